@@ -1,0 +1,3 @@
+#include "common/CommonConfiguration.h"
+
+QString GetCommonIniPath() { return SettingsFilePath<CCommonConfiguration>(); }

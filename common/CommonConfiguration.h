@@ -1,0 +1,122 @@
+#pragma once
+// The general settings, "common.ini": last login, business limits of goods data, language choice,
+// marketplace page addresses, the trade synchronisation window and a few marketplace error codes.
+// One object lives for the whole run; the UI thread changes LastLoginUser, LanguageID and AutoSelect in
+// place and the file is written back at exit.
+
+#include "common/ConfigHolder.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+
+class CCommonConfiguration {
+public:
+    struct SLogin {
+        QString LastLoginUser;
+        // Only the exact text "true" posts the browser login form to the secure address. The default is
+        // the secure one, so a password never crosses the network in clear unless the seller asks.
+        QString IsHttps = QStringLiteral("true");
+    } Login;
+
+    struct SMisc {
+        uint32_t CalcFileHashBufSize = 32768;
+        bool SaveLanguageFile = false;
+    } Misc;
+
+    struct SBizRules {
+        int32_t StoryMaxChars = 4000;
+        int32_t DescMaxChars = 25000;
+        int32_t PostMaxBytes = 512000;
+        int32_t TitleMaxBytes = 60;
+        QString DescAppendHead = QStringLiteral(
+            "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\" /></head>"
+            "<body>%s</body></html>");
+        int32_t DatamoveTopChosen = 100;
+    } BizRules;
+
+    struct SLanguage {
+        bool AutoSelect = true;
+        // Read by workers building marketplace requests while the UI thread may switch the language.
+        std::atomic<int32_t> LanguageID{0};
+    } Language;
+
+    struct SHelpInfor {
+        QString Url = QStringLiteral("https://help.zanvel.example/support/11933.htm");
+        QString SignConsumerUrl = QStringLiteral("https://www.zanvel.example/prepay/sign_agreement.htm");
+    } HelpInfor;
+
+    struct STradesCheck {
+        int32_t TradesCheckFrequence = 30;
+        int32_t DownloadPerTime = 1;
+    } TradesCheck;
+
+    struct STradeManager {
+        QString TradeManagerEnable = QStringLiteral("TRUE");
+    } TradeManager;
+
+    struct SSearchProduct {
+        QString SeeDetailInfo = QStringLiteral("https://sell.zanvel.example/auction/spu/detail.htm?");
+        QString CategoryNewProductSite =
+            QStringLiteral("https://sell.zanvel.example/auction/spu/add_spu.htm?cat_id=%I64u&pvs=");
+    } SearchProduct;
+
+    struct SUploadImage {
+        QString NoGood = QStringLiteral("code:530,subcode:app.item-image-upload-service-error:ITEM_NOT_FOUND");
+        QString NoItem = QStringLiteral("code:530,subcode:app.item-get-service-error:ITEM_NOT_FOUND");
+        QString itemDeleted = QStringLiteral("code:530,subcode:app.item-is-delete:invalid-numIid-or-iid");
+    } UploadImage;
+
+    static QString SettingsFileName() { return QStringLiteral("common.ini"); }
+
+    template <class Self, class Binder>
+    static void BindSettings(Self& self, Binder& b) {
+        b.Section(QStringLiteral("Login"));
+        b.Key(QStringLiteral("LastLoginUser"), self.Login.LastLoginUser);
+        b.Key(QStringLiteral("IsHttps"), self.Login.IsHttps);
+
+        b.Section(QStringLiteral("Misc"));
+        b.Key(QStringLiteral("CalcFileHashBufSize"), self.Misc.CalcFileHashBufSize);
+        b.Key(QStringLiteral("SaveLanguageFile"), self.Misc.SaveLanguageFile);
+
+        b.Section(QStringLiteral("BizRules"));
+        b.Key(QStringLiteral("StoryMaxChars"), self.BizRules.StoryMaxChars);
+        b.Key(QStringLiteral("DescMaxChars"), self.BizRules.DescMaxChars);
+        b.Key(QStringLiteral("PostMaxBytes"), self.BizRules.PostMaxBytes);
+        b.Key(QStringLiteral("TitleMaxBytes"), self.BizRules.TitleMaxBytes);
+        b.Key(QStringLiteral("DescAppendHead"), self.BizRules.DescAppendHead);
+        b.Key(QStringLiteral("DatamoveTopChosen"), self.BizRules.DatamoveTopChosen);
+
+        b.Section(QStringLiteral("Language"));
+        b.Key(QStringLiteral("AutoSelect"), self.Language.AutoSelect);
+        b.Key(QStringLiteral("LanguageID"), self.Language.LanguageID);
+
+        b.Section(QStringLiteral("HelpInfor"));
+        b.Key(QStringLiteral("Url"), self.HelpInfor.Url);
+        b.Key(QStringLiteral("SignConsumerUrl"), self.HelpInfor.SignConsumerUrl);
+
+        b.Section(QStringLiteral("TradesCheck"));
+        b.Key(QStringLiteral("TradesCheckFrequence"), self.TradesCheck.TradesCheckFrequence);
+        b.Key(QStringLiteral("DownloadPerTime"), self.TradesCheck.DownloadPerTime);
+
+        b.Section(QStringLiteral("TradeManager"));
+        b.Key(QStringLiteral("TradeManagerEnable"), self.TradeManager.TradeManagerEnable);
+
+        b.Section(QStringLiteral("SearchProduct"));
+        b.Key(QStringLiteral("SeeDetailInfo"), self.SearchProduct.SeeDetailInfo);
+        b.Key(QStringLiteral("CategoryNewProductSite"), self.SearchProduct.CategoryNewProductSite);
+
+        b.Section(QStringLiteral("UploadImage"));
+        b.Key(QStringLiteral("NoGood"), self.UploadImage.NoGood);
+        b.Key(QStringLiteral("NoItem"), self.UploadImage.NoItem);
+        b.Key(QStringLiteral("itemDeleted"), self.UploadImage.itemDeleted);
+    }
+};
+
+QString GetCommonIniPath();
+
+// The general settings object. It is never replaced during the run.
+inline CAutoLoadConfigIni<CCommonConfiguration>& GetCommonConfigHolder() {
+    return CAutoLoadConfigIni<CCommonConfiguration>::instance();
+}

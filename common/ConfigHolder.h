@@ -1,0 +1,92 @@
+#pragma once
+// Holders of settings structures.
+//
+// CDynamicConfig<T> keeps one structure for a file its owner chooses (the member's own settings, a
+// print template). CAutoLoadConfigIni<T> is the process-wide holder of a structure with a fixed file in
+// the configurations folder, loaded the first time anybody asks for it. Readers take counted snapshots
+// with Get; a new structure is installed whole with Reset.
+//
+// A file that is there but cannot be read or decoded is remembered, and SaveToFile will not replace it
+// with the defaults that were loaded in its place: the seller's settings survive until the file is
+// mended by hand.
+
+#include "common/SettingsBinding.h"
+#include "common/XPtr.h"
+
+#include <QFileInfo>
+#include <QString>
+
+#include <mutex>
+
+QString SettingsFolderPath();  // the configurations folder of the application folders
+
+template <class T>
+class CDynamicConfig : public dynamic_ptr<T> {
+public:
+    // Builds T with its defaults, reads the file over them and installs the result. Any failure leaves
+    // a complete structure with the built-in defaults installed.
+    ESettingsFileState LoadFromFile(const QString& path) {
+        ESettingsFileState state = ESettingsFileState::Missing;
+        try {
+            T* settings = new T();
+            try {
+                LoadSettingsFile(path, *settings, &state);
+            } catch (...) {
+                delete settings;
+                throw;
+            }
+            this->Reset(settings);
+        } catch (...) {
+            this->Reset(new T());
+            state = QFileInfo::exists(path) ? ESettingsFileState::Unreadable : ESettingsFileState::Missing;
+        }
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_unreadablePath = state == ESettingsFileState::Unreadable ? QFileInfo(path).absoluteFilePath() : QString();
+        return state;
+    }
+
+    // Writes the current structure to the path (UTF-16LE with a byte-order mark). False when nothing
+    // was written: no structure held, the file could not be written, or it is the unreadable file that
+    // the structure should have come from.
+    bool SaveToFile(const QString& path) const {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (!m_unreadablePath.isEmpty() && QFileInfo(path).absoluteFilePath() == m_unreadablePath)
+                return false;
+        }
+        const auto snapshot = this->Get();
+        return snapshot && WriteSettingsFile(path, QString(), *snapshot);
+    }
+
+private:
+    mutable std::mutex m_lock;
+    QString m_unreadablePath;
+};
+
+template <class T>
+QString SettingsFilePath() {
+    return SettingsFolderPath() + T::SettingsFileName();
+}
+
+template <class T>
+class CAutoLoadConfigIni : public CDynamicConfig<T> {
+public:
+    // The process-wide holder. The first call (once per process, whichever thread makes it; others wait)
+    // loads the structure from its file in the configurations folder.
+    static CAutoLoadConfigIni& instance() {
+        static CAutoLoadConfigIni holder;
+        static std::once_flag loaded;
+        std::call_once(loaded, [] {
+            QString path;
+            try {
+                path = SettingsFilePath<T>();
+            } catch (...) {
+            }
+            holder.LoadFromFile(path);
+        });
+        return holder;
+    }
+
+private:
+    CAutoLoadConfigIni() = default;
+};

@@ -1,0 +1,181 @@
+#include "common/SettingsBinding.h"
+
+#include "common/TextFile.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+bool IsStreamSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+// Sign and magnitude of the leading decimal number; false when there is none. The magnitude saturates
+// just above what any of our types holds, so overflow is still seen.
+bool ParseMagnitude(const QString& text, bool& negative, uint64_t& magnitude) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && IsStreamSpace(text.at(i).unicode()))
+        ++i;
+    negative = false;
+    if (i < n && (text.at(i) == u'-' || text.at(i) == u'+')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    const qsizetype firstDigit = i;
+    constexpr uint64_t kCap = uint64_t(1) << 63;
+    magnitude = 0;
+    for (; i < n && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i) {
+        if (magnitude > kCap / 10)
+            magnitude = kCap + 1;
+        else
+            magnitude = std::min(kCap + 1, magnitude * 10 + uint64_t(text.at(i).unicode() - u'0'));
+    }
+    return i > firstDigit;
+}
+
+template <class Int>
+bool ParseSigned(const QString& text, Int& out) {
+    bool negative = false;
+    uint64_t magnitude = 0;
+    if (!ParseMagnitude(text, negative, magnitude))
+        return false;
+    const uint64_t limit = uint64_t(std::numeric_limits<Int>::max()) + (negative ? 1 : 0);
+    if (magnitude > limit)
+        return false;
+    out = negative ? Int(-int64_t(magnitude - 1) - 1) : Int(magnitude);
+    return true;
+}
+
+template <class Field, class Parsed = Field>
+void LoadNumberKey(const CIniSection* section, const QString& key, Field& field) {
+    const CIniKey* found = CIniNode::FindKey(section, key);
+    if (!found)
+        return;
+    Parsed value{};
+    if (ParseKeyNumber(found->value, value))
+        field = value;
+}
+
+QString UpToNul(const QString& value) {
+    const qsizetype nul = value.indexOf(QChar(u'\0'));
+    return nul < 0 ? value : value.left(nul);
+}
+
+}  // namespace
+
+bool ParseKeyNumber(const QString& text, int32_t& out) { return ParseSigned(text, out); }
+bool ParseKeyNumber(const QString& text, int64_t& out) { return ParseSigned(text, out); }
+
+bool ParseKeyNumber(const QString& text, uint32_t& out) {
+    bool negative = false;
+    uint64_t magnitude = 0;
+    if (!ParseMagnitude(text, negative, magnitude) || magnitude > std::numeric_limits<uint32_t>::max())
+        return false;
+    out = negative ? uint32_t(0u - uint32_t(magnitude)) : uint32_t(magnitude);
+    return true;
+}
+
+QString IntToText(int64_t value) { return QString::number(value); }
+QString IntToText(uint64_t value) { return QString::number(value); }
+
+void LoadKeyString(const CIniSection* section, const QString& key, QString& field) {
+    if (const CIniKey* found = CIniNode::FindKey(section, key))
+        field = UpToNul(found->value);
+}
+
+void LoadKeyInt(const CIniSection* section, const QString& key, int32_t& field) {
+    LoadNumberKey(section, key, field);
+}
+void LoadKeyNumber(const CIniSection* section, const QString& key, int32_t& field) {
+    LoadNumberKey(section, key, field);
+}
+void LoadKeyNumber(const CIniSection* section, const QString& key, int64_t& field) {
+    LoadNumberKey(section, key, field);
+}
+void LoadKeyULong(const CIniSection* section, const QString& key, uint32_t& field) {
+    LoadNumberKey(section, key, field);
+}
+void LoadKeyUInt(const CIniSection* section, const QString& key, uint32_t& field) {
+    LoadNumberKey(section, key, field);
+}
+
+void LoadKeyBool(const CIniSection* section, const QString& key, bool& field) {
+    const CIniKey* found = CIniNode::FindKey(section, key);
+    int32_t value = 0;
+    if (found && ParseKeyNumber(found->value, value) && (value == 0 || value == 1))
+        field = value == 1;
+}
+
+void LoadSectionMap(const CIniNode& document, const QString& section, TextMap& field) {
+    const CIniSection* found = document.FindSection(section);
+    if (!found)
+        return;
+    field.clear();
+    for (const CIniKey* key = CIniNode::FindKey(found, QString()); key; key = CIniNode::NextKey(key))
+        field.emplace(key->Name(), UpToNul(key->value));  // emplace keeps the first of equal names
+}
+
+void LoadSectionIntMap(const CIniNode& document, const QString& section, TextIntMap& field) {
+    const CIniSection* found = document.FindSection(section);
+    if (!found)
+        return;
+    field.clear();
+    for (const CIniKey* key = CIniNode::FindKey(found, QString()); key; key = CIniNode::NextKey(key)) {
+        int32_t value = 0;
+        if (!ParseKeyNumber(key->value, value))
+            value = 0;
+        field.emplace(key->Name(), value);
+    }
+}
+
+void CSettingsLoader::Key(const QString& name, std::atomic<int32_t>& field) {
+    int32_t value = field.load();
+    LoadKeyInt(m_section, name, value);
+    field.store(value);
+}
+
+CIniKeyRef CIniSectionRef::Key(const QString& name) {
+    if (!m_section)
+        m_section = m_document->AddSection(m_name);
+    return CIniKeyRef(m_section, name);
+}
+
+void SaveKeyString(CIniSectionRef& section, const QString& key, const QString& field) {
+    section.Key(key).SetValue(field);
+}
+void SaveKeyInt(CIniSectionRef& section, const QString& key, uint32_t field) {
+    section.Key(key).SetValue(IntToText(field));
+}
+void SaveKeyNumber(CIniSectionRef& section, const QString& key, int64_t field) {
+    section.Key(key).SetValue(IntToText(field));
+}
+void SaveKeyBool(CIniSectionRef& section, const QString& key, bool field) {
+    section.Key(key).SetValue(field ? QStringLiteral("1") : QStringLiteral("0"));
+}
+void SaveSectionMap(CIniSectionRef& section, const TextMap& field) {
+    for (const auto& [name, value] : field)
+        section.Key(name).SetValue(value);
+}
+
+namespace settings_detail {
+
+bool ReadSettingsDocument(const QString& path, CIniNode& document, ESettingsFileState& state) {
+    CTextFile file;
+    if (!file.Read(path)) {
+        state = QFileInfo::exists(path) ? ESettingsFileState::Unreadable : ESettingsFileState::Missing;
+        return false;
+    }
+    // An invalid UTF-8 file still counts as read (its keys keep their defaults), but it must not be
+    // mistaken for an empty one when the settings are written back.
+    state = file.HasInvalidText() ? ESettingsFileState::Unreadable : ESettingsFileState::Loaded;
+    document.Parse(file.GetText());
+    return true;
+}
+
+bool WriteSettingsDocument(const QString& path, const CIniNode& document, const QString& keyPrefix) {
+    return WriteTextFile(path, document.Text(keyPrefix), TextEncodingUtf16LE);
+}
+
+}  // namespace settings_detail

@@ -1,0 +1,17 @@
+#include "common/Startup.h"
+
+#include "common/AppPathes.h"
+#include "common/CommonConfiguration.h"
+#include "common/ErrorMsgs.h"
+
+void InitFoundation() {
+    CAppPathes::instance();
+    CAutoLoadConfigIni<CErrorMsgs>::instance();
+    CAutoLoadConfigIni<CCommonConfiguration>::instance();
+}
+
+void SaveFoundationAtExit() {
+    const CAppPathes& pathes = CAppPathes::instance();
+    CAutoLoadConfigIni<CCommonConfiguration>::instance().SaveToFile(GetCommonIniPath());
+    CAutoLoadConfigIni<CErrorMsgs>::instance().SaveToFile(pathes.TemporaryFolder + QStringLiteral("ErrorMsg.ini"));
+}

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Installs, on Debian 12, every package that building, testing and running Quillmate need.
+# Does nothing when they are all present, so `make run` and `make test` can call it every time.
+set -eu
+
+PACKAGES="
+  cmake g++ make ninja-build ccache pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-webengine-dev qt6-webengine-dev-tools
+  libsqlite3-dev libcurl4-openssl-dev ca-certificates nlohmann-json3-dev libxml2-dev
+  libace-dev libssl-dev zlib1g-dev libcpp-httplib-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth poppler-utils fonts-wqy-microhei
+"
+
+missing=""
+for p in $PACKAGES; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "installed" ] || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null 2>&1 || { echo "Run as root or install sudo to add:$missing" >&2; exit 1; }
+  SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+# shellcheck disable=SC2086
+$SUDO apt-get install -y --no-install-recommends $missing

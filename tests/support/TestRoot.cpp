@@ -1,0 +1,49 @@
+#include "support/TestRoot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace test {
+namespace {
+
+QTemporaryDir& ProcessTempDir() {
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quillmate-test-XXXXXX"));
+    return dir;
+}
+
+}  // namespace
+
+QString ProcessDataRoot() {
+    const QString root = ProcessTempDir().path() + QStringLiteral("/root/");
+    QDir().mkpath(root);
+    return root;
+}
+
+QString NewTempFolder() {
+    static std::atomic<int> counter{0};
+    const QString folder = ProcessTempDir().path() + QStringLiteral("/t%1/").arg(counter++);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString DataFile(const QString& name) {
+    const char* dir = std::getenv("QUILLMATE_TEST_DATA");
+    return QString::fromLocal8Bit(dir ? dir : "tests/data") + u'/' + name;
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
+}  // namespace test
