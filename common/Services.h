@@ -1,0 +1,71 @@
+#pragma once
+// The services of the higher layers that the foundation calls: the data service that reaches the
+// marketplace, the user centre with the logged-in member, and the member's goods store. The foundation
+// owns these interfaces; the application installs the implementations at start-up (and tests install
+// their own). Each interface grows with the operations its other callers need.
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+// The member's user-info record, as far as the foundation reads it.
+struct SUserInfo {
+    int32_t UserType = 0;           // 0: an ordinary seller
+    int32_t Is_Service_W_Shop = 0;  // service flags: 8 consumer protection, 4 category permission
+};
+
+// Lookups of the member's goods store.
+class IGoodsStoreLookups {
+public:
+    // Copies the category's feature text into `features`; leaves it as it was when the store has no such
+    // category.
+    virtual void GetCategoryFeatures(int64_t categoryId, QString& features) = 0;
+    // How many picture rows, and how many video rows as their preview picture, carry the name.
+    virtual int32_t GetPicUseCount(const QString& pictureName) = 0;
+    virtual int32_t GetVideoUseCount(const QString& pictureName) = 0;
+    virtual ~IGoodsStoreLookups() = default;
+};
+
+// The data service: every operation answers with a result code ("1000" for success) and a message.
+class IWebKiss {
+public:
+    virtual bool IsSuccessCode(const QString& code) = 0;
+    // True for an expired or invalid member session: error number 601, 26 or 27, given bare or in the
+    // form "code:N,subcode:...".
+    virtual bool IsSessionErrorCode(const QString& code) = 0;
+    // The marketplace's current time; raises CXException (HTTPCTLERR_GET_SERVERTIME) on a transport failure.
+    virtual void GetServerTime(QString& serverTime, QString& code, QString& message) = 0;
+    // The top-level category above a category, following the store's parent links; sends nothing.
+    virtual int64_t GetRootCategoryId(IGoodsStoreLookups* store, int64_t categoryId) = 0;
+    virtual ~IWebKiss() = default;
+};
+
+// The session of the member who is logged in.
+class ILoginedUser {
+public:
+    virtual QString GetNick() = 0;
+    virtual IGoodsStoreLookups* GetUserDB() = 0;
+    virtual const SUserInfo& GetUserInfo() = 0;
+    virtual ~ILoginedUser() = default;
+};
+
+class IUserCenter {
+public:
+    // The member currently logged in; null when nobody is.
+    virtual ILoginedUser* GetLoginedUser() = 0;
+    virtual ~IUserCenter() = default;
+};
+
+// The process-wide data service and user centre; null until installed.
+IWebKiss* GetWebKiss();
+IUserCenter* GetUserCenter();
+
+// Re-validates the logged-in member's marketplace session from a worker thread; false without a data
+// service or a logged-in member.
+bool ValidateUserSession();
+
+// Installation by the application (and by tests). Passing null removes a service.
+void InstallWebKiss(IWebKiss* webKiss);
+void InstallUserCenter(IUserCenter* userCenter);
+void InstallSessionValidator(std::function<bool()> validator);
