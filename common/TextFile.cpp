@@ -1,10 +1,10 @@
 #include "common/TextFile.h"
 
 #include "platform/AnsiCodec.h"
+#include "platform/AtomicFile.h"
 #include "platform/Utf8Codec.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -123,13 +123,5 @@ QByteArray EncodeTextFile(const QString& text, int32_t encoding) {
 bool WriteTextFile(const QString& path, const QString& text, int32_t encoding) {
     if (encoding < TextEncodingAnsi || encoding > TextEncodingUtf16BE)
         return false;
-    const QByteArray bytes = EncodeTextFile(text, encoding);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return platform::AtomicWriteFile(path, EncodeTextFile(text, encoding));
 }

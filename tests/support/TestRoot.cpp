@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <cstdlib>
 
 namespace test {
 namespace {
@@ -31,8 +30,7 @@ QString NewTempFolder() {
 }
 
 QString DataFile(const QString& name) {
-    const char* dir = std::getenv("QUILLMATE_TEST_DATA");
-    return QString::fromLocal8Bit(dir ? dir : "tests/data") + u'/' + name;
+    return QStringLiteral(QUILLMATE_TEST_DATA_DIR "/") + name;
 }
 
 QByteArray ReadBytes(const QString& path) {
