@@ -17,3 +17,9 @@ QByteArray ReadBytes(const QString& path);
 void WriteBytes(const QString& path, const QByteArray& bytes);
 
 }  // namespace test
+
+#include <ostream>
+
+// Readable values in failure messages.
+void PrintTo(const QString& text, std::ostream* os);
+void PrintTo(const QByteArray& bytes, std::ostream* os);

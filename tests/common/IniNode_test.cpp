@@ -1,0 +1,128 @@
+#include "common/IniNode.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// The whole document as (section, key, value) lines in iteration order, for compact expectations.
+std::vector<QString> Dump(const CIniNode& doc) {
+    std::vector<QString> lines;
+    for (CIniSection* s = doc.FindSection(QString()); s; s = doc.NextSection(s)) {
+        lines.push_back(QStringLiteral("[%1]").arg(CIniNode::GetSectionName(s)));
+        for (CIniKey* k = CIniNode::FindKey(s, QString()); k; k = CIniNode::NextKey(k))
+            lines.push_back(CIniNode::GetKeyName(k) + u'=' + CIniNode::GetValue(k));
+    }
+    return lines;
+}
+
+}  // namespace
+
+struct ParseCase {
+    const char* name;
+    QString text;
+    std::vector<QString> expected;
+};
+
+class IniParse : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(IniParse, GivesTheDocument) {
+    CIniNode doc(GetParam().text);
+    EXPECT_EQ(Dump(doc), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, IniParse,
+    testing::Values(
+        ParseCase{"simple", QStringLiteral("[Login]\r\nLastLoginUser=abc\r\n"),
+                  {QStringLiteral("[Login]"), QStringLiteral("LastLoginUser=abc")}},
+        ParseCase{"indentedSectionLine", QStringLiteral("  \t[Login]\nk=v"), {QStringLiteral("[Login]"), QStringLiteral("k=v")}},
+        ParseCase{"sectionNameNotTrimmed", QStringLiteral("[ Misc ] ; note\nk=v"),
+                  {QStringLiteral("[ Misc ]"), QStringLiteral("k=v")}},
+        ParseCase{"lastClosingBracket", QStringLiteral("[a]b]\nk=v"), {QStringLiteral("[a]b]"), QStringLiteral("k=v")}},
+        ParseCase{"unclosedAndEmptyBracketsKeepTheSection", QStringLiteral("[S]\n[open\nk1=1\n[]\nk2=2"),
+                  {QStringLiteral("[S]"), QStringLiteral("k1=1"), QStringLiteral("k2=2")}},
+        ParseCase{"commentEndsValue", QStringLiteral("[S]\nk=v;comment"), {QStringLiteral("[S]"), QStringLiteral("k=v")}},
+        ParseCase{"escapedSemicolon", QStringLiteral("[S]\nk=a\\;b"), {QStringLiteral("[S]"), QStringLiteral("k=a;b")}},
+        ParseCase{"escapedBackslash", QStringLiteral("[S]\nk=a\\\\b"), {QStringLiteral("[S]"), QStringLiteral("k=a\\b")}},
+        ParseCase{"escapedTab", QStringLiteral("[S]\nk=x\\ty"), {QStringLiteral("[S]"), QStringLiteral("k=x\ty")}},
+        ParseCase{"unknownEscapeGivesTheCharacter", QStringLiteral("[S]\nk=x\\qy"), {QStringLiteral("[S]"), QStringLiteral("k=xqy")}},
+        ParseCase{"trailingBackslashKept", QStringLiteral("[S]\nk=ab\\"), {QStringLiteral("[S]"), QStringLiteral("k=ab\\")}},
+        ParseCase{"blanksAroundEqualsStay", QStringLiteral("[S]\nKey = v "), {QStringLiteral("[S]"), QStringLiteral("Key = v ")}},
+        ParseCase{"emptyValue", QStringLiteral("[S]\nk="), {QStringLiteral("[S]"), QStringLiteral("k=")}},
+        ParseCase{"ignoredLines",
+                  QStringLiteral("[S]\n;c=1\n#c=2\n_c=3\n=c\nk;x=4\nnoequals\n"), {QStringLiteral("[S]")}},
+        ParseCase{"keysBeforeAnySectionAreLost", QStringLiteral("k=v\n[S]\nj=w"), {QStringLiteral("[S]"), QStringLiteral("j=w")}},
+        ParseCase{"nonAsciiKeyName", QString::fromUtf8("[S]\n名称=值"), {QStringLiteral("[S]"), QString::fromUtf8("名称=值")}},
+        ParseCase{"duplicatesKeptInOrder", QStringLiteral("[S]\nk=1\nk=2\n[S]\nk=3"),
+                  {QStringLiteral("[S]"), QStringLiteral("k=1"), QStringLiteral("k=2"), QStringLiteral("[S]"),
+                   QStringLiteral("k=3")}},
+        ParseCase{"empty", QString(), {}},
+        ParseCase{"onlyBlanks", QStringLiteral(" \r\n\t\n"), {}}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
+
+TEST(IniNode, LookupsFindTheFirstOfEqualNames) {
+    CIniNode doc(QStringLiteral("[Misc]\na=first\na=second\n[Misc]\nb=only-by-iteration\n"));
+    CIniSection* misc = doc.FindSection(QStringLiteral("Misc"));
+    ASSERT_NE(misc, nullptr);
+    EXPECT_EQ(CIniNode::GetValue(CIniNode::FindKey(misc, QStringLiteral("a"))), QStringLiteral("first"));
+    EXPECT_EQ(CIniNode::FindKey(misc, QStringLiteral("b")), nullptr);
+    CIniSection* second = doc.NextSection(misc);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(CIniNode::GetValue(CIniNode::FindKey(second, QStringLiteral("b"))), QStringLiteral("only-by-iteration"));
+    EXPECT_EQ(doc.NextSection(second), nullptr);
+}
+
+TEST(IniNode, LookupsAreCaseSensitiveAndNullSafe) {
+    CIniNode doc(QStringLiteral("[Login]\nKey=v\n"));
+    EXPECT_EQ(doc.FindSection(QStringLiteral("login")), nullptr);
+    EXPECT_EQ(CIniNode::FindKey(doc.FindSection(QStringLiteral("Login")), QStringLiteral("key")), nullptr);
+    EXPECT_EQ(CIniNode::FindKey(nullptr, QStringLiteral("Key")), nullptr);
+    EXPECT_TRUE(CIniNode::GetValue(nullptr).isEmpty());
+    EXPECT_TRUE(CIniNode::GetSectionName(nullptr).isEmpty());
+    EXPECT_EQ(CIniNode::AddKey(nullptr, QStringLiteral("k")), nullptr);
+}
+
+TEST(IniNode, ParseReplacesTheWholeContent) {
+    CIniNode doc(QStringLiteral("[Old]\nk=v\n"));
+    doc.Parse(QStringLiteral("[New]\nj=w\n"));
+    EXPECT_EQ(Dump(doc), (std::vector<QString>{QStringLiteral("[New]"), QStringLiteral("j=w")}));
+}
+
+TEST(IniWrite, OneSectionOneKeyExactText) {
+    CIniNode doc;
+    CIniNode::AddKey(doc.AddSection(QStringLiteral("S")), QStringLiteral("k"))->value = QStringLiteral("v");
+    EXPECT_EQ(doc.Text(), QStringLiteral("[S]\r\nk=v\r\n\r\n"));
+    EXPECT_EQ(CIniNode().Text(), QString());
+}
+
+TEST(IniWrite, SectionsAndKeysInCodeUnitOrderWithPrefix) {
+    CIniNode doc;
+    for (const char* name : {"b", "B", "a"})
+        doc.AddSection(QString::fromLatin1(name));
+    CIniSection* a = doc.FindSection(QStringLiteral("a"));
+    CIniNode::AddKey(a, QStringLiteral("z"))->value = QStringLiteral("1");
+    CIniNode::AddKey(a, QStringLiteral("Z"))->value = QStringLiteral("2");
+    CIniNode::AddKey(a, QStringLiteral("z"))->value = QStringLiteral("3");
+    EXPECT_EQ(doc.Text(QStringLiteral("> ")),
+              QStringLiteral("[B]\r\n\r\n[a]\r\n> Z=2\r\n> z=1\r\n> z=3\r\n\r\n[b]\r\n\r\n"));
+}
+
+TEST(IniWrite, EscapesRoundTrip) {
+    const std::vector<QString> values = {
+        QStringLiteral("a;b\\c\rd\ne"),
+        QStringLiteral("tab\there"),
+        QStringLiteral("  leading and trailing  "),
+        QString::fromUtf8("中文\U0001F600"),
+        QString(),
+    };
+    EXPECT_EQ(EscapeIniValue(values[0]), QStringLiteral("a\\;b\\\\c\\rd\\ne"));
+    for (const QString& value : values) {
+        CIniNode doc;
+        CIniNode::AddKey(doc.AddSection(QStringLiteral("S")), QStringLiteral("k"))->value = value;
+        CIniNode back(doc.Text());
+        EXPECT_EQ(CIniNode::GetValue(CIniNode::FindKey(back.FindSection(QStringLiteral("S")), QStringLiteral("k"))), value)
+            << value.toStdString();
+    }
+}

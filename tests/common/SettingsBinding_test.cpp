@@ -1,0 +1,225 @@
+#include "common/SettingsBinding.h"
+
+#include "common/TextFile.h"
+#include "support/TestRoot.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A structure of every field kind, with defaults that no test value uses.
+struct SSample {
+    struct SText {
+        QString Name = QStringLiteral("default name");
+        QString Empty = QStringLiteral("not empty");
+    } Text;
+    struct SNumbers {
+        int32_t Signed = -7;
+        uint32_t Unsigned = 7;
+        int64_t Wide = 7;
+        bool Flag = true;
+    } Numbers;
+    TextMap Columns = {{QStringLiteral("built-in"), QStringLiteral("1")}};
+    TextIntMap Widths = {{QStringLiteral("built-in"), 1}};
+
+    template <class Self, class Binder>
+    static void BindSettings(Self& self, Binder& b) {
+        b.Section(QStringLiteral("Text"));
+        b.Key(QStringLiteral("Name"), self.Text.Name);
+        b.Key(QStringLiteral("Empty"), self.Text.Empty);
+        b.Section(QStringLiteral("Numbers"));
+        b.Key(QStringLiteral("Signed"), self.Numbers.Signed);
+        b.Key(QStringLiteral("Unsigned"), self.Numbers.Unsigned);
+        b.Key(QStringLiteral("Wide"), self.Numbers.Wide);
+        b.Key(QStringLiteral("Flag"), self.Numbers.Flag);
+        b.SectionMap(QStringLiteral("Columns"), self.Columns);
+        b.SectionIntMap(QStringLiteral("Widths"), self.Widths);
+    }
+};
+
+SSample LoadText(const QString& text) {
+    const QString path = test::NewTempFolder() + QStringLiteral("sample.ini");
+    EXPECT_TRUE(WriteTextFile(path, text, TextEncodingUtf16LE));
+    SSample sample;
+    EXPECT_TRUE(LoadSettingsFile(path, sample));
+    return sample;
+}
+
+}  // namespace
+
+struct NumberCase {
+    const char* text;
+    bool readsSigned;
+    int32_t asSigned;
+    bool readsUnsigned;
+    uint32_t asUnsigned;
+};
+
+TEST(ParseKeyNumber, FollowsStreamExtraction) {
+    const NumberCase cases[] = {
+        {"12", true, 12, true, 12},
+        {"12abc", true, 12, true, 12},
+        {"  \t-5", true, -5, true, 4294967291u},
+        {"+9", true, 9, true, 9},
+        {"007", true, 7, true, 7},
+        {"abc", false, 0, false, 0},
+        {"", false, 0, false, 0},
+        {"-", false, 0, false, 0},
+        {"- 5", false, 0, false, 0},
+        {"2147483647", true, 2147483647, true, 2147483647u},
+        {"2147483648", false, 0, true, 2147483648u},
+        {"-2147483648", true, INT32_MIN, true, 2147483648u},
+        {"-2147483649", false, 0, true, 2147483647u},
+        {"4294967295", false, 0, true, 4294967295u},
+        {"4294967296", false, 0, false, 0},
+        {"99999999999999999999999", false, 0, false, 0},
+    };
+    for (const NumberCase& c : cases) {
+        int32_t s = 42;
+        uint32_t u = 42;
+        EXPECT_EQ(ParseKeyNumber(QString::fromLatin1(c.text), s), c.readsSigned) << c.text;
+        EXPECT_EQ(ParseKeyNumber(QString::fromLatin1(c.text), u), c.readsUnsigned) << c.text;
+        EXPECT_EQ(s, c.readsSigned ? c.asSigned : 42) << c.text;
+        EXPECT_EQ(u, c.readsUnsigned ? c.asUnsigned : 42u) << c.text;
+    }
+    int64_t wide = 0;
+    EXPECT_TRUE(ParseKeyNumber(QStringLiteral("-9223372036854775808"), wide));
+    EXPECT_EQ(wide, INT64_MIN);
+    EXPECT_FALSE(ParseKeyNumber(QStringLiteral("9223372036854775808"), wide));
+}
+
+TEST(LoadSettingsFile, MissingSectionsAndKeysKeepDefaults) {
+    const SSample sample = LoadText(QStringLiteral("[Numbers]\nSigned=3\n"));
+    const SSample defaults;
+    EXPECT_EQ(sample.Text.Name, defaults.Text.Name);
+    EXPECT_EQ(sample.Numbers.Signed, 3);
+    EXPECT_EQ(sample.Numbers.Unsigned, defaults.Numbers.Unsigned);
+    EXPECT_EQ(sample.Numbers.Flag, defaults.Numbers.Flag);
+    EXPECT_EQ(sample.Columns, defaults.Columns);
+}
+
+TEST(LoadSettingsFile, MalformedValuesKeepDefaults) {
+    const SSample sample = LoadText(QStringLiteral(
+        "[Numbers]\nSigned=abc\nUnsigned=99999999999\nWide=\nFlag=2\n[numbers]\nSigned=5\n[Text]\nname=lower case\n"));
+    const SSample defaults;
+    EXPECT_EQ(sample.Numbers.Signed, defaults.Numbers.Signed);
+    EXPECT_EQ(sample.Numbers.Unsigned, defaults.Numbers.Unsigned);
+    EXPECT_EQ(sample.Numbers.Wide, defaults.Numbers.Wide);
+    EXPECT_EQ(sample.Numbers.Flag, defaults.Numbers.Flag);
+    EXPECT_EQ(sample.Text.Name, defaults.Text.Name);
+}
+
+TEST(LoadSettingsFile, BooleansAcceptOnlyZeroAndOne) {
+    // Each value is loaded over both starting values: words and other numbers change nothing.
+    struct {
+        const char* value;
+        int expected;  // 0 or 1, or -1 for "unchanged"
+    } const cases[] = {{"0", 0}, {"1", 1}, {"1abc", 1}, {"2", -1}, {"true", -1}, {"-1", -1}, {"", -1}};
+    for (const auto& c : cases) {
+        const QString path = test::NewTempFolder() + QStringLiteral("flag.ini");
+        ASSERT_TRUE(WriteTextFile(path, QStringLiteral("[Numbers]\nFlag=") + QString::fromLatin1(c.value),
+                                  TextEncodingUtf16LE));
+        for (bool start : {false, true}) {
+            SSample sample;
+            sample.Numbers.Flag = start;
+            ASSERT_TRUE(LoadSettingsFile(path, sample));
+            EXPECT_EQ(sample.Numbers.Flag, c.expected < 0 ? start : c.expected == 1) << c.value;
+        }
+    }
+}
+
+TEST(LoadSettingsFile, PresentEmptyTextEmptiesTheField) {
+    const SSample sample = LoadText(QStringLiteral("[Text]\nEmpty=\n"));
+    EXPECT_TRUE(sample.Text.Empty.isEmpty());
+}
+
+TEST(LoadSettingsFile, SectionMapsReplaceOrKeepTheirDefaults) {
+    SSample present = LoadText(QStringLiteral("[Columns]\n[Widths]\nA=10\nB=x\nA=20\n"));
+    EXPECT_TRUE(present.Columns.empty());
+    EXPECT_EQ(present.Widths, (TextIntMap{{QStringLiteral("A"), 10}, {QStringLiteral("B"), 0}}));
+    SSample absent = LoadText(QStringLiteral("[Text]\nName=n\n"));
+    EXPECT_EQ(absent.Columns, SSample().Columns);
+    EXPECT_EQ(absent.Widths, SSample().Widths);
+}
+
+TEST(LoadSettingsFile, UnreadableFileLeavesTheStructureUntouched) {
+    SSample sample;
+    sample.Numbers.Signed = 99;
+    ESettingsFileState state = ESettingsFileState::Loaded;
+    EXPECT_FALSE(LoadSettingsFile(test::NewTempFolder() + QStringLiteral("absent.ini"), sample, &state));
+    EXPECT_EQ(state, ESettingsFileState::Missing);
+    EXPECT_EQ(sample.Numbers.Signed, 99);
+
+    // A folder where the file should be cannot be read: it is there but unreadable.
+    const QString folder = test::NewTempFolder();
+    EXPECT_FALSE(LoadSettingsFile(folder, sample, &state));
+    EXPECT_EQ(state, ESettingsFileState::Unreadable);
+}
+
+TEST(LoadSettingsFile, InvalidUtf8KeepsDefaultsAndIsReportedUnreadable) {
+    const QString path = test::NewTempFolder() + QStringLiteral("bad.ini");
+    test::WriteBytes(path, QByteArray("\xEF\xBB\xBF[Numbers]\nSigned=3\n\x80"));
+    SSample sample;
+    ESettingsFileState state = ESettingsFileState::Loaded;
+    EXPECT_TRUE(LoadSettingsFile(path, sample, &state));
+    EXPECT_EQ(state, ESettingsFileState::Unreadable);
+    EXPECT_EQ(sample.Numbers.Signed, SSample().Numbers.Signed);
+}
+
+TEST(LoadSettingsFile, ReadsAnyOfTheFourEncodings) {
+    for (int32_t encoding : {TextEncodingAnsi, TextEncodingUtf8, TextEncodingUtf16LE, TextEncodingUtf16BE}) {
+        const QString path = test::NewTempFolder() + QStringLiteral("enc.ini");
+        ASSERT_TRUE(WriteTextFile(path, QString::fromUtf8("[Text]\nName=卖家\n"), encoding));
+        SSample sample;
+        ASSERT_TRUE(LoadSettingsFile(path, sample));
+        EXPECT_EQ(sample.Text.Name, QString::fromUtf8("卖家")) << encoding;
+    }
+}
+
+TEST(WriteSettingsFile, RoundTripsEveryField) {
+    SSample written;
+    written.Text.Name = QStringLiteral("a;b\\c\r\nd\te");
+    written.Text.Empty = QString();
+    written.Numbers.Signed = INT32_MIN;
+    written.Numbers.Unsigned = 4000000000u;
+    written.Numbers.Wide = -1234567890123;
+    written.Numbers.Flag = false;
+    written.Columns = {{QStringLiteral("Title"), QStringLiteral("x;y")}, {QString::fromUtf8("价格"), QString()}};
+    const QString path = test::NewTempFolder() + QStringLiteral("round.ini");
+    ASSERT_TRUE(WriteSettingsFile(path, QString(), written));
+    EXPECT_TRUE(test::ReadBytes(path).startsWith("\xFF\xFE"));
+
+    SSample read;
+    read.Widths.clear();
+    ASSERT_TRUE(LoadSettingsFile(path, read));
+    EXPECT_EQ(read.Text.Name, written.Text.Name);
+    EXPECT_EQ(read.Text.Empty, written.Text.Empty);
+    EXPECT_EQ(read.Numbers.Signed, written.Numbers.Signed);
+    EXPECT_EQ(read.Numbers.Unsigned, written.Numbers.Unsigned);
+    EXPECT_EQ(read.Numbers.Wide, written.Numbers.Wide);
+    EXPECT_EQ(read.Numbers.Flag, written.Numbers.Flag);
+    EXPECT_EQ(read.Columns, written.Columns);
+    EXPECT_TRUE(read.Widths.empty());  // number maps are never written
+}
+
+TEST(WriteSettingsFile, SectionsAndKeysInNameOrderAndEmptyMapsLeftOut) {
+    SSample sample;
+    sample.Columns.clear();
+    const QString path = test::NewTempFolder() + QStringLiteral("order.ini");
+    ASSERT_TRUE(WriteSettingsFile(path, QString(), sample));
+    CTextFile file;
+    ASSERT_TRUE(file.Read(path));
+    EXPECT_EQ(file.GetText(), QStringLiteral("[Numbers]\r\nFlag=1\r\nSigned=-7\r\nUnsigned=7\r\nWide=7\r\n\r\n"
+                                             "[Text]\r\nEmpty=not empty\r\nName=default name\r\n\r\n"));
+}
+
+TEST(CIniWriter, SectionsOfTheSameNameFollowEachOther) {
+    CIniNode doc;
+    CIniWriter writer(doc);
+    CIniSectionRef first = writer.Section(QStringLiteral("Column"));
+    SaveKeyString(first, QStringLiteral("ColumnField"), QStringLiteral("a"));
+    CIniSectionRef second = writer.NewSectionSameName(first);
+    SaveKeyString(second, QStringLiteral("ColumnField"), QStringLiteral("b"));
+    CIniSectionRef unused = writer.Section(QStringLiteral("Unused"));
+    EXPECT_EQ(doc.Text(), QStringLiteral("[Column]\r\nColumnField=a\r\n\r\n[Column]\r\nColumnField=b\r\n\r\n"));
+}
