@@ -3,9 +3,11 @@
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
 #include "common/ErrorMsgs.h"
+#include "common/NetworkCfg.h"
 
 void InitFoundation() {
     CAppPathes::instance();
+    CAutoLoadConfigIni<CNetworkCfg>::instance();
     CAutoLoadConfigIni<CErrorMsgs>::instance();
     CAutoLoadConfigIni<CCommonConfiguration>::instance();
 }
