@@ -3,6 +3,7 @@
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
 #include "common/ErrorMsgs.h"
+#include "common/GuiConfig.h"
 #include "common/NetworkCfg.h"
 
 void InitFoundation() {
@@ -10,6 +11,7 @@ void InitFoundation() {
     CAutoLoadConfigIni<CNetworkCfg>::instance();
     CAutoLoadConfigIni<CErrorMsgs>::instance();
     CAutoLoadConfigIni<CCommonConfiguration>::instance();
+    CAutoLoadConfigIni<CGuiConfig>::instance();
 }
 
 void SaveFoundationAtExit() {
