@@ -3,11 +3,15 @@
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
 #include "common/ErrorMsgs.h"
+#include "common/GuiConfig.h"
+#include "common/NetworkCfg.h"
 
 void InitFoundation() {
     CAppPathes::instance();
+    CAutoLoadConfigIni<CNetworkCfg>::instance();
     CAutoLoadConfigIni<CErrorMsgs>::instance();
     CAutoLoadConfigIni<CCommonConfiguration>::instance();
+    CAutoLoadConfigIni<CGuiConfig>::instance();
 }
 
 void SaveFoundationAtExit() {

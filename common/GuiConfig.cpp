@@ -1,0 +1,3 @@
+#include "common/GuiConfig.h"
+
+QString GetGuiIniPath() { return SettingsFilePath<CGuiConfig>(); }

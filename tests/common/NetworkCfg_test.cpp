@@ -1,0 +1,281 @@
+#include "common/NetworkCfg.h"
+
+#include "common/AppPathes.h"
+#include "common/Startup.h"
+#include "support/TestRoot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct SZopMethod {
+    const char* key;
+    QString CNetworkCfg::SZOPServer::*member;
+    const char16_t* builtIn;
+};
+
+const std::vector<SZopMethod>& ZopMethods() {
+    static const std::vector<SZopMethod> methods = {
+#define NETWORK_SECTION(name)
+#define NETWORK_SECTION_END
+#define NETWORK_TEXT(section, key, text)
+#define NETWORK_METHOD(section, key, text) {#key, &CNetworkCfg::SZOPServer::key, u"" text},
+#define NETWORK_INT(section, key, value)
+#define NETWORK_ULONG(section, key, value)
+#define NETWORK_BOOL(section, key, value)
+#include "common/NetworkCfgTable.inc"
+#undef NETWORK_SECTION
+#undef NETWORK_SECTION_END
+#undef NETWORK_TEXT
+#undef NETWORK_METHOD
+#undef NETWORK_INT
+#undef NETWORK_ULONG
+#undef NETWORK_BOOL
+    };
+    return methods;
+}
+
+// The built-in text of every text key, with its section, in table order.
+struct SBuiltInText {
+    const char* section;
+    const char* key;
+    QString value;
+};
+
+std::vector<SBuiltInText> BuiltInTexts(const CNetworkCfg& cfg) {
+    return {
+#define NETWORK_SECTION(name)
+#define NETWORK_SECTION_END
+#define NETWORK_TEXT(section, key, text) {#section, #key, cfg.section.key},
+#define NETWORK_METHOD(section, key, text) {#section, #key, cfg.section.key},
+#define NETWORK_INT(section, key, value)
+#define NETWORK_ULONG(section, key, value)
+#define NETWORK_BOOL(section, key, value)
+#include "common/NetworkCfgTable.inc"
+#undef NETWORK_SECTION
+#undef NETWORK_SECTION_END
+#undef NETWORK_TEXT
+#undef NETWORK_METHOD
+#undef NETWORK_INT
+#undef NETWORK_ULONG
+#undef NETWORK_BOOL
+    };
+}
+
+CNetworkCfg LoadText(const QString& iniText) {
+    const QString path = test::NewTempFolder() + QStringLiteral("network.ini");
+    test::WriteBytes(path, iniText.toUtf8());
+    CNetworkCfg cfg;
+    EXPECT_TRUE(LoadSettingsFile(path, cfg));
+    return cfg;
+}
+
+void PutInConfigurations(const QString& fixture) {
+    QDir().mkpath(CAppPathes::instance().ConfigurationsFolder);
+    QFile::remove(GetNetworkIniPath());
+    ASSERT_TRUE(QFile::copy(test::DataFile(fixture), GetNetworkIniPath()));
+}
+
+}  // namespace
+
+TEST(NetworkCfg, DefaultsWithoutAFile) {
+    ASSERT_FALSE(QFileInfo::exists(GetNetworkIniPath()));
+    const auto cfg = GetNetworkCfg();
+    ASSERT_TRUE(cfg);
+
+    // Product server first, HTTP on failure; 60 s HTTP time-outs, three attempts, 15 s product-server wait.
+    EXPECT_EQ(cfg->CommunicateMode.NetworkType, u"3");
+    EXPECT_EQ(ZvqmTimeoutMilliseconds(*cfg), 15000);
+    EXPECT_FALSE(IsZopNotifyLogOn(*cfg));
+    EXPECT_FALSE(IsNetworkLogOn(*cfg));
+    EXPECT_FALSE(IsPlainFraming(*cfg));
+    EXPECT_EQ(cfg->HttpOption.ConnectTimeout, 60000u);
+    EXPECT_EQ(cfg->HttpOption.SendTimeout, 60000u);
+    EXPECT_EQ(cfg->HttpOption.RecvTimeout, 60000u);
+    EXPECT_EQ(cfg->AuctionWSServer.ZopRetryTimes, 3);
+
+    EXPECT_EQ(cfg->HttpOption.UserAngent, u"Zanvel Quillmate V4.7");
+    EXPECT_EQ(cfg->HttpOption.UploadPicSize, 1048576u);
+    EXPECT_EQ(cfg->HttpOption.PicMoveUrlSaveDay, 180);
+    EXPECT_FALSE(cfg->HttpOption.PicMoveDebug);
+    EXPECT_EQ(cfg->AuctionWSServer.UploadMinDelay, 2000u);
+    EXPECT_EQ(cfg->AuctionWSServer.DownloadMinDelay, 2000u);
+    EXPECT_EQ(cfg->AuctionWSServer.UpdateDataMinDelay, 1000u);
+    EXPECT_EQ(cfg->AuctionWSServer.DateTimeFormat, u"%Y-%m-%d %H:%M:%S");
+    EXPECT_EQ(cfg->LoginServer.TwiceVerificationDefaultMode, 1);
+    EXPECT_EQ(cfg->LoginServer.ExtraHeader, u"Content-Type: application/x-www-form-urlencoded\r\n");
+    EXPECT_EQ(cfg->ZOPServer.ExtraHeader, cfg->LoginServer.ExtraHeader);
+    EXPECT_EQ(cfg->ZOPServer.ZOPAppSeviceSpace, u"APP_SERVICE_ALBUM");
+    // The login body keeps "version==%s" exactly as the login service has always received it.
+    EXPECT_TRUE(cfg->LoginServer.LoginDoubleCheck.contains(u"&version==%s&"));
+    EXPECT_EQ(cfg->LoginServer.LoginFormMd5,
+              QString(cfg->LoginServer.LoginForm).replace(QStringLiteral("LGN_password=%s"), QStringLiteral("md5_password=%s&use_md5_password=yes")));
+    EXPECT_EQ(cfg->LoginServer.LoginFormBase64, cfg->LoginServer.LoginFormMd5 + QStringLiteral("&encode=base64"));
+
+    for (const SZopMethod& method : ZopMethods())
+        EXPECT_EQ((*cfg).ZOPServer.*method.member, QString::fromUtf16(method.builtIn)) << method.key;
+
+    // Loading never writes the file.
+    EXPECT_FALSE(QFileInfo::exists(GetNetworkIniPath()));
+}
+
+TEST(NetworkCfg, BuiltInAddressesNeverNameARealHost) {
+    const CNetworkCfg cfg;
+    int addresses = 0;
+    for (const SBuiltInText& text : BuiltInTexts(cfg)) {
+        if (!text.value.startsWith(u"http"))
+            continue;
+        ++addresses;
+        const QUrl url(text.value);
+        ASSERT_TRUE(url.isValid()) << text.key;
+        EXPECT_TRUE(url.host().endsWith(u".zanvel.example")) << text.key << " " << url.host().toStdString();
+    }
+    EXPECT_EQ(addresses, 27);
+    EXPECT_EQ(cfg.CommunicateMode.ZVQM_URL, u"zvqm.zanvel.example:80");
+    // The address inside the order page's query is on the reserved domain too.
+    EXPECT_TRUE(cfg.ZOPServer.OrderPicSpaceUrl.startsWith(cfg.ZOPServer.UpSpaceUrl + QStringLiteral("?turbine_uri=http://")));
+    EXPECT_TRUE(cfg.ZOPServer.OrderPicSpaceUrl.contains(u".zanvel.example/mysub/subplan&goto_page="));
+}
+
+TEST(NetworkCfg, LoginAndSessionEndpointsDefaultToHttps) {
+    const CNetworkCfg cfg;
+    const std::vector<std::pair<const char*, QString>> secure = {
+        {"ServerUrlForHttps", cfg.LoginServer.ServerUrlForHttps},
+        {"ServerUrlForHttp", cfg.LoginServer.ServerUrlForHttp},
+        {"LoginIsNeedCheckcode", cfg.LoginServer.LoginIsNeedCheckcode},
+        {"ServerUrlForSafe", cfg.LoginServer.ServerUrlForSafe},
+        {"LoginSysInfo", cfg.LoginServer.LoginSysInfo},
+        {"RequestLoginURLForHTTPS", cfg.LoginServer.RequestLoginURLForHTTPS},
+        {"ZOPServer.ServerUrl", cfg.ZOPServer.ServerUrl},
+        {"ZOPGetSessionIdUrl", cfg.ZOPServer.ZOPGetSessionIdUrl},
+    };
+    for (const auto& [key, url] : secure)
+        EXPECT_TRUE(url.startsWith(u"https://")) << key;
+    EXPECT_TRUE(cfg.ZOPServer.ServerUrl.endsWith(u"/openapi/rest?"));
+    EXPECT_TRUE(cfg.ZOPServer.ZOPGetSessionIdUrl.endsWith(u"/container?"));
+    EXPECT_TRUE(cfg.LoginServer.ServerUrlForSafe.endsWith(u"/member/loginBySafe.do?"));
+}
+
+TEST(NetworkCfg, EveryZopMethodKeyLandsInItsOwnMember) {
+    ASSERT_EQ(ZopMethods().size(), 41u);
+    CNetworkCfg cfg;
+    ASSERT_TRUE(LoadSettingsFile(test::DataFile(QStringLiteral("network/zop_methods.ini")), cfg));
+
+    for (const SZopMethod& method : ZopMethods())
+        EXPECT_EQ(cfg.ZOPServer.*method.member, QStringLiteral("custom.method.") + QString::fromLatin1(method.key)) << method.key;
+
+    // The section's other keys keep their defaults.
+    const CNetworkCfg defaults;
+    EXPECT_EQ(cfg.ZOPServer.ServerUrl, defaults.ZOPServer.ServerUrl);
+    EXPECT_EQ(cfg.ZOPServer.ZOPUploadImageName, u"image");
+    EXPECT_EQ(cfg.ZOPServer.ZOPUploadToSpaceImgName, u"img");
+    EXPECT_EQ(cfg.ZOPServer.ZOPUploadGoodsRetryTimes, 3);
+}
+
+TEST(NetworkCfg, WrongCaseAndUnreadableValuesFollowTheReadingRules) {
+    CNetworkCfg cfg;
+    ASSERT_TRUE(LoadSettingsFile(test::DataFile(QStringLiteral("network/mixed_case.ini")), cfg));
+    const CNetworkCfg defaults;
+
+    EXPECT_EQ(cfg.CommunicateMode.NetworkType, u"2");
+    // Switches in another case are loaded as written and read as not given.
+    EXPECT_EQ(cfg.CommunicateMode.Encrypt, u"false");
+    EXPECT_FALSE(IsPlainFraming(cfg));
+    EXPECT_FALSE(IsNetworkLogOn(cfg));
+    EXPECT_FALSE(IsZopNotifyLogOn(cfg));
+    EXPECT_EQ(ZvqmTimeoutMilliseconds(cfg), 20000);
+
+    // Keys and sections match case-sensitively.
+    EXPECT_EQ(cfg.HttpOption.UserAngent, defaults.HttpOption.UserAngent);
+    // A number that cannot be read leaves the default; a leading number is taken.
+    EXPECT_EQ(cfg.HttpOption.ConnectTimeout, 60000u);
+    EXPECT_EQ(cfg.HttpOption.SendTimeout, 60000u);
+    EXPECT_EQ(cfg.HttpOption.RecvTimeout, 30000u);
+    EXPECT_EQ(cfg.AuctionWSServer.DownloadMinDelay, 2000u);
+    // A boolean other than "0" or "1" leaves the default.
+    EXPECT_FALSE(cfg.HttpOption.PicMoveDebug);
+    // A present key with an empty value gives an empty text.
+    EXPECT_TRUE(cfg.HttpOption.DailyPicUrl.isEmpty());
+    // Nothing is clamped at load: readers see the 0 and decide.
+    EXPECT_EQ(cfg.AuctionWSServer.ZopRetryTimes, 0);
+    // A method key takes any text, known to the marketplace or not.
+    EXPECT_EQ(cfg.ZOPServer.ZOPItemAdd, u"zanvel.item.add.v2");
+    EXPECT_EQ(cfg.ZOPServer.ZOPItemUpdate, u"zanvel.item.vip.update");
+}
+
+TEST(NetworkCfg, TextSwitchesTurnOnlyForTheExactWord) {
+    struct SCase {
+        const char* value;
+        bool notifyAndNetworkLogOn;
+        bool plainFraming;
+    };
+    const SCase cases[] = {
+        {"TRUE", true, false},  {"true", false, false}, {"True", false, false},
+        {"1", false, false},    {"FALSE", false, true}, {"false", false, false},
+        {"False", false, false}, {"0", false, false},   {"", false, false},
+        {" TRUE", false, false},
+    };
+    for (const SCase& c : cases) {
+        const QString value = QString::fromLatin1(c.value);
+        const CNetworkCfg cfg = LoadText(QStringLiteral("[CommunicateMode]\nZopNotifyLog=") + value + QStringLiteral("\nNetworkLog=") + value +
+                                         QStringLiteral("\nEncrypt=") + value + QStringLiteral("\n"));
+        EXPECT_EQ(IsZopNotifyLogOn(cfg), c.notifyAndNetworkLogOn) << c.value;
+        EXPECT_EQ(IsNetworkLogOn(cfg), c.notifyAndNetworkLogOn) << c.value;
+        EXPECT_EQ(IsPlainFraming(cfg), c.plainFraming) << c.value;
+    }
+}
+
+TEST(NetworkCfg, ProductServerWaitUsesTheLeadingDigits) {
+    const std::pair<const char*, int64_t> cases[] = {
+        {"20", 20000}, {"20x", 20000}, {"abc", 0}, {"", 0}, {" 7", 7000}, {"-5", 0}, {"0", 0},
+        // A run of digits no number type holds saturates instead of wrapping to a short or negative wait.
+        {"99999999999999999999999", (int64_t(1) << 40) * 1000},
+    };
+    for (const auto& [text, milliseconds] : cases) {
+        const CNetworkCfg cfg = LoadText(QStringLiteral("[CommunicateMode]\nZVQM_Timeout=") + QString::fromLatin1(text) + QStringLiteral("\n"));
+        EXPECT_EQ(ZvqmTimeoutMilliseconds(cfg), milliseconds) << text;
+    }
+}
+
+TEST(NetworkCfg, PicMoveDebugTakesOnlyZeroOrOne) {
+    const std::pair<const char*, bool> cases[] = {{"1", true}, {"0", false}, {"2", false}, {"TRUE", false}, {"yes", false}};
+    for (const auto& [text, expected] : cases) {
+        CNetworkCfg cfg = LoadText(QStringLiteral("[HttpOption]\nPicMoveDebug=") + QString::fromLatin1(text) + QStringLiteral("\n"));
+        EXPECT_EQ(cfg.HttpOption.PicMoveDebug, expected) << text;
+    }
+}
+
+TEST(NetworkCfg, HolderLoadsTheConfigurationsFileOncePerRun) {
+    PutInConfigurations(QStringLiteral("network/mixed_case.ini"));
+    EXPECT_TRUE(GetNetworkIniPath().endsWith(u"/network.ini"));
+    EXPECT_EQ(GetNetworkIniPath(), CAppPathes::instance().ConfigurationsFolder + QStringLiteral("network.ini"));
+
+    const auto first = GetNetworkCfg();
+    EXPECT_EQ(first->CommunicateMode.NetworkType, u"2");
+
+    // A file changed during the run takes effect only at the next start.
+    PutInConfigurations(QStringLiteral("network/zop_methods.ini"));
+    const auto second = GetNetworkCfg();
+    EXPECT_EQ(second.get(), first.get());
+    EXPECT_EQ(second->ZOPServer.ZOPItemGet, u"zanvel.item.get");
+}
+
+TEST(NetworkCfg, StartUpLoadsTheNetworkSettingsAndExitLeavesTheFileAlone) {
+    PutInConfigurations(QStringLiteral("network/mixed_case.ini"));
+    const QByteArray before = test::ReadBytes(GetNetworkIniPath());
+    InitFoundation();
+    // Loaded by start-up: a later change of the file is not seen.
+    PutInConfigurations(QStringLiteral("network/zop_methods.ini"));
+    EXPECT_EQ(GetNetworkCfg()->CommunicateMode.NetworkType, u"2");
+
+    PutInConfigurations(QStringLiteral("network/mixed_case.ini"));
+    SaveFoundationAtExit();
+    EXPECT_EQ(test::ReadBytes(GetNetworkIniPath()), before);
+}
