@@ -1,0 +1,153 @@
+#include "common/FileUtils.h"
+
+#include "common/CommonConfiguration.h"
+#include "common/ErrorMsgs.h"
+#include "common/Md5.h"
+#include "common/XException.h"
+
+#include <QFile>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+QString SystemErrorText(int error) {
+    char buffer[256] = {};
+    // GNU strerror_r returns the text, which may or may not live in the buffer.
+    const char* text = strerror_r(error, buffer, sizeof buffer);
+    return text ? QString::fromLocal8Bit(text) : QString();
+}
+
+[[noreturn]] void RaiseFileError(int line, const QString& code, const QString& format, const QString& builtIn,
+                                 const QString& path, int error) {
+    CXException exception(QStringLiteral("FileUtils"), line);
+    exception.Throw(code, SystemErrorText(error), format, builtIn, {path, error});
+}
+
+// Closes the descriptor on every way out.
+class CFileDescriptor {
+public:
+    explicit CFileDescriptor(int fd) : m_fd(fd) {}
+    ~CFileDescriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CFileDescriptor(const CFileDescriptor&) = delete;
+    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+uint32_t HashChunkSize() {
+    const auto settings = GetCommonConfigHolder().Get();
+    const uint32_t configured = settings ? settings->Misc.CalcFileHashBufSize : 32768;
+    // A chunk of 0 bytes would never get through the file.
+    return std::max<uint32_t>(configured, 1);
+}
+
+const char16_t kHexDigits[] = u"0123456789ABCDEF";
+
+}  // namespace
+
+QString GetFileMD5(const QString& path) {
+    const QByteArray nativePath = QFile::encodeName(path);
+    CFileDescriptor file(::open(nativePath.constData(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    int openError = 0;
+    if (file.get() < 0)
+        openError = errno;
+    else if (::fstat(file.get(), &info) != 0)
+        openError = errno;
+    else if (S_ISDIR(info.st_mode))
+        openError = EISDIR;
+    if (openError != 0) {
+        const auto messages = GetErrorMsgs();
+        RaiseFileError(__LINE__, QStringLiteral("DISKERR_CREATE_READING_FILE"), messages->Disk.CreateFileForReading,
+                       CErrorMsgs::BuiltIn().Disk.CreateFileForReading, path, openError);
+    }
+
+    const int64_t length = info.st_size;
+    // The buffer need not be larger than the file; the digest does not depend on its size.
+    const std::size_t chunk = std::size_t(std::min<int64_t>(HashChunkSize(), std::max<int64_t>(length, 1)));
+    std::vector<char> buffer(chunk);
+
+    CMd5 md5;
+    int64_t done = 0;
+    while (done < length) {
+        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int readError = errno;
+            const auto messages = GetErrorMsgs();
+            RaiseFileError(__LINE__, QStringLiteral("DISKERR_READ_FILE"), messages->Disk.ReadFile,
+                           CErrorMsgs::BuiltIn().Disk.ReadFile, path, readError);
+        }
+        if (got == 0)
+            break;  // the file became shorter since it was opened: hash what there was
+        md5.Update(buffer.data(), std::size_t(got));
+        done += got;
+    }
+    return md5.FinishHex();
+}
+
+QString BytesToHex(const void* bytes, std::size_t count) {
+    const auto* data = static_cast<const unsigned char*>(bytes);
+    QString text;
+    text.reserve(qsizetype(count * 2));
+    for (std::size_t i = 0; i < count; ++i) {
+        text += QChar(kHexDigits[data[i] >> 4]);
+        text += QChar(kHexDigits[data[i] & 15]);
+    }
+    return text;
+}
+
+QString NewUuidText() {
+    const QUuid uuid = QUuid::createUuid();
+    unsigned char bytes[16];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = uint8_t(uuid.data1 >> (8 * i));
+    for (int i = 0; i < 2; ++i) {
+        bytes[4 + i] = uint8_t(uuid.data2 >> (8 * i));
+        bytes[6 + i] = uint8_t(uuid.data3 >> (8 * i));
+    }
+    std::memcpy(bytes + 8, uuid.data4, 8);
+    return BytesToHex(bytes, sizeof bytes);
+}
+
+QString LowerCaseAscii(const QString& text) {
+    QString lowered = text;
+    for (QChar& c : lowered) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return lowered.trimmed();
+}
+
+void StripToPictureServerSegment(QString& address) {
+    for (int n = 1; n <= 8; ++n) {
+        const qsizetype at = address.indexOf(QStringLiteral("/i%1/").arg(n));
+        if (at >= 0) {
+            address.remove(0, at + 1);
+            return;
+        }
+    }
+}
+
+QString& TrimTrailingChar(QString& text, QChar c) {
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == c)
+        --end;
+    text.truncate(end);
+    return text;
+}

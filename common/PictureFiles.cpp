@@ -1,0 +1,65 @@
+#include "common/PictureFiles.h"
+
+#include "common/AppPathes.h"
+#include "common/Services.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdint>
+
+namespace {
+
+enum class EUseCount { Pictures, VideoPreviews };
+
+bool DeleteIfUnused(const QString& pictureName, EUseCount which) {
+    if (pictureName.isEmpty() || !IsUsablePictureName(pictureName))
+        return false;
+    IUserCenter* users = GetUserCenter();
+    ILoginedUser* user = users ? users->GetLoginedUser() : nullptr;
+    IGoodsStoreLookups* store = user ? user->GetUserDB() : nullptr;
+    if (!store)
+        return false;
+    const int32_t uses =
+        which == EUseCount::Pictures ? store->GetPicUseCount(pictureName) : store->GetVideoUseCount(pictureName);
+    if (uses != 0)
+        return false;
+    QFile::remove(GetGoodsPictureFile(user->GetNick(), pictureName));
+    return true;
+}
+
+}  // namespace
+
+QString GetGoodsPictureFile(const QString& nick, const QString& pictureName) {
+    return CAppPathes::instance().GetUserImagesFolder(nick) + pictureName + QStringLiteral(".zvi");
+}
+
+bool IsUsablePictureName(const QString& pictureName) {
+    if (pictureName.isEmpty() || pictureName.contains(QStringLiteral("..")))
+        return false;
+    for (const QChar c : pictureName) {
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+bool DeletePictureFileIfUnused(const QString& pictureName) {
+    return DeleteIfUnused(pictureName, EUseCount::Pictures);
+}
+
+bool DeleteBackupPictureFileIfUnused(const QString& pictureName) {
+    return DeleteIfUnused(pictureName, EUseCount::VideoPreviews);
+}
+
+void CollectPictureFiles(const QString& folder, QStringList& names) {
+    try {
+        const QDir dir(folder);
+        const QStringList found =
+            dir.entryList({QStringLiteral("*.zvi")},
+                          QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+        names += found;
+    } catch (...) {
+        // The list keeps what it held; a search that fails finds nothing.
+    }
+}

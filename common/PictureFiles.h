@@ -1,0 +1,31 @@
+#pragma once
+// The member's goods picture files (Users/<nick>/Images/<name>.zvi): their paths, the removal of files
+// that no goods record names any more, and the listing of a picture folder.
+
+#include <QString>
+#include <QStringList>
+
+// The path of a goods picture file: the member's picture folder, the picture name and ".zvi". Only
+// composes the text; nothing on disk is touched.
+QString GetGoodsPictureFile(const QString& nick, const QString& pictureName);
+
+// Whether a picture name can stand for one file of the picture folder: not empty, no path separator,
+// no "..", no control character. Names come from stores and imports, so they are checked before a path
+// that a file is deleted by is built from them.
+bool IsUsablePictureName(const QString& pictureName);
+
+// For a logged-in member: when no picture row of the goods store carries the name, deletes the picture
+// file and returns true (whether the file was there or the deletion worked is not looked at). False,
+// with the file left alone, for an empty or unusable name, a name still in use, or when nobody is logged
+// in. Store failures, and a nick that cannot name a member folder, raise CXException before any file
+// is touched.
+bool DeletePictureFileIfUnused(const QString& pictureName);
+
+// The same for the preview picture of a video: the file is deleted when no video row names it as its
+// preview; picture rows are not consulted.
+bool DeleteBackupPictureFileIfUnused(const QString& pictureName);
+
+// Appends to `names` the bare names of the folder's entries matching "*.zvi", in the order the file
+// system gives them; the list is not cleared and folders are not told apart from files. The folder may
+// end in a separator or not. Failures end the search quietly.
+void CollectPictureFiles(const QString& folder, QStringList& names);
