@@ -2,9 +2,11 @@
 
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
+#include "common/CrashHandler.h"
 #include "common/ErrorMsgs.h"
 
 void InitFoundation() {
+    InstallCrashHandler();
     CAppPathes::instance();
     CAutoLoadConfigIni<CErrorMsgs>::instance();
     CAutoLoadConfigIni<CCommonConfiguration>::instance();
