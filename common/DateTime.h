@@ -10,7 +10,7 @@
 using CTime = int64_t;
 
 // The program's local date-time format.
-inline constexpr const char* kLocalDateTimeFormat = "%Y-%m-%d %H:%M:%S";
+inline constexpr char kLocalDateTimeFormat[] = "%Y-%m-%d %H:%M:%S";
 
 // Reads a date-time text as local time. The first six runs of the digits 0-9 give year, month, day,
 // hour, minute and second in this order (later runs are ignored, any other character only separates
