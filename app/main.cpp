@@ -1,6 +1,7 @@
 // QuillmateGUI: the seller's workbench.
 
 #include "common/AppPathes.h"
+#include "common/CrashHandler.h"
 #include "common/Startup.h"
 #include "common/XException.h"
 
@@ -15,5 +16,6 @@ int main() {
         return 1;
     }
     SaveFoundationAtExit();
+    RestoreCrashHandler();
     return 0;
 }

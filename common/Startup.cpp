@@ -2,11 +2,13 @@
 
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
+#include "common/CrashHandler.h"
 #include "common/ErrorMsgs.h"
 #include "common/GuiConfig.h"
 #include "common/NetworkCfg.h"
 
 void InitFoundation() {
+    InstallCrashHandler();
     CAppPathes::instance();
     CAutoLoadConfigIni<CNetworkCfg>::instance();
     CAutoLoadConfigIni<CErrorMsgs>::instance();
