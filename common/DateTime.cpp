@@ -110,3 +110,5 @@ QString FormatTime(const QString& format, CTime time) {
     }
     return out;
 }
+
+QString FormatNow(const char* format) { return FormatTime(QString::fromLatin1(format), CTime(std::time(nullptr))); }

@@ -28,3 +28,6 @@ bool TryParseDateTime(const QString& text, CTime& time);
 // character, a '%' before anything else and a '%' at the end included, comes out as it stands, so any
 // format text read from a file is safe here. Empty when the time cannot be turned into local time.
 QString FormatTime(const QString& format, CTime time);
+
+// The current local time formatted as above.
+QString FormatNow(const char* format);

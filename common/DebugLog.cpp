@@ -1,7 +1,7 @@
 #include "common/DebugLog.h"
 
 #include "common/AppPathes.h"
-#include "common/LocalTimeText.h"
+#include "common/DateTime.h"
 
 #include <QFile>
 
@@ -221,7 +221,7 @@ void CDebugLog::Write_i(EntryLevel level, const QString& format, XArgs values, c
         // A message whose placeholders do not fit its values is written as it stands.
         const QString message = FormatText(format, format, values);
         const QString entry = FormatText(QString::fromUtf16(kEntryFormat), QString(),
-                                         {LevelName(level), LocalTimeText(kEntryTimeFormat), unsigned(getpid()),
+                                         {LevelName(level), FormatNow(kEntryTimeFormat), unsigned(getpid()),
                                           unsigned(gettid()), callStack, message});
         // Characters without an 8-bit form must not stop this or later entries: UTF-8 has one for all.
         const QByteArray bytes = entry.toUtf8();
@@ -249,7 +249,7 @@ void CDebugLog::OpenFile_i() {
         flags |= O_APPEND;
     } else {
         path = FormatText(QString::fromUtf16(kRunFileFormat), QString(),
-                          {folder, LocalTimeText(kRunFileTimeFormat), unsigned(getpid())});
+                          {folder, FormatNow(kRunFileTimeFormat), unsigned(getpid())});
         flags |= O_TRUNC;
     }
     m_file = ::open(QFile::encodeName(path).constData(), flags, 0666);

@@ -1,7 +1,7 @@
 #include "common/MsgLog.h"
 
 #include "common/AppPathes.h"
-#include "common/LocalTimeText.h"
+#include "common/DateTime.h"
 
 #include <QFile>
 
@@ -78,7 +78,7 @@ bool CMsgLog::Write(const QString& message) {
     if (!m_opened)
         return false;
     try {
-        const QByteArray line = Utf16LittleEndian(LocalTimeText(kLocalDateTimeFormat) + QStringLiteral(" ->") + message +
+        const QByteArray line = Utf16LittleEndian(FormatNow(kLocalDateTimeFormat) + QStringLiteral(" ->") + message +
                                                   QStringLiteral("\r\n"));
         const std::lock_guard<std::mutex> lock(m_lock);
         // The file is opened for appending, so each write lands at its end in one call.
