@@ -3,9 +3,13 @@
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
 #include "common/ErrorMsgs.h"
+#include "common/MainLanguage.h"
+#include "common/RegionTableHook.h"
 
 void InitFoundation() {
     CAppPathes::instance();
+    if (const auto catalogue = GetMainLanguage())
+        BuildRegionTable(*catalogue);
     CAutoLoadConfigIni<CErrorMsgs>::instance();
     CAutoLoadConfigIni<CCommonConfiguration>::instance();
 }
@@ -13,5 +17,6 @@ void InitFoundation() {
 void SaveFoundationAtExit() {
     const CAppPathes& pathes = CAppPathes::instance();
     CAutoLoadConfigIni<CCommonConfiguration>::instance().SaveToFile(GetCommonIniPath());
+    CAutoLoadConfigIni<CMainLanguage>::instance().SaveToFile(pathes.TemporaryFolder + QStringLiteral("MainLang.ini"));
     CAutoLoadConfigIni<CErrorMsgs>::instance().SaveToFile(pathes.TemporaryFolder + QStringLiteral("ErrorMsg.ini"));
 }

@@ -3,8 +3,11 @@
 
 // Creates the application folders object and loads the process-wide settings from the configurations
 // folder. Called first thing in main, on the thread that becomes the UI thread, before any other thread.
+// Right after the UI text catalogue it builds the region table through the builder that trade
+// management installed beforehand (common/RegionTableHook.h).
 void InitFoundation();
 
-// Writes back what shutdown keeps: the general settings to "common.ini", then the active error
-// catalogue to the temporary folder. Failures are ignored; an unreadable "common.ini" is left alone.
+// Writes back what shutdown keeps: the general settings to "common.ini", then the active UI text
+// catalogue as "MainLang.ini" and the active error catalogue as "ErrorMsg.ini" in the temporary folder.
+// Failures are ignored; an unreadable "common.ini" is left alone.
 void SaveFoundationAtExit();
