@@ -5,12 +5,16 @@
 #include "common/CrashHandler.h"
 #include "common/ErrorMsgs.h"
 #include "common/GuiConfig.h"
+#include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
+#include "common/RegionTableHook.h"
 
 void InitFoundation() {
     InstallCrashHandler();
     CAppPathes::instance();
     CAutoLoadConfigIni<CNetworkCfg>::instance();
+    if (const auto catalogue = GetMainLanguage())
+        BuildRegionTable(*catalogue);
     CAutoLoadConfigIni<CErrorMsgs>::instance();
     CAutoLoadConfigIni<CCommonConfiguration>::instance();
     CAutoLoadConfigIni<CGuiConfig>::instance();
@@ -19,5 +23,6 @@ void InitFoundation() {
 void SaveFoundationAtExit() {
     const CAppPathes& pathes = CAppPathes::instance();
     CAutoLoadConfigIni<CCommonConfiguration>::instance().SaveToFile(GetCommonIniPath());
+    CAutoLoadConfigIni<CMainLanguage>::instance().SaveToFile(pathes.TemporaryFolder + QStringLiteral("MainLang.ini"));
     CAutoLoadConfigIni<CErrorMsgs>::instance().SaveToFile(pathes.TemporaryFolder + QStringLiteral("ErrorMsg.ini"));
 }
