@@ -3,8 +3,10 @@
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
 #include "common/ErrorMsgs.h"
+#include "common/MainThreadCall.h"
 
 void InitFoundation() {
+    CMainThreadCallWnd::instance().Create();
     CAppPathes::instance();
     CAutoLoadConfigIni<CErrorMsgs>::instance();
     CAutoLoadConfigIni<CCommonConfiguration>::instance();
