@@ -7,10 +7,12 @@
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
+#include "common/MainThreadCall.h"
 #include "common/RegionTableHook.h"
 
 void InitFoundation() {
     InstallCrashHandler();
+    CMainThreadCallWnd::instance().Create();
     CAppPathes::instance();
     CAutoLoadConfigIni<CNetworkCfg>::instance();
     if (const auto catalogue = GetMainLanguage())

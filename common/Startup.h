@@ -1,7 +1,7 @@
 #pragma once
 // The foundation's part of start-up and shutdown, in the order the rest of the program relies on.
 
-// Installs the crash handler, then creates the application folders object and loads the process-wide
+// Installs the crash handler, makes the UI-thread call window, then creates the application folders object and loads the process-wide
 // settings from the configurations folder: network settings, the UI text catalogue (building the region
 // table through the builder that trade management installed beforehand, common/RegionTableHook.h), the
 // error catalogue, the general settings and the GUI settings. Called first thing in main, on the thread
