@@ -6,8 +6,8 @@
 #include "common/ErrorMsgs.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
-#include "common/NetworkCfg.h"
 #include "common/MainThreadCall.h"
+#include "common/NetworkCfg.h"
 #include "common/RegionTableHook.h"
 
 void InitFoundation() {

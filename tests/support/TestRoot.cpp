@@ -45,7 +45,3 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
 }
 
 }  // namespace test
-
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-
-void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << "bytes " << bytes.toHex(' ').toStdString(); }

@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "support/QtPrinters.h"
+
 namespace test {
 
 // The data root of this test process: a fresh temporary folder, removed when the process ends.
@@ -17,9 +19,3 @@ QByteArray ReadBytes(const QString& path);
 void WriteBytes(const QString& path, const QByteArray& bytes);
 
 }  // namespace test
-
-#include <ostream>
-
-// Readable values in failure messages.
-void PrintTo(const QString& text, std::ostream* os);
-void PrintTo(const QByteArray& bytes, std::ostream* os);
