@@ -1,9 +1,10 @@
 #include "common/HtmlPage.h"
 
+#include "platform/AtomicFile.h"
+
 #include "common/AppPathes.h"
 #include "common/ControlIds.h"
 
-#include <QSaveFile>
 #include <QUrl>
 
 QString EscapeHtml(const QString& text) {
@@ -35,11 +36,7 @@ QString GetHtmlPageTail() { return QStringLiteral("</body></html>"); }
 QString WriteTempHtmlFile(const QString& html) {
     const QString path = CAppPathes::instance().TemporaryFolder + QStringLiteral("temp.html");
     // The page is written beside the file and renamed over it, so a failed write leaves no half page.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    const QByteArray bytes = (GetHtmlPageHead() + html + GetHtmlPageTail()).toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (!platform::AtomicWriteFile(path, (GetHtmlPageHead() + html + GetHtmlPageTail()).toUtf8()))
         return {};
     return QUrl::fromLocalFile(path).toString();
 }
