@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -115,6 +116,13 @@ public:
 };
 
 QString GetCommonIniPath();
+
+// Settings that must be at least 1 to make progress (a chunk of 0 bytes or a slice of 0 days would loop
+// forever) are taken as 1 when smaller.
+inline uint32_t HashChunkBytes(const CCommonConfiguration& cfg) { return std::max(1u, cfg.Misc.CalcFileHashBufSize); }
+inline int32_t TradeDownloadSliceDays(const CCommonConfiguration& cfg) {
+    return std::max(1, cfg.TradesCheck.DownloadPerTime);
+}
 
 // The general settings object. It is never replaced during the run.
 inline CAutoLoadConfigIni<CCommonConfiguration>& GetCommonConfigHolder() {

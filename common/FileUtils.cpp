@@ -50,9 +50,7 @@ private:
 
 uint32_t HashChunkSize() {
     const auto settings = GetCommonConfigHolder().Get();
-    const uint32_t configured = settings ? settings->Misc.CalcFileHashBufSize : 32768;
-    // A chunk of 0 bytes would never get through the file.
-    return std::max<uint32_t>(configured, 1);
+    return settings ? HashChunkBytes(*settings) : CCommonConfiguration::SMisc().CalcFileHashBufSize;
 }
 
 const char16_t kHexDigits[] = u"0123456789ABCDEF";

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 #include <cstdint>
 
 class CNetworkCfg {
@@ -133,6 +135,10 @@ inline bool IsZopNotifyLogOn(const CNetworkCfg& cfg) { return cfg.CommunicateMod
 inline bool IsNetworkLogOn(const CNetworkCfg& cfg) { return cfg.CommunicateMode.NetworkLog == u"TRUE"; }
 // Only exactly "FALSE" asks the product-server client for plain framing; anything else keeps encryption.
 inline bool IsPlainFraming(const CNetworkCfg& cfg) { return cfg.CommunicateMode.Encrypt == u"FALSE"; }
+
+// How many times a marketplace request is attempted. A setting below 1 would send nothing at all, so it
+// is taken as 1.
+inline int32_t ZopAttemptCount(const CNetworkCfg& cfg) { return std::max(1, cfg.AuctionWSServer.ZopRetryTimes); }
 
 // The product-server wait of ZVQM_Timeout in milliseconds. The text is read leniently: the decimal
 // digits it starts with (after blanks) count as seconds, so "20s" is 20 seconds and a text without

@@ -108,3 +108,15 @@ TEST(CCommonConfiguration, UnreadableFileSurvivesTheExit) {
     // The rest of what the exit writes is still written.
     EXPECT_TRUE(QFile::exists(CAppPathes::instance().TemporaryFolder + QStringLiteral("ErrorMsg.ini")));
 }
+
+TEST(CCommonConfiguration, SettingsThatMustBeAtLeastOneAreTakenAsOne) {
+    CCommonConfiguration cfg;
+    cfg.Misc.CalcFileHashBufSize = 0;
+    cfg.TradesCheck.DownloadPerTime = -3;
+    EXPECT_EQ(HashChunkBytes(cfg), 1u);
+    EXPECT_EQ(TradeDownloadSliceDays(cfg), 1);
+    cfg.Misc.CalcFileHashBufSize = 4096;
+    cfg.TradesCheck.DownloadPerTime = 2;
+    EXPECT_EQ(HashChunkBytes(cfg), 4096u);
+    EXPECT_EQ(TradeDownloadSliceDays(cfg), 2);
+}

@@ -279,3 +279,11 @@ TEST(NetworkCfg, StartUpLoadsTheNetworkSettingsAndExitLeavesTheFileAlone) {
     SaveFoundationAtExit();
     EXPECT_EQ(test::ReadBytes(GetNetworkIniPath()), before);
 }
+
+TEST(NetworkCfg, RequestsAreAttemptedAtLeastOnce) {
+    CNetworkCfg cfg;
+    for (const auto& [configured, attempts] : {std::pair{3, 3}, {1, 1}, {0, 1}, {-5, 1}}) {
+        cfg.AuctionWSServer.ZopRetryTimes = configured;
+        EXPECT_EQ(ZopAttemptCount(cfg), attempts) << configured;
+    }
+}
