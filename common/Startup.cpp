@@ -5,6 +5,7 @@
 #include "common/CrashHandler.h"
 #include "common/ErrorMsgs.h"
 #include "common/GuiConfig.h"
+#include "common/LanguageList.h"
 #include "common/MainLanguage.h"
 #include "common/MainThreadCall.h"
 #include "common/NetworkCfg.h"
@@ -19,6 +20,7 @@ void InitFoundation() {
         BuildRegionTable(*catalogue);
     CAutoLoadConfigIni<CErrorMsgs>::instance();
     CAutoLoadConfigIni<CCommonConfiguration>::instance();
+    CLanguageList::instance();
     CAutoLoadConfigIni<CGuiConfig>::instance();
 }
 
@@ -27,4 +29,5 @@ void SaveFoundationAtExit() {
     CAutoLoadConfigIni<CCommonConfiguration>::instance().SaveToFile(GetCommonIniPath());
     CAutoLoadConfigIni<CMainLanguage>::instance().SaveToFile(pathes.TemporaryFolder + QStringLiteral("MainLang.ini"));
     CAutoLoadConfigIni<CErrorMsgs>::instance().SaveToFile(pathes.TemporaryFolder + QStringLiteral("ErrorMsg.ini"));
+    CLanguageList::Free();
 }
