@@ -3,6 +3,7 @@
 #include "common/AppPathes.h"
 #include "common/CrashHandler.h"
 #include "common/ExceptionReport.h"
+#include "common/LanguageList.h"
 #include "common/MainThreadCall.h"
 #include "common/Startup.h"
 #include "common/UiServices.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     try {
         CAppPathes::instance().MakeSureAppFolders();
+        ChooseStartupLanguage();
     } catch (const CXException& exception) {
         ShowExceptionReport(exception);
         exitCode = 1;
