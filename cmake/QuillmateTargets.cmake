@@ -8,16 +8,23 @@ function(quillmate_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# The tests of one folder: tests/<folder>/*.cpp become one executable, each test run as its own
-# process (so process-wide objects start fresh), labelled with the folder for `ctest -L <folder>`.
+# The tests of one folder: tests/<folder>/*.cpp become one executable, labelled with the folder for
+# `ctest -L <folder>`. By default each test runs as its own process, so process-wide objects start fresh.
+# ONE_PROCESS runs the whole executable as one test, for suites that share something costly to start
+# (the stand-in marketplace): start it once in a testing::Environment.
 function(quillmate_tests folder)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_PROCESS" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   set(target test_${folder})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} testsupport GTest::gtest GTest::gmock)
-  gtest_discover_tests(${target}
-    DISCOVERY_TIMEOUT 60
-    NO_PRETTY_VALUES
-    PROPERTIES LABELS ${folder})
+  if(ARG_ONE_PROCESS)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES LABELS ${folder} TIMEOUT 600)
+  else()
+    gtest_discover_tests(${target}
+      DISCOVERY_TIMEOUT 60
+      NO_PRETTY_VALUES
+      PROPERTIES LABELS ${folder})
+  endif()
 endfunction()
