@@ -1,6 +1,7 @@
 #include "dbcommon/DbPageScrambler.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -32,15 +33,28 @@ const std::array<uint8_t, 256>& DbPageScramblerTable() { return kTable; }
 void ScrambleDbPage(int32_t, int32_t, const uint8_t* source, uint8_t* destination, int32_t length, uint32_t offset) {
     int32_t i = 0;
     while (i < length) {
-        // Within a run of 256 positions only b0 changes: the part from b1..b3 is computed once per run.
+        // Within a run of 256 positions only b0 changes: the part from b1..b3 is computed once per run,
+        // and the key of the run is that part XOR the table from b0 on, taken eight bytes at a time.
         const uint32_t position = offset + uint32_t(i);
         const uint8_t high = uint8_t(kTable[(position >> 16) & 0xFF] - kTable[position >> 24] +
                                      kTable[(position >> 8) & 0xFF]);
+        const uint64_t highWord = 0x0101010101010101ULL * high;
         const uint32_t b0 = position & 0xFF;
         const int32_t run = int32_t(std::min<int64_t>(256 - b0, int64_t(length) - i));
         const uint8_t* row = kTable.data() + b0;
-        for (int32_t k = 0; k < run; ++k)
-            destination[i + k] = uint8_t(source[i + k] ^ (high ^ row[k]));
+        const uint8_t* from = source + i;
+        uint8_t* to = destination + i;
+        int32_t k = 0;
+        for (; k + 8 <= run; k += 8) {
+            uint64_t bytes;
+            uint64_t key;
+            std::memcpy(&bytes, from + k, 8);
+            std::memcpy(&key, row + k, 8);
+            bytes ^= key ^ highWord;
+            std::memcpy(to + k, &bytes, 8);
+        }
+        for (; k < run; ++k)
+            to[k] = uint8_t(from[k] ^ high ^ row[k]);
         i += run;
     }
 }

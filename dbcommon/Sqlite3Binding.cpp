@@ -1,41 +1,47 @@
 #include "dbcommon/Sqlite3Binding.h"
 
+#include "dbcommon/Sqlite3BindValue.h"
+
 namespace sqlite3xx {
 
 namespace {
 
-// Binds through `bind` when the statement declares the parameter of that name.
-template <class Bind>
-void IfDeclared(const SQLite3Statement& statement, const QString& name, Bind bind) {
-    SQLite3Param param = statement.ParamByName(name);
-    if (param.GetIndex() >= 1 && param.GetIndex() <= statement.GetParamCount())
-        bind(param);
+// Binds when the statement declares the parameter of that name. Goes straight to the statement the
+// caller holds: no parameter object, no reference counting for each field of each row.
+template <class T>
+void BindIfDeclared(const SQLite3Statement& statement, const QString& name, const T& value) {
+    SQLite3StatementHandle* handle = statement.get();
+    if (!handle)
+        return;
+    const int32_t index = handle->ParameterIndex(name);
+    if (index >= 1 && index <= statement.GetParamCount())
+        detail::BindValue(*handle, index, value);
 }
 
 }  // namespace
 
 void BindParamIfPresent(const SQLite3Statement& statement, const BoundField<int32_t>& field) {
-    IfDeclared(statement, field.first, [&](SQLite3Param& param) { param.BindInt(*field.second); });
+    BindIfDeclared(statement, field.first, *field.second);
 }
 
 void BindParamIfPresent(const SQLite3Statement& statement, const BoundField<bool>& field) {
-    IfDeclared(statement, field.first, [&](SQLite3Param& param) { param.BindInt(*field.second ? 1 : 0); });
+    BindIfDeclared(statement, field.first, int32_t(*field.second ? 1 : 0));
 }
 
 void BindParamIfPresent(const SQLite3Statement& statement, const BoundField<int64_t>& field) {
-    IfDeclared(statement, field.first, [&](SQLite3Param& param) { param.BindInt64(*field.second); });
+    BindIfDeclared(statement, field.first, *field.second);
 }
 
 void BindParamIfPresent(const SQLite3Statement& statement, const BoundField<double>& field) {
-    IfDeclared(statement, field.first, [&](SQLite3Param& param) { param.BindDouble(*field.second); });
+    BindIfDeclared(statement, field.first, *field.second);
 }
 
 void BindParamIfPresent(const SQLite3Statement& statement, const BoundField<QString>& field) {
-    IfDeclared(statement, field.first, [&](SQLite3Param& param) { param.BindString(*field.second); });
+    BindIfDeclared(statement, field.first, *field.second);
 }
 
 void BindParamIfPresent(const SQLite3Statement& statement, const BoundField<SQLite3Blob>& field) {
-    IfDeclared(statement, field.first, [&](SQLite3Param& param) { param.BindBlob(*field.second); });
+    BindIfDeclared(statement, field.first, *field.second);
 }
 
 void BindParamByName(const SQLite3Statement& statement, const BoundField<int32_t>& field) {

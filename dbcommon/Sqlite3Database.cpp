@@ -20,7 +20,8 @@ SQLite3Database::SQLite3Database() : DatabaseRef(new SQLite3DatabaseHandle()) {}
 
 SQLite3Database::SQLite3Database(const QString& path, int32_t busyRetryCount, int32_t busySleepMs)
     : SQLite3Database() {
-    Open(path, busyRetryCount, busySleepMs);
+    if (!path.isNull())
+        Open(path, busyRetryCount, busySleepMs);
 }
 
 void SQLite3Database::Open(const QString& path, int32_t busyRetryCount, int32_t busySleepMs) {

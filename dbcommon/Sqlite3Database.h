@@ -19,7 +19,7 @@ class SQLite3Database : public DatabaseRef {
 public:
     // A closed connection, until Open.
     SQLite3Database();
-    // Opens `path` at once (see Open).
+    // Opens `path` at once (see Open); a null path (no path at all) leaves the connection closed.
     explicit SQLite3Database(const QString& path, int32_t busyRetryCount = 0, int32_t busySleepMs = 0);
     ~SQLite3Database() override = default;
     SQLite3Database(const SQLite3Database&) = default;

@@ -138,6 +138,40 @@ int SQLite3StatementHandle::Reset() {
     return echo ? SQLITE_OK : result;
 }
 
+int32_t SQLite3StatementHandle::ParameterIndex(const QString& name) {
+    if (!m_statement)
+        return 0;
+    const QChar first = name.isEmpty() ? QChar() : name.front();
+    if (first == u'$') {  // not among the ":" names: SQLite looks it up
+        const QByteArray utf8 = name.toUtf8();
+        return sqlite3_bind_parameter_index(m_statement, utf8.constData());
+    }
+    if (!m_parametersMapped) {
+        const int count = sqlite3_bind_parameter_count(m_statement);
+        for (int i = 1; i <= count; ++i) {
+            const char* parameter = sqlite3_bind_parameter_name(m_statement, i);
+            if (parameter && parameter[0] == ':')
+                m_colonParameters.push_back({QString::fromUtf8(parameter + 1), i});
+        }
+        m_parametersMapped = true;
+    }
+    const QStringView key = first == u':' ? QStringView(name).mid(1) : QStringView(name);
+    const size_t count = m_colonParameters.size();
+    for (size_t tried = 0; tried < count; ++tried) {
+        const size_t at = (m_nextGuess + tried) % count;
+        if (m_colonParameters[at].name == key) {
+            m_nextGuess = at + 1;
+            return m_colonParameters[at].index;
+        }
+    }
+    return 0;
+}
+
+QString SQLite3StatementHandle::ParameterName(int32_t index) const {
+    const char* name = m_statement ? sqlite3_bind_parameter_name(m_statement, index) : nullptr;
+    return name ? QString::fromUtf8(name) : QStringLiteral("");
+}
+
 QString SQLite3StatementHandle::ErrorMessage(int resultCode) const {
     return MessageOf(m_statement ? Connection() : nullptr, resultCode);
 }

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace sqlite3xx {
 
@@ -81,12 +82,28 @@ public:
     // SQLite's message for the last failure on the statement's connection.
     QString ErrorMessage(int resultCode) const;
 
+    // The 1-based index of a parameter: "Nick" and ":Nick" look up ":Nick", "$Nick" is used as it
+    // stands; 0 when the statement has no such parameter. Names match exactly, case included.
+    int32_t ParameterIndex(const QString& name);
+    // The parameter's name as the statement spells it (":Nick"); empty when there is none.
+    QString ParameterName(int32_t index) const;
+
     // Bound values are masked in failure texts (values of the common user database: passwords, hashes).
     bool SensitiveValues = false;
 
 private:
     sqlite3_stmt* m_statement = nullptr;
     bool m_lastStepFailed = false;
+    // The ":" names of the statement without their ":" and their indexes, in parameter order, filled on
+    // the first lookup. Records bind every field by name for every row, mostly in parameter order: the
+    // search starts after the last name found.
+    struct SNamedParameter {
+        QString name;
+        int32_t index;
+    };
+    std::vector<SNamedParameter> m_colonParameters;
+    size_t m_nextGuess = 0;
+    bool m_parametersMapped = false;
 };
 
 // A result code that reports a failure: 1 to 99 (0 is success, 100 a row, 101 done).

@@ -1,9 +1,8 @@
 #include "dbcommon/Sqlite3Statement.h"
 
 #include "common/SecretMask.h"
+#include "dbcommon/Sqlite3BindValue.h"
 #include "dbcommon/Sqlite3Errors.h"
-
-#include <QByteArray>
 
 namespace sqlite3xx {
 
@@ -17,96 +16,85 @@ namespace {
 // Position of the value among the values of a bind failure text (index, name, value, result code).
 constexpr int kBoundValueOrdinal = 2;
 
-// The name SQLite looks up: ":" in front unless it starts with ":" or "$", in UTF-8 as SQLite expects.
-// Names are short ASCII words; those take no allocation.
-int ParameterIndex(sqlite3_stmt* statement, const QString& name) {
-    const bool prefix = !(name.startsWith(u':') || name.startsWith(u'$'));
-    char buffer[128];
-    const qsizetype length = name.size() + (prefix ? 1 : 0);
-    bool ascii = length < qsizetype(sizeof buffer);
-    for (qsizetype i = 0; ascii && i < name.size(); ++i)
-        ascii = name[i].unicode() > 0 && name[i].unicode() < 0x80;
-    if (ascii) {
-        char* out = buffer;
-        if (prefix)
-            *out++ = ':';
-        for (const QChar c : name)
-            *out++ = char(c.unicode());
-        *out = '\0';
-        return sqlite3_bind_parameter_index(statement, buffer);
-    }
-    const QByteArray utf8 = (prefix ? QStringLiteral(":") + name : name).toUtf8();
-    return sqlite3_bind_parameter_index(statement, utf8.constData());
-}
-
 }  // namespace
 
-// ---- SQLite3Param ----
+// ---- binding one value ----
 
 #define SQLITE3XX_BIND_FAILED(code, key, valueArg)                                                                 \
     do {                                                                                                           \
-        if (handle->SensitiveValues)                                                                               \
-            RaiseDbErrorMasked(__LINE__, code, &SDatabase::key, handle->ErrorMessage(result), kBoundValueOrdinal, \
-                               {m_index, TextArg(GetName()), MaskSecret(QString()), result});                      \
-        RaiseDbError(__LINE__, code, &SDatabase::key, handle->ErrorMessage(result),                                \
-                     {m_index, TextArg(GetName()), valueArg, result});                                             \
+        const QString name = TextArg(handle.ParameterName(index));                                                 \
+        if (handle.SensitiveValues)                                                                                \
+            RaiseDbErrorMasked(__LINE__, code, &SDatabase::key, handle.ErrorMessage(result), kBoundValueOrdinal,  \
+                               {index, name, MaskSecret(QString()), result});                                      \
+        RaiseDbError(__LINE__, code, &SDatabase::key, handle.ErrorMessage(result), {index, name, valueArg, result}); \
     } while (false)
 
-void SQLite3Param::BindInt(int32_t value) {
-    const StatementRef handle = m_statement.lock();
-    if (!handle)
-        return;
-    const int result = sqlite3_bind_int(handle->Statement(), m_index, value);
+void detail::BindValue(SQLite3StatementHandle& handle, int32_t index, int32_t value) {
+    const int result = sqlite3_bind_int(handle.Statement(), index, value);
     if (IsSqliteFailure(result))
         SQLITE3XX_BIND_FAILED(u"DBERR_BINDING_INT", BandingInt, value);
 }
 
-void SQLite3Param::BindInt64(int64_t value) {
-    const StatementRef handle = m_statement.lock();
-    if (!handle)
-        return;
-    const int result = sqlite3_bind_int64(handle->Statement(), m_index, value);
+void detail::BindValue(SQLite3StatementHandle& handle, int32_t index, int64_t value) {
+    const int result = sqlite3_bind_int64(handle.Statement(), index, value);
     if (IsSqliteFailure(result))
         SQLITE3XX_BIND_FAILED(u"DBERR_BINDING_INT64", BandingInt64, static_cast<long long>(value));
 }
 
-void SQLite3Param::BindDouble(double value) {
-    const StatementRef handle = m_statement.lock();
-    if (!handle)
-        return;
-    const int result = sqlite3_bind_double(handle->Statement(), m_index, value);
+void detail::BindValue(SQLite3StatementHandle& handle, int32_t index, double value) {
+    const int result = sqlite3_bind_double(handle.Statement(), index, value);
     if (IsSqliteFailure(result))
         SQLITE3XX_BIND_FAILED(u"DBERR_BINDING_DOUBLE", BandingDouble, value);
 }
 
-void SQLite3Param::BindString(const QString& value) {
-    const StatementRef handle = m_statement.lock();
-    if (!handle)
-        return;
+void detail::BindValue(SQLite3StatementHandle& handle, int32_t index, const QString& value) {
     // constData() of any QString, even a null one, points at text: the empty text stays text, not NULL.
-    const int result = sqlite3_bind_text16(handle->Statement(), m_index, value.constData(),
+    const int result = sqlite3_bind_text16(handle.Statement(), index, value.constData(),
                                            int(value.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
     if (IsSqliteFailure(result))
         SQLITE3XX_BIND_FAILED(u"DBERR_BINDING_STRING", BandingString, TextArg(value));
 }
 
-void SQLite3Param::BindBlob(const SQLite3Blob& value) {
-    const StatementRef handle = m_statement.lock();
-    if (!handle)
-        return;
-    const int result = sqlite3_bind_blob(handle->Statement(), m_index, value.Data(), value.Size(), SQLITE_TRANSIENT);
+void detail::BindValue(SQLite3StatementHandle& handle, int32_t index, const SQLite3Blob& value) {
+    const int result = sqlite3_bind_blob(handle.Statement(), index, value.Data(), value.Size(), SQLITE_TRANSIENT);
     // The size is shown, never the bytes.
     if (IsSqliteFailure(result))
-        RaiseDbError(__LINE__, u"DBERR_BINDING_BLOB", &SDatabase::BandingBlob, handle->ErrorMessage(result),
-                     {m_index, TextArg(GetName()), value.Size(), result});
+        RaiseDbError(__LINE__, u"DBERR_BINDING_BLOB", &SDatabase::BandingBlob, handle.ErrorMessage(result),
+                     {index, TextArg(handle.ParameterName(index)), value.Size(), result});
 }
 
 #undef SQLITE3XX_BIND_FAILED
 
+// ---- SQLite3Param ----
+
+void SQLite3Param::BindInt(int32_t value) {
+    if (const StatementRef handle = m_statement.lock())
+        detail::BindValue(*handle, m_index, value);
+}
+
+void SQLite3Param::BindInt64(int64_t value) {
+    if (const StatementRef handle = m_statement.lock())
+        detail::BindValue(*handle, m_index, value);
+}
+
+void SQLite3Param::BindDouble(double value) {
+    if (const StatementRef handle = m_statement.lock())
+        detail::BindValue(*handle, m_index, value);
+}
+
+void SQLite3Param::BindString(const QString& value) {
+    if (const StatementRef handle = m_statement.lock())
+        detail::BindValue(*handle, m_index, value);
+}
+
+void SQLite3Param::BindBlob(const SQLite3Blob& value) {
+    if (const StatementRef handle = m_statement.lock())
+        detail::BindValue(*handle, m_index, value);
+}
+
 QString SQLite3Param::GetName() const {
     const StatementRef handle = m_statement.lock();
-    const char* name = handle ? sqlite3_bind_parameter_name(handle->Statement(), m_index) : nullptr;
-    return name ? QString::fromUtf8(name) : QStringLiteral("");
+    return handle ? handle->ParameterName(m_index) : QStringLiteral("");
 }
 
 // ---- SQLite3Field ----
@@ -206,8 +194,7 @@ void SQLite3Statement::Reset() {
 }
 
 SQLite3Param SQLite3Statement::ParamByName(const QString& name) const {
-    sqlite3_stmt* statement = Raw();
-    return SQLite3Param(Weak(), statement ? ParameterIndex(statement, name) : 0);
+    return SQLite3Param(Weak(), get() ? get()->ParameterIndex(name) : 0);
 }
 
 SQLite3Param SQLite3Statement::ParamAt(int32_t index) const { return SQLite3Param(Weak(), index); }
