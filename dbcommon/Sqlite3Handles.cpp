@@ -33,9 +33,12 @@ QString MessageOf(sqlite3* db, int resultCode) {
 SQLite3DatabaseHandle::~SQLite3DatabaseHandle() { Release(); }
 
 void SQLite3DatabaseHandle::Release() {
-    // close_v2 never fails for statements still alive: it closes once the last one is finalized.
-    if (m_db)
-        sqlite3_close_v2(m_db);
+    if (!m_db)
+        return;
+    // close_v2 never fails for statements still alive: it closes once the last one is finalized. Until
+    // then the connection must not call back into this object, which is going.
+    sqlite3_busy_handler(m_db, nullptr, nullptr);
+    sqlite3_close_v2(m_db);
     m_db = nullptr;
 }
 

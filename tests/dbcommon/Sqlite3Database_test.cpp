@@ -147,6 +147,24 @@ TEST(SQLite3DatabaseTest, TheLastCopyClosesTheFileOnceItsLastStatementIsGone) {
     EXPECT_EQ(OpenFileCount(path), 0);
 }
 
+TEST(SQLite3DatabaseTest, AStatementLeftByItsLastConnectionCopyNoLongerWaitsThroughIt) {
+    const QString path = NewDbPath();
+    SQLite3Database holder(path);
+    holder.Exec(QStringLiteral("CREATE TABLE t(a)"));
+    SQLite3Statement insert;
+    {
+        const SQLite3Database db(path, 3000, 5);
+        insert = db.Prepare(QStringLiteral("INSERT INTO t VALUES(1)"));
+    }
+    // The busy handler went with the connection object: the locked file fails the statement at once.
+    holder.Exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    const auto e = Raised([&] { insert.Execute(); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Code, QStringLiteral("DBERR_DATASET_EXECUTING"));
+    EXPECT_EQ(e->Desc, QStringLiteral("Dataset executing failed. sqlite errcode: 5."));
+    holder.Exec(QStringLiteral("COMMIT"));
+}
+
 TEST(SQLite3DatabaseTest, TransactionsCommitAndRollBack) {
     SQLite3Database db(NewDbPath());
     db.Exec(QStringLiteral("CREATE TABLE t(a)"));
