@@ -3,11 +3,13 @@
 #include "common/AppPathes.h"
 #include "common/Startup.h"
 #include "common/XException.h"
+#include "database/DatabaseCfg.h"
 
 #include <cstdio>
 
 int main() {
     InitFoundation();
+    InitDatabaseCfg();
     try {
         CAppPathes::instance().MakeSureAppFolders();
     } catch (const CXException& e) {

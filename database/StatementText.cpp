@@ -1,16 +1,9 @@
 #include "database/StatementText.h"
 
-#include "common/ErrorMsgs.h"
 #include "common/TextFormat.h"
-#include "common/XException.h"
+#include "dbcommon/SqlNames.h"
 
 namespace {
-
-// The place reported for refused statements.
-const char16_t kRaisingFile[] = u"..\\database\\StatementText";
-constexpr int32_t kRaisingLine = 96;
-// SQLite's generic error, the code a statement naming an unknown column fails with.
-constexpr int32_t kSqliteError = 1;
 
 QString Fill(const CDatabaseCfg& cfg, EDbText id, XArgs args) {
     return FormatText(cfg.Text(id), CDatabaseCfg::BuiltIn().Text(id), args);
@@ -69,17 +62,15 @@ QString FillLikeNumber(const CDatabaseCfg& cfg, EDbText id, int64_t number) {
                       {value});
 }
 
-std::optional<QString> FillSortColumn(const CDatabaseCfg& cfg, EDbText id, const QString& column, bool ascending,
-                                      const QStringList& allowedColumns) {
-    if (!allowedColumns.contains(column, Qt::CaseSensitive))
-        return std::nullopt;
+QString FillSortColumn(const CDatabaseCfg& cfg, EDbText id, const QString& column, bool ascending,
+                       const QStringList& allowedColumns) {
+    sqlite3xx::RequireListedName(column, allowedColumns, cfg.Text(id));
     return Fill(cfg, id, {column, ascending ? QStringLiteral("ASC") : QStringLiteral("DESC")});
 }
 
-std::optional<QString> FillSortExpression(const CDatabaseCfg& cfg, EDbText id, const QString& expression,
-                                          const QStringList& allowedExpressions) {
-    if (!allowedExpressions.contains(expression, Qt::CaseSensitive))
-        return std::nullopt;
+QString FillSortExpression(const CDatabaseCfg& cfg, EDbText id, const QString& expression,
+                           const QStringList& allowedExpressions) {
+    sqlite3xx::RequireListedName(expression, allowedExpressions, cfg.Text(id));
     return Fill(cfg, id, {expression});
 }
 
@@ -98,23 +89,13 @@ std::optional<QString> FillGroupIdList(const CDatabaseCfg& cfg, EDbText id, cons
     return Fill(cfg, id, {list});
 }
 
-std::optional<QString> BuildColumnAssignments(const QStringList& columns,
-                                              const std::function<bool(const QString&)>& isListed) {
+QString BuildColumnAssignments(const QStringList& columns, const QStringList& allowedColumns, const QString& sqlText) {
     QString out;
     for (const QString& column : columns) {
-        if (!isListed || !isListed(column))
-            return std::nullopt;
+        sqlite3xx::RequireListedName(column, allowedColumns, sqlText);
         if (!out.isEmpty())
             out += u',';
         out += column + QStringLiteral("=:") + column;
     }
     return out;
-}
-
-void RaiseUnlistedName(const QString& statementText, const QString& name) {
-    const auto messages = GetErrorMsgs();
-    CXException exception(QString::fromUtf16(kRaisingFile), kRaisingLine);
-    exception.Throw(QStringLiteral("DBERR_DATABASE_PREPARING"), QStringLiteral("not a listed name: %1").arg(name),
-                    messages->Database.DBPreparing, CErrorMsgs::BuiltIn().Database.DBPreparing,
-                    {statementText, kSqliteError});
 }

@@ -9,8 +9,8 @@
 // caller's fixed list. Every other value is bound as a named parameter.
 //
 // Column names that callers hand in (sort columns, the columns of an update of chosen columns) are
-// checked against the caller's fixed list before they reach a statement text; a name that is not listed
-// is refused, never written.
+// checked against the caller's fixed list before they reach a statement text (sqlite3xx::RequireListedName);
+// a name that is not listed is refused with the preparation error, never written.
 
 #include "database/DatabaseCfg.h"
 
@@ -18,7 +18,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,28 +32,23 @@ QString FillIdList(const CDatabaseCfg& cfg, EDbText id, const std::vector<int64_
 // is written: the texts were made for a 32-bit long, so their "%ld" is widened.
 QString FillLikeNumber(const CDatabaseCfg& cfg, EDbText id, int64_t number);
 
-// The text of `id` ("ORDER BY %s %s") with a sort column and "ASC" or "DESC". Nothing when the column is
-// not one of `allowedColumns` (exact, case-sensitive).
-std::optional<QString> FillSortColumn(const CDatabaseCfg& cfg, EDbText id, const QString& column, bool ascending,
-                                      const QStringList& allowedColumns);
+// The text of `id` ("ORDER BY %s %s") with a sort column and "ASC" or "DESC". A column that is not one
+// of `allowedColumns` (exact, case-sensitive) raises DBERR_DATABASE_PREPARING, as a statement naming an
+// unknown column would.
+QString FillSortColumn(const CDatabaseCfg& cfg, EDbText id, const QString& column, bool ascending,
+                       const QStringList& allowedColumns);
 
-// The text of `id` ("ORDER BY %s") with a sort expression. Nothing when the expression is not one of
-// `allowedExpressions` (exact).
-std::optional<QString> FillSortExpression(const CDatabaseCfg& cfg, EDbText id, const QString& expression,
-                                          const QStringList& allowedExpressions);
+// The text of `id` ("ORDER BY %s") with a sort expression; one that is not in `allowedExpressions`
+// (exact) raises DBERR_DATABASE_PREPARING.
+QString FillSortExpression(const CDatabaseCfg& cfg, EDbText id, const QString& expression,
+                           const QStringList& allowedExpressions);
 
 // The text of `id` ("IN %s") with a parenthesised list of quoted group identifiers ("('A1','B2')").
 // Group identifiers are configuration values, so each must be made of ASCII letters and digits only;
 // nothing when one is not (or the list is empty).
 std::optional<QString> FillGroupIdList(const CDatabaseCfg& cfg, EDbText id, const QStringList& groupIds);
 
-// The assignment list of an update of chosen columns: "a=:a,b=:b" for the names in order. Nothing when
-// a name is not listed, so an unknown name never reaches a statement text. An empty list gives the
-// empty text.
-std::optional<QString> BuildColumnAssignments(const QStringList& columns,
-                                              const std::function<bool(const QString&)>& isListed);
-
-// Raises the preparation error (DBERR_DATABASE_PREPARING) for a statement that was refused because a
-// column name or sort expression that a caller handed in is not in its fixed list. The statement text
-// and the refused name are not secret; no bound value is involved.
-[[noreturn]] void RaiseUnlistedName(const QString& statementText, const QString& name);
+// The assignment list of an update of chosen columns: "a=:a,b=:b" for the names in order (the empty
+// text for no names). A name that is not one of `allowedColumns` raises DBERR_DATABASE_PREPARING for
+// `sqlText`, so an unknown name never reaches a statement text.
+QString BuildColumnAssignments(const QStringList& columns, const QStringList& allowedColumns, const QString& sqlText);
