@@ -1,5 +1,7 @@
 #include "dbcommon/DbFailureLog.h"
 
+#include "platform/FileIo.h"
+
 #include "common/AppPathes.h"
 #include "common/DebugLog.h"
 #include "platform/AnsiCodec.h"
@@ -16,20 +18,6 @@ namespace {
 
 // The writer's own word when its file cannot be opened.
 const char16_t kOpenFailed[] = u"打开日志文件失败";
-
-bool WriteAll(int fd, const char* data, qsizetype size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
 
 void ToDebuggerOutput(const QString& text) {
     if (!IsDebuggerAttached())
@@ -61,7 +49,7 @@ bool CDbFailureLog::Append(const QString& text) {
     const QByteArray bytes = platform::ToAnsi(withLineEnds);
     const std::lock_guard<std::mutex> guard(m_lock);
     // Opened for appending: one write lands whole at the end, also beside the other writer.
-    return WriteAll(m_file, bytes.constData(), bytes.size());
+    return platform::WriteAllBytes(m_file, bytes.constData(), size_t(bytes.size()));
 }
 
 void WriteDbLog(CDbFailureLog& log, int32_t level, const QString& format, XArgs values) {
