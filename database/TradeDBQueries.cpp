@@ -79,11 +79,44 @@ int32_t CountOf(const SQLite3Statement& statement) {
 LIST_ROW_FIELDS(LIST_ROW_NAME)
 #undef LIST_ROW_NAME
 
-void ReadListRow(const SQLite3Statement& statement, STradeListRow& row) {
-#define LIST_ROW_READ(name, type) ReadColumnIfPresent(statement, ReadField<type>(kListRow_##name, &row.name));
-    LIST_ROW_FIELDS(LIST_ROW_READ)
-#undef LIST_ROW_READ
+// Column values by index, as the access layer reads them by name (a NULL text reads as empty).
+void ReadAt(sqlite3_stmt* row, int index, QString& value) {
+    const void* text = sqlite3_column_text16(row, index);
+    value = text ? QString::fromUtf16(static_cast<const char16_t*>(text), sqlite3_column_bytes16(row, index) / 2)
+                 : QString();
 }
+void ReadAt(sqlite3_stmt* row, int index, int32_t& value) { value = sqlite3_column_int(row, index); }
+void ReadAt(sqlite3_stmt* row, int index, double& value) { value = sqlite3_column_double(row, index); }
+
+// The list rows are what the trade list reads while it scrolls: their columns are looked up by name
+// once per result, and each row is read by index. A field without a column keeps its value.
+class CListRowColumns {
+public:
+    explicit CListRowColumns(const SQLite3Statement& result)
+#define LIST_ROW_INDEX(name, type) , m_##name(result.FindColumnIndex(kListRow_##name))
+        : m_rowid(result.FindColumnIndex(kRowIdColumn)) LIST_ROW_FIELDS(LIST_ROW_INDEX) {
+    }
+#undef LIST_ROW_INDEX
+
+    int64_t RowId(const SQLite3Statement& result) const {
+        return m_rowid >= 0 ? sqlite3_column_int64(result.get()->Statement(), m_rowid) : 0;
+    }
+
+    void Read(const SQLite3Statement& result, STradeListRow& row) const {
+        sqlite3_stmt* raw = result.get()->Statement();
+#define LIST_ROW_READ(name, type) \
+    if (m_##name >= 0)            \
+        ReadAt(raw, m_##name, row.name);
+        LIST_ROW_FIELDS(LIST_ROW_READ)
+#undef LIST_ROW_READ
+    }
+
+private:
+    int m_rowid;
+#define LIST_ROW_MEMBER(name, type) int m_##name;
+    LIST_ROW_FIELDS(LIST_ROW_MEMBER)
+#undef LIST_ROW_MEMBER
+};
 
 void ReadDelivery(const SQLite3Statement& statement, SDeliveryInfo& delivery) {
     ReadColumnIfPresent(statement, ReadField<QString>(QStringLiteral("tid"), &delivery.tid));
@@ -93,18 +126,34 @@ void ReadDelivery(const SQLite3Statement& statement, SDeliveryInfo& delivery) {
     ReadColumnIfPresent(statement, ReadField<QString>(QStringLiteral("type"), &delivery.type));
 }
 
+// Reads rows by column name, and the rowid of each.
+template <class T>
+class CByName {
+public:
+    using Reader = void (*)(const SQLite3Statement&, T&);
+    CByName(const SQLite3Statement&, Reader read) : m_read(read) {}
+    int64_t RowId(const SQLite3Statement& result) const { return RowIdOf(result); }
+    void Read(const SQLite3Statement& result, T& entry) const { m_read(result, entry); }
+
+private:
+    Reader m_read;
+};
+
 // Runs a query over a set of row ids once, reads each row into a map by its rowid, and appends one entry
-// per given row id in the given order (a fresh entry where no trade has the row id).
-template <class T, class Read, class Finish>
+// per given row id in the given order (a fresh entry where no trade has the row id). `columns` makes
+// the reader of the result's rows.
+template <class T, class MakeColumns, class Finish>
 void ReadByRowIds(const SQLite3Database& connection, const QString& sql, const std::vector<int64_t>& rowIds,
-                  std::vector<T>& out, Read read, Finish finish) {
+                  std::vector<T>& out, MakeColumns columns, Finish finish) {
     std::unordered_map<int64_t, T> found;
     found.reserve(rowIds.size());
     SQLite3Statement query = connection.Prepare(sql);
-    for (query.Execute(); !query.IsEof(); query.NextRow()) {
+    query.Execute();
+    const auto reader = columns(query);
+    for (; !query.IsEof(); query.NextRow()) {
         T entry{};
-        read(query, entry);
-        found[RowIdOf(query)] = std::move(entry);
+        reader.Read(query, entry);
+        found[reader.RowId(query)] = std::move(entry);
     }
     out.reserve(out.size() + rowIds.size());
     for (const int64_t rowId : rowIds) {
@@ -155,8 +204,10 @@ void CTradeDB::GetTradesRowIds(const QString& keyword, int32_t listKind, const Q
     query.ParamByName(QStringLiteral("status")).BindInt(kind.Status);
     query.ParamByName(QStringLiteral("seller_rate")).BindInt(kind.SellerRate);
     query.ParamByName(QStringLiteral("pay_time")).BindString(payTimeLimit);
-    for (query.Execute(); !query.IsEof(); query.NextRow())
-        rowIds.push_back(RowIdOf(query));
+    query.Execute();
+    const int rowIdColumn = query.FindColumnIndex(kRowIdColumn);
+    for (; !query.IsEof(); query.NextRow())
+        rowIds.push_back(rowIdColumn >= 0 ? query.FieldAt(rowIdColumn).AsInt64() : 0);
 }
 
 void CTradeDB::GetAllTradeRowIds(std::vector<int64_t>& rowIds) {
@@ -171,8 +222,9 @@ void CTradeDB::GetTMListHeaders(const std::vector<int64_t>& rowIds, std::vector<
         return;
     const auto cfg = GetDatabaseCfg();
     const QString sql = cfg->TradesSqls.GetTMListHeaders + FillIdList(*cfg, EDbText::TradesSqls_GetTMListHeadersFmt, rowIds);
-    ReadByRowIds(GetConnection(), sql, rowIds, rows, ReadListRow,
-                 [](STradeListRow& row) { row.total_price = row.payment - row.post_fee; });
+    ReadByRowIds(
+        GetConnection(), sql, rowIds, rows, [](const SQLite3Statement& result) { return CListRowColumns(result); },
+        [](STradeListRow& row) { row.total_price = row.payment - row.post_fee; });
 }
 
 void CTradeDB::GetTradesDetails(const std::vector<int64_t>& rowIds, std::vector<CTradeInfo>& trades) {
@@ -182,7 +234,8 @@ void CTradeDB::GetTradesDetails(const std::vector<int64_t>& rowIds, std::vector<
     const auto cfg = GetDatabaseCfg();
     SThreadConnection& connection = ThreadConnection();
     const QString sql = FillIdList(*cfg, EDbText::TradesSqls_GetTradesDetails, rowIds);
-    ReadByRowIds(connection.Database, sql, rowIds, trades, ReadTradeRow, [&](CTradeInfo& trade) {
+    const auto byName = [](const SQLite3Statement& result) { return CByName<CTradeInfo>(result, ReadTradeRow); };
+    ReadByRowIds(connection.Database, sql, rowIds, trades, byName, [&](CTradeInfo& trade) {
         trade.orders.clear();
         CCachedStatement orders(connection.Statements, connection.Database, cfg->OrdersSqls.GetOrders);
         orders->ParamByName(QStringLiteral("parent_tid")).BindString(trade.tid);
@@ -199,8 +252,10 @@ void CTradeDB::GetDeliveryInformation(const std::vector<int64_t>& rowIds, std::v
     if (rowIds.empty())
         return;
     const auto cfg = GetDatabaseCfg();
-    ReadByRowIds(GetConnection(), FillIdList(*cfg, EDbText::TradesSqls_GetDeliveryInformation, rowIds), rowIds,
-                 deliveries, ReadDelivery, [](SDeliveryInfo&) {});
+    ReadByRowIds(
+        GetConnection(), FillIdList(*cfg, EDbText::TradesSqls_GetDeliveryInformation, rowIds), rowIds, deliveries,
+        [](const SQLite3Statement& result) { return CByName<SDeliveryInfo>(result, ReadDelivery); },
+        [](SDeliveryInfo&) {});
 }
 
 void CTradeDB::GetTidByRowid(const std::vector<int64_t>& rowIds, QStringList& tids) {
@@ -209,12 +264,13 @@ void CTradeDB::GetTidByRowid(const std::vector<int64_t>& rowIds, QStringList& ti
         return;
     const auto cfg = GetDatabaseCfg();
     std::vector<QString> found;
+    const auto readTid = [](const SQLite3Statement& statement, QString& tid) {
+        tid = QStringLiteral("");
+        ReadColumnIfPresent(statement, ReadField<QString>(QStringLiteral("tid"), &tid));
+    };
     ReadByRowIds(
         GetConnection(), FillIdList(*cfg, EDbText::TradesSqls_GetTidByRowid, rowIds), rowIds, found,
-        [](const SQLite3Statement& statement, QString& tid) {
-            tid = QStringLiteral("");
-            ReadColumnIfPresent(statement, ReadField<QString>(QStringLiteral("tid"), &tid));
-        },
+        [&](const SQLite3Statement& result) { return CByName<QString>(result, readTid); },
         [](QString& tid) {
             if (tid.isNull())
                 tid = QStringLiteral("");
