@@ -55,7 +55,9 @@ const std::vector<CTradeInfo>& Trades() {
             CTradeInfo& t = made[size_t(i)];
             t.tid = QString::number(190000000000LL + i);
             t.title = QStringLiteral("店铺 %1 的订单").arg(i);
-            t.created = QStringLiteral("2012-05-%1 08:%2:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
+            t.created = QStringLiteral("2012-05-%1 08:%2:00")
+                            .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                            .arg(i % 60, 2, 10, QLatin1Char('0'));
             t.pay_time = QStringLiteral("2012-05-%1 09:%2:%3")
                              .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
                              .arg(i % 60, 2, 10, QLatin1Char('0'))

@@ -55,7 +55,8 @@ public:
     bool GetPicFromMd5(const QString& md5, SPictureRecord& record);
     int32_t UpdatePicUsedTimesFromMd5(const QString& md5, int32_t usedTimes, const QString& date);
     int32_t UpdatePicUsedTimesFromOldpath(const QString& oldPath, int32_t usedTimes, const QString& date);
-    // Gives the free pages of the file back, then reopens the main connection.
+    // Gives the free pages of the file back, then reopens the main connection. Runs on the owner thread
+    // (the periodic clean-up of the UI thread): the main connection is closed and opened again.
     void Compact();
 
     // The connections, for the clean-up and for tests.

@@ -179,7 +179,8 @@ void CTradeDB::GetTradesRowIds(const QString& keyword, int32_t listKind, const Q
     if (!sortExpressions.isEmpty()) {
         for (const QString& expression : sortExpressions)
             RequireListedName(expression, TradeListSortExpressions(), cfg->TradesSqls.GetTradesTableOrderByFmt);
-        const QString sortText = sortExpressions.join(u',') + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+        const QString sortText =
+            sortExpressions.join(u',') + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
         orderBy = FormatText(cfg->TradesSqls.GetTradesTableOrderByFmt,
                              CDatabaseCfg::BuiltIn().TradesSqls.GetTradesTableOrderByFmt, {sortText});
     }
@@ -221,7 +222,8 @@ void CTradeDB::GetTMListHeaders(const std::vector<int64_t>& rowIds, std::vector<
     if (rowIds.empty())
         return;
     const auto cfg = GetDatabaseCfg();
-    const QString sql = cfg->TradesSqls.GetTMListHeaders + FillIdList(*cfg, EDbText::TradesSqls_GetTMListHeadersFmt, rowIds);
+    const QString sql =
+        cfg->TradesSqls.GetTMListHeaders + FillIdList(*cfg, EDbText::TradesSqls_GetTMListHeadersFmt, rowIds);
     ReadByRowIds(
         GetConnection(), sql, rowIds, rows, [](const SQLite3Statement& result) { return CListRowColumns(result); },
         [](STradeListRow& row) { row.total_price = row.payment - row.post_fee; });

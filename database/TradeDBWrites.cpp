@@ -38,9 +38,10 @@ int32_t CTradeDB::StoreTrade(const CTradeInfo& trade, EStoreKind kind) {
     const auto cfg = GetDatabaseCfg();
     SThreadConnection& connection = ThreadConnection();
 
-    const QString& tradeSql = kind == EStoreKind::Insert                 ? cfg->TradesSqls.InsertATrade
-                              : kind == EStoreKind::UpdateExceptModified ? cfg->TradesSqls.UpdateATradeExceptModifiedTiem
-                                                                         : cfg->TradesSqls.UpdateLogiAndExpressNum;
+    const QString& tradeSql = kind == EStoreKind::Insert ? cfg->TradesSqls.InsertATrade
+                              : kind == EStoreKind::UpdateExceptModified
+                                  ? cfg->TradesSqls.UpdateATradeExceptModifiedTiem
+                                  : cfg->TradesSqls.UpdateLogiAndExpressNum;
     int32_t changes = 0;
     {
         CCachedStatement statement(connection.Statements, connection.Database, tradeSql);

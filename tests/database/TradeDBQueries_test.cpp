@@ -102,7 +102,8 @@ TEST_F(TradeDBQueries, AnotherListKindListsNothingAndAppendsNothing) {
 TEST_F(TradeDBQueries, ThePayTimeLimitKeepsUnpaidTradesAndDropsOlderOnes) {
     EXPECT_TRUE(Search(QString(), 0).contains(QStringLiteral("ship-3")));
     EXPECT_FALSE(Search(QString(), 0).contains(QStringLiteral("ship-old")));
-    EXPECT_TRUE(Search(QString(), 0, {QStringLiteral("pay_time")}, true, QString()).contains(QStringLiteral("ship-old")));
+    EXPECT_TRUE(
+        Search(QString(), 0, {QStringLiteral("pay_time")}, true, QString()).contains(QStringLiteral("ship-old")));
     EXPECT_EQ(Search(QString(), 0, {QStringLiteral("pay_time")}, true, QStringLiteral("2012-05-02 00:00:00")),
               (QStringList{QStringLiteral("ship-3"), QStringLiteral("ship-1"), QStringLiteral("ship-4")}));
 }
@@ -144,7 +145,7 @@ TEST_F(TradeDBQueries, TheSortFollowsTheChosenExpressionsAndDirection) {
               (QStringList{QStringLiteral("ship-4"), QStringLiteral("ship-1"), QStringLiteral("ship-2"),
                            QStringLiteral("ship-3")}))
         << "the direction follows the last expression";
-    EXPECT_EQ(Search(QString(), 0, {QStringLiteral("express_print_status DESC , express_last_print_time")}, true).size(), 4);
+    EXPECT_EQ(Search(QString(), 0, {QStringLiteral("express_print_status DESC , express_last_print_time")}).size(), 4);
     EXPECT_EQ(Search(QString(), 0, {}).size(), 4) << "no expression: listed unsorted";
 }
 
@@ -241,7 +242,8 @@ TEST_F(TradeDBQueries, DeliveryDataAndTradeIdsFollowTheGivenRowIds) {
     sent.out_sid = QStringLiteral("SF100");
     sent.company_code = QStringLiteral("SF");
     sent.shipping = shipping_type::kVirtual;
-    store->UpdateTradeFields(6, sent, {QStringLiteral("out_sid"), QStringLiteral("company_code"), QStringLiteral("shipping")});
+    store->UpdateTradeFields(6, sent,
+                             {QStringLiteral("out_sid"), QStringLiteral("company_code"), QStringLiteral("shipping")});
 
     std::vector<SDeliveryInfo> deliveries(2);
     store->GetDeliveryInformation({6, 404}, deliveries);

@@ -307,8 +307,11 @@ TEST_F(TradeDBWrites, FinishedTradesBeyondTheLimitGoWithTheirOrderLines) {
         int32_t status;
         const char* end;
     };
-    for (const SRow& r : {SRow{"old-finished", 40, "2012-01-01 00:00:00"}, SRow{"old-closed", 50, "2012-01-01 00:00:00"},
-                          SRow{"new-finished", 40, "2012-06-01 00:00:00"}, SRow{"old-finished-2", 40, "2011-12-31 23:59:59"}}) {
+    const SRow rows[] = {{"old-finished", 40, "2012-01-01 00:00:00"},
+                         {"old-closed", 50, "2012-01-01 00:00:00"},
+                         {"new-finished", 40, "2012-06-01 00:00:00"},
+                         {"old-finished-2", 40, "2011-12-31 23:59:59"}};
+    for (const SRow& r : rows) {
         CTradeInfo trade = MakeTrade(QString::fromLatin1(r.tid), 2);
         trade.status = r.status;
         trade.end_time = QString::fromLatin1(r.end);
@@ -431,7 +434,8 @@ TEST_F(TradeDBWrites, AFailedCompanyRefreshLeavesTheOldList) {
     store->SetLogisticCompanyInfo({{QStringLiteral("1"), QStringLiteral("SF"), QStringLiteral("顺丰")}});
     const std::vector<LogisticsCompanyRecord> duplicate{{QStringLiteral("7"), QStringLiteral("A"), QStringLiteral("甲")},
                                                         {QStringLiteral("7"), QStringLiteral("B"), QStringLiteral("乙")}};
-    EXPECT_EQ(RaisedCode([&] { store->SetLogisticCompanyInfo(duplicate); }), QStringLiteral("DBERR_DATASET_EXECUTING"));
+    EXPECT_EQ(RaisedCode([&] { store->SetLogisticCompanyInfo(duplicate); }),
+              QStringLiteral("DBERR_DATASET_EXECUTING"));
     std::vector<LogisticsCompanyRecord> read;
     store->GetLogisticCompanyInfo(read);
     ASSERT_EQ(read.size(), 1u);

@@ -65,8 +65,9 @@ TEST(TradeDB, ABuildStatementThatFailsIsLoggedAndTheOthersStillRun) {
     SQLite3Database db = OpenTradeFile();
     EXPECT_EQ(TableNames(db).size(), 4);
     EXPECT_FALSE(TableNames(db).contains(QStringLiteral("TradeLocalData")));
-    EXPECT_TRUE(FailureLogText().contains(QStringLiteral("CTradeDB::BuildDatabasesql: CREATE TABLE broken ( failed!\r\n")))
-        << FailureLogText().toStdString();
+    const QString log = FailureLogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("CTradeDB::BuildDatabasesql: CREATE TABLE broken ( failed!\r\n")))
+        << log.toStdString();
 }
 
 TEST(TradeDB, AStoreWithoutAMemberOpensNothingAndRefusesToWork) {
@@ -246,8 +247,8 @@ TEST(TradeDB, StepsOverColumnsThatExistAreLoggedAndStillCommitTheRest) {
     { CTradeDB store(kTradeNick); }
 
     const QString log = FailureLogText();
-    EXPECT_TRUE(log.contains(
-        QStringLiteral("CTradeDB::TRadeDB4_7ToDB4_8sql: ALTER TABLE Orders ADD COLUMN seller_code TEXT DEFAULT ''; failed!\r\n")))
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "CTradeDB::TRadeDB4_7ToDB4_8sql: ALTER TABLE Orders ADD COLUMN seller_code TEXT DEFAULT ''; failed!\r\n")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("CTradeDB::TRadeDB4_8ToDB4_9sql: CREATE TABLE TradeLocalData")));
     EXPECT_FALSE(log.contains(QStringLiteral("outer_sku_id")));
@@ -255,7 +256,8 @@ TEST(TradeDB, StepsOverColumnsThatExistAreLoggedAndStillCommitTheRest) {
     SQLite3Database db = OpenTradeFile();
     EXPECT_TRUE(ColumnNames(db, QStringLiteral("Orders")).contains(QStringLiteral("outer_sku_id")));
     EXPECT_TRUE(ColumnNames(db, QStringLiteral("Trades")).contains(QStringLiteral("gift_item_name")));
-    EXPECT_EQ(Column(db, QStringLiteral("SELECT item_short_name FROM TradeLocalData")), QStringList{QStringLiteral("短名")});
+    EXPECT_EQ(Column(db, QStringLiteral("SELECT item_short_name FROM TradeLocalData")),
+              QStringList{QStringLiteral("短名")});
 }
 
 TEST(TradeDB, AnUpgradedFileServesEveryWriteAndQuery) {
