@@ -24,6 +24,9 @@ public:
     // How many picture rows, and how many video rows as their preview picture, carry the name.
     virtual int32_t GetPicUseCount(const QString& pictureName) = 0;
     virtual int32_t GetVideoUseCount(const QString& pictureName) = 0;
+    // The version the goods store read from its file when it was opened, before upgrading itself; -1
+    // when it read none (a store created new). The trade store chooses its upgrade steps by it.
+    virtual double GetOpenedVersion() = 0;
     virtual ~IGoodsStoreLookups() = default;
 };
 

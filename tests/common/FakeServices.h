@@ -17,6 +17,7 @@ public:
     std::map<QString, int32_t> pictureUses;
     std::map<QString, int32_t> videoPreviewUses;
     int useQueries = 0;
+    double openedVersion = -1.0;
 
     void GetCategoryFeatures(int64_t categoryId, QString& text) override {
         const auto found = features.find(categoryId);
@@ -33,6 +34,7 @@ public:
         const auto found = videoPreviewUses.find(name);
         return found != videoPreviewUses.end() ? found->second : 0;
     }
+    double GetOpenedVersion() override { return openedVersion; }
 };
 
 class FakeWebKiss : public IWebKiss {

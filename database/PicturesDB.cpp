@@ -1,0 +1,190 @@
+#include "database/PicturesDB.h"
+
+#include "common/AppPathes.h"
+#include "common/XException.h"
+#include "database/DatabaseCfg.h"
+#include "database/StoreSchemas.h"
+#include "dbcommon/DbFailureLog.h"
+#include "dbcommon/DbPageScrambler.h"
+#include "dbcommon/PageCodec.h"
+#include "dbcommon/Sqlite3Binding.h"
+
+#include <QFile>
+
+using namespace sqlite3xx;
+
+namespace {
+
+const QString kSynchronousOff = QStringLiteral("PRAGMA synchronous = OFF;");
+const QString kCacheSize = QStringLiteral("PRAGMA cache_size = 65536;");
+
+const QString kPictureId = QStringLiteral("picture_id");
+const QString kOldPath = QStringLiteral("oldpath");
+const QString kNewPath = QStringLiteral("newpath");
+const QString kPicMd5 = QStringLiteral("picmd5");
+const QString kUsedTimes = QStringLiteral("usedtimes");
+const QString kModifyDate = QStringLiteral("modifydate");
+
+void BindPicture(const SQLite3Statement& statement, const SPictureRecord& record) {
+    BindParamIfPresent(statement, BoundField<int64_t>(kPictureId, &record.picture_id));
+    BindParamIfPresent(statement, BoundField<QString>(kOldPath, &record.oldpath));
+    BindParamIfPresent(statement, BoundField<QString>(kNewPath, &record.newpath));
+    BindParamIfPresent(statement, BoundField<QString>(kPicMd5, &record.picmd5));
+    BindParamIfPresent(statement, BoundField<int32_t>(kUsedTimes, &record.usedtimes));
+    BindParamIfPresent(statement, BoundField<QString>(kModifyDate, &record.modifydate));
+}
+
+void ReadPicture(const SQLite3Statement& statement, SPictureRecord& record) {
+    ReadColumnIfPresent(statement, ReadField<int64_t>(kPictureId, &record.picture_id));
+    ReadColumnIfPresent(statement, ReadField<QString>(kOldPath, &record.oldpath));
+    ReadColumnIfPresent(statement, ReadField<QString>(kNewPath, &record.newpath));
+    ReadColumnIfPresent(statement, ReadField<QString>(kPicMd5, &record.picmd5));
+    ReadColumnIfPresent(statement, ReadField<int32_t>(kUsedTimes, &record.usedtimes));
+    ReadColumnIfPresent(statement, ReadField<QString>(kModifyDate, &record.modifydate));
+}
+
+}  // namespace
+
+QString GetPicturesDBPath(const QString& nick) {
+    return CAppPathes::instance().GetUserFolder(nick) + QStringLiteral("Pictures.db");
+}
+
+CPicturesDB::CPicturesDB(const QString& nick) : m_nick(nick) {
+    if (nick.isEmpty())
+        return;
+
+    SetPageCodec(GetDatabaseCfg()->Misc.Encrypted.load() != 0 ? ScrambleDbPage : nullptr);
+    CAppPathes::instance().MakeSureUserFolders(nick);
+    const QString path = GetPicturesDBPath(nick);
+    const bool existed = QFile::exists(path);
+
+    m_connections.OpenMain(path);
+    if (!existed)
+        BuildDatabase();
+    m_connections.Main().Exec(kSynchronousOff);
+    m_connections.Main().Exec(kCacheSize);
+}
+
+CPicturesDB::~CPicturesDB() { m_connections.CloseAll(); }
+
+void CPicturesDB::BeginTransaction() { m_connections.BeginTransaction(); }
+
+void CPicturesDB::CommitTransaction() { m_connections.CommitTransaction(); }
+
+void CPicturesDB::BuildDatabase() {
+    const auto cfg = GetDatabaseCfg();
+    const SSchemaStatements& build = StoreBuildStatements(EDbStore::Pictures);
+    try {
+        BeginTransaction();
+        for (const EDbText id : build.Texts) {
+            try {
+                m_connections.Use().Database().Exec(cfg->Text(id));
+            } catch (const CXException&) {
+                WriteDbLog(GetUserDbFailureLog(), kDbLogSkippedStatementLevel, QString::fromUtf16(build.LogFormat),
+                           {cfg->Text(id)});
+            }
+        }
+        CommitTransaction();
+    } catch (...) {
+        try {
+            m_connections.RollbackTransaction();
+        } catch (const CXException&) {
+            // Nothing was left open to undo; the first failure is the one reported.
+        }
+        throw;
+    }
+}
+
+int32_t CPicturesDB::InsertPic(const SPictureRecord& record) {
+    if (record.newpath.isEmpty())
+        return 0;
+    const COwnerSpareConnections::CUse use = m_connections.Use();
+    SQLite3Statement statement = use.Database().Prepare(GetDatabaseCfg()->PicturesSqls.InsertPic);
+    BindPicture(statement, record);
+    return statement.Execute();
+}
+
+void CPicturesDB::DeletePicFromId(int64_t pictureId) {
+    if (pictureId <= 0)
+        return;
+    const COwnerSpareConnections::CUse use = m_connections.Use();
+    SQLite3Statement statement = use.Database().Prepare(GetDatabaseCfg()->PicturesSqls.DeletePicFromId);
+    statement.ParamByName(kPictureId).BindInt64(pictureId);
+    statement.Execute();
+}
+
+void CPicturesDB::DeletePicFromMd5(const QString& md5) {
+    if (md5.isEmpty())
+        return;
+    const COwnerSpareConnections::CUse use = m_connections.Use();
+    SQLite3Statement statement = use.Database().Prepare(GetDatabaseCfg()->PicturesSqls.DeletePicFromMd5);
+    statement.ParamByName(kPicMd5).BindString(md5);
+    statement.Execute();
+}
+
+void CPicturesDB::DeletePicSinceDate(const QString& date) {
+    if (date.isEmpty())
+        return;
+    const COwnerSpareConnections::CUse use = m_connections.Use();
+    SQLite3Statement statement = use.Database().Prepare(GetDatabaseCfg()->PicturesSqls.DeletePicSinceDate);
+    statement.ParamByName(kModifyDate).BindString(date);
+    statement.Execute();
+}
+
+bool CPicturesDB::GetPicFromOldpath(const QString& oldPath, SPictureRecord& record) {
+    if (oldPath.isEmpty())
+        return false;
+    const COwnerSpareConnections::CUse use = m_connections.Use();
+    SQLite3Statement query = use.Database().Prepare(GetDatabaseCfg()->PicturesSqls.GetPicFromOldpath);
+    query.ParamByName(kOldPath).BindString(oldPath);
+    query.Execute();
+    if (query.IsEof())
+        return false;
+    ReadPicture(query, record);
+    record.oldpath = oldPath;
+    return true;
+}
+
+bool CPicturesDB::GetPicFromMd5(const QString& md5, SPictureRecord& record) {
+    if (md5.isEmpty())
+        return false;
+    const COwnerSpareConnections::CUse use = m_connections.Use();
+    SQLite3Statement query = use.Database().Prepare(GetDatabaseCfg()->PicturesSqls.GetPicFromMd5);
+    query.ParamByName(kPicMd5).BindString(md5);
+    query.Execute();
+    record = SPictureRecord();
+    if (!query.IsEof())
+        ReadPicture(query, record);
+    return !record.newpath.isEmpty();
+}
+
+int32_t CPicturesDB::UpdatePicUsedTimesFromMd5(const QString& md5, int32_t usedTimes, const QString& date) {
+    if (md5.isEmpty())
+        return 0;
+    const COwnerSpareConnections::CUse use = m_connections.Use();
+    SQLite3Statement statement = use.Database().Prepare(GetDatabaseCfg()->PicturesSqls.UpdatePicUsedTimesFromMd5);
+    statement.ParamByName(kUsedTimes).BindInt(usedTimes);
+    statement.ParamByName(kModifyDate).BindString(date);
+    statement.ParamByName(kPicMd5).BindString(md5);
+    return statement.Execute();
+}
+
+int32_t CPicturesDB::UpdatePicUsedTimesFromOldpath(const QString& oldPath, int32_t usedTimes, const QString& date) {
+    if (oldPath.isEmpty())
+        return 0;
+    const COwnerSpareConnections::CUse use = m_connections.Use();
+    SQLite3Statement statement =
+        use.Database().Prepare(GetDatabaseCfg()->PicturesSqls.UpdatePicUsedTimesFromOldpath);
+    statement.ParamByName(kUsedTimes).BindInt(usedTimes);
+    statement.ParamByName(kModifyDate).BindString(date);
+    statement.ParamByName(kOldPath).BindString(oldPath);
+    return statement.Execute();
+}
+
+void CPicturesDB::Compact() {
+    {
+        const COwnerSpareConnections::CUse use = m_connections.Use();
+        use.Database().Vacuum();
+    }
+    m_connections.ReopenMain();
+}

@@ -1,0 +1,47 @@
+#include "database/StoreTransaction.h"
+
+namespace {
+
+const QString kSavepoint = QStringLiteral("store_operation");
+
+bool InTransaction(const sqlite3xx::SQLite3Database& database) {
+    sqlite3* connection = database.get()->Connection();
+    return connection && sqlite3_get_autocommit(connection) == 0;
+}
+
+}  // namespace
+
+CStoreTransaction::CStoreTransaction(sqlite3xx::SQLite3Database& database, ELock lock) : m_database(database) {
+    m_nested = InTransaction(database);
+    if (m_nested)
+        m_database.Exec(QStringLiteral("SAVEPOINT ") + kSavepoint);
+    else if (lock == ELock::Immediate)
+        m_database.Exec(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
+    else
+        m_database.BeginTransaction();
+    m_open = true;
+}
+
+CStoreTransaction::~CStoreTransaction() {
+    if (!m_open)
+        return;
+    try {
+        if (m_nested) {
+            m_database.Exec(QStringLiteral("ROLLBACK TO ") + kSavepoint);
+            m_database.Exec(QStringLiteral("RELEASE ") + kSavepoint);
+        } else if (InTransaction(m_database)) {
+            // SQLite may have ended the transaction itself on some failures; then nothing is left to undo.
+            m_database.RollbackTransaction();
+        }
+    } catch (...) {
+        // The failure that brought us here is the one the caller hears of.
+    }
+}
+
+void CStoreTransaction::Commit() {
+    if (m_nested)
+        m_database.Exec(QStringLiteral("RELEASE ") + kSavepoint);
+    else
+        m_database.CommitTransaction();
+    m_open = false;
+}

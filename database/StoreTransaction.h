@@ -1,0 +1,27 @@
+#pragma once
+// All or nothing for one store operation that writes several statements.
+//
+// On a connection outside a transaction it begins one (IMMEDIATE when asked: the write lock is taken
+// before the first read, so a value read inside cannot be changed by another connection before the
+// writes that depend on it); inside a transaction that the caller opened it sets a savepoint instead,
+// so a failure undoes only this operation's statements and the caller's transaction stays open.
+// Commit ends it; leaving the scope without Commit (an exception passing) undoes it.
+
+#include "dbcommon/Sqlite3Database.h"
+
+class CStoreTransaction {
+public:
+    enum class ELock { Deferred, Immediate };
+
+    CStoreTransaction(sqlite3xx::SQLite3Database& database, ELock lock = ELock::Deferred);
+    ~CStoreTransaction();
+    CStoreTransaction(const CStoreTransaction&) = delete;
+    CStoreTransaction& operator=(const CStoreTransaction&) = delete;
+
+    void Commit();
+
+private:
+    sqlite3xx::SQLite3Database& m_database;
+    bool m_nested = false;
+    bool m_open = false;
+};

@@ -1,0 +1,216 @@
+// The trade store's connections, the building of a new file and the upgrade of an old one.
+
+#include "database/TradeDB.h"
+
+#include "common/AppPathes.h"
+#include "common/Services.h"
+#include "common/XException.h"
+#include "database/DatabaseCfg.h"
+#include "database/StoreSchemas.h"
+#include "database/StoreThreads.h"
+#include "dbcommon/DbFailureLog.h"
+#include "dbcommon/DbPageScrambler.h"
+#include "dbcommon/PageCodec.h"
+#include "dbcommon/Sqlite3Errors.h"
+
+#include <QFile>
+
+#include <iterator>
+
+using namespace sqlite3xx;
+
+namespace {
+
+// Up to 600 seconds of waiting while another thread's connection writes.
+constexpr int32_t kBusyRetryCount = 3000;
+constexpr int32_t kBusySleepMs = 200;
+
+// Ended threads' connections are looked for once the map holds more than this.
+constexpr size_t kConnectionsBeforeCleanUp = 4;
+
+const QString kSynchronousOff = QStringLiteral("PRAGMA synchronous = OFF;");
+const QString kPageSize = QStringLiteral("PRAGMA page_size = 32768;");
+const QString kCacheSize = QStringLiteral("PRAGMA cache_size = 65536;");
+
+// The version the member's goods store read at its opening, -1 when there is no such store.
+double OpenedGoodsStoreVersion() {
+    IUserCenter* users = GetUserCenter();
+    ILoginedUser* member = users ? users->GetLoginedUser() : nullptr;
+    IGoodsStoreLookups* goods = member ? member->GetUserDB() : nullptr;
+    return goods ? goods->GetOpenedVersion() : -1.0;
+}
+
+// The first upgrade step an existing file needs for the goods store's version (versions compared
+// exactly, as the goods store read them), or the step count when it needs none.
+size_t FirstTradeUpgradeStep(double goodsVersion) {
+    struct SVersionStart {
+        double Version;
+        size_t FirstStep;
+    };
+    static const SVersionStart kStarts[] = {
+        {2, 0},   {4, 0},   {4.1, 0}, {4.2, 0},  {4.3, 0},  {4.4, 1}, {4.5, 1}, {4.6, 1},
+        {4.7, 2}, {4.8, 3}, {4.9, 4}, {4.11, 4}, {4.12, 4},
+    };
+    for (const SVersionStart& start : kStarts) {
+        if (start.Version == goodsVersion)
+            return start.FirstStep;
+    }
+    return TradeUpgradeSteps().size();
+}
+
+}  // namespace
+
+QString GetTradeDBPath(const QString& nick) {
+    return CAppPathes::instance().GetUserFolder(nick) + QStringLiteral("Trade.db");
+}
+
+// ---- construction ----
+
+CTradeDB::CTradeDB(const QString& nick) : m_nick(nick) {
+    if (nick.isEmpty())
+        return;
+
+    SetPageCodec(GetDatabaseCfg()->Misc.Encrypted.load() != 0 ? ScrambleDbPage : nullptr);
+    m_path = GetTradeDBPath(nick);
+    const bool existed = QFile::exists(m_path);
+
+    SQLite3Database& connection = GetConnection();
+    if (existed)
+        Upgrade();
+    else
+        BuildDatabase();
+
+    connection.Exec(kSynchronousOff);
+    connection.Exec(kPageSize);
+    connection.Exec(kCacheSize);
+}
+
+CTradeDB::~CTradeDB() {
+    CCritSecLock hold(m_lock);
+    for (auto& [thread, connection] : m_connections)
+        CloseConnection(*connection);
+    m_connections.clear();
+}
+
+// ---- connections ----
+
+SQLite3Database& CTradeDB::GetConnection() { return ThreadConnection().Database; }
+
+CTradeDB::SThreadConnection& CTradeDB::ThreadConnection() {
+    const uint32_t thread = CurrentStoreThreadId();
+    CCritSecLock hold(m_lock);
+    if (m_connections.size() > kConnectionsBeforeCleanUp)
+        DropConnectionsOfEndedThreads();
+    auto found = m_connections.find(thread);
+    if (found == m_connections.end()) {
+        // A failed open leaves no entry behind, so the thread's next call tries again.
+        found = m_connections.emplace(thread, OpenThreadConnection()).first;
+    }
+    return *found->second;
+}
+
+std::unique_ptr<CTradeDB::SThreadConnection> CTradeDB::OpenThreadConnection() {
+    if (m_path.isEmpty()) {
+        detail::RaiseDbError(__LINE__, u"DBERR_DATABASE_OPEN", &error_msgs_detail::SDatabase::OpenDBFile,
+                             QStringLiteral("the trade store was made without a member"),
+                             {detail::TextArg(m_path), SQLITE_CANTOPEN});
+    }
+    auto connection = std::make_unique<SThreadConnection>();
+    connection->ThreadAlive = CurrentThreadAliveFlag();
+    connection->Database.Open(m_path, kBusyRetryCount, kBusySleepMs);
+    connection->Database.Exec(kSynchronousOff);
+    connection->Database.Exec(kCacheSize);
+    return connection;
+}
+
+void CTradeDB::CloseConnection(SThreadConnection& connection) {
+    connection.Statements.Clear();
+    try {
+        connection.Database.Close();
+    } catch (const CXException&) {
+        // A statement someone still holds keeps the file open until it goes; the entry goes anyway.
+    }
+}
+
+void CTradeDB::DropConnectionsOfEndedThreads() {
+    for (auto entry = m_connections.begin(); entry != m_connections.end();) {
+        if (entry->second->ThreadAlive && entry->second->ThreadAlive->load()) {
+            ++entry;
+            continue;
+        }
+        CloseConnection(*entry->second);
+        entry = m_connections.erase(entry);
+    }
+}
+
+int CTradeDB::ConnectionCount() {
+    CCritSecLock hold(m_lock);
+    return int(m_connections.size());
+}
+
+void CTradeDB::BeginTransaction() { GetConnection().BeginTransaction(); }
+
+void CTradeDB::CommitTransaction() { GetConnection().CommitTransaction(); }
+
+int CTradeDB::CreateCollation16(const QString& name, int textEncoding, void* context,
+                                int (*compare)(void*, int, const void*, int, const void*)) {
+    return GetConnection().CreateCollation16(name, textEncoding, context, compare);
+}
+
+// ---- building and upgrading ----
+
+void CTradeDB::RunSchemaStatements(const QString& logFormat, const std::vector<QString>& statements) {
+    SQLite3Database& connection = GetConnection();
+    try {
+        BeginTransaction();
+        for (const QString& statement : statements) {
+            try {
+                connection.Exec(statement);
+            } catch (const CXException&) {
+                WriteDbLog(GetTradeDbFailureLog(), kDbLogSkippedStatementLevel, logFormat, {statement});
+            }
+        }
+        CommitTransaction();
+    } catch (...) {
+        try {
+            connection.RollbackTransaction();
+        } catch (const CXException&) {
+            // Nothing was left open to undo; the first failure is the one reported.
+        }
+        throw;
+    }
+}
+
+void CTradeDB::BuildDatabase() {
+    const auto cfg = GetDatabaseCfg();
+    const SSchemaStatements& build = StoreBuildStatements(EDbStore::Trade);
+    std::vector<QString> statements;
+    for (const EDbText id : build.Texts)
+        statements.push_back(cfg->Text(id));
+    RunSchemaStatements(QString::fromUtf16(build.LogFormat), statements);
+}
+
+void CTradeDB::Upgrade() {
+    using Step = void (CTradeDB::*)();
+    static constexpr Step kSteps[] = {&CTradeDB::TRadeDB4_3ToDB4_4, &CTradeDB::TRadeDB4_6ToDB4_7,
+                                      &CTradeDB::TRadeDB4_7ToDB4_8, &CTradeDB::TRadeDB4_8ToDB4_9,
+                                      &CTradeDB::TRadeDB4_9ToDB5_0};
+    static_assert(std::size(kSteps) == 5, "five upgrade steps");
+    for (size_t step = FirstTradeUpgradeStep(OpenedGoodsStoreVersion()); step < std::size(kSteps); ++step)
+        (this->*kSteps[step])();
+}
+
+void CTradeDB::RunUpgradeStep(size_t step) {
+    const auto cfg = GetDatabaseCfg();
+    const SSchemaStatements& upgrade = TradeUpgradeSteps().at(step);
+    std::vector<QString> statements;
+    for (const EDbText id : upgrade.Texts)
+        statements.push_back(cfg->Text(id));
+    RunSchemaStatements(QString::fromUtf16(upgrade.LogFormat), statements);
+}
+
+void CTradeDB::TRadeDB4_3ToDB4_4() { RunUpgradeStep(0); }
+void CTradeDB::TRadeDB4_6ToDB4_7() { RunUpgradeStep(1); }
+void CTradeDB::TRadeDB4_7ToDB4_8() { RunUpgradeStep(2); }
+void CTradeDB::TRadeDB4_8ToDB4_9() { RunUpgradeStep(3); }
+void CTradeDB::TRadeDB4_9ToDB5_0() { RunUpgradeStep(4); }

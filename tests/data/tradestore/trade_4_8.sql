@@ -1,0 +1,11 @@
+-- Trade.db as stores of goods-store version 4.8 left it: every column up to the 4.7 to 4.8 step and the
+-- short-name table, but no outer_sku_id and no promotion columns. One trade with one order line.
+CREATE TABLE Trades (tid TEXT(32) PRIMARY KEY UNIQUE,title TEXT,created TEXT,pay_time TEXT,consign_time TEXT,end_time TEXT,modified TEXT,type TEXT,num INTEGER,child_orders_count INTEGER,buyer_message TEXT,seller_memo TEXT,fundra_no TEXT,point_fee NUMBERIC,cod_fee NUMBERIC,payment NUMBERIC,total_fee NUMBERIC,status INTEGER,shipping INTEGER,seller_rate INTEGER,post_fee NUMBERIC,company_code TEXT,company_name TEXT,out_sid TEXT,buyer_nick TEXT,buyer_fundra_no TEXT,buyer_email TEXT,receiver_name TEXT,receiver_state TEXT,receiver_city TEXT,receiver_distrinct TEXT,receiver_address TEXT,receiver_zip TEXT,receiver_mobile TEXT,receiver_phone TEXT,receiver_company TEXT,download_fullinfo INTEGER,goods_titles TEXT, user_define_1 TEXT,user_define_2 TEXT,user_define_3 TEXT,merge_num INTEGER DEFAULT 0,area_id INTEGER DEFAULT '',invoice_name TEXT DEFAULT '',print_address TEXT DEFAULT '',express_print_status TEXT DEFAULT '',express_last_print_time TEXT DEFAULT '',invoice_print_status TEXT DEFAULT '',invoice_last_print_time TEXT DEFAULT '',ori_address TEXT DEFAULT '',nick_order TEXT DEFAULT '');
+CREATE TABLE Orders (tid TEXT(32) PRIMARY KEY UNIQUE,parent_tid TEXT(32),iid TEXT,title TEXT,num INTEGER,price NUMBERIC,status INTEGER,total_fee NUMBERIC,payment NUMBERIC,discount_fee NUMBERIC,adjust_fee NUMBERIC,refund_status INTEGER DEFAULT 0,sku_properties TEXT DEFAULT '',seller_code TEXT DEFAULT '',numid TEXT DEFAULT 0);
+CREATE TABLE LogisticCompanyInfo (company_id TEXT,company_code TEXT,company_name TEXT,UNIQUE (company_id));
+CREATE TABLE TradesUpdateData (UpdateName TEXT PRIMARY KEY UNIQUE,LastUpdateTime TEXT);
+CREATE TABLE TradeLocalData (numid INTEGER,item_short_name TEXT,UNIQUE (numid));
+INSERT INTO Trades (tid, title, pay_time, status, seller_rate, download_fullinfo, merge_num, nick_order)
+    VALUES ('T48', '订单', '2012-06-01 09:00:00', 30, 0, 0, 2, '[多单]买家');
+INSERT INTO Orders (tid, parent_tid, title, num, numid, seller_code) VALUES ('O48', 'T48', '宝贝', 2, 1001, 'SC-1');
+INSERT INTO TradeLocalData VALUES (1001, '短名');
