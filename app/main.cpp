@@ -9,6 +9,7 @@
 #include "common/UiServices.h"
 #include "common/XApplication.h"
 #include "common/XException.h"
+#include "database/DatabaseCfg.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ void ShowExceptionReport(const CXException& exception) {
 
 int main(int argc, char** argv) {
     InitFoundation();
+    InitDatabaseCfg();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     CXApplication app(argc, argv);
     CXApplication::SetExceptionReporter(ShowExceptionReport);

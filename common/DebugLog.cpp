@@ -1,5 +1,7 @@
 #include "common/DebugLog.h"
 
+#include "platform/FileIo.h"
+
 #include "common/AppPathes.h"
 #include "common/DateTime.h"
 
@@ -60,24 +62,6 @@ QString LevelName(CDebugLog::EntryLevel level) {
         text += QString::number(address, 16).rightJustified(8, u'0') + QStringLiteral(", ");
     }
     return text.isEmpty() ? QString() : QStringLiteral("\r\n{") + text + u'}';
-}
-
-// Writes all of `bytes` with as few write calls as the system allows (normally one, which keeps
-// appends from several processes to one file whole); false on failure.
-bool WriteAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
 }
 
 }  // namespace
@@ -228,11 +212,11 @@ void CDebugLog::Write_i(EntryLevel level, const QString& format, XArgs values, c
 
         const std::lock_guard<std::mutex> lock(m_lock);
         if (m_options.MirrorToDebugger || m_options.DebuggerPresent)
-            WriteAll(STDERR_FILENO, bytes);
+            platform::WriteAllBytes(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
         if (m_file < 0)
             OpenFile_i();  // tried again at each entry until it succeeds
         if (m_file >= 0)
-            WriteAll(m_file, bytes);
+            platform::WriteAllBytes(m_file, bytes.constData(), size_t(bytes.size()));
     } catch (...) {
         // The log never raises to its caller; a lost entry is all that happens.
     }

@@ -1,5 +1,7 @@
 #include "common/MsgLog.h"
 
+#include "platform/FileIo.h"
+
 #include "common/AppPathes.h"
 #include "common/DateTime.h"
 
@@ -26,20 +28,6 @@ QByteArray Utf16LittleEndian(const QString& text) {
     return bytes;
 }
 
-bool WriteAll(int fd, const char* data, qsizetype size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
 }  // namespace
 
 CMsgLog::CMsgLog(const QString& fileName) {
@@ -59,7 +47,7 @@ CMsgLog::CMsgLog(const QString& fileName) {
         ::close(fd);
         return;
     }
-    if (created && !WriteAll(fd, kByteOrderMark, 2)) {
+    if (created && !platform::WriteAllBytes(fd, kByteOrderMark, 2)) {
         // Leave no file without its mark behind; the next run makes it anew.
         ::unlink(path.constData());
         ::close(fd);
@@ -82,7 +70,7 @@ bool CMsgLog::Write(const QString& message) {
                                                   QStringLiteral("\r\n"));
         const std::lock_guard<std::mutex> lock(m_lock);
         // The file is opened for appending, so each write lands at its end in one call.
-        return WriteAll(m_file, line.constData(), line.size());
+        return platform::WriteAllBytes(m_file, line.constData(), size_t(line.size()));
     } catch (...) {
         return false;
     }

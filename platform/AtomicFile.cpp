@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileIo.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -9,23 +11,6 @@
 #include <cerrno>
 
 namespace platform {
-namespace {
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-}  // namespace
 
 bool AtomicWriteFile(const QString& path, const QByteArray& bytes) {
     const QByteArray target = QFile::encodeName(path);
@@ -38,7 +23,7 @@ bool AtomicWriteFile(const QString& path, const QByteArray& bytes) {
 
     struct stat existing {};
     const mode_t mode = ::stat(target.constData(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes.constData(), static_cast<size_t>(bytes.size())) &&
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAllBytes(fd, bytes.constData(), static_cast<size_t>(bytes.size())) &&
               ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temporary.constData(), target.constData()) == 0;

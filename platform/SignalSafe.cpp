@@ -1,5 +1,7 @@
 #include "platform/SignalSafe.h"
 
+#include "platform/FileIo.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -119,16 +121,7 @@ void WriteToStderr(const char* text) {
     size_t length = 0;
     while (text[length] != '\0')
         ++length;
-    while (length > 0) {
-        const ssize_t written = write(STDERR_FILENO, text, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        text += written;
-        length -= static_cast<size_t>(written);
-    }
+    WriteAllBytes(STDERR_FILENO, text, length);
 }
 
 uint64_t CurrentThreadId() { return static_cast<uint64_t>(syscall(SYS_gettid)); }

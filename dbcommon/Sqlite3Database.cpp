@@ -1,0 +1,112 @@
+#include "dbcommon/Sqlite3Database.h"
+
+#include "dbcommon/SqlNames.h"
+#include "dbcommon/Sqlite3Errors.h"
+
+namespace sqlite3xx {
+
+using detail::RaiseDbError;
+using detail::TextArg;
+using error_msgs_detail::SDatabase;
+
+namespace {
+
+// Preparing it reads the file's first page and schema.
+const char16_t kOpenProbe[] = u"select * from sqlite_master limit 1";
+
+}  // namespace
+
+SQLite3Database::SQLite3Database() : DatabaseRef(new SQLite3DatabaseHandle()) {}
+
+SQLite3Database::SQLite3Database(const QString& path, int32_t busyRetryCount, int32_t busySleepMs)
+    : SQLite3Database() {
+    if (!path.isNull())
+        Open(path, busyRetryCount, busySleepMs);
+}
+
+void SQLite3Database::Open(const QString& path, int32_t busyRetryCount, int32_t busySleepMs) {
+    SQLite3DatabaseHandle* handle = get();
+    // Always the UTF-16 path: the file name keeps every character.
+    const int result = handle->Open16(path);
+    if (IsSqliteFailure(result))
+        RaiseDbError(__LINE__, u"DBERR_DATABASE_OPEN", &SDatabase::OpenDBFile, handle->ErrorMessage(result),
+                     {TextArg(path), result});
+    // The busy handler comes before the probe: the probe reads the file and must wait, as every later
+    // call does, while another connection commits.
+    handle->SetBusyHandler(busyRetryCount, busySleepMs);
+    Prepare(QString::fromUtf16(kOpenProbe));
+}
+
+void SQLite3Database::Close() {
+    SQLite3DatabaseHandle* handle = get();
+    const int result = handle->Close();
+    if (IsSqliteFailure(result))
+        RaiseDbError(__LINE__, u"DBERR_DATABASE_CLOSE", &SDatabase::CloseDatabase, handle->ErrorMessage(result),
+                     {result});
+}
+
+bool SQLite3Database::IsOpen() const { return get()->Connection() != nullptr; }
+
+int32_t SQLite3Database::Exec(const QString& sql) {
+    SQLite3DatabaseHandle* handle = get();
+    const int result = handle->Exec16(sql);
+    if (IsSqliteFailure(result))
+        RaiseDbError(__LINE__, u"DBERR_DATABASE_EXECUTING", &SDatabase::DBExecuting, handle->ErrorMessage(result),
+                     {TextArg(sql), result});
+    return handle->Changes();
+}
+
+SQLite3Statement SQLite3Database::Prepare(const QString& sql) const {
+    SQLite3DatabaseHandle* handle = get();
+    sqlite3_stmt* statement = nullptr;
+    const int result = handle->Prepare16(sql, &statement);
+    if (IsSqliteFailure(result))
+        RaiseDbError(__LINE__, u"DBERR_DATABASE_PREPARING", &SDatabase::DBPreparing, handle->ErrorMessage(result),
+                     {TextArg(sql), result});
+    return SQLite3Statement(new SQLite3StatementHandle(statement, handle->SensitiveValues));
+}
+
+SQLite3Statement SQLite3Database::Query(const QString& sql) const {
+    SQLite3Statement statement = Prepare(sql);
+    statement.Execute();
+    return statement;
+}
+
+void SQLite3Database::ExecTransactionVerb(const QString& verb, const QString& name) {
+    if (!name.isEmpty() && !IsPlainSqlName(name))
+        RaiseDbError(__LINE__, u"DBERR_DATABASE_EXECUTING", &SDatabase::DBExecuting,
+                     QStringLiteral("not a plain transaction name"), {TextArg(verb + name), SQLITE_ERROR});
+    Exec(verb + name);
+}
+
+void SQLite3Database::BeginTransaction(const QString& name) {
+    ExecTransactionVerb(QStringLiteral("BEGIN TRANSACTION "), name);
+}
+
+void SQLite3Database::CommitTransaction(const QString& name) {
+    ExecTransactionVerb(QStringLiteral("COMMIT TRANSACTION "), name);
+}
+
+void SQLite3Database::RollbackTransaction(const QString& name) {
+    ExecTransactionVerb(QStringLiteral("ROLLBACK TRANSACTION "), name);
+}
+
+void SQLite3Database::Vacuum() {
+    // "VACUUM FULL" is refused by current SQLite ("unknown database FULL"); VACUUM does the whole job.
+    Exec(QStringLiteral("VACUUM"));
+}
+
+int SQLite3Database::CreateCollation16(const QString& name, int textEncoding, void* context,
+                                       int (*compare)(void*, int, const void*, int, const void*)) {
+    return get()->CreateCollation16(name, textEncoding, context, compare);
+}
+
+int32_t SQLite3Database::GetBusyRetryCount() const { return get()->BusyRetryCount(); }
+
+int32_t SQLite3Database::GetBusySleep() const { return get()->BusySleepMs(); }
+
+void SQLite3Database::SetSensitiveValues(bool sensitive) { get()->SensitiveValues = sensitive; }
+
+bool SQLite3Database::HasSensitiveValues() const { return get()->SensitiveValues; }
+
+}  // namespace sqlite3xx

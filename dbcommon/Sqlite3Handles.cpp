@@ -1,0 +1,182 @@
+#include "dbcommon/Sqlite3Handles.h"
+
+#include "dbcommon/PageCodec.h"
+
+#include <chrono>
+#include <thread>
+#include <utility>
+
+namespace sqlite3xx {
+
+namespace {
+
+// A terminated UTF-16 copy for the calls that take no length. (QString::utf16() terminates the text it
+// is called on by reallocating it, which would turn a caller's null text into an empty one.)
+QString Terminated(const QString& text) {
+    QString copy = text;
+    copy.utf16();
+    return copy;
+}
+
+const char16_t* Utf16(const QString& text) { return reinterpret_cast<const char16_t*>(text.constData()); }
+
+QString MessageOf(sqlite3* db, int resultCode) {
+    if (!db)
+        return QString::fromUtf8(sqlite3_errstr(resultCode));
+    return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db)));
+}
+
+}  // namespace
+
+// ---- SQLite3DatabaseHandle ----
+
+SQLite3DatabaseHandle::~SQLite3DatabaseHandle() { Release(); }
+
+void SQLite3DatabaseHandle::Release() {
+    if (!m_db)
+        return;
+    // close_v2 never fails for statements still alive: it closes once the last one is finalized. Until
+    // then the connection must not call back into this object, which is going.
+    sqlite3_busy_handler(m_db, nullptr, nullptr);
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+int SQLite3DatabaseHandle::Open16(const QString& path) {
+    Release();
+    // Every file is opened through the page transform's file layer, so switching the transform later
+    // reaches connections already open.
+    EnsurePageCodecLayer();
+    const QString name = Terminated(path);
+    return sqlite3_open16(name.utf16(), &m_db);
+}
+
+int SQLite3DatabaseHandle::Open(const QByteArray& path) {
+    Release();
+    EnsurePageCodecLayer();
+    return sqlite3_open(path.constData(), &m_db);
+}
+
+int SQLite3DatabaseHandle::Close() {
+    const int result = sqlite3_close(m_db);
+    if (result == SQLITE_OK)
+        m_db = nullptr;
+    return result;
+}
+
+int SQLite3DatabaseHandle::Exec16(const QString& sql) {
+    if (!m_db)
+        return SQLITE_MISUSE;
+    const char16_t* next = Utf16(sql);
+    const char16_t* const end = next + sql.size();
+    while (next < end) {
+        sqlite3_stmt* statement = nullptr;
+        const void* tail = nullptr;
+        int result = sqlite3_prepare16_v2(m_db, next, int((end - next) * sizeof(char16_t)), &statement, &tail);
+        if (result != SQLITE_OK)
+            return result;
+        next = tail ? static_cast<const char16_t*>(tail) : end;
+        if (!statement)  // only blanks or comments were left
+            continue;
+        do
+            result = sqlite3_step(statement);
+        while (result == SQLITE_ROW);
+        sqlite3_finalize(statement);
+        if (result != SQLITE_DONE)
+            return result;
+    }
+    return SQLITE_OK;
+}
+
+int SQLite3DatabaseHandle::Prepare16(const QString& sql, sqlite3_stmt** statement) {
+    *statement = nullptr;
+    if (!m_db)
+        return SQLITE_MISUSE;
+    // Only the first statement of the text is compiled.
+    return sqlite3_prepare16_v2(m_db, Utf16(sql), int(sql.size() * sizeof(char16_t)), statement, nullptr);
+}
+
+QString SQLite3DatabaseHandle::ErrorMessage(int resultCode) const { return MessageOf(m_db, resultCode); }
+
+int32_t SQLite3DatabaseHandle::Changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
+
+int SQLite3DatabaseHandle::CreateCollation16(const QString& name, int textEncoding, void* context,
+                                             int (*compare)(void*, int, const void*, int, const void*)) {
+    if (!m_db)
+        return SQLITE_MISUSE;
+    const QString terminated = Terminated(name);
+    return sqlite3_create_collation16(m_db, terminated.utf16(), textEncoding, context, compare);
+}
+
+int SQLite3DatabaseHandle::SetBusyHandler(int32_t retryCount, int32_t sleepMs) {
+    m_busyRetryCount = retryCount;
+    m_busySleepMs = sleepMs;
+    const bool install = retryCount != 0 && sleepMs != 0;
+    if (!m_db)
+        return SQLITE_MISUSE;
+    return sqlite3_busy_handler(m_db, install ? &SQLite3DatabaseHandle::BusyHandler : nullptr, install ? this : nullptr);
+}
+
+int SQLite3DatabaseHandle::BusyHandler(void* handle, int priorCalls) {
+    const auto* self = static_cast<const SQLite3DatabaseHandle*>(handle);
+    if (priorCalls >= self->m_busyRetryCount)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(self->m_busySleepMs));
+    return 1;
+}
+
+// ---- SQLite3StatementHandle ----
+
+int SQLite3StatementHandle::Step() {
+    const int result = sqlite3_step(m_statement);
+    m_lastStepFailed = IsSqliteFailure(result);
+    return result;
+}
+
+int SQLite3StatementHandle::Reset() {
+    const int result = sqlite3_reset(m_statement);
+    // sqlite3_reset reports the failure of the step before it again, although the reset itself worked;
+    // that failure was raised when it happened, and raising it once more would fail the next, sound use.
+    const bool echo = std::exchange(m_lastStepFailed, false);
+    return echo ? SQLITE_OK : result;
+}
+
+int32_t SQLite3StatementHandle::ParameterIndex(const QString& name) {
+    if (!m_statement)
+        return 0;
+    const QChar first = name.isEmpty() ? QChar() : name.front();
+    if (first == u'$') {  // not among the ":" names: SQLite looks it up
+        const QByteArray utf8 = name.toUtf8();
+        return sqlite3_bind_parameter_index(m_statement, utf8.constData());
+    }
+    if (!m_parametersMapped) {
+        const int count = sqlite3_bind_parameter_count(m_statement);
+        for (int i = 1; i <= count; ++i) {
+            const char* parameter = sqlite3_bind_parameter_name(m_statement, i);
+            if (parameter && parameter[0] == ':')
+                m_colonParameters.push_back({QString::fromUtf8(parameter + 1), i});
+        }
+        m_parametersMapped = true;
+    }
+    const QStringView key = first == u':' ? QStringView(name).mid(1) : QStringView(name);
+    const size_t count = m_colonParameters.size();
+    for (size_t tried = 0; tried < count; ++tried) {
+        const size_t at = (m_nextGuess + tried) % count;
+        if (m_colonParameters[at].name == key) {
+            m_nextGuess = at + 1;
+            return m_colonParameters[at].index;
+        }
+    }
+    return 0;
+}
+
+QString SQLite3StatementHandle::ParameterName(int32_t index) const {
+    const char* name = m_statement ? sqlite3_bind_parameter_name(m_statement, index) : nullptr;
+    return name ? QString::fromUtf8(name) : QStringLiteral("");
+}
+
+QString SQLite3StatementHandle::ErrorMessage(int resultCode) const {
+    return MessageOf(m_statement ? Connection() : nullptr, resultCode);
+}
+
+}  // namespace sqlite3xx
