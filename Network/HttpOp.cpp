@@ -461,6 +461,8 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
     curl_easy_setopt(connection, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(connection, CURLOPT_URL, urlBytes.constData());
     curl_easy_setopt(connection, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(connection, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(connection, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(connection, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(connection, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(connection, CURLOPT_FOLLOWLOCATION, 0L);
@@ -583,17 +585,20 @@ void CHttpOp::Download(const QString& url, const QString& extraHeader, const QSt
                             CreateFileForWriting, filePath, error);
     }
     const QString temporaryPath = QFile::decodeName(pattern);
-    bool succeeded = false;
+    bool answered = false;
     {
         CCritSecLock guard(m_lock);
         FileTarget target(file, temporaryPath);
         RunTries(status, [&] {
+            answered = false;
             target.Reset();
-            succeeded = false;
-            succeeded = Request(EVerb::Get, url, extraHeader, nullptr, target, status) && uint32_t(status) < 400;
-            return succeeded;
+            answered = Request(EVerb::Get, url, extraHeader, nullptr, target, status);
+            return answered;
         });
     }
+    // Only the resource itself takes the file's name: a redirect also ends the tries, but its body is
+    // not the file.
+    const bool succeeded = answered && status >= 200 && status < 300;
     const bool closed = ::close(file) == 0;
     const QByteArray targetName = FileNameBytes(filePath);
     if (succeeded && closed && ::rename(pattern.constData(), targetName.constData()) == 0)

@@ -118,8 +118,8 @@ public:
     // GET; the answer body replaces the response.
     void Get(const QString& url, const QString& extraHeader, QByteArray& response, int32_t& status) override;
     // GET into the file. The body goes to a temporary file beside it, which replaces the file only
-    // when a try ends below 400; when no try does, the file is removed, so an error page or a cut-off
-    // body never stands under the file's name. DISKERR_CREATE_WRITING_FILE (to the caller) when the
+    // when the call ends with a complete answer of status 2xx; otherwise the file is removed, so an
+    // error page, a redirect's body or a cut-off body never stands under the file's name. DISKERR_CREATE_WRITING_FILE (to the caller) when the
     // temporary file cannot be made.
     void Download(const QString& url, const QString& extraHeader, const QString& filePath, int32_t& status) override;
     // POST of the body (an empty body is sent as none); the answer body replaces the response.

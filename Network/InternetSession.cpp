@@ -47,17 +47,6 @@ CInternetProtocols::~CInternetProtocols() {
         curl_share_cleanup(m_share);
 }
 
-void CInternetProtocols::ClearCookies() {
-    // Cookie commands act through an easy handle attached to the share.
-    CURL* handle = curl_easy_init();
-    if (!handle)
-        return;
-    curl_easy_setopt(handle, CURLOPT_SHARE, m_share);
-    curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(handle, CURLOPT_COOKIELIST, "ALL");
-    curl_easy_cleanup(handle);
-}
-
 void CInternetProtocols::LockData(void*, int data, int, void* self) {
     static_cast<CInternetProtocols*>(self)->m_locks[unsigned(data) % 8].lock();
 }

@@ -25,9 +25,6 @@ public:
     // "UserAngent" of section HttpOption, read when the session was made.
     const QByteArray& UserAgent() const { return m_userAgent; }
 
-    // Forgets every cookie of the session (a test or a log-out that wants a clean start).
-    void ClearCookies();
-
 private:
     CInternetProtocols();
 

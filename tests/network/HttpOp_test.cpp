@@ -220,6 +220,20 @@ TEST_F(HttpOpTest, AFailedDownloadLeavesNoFileThatLooksGood) {
     }
 }
 
+TEST_F(HttpOpTest, ARedirectEndsTheDownloadWithoutAFile) {
+    LoopbackHttpServer server([](const SRecordedRequest&) {
+        return HttpAnswer(302, "<html>moved</html>", true, "Location: /elsewhere.jpg\r\n");
+    });
+    const QString folder = test::NewTempFolder();
+    CHttpOp op;
+    int32_t status = 0;
+    op.Download(server.Url(QStringLiteral("/picture.jpg")), QString(), folder + QStringLiteral("p.jpg"), status);
+    EXPECT_EQ(status, 302);
+    EXPECT_EQ(server.RequestCount(), 1u);
+    EXPECT_TRUE(nettest::Pauses().empty());
+    EXPECT_TRUE(FolderEntries(folder).isEmpty());
+}
+
 TEST_F(HttpOpTest, ADownloadIntoAMissingFolderRaisesToTheCaller) {
     CHttpOp op;
     int32_t status = 0;
