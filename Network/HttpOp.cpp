@@ -184,6 +184,35 @@ size_t ReadBody(char* buffer, size_t size, size_t count, void* userData) {
     }
 }
 
+// A request whose kept-alive connection turned out closed is sent again by libcurl on a new one, which
+// needs the body from its start.
+int SeekBody(void* userData, curl_off_t offset, int origin) {
+    auto& transfer = *static_cast<STransfer*>(userData);
+    if (offset != 0 || origin != SEEK_SET || !transfer.body)
+        return CURL_SEEKFUNC_CANTSEEK;
+    try {
+        transfer.body->Rewind();
+        transfer.bodySent = 0;
+        return CURL_SEEKFUNC_OK;
+    } catch (...) {
+        transfer.failure = std::current_exception();
+        return CURL_SEEKFUNC_FAIL;
+    }
+}
+
+// Clears the options of a request once it is over, so the connection keeps no pointer into the
+// request's own data (its error buffer, header list and callbacks' state).
+class CRequestOptionsReset {
+public:
+    explicit CRequestOptionsReset(CURL* connection) : m_connection(connection) {}
+    ~CRequestOptionsReset() { curl_easy_reset(m_connection); }
+    CRequestOptionsReset(const CRequestOptionsReset&) = delete;
+    CRequestOptionsReset& operator=(const CRequestOptionsReset&) = delete;
+
+private:
+    CURL* m_connection;
+};
+
 size_t ReceiveHeader(char* data, size_t size, size_t count, void* userData) {
     auto& transfer = *static_cast<STransfer*>(userData);
     const size_t length = size * count;
@@ -451,6 +480,7 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
     CURL* connection = Connection(scheme, host, port);
     // Options of the previous request go; the connection, the caches and the share stay.
     curl_easy_reset(connection);
+    const CRequestOptionsReset resetWhenDone(connection);
 
     char errorText[CURL_ERROR_SIZE] = {};
     STransfer transfer;
@@ -502,6 +532,8 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
             body->Rewind();
             curl_easy_setopt(connection, CURLOPT_READFUNCTION, &ReadBody);
             curl_easy_setopt(connection, CURLOPT_READDATA, &transfer);
+            curl_easy_setopt(connection, CURLOPT_SEEKFUNCTION, &SeekBody);
+            curl_easy_setopt(connection, CURLOPT_SEEKDATA, &transfer);
             curl_easy_setopt(connection, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer.bodyLength));
         } else {
             curl_easy_setopt(connection, CURLOPT_POSTFIELDS, "");
