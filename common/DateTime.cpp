@@ -76,12 +76,9 @@ CTime ParseDateTime(const QString& text) {
     return time;
 }
 
-QString FormatTime(const QString& format, CTime time) {
-    const std::time_t seconds = static_cast<std::time_t>(time);
-    std::tm local{};
-    if (!localtime_r(&seconds, &local))
-        return QString();
+namespace {
 
+QString FormatBrokenDownTime(const QString& format, const std::tm& local) {
     const int64_t year = int64_t(local.tm_year) + 1900;
     QString out;
     out.reserve(format.size() + 16);
@@ -109,6 +106,24 @@ QString FormatTime(const QString& format, CTime time) {
         ++i;
     }
     return out;
+}
+
+}  // namespace
+
+QString FormatTime(const QString& format, CTime time) {
+    const std::time_t seconds = static_cast<std::time_t>(time);
+    std::tm local{};
+    if (!localtime_r(&seconds, &local))
+        return QString();
+    return FormatBrokenDownTime(format, local);
+}
+
+QString FormatUtcTime(const QString& format, CTime time) {
+    const std::time_t seconds = static_cast<std::time_t>(time);
+    std::tm utc{};
+    if (!gmtime_r(&seconds, &utc))
+        return QString();
+    return FormatBrokenDownTime(format, utc);
 }
 
 QString FormatNow(const char* format) { return FormatTime(QString::fromLatin1(format), CTime(std::time(nullptr))); }

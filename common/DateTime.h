@@ -29,5 +29,9 @@ bool TryParseDateTime(const QString& text, CTime& time);
 // format text read from a file is safe here. Empty when the time cannot be turned into local time.
 QString FormatTime(const QString& format, CTime time);
 
+// The same fields for the time in UTC, whatever the machine's time zone (the marketplace's request
+// timestamps).
+QString FormatUtcTime(const QString& format, CTime time);
+
 // The current local time formatted as above.
 QString FormatNow(const char* format);

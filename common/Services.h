@@ -11,6 +11,7 @@
 
 // The member's user-info record, as far as the foundation reads it.
 struct SUserInfo {
+    QString UserName;               // the member's marketplace user name (sent as session_uid)
     int32_t UserType = 0;           // 0: an ordinary seller
     int32_t Is_Service_W_Shop = 0;  // service flags: 8 consumer protection, 4 category permission
 };
@@ -50,6 +51,8 @@ public:
     virtual QString GetNick() = 0;
     virtual IGoodsStoreLookups* GetUserDB() = 0;
     virtual const SUserInfo& GetUserInfo() = 0;
+    // The login password hash kept for the session; renewing an expired session logs in again with it.
+    virtual QString GetPasswordHash() = 0;
     virtual ~ILoginedUser() = default;
 };
 

@@ -58,8 +58,9 @@ void AnswerText(httplib::Response& res, const std::string& utf8) {
 
 std::string FailureAnswer(int code) { return "fail|" + std::to_string(code) + "-" + FailureTexts().at(code); }
 
-// The fields of a code page 936 form, values converted to UTF-8 (a value that does not convert is
-// left empty). Raw keeps the bytes as sent, which the ticket is computed over.
+// The fields of a code page 936 form, values percent-decoded (the client escapes "&", "=" and the
+// bytes above 0x7F of its values) and converted to UTF-8 (a value that does not convert is left empty).
+// Raw keeps the decoded bytes, which the ticket is computed over.
 struct LoginForm {
     std::map<std::string, std::string> fields;
     std::map<std::string, std::string> raw;
@@ -76,8 +77,9 @@ LoginForm ParseLoginForm(const std::string& body) {
     for (auto& [name, value] : SplitForm(body)) {
         if (form.raw.count(name))
             continue;  // the first of a repeated name counts
-        form.fields[name] = Cp936ToUtf8(value).value_or(std::string());
-        form.raw[name] = value;
+        const std::string decoded = PercentDecode(value, false);
+        form.fields[name] = Cp936ToUtf8(decoded).value_or(std::string());
+        form.raw[name] = decoded;
     }
     return form;
 }

@@ -142,6 +142,13 @@ TEST(FormatTime, UsesLocalTime) {
     EXPECT_EQ(FormatTime(QString::fromLatin1(kLocalDateTimeFormat), 0), QStringLiteral("1970-01-01 08:00:00"));
 }
 
+TEST(FormatUtcTime, IgnoresTheTimeZone) {
+    UseTimeZone("CST-8");
+    EXPECT_EQ(FormatUtcTime(QString::fromLatin1(kLocalDateTimeFormat), Utc(2011, 3, 1, 8, 30, 5)),
+              QStringLiteral("2011-03-01 08:30:05"));
+    EXPECT_EQ(FormatUtcTime(QStringLiteral("%y%%%H %s"), Utc(2011, 3, 1, 23)), QStringLiteral("11%23 %s"));
+}
+
 TEST(FormatTime, PadsYearsAndWrapsTheShortYear) {
     UseTimeZone("UTC0");
     EXPECT_EQ(FormatTime(QStringLiteral("%Y|%y"), Utc(3000, 1, 1)), QStringLiteral("3000|00"));

@@ -69,10 +69,12 @@ public:
     QString nick = QStringLiteral("seller");
     FakeGoodsStore* store = nullptr;
     SUserInfo info;
+    QString passwordHash;
 
     QString GetNick() override { return nick; }
     IGoodsStoreLookups* GetUserDB() override { return store; }
     const SUserInfo& GetUserInfo() override { return info; }
+    QString GetPasswordHash() override { return passwordHash; }
 };
 
 class FakeUserCenter : public IUserCenter {

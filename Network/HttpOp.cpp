@@ -1,0 +1,732 @@
+#include "Network/HttpOp.h"
+
+#include "Network/InternetSession.h"
+#include "Network/NetworkErrors.h"
+
+#include "common/NetworkCfg.h"
+#include "platform/AnsiCodec.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <curl/curl.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <exception>
+#include <limits>
+#include <new>
+#include <thread>
+
+namespace {
+
+constexpr int64_t kChunkSize = 4096;
+const char kSource[] = "HttpOp";
+
+// The option numbers the time-out errors name.
+constexpr int kConnectTimeoutOption = 2;
+constexpr int kSendTimeoutOption = 5;
+constexpr int kReceiveTimeoutOption = 6;
+
+void SleepPause(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+std::atomic<HttpRetryPause> g_retryPause{nullptr};
+
+void PauseBeforeNextTry() {
+    const HttpRetryPause pause = g_retryPause.load();
+    (pause ? pause : &SleepPause)(kHttpRetryPauseMs);
+}
+
+QByteArray FileNameBytes(const QString& path) { return QFile::encodeName(path); }
+
+// The header lines of an extra header text: split at line ends, empty lines dropped.
+QList<QByteArray> HeaderLines(const QString& extraHeader) {
+    QList<QByteArray> lines;
+    for (const QByteArray& line : extraHeader.toUtf8().split('\n')) {
+        const QByteArray trimmed = line.endsWith('\r') ? line.chopped(1) : line;
+        if (!trimmed.trimmed().isEmpty())
+            lines << trimmed;
+    }
+    return lines;
+}
+
+bool IsContentTypeLine(const QByteArray& line) {
+    return line.trimmed().toLower().startsWith("content-type:");
+}
+
+// An owned curl header list.
+class CHeaderList {
+public:
+    ~CHeaderList() { curl_slist_free_all(m_list); }
+    bool Append(const QByteArray& line) {
+        curl_slist* appended = curl_slist_append(m_list, line.constData());
+        if (!appended)
+            return false;
+        m_list = appended;
+        return true;
+    }
+    curl_slist* Get() const { return m_list; }
+
+private:
+    curl_slist* m_list = nullptr;
+};
+
+// An owned parsed url.
+class CUrlParts {
+public:
+    CUrlParts() : m_url(curl_url()) {}
+    ~CUrlParts() { curl_url_cleanup(m_url); }
+    bool Parse(const QByteArray& url) {
+        return m_url && curl_url_set(m_url, CURLUPART_URL, url.constData(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+    }
+    QString Part(CURLUPart part, unsigned flags = 0) const {
+        char* text = nullptr;
+        if (curl_url_get(m_url, part, &text, flags) != CURLUE_OK || !text)
+            return QString();
+        const QString value = QString::fromUtf8(text);
+        curl_free(text);
+        return value;
+    }
+
+private:
+    CURLU* m_url;
+};
+
+// The multipart body: head, the file from its start, tail.
+class CMultipartSource : public CHttpOp::Source {
+public:
+    CMultipartSource(const QByteArray& head, CHttpOp::FileSource& file, int64_t fileLength, const QByteArray& tail)
+        : m_head(head), m_file(file), m_fileLength(fileLength), m_tail(tail) {}
+
+    int64_t GetLength() override { return m_head.size() + m_fileLength + m_tail.size(); }
+    void Rewind() override {
+        m_offset = 0;
+        m_file.Rewind();
+    }
+    int64_t Read(char* buffer, int64_t size) override {
+        int64_t copied = 0;
+        while (copied < size) {
+            int64_t got = 0;
+            if (m_offset < m_head.size()) {
+                got = std::min(size - copied, int64_t(m_head.size()) - m_offset);
+                std::copy_n(m_head.constData() + m_offset, got, buffer + copied);
+            } else if (m_offset < m_head.size() + m_fileLength) {
+                got = m_file.Read(buffer + copied, std::min<int64_t>(size - copied, m_head.size() + m_fileLength - m_offset));
+                if (got == 0)
+                    break;  // the file is shorter than measured: the body runs dry
+            } else {
+                const int64_t tailOffset = m_offset - m_head.size() - m_fileLength;
+                got = std::min(size - copied, int64_t(m_tail.size()) - tailOffset);
+                if (got <= 0)
+                    break;
+                std::copy_n(m_tail.constData() + tailOffset, got, buffer + copied);
+            }
+            m_offset += got;
+            copied += got;
+        }
+        return copied;
+    }
+
+private:
+    const QByteArray& m_head;
+    CHttpOp::FileSource& m_file;
+    int64_t m_fileLength;
+    const QByteArray& m_tail;
+    int64_t m_offset = 0;
+};
+
+// A sink that keeps nothing (HEAD requests).
+class CNullTarget : public CHttpOp::Target {
+public:
+    void Reset() override {}
+    void Reserve(int64_t) override {}
+    void Write(const char*, int64_t) override {}
+};
+
+// What the callbacks of one transfer share. Exceptions never cross libcurl's frames: a callback keeps
+// the first one and stops the transfer, and the request raises it again once libcurl has returned.
+struct STransfer {
+    CURL* connection = nullptr;
+    CHttpOp::Source* body = nullptr;
+    int64_t bodyLength = 0;
+    int64_t bodySent = 0;
+    bool bodyRanDry = false;
+    CHttpOp::Target* target = nullptr;
+    int32_t* status = nullptr;
+    bool headComplete = false;
+    QByteArray contentLength;  // the header's value in the current head
+    bool hasContentLength = false;
+    std::exception_ptr failure;
+};
+
+size_t ReadBody(char* buffer, size_t size, size_t count, void* userData) {
+    auto& transfer = *static_cast<STransfer*>(userData);
+    const int64_t wanted = std::min({int64_t(size * count), kChunkSize, transfer.bodyLength - transfer.bodySent});
+    if (wanted <= 0)
+        return 0;
+    try {
+        const int64_t got = transfer.body->Read(buffer, wanted);
+        if (got <= 0) {
+            transfer.bodyRanDry = true;
+            return CURL_READFUNC_ABORT;
+        }
+        transfer.bodySent += got;
+        return size_t(got);
+    } catch (...) {
+        transfer.failure = std::current_exception();
+        return CURL_READFUNC_ABORT;
+    }
+}
+
+// A request whose kept-alive connection turned out closed is sent again by libcurl on a new one, which
+// needs the body from its start.
+int SeekBody(void* userData, curl_off_t offset, int origin) {
+    auto& transfer = *static_cast<STransfer*>(userData);
+    if (offset != 0 || origin != SEEK_SET || !transfer.body)
+        return CURL_SEEKFUNC_CANTSEEK;
+    try {
+        transfer.body->Rewind();
+        transfer.bodySent = 0;
+        return CURL_SEEKFUNC_OK;
+    } catch (...) {
+        transfer.failure = std::current_exception();
+        return CURL_SEEKFUNC_FAIL;
+    }
+}
+
+// Clears the options of a request once it is over, so the connection keeps no pointer into the
+// request's own data (its error buffer, header list and callbacks' state).
+class CRequestOptionsReset {
+public:
+    explicit CRequestOptionsReset(CURL* connection) : m_connection(connection) {}
+    ~CRequestOptionsReset() { curl_easy_reset(m_connection); }
+    CRequestOptionsReset(const CRequestOptionsReset&) = delete;
+    CRequestOptionsReset& operator=(const CRequestOptionsReset&) = delete;
+
+private:
+    CURL* m_connection;
+};
+
+size_t ReceiveHeader(char* data, size_t size, size_t count, void* userData) {
+    auto& transfer = *static_cast<STransfer*>(userData);
+    const size_t length = size * count;
+    const QByteArray line = QByteArray(data, qsizetype(length)).trimmed();
+    try {
+        if (line.startsWith("HTTP/")) {
+            // A new head (after an interim 1xx answer): forget the previous one's fields.
+            transfer.hasContentLength = false;
+            transfer.contentLength.clear();
+        } else if (line.isEmpty()) {
+            long code = 0;
+            curl_easy_getinfo(transfer.connection, CURLINFO_RESPONSE_CODE, &code);
+            if (code >= 100 && code < 200)
+                return length;  // interim answer; the real head follows
+            *transfer.status = int32_t(code);
+            transfer.headComplete = true;
+            int64_t expected = 0;
+            if (transfer.hasContentLength && !transfer.contentLength.isEmpty())
+                expected = std::max<qlonglong>(0, transfer.contentLength.toLongLong());
+            transfer.target->Reserve(expected);
+        } else {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length") {
+                transfer.hasContentLength = true;
+                transfer.contentLength = line.mid(colon + 1).trimmed();
+            }
+        }
+        return length;
+    } catch (...) {
+        transfer.failure = std::current_exception();
+        return 0;
+    }
+}
+
+size_t ReceiveBody(char* data, size_t size, size_t count, void* userData) {
+    auto& transfer = *static_cast<STransfer*>(userData);
+    const size_t length = size * count;
+    try {
+        transfer.target->Write(data, int64_t(length));
+        return length;
+    } catch (...) {
+        transfer.failure = std::current_exception();
+        return 0;
+    }
+}
+
+bool IsConnectionError(CURLcode code) {
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_USE_SSL_FAILED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+void SetHttpRetryPause(HttpRetryPause pause) { g_retryPause.store(pause); }
+
+// ---- Streams.
+
+int64_t CHttpOp::StringASource::Read(char* buffer, int64_t size) {
+    const int64_t count = std::max<int64_t>(0, std::min(size, int64_t(m_text.size()) - m_offset));
+    std::copy_n(m_text.constData() + m_offset, count, buffer);
+    m_offset += count;
+    return count;
+}
+
+CHttpOp::FileSource::FileSource(const QString& path) : m_path(path) {
+    m_file = ::open(FileNameBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_file < 0) {
+        const int error = errno;
+        RAISE_NETWORK_ERROR(kSource, "DISKERR_CREATE_READING_FILE", SystemErrorText(error), Disk,
+                            CreateFileForReading, path, error);
+    }
+}
+
+CHttpOp::FileSource::~FileSource() {
+    if (m_file >= 0)
+        ::close(m_file);
+}
+
+int64_t CHttpOp::FileSource::GetLength() {
+    struct stat info {};
+    if (::fstat(m_file, &info) != 0) {
+        const int error = errno;
+        RAISE_NETWORK_ERROR(kSource, "DISKERR_GET_FILE_LENGTH", SystemErrorText(error), Disk, GetFileLength, m_path,
+                            error);
+    }
+    return int64_t(info.st_size);
+}
+
+void CHttpOp::FileSource::Rewind() {
+    if (::lseek(m_file, 0, SEEK_SET) < 0) {
+        const int error = errno;
+        RAISE_NETWORK_ERROR(kSource, "DISKERR_FILE_SEEK", SystemErrorText(error), Disk, FileSeek, m_path, error);
+    }
+}
+
+int64_t CHttpOp::FileSource::Read(char* buffer, int64_t size) {
+    for (;;) {
+        const ssize_t got = ::read(m_file, buffer, size_t(size));
+        if (got >= 0)
+            return int64_t(got);
+        if (errno == EINTR)
+            continue;
+        const int error = errno;
+        RAISE_NETWORK_ERROR(kSource, "DISKERR_READ_FILE", SystemErrorText(error), Disk, ReadFile, m_path, error);
+    }
+}
+
+void CHttpOp::StringATarget::Reserve(int64_t expected) {
+    if (expected < 1 || expected <= m_text.capacity())
+        return;
+    try {
+        if (expected > std::numeric_limits<qsizetype>::max() / 2)
+            throw std::bad_alloc();
+        m_text.reserve(qsizetype(expected));
+    } catch (const std::bad_alloc&) {
+        RAISE_NETWORK_ERROR(kSource, "MEMERR_INSUFFICIENT_MEMORY", QStringLiteral("std::bad_alloc"), Memory,
+                            InsufficientMemory);
+    }
+}
+
+void CHttpOp::StringATarget::Write(const char* data, int64_t size) {
+    try {
+        m_text.append(data, qsizetype(size));
+    } catch (const std::bad_alloc&) {
+        RAISE_NETWORK_ERROR(kSource, "MEMERR_INSUFFICIENT_MEMORY", QStringLiteral("std::bad_alloc"), Memory,
+                            InsufficientMemory);
+    }
+}
+
+void CHttpOp::FileTarget::Reset() {
+    if (::ftruncate(m_file, 0) != 0) {
+        const int error = errno;
+        RAISE_NETWORK_ERROR(kSource, "DISKERR_SET_FILE_LENGTH", SystemErrorText(error), Disk, SetFileLength, m_path,
+                            error);
+    }
+    if (::lseek(m_file, 0, SEEK_SET) < 0) {
+        const int error = errno;
+        RAISE_NETWORK_ERROR(kSource, "DISKERR_FILE_SEEK", SystemErrorText(error), Disk, FileSeek, m_path, error);
+    }
+}
+
+void CHttpOp::FileTarget::Reserve(int64_t expected) {
+    if (expected < 1)
+        return;
+    if (::ftruncate(m_file, off_t(expected)) != 0) {
+        const int error = errno;
+        RAISE_NETWORK_ERROR(kSource, "DISKERR_SET_FILE_LENGTH", SystemErrorText(error), Disk, SetFileLength, m_path,
+                            error);
+    }
+    if (::lseek(m_file, 0, SEEK_SET) < 0) {
+        const int error = errno;
+        RAISE_NETWORK_ERROR(kSource, "DISKERR_FILE_SEEK", SystemErrorText(error), Disk, FileSeek, m_path, error);
+    }
+}
+
+void CHttpOp::FileTarget::Write(const char* data, int64_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(m_file, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            RAISE_NETWORK_ERROR(kSource, "DISKERR_WRITE_FILE", SystemErrorText(error), Disk, WriteFile, m_path,
+                                error);
+        }
+        data += written;
+        size -= written;
+    }
+}
+
+// ---- The operation.
+
+struct CHttpOp::SResponseHead {
+    bool hasContentLength = false;
+    QByteArray contentLength;
+};
+
+CHttpOp::CHttpOp() = default;
+
+CHttpOp::~CHttpOp() {
+    if (m_connection)
+        curl_easy_cleanup(m_connection);
+}
+
+void CHttpOp::SetTimeout(uint32_t& field, uint32_t milliseconds) {
+    CCritSecLock guard(m_lock);
+    field = milliseconds;
+    if (m_connection && milliseconds != 0)
+        ApplyTimeouts(m_connection);
+}
+
+void CHttpOp::SetConnectTimeout(uint32_t milliseconds) { SetTimeout(m_connectTimeout, milliseconds); }
+void CHttpOp::SetSendTimeout(uint32_t milliseconds) { SetTimeout(m_sendTimeout, milliseconds); }
+void CHttpOp::SetReceiveTimeout(uint32_t milliseconds) { SetTimeout(m_receiveTimeout, milliseconds); }
+
+void CHttpOp::ApplyTimeouts(CURL* connection) const {
+    if (m_connectTimeout != 0) {
+        const CURLcode code = curl_easy_setopt(connection, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectTimeout));
+        if (code != CURLE_OK)
+            RAISE_NETWORK_ERROR(kSource, "INETERR_SET_TIMEOUT", QString::fromUtf8(curl_easy_strerror(code)), Internet,
+                                SetTimeout, kConnectTimeoutOption, m_connectTimeout, int(code));
+    }
+    // A stalled transfer: no byte moving for the longer of the two waits.
+    const uint32_t stall = std::max(m_sendTimeout, m_receiveTimeout);
+    if (stall != 0) {
+        const long seconds = long((uint64_t(stall) + 999) / 1000);
+        CURLcode code = curl_easy_setopt(connection, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        if (code == CURLE_OK)
+            code = curl_easy_setopt(connection, CURLOPT_LOW_SPEED_TIME, seconds);
+        if (code != CURLE_OK) {
+            const bool send = m_sendTimeout >= m_receiveTimeout;
+            RAISE_NETWORK_ERROR(kSource, "INETERR_SET_TIMEOUT", QString::fromUtf8(curl_easy_strerror(code)), Internet,
+                                SetTimeout, send ? kSendTimeoutOption : kReceiveTimeoutOption, stall, int(code));
+        }
+    }
+}
+
+CURL* CHttpOp::Connection(const QString& scheme, const QString& host, uint16_t port) {
+    if (m_connection && (m_serviceType != scheme || m_serverName != host || m_port != port)) {
+        // Another server: the old connection goes.
+        curl_easy_cleanup(m_connection);
+        m_connection = nullptr;
+    }
+    if (!m_connection) {
+        if (!m_session)
+            m_session = CInternetProtocols::instance();
+        m_connection = curl_easy_init();
+        if (!m_connection)
+            RAISE_NETWORK_ERROR(kSource, "INETERR_HTTP_CONNECTION", QStringLiteral("curl_easy_init"), Internet,
+                                GetHttpConnection, host, int(port), 0);
+        m_serviceType = scheme;
+        m_serverName = host;
+        m_port = port;
+    }
+    return m_connection;
+}
+
+bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader, Source* body, Target& target,
+                      int32_t& status, const QByteArray& contentTypeLine, SResponseHead* head) {
+    const QByteArray urlBytes = url.toUtf8();
+    CUrlParts parts;
+    if (url.isEmpty() || !parts.Parse(urlBytes))
+        RAISE_NETWORK_ERROR(kSource, "INETERR_PARSE_URL", QString(), Internet, ParseUrl, url);
+    const QString scheme = parts.Part(CURLUPART_SCHEME).toLower();
+    if (scheme != u"http" && scheme != u"https")
+        RAISE_NETWORK_ERROR(kSource, "INETERR_WRONG_SERVICE_TYPE", QString(), Internet, WrongServiceType, url);
+    const QString host = parts.Part(CURLUPART_HOST);
+    const uint16_t port = uint16_t(parts.Part(CURLUPART_PORT, CURLU_DEFAULT_PORT).toUInt());
+
+    CURL* connection = Connection(scheme, host, port);
+    // Options of the previous request go; the connection, the caches and the share stay.
+    curl_easy_reset(connection);
+    const CRequestOptionsReset resetWhenDone(connection);
+
+    char errorText[CURL_ERROR_SIZE] = {};
+    STransfer transfer;
+    transfer.connection = connection;
+    transfer.target = &target;
+    transfer.status = &status;
+
+    curl_easy_setopt(connection, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(connection, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(connection, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(connection, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(connection, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(connection, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(connection, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(connection, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(connection, CURLOPT_MAXCONNECTS, 1L);
+    if (m_session->Share())
+        curl_easy_setopt(connection, CURLOPT_SHARE, m_session->Share());
+    curl_easy_setopt(connection, CURLOPT_COOKIEFILE, "");  // the cookie engine, without a file
+    curl_easy_setopt(connection, CURLOPT_USERAGENT, m_session->UserAgent().constData());
+    ApplyTimeouts(connection);
+
+    CHeaderList headers;
+    bool headersAdded = headers.Append("Accept: */*") && headers.Append("Expect:");
+    for (const QByteArray& line : HeaderLines(extraHeader)) {
+        if (!contentTypeLine.isEmpty() && IsContentTypeLine(line))
+            continue;  // replaced by the request's own
+        headersAdded = headersAdded && headers.Append(line);
+    }
+    if (!contentTypeLine.isEmpty())
+        headersAdded = headersAdded && headers.Append(contentTypeLine);
+    if (!headersAdded)
+        RAISE_NETWORK_ERROR(kSource, "INETERR_ADD_REQUEST_HEADER", QStringLiteral("out of memory"), Internet,
+                            AddRequestHeader, int(CURLE_OUT_OF_MEMORY));
+    curl_easy_setopt(connection, CURLOPT_HTTPHEADER, headers.Get());
+
+    switch (verb) {
+    case EVerb::Get:
+        curl_easy_setopt(connection, CURLOPT_HTTPGET, 1L);
+        break;
+    case EVerb::Head:
+        curl_easy_setopt(connection, CURLOPT_NOBODY, 1L);
+        break;
+    case EVerb::Post:
+        curl_easy_setopt(connection, CURLOPT_POST, 1L);
+        transfer.bodyLength = body ? body->GetLength() : 0;
+        transfer.body = body;
+        if (transfer.bodyLength > 0) {
+            body->Rewind();
+            curl_easy_setopt(connection, CURLOPT_READFUNCTION, &ReadBody);
+            curl_easy_setopt(connection, CURLOPT_READDATA, &transfer);
+            curl_easy_setopt(connection, CURLOPT_SEEKFUNCTION, &SeekBody);
+            curl_easy_setopt(connection, CURLOPT_SEEKDATA, &transfer);
+            curl_easy_setopt(connection, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer.bodyLength));
+        } else {
+            curl_easy_setopt(connection, CURLOPT_POSTFIELDS, "");
+            curl_easy_setopt(connection, CURLOPT_POSTFIELDSIZE, 0L);
+        }
+        break;
+    }
+    curl_easy_setopt(connection, CURLOPT_HEADERFUNCTION, &ReceiveHeader);
+    curl_easy_setopt(connection, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(connection, CURLOPT_WRITEFUNCTION, &ReceiveBody);
+    curl_easy_setopt(connection, CURLOPT_WRITEDATA, &transfer);
+
+    const CURLcode code = curl_easy_perform(connection);
+    if (head) {
+        head->hasContentLength = transfer.hasContentLength;
+        head->contentLength = transfer.contentLength;
+    }
+    if (transfer.failure)
+        std::rethrow_exception(transfer.failure);
+    if (transfer.bodyRanDry)
+        return false;
+    if (code == CURLE_OK)
+        return true;
+
+    const QString text = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(code));
+    if (IsConnectionError(code))
+        RAISE_NETWORK_ERROR(kSource, "INETERR_HTTP_CONNECTION", text, Internet, GetHttpConnection, host, int(port),
+                            int(code));
+    if (code == CURLE_UNSUPPORTED_PROTOCOL)
+        RAISE_NETWORK_ERROR(kSource, "INETERR_WRONG_SERVICE_TYPE", QString(), Internet, WrongServiceType, url);
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        curl_off_t connectTime = 0;
+        curl_easy_getinfo(connection, CURLINFO_CONNECT_TIME_T, &connectTime);
+        if (connectTime == 0)
+            RAISE_NETWORK_ERROR(kSource, "INETERR_HTTP_CONNECTION", text, Internet, GetHttpConnection, host,
+                                int(port), int(code));
+    }
+    if (transfer.headComplete || transfer.bodySent >= transfer.bodyLength) {
+        if (!transfer.headComplete && transfer.bodyLength == 0 && code == CURLE_SEND_ERROR)
+            RAISE_NETWORK_ERROR(kSource, "INETERR_SEND_REQUEST", text, Internet, SendRequest, int(code));
+        RAISE_NETWORK_ERROR(kSource, "INETERR_RECV_RESPONSE", text, Internet, RecvResponse, int(code));
+    }
+    RAISE_NETWORK_ERROR(kSource, "INETERR_SEND_REQUESTEX", text, Internet, SendRequestEx, int(code));
+}
+
+template <class Attempt>
+void CHttpOp::RunTries(int32_t& status, Attempt&& attempt) {
+    const int32_t tries = ZopAttemptCount(*GetNetworkCfg());
+    for (int32_t i = 0; i < tries; ++i) {
+        bool answered = false;
+        try {
+            answered = attempt();
+        } catch (...) {
+            // Already in the diagnostic log when it was raised; the next try decides.
+            answered = false;
+        }
+        if (answered && uint32_t(status) < 400)
+            return;
+        PauseBeforeNextTry();
+    }
+}
+
+void CHttpOp::Get(const QString& url, const QString& extraHeader, QByteArray& response, int32_t& status) {
+    CCritSecLock guard(m_lock);
+    StringATarget target(response);
+    RunTries(status, [&] {
+        target.Reset();
+        return Request(EVerb::Get, url, extraHeader, nullptr, target, status);
+    });
+}
+
+void CHttpOp::Download(const QString& url, const QString& extraHeader, const QString& filePath, int32_t& status) {
+    // The answer goes to a temporary file beside the target, which takes the target's name only after
+    // a good answer, so the target never holds an error page or a cut-off body.
+    const QFileInfo info(filePath);
+    QByteArray pattern = FileNameBytes(info.absolutePath() + u'/' + u'.' + info.fileName()) + ".download-XXXXXX";
+    const int file = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (file < 0) {
+        const int error = errno;
+        RAISE_NETWORK_ERROR(kSource, "DISKERR_CREATE_WRITING_FILE", SystemErrorText(error), Disk,
+                            CreateFileForWriting, filePath, error);
+    }
+    const QString temporaryPath = QFile::decodeName(pattern);
+    bool answered = false;
+    {
+        CCritSecLock guard(m_lock);
+        FileTarget target(file, temporaryPath);
+        RunTries(status, [&] {
+            answered = false;
+            target.Reset();
+            answered = Request(EVerb::Get, url, extraHeader, nullptr, target, status);
+            return answered;
+        });
+    }
+    // Only the resource itself takes the file's name: a redirect also ends the tries, but its body is
+    // not the file.
+    const bool succeeded = answered && status >= 200 && status < 300;
+    const bool closed = ::close(file) == 0;
+    const QByteArray targetName = FileNameBytes(filePath);
+    if (succeeded && closed && ::rename(pattern.constData(), targetName.constData()) == 0)
+        return;
+    const int error = errno;
+    ::unlink(pattern.constData());
+    // An earlier file of that name would pass for this download's answer.
+    ::unlink(targetName.constData());
+    if (succeeded)
+        RAISE_NETWORK_ERROR(kSource, "DISKERR_CREATE_WRITING_FILE", SystemErrorText(error), Disk,
+                            CreateFileForWriting, filePath, error);
+}
+
+void CHttpOp::Post(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
+                   int32_t& status) {
+    CCritSecLock guard(m_lock);
+    StringASource source(body);
+    StringATarget target(response);
+    RunTries(status, [&] {
+        target.Reset();
+        return Request(EVerb::Post, url, extraHeader, &source, target, status);
+    });
+}
+
+int32_t CHttpOp::Send(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
+                      int32_t& status) {
+    Post(url, extraHeader, body, response, status);
+    return 1;
+}
+
+QByteArray CHttpOp::MultipartBoundary() { return QByteArrayLiteral("--11e867f7b2b"); }
+
+QString CHttpOp::MultipartFileName(const QString& filePath) {
+    const QString name = QFileInfo(filePath).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return (dot >= 0 ? name.left(dot) : name) + QStringLiteral(".jpg");
+}
+
+QByteArray CHttpOp::MultipartHead(const ZopMultipartParams& textFields, const QString& fileFieldName,
+                                  const QString& filePath) {
+    const QByteArray boundary = MultipartBoundary();
+    QByteArray head;
+    for (const auto& [name, value] : textFields) {
+        head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + platform::ToAnsi(name) +
+                "\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n";
+        head += value;
+        head += "\r\n";
+    }
+    head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + platform::ToAnsi(fileFieldName) +
+            "\"; filename=\"" + platform::ToAnsi(MultipartFileName(filePath)) +
+            "\"\r\nContent-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n";
+    return head;
+}
+
+QByteArray CHttpOp::MultipartTail() { return "\r\n--" + MultipartBoundary() + "--\r\n"; }
+
+void CHttpOp::PostMultipart(const QString& url, const QString& extraHeader, const QString& fileFieldName,
+                            const QString& filePath, const ZopMultipartParams& textFields, QByteArray& response,
+                            int32_t& status) {
+    FileSource file(filePath);
+    const int64_t fileLength = file.GetLength();
+    const QByteArray head = MultipartHead(textFields, fileFieldName, filePath);
+    const QByteArray tail = MultipartTail();
+    CMultipartSource source(head, file, fileLength, tail);
+    file.Rewind();
+    const QByteArray contentType = "Content-Type: multipart/form-data; boundary=" + MultipartBoundary();
+
+    CCritSecLock guard(m_lock);
+    StringATarget target(response);
+    RunTries(status, [&] {
+        target.Reset();
+        return Request(EVerb::Post, url, extraHeader, &source, target, status, contentType);
+    });
+}
+
+int32_t CHttpOp::CheckUrl(const QString& url, const QString& extraHeader) {
+    CCritSecLock guard(m_lock);
+    try {
+        int32_t status = 0;
+        CNullTarget target;
+        return Request(EVerb::Head, url, extraHeader, nullptr, target, status) && status > 0 && status < 400 ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t CHttpOp::GetContentLength(const QString& url, const QString& extraHeader, int32_t& length) {
+    CCritSecLock guard(m_lock);
+    try {
+        int32_t status = 0;
+        CNullTarget target;
+        SResponseHead head;
+        const bool answered = Request(EVerb::Head, url, extraHeader, nullptr, target, status, QByteArray(), &head);
+        length = head.hasContentLength ? int32_t(head.contentLength.toLongLong()) : 0;
+        return answered && status > 0 && status < 400 ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}

@@ -1,0 +1,186 @@
+#pragma once
+// One HTTP request operation over libcurl, synchronous on the calling thread: GET into a text or a file,
+// POST of a text body, multipart POST of one file with text fields, and HEAD checks.
+//
+// Each object serialises its calls with its lock (held for a whole call, all tries and pauses included),
+// keeps its connection open between requests to the same server, port and scheme, and shares the
+// process's one internet session (cookies, user agent) with every other operation. TLS peers are
+// verified; the system's proxy variables are honoured; redirects are not followed (a redirect is an
+// answer below 400 like any other).
+//
+// The retrying calls (Get, Download, Post, PostMultipart) make up to ZopAttemptCount tries: an answer
+// below 400 ends the call; an answer of 400 or more, or any failure during a try, is followed by a pause
+// of 500 ms (also after the last try) and the next try. Failures inside the tries are not passed on:
+// they are in the diagnostic log, and the status keeps the value of the last try that got an answer
+// (the caller's value when none did).
+
+#include "Network/NetworkOpBase.h"
+
+#include "common/CritSec.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class CInternetProtocols;
+typedef void CURL;  // as libcurl declares it
+
+// The pause between tries. Tests replace it to record the pauses instead of waiting them out; nullptr
+// returns to sleeping on the calling thread.
+using HttpRetryPause = void (*)(uint32_t milliseconds);
+void SetHttpRetryPause(HttpRetryPause pause);
+inline constexpr uint32_t kHttpRetryPauseMs = 500;
+
+class CHttpOp : public CNetworkOpBase {
+public:
+    // ---- Request bodies and answer sinks. Failures raise CXException with DISKERR_ or MEMERR_ codes.
+    class Source {
+    public:
+        virtual ~Source() = default;
+        virtual int64_t GetLength() = 0;
+        virtual void Rewind() = 0;
+        // Copies at most `size` bytes into the buffer and gives how many it copied (0 at the end).
+        virtual int64_t Read(char* buffer, int64_t size) = 0;
+    };
+    class Target {
+    public:
+        virtual ~Target() = default;
+        virtual void Reset() = 0;
+        // The announced length of the answer (0 when unknown).
+        virtual void Reserve(int64_t expected) = 0;
+        virtual void Write(const char* data, int64_t size) = 0;
+    };
+
+    class StringASource : public Source {
+    public:
+        explicit StringASource(const QByteArray& text) : m_text(text) {}
+        int64_t GetLength() override { return m_text.size(); }
+        void Rewind() override { m_offset = 0; }
+        int64_t Read(char* buffer, int64_t size) override;
+
+    private:
+        const QByteArray& m_text;
+        int64_t m_offset = 0;
+    };
+
+    class FileSource : public Source {
+    public:
+        // Opens the file for reading; DISKERR_CREATE_READING_FILE when it cannot be opened.
+        explicit FileSource(const QString& path);
+        ~FileSource() override;
+        int64_t GetLength() override;  // DISKERR_GET_FILE_LENGTH
+        void Rewind() override;        // DISKERR_FILE_SEEK
+        int64_t Read(char* buffer, int64_t size) override;  // DISKERR_READ_FILE
+
+    private:
+        QString m_path;
+        int m_file = -1;
+    };
+
+    class StringATarget : public Target {
+    public:
+        explicit StringATarget(QByteArray& text) : m_text(text) {}
+        void Reset() override { m_text.clear(); }
+        void Reserve(int64_t expected) override;  // MEMERR_INSUFFICIENT_MEMORY
+        void Write(const char* data, int64_t size) override;
+
+    private:
+        QByteArray& m_text;
+    };
+
+    // Writes into an open file descriptor that the target does not own.
+    class FileTarget : public Target {
+    public:
+        FileTarget(int file, const QString& path) : m_file(file), m_path(path) {}
+        void Reset() override;                    // DISKERR_SET_FILE_LENGTH, DISKERR_FILE_SEEK
+        void Reserve(int64_t expected) override;  // DISKERR_SET_FILE_LENGTH, DISKERR_FILE_SEEK
+        void Write(const char* data, int64_t size) override;  // DISKERR_WRITE_FILE
+
+    private:
+        int m_file;
+        QString m_path;
+    };
+
+    CHttpOp();
+    ~CHttpOp() override;
+    CHttpOp(const CHttpOp&) = delete;
+    CHttpOp& operator=(const CHttpOp&) = delete;
+
+    // Milliseconds; 0 leaves libcurl's default in force. The connect time-out bounds making the
+    // connection; the send and receive time-outs bound how long a transfer may stall without a byte
+    // moving (the larger of the two that are set). INETERR_SET_TIMEOUT when libcurl refuses a value.
+    void SetConnectTimeout(uint32_t milliseconds);
+    void SetSendTimeout(uint32_t milliseconds);
+    void SetReceiveTimeout(uint32_t milliseconds);
+
+    // GET; the answer body replaces the response.
+    void Get(const QString& url, const QString& extraHeader, QByteArray& response, int32_t& status) override;
+    // GET into the file. The body goes to a temporary file beside it, which replaces the file only
+    // when the call ends with a complete answer of status 2xx; otherwise the file is removed, so an
+    // error page, a redirect's body or a cut-off body never stands under the file's name. DISKERR_CREATE_WRITING_FILE (to the caller) when the
+    // temporary file cannot be made.
+    void Download(const QString& url, const QString& extraHeader, const QString& filePath, int32_t& status) override;
+    // POST of the body (an empty body is sent as none); the answer body replaces the response.
+    void Post(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
+              int32_t& status) override;
+    // As Post; always 1: the outcome is only in the status.
+    int32_t Send(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
+                 int32_t& status) override;
+    // Multipart POST of the text fields (in map order) and the file. DISKERR_CREATE_READING_FILE,
+    // DISKERR_GET_FILE_LENGTH and DISKERR_FILE_SEEK reach the caller when the file cannot be opened,
+    // measured or rewound before the first try.
+    void PostMultipart(const QString& url, const QString& extraHeader, const QString& fileFieldName,
+                       const QString& filePath, const ZopMultipartParams& textFields, QByteArray& response,
+                       int32_t& status) override;
+
+    // One HEAD request without retries: 1 when the status is below 400, 0 otherwise or on any failure.
+    int32_t CheckUrl(const QString& url, const QString& extraHeader);
+    // As CheckUrl; `length` receives the Content-Length header as a 32-bit decimal number (0 without one).
+    int32_t GetContentLength(const QString& url, const QString& extraHeader, int32_t& length);
+
+    const QString& GetSessionId() override { return m_sessionId; }
+    void SetSessionId(const QString& sessionId) override { m_sessionId = sessionId; }
+
+    // The HTTP operation has no product-server side.
+    void SetNotifyHandler(ZopNotifyHandler) override {}
+    int32_t Login(const QString&, const QString&) override { return 0; }
+    int32_t Logout() override { return 0; }
+
+    // ---- The multipart body, exposed for its tests.
+    static QByteArray MultipartBoundary();  // "--11e867f7b2b"
+    // The text parts and the file part's header.
+    static QByteArray MultipartHead(const ZopMultipartParams& textFields, const QString& fileFieldName,
+                                    const QString& filePath);
+    static QByteArray MultipartTail();
+    // The last component of the path with its extension replaced by (or extended with) ".jpg".
+    static QString MultipartFileName(const QString& filePath);
+
+private:
+    enum class EVerb { Get, Post, Head };
+    struct SResponseHead;
+
+    // One request: opens (or reuses) the connection, sends the body when given and receives the answer
+    // into the target. Sets `status` once the answer's head has arrived. False when the body ran dry
+    // before its announced length; errors raise CXException.
+    bool Request(EVerb verb, const QString& url, const QString& extraHeader, Source* body, Target& target,
+                 int32_t& status, const QByteArray& contentTypeLine = QByteArray(), SResponseHead* head = nullptr);
+    CURL* Connection(const QString& scheme, const QString& host, uint16_t port);
+    void ApplyTimeouts(CURL* connection) const;
+    void SetTimeout(uint32_t& field, uint32_t milliseconds);
+    // The tries of a retrying call: `attempt` makes one request (resetting what it writes first).
+    template <class Attempt>
+    void RunTries(int32_t& status, Attempt&& attempt);
+
+    CURL* m_connection = nullptr;
+    QString m_serverName;
+    uint16_t m_port = 0;
+    QString m_serviceType;  // "http" or "https"
+    uint32_t m_connectTimeout = 0;
+    uint32_t m_sendTimeout = 0;
+    uint32_t m_receiveTimeout = 0;
+    CCritSec m_lock;
+    QString m_sessionId;
+    std::shared_ptr<CInternetProtocols> m_session;
+};

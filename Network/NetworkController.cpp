@@ -1,0 +1,171 @@
+#include "Network/NetworkController.h"
+
+#include "Network/NetworkErrors.h"
+#include "Network/NetworkRenewal.h"
+#include "Network/ZopAppConfig.h"
+#include "Network/ZopNotifyLog.h"
+
+#include "common/CommonConfiguration.h"
+#include "common/DateTime.h"
+#include "common/Md5.h"
+#include "common/NetworkCfg.h"
+#include "common/Services.h"
+#include "platform/AnsiCodec.h"
+
+#include <ctime>
+
+namespace {
+
+const QString kSession = QStringLiteral("session");
+const QString kSign = QStringLiteral("sign");
+const QString kTimestamp = QStringLiteral("timestamp");
+
+// The Windows language id of Chinese (Hong Kong).
+constexpr int32_t kLanguageHongKong = 3076;
+
+}  // namespace
+
+CNetworkController::CNetworkController() { m_ownsNotifyLog = OpenZopNotifyLog(); }
+
+CNetworkController::~CNetworkController() {
+    if (m_ownsNotifyLog)
+        CloseZopNotifyLog();
+}
+
+QString CNetworkController::GetSessionId(bool useHttp) {
+    CCritSecLock guard(m_lock);
+    return m_communicator.GetSessionId(useHttp);
+}
+
+void CNetworkController::SetSessionId(const QString& sessionId, bool useHttp) {
+    CCritSecLock guard(m_lock);
+    m_communicator.SetSessionId(sessionId, useHttp);
+}
+
+QString CNetworkController::GetLoginNick() {
+    CCritSecLock guard(m_lock);
+    return m_loginNick;
+}
+
+void CNetworkController::SetLoginNick(const QString& nick) {
+    CCritSecLock guard(m_lock);
+    m_loginNick = nick;
+}
+
+QString CNetworkController::GetServerTimestamp() {
+    return FormatUtcTime(GetNetworkCfg()->ZOPServer.DateTimeFormat, CTime(std::time(nullptr)));
+}
+
+void CNetworkController::AddSystemParams(const QString& method, ZopParamMap& params) {
+    params.Set(QStringLiteral("v"), QStringLiteral("2.0"));
+    params.Set(QStringLiteral("api_key"), GetZopAppConfig()->ZopApp.AppKey);
+    params.Set(kSession, GetSessionId(true));
+    if (IUserCenter* users = GetUserCenter()) {
+        if (ILoginedUser* member = users->GetLoginedUser()) {
+            const QString userName = member->GetUserInfo().UserName;
+            if (!userName.isEmpty())
+                params.Set(QStringLiteral("session_uid"), userName);
+        }
+    }
+    params.Set(QStringLiteral("format"), QStringLiteral("json"));
+    params.Set(kTimestamp, GetServerTimestamp());
+    params.Set(QStringLiteral("method"), method);
+    const ref_ptr<CCommonConfiguration> common = GetCommonConfigHolder().Get();
+    const int32_t language = common ? common->Language.LanguageID.load() : 0;
+    params.Set(QStringLiteral("lang"), language == kLanguageHongKong ? QStringLiteral("zh_HK") : QStringLiteral("zh_CN"));
+}
+
+QString CNetworkController::Sign(const QString& signBase) {
+    const QString secretDigest = Md5Hex(GetZopAppConfig()->ZopApp.AppSecret.toLatin1());
+    CMd5 md5;
+    md5.Update(secretDigest.toLatin1());
+    md5.Update(signBase.toUtf8());
+    return md5.FinishHex().toUpper();
+}
+
+int32_t CNetworkController::OnSendDataResult(const QString& answer, ZopParamMap& params,
+                                             CNetworkController* controller, QByteArray& body) {
+    if (!controller || !controller->m_converter.IsSessionInvalid(answer))
+        return 0;
+    // A renewal in progress on this thread (the server-time check of a login) never starts another.
+    if (IsSessionRenewalRunning())
+        return 0;
+    IUserCenter* users = GetUserCenter();
+    ILoginedUser* member = users ? users->GetLoginedUser() : nullptr;
+    if (!member)
+        return 0;
+    try {
+        controller->ValidateUser(member->GetNick(), member->GetPasswordHash(), QString(), true, nullptr);
+    } catch (const CXException&) {
+        // Already in the diagnostic log; the resend's answer decides.
+    }
+    controller->ResignParams(params, body);
+    return 1;
+}
+
+void CNetworkController::ResignParams(ZopParamMap& params, QByteArray& body) {
+    params.Set(kSession, GetSessionId(true));
+    params.Set(kSign, Sign(params.BuildSignBase()));
+    body = platform::ToAnsi(params.BuildQuery());
+}
+
+void CNetworkController::ResignMultipartParams(ZopMultipartParams& textFields) {
+    textFields[kSession] = platform::ToAnsi(GetSessionId(true));
+    textFields[kTimestamp] = platform::ToAnsi(GetServerTimestamp());
+    QString signBase;
+    for (const auto& [name, value] : textFields) {
+        if (name == kSign)
+            continue;
+        signBase += name;
+        signBase += platform::FromAnsi(value);
+    }
+    textFields[kSign] = platform::ToAnsi(Sign(signBase));
+}
+
+int32_t CNetworkController::LoginProductServer(const QString& nick, const QString& password) {
+    return m_communicator.LoginProductServer(nick, password);
+}
+
+int32_t CNetworkController::LogoutProductServer() { return m_communicator.LogoutProductServer(); }
+
+QString CNetworkController::SendZopRequest(const QString& method, const std::function<void(ZopParamMap&)>& ownParams,
+                                           const QString& errorCode, HttpControllerText errorText) {
+    ZopParamMap params;
+    AddSystemParams(method, params);
+    if (ownParams)
+        ownParams(params);
+    params.Set(kSign, Sign(params.BuildSignBase()));
+    QByteArray body = platform::ToAnsi(params.BuildQuery());
+
+    const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
+    QByteArray answer;
+    int32_t status = 0;
+    m_communicator.SendData(cfg->ZOPServer.ServerUrl, cfg->ZOPServer.ExtraHeader, body, answer, status, params,
+                            &CNetworkController::OnSendDataResult, this);
+    if (status != 200) {
+        const ref_ptr<CErrorMsgs> messages = GetErrorMsgs();
+        CXException(QStringLiteral("NetworkController"), __LINE__)
+            .Throw(errorCode, QString(), messages ? messages->HttpController.*errorText : QString(),
+                   CErrorMsgs::BuiltIn().HttpController.*errorText, {status});
+    }
+    return QString::fromUtf8(answer);
+}
+
+void CNetworkController::GetServerTime(QString& time, QString& code, QString& message) {
+    const QString answer = SendZopRequest(
+        GetNetworkCfg()->ZOPServer.ZOPTimeGet,
+        [](ZopParamMap& params) { params.Set(QStringLiteral("fields"), QStringLiteral("time")); },
+        QStringLiteral("HTTPCTLERR_GET_SERVERTIME"), &error_msgs_detail::SHttpController::GetServerTime);
+    m_converter.ParseServerTime(answer, time, code, message);
+}
+
+bool IsSessionExpiredResultCode(const QString& code) {
+    if (!code.startsWith(QStringLiteral("code:")))
+        return false;
+    const qsizetype comma = code.indexOf(u',', 5);
+    if (comma < 0)
+        return false;
+    bool ok = false;
+    const int value = QStringView(code).mid(5, comma - 5).toInt(&ok);
+    return ok && (value == 26 || value == 27);
+}

@@ -1,0 +1,139 @@
+#pragma once
+// The marketplace client behind the data service: it owns the communicator and the ZOP answer
+// converter and keeps the member's marketplace session (the session id, held by the communicator's HTTP
+// operation, and the login nick), both guarded by the controller's lock.
+//
+// Here: what every ZOP request has in common (the common parameters, the signature, the URL-encoded
+// body, the signed request as one procedure, re-signing after a renewed session), the marketplace login
+// with the session container and the server time, three plain downloads, and the handler of the
+// product server's pushes.
+//
+// A signed request carries the application key; its signature is the upper-case hexadecimal MD5 of the
+// lower-case hexadecimal MD5 of the application secret followed by the UTF-8 bytes of the sign base.
+// The timestamp is the system clock's UTC time, not adjusted to the server's clock (the server clock
+// asks this controller for the time, so it must not be read here).
+
+#include "Network/Communicator.h"
+#include "Network/ZopJsonConverter.h"
+#include "Network/ZopParamMap.h"
+
+#include "common/CritSec.h"
+#include "common/ErrorMsgs.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+// The client version that the login service and the timestamp request are told.
+inline constexpr char16_t kClientVersion[] = u"4.7.0.8";
+
+// Login result numbers (ValidateUser, SafeLogin, ParseLoginResult).
+enum ELoginResult : int32_t {
+    LoginOk = 0,
+    LoginFailed = 1,  // any other failure code, an answer of another form, a refused session container
+    LoginSecondVerification = 13,  // the member's login protection asks for the second verification
+    LoginServiceMessage = 18,      // the service's own message is handed back
+};
+
+class CNetworkController {
+public:
+    // Builds the communicator (which reads network.ini) and the converter, and opens ZopNotifyLog.log
+    // when ZopNotifyLog is exactly "TRUE" and no controller has opened it yet.
+    CNetworkController();
+    virtual ~CNetworkController();
+    CNetworkController(const CNetworkController&) = delete;
+    CNetworkController& operator=(const CNetworkController&) = delete;
+
+    // ---- Session.
+    QString GetSessionId(bool useHttp = true);
+    void SetSessionId(const QString& sessionId, bool useHttp = true);
+    QString GetLoginNick();
+    void SetLoginNick(const QString& nick);
+
+    // ---- Common parameters and signing.
+    // The system clock's current UTC time in DateTimeFormat of section ZOPServer.
+    static QString GetServerTimestamp();
+    // v, api_key, session (also when empty), session_uid (only for a logged-in member with a user
+    // name), format, timestamp, method and lang ("zh_HK" for language 3076, else "zh_CN").
+    void AddSystemParams(const QString& method, ZopParamMap& params);
+    // The signature of a sign base: 32 upper-case hexadecimal digits.
+    static QString Sign(const QString& signBase);
+    // The session callback of every signed request: for an answer that says the session expired (error
+    // 26 or 27) it logs the logged-in member in again with the stored password hash, re-signs the
+    // request and returns 1; otherwise 0. A renewal never nests: while ValidateUser runs on a thread (its
+    // own server-time check included), the callback renews nothing on that thread. Without a logged-in
+    // member nothing is renewed.
+    static int32_t OnSendDataResult(const QString& answer, ZopParamMap& params, CNetworkController* controller,
+                                    QByteArray& body);
+    // Sets the current session, signs again and rebuilds the body (the timestamp stays).
+    void ResignParams(ZopParamMap& params, QByteArray& body);
+    // Multipart text fields (values in the ANSI code page): the current session, a new timestamp and a
+    // new signature.
+    void ResignMultipartParams(ZopMultipartParams& textFields);
+
+    int32_t LoginProductServer(const QString& nick, const QString& password);
+    int32_t LogoutProductServer();
+
+    // ---- Marketplace login. Transport failures raise CXException with HTTPCTLERR_ codes; a refused
+    // login is a result number.
+    bool IsCheckCodeNeeded(const QString& nick);
+    void GetCheckCodeImage(const QString& filePath);
+    // The login service's timestamp text; the converter's local fall-back when the answer gives none.
+    void GetLoginTimestamp(QString& timestamp);
+    // Logs the member in (or finds the current session still good for this nick) and fetches a new
+    // session from the session container. `password` is the login password hash when `passwordIsHash`.
+    int32_t ValidateUser(const QString& nick, const QString& password, const QString& checkCode,
+                         bool passwordIsHash, QString* message);
+    // Finishes a login after the second verification with its token.
+    int32_t SafeLogin(const QString& nick, const QString& token, QString* message);
+    // "ok" gives 0; "fail|<code>-<text>" gives the code's result number (18888 hands back the text);
+    // anything else 1.
+    static int32_t ParseLoginResult(const QByteArray& answer, QString* message);
+    // Asks the session container for the session the login has just made; true when its answer passed
+    // the signature check and the session id was stored.
+    bool GetSessionFromContainer();
+    // The signature a container answer must carry for the text (first value followed by the session).
+    static QString VerifyContainerSign(const QString& text);
+    // zanvel.time.get: the server's time text, the result code and the message.
+    void GetServerTime(QString& time, QString& code, QString& message);
+
+    // ---- Downloads.
+    void DownloadAuctionImage(const QString& url, const QString& filePath);
+    void DownloadImage(const QString& url, const QString& filePath);
+    // The body at the url read in the ANSI code page.
+    void DownloadFile(const QString& url, QString& text);
+
+    // ---- Pushes.
+    // The product server's push handler: shows the push's status as a short label in the main window's
+    // status bar and notes it in ZopNotifyLog.log when that log is on.
+    static void OnZopNotify(const QString& text);
+    // The label of a push's status name (the name itself when it has none).
+    static QString ZopNotifyLabel(const QString& statusName);
+
+    CCommunicator& GetCommunicator() { return m_communicator; }
+    ZopJsonConverter& GetConverter() { return m_converter; }
+
+protected:
+    using HttpControllerText = QString error_msgs_detail::SHttpController::*;
+
+    // The signed ZOP request: common parameters with the method, the operation's own parameters, the
+    // signature and the body; sent through the communicator with the session callback. A status other
+    // than 200 raises `errorCode` with the catalogue text `errorText` of section HttpController and the
+    // status. Gives the answer as UTF-16 text for the operation's reader.
+    QString SendZopRequest(const QString& method, const std::function<void(ZopParamMap&)>& ownParams,
+                           const QString& errorCode, HttpControllerText errorText);
+
+private:
+    int32_t FinishLogin(const QByteArray& answer, const QString& nick, QString* message);
+
+    CCritSec m_lock;
+    CCommunicator m_communicator;
+    ZopJsonConverter m_converter;
+    QString m_loginNick;
+    bool m_ownsNotifyLog = false;
+};
+
+// Whether a result code reports an expired session: "code:26,subcode:..." or "code:27,subcode:...".
+bool IsSessionExpiredResultCode(const QString& code);

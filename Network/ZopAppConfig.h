@@ -1,0 +1,36 @@
+#pragma once
+// The marketplace application credentials: the application key, sent with every ZOP request as
+// "api_key", and the application secret, which only ever enters the request signatures (and the check
+// of the session container's answer) through the MD5 of its bytes.
+//
+// They are configuration of a deployment, not part of the program: "ZopApp.ini" in the configurations
+// folder, section ZopApp, keys AppKey (18 characters, upper-case words joined by underscores) and
+// AppSecret (34 characters: 32 letters and digits between braces). Without the file both are empty and
+// the marketplace refuses the requests. The program never writes the file and never shows or logs the
+// secret.
+
+#include "common/ConfigHolder.h"
+
+#include <QString>
+
+class CZopAppConfig {
+public:
+    struct SZopApp {
+        QString AppKey;
+        QString AppSecret;
+    };
+    SZopApp ZopApp;
+
+    static QString SettingsFileName() { return QStringLiteral("ZopApp.ini"); }
+
+    template <class Self, class Binder>
+    static void BindSettings(Self& self, Binder& b) {
+        static_assert(!Binder::kSaving, "ZopApp.ini is never written");
+        b.Section(QStringLiteral("ZopApp"));
+        b.Key(QStringLiteral("AppKey"), self.ZopApp.AppKey);
+        b.Key(QStringLiteral("AppSecret"), self.ZopApp.AppSecret);
+    }
+};
+
+// A counted snapshot of the credentials (loaded on the first call).
+inline ref_ptr<CZopAppConfig> GetZopAppConfig() { return CAutoLoadConfigIni<CZopAppConfig>::instance().Get(); }

@@ -1,0 +1,45 @@
+#pragma once
+// The live suite runs the network code against zvsandbox, the stand-in marketplace: one stand-in for the
+// whole suite, started with an application key and secret of the suite's own, which the client reads
+// from its ZopApp.ini settings. Every test starts from the demo shop's state, with the client's
+// network.ini written by the stand-in itself.
+
+#include "Network/HttpOp.h"
+
+#include "common/NetworkCfg.h"
+#include "support/SandboxProcess.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <vector>
+
+namespace live {
+
+inline const QString kAppKey = QStringLiteral("LIVE_TEST_APP_KEY1");
+inline const QString kAppSecret = QStringLiteral("{C0FFEE00112233445566778899AaBbCc}");
+
+// The suite's stand-in.
+test::SandboxProcess& Sandbox();
+
+// The retry pauses taken since the test began (recorded, not slept).
+std::vector<uint32_t> Pauses();
+
+// The requests the stand-in received for paths that begin with the prefix.
+std::vector<nlohmann::json> RequestsTo(const std::string& pathPrefix);
+
+class LiveTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // network.ini as the stand-in writes it, with the transport mode.
+    static void UseNetworkType(const char* networkType);
+    // The client's application credentials (ZopApp.ini).
+    static void UseApp(const QString& key, const QString& secret);
+};
+
+}  // namespace live
