@@ -35,6 +35,10 @@ until [ -s "$port_file" ]; do
   fi
   sleep 0.1
 done
+# The stand-in's demo application credentials (its defaults, not a real marketplace's).
+zop_app_ini="$build/app/Configurations/ZopApp.ini"
+(umask 077 && printf '[ZopApp]\r\nAppKey=QUILLMATE_DEMO_APP\r\nAppSecret={5aF3c9D1e7B2a8C4f6E0d9B3c1A7e5F2}\r\n' >"$zop_app_ini")
+
 echo "Stand-in marketplace on http://127.0.0.1:$(head -n 1 "$port_file") (demo members: sandbox/README.md)"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
