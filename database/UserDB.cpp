@@ -92,6 +92,7 @@ CUserDB::CUserDB(const QString& memberName) : m_memberName(memberName) {
 
 CUserDB::~CUserDB() {
     // Closes the calling thread's own connection; the others close as their last holder lets go.
+    m_statements.Clear();
     try {
         if (IsOwnerThread()) {
             m_main.Close();
@@ -120,10 +121,22 @@ SQLite3Database CUserDB::GetThreadConnection() {
         SQLite3Database fresh;
         if (!m_databasePath.isEmpty())
             fresh.Open(m_databasePath, 0, 0);
+        m_statements.Drop(m_spare);
         m_spare = fresh;
         m_spareThread = caller;
     }
     return m_spare;
+}
+
+userdb::CKeptStatement CUserDB::Keep(const QString& sql) {
+    // A detached store's caller may open its connection on another file at any time: nothing is kept.
+    return m_statements.Prepare(GetThreadConnection(), sql, !m_databasePath.isEmpty());
+}
+
+userdb::CKeptStatement CUserDB::KeepQuery(const QString& sql) {
+    userdb::CKeptStatement statement = Keep(sql);
+    statement.Execute();
+    return statement;
 }
 
 void CUserDB::BeginTransaction() { GetThreadConnection().BeginTransaction(); }
@@ -169,6 +182,7 @@ void CUserDB::ReopenOwnConnection() {
     if (IsOwnerThread()) {
         // Only the owner thread ever works on the main connection, so closing it here is safe. The two
         // PRAGMAs of opening are not repeated.
+        m_statements.Drop(m_main);
         m_main.Close();
         m_main.Open(m_databasePath, 0, 0);
         return;
@@ -179,6 +193,7 @@ void CUserDB::ReopenOwnConnection() {
     // belongs to the UI thread, which may be working on it right now.
     SQLite3Database fresh(m_databasePath, 0, 0);
     std::lock_guard<std::mutex> guard(m_spareLock);
+    m_statements.Drop(m_spare);
     m_spare = fresh;
     m_spareThread = std::this_thread::get_id();
 }
@@ -266,6 +281,7 @@ void CUserDB::RebuildOldLayout() {
     const QFileInfo current(m_databasePath);
     m_oldFilePath = current.absolutePath() + u'/' + NewUuidText() + current.fileName();
 
+    m_statements.Drop(m_main);
     m_main.Close();
     // QFile::rename fails rather than replace an existing file.
     if (!QFile::rename(m_databasePath, m_oldFilePath)) {

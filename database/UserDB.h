@@ -24,8 +24,10 @@
 #include "common/Services.h"
 #include "database/GoodsRecords.h"
 #include "database/UserDBRecords.h"
+#include "database/UserDBStatementCache.h"
 #include "dbcommon/Sqlite3Database.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -303,6 +305,10 @@ private:
     using UpgradeStep = void (CUserDB::*)();
 
     bool IsOwnerThread() const;
+    // A statement of a fixed text on the calling thread's connection, kept there for the next call;
+    // KeepQuery also runs it.
+    userdb::CKeptStatement Keep(const QString& sql);
+    userdb::CKeptStatement KeepQuery(const QString& sql);
     // Reopens the calling thread's own connection after a compaction.
     void ReopenOwnConnection();
 
@@ -334,6 +340,7 @@ private:
     // back and is raised.
     void RunPerGoodsInTransaction(const QStringList& goodsIds, const std::vector<QString>& sqls, bool bindFirst);
 
+    userdb::CStatementCache m_statements;  // emptied before a connection is closed or given up
     sqlite3xx::SQLite3Database m_main;
     sqlite3xx::SQLite3Database m_spare;
     QString m_databasePath;

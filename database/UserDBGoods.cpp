@@ -55,9 +55,9 @@ void CUserDB::GetGoodsIndexesInGroup(const QString& groupId, const QString& sort
                                      std::vector<int64_t>& rowIds) {
     rowIds.clear();
     const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
-    const QString sql =
-        FillSortColumn(*cfg, T::GoodsSqls_GetGoodsIndexesInGroup, sortColumn, ascending, GoodsSortColumns());
-    SQLite3Statement statement = GetThreadConnection().Prepare(sql);
+    // One text per sort column and direction: few enough to keep.
+    auto statement =
+        Keep(FillSortColumn(*cfg, T::GoodsSqls_GetGoodsIndexesInGroup, sortColumn, ascending, GoodsSortColumns()));
     statement.ParamByName(QStringLiteral("GroupId")).BindString(groupId);
     statement.Execute();
     CollectRowIds(statement, rowIds);
@@ -91,18 +91,18 @@ void CUserDB::GetExistingRowIds(const QString& groupId, const std::vector<int64_
 
 void CUserDB::GetToUploadGoodsIndexes(std::vector<int64_t>& rowIds) {
     rowIds.clear();
-    SQLite3Statement statement = GetThreadConnection().Query(GetDatabaseCfg()->GoodsSqls.GetToUploadGoodsIndexes);
+    auto statement = KeepQuery(GetDatabaseCfg()->GoodsSqls.GetToUploadGoodsIndexes);
     CollectRowIds(statement, rowIds);
 }
 
 void CUserDB::GetToPicMoveGoodsIndexes(std::vector<int64_t>& rowIds) {
     rowIds.clear();
-    SQLite3Statement statement = GetThreadConnection().Query(GetDatabaseCfg()->GoodsSqls.GetToPicMoveGoodsIndexes);
+    auto statement = KeepQuery(GetDatabaseCfg()->GoodsSqls.GetToPicMoveGoodsIndexes);
     CollectRowIds(statement, rowIds);
 }
 
 void CUserDB::GetRowIdByNumberID(int64_t numberId, std::vector<int64_t>& rowIds) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->GoodsSqls.GetRowIdByNumberID);
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetRowIdByNumberID);
     statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
     statement.Execute();
     CollectRowIds(statement, rowIds);
@@ -157,7 +157,7 @@ bool CUserDB::CheckGoodsDetailsInfo(const std::vector<int64_t>& rowIds, const st
 
 void CUserDB::GetAllGoodsTitle(const QString& groupId, std::map<int64_t, QString>& titles) {
     titles.clear();
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->GoodsSqls.GetAllGoodsTitle);
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetAllGoodsTitle);
     statement.ParamByName(QStringLiteral("GoodsGroupId")).BindString(groupId);
     statement.Execute();
     userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
@@ -180,14 +180,12 @@ void CUserDB::GetGoodsUploadStruct(const std::vector<int64_t>& rowIds, std::vect
 bool CUserDB::GetGoodsDownloadInfo(const QString& serverId, int64_t numberId, SGoodsDownloadInfo& info) {
     try {
         const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
-        SQLite3Statement statement;
-        if (numberId != 0) {
-            statement = GetThreadConnection().Prepare(cfg->GoodsSqls.GetGoodsDownloadInfoByNumberId);
+        auto statement = Keep(numberId != 0 ? cfg->GoodsSqls.GetGoodsDownloadInfoByNumberId
+                                            : cfg->GoodsSqls.GetGoodsDownloadInfo);
+        if (numberId != 0)
             statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
-        } else {
-            statement = GetThreadConnection().Prepare(cfg->GoodsSqls.GetGoodsDownloadInfo);
+        else
             statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);
-        }
         statement.Execute();
         if (statement.IsEof())
             return false;
@@ -204,7 +202,7 @@ bool CUserDB::GetGoodsDownloadInfo(const QString& serverId, int64_t numberId, SG
 }
 
 void CUserDB::GetClientIdByRowId(int64_t rowId, QString& clientId, QString& groupId) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->GoodsSqls.GetClientIdByRowId);
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetClientIdByRowId);
     statement.ParamByName(QStringLiteral("ROWID")).BindInt64(rowId);
     statement.Execute();
     if (statement.IsEof())
@@ -214,7 +212,7 @@ void CUserDB::GetClientIdByRowId(int64_t rowId, QString& clientId, QString& grou
 }
 
 void CUserDB::GetGoodsGroupIDByIndex(int64_t rowId, QString& groupId) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->GoodsSqls.GetGoodsGroupIDByIndex);
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetGoodsGroupIDByIndex);
     statement.ParamByName(QStringLiteral("ROWID")).BindInt64(rowId);
     statement.Execute();
     if (!statement.IsEof())
@@ -224,7 +222,7 @@ void CUserDB::GetGoodsGroupIDByIndex(int64_t rowId, QString& groupId) {
 void CUserDB::GetGoodsServerID(const std::vector<int64_t>& rowIds, QString& serverIds, std::vector<int64_t>& numberIds) {
     serverIds.clear();
     numberIds.clear();
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->GoodsSqls.GetGoodsServerID);
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetGoodsServerID);
     for (const int64_t rowId : rowIds) {
         statement.Reset();  // a statement that ran takes new values only after a reset
         statement.ParamByName(QStringLiteral("ROWID")).BindInt64(rowId);
@@ -265,7 +263,7 @@ void CUserDB::GetContrabandGoodsIds(bool keyByNumberId, OnlineGoodsIdMap& ids) {
 
 int64_t CUserDB::GetGoodsRebate(const QString& clientId) {
     try {
-        SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->GoodsSqls.GetGoodsRebate);
+        auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetGoodsRebate);
         statement.ParamByName(QStringLiteral("ClientId")).BindString(clientId);
         statement.Execute();
         return statement.IsEof() ? 0 : ColumnInt64(statement, QStringLiteral("Rebate"));
@@ -276,14 +274,14 @@ int64_t CUserDB::GetGoodsRebate(const QString& clientId) {
 
 void CUserDB::GetGoodsCategoryIds(std::vector<int64_t>& categoryIds) {
     std::set<int64_t> distinct;
-    SQLite3Statement statement = GetThreadConnection().Query(GetDatabaseCfg()->GoodsSqls.GetCategories);
+    auto statement = KeepQuery(GetDatabaseCfg()->GoodsSqls.GetCategories);
     userdb::ForEachRow(statement,
                        [&](const SQLite3Statement& row) { distinct.insert(ColumnInt64(row, QStringLiteral("CategoryId"))); });
     categoryIds.assign(distinct.begin(), distinct.end());
 }
 
 int32_t CUserDB::GetGoodsCountInGroup(const SGoodsGroupRow& group) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->GoodsSqls.GetGoodsCountInGroup);
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetGoodsCountInGroup);
     BindGoodsGroupRow(group, statement);
     statement.Execute();
     return statement.IsEof() ? 0 : ColumnInt(statement, QStringLiteral("GoodsCount"));
@@ -310,18 +308,18 @@ int64_t CUserDB::InsertGoods(const QString& groupId, SGoodsRecord& record) {
     const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
     SQLite3Database db = GetThreadConnection();
     {
-        SQLite3Statement insert = db.Prepare(cfg->GoodsSqls.InsertGoods);
+        auto insert = Keep(cfg->GoodsSqls.InsertGoods);
         BindGoodsRecord(record, insert);
         insert.Execute();
     }
-    SQLite3Statement lookup = db.Prepare(cfg->GoodsSqls.GetNewGoodsRowId);
+    auto lookup = Keep(cfg->GoodsSqls.GetNewGoodsRowId);
     lookup.ParamByName(QStringLiteral("ClientId")).BindString(record.ClientId);
     lookup.Execute();
     return lookup.IsEof() ? 0 : ColumnInt64(lookup, GetRowIdColumnName());
 }
 
 int32_t CUserDB::UpdateAGoods(const SGoodsRecord& record) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->GoodsSqls.UpdateAGoods);
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.UpdateAGoods);
     BindGoodsRecord(record, statement);
     return statement.Execute();
 }
@@ -366,7 +364,7 @@ void CUserDB::SetGoodsServerId(const std::vector<int64_t>& rowIds, const QString
 }
 
 void CUserDB::SetGoodsUploadResult(int64_t rowId, bool fileInUploadGroup, const QString& message) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->GoodsSqls.SetGoodsUploadResult);
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.SetGoodsUploadResult);
     statement.ParamByName(QStringLiteral("UploadStatus"))
         .BindInt(fileInUploadGroup ? kUploadFailedFiledInUploadGroup : kUploadFailed);
     statement.ParamByName(QStringLiteral("UploadFailedMsg")).BindString(message);
@@ -375,14 +373,14 @@ void CUserDB::SetGoodsUploadResult(int64_t rowId, bool fileInUploadGroup, const 
 }
 
 void CUserDB::SetUploadErrorResult(int64_t rowId, const QString& message) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->GoodsSqls.SetUploadErrorResult);
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.SetUploadErrorResult);
     statement.ParamByName(QStringLiteral("UploadFailedMsg")).BindString(message);
     statement.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
     statement.Execute();
 }
 
 void CUserDB::UpdateNumberID(int64_t numberId, const QString& serverId) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->GoodsSqls.UpdateNumberID);
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.UpdateNumberID);
     statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
     statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);
     statement.Execute();
@@ -391,8 +389,7 @@ void CUserDB::UpdateNumberID(int64_t numberId, const QString& serverId) {
 // ---- records of uploaded content -------------------------------------------------------------------
 
 void CUserDB::SaveUniqueGoodsRecord(const QString& serverId, int64_t numberId, const QString& md5) {
-    SQLite3Statement statement =
-        GetThreadConnection().Prepare(GetDatabaseCfg()->UniqueGoodsRecordSqls.SaveUniqueGoodsRecord);
+    auto statement = Keep(GetDatabaseCfg()->UniqueGoodsRecordSqls.SaveUniqueGoodsRecord);
     statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
     statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);
     statement.ParamByName(QStringLiteral("md5")).BindString(md5);
@@ -402,7 +399,7 @@ void CUserDB::SaveUniqueGoodsRecord(const QString& serverId, int64_t numberId, c
 
 void CUserDB::GetUniqueGoodsMd5ByServerId(std::map<QString, QString>& md5s) {
     md5s.clear();
-    SQLite3Statement statement = GetThreadConnection().Query(GetDatabaseCfg()->UniqueGoodsRecordSqls.GetServerIdAndMd5);
+    auto statement = KeepQuery(GetDatabaseCfg()->UniqueGoodsRecordSqls.GetServerIdAndMd5);
     userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
         md5s.emplace(ColumnText(row, QStringLiteral("ServerId")), ColumnText(row, QStringLiteral("md5")));
     });
@@ -410,7 +407,7 @@ void CUserDB::GetUniqueGoodsMd5ByServerId(std::map<QString, QString>& md5s) {
 
 void CUserDB::GetUniqueGoodsMd5ByNumberId(std::map<int64_t, QString>& md5s) {
     md5s.clear();
-    SQLite3Statement statement = GetThreadConnection().Query(GetDatabaseCfg()->UniqueGoodsRecordSqls.GetNumberIdAndMd5);
+    auto statement = KeepQuery(GetDatabaseCfg()->UniqueGoodsRecordSqls.GetNumberIdAndMd5);
     userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
         const int64_t numberId = ColumnInt64(row, QStringLiteral("NumberId"));
         if (numberId != 0)
@@ -419,8 +416,7 @@ void CUserDB::GetUniqueGoodsMd5ByNumberId(std::map<int64_t, QString>& md5s) {
 }
 
 void CUserDB::DeleteOldUniqueGoods(const QString& time) {
-    SQLite3Statement statement =
-        GetThreadConnection().Prepare(GetDatabaseCfg()->UniqueGoodsRecordSqls.DeleteOldUniqueGoods);
+    auto statement = Keep(GetDatabaseCfg()->UniqueGoodsRecordSqls.DeleteOldUniqueGoods);
     statement.ParamByName(QStringLiteral("UpdateTime")).BindString(time);
     statement.Execute();
 }
@@ -428,12 +424,12 @@ void CUserDB::DeleteOldUniqueGoods(const QString& time) {
 // ---- goods groups ----------------------------------------------------------------------------------
 
 void CUserDB::GetAllGroups(std::vector<SGoodsGroupRow>& groups) {
-    SQLite3Statement statement = GetThreadConnection().Query(GetDatabaseCfg()->GoodsGroupSqls.GetAllGroups);
+    auto statement = KeepQuery(GetDatabaseCfg()->GoodsGroupSqls.GetAllGroups);
     CollectGoodsGroupRows(statement, groups);
 }
 
 int32_t CUserDB::ExecGroupStatement(const QString& sql, const SGoodsGroupRow& group) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(sql);
+    auto statement = Keep(sql);
     BindGoodsGroupRow(group, statement);
     return statement.Execute();
 }

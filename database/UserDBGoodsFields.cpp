@@ -80,7 +80,7 @@ int32_t CUserDB::UpdateGoodsFields(std::vector<int64_t>& rowIds, const std::vect
 
 void CUserDB::UpdateGoodsAtTime(const QString& time) {
     const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
-    SQLite3Statement statement = GetThreadConnection().Prepare(cfg->GoodsSqls.UpdateGoodsAtTime);
+    auto statement = Keep(cfg->GoodsSqls.UpdateGoodsAtTime);
     statement.ParamByName(QStringLiteral("NewApproveStatus")).BindInt(kApproveAtStartDate);
     statement.ParamByName(QStringLiteral("StartDate")).BindString(time);
     statement.ParamByName(QStringLiteral("ApproveStatus")).BindInt(kApproveOnSale);
@@ -93,7 +93,7 @@ void CUserDB::ClearSkuPropertyAlias(const QStringList& clientIds) {
     db.BeginTransaction();
     try {
         for (const QString& clientId : clientIds) {
-            SQLite3Statement statement = db.Prepare(cfg->GoodsSqls.DeleteSkuProsAlias);
+            auto statement = Keep(cfg->GoodsSqls.DeleteSkuProsAlias);
             statement.ParamAt(1).BindString(clientId);
             statement.Execute();
         }

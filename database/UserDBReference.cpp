@@ -38,19 +38,19 @@ std::vector<int64_t> ParseIdList(const QString& text) {
 // ---- writing ---------------------------------------------------------------------------------------
 
 int32_t CUserDB::UpdateOrInsertCategory(const CategoryRecord& category) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->CategorySqls.UpdateOrInsertCategory);
+    auto statement = Keep(GetDatabaseCfg()->CategorySqls.UpdateOrInsertCategory);
     BindCategoryRecord(category, statement);
     return statement.Execute();
 }
 
 int32_t CUserDB::UpdateFeatures(const CategoryRecord& category) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->CategorySqls.UpdateFeatures);
+    auto statement = Keep(GetDatabaseCfg()->CategorySqls.UpdateFeatures);
     BindCategoryRecord(category, statement);
     return statement.Execute();
 }
 
 int32_t CUserDB::DeleteCategory(int64_t categoryId) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->CategorySqls.DeleteCategory);
+    auto statement = Keep(GetDatabaseCfg()->CategorySqls.DeleteCategory);
     statement.ParamByName(QStringLiteral("Id")).BindInt64(categoryId);
     return statement.Execute();
 }
@@ -58,7 +58,7 @@ int32_t CUserDB::DeleteCategory(int64_t categoryId) {
 void CUserDB::UpdateOrInsertCategoryProperty(const CategoryPropertyRecord& property) {
     const QString sql = GetDatabaseCfg()->CategoryPropertySqls.UpdateOrInsertCategoryProperty;
     userdb::TraceStatementText(sql);
-    SQLite3Statement statement = GetThreadConnection().Prepare(sql);
+    auto statement = Keep(sql);
     BindCategoryPropertyRecord(property, statement);
     statement.Execute();
 }
@@ -67,14 +67,13 @@ void CUserDB::DeleteCategoryProperty(int64_t categoryId, int32_t propertyId) {
     CategoryPropertyRecord property;
     property.CategoryId = categoryId;
     property.PropertyId = propertyId;
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->CategoryPropertySqls.DeleteCategoryProperty);
+    auto statement = Keep(GetDatabaseCfg()->CategoryPropertySqls.DeleteCategoryProperty);
     BindCategoryPropertyRecord(property, statement);
     statement.Execute();
 }
 
 int32_t CUserDB::UpdateOrInsertCategoryPropertyValue(const CategoryPropertyValueRecord& value) {
-    SQLite3Statement statement =
-        GetThreadConnection().Prepare(GetDatabaseCfg()->CategoryPropertyValueSqls.UpdateOrInsertCategoryPropertyValue);
+    auto statement = Keep(GetDatabaseCfg()->CategoryPropertyValueSqls.UpdateOrInsertCategoryPropertyValue);
     BindCategoryPropertyValueRecord(value, statement);
     return statement.Execute();
 }
@@ -84,54 +83,52 @@ void CUserDB::DeleteCategoryPropertyValue(int64_t categoryId, int32_t propertyId
     value.CategoryId = categoryId;
     value.PropertyId = propertyId;
     value.ValueId = valueId;
-    SQLite3Statement statement =
-        GetThreadConnection().Prepare(GetDatabaseCfg()->CategoryPropertyValueSqls.DeleteCategoryPropertyValue);
+    auto statement = Keep(GetDatabaseCfg()->CategoryPropertyValueSqls.DeleteCategoryPropertyValue);
     BindCategoryPropertyValueRecord(value, statement);
     statement.Execute();
 }
 
 int32_t CUserDB::DeleteCategoryPropertyValueExceptBrand(int32_t propertyId) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(
+    auto statement = Keep(
         GetDatabaseCfg()->CategoryPropertyValueSqls.DeleteCategoryPropertyValueExceptBrand);
     statement.ParamByName(QStringLiteral("PropertyId")).BindInt(propertyId);
     return statement.Execute();
 }
 
 int32_t CUserDB::DeleteCategoryPropertyValueEqualBrand(int32_t propertyId) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(
+    auto statement = Keep(
         GetDatabaseCfg()->CategoryPropertyValueSqls.DeleteCategoryPropertyValueEqualBrand);
     statement.ParamByName(QStringLiteral("PropertyId")).BindInt(propertyId);
     return statement.Execute();
 }
 
 int32_t CUserDB::UpdateOrInsertPropertyValueRelation(const SPropertyValueRelation& relation) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(
+    auto statement = Keep(
         GetDatabaseCfg()->PropertyValueRelationSqls.UpdateOrInsertPropertyValueRelation);
     BindPropertyValueRelation(relation, statement);
     return statement.Execute();
 }
 
 int32_t CUserDB::InsertShopCategory(const ShopCategoryRecord& category) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->ShopCategorySqls.InsertCategory);
+    auto statement = Keep(GetDatabaseCfg()->ShopCategorySqls.InsertCategory);
     BindShopCategoryRecord(category, statement);
     return statement.Execute();
 }
 
 int32_t CUserDB::InsertPostPage(const PostPageRecord& postPage) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->PostPagesSqls.InsertPostPage);
+    auto statement = Keep(GetDatabaseCfg()->PostPagesSqls.InsertPostPage);
     BindPostPageRecord(postPage, statement);
     return statement.Execute();
 }
 
 int32_t CUserDB::InsertShopCategoryMapGroup(const SShopCategoryMapRow& row) {
-    SQLite3Statement statement =
-        GetThreadConnection().Prepare(GetDatabaseCfg()->ShopCategoryMapGroupSqls.InsertShopCategoryMapGroup);
+    auto statement = Keep(GetDatabaseCfg()->ShopCategoryMapGroupSqls.InsertShopCategoryMapGroup);
     BindShopCategoryMapRow(row, statement);
     return statement.Execute();
 }
 
 void CUserDB::SetLastUpdateTime(const QString& dataName, const QString& time) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->UpdateDataSql.SetLastUpdateTime);
+    auto statement = Keep(GetDatabaseCfg()->UpdateDataSql.SetLastUpdateTime);
     statement.ParamByName(QStringLiteral("DataName")).BindString(dataName);
     statement.ParamByName(QStringLiteral("LastUpdateTime")).BindString(time);
     statement.Execute();
@@ -160,25 +157,24 @@ void CUserDB::ClearAllGoodsUploadFlags() { GetThreadConnection().Exec(GetDatabas
 // ---- reading ---------------------------------------------------------------------------------------
 
 void CUserDB::GetCategories(std::vector<CategoryRecord>& categories) {
-    SQLite3Statement statement = GetThreadConnection().Query(GetDatabaseCfg()->CategorySqls.GetCategories);
+    auto statement = KeepQuery(GetDatabaseCfg()->CategorySqls.GetCategories);
     CollectCategoryRecords(statement, categories);
 }
 
 void CUserDB::GetShopCategories(std::vector<ShopCategoryRecord>& categories) {
-    SQLite3Statement statement = GetThreadConnection().Query(GetDatabaseCfg()->ShopCategorySqls.GetCategories);
+    auto statement = KeepQuery(GetDatabaseCfg()->ShopCategorySqls.GetCategories);
     CollectShopCategoryRecords(statement, categories);
 }
 
 void CUserDB::GetPostPages(std::vector<PostPageRecord>& postPages) {
-    SQLite3Statement statement = GetThreadConnection().Query(GetDatabaseCfg()->PostPagesSqls.GetPostPages);
+    auto statement = KeepQuery(GetDatabaseCfg()->PostPagesSqls.GetPostPages);
     CollectPostPageRecords(statement, postPages);
 }
 
 void CUserDB::GetShopCategoryMapGroups(std::vector<SShopCategoryMapRow>& rows) {
     rows.clear();
     try {
-        SQLite3Statement statement =
-            GetThreadConnection().Query(GetDatabaseCfg()->ShopCategoryMapGroupSqls.GetAllShopCategoryMapGroup);
+        auto statement = KeepQuery(GetDatabaseCfg()->ShopCategoryMapGroupSqls.GetAllShopCategoryMapGroup);
         userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
             SShopCategoryMapRow mapRow;
             ReadShopCategoryMapRow(mapRow, row);
@@ -190,7 +186,7 @@ void CUserDB::GetShopCategoryMapGroups(std::vector<SShopCategoryMapRow>& rows) {
 }
 
 void CUserDB::GetCategoryFeatures(int64_t categoryId, QString& features) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->CategorySqls.GetCategoryFeatures);
+    auto statement = Keep(GetDatabaseCfg()->CategorySqls.GetCategoryFeatures);
     statement.ParamByName(QStringLiteral("Id")).BindInt64(categoryId);
     statement.Execute();
     if (!statement.IsEof())
@@ -198,7 +194,7 @@ void CUserDB::GetCategoryFeatures(int64_t categoryId, QString& features) {
 }
 
 void CUserDB::GetParentCategoryId(int64_t categoryId, int64_t& parentId) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->CategorySqls.GetParentCategoryId);
+    auto statement = Keep(GetDatabaseCfg()->CategorySqls.GetParentCategoryId);
     statement.ParamByName(QStringLiteral("Id")).BindInt64(categoryId);
     statement.Execute();
     if (!statement.IsEof())
@@ -238,7 +234,7 @@ void CUserDB::GetPropertyByCategory(int64_t categoryId, std::vector<CategoryProp
                                     std::multimap<int32_t, CategoryPropertyValueRecord>& values) {
     const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
     SQLite3Database db = GetThreadConnection();
-    SQLite3Statement rows = db.Prepare(cfg->CategorySqls.GetPropertyByCategory);
+    auto rows = Keep(cfg->CategorySqls.GetPropertyByCategory);
     rows.ParamByName(QStringLiteral("CategoryId")).BindInt64(categoryId);
     rows.Execute();
     userdb::ForEachRow(rows, [&](const SQLite3Statement& row) {
@@ -260,7 +256,7 @@ void CUserDB::GetPropertyByCategory(int64_t categoryId, std::vector<CategoryProp
         property.ChildTemplate = ColumnText(row, QStringLiteral("ChildTemplate"));
         properties.push_back(property);
 
-        SQLite3Statement valueRows = db.Prepare(cfg->CategorySqls.GetValueByCategory);
+        auto valueRows = Keep(cfg->CategorySqls.GetValueByCategory);
         valueRows.ParamByName(QStringLiteral("CategoryId")).BindInt64(categoryId);
         valueRows.ParamByName(QStringLiteral("PropertyId")).BindInt(property.PropertyId);
         valueRows.Execute();
@@ -278,8 +274,7 @@ void CUserDB::GetPropertyByCategory(int64_t categoryId, std::vector<CategoryProp
 }
 
 void CUserDB::GetAllPropertiesByCategory(int64_t categoryId, std::vector<std::pair<int32_t, int32_t>>& parents) {
-    SQLite3Statement statement =
-        GetThreadConnection().Prepare(GetDatabaseCfg()->CategorySqls.GetAllPropertiesByCategory);
+    auto statement = Keep(GetDatabaseCfg()->CategorySqls.GetAllPropertiesByCategory);
     statement.ParamByName(QStringLiteral("CategoryId")).BindInt64(categoryId);
     statement.Execute();
     CollectPropertyParents(statement, parents);
@@ -290,7 +285,7 @@ void CUserDB::GetPropertyTree(int64_t categoryId, int32_t& salePropertyCount, st
     std::map<int32_t, QString> aliases;
     const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
     SQLite3Database db = GetThreadConnection();
-    SQLite3Statement rows = db.Prepare(cfg->CategorySqls.GetAllPropertiesByCategory);
+    auto rows = Keep(cfg->CategorySqls.GetAllPropertiesByCategory);
     rows.ParamByName(QStringLiteral("CategoryId")).BindInt64(categoryId);
     rows.Execute();
     const size_t firstNew = nodes.size();
@@ -309,7 +304,7 @@ void CUserDB::GetPropertyTree(int64_t categoryId, int32_t& salePropertyCount, st
             ++salePropertyCount;
         aliases[node.PropertyId] = node.AliasName;
 
-        SQLite3Statement valueName = db.Prepare(cfg->CategorySqls.GetValueNameByValueId);
+        auto valueName = Keep(cfg->CategorySqls.GetValueNameByValueId);
         valueName.ParamByName(QStringLiteral("CategoryId")).BindInt64(categoryId);
         valueName.ParamByName(QStringLiteral("PropertyId")).BindInt(node.ParentId);
         valueName.ParamByName(QStringLiteral("ValueId")).BindInt(node.ParentValueId);
@@ -331,7 +326,7 @@ void CUserDB::GetValueByCategory(const std::map<int32_t, SCategoryPropertyNode>&
     const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
     SQLite3Database db = GetThreadConnection();
     for (const auto& [key, node] : properties) {
-        SQLite3Statement rows = db.Prepare(cfg->CategorySqls.GetValueByCategory);
+        auto rows = Keep(cfg->CategorySqls.GetValueByCategory);
         rows.ParamByName(QStringLiteral("CategoryId")).BindInt64(node.CategoryId);
         rows.ParamByName(QStringLiteral("PropertyId")).BindInt(node.PropertyId);
         rows.Execute();
@@ -348,7 +343,7 @@ void CUserDB::GetValueByCategory(const std::map<int32_t, SCategoryPropertyNode>&
 
 void CUserDB::GetPropertyValuesByCategory(const CategoryPropertyValueRecord& category, int32_t propertyId,
                                           std::vector<CategoryPropertyValueRecord>& values) {
-    SQLite3Statement rows = GetThreadConnection().Prepare(GetDatabaseCfg()->CategorySqls.GetValueByCategory);
+    auto rows = Keep(GetDatabaseCfg()->CategorySqls.GetValueByCategory);
     rows.ParamByName(QStringLiteral("CategoryId")).BindInt64(category.CategoryId);
     rows.ParamByName(QStringLiteral("PropertyId")).BindInt(propertyId);
     rows.Execute();
@@ -364,8 +359,7 @@ void CUserDB::GetPropertyValuesByCategory(const CategoryPropertyValueRecord& cat
 
 void CUserDB::GetAllValusIdAndNameByCategory(int64_t categoryId, std::unordered_map<int32_t, QString>& names) {
     names.clear();
-    SQLite3Statement rows =
-        GetThreadConnection().Prepare(GetDatabaseCfg()->CategorySqls.GetAllValusIdAndNameByCategory);
+    auto rows = Keep(GetDatabaseCfg()->CategorySqls.GetAllValusIdAndNameByCategory);
     rows.ParamByName(QStringLiteral("CategoryId")).BindInt64(categoryId);
     rows.Execute();
     userdb::ForEachRow(rows, [&](const SQLite3Statement& row) {
@@ -374,8 +368,7 @@ void CUserDB::GetAllValusIdAndNameByCategory(int64_t categoryId, std::unordered_
 }
 
 bool CUserDB::GetValueByCategoryAndProperty(int64_t categoryId, int32_t propertyId, int32_t valueId) {
-    SQLite3Statement statement =
-        GetThreadConnection().Prepare(GetDatabaseCfg()->CategorySqls.GetValueByCategoryAndProperty);
+    auto statement = Keep(GetDatabaseCfg()->CategorySqls.GetValueByCategoryAndProperty);
     statement.ParamByName(QStringLiteral("CategoryId")).BindInt64(categoryId);
     statement.ParamByName(QStringLiteral("PropertyId")).BindInt(propertyId);
     statement.ParamByName(QStringLiteral("ValueId")).BindInt(valueId);
@@ -384,8 +377,7 @@ bool CUserDB::GetValueByCategoryAndProperty(int64_t categoryId, int32_t property
 }
 
 bool CUserDB::IsHaveValueId(int64_t valueId, int64_t propertyId, int64_t categoryId, QString& valueName) {
-    SQLite3Statement statement =
-        GetThreadConnection().Prepare(GetDatabaseCfg()->CategoryPropertyValueSqls.IsHaveValueId);
+    auto statement = Keep(GetDatabaseCfg()->CategoryPropertyValueSqls.IsHaveValueId);
     statement.ParamByName(QStringLiteral("VALUEID")).BindInt64(valueId);
     statement.ParamByName(QStringLiteral("CATEGORYID")).BindInt64(categoryId);
     statement.ParamByName(QStringLiteral("PROPERTYID")).BindInt64(propertyId);
@@ -401,7 +393,7 @@ void CUserDB::GetAddtionalProperty(int64_t categoryId, int32_t parentPropertyId,
                                    std::multimap<int32_t, CategoryPropertyValueRecord>& values) {
     const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
     SQLite3Database db = GetThreadConnection();
-    SQLite3Statement rows = db.Prepare(cfg->CategorySqls.GetAddtionalProperty);
+    auto rows = Keep(cfg->CategorySqls.GetAddtionalProperty);
     rows.ParamByName(QStringLiteral("CategoryId")).BindInt64(categoryId);
     rows.ParamByName(QStringLiteral("PropertyId")).BindInt(parentPropertyId);
     rows.ParamByName(QStringLiteral("ValueId")).BindInt(parentValueId);
@@ -421,7 +413,7 @@ void CUserDB::GetAddtionalProperty(int64_t categoryId, int32_t parentPropertyId,
             property.ParentValueId = parentValueId;
             properties.emplace(propertyId, property);
         }
-        SQLite3Statement valueRows = db.Prepare(cfg->CategorySqls.GetAddtionalPropertyValue);
+        auto valueRows = Keep(cfg->CategorySqls.GetAddtionalPropertyValue);
         valueRows.ParamByName(QStringLiteral("CategoryId")).BindInt64(categoryId);
         valueRows.ParamByName(QStringLiteral("PropertyId")).BindInt(propertyId);
         valueRows.Execute();
@@ -437,7 +429,7 @@ void CUserDB::GetAddtionalProperty(int64_t categoryId, int32_t parentPropertyId,
 }
 
 int32_t CUserDB::GetEditKeyPropertyValue(int64_t categoryId, int32_t propertyId, const QString& valueName) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->CategorySqls.GetEditKeyPropertyValue);
+    auto statement = Keep(GetDatabaseCfg()->CategorySqls.GetEditKeyPropertyValue);
     statement.ParamByName(QStringLiteral("CategoryId")).BindInt64(categoryId);
     statement.ParamByName(QStringLiteral("PropertyId")).BindInt(propertyId);
     statement.ParamByName(QStringLiteral("ValueName")).BindString(valueName);
@@ -448,7 +440,7 @@ int32_t CUserDB::GetEditKeyPropertyValue(int64_t categoryId, int32_t propertyId,
 void CUserDB::GetForceValue(int64_t categoryId, const std::multimap<int32_t, int32_t>& keyProperties,
                             std::vector<std::pair<int32_t, int32_t>>& forcedValues, QString& description) {
     description.clear();
-    SQLite3Statement rows = GetThreadConnection().Prepare(GetDatabaseCfg()->CategorySqls.GetForceValue);
+    auto rows = Keep(GetDatabaseCfg()->CategorySqls.GetForceValue);
     rows.ParamByName(QStringLiteral("CategoryId")).BindInt64(categoryId);
     rows.ParamByName(QStringLiteral("Properties")).BindString(JoinPropertyString(keyProperties));
     rows.Execute();
@@ -463,8 +455,7 @@ void CUserDB::GetForceValue(int64_t categoryId, const std::multimap<int32_t, int
 
 void CUserDB::GetAliasNameByPropertyId(const QString& propertyId, QString& aliasName) {
     aliasName.clear();
-    SQLite3Statement statement =
-        GetThreadConnection().Prepare(GetDatabaseCfg()->CategoryPropertySqls.GetAliasNameByPropertyId);
+    auto statement = Keep(GetDatabaseCfg()->CategoryPropertySqls.GetAliasNameByPropertyId);
     statement.ParamByName(QStringLiteral("PropertyId")).BindString(propertyId);
     statement.Execute();
     if (!statement.IsEof())
@@ -473,7 +464,7 @@ void CUserDB::GetAliasNameByPropertyId(const QString& propertyId, QString& alias
 
 void CUserDB::GetLastUpdateTime(const QString& dataName, QString& time) {
     time.clear();
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->UpdateDataSql.GetLastUpdateTime);
+    auto statement = Keep(GetDatabaseCfg()->UpdateDataSql.GetLastUpdateTime);
     statement.ParamByName(QStringLiteral("DataName")).BindString(dataName);
     statement.Execute();
     if (!statement.IsEof())

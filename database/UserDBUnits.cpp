@@ -37,20 +37,12 @@ QString LoggedInNick() {
     return user ? user->GetNick() : QString();
 }
 
-// A statement with one text bound to its first parameter, run.
-SQLite3Statement QueryWithFirstText(const SQLite3Database& db, const QString& sql, const QString& value) {
-    SQLite3Statement statement = db.Prepare(sql);
-    statement.ParamAt(1).BindString(value);
-    statement.Execute();
-    return statement;
-}
-
 }  // namespace
 
 // ---- pictures --------------------------------------------------------------------------------------
 
 void CUserDB::GetPicUnitProperty(const QString& goodsId, std::vector<SPicUnit>& pictures) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->PicUnitSqls.GetPicUnitProperty);
+    auto statement = Keep(GetDatabaseCfg()->PicUnitSqls.GetPicUnitProperty);
     statement.ParamByName(QStringLiteral("GoodsId")).BindString(goodsId);
     statement.Execute();
     userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
@@ -65,8 +57,7 @@ void CUserDB::GetPicClientIdAndServerId(const QString& goodsId, int32_t picIndex
                                         const QString& properties, QString& picClientId, QString& picServerId) {
     picClientId.clear();
     picServerId.clear();
-    SQLite3Statement statement =
-        GetThreadConnection().Prepare(GetDatabaseCfg()->PicUnitSqls.GetPicClientIdAndServerId);
+    auto statement = Keep(GetDatabaseCfg()->PicUnitSqls.GetPicClientIdAndServerId);
     statement.ParamByName(QStringLiteral("GOODSID")).BindString(goodsId);
     statement.ParamByName(QStringLiteral("PICINDEX")).BindInt(picIndex);
     statement.ParamByName(QStringLiteral("TYPE")).BindInt(type);
@@ -82,7 +73,7 @@ void CUserDB::GetMainPicUrl(const QString& goodsId, QString& url, QString& name,
     url.clear();
     name.clear();
     imgStatus = 0;
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->PicUnitSqls.GetMainPicUrl);
+    auto statement = Keep(GetDatabaseCfg()->PicUnitSqls.GetMainPicUrl);
     statement.ParamByName(QStringLiteral("GoodsId")).BindString(goodsId);
     statement.Execute();
     if (statement.IsEof())
@@ -93,7 +84,7 @@ void CUserDB::GetMainPicUrl(const QString& goodsId, QString& url, QString& name,
 }
 
 QString CUserDB::GetPicNames(const QString& goodsId) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->PicUnitSqls.GetPicNames);
+    auto statement = Keep(GetDatabaseCfg()->PicUnitSqls.GetPicNames);
     statement.ParamByName(QStringLiteral("GoodsId")).BindString(goodsId);
     statement.Execute();
     QString names;
@@ -102,8 +93,9 @@ QString CUserDB::GetPicNames(const QString& goodsId) {
 }
 
 int32_t CUserDB::GetPicUseCount(const QString& pictureName) {
-    const SQLite3Statement statement =
-        QueryWithFirstText(GetThreadConnection(), GetDatabaseCfg()->PicUnitSqls.GetPicUseCount, pictureName);
+    auto statement = Keep(GetDatabaseCfg()->PicUnitSqls.GetPicUseCount);
+    statement.ParamAt(1).BindString(pictureName);
+    statement.Execute();
     return statement.IsEof() ? 0 : ColumnInt(statement, QStringLiteral("UserCount"));
 }
 
@@ -119,7 +111,7 @@ int32_t CUserDB::GetAllPicNames(std::unordered_set<QString>& names) {
 }
 
 void CUserDB::UpdateOrInsertPicUnit(const SPicUnit& picture) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->PicUnitSqls.UpdateOrInsertPicUnit);
+    auto statement = Keep(GetDatabaseCfg()->PicUnitSqls.UpdateOrInsertPicUnit);
     BindPicUnit(picture, statement);
     statement.Execute();
 }
@@ -127,15 +119,14 @@ void CUserDB::UpdateOrInsertPicUnit(const SPicUnit& picture) {
 void CUserDB::DeletePicUnit(const SPicUnit& picture) {
     if (picture.PicClientId.isEmpty())
         return;
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->PicUnitSqls.DeletePicUnit);
+    auto statement = Keep(GetDatabaseCfg()->PicUnitSqls.DeletePicUnit);
     BindPicUnit(picture, statement);
     statement.Execute();
 }
 
 void CUserDB::DeleteAnPicByIndexAndType(const QString& goodsId, int32_t picIndex, int32_t type,
                                         const QString& properties) {
-    SQLite3Statement statement =
-        GetThreadConnection().Prepare(GetDatabaseCfg()->PicUnitSqls.DeleteAnPicByIndexAndType);
+    auto statement = Keep(GetDatabaseCfg()->PicUnitSqls.DeleteAnPicByIndexAndType);
     statement.ParamByName(QStringLiteral("GOODSID")).BindString(goodsId);
     statement.ParamByName(QStringLiteral("PICINDEX")).BindInt(picIndex);
     statement.ParamByName(QStringLiteral("TYPE")).BindInt(type);
@@ -149,7 +140,7 @@ void CUserDB::RunPerGoodsInTransaction(const QStringList& goodsIds, const std::v
     try {
         for (const QString& goodsId : goodsIds) {
             for (const QString& sql : sqls) {
-                SQLite3Statement statement = db.Prepare(sql);
+                auto statement = Keep(sql);
                 if (bindFirst) {
                     statement.ParamAt(1).BindString(goodsId);
                 } else {
@@ -245,8 +236,7 @@ int32_t CUserDB::SavePicUnitByIndex(const std::vector<int64_t>& rowIds, const st
 // ---- videos ----------------------------------------------------------------------------------------
 
 void CUserDB::GetVideoUnits(const QString& goodsId, std::vector<SVideoUnit>& videos) {
-    SQLite3Statement statement =
-        GetThreadConnection().Prepare(GetDatabaseCfg()->VideoUnitSqls.GetVideoUnitProperty);
+    auto statement = Keep(GetDatabaseCfg()->VideoUnitSqls.GetVideoUnitProperty);
     statement.ParamByName(QStringLiteral("GoodsId")).BindString(goodsId);
     statement.Execute();
     userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
@@ -260,8 +250,7 @@ void CUserDB::GetVideoClientIdAndServerId(const QString& goodsId, int64_t videoI
                                           int64_t& videoServerId) {
     videoClientId.clear();
     videoServerId = 0;
-    SQLite3Statement statement =
-        GetThreadConnection().Prepare(GetDatabaseCfg()->VideoUnitSqls.GetVideoClientIdAndServerId);
+    auto statement = Keep(GetDatabaseCfg()->VideoUnitSqls.GetVideoClientIdAndServerId);
     statement.ParamByName(QStringLiteral("GOODSID")).BindString(goodsId);
     statement.ParamByName(QStringLiteral("VIDEOID")).BindInt64(videoId);
     statement.Execute();
@@ -272,14 +261,14 @@ void CUserDB::GetVideoClientIdAndServerId(const QString& goodsId, int64_t videoI
 }
 
 int32_t CUserDB::GetVideoUseCount(const QString& previewName) {
-    const SQLite3Statement statement =
-        QueryWithFirstText(GetThreadConnection(), GetDatabaseCfg()->VideoUnitSqls.GetVideoUseCount, previewName);
+    auto statement = Keep(GetDatabaseCfg()->VideoUnitSqls.GetVideoUseCount);
+    statement.ParamAt(1).BindString(previewName);
+    statement.Execute();
     return statement.IsEof() ? 0 : ColumnInt(statement, QStringLiteral("UserCount"));
 }
 
 void CUserDB::UpdateOrInsertVideoUnit(const SVideoUnit& video) {
-    SQLite3Statement statement =
-        GetThreadConnection().Prepare(GetDatabaseCfg()->VideoUnitSqls.UpdateOrInsertVideoUnit);
+    auto statement = Keep(GetDatabaseCfg()->VideoUnitSqls.UpdateOrInsertVideoUnit);
     BindVideoUnit(video, statement);
     statement.Execute();
 }
@@ -287,14 +276,13 @@ void CUserDB::UpdateOrInsertVideoUnit(const SVideoUnit& video) {
 void CUserDB::DeleteVideoUnit(const SVideoUnit& video) {
     if (video.VideoClientId.isEmpty())
         return;
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->VideoUnitSqls.DeleteVideoUnit);
+    auto statement = Keep(GetDatabaseCfg()->VideoUnitSqls.DeleteVideoUnit);
     BindVideoUnit(video, statement);
     statement.Execute();
 }
 
 void CUserDB::DeleteVideoByGoodsAndVideoId(const QString& goodsId, int64_t videoId) {
-    SQLite3Statement statement =
-        GetThreadConnection().Prepare(GetDatabaseCfg()->VideoUnitSqls.DeleteAVideoByVideoId);
+    auto statement = Keep(GetDatabaseCfg()->VideoUnitSqls.DeleteAVideoByVideoId);
     statement.ParamByName(QStringLiteral("GOODSID")).BindString(goodsId);
     statement.ParamByName(QStringLiteral("VIDEOID")).BindInt64(videoId);
     statement.Execute();
@@ -303,8 +291,7 @@ void CUserDB::DeleteVideoByGoodsAndVideoId(const QString& goodsId, int64_t video
 // ---- SKUs ------------------------------------------------------------------------------------------
 
 void CUserDB::GetSkuUnitsByGoodsId(const QString& goodsId, std::vector<SSkuUnit>& skus) {
-    SQLite3Statement statement =
-        GetThreadConnection().Prepare(GetDatabaseCfg()->SkuUnitSqls.GetSkuUnitPropertyByGoodsID);
+    auto statement = Keep(GetDatabaseCfg()->SkuUnitSqls.GetSkuUnitPropertyByGoodsID);
     statement.ParamByName(QStringLiteral("GoodsId")).BindString(goodsId);
     statement.Execute();
     userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
@@ -316,13 +303,14 @@ void CUserDB::GetSkuUnitsByGoodsId(const QString& goodsId, std::vector<SSkuUnit>
 }
 
 int32_t CUserDB::GetSkuCountByGoodsId(const QString& goodsId) {
-    const SQLite3Statement statement =
-        QueryWithFirstText(GetThreadConnection(), GetDatabaseCfg()->SkuUnitSqls.GetSkuCountByGoodsID, goodsId);
+    auto statement = Keep(GetDatabaseCfg()->SkuUnitSqls.GetSkuCountByGoodsID);
+    statement.ParamAt(1).BindString(goodsId);
+    statement.Execute();
     return statement.IsEof() ? 0 : ColumnInt(statement, QStringLiteral("SkuCount"));
 }
 
 void CUserDB::UpdateOrInsertSkuUnit(const SSkuUnit& sku) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->SkuUnitSqls.UpdateOrInsertSkuUnit);
+    auto statement = Keep(GetDatabaseCfg()->SkuUnitSqls.UpdateOrInsertSkuUnit);
     BindSkuUnit(sku, statement);
     statement.Execute();
 }
@@ -334,7 +322,7 @@ void CUserDB::DeleteSkuUnits(const QStringList& goodsIds) {
 // ---- user info -------------------------------------------------------------------------------------
 
 void CUserDB::GetUserInfo(const QString& userName, SUserInfo& info) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->UserInfoSqls.GetUserInfo);
+    auto statement = Keep(GetDatabaseCfg()->UserInfoSqls.GetUserInfo);
     statement.ParamByName(QStringLiteral("UserName")).BindString(userName);
     statement.Execute();
     if (statement.IsEof())
@@ -351,27 +339,27 @@ void CUserDB::GetUserInfo(const QString& userName, SUserInfo& info) {
 }
 
 void CUserDB::UpdateOrInsertUserInfo(const SUserInfo& info) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->UserInfoSqls.UpdateOrInsertUserInfo);
+    auto statement = Keep(GetDatabaseCfg()->UserInfoSqls.UpdateOrInsertUserInfo);
     BindUserInfo(info, statement);
     statement.Execute();
 }
 
 QString CUserDB::GetDbNum(const QString& userName) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->UserInfoSqls.GetDbNum);
+    auto statement = Keep(GetDatabaseCfg()->UserInfoSqls.GetDbNum);
     statement.ParamByName(QStringLiteral("UserName")).BindString(userName);
     statement.Execute();
     return statement.IsEof() ? QString() : ColumnText(statement, QStringLiteral("DbNum"));
 }
 
 void CUserDB::SetUserInfoDbNum(const QString& userName, const QString& dbNum) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->UserInfoSqls.SetUserInfoDbNum);
+    auto statement = Keep(GetDatabaseCfg()->UserInfoSqls.SetUserInfoDbNum);
     statement.ParamByName(QStringLiteral("USERNAME")).BindString(userName);
     statement.ParamByName(QStringLiteral("DBNUM")).BindString(dbNum);
     statement.Execute();
 }
 
 int32_t CUserDB::GetVerticalMarket(const QString& userName) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->UserInfoSqls.GetVerticalMarket);
+    auto statement = Keep(GetDatabaseCfg()->UserInfoSqls.GetVerticalMarket);
     statement.ParamByName(QStringLiteral("UserName")).BindString(userName);
     statement.Execute();
     // An upgraded store declares the column as text with an empty default, which reads as 0.
@@ -379,14 +367,14 @@ int32_t CUserDB::GetVerticalMarket(const QString& userName) {
 }
 
 int32_t CUserDB::GetMediaSupport(const QString& userName) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->UserInfoSqls.GetMediaSupport);
+    auto statement = Keep(GetDatabaseCfg()->UserInfoSqls.GetMediaSupport);
     statement.ParamByName(QStringLiteral("UserName")).BindString(userName);
     statement.Execute();
     return statement.IsEof() ? 0 : statement.FieldAt(0).AsInt();
 }
 
 void CUserDB::SetMediaSupport(const QString& userName, int32_t mediaSupport) {
-    SQLite3Statement statement = GetThreadConnection().Prepare(GetDatabaseCfg()->UserInfoSqls.SetMediaSupport);
+    auto statement = Keep(GetDatabaseCfg()->UserInfoSqls.SetMediaSupport);
     BindMediaSupport(userName, mediaSupport, statement);
     statement.Execute();
 }
