@@ -10,6 +10,7 @@
 #include "common/XApplication.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
+#include "database/UserDB.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ void ShowExceptionReport(const CXException& exception) {
 int main(int argc, char** argv) {
     InitFoundation();
     InitDatabaseCfg();
+    CUserDB::BuildGoodsColumnBinders();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     CXApplication app(argc, argv);
     CXApplication::SetExceptionReporter(ShowExceptionReport);

@@ -9,11 +9,23 @@
 #include <cstdint>
 #include <functional>
 
-// The member's user-info record, as far as the foundation reads it.
+// The member's user-info record: quotas and shop services from the marketplace, kept in the goods
+// store's UserInfo row (all fields but UserId and promotedType_).
 struct SUserInfo {
-    QString UserName;               // the member's marketplace user name (sent as session_uid)
+    QString UserId;                 // the marketplace's user identifier; not stored
+    QString UserName;               // the member name, key of the stored row (sent as session_uid)
     int32_t UserType = 0;           // 0: an ordinary seller
+    int32_t PicCount = 1;           // picture quota
+    int32_t PicSize = 120;          // picture size limit
+    int32_t SkuPicCount = 0;
+    int32_t SkuPicSize = 0;
+    int32_t RepostLevel = 0;
     int32_t Is_Service_W_Shop = 0;  // service flags: 8 consumer protection, 4 category permission
+    int32_t MediaSupport = 0;
+    QString DbNum;
+    int32_t promotedType_ = 2;  // not stored
+    bool FastDeliver_ = false;
+    int32_t VerticalMarket = 0;
 };
 
 // Lookups of the member's goods store.

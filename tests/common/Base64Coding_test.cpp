@@ -11,7 +11,7 @@ QByteArray Bytes(int count) {
     return bytes;
 }
 
-struct EncodeCase {
+struct Base64EncodeCase {
     const char* name;
     QByteArray data;
     QString text;
@@ -19,10 +19,10 @@ struct EncodeCase {
 
 }  // namespace
 
-class Base64Encode : public testing::TestWithParam<EncodeCase> {};
+class Base64Encode : public testing::TestWithParam<Base64EncodeCase> {};
 
 TEST_P(Base64Encode, EndsEveryOutputWithTheEndMark) {
-    const EncodeCase& c = GetParam();
+    const Base64EncodeCase& c = GetParam();
     CBase64Coding coder;
     QString text = QStringLiteral("old");
     EXPECT_TRUE(coder.Encode(c.data, text));
@@ -34,12 +34,12 @@ TEST_P(Base64Encode, EndsEveryOutputWithTheEndMark) {
 
 INSTANTIATE_TEST_SUITE_P(
     Short, Base64Encode,
-    testing::Values(EncodeCase{"empty", QByteArray(), QStringLiteral("=")},
-                    EncodeCase{"one", QByteArray("a"), QStringLiteral("YQ==")},
-                    EncodeCase{"two", QByteArray("ab"), QStringLiteral("YWI=")},
-                    EncodeCase{"three", QByteArray("abc"), QStringLiteral("YWJj=")},
-                    EncodeCase{"high_bytes", QByteArray("\xFF\xFE\x00\x80", 4), QStringLiteral("//4AgA==")}),
-    [](const testing::TestParamInfo<EncodeCase>& info) { return info.param.name; });
+    testing::Values(Base64EncodeCase{"empty", QByteArray(), QStringLiteral("=")},
+                    Base64EncodeCase{"one", QByteArray("a"), QStringLiteral("YQ==")},
+                    Base64EncodeCase{"two", QByteArray("ab"), QStringLiteral("YWI=")},
+                    Base64EncodeCase{"three", QByteArray("abc"), QStringLiteral("YWJj=")},
+                    Base64EncodeCase{"high_bytes", QByteArray("\xFF\xFE\x00\x80", 4), QStringLiteral("//4AgA==")}),
+    [](const testing::TestParamInfo<Base64EncodeCase>& info) { return info.param.name; });
 
 TEST(Base64Coding, TheTextEncoderBreaksLinesAfterEighteenGroups) {
     CBase64Coding coder;
@@ -82,7 +82,7 @@ TEST(Base64Coding, SignatureSizedInputsAreStandardBase64) {
 
 namespace {
 
-struct DecodeCase {
+struct Base64DecodeCase {
     const char* name;
     QString text;
     QByteArray bytes;
@@ -91,10 +91,10 @@ struct DecodeCase {
 
 }  // namespace
 
-class Base64Decode : public testing::TestWithParam<DecodeCase> {};
+class Base64Decode : public testing::TestWithParam<Base64DecodeCase> {};
 
 TEST_P(Base64Decode, SucceedsOnlyForDataClosedByTheEndMark) {
-    const DecodeCase& c = GetParam();
+    const Base64DecodeCase& c = GetParam();
     CBase64Coding coder;
     QByteArray fromText("old");
     EXPECT_EQ(coder.Decode(c.text, fromText), c.result);
@@ -106,24 +106,24 @@ TEST_P(Base64Decode, SucceedsOnlyForDataClosedByTheEndMark) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Base64Decode,
-    testing::Values(DecodeCase{"closed", QStringLiteral("YWJj="), QByteArray("abc"), true},
-                    DecodeCase{"unclosed_complete", QStringLiteral("YWJj"), QByteArray("abc"), false},
-                    DecodeCase{"skipped_inside", QStringLiteral("YW Jj\r\n="), QByteArray("abc"), true},
-                    DecodeCase{"tab_inside_group", QStringLiteral("Y\tWJj="), QByteArray("abc"), true},
-                    DecodeCase{"cut_group", QStringLiteral("YWJ"), QByteArray(), false},
-                    DecodeCase{"invalid_character", QStringLiteral("YW*j="), QByteArray(), false},
-                    DecodeCase{"pad_two", QStringLiteral("YQ=="), QByteArray("a"), true},
-                    DecodeCase{"pad_one", QStringLiteral("YWI="), QByteArray("ab"), true},
-                    DecodeCase{"end_mark_only", QStringLiteral("="), QByteArray(), true},
-                    DecodeCase{"empty", QString(), QByteArray(), false},
-                    DecodeCase{"trailing_line_break", QStringLiteral("YWJj\r\n"), QByteArray(), false},
+    testing::Values(Base64DecodeCase{"closed", QStringLiteral("YWJj="), QByteArray("abc"), true},
+                    Base64DecodeCase{"unclosed_complete", QStringLiteral("YWJj"), QByteArray("abc"), false},
+                    Base64DecodeCase{"skipped_inside", QStringLiteral("YW Jj\r\n="), QByteArray("abc"), true},
+                    Base64DecodeCase{"tab_inside_group", QStringLiteral("Y\tWJj="), QByteArray("abc"), true},
+                    Base64DecodeCase{"cut_group", QStringLiteral("YWJ"), QByteArray(), false},
+                    Base64DecodeCase{"invalid_character", QStringLiteral("YW*j="), QByteArray(), false},
+                    Base64DecodeCase{"pad_two", QStringLiteral("YQ=="), QByteArray("a"), true},
+                    Base64DecodeCase{"pad_one", QStringLiteral("YWI="), QByteArray("ab"), true},
+                    Base64DecodeCase{"end_mark_only", QStringLiteral("="), QByteArray(), true},
+                    Base64DecodeCase{"empty", QString(), QByteArray(), false},
+                    Base64DecodeCase{"trailing_line_break", QStringLiteral("YWJj\r\n"), QByteArray(), false},
                     // The end mark as second character drops the group's first character.
-                    DecodeCase{"end_mark_second", QStringLiteral("YWJjY="), QByteArray("abc"), true},
+                    Base64DecodeCase{"end_mark_second", QStringLiteral("YWJjY="), QByteArray("abc"), true},
                     // Whatever follows the end mark is not read.
-                    DecodeCase{"rest_unread", QStringLiteral("YQ==**"), QByteArray("a"), true},
-                    DecodeCase{"nul_is_invalid", QStringView(u"YW\0j=", 5).toString(), QByteArray(), false},
-                    DecodeCase{"high_byte_is_invalid", QString::fromUtf16(u"YW\u00E9j="), QByteArray(), false}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+                    Base64DecodeCase{"rest_unread", QStringLiteral("YQ==**"), QByteArray("a"), true},
+                    Base64DecodeCase{"nul_is_invalid", QStringView(u"YW\0j=", 5).toString(), QByteArray(), false},
+                    Base64DecodeCase{"high_byte_is_invalid", QString::fromUtf16(u"YW\u00E9j="), QByteArray(), false}),
+    [](const testing::TestParamInfo<Base64DecodeCase>& info) { return info.param.name; });
 
 TEST(Base64Coding, TextCharactersAboveEightBitsAreInvalid) {
     // U+0141 must not be taken for 'A' (0x41) by cutting it to eight bits.

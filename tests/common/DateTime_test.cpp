@@ -26,20 +26,20 @@ CTime Utc(int year, int month, int day, int hour = 0, int minute = 0, int second
 
 const CTime kFallback = Utc(1980, 1, 1);  // in a zone at UTC
 
-struct ParseCase {
+struct DateParseCase {
     const char* name;
     const char* text;  // UTF-8
     CTime expected;
     bool usable;
 };
 
-class ParseDateTimeInUtc : public testing::TestWithParam<ParseCase> {
+class ParseDateTimeInUtc : public testing::TestWithParam<DateParseCase> {
 protected:
     void SetUp() override { UseTimeZone("UTC0"); }
 };
 
 TEST_P(ParseDateTimeInUtc, ReadsTheFirstSixDigitRuns) {
-    const ParseCase& c = GetParam();
+    const DateParseCase& c = GetParam();
     const QString text = QString::fromUtf8(c.text);
     CTime time = -1;
     EXPECT_EQ(TryParseDateTime(text, time), c.usable);
@@ -50,37 +50,37 @@ TEST_P(ParseDateTimeInUtc, ReadsTheFirstSixDigitRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseDateTimeInUtc,
     testing::Values(
-        ParseCase{"full", "2010-05-06 12:34:56", Utc(2010, 5, 6, 12, 34, 56), true},
-        ParseCase{"isoWithLetters", "2010-05-06T12:34:56Z", Utc(2010, 5, 6, 12, 34, 56), true},
-        ParseCase{"slashesFewerRuns", "2010/5/6", Utc(2010, 5, 6), true},
-        ParseCase{"yearOnly", "2010", Utc(2010, 1, 1), true},
-        ParseCase{"yearAndMonth", "2010-5", Utc(2010, 5, 1), true},
-        ParseCase{"leadingZeros", "0002010-005-06 08:09:07", Utc(2010, 5, 6, 8, 9, 7), true},
-        ParseCase{"anySeparator", "2010年5月6日 8时9分7秒", Utc(2010, 5, 6, 8, 9, 7), true},
-        ParseCase{"minusIsASeparator", "-2010-05-06", Utc(2010, 5, 6), true},
-        ParseCase{"runsAfterTheSixthIgnored", "2010-05-06 12:34:56 789 1", Utc(2010, 5, 6, 12, 34, 56), true},
-        ParseCase{"dayRollsIntoNextMonth", "2010-04-31", Utc(2010, 5, 1), true},
-        ParseCase{"dayRollsPastFebruary", "2010-02-31", Utc(2010, 3, 3), true},
-        ParseCase{"earliestTime", "1970-01-01 00:00:00", 0, true},
-        ParseCase{"latestTime", "3000-12-31 23:59:59", Utc(3000, 12, 31, 23, 59, 59), true},
-        ParseCase{"fallbackDateItself", "1980-01-01 00:00:00", kFallback, true},
-        ParseCase{"empty", "", kFallback, false},
-        ParseCase{"noDigits", "yesterday noon", kFallback, false},
-        ParseCase{"fullWidthDigitsOnlySeparate", "２０１０-05-06", kFallback, false},
-        ParseCase{"timeOnlyIsYear12", "12:34", kFallback, false},
-        ParseCase{"fourteenDigitsOneRun", "20100506123456", kFallback, false},
-        ParseCase{"hugeRun", "99999999999999999999999-01-01", kFallback, false},
-        ParseCase{"yearBelow1900", "1899-12-31", kFallback, false},
-        ParseCase{"before1970", "1969-12-31", kFallback, false},
-        ParseCase{"after3000", "3001-01-01 00:00:00", kFallback, false},
-        ParseCase{"monthZero", "2010-00-10", kFallback, false},
-        ParseCase{"month13", "2010-13-01", kFallback, false},
-        ParseCase{"dayZero", "2010-05-00", kFallback, false},
-        ParseCase{"day32", "2010-05-32", kFallback, false},
-        ParseCase{"hour24", "2010-05-06 24:00:00", kFallback, false},
-        ParseCase{"minute60", "2010-05-06 23:60:00", kFallback, false},
-        ParseCase{"second60", "2010-05-06 23:59:60", kFallback, false}),
-    [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
+        DateParseCase{"full", "2010-05-06 12:34:56", Utc(2010, 5, 6, 12, 34, 56), true},
+        DateParseCase{"isoWithLetters", "2010-05-06T12:34:56Z", Utc(2010, 5, 6, 12, 34, 56), true},
+        DateParseCase{"slashesFewerRuns", "2010/5/6", Utc(2010, 5, 6), true},
+        DateParseCase{"yearOnly", "2010", Utc(2010, 1, 1), true},
+        DateParseCase{"yearAndMonth", "2010-5", Utc(2010, 5, 1), true},
+        DateParseCase{"leadingZeros", "0002010-005-06 08:09:07", Utc(2010, 5, 6, 8, 9, 7), true},
+        DateParseCase{"anySeparator", "2010年5月6日 8时9分7秒", Utc(2010, 5, 6, 8, 9, 7), true},
+        DateParseCase{"minusIsASeparator", "-2010-05-06", Utc(2010, 5, 6), true},
+        DateParseCase{"runsAfterTheSixthIgnored", "2010-05-06 12:34:56 789 1", Utc(2010, 5, 6, 12, 34, 56), true},
+        DateParseCase{"dayRollsIntoNextMonth", "2010-04-31", Utc(2010, 5, 1), true},
+        DateParseCase{"dayRollsPastFebruary", "2010-02-31", Utc(2010, 3, 3), true},
+        DateParseCase{"earliestTime", "1970-01-01 00:00:00", 0, true},
+        DateParseCase{"latestTime", "3000-12-31 23:59:59", Utc(3000, 12, 31, 23, 59, 59), true},
+        DateParseCase{"fallbackDateItself", "1980-01-01 00:00:00", kFallback, true},
+        DateParseCase{"empty", "", kFallback, false},
+        DateParseCase{"noDigits", "yesterday noon", kFallback, false},
+        DateParseCase{"fullWidthDigitsOnlySeparate", "２０１０-05-06", kFallback, false},
+        DateParseCase{"timeOnlyIsYear12", "12:34", kFallback, false},
+        DateParseCase{"fourteenDigitsOneRun", "20100506123456", kFallback, false},
+        DateParseCase{"hugeRun", "99999999999999999999999-01-01", kFallback, false},
+        DateParseCase{"yearBelow1900", "1899-12-31", kFallback, false},
+        DateParseCase{"before1970", "1969-12-31", kFallback, false},
+        DateParseCase{"after3000", "3001-01-01 00:00:00", kFallback, false},
+        DateParseCase{"monthZero", "2010-00-10", kFallback, false},
+        DateParseCase{"month13", "2010-13-01", kFallback, false},
+        DateParseCase{"dayZero", "2010-05-00", kFallback, false},
+        DateParseCase{"day32", "2010-05-32", kFallback, false},
+        DateParseCase{"hour24", "2010-05-06 24:00:00", kFallback, false},
+        DateParseCase{"minute60", "2010-05-06 23:60:00", kFallback, false},
+        DateParseCase{"second60", "2010-05-06 23:59:60", kFallback, false}),
+    [](const testing::TestParamInfo<DateParseCase>& info) { return info.param.name; });
 
 TEST(ParseDateTime, ReadsLocalTime) {
     UseTimeZone("CST-8");
@@ -102,40 +102,40 @@ TEST(ParseDateTime, LetsTheSystemDecideOnDaylightSaving) {
     EXPECT_EQ(ParseDateTime(QStringLiteral("2010-01-01 12:00:00")), Utc(2010, 1, 1, 17));
 }
 
-struct FormatCase {
+struct TimeFormatCase {
     const char* name;
     const char* format;  // UTF-8
     const char* expected;
 };
 
-class FormatTimeInUtc : public testing::TestWithParam<FormatCase> {
+class FormatTimeInUtc : public testing::TestWithParam<TimeFormatCase> {
 protected:
     void SetUp() override { UseTimeZone("UTC0"); }
 };
 
 TEST_P(FormatTimeInUtc, ReplacesOnlyItsFields) {
-    const FormatCase& c = GetParam();
+    const TimeFormatCase& c = GetParam();
     EXPECT_EQ(FormatTime(QString::fromUtf8(c.format), Utc(2010, 5, 6, 8, 9, 7)), QString::fromUtf8(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormatTimeInUtc,
-    testing::Values(FormatCase{"programFormat", kLocalDateTimeFormat, "2010-05-06 08:09:07"},
-                    FormatCase{"compact", "%y%m%d%H%M%S", "100506080907"},
-                    FormatCase{"withComma", "%y-%m-%d, %H:%M:%S", "10-05-06, 08:09:07"},
-                    FormatCase{"dateOnly", "%Y-%m-%d", "2010-05-06"},
-                    FormatCase{"empty", "", ""},
-                    FormatCase{"percentPercent", "100%%", "100%"},
-                    FormatCase{"escapedFieldStaysText", "%%Y", "%Y"},
-                    FormatCase{"escapeThenField", "%%%Y", "%2010"},
-                    FormatCase{"trailingPercent", "100%", "100%"},
-                    FormatCase{"lonePercent", "%", "%"},
-                    FormatCase{"printfConversionsAreText", "%s %n %x %d%p %*d %1$s", "%s %n %x 06%p %*d %1$s"},
-                    FormatCase{"otherStrftimeFieldsAreText", "%A %B %c %e %j %z %Z", "%A %B %c %e %j %z %Z"},
-                    FormatCase{"percentBeforeAField", "%%m%", "%m%"},
-                    FormatCase{"wideText", "%Y年%m月%d日", "2010年05月06日"},
-                    FormatCase{"percentBeforeAPair", "%\xF0\x9F\x98\x80%Y", "%\xF0\x9F\x98\x80" "2010"}),
-    [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+    testing::Values(TimeFormatCase{"programFormat", kLocalDateTimeFormat, "2010-05-06 08:09:07"},
+                    TimeFormatCase{"compact", "%y%m%d%H%M%S", "100506080907"},
+                    TimeFormatCase{"withComma", "%y-%m-%d, %H:%M:%S", "10-05-06, 08:09:07"},
+                    TimeFormatCase{"dateOnly", "%Y-%m-%d", "2010-05-06"},
+                    TimeFormatCase{"empty", "", ""},
+                    TimeFormatCase{"percentPercent", "100%%", "100%"},
+                    TimeFormatCase{"escapedFieldStaysText", "%%Y", "%Y"},
+                    TimeFormatCase{"escapeThenField", "%%%Y", "%2010"},
+                    TimeFormatCase{"trailingPercent", "100%", "100%"},
+                    TimeFormatCase{"lonePercent", "%", "%"},
+                    TimeFormatCase{"printfConversionsAreText", "%s %n %x %d%p %*d %1$s", "%s %n %x 06%p %*d %1$s"},
+                    TimeFormatCase{"otherStrftimeFieldsAreText", "%A %B %c %e %j %z %Z", "%A %B %c %e %j %z %Z"},
+                    TimeFormatCase{"percentBeforeAField", "%%m%", "%m%"},
+                    TimeFormatCase{"wideText", "%Y年%m月%d日", "2010年05月06日"},
+                    TimeFormatCase{"percentBeforeAPair", "%\xF0\x9F\x98\x80%Y", "%\xF0\x9F\x98\x80" "2010"}),
+    [](const testing::TestParamInfo<TimeFormatCase>& info) { return info.param.name; });
 
 TEST(FormatTime, UsesLocalTime) {
     UseTimeZone("CST-8");

@@ -19,13 +19,13 @@ std::vector<QString> Dump(const CIniNode& doc) {
 
 }  // namespace
 
-struct ParseCase {
+struct IniParseCase {
     const char* name;
     QString text;
     std::vector<QString> expected;
 };
 
-class IniParse : public testing::TestWithParam<ParseCase> {};
+class IniParse : public testing::TestWithParam<IniParseCase> {};
 
 TEST_P(IniParse, GivesTheDocument) {
     CIniNode doc(GetParam().text);
@@ -35,32 +35,32 @@ TEST_P(IniParse, GivesTheDocument) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, IniParse,
     testing::Values(
-        ParseCase{"simple", QStringLiteral("[Login]\r\nLastLoginUser=abc\r\n"),
+        IniParseCase{"simple", QStringLiteral("[Login]\r\nLastLoginUser=abc\r\n"),
                   {QStringLiteral("[Login]"), QStringLiteral("LastLoginUser=abc")}},
-        ParseCase{"indentedSectionLine", QStringLiteral("  \t[Login]\nk=v"), {QStringLiteral("[Login]"), QStringLiteral("k=v")}},
-        ParseCase{"sectionNameNotTrimmed", QStringLiteral("[ Misc ] ; note\nk=v"),
+        IniParseCase{"indentedSectionLine", QStringLiteral("  \t[Login]\nk=v"), {QStringLiteral("[Login]"), QStringLiteral("k=v")}},
+        IniParseCase{"sectionNameNotTrimmed", QStringLiteral("[ Misc ] ; note\nk=v"),
                   {QStringLiteral("[ Misc ]"), QStringLiteral("k=v")}},
-        ParseCase{"lastClosingBracket", QStringLiteral("[a]b]\nk=v"), {QStringLiteral("[a]b]"), QStringLiteral("k=v")}},
-        ParseCase{"unclosedAndEmptyBracketsKeepTheSection", QStringLiteral("[S]\n[open\nk1=1\n[]\nk2=2"),
+        IniParseCase{"lastClosingBracket", QStringLiteral("[a]b]\nk=v"), {QStringLiteral("[a]b]"), QStringLiteral("k=v")}},
+        IniParseCase{"unclosedAndEmptyBracketsKeepTheSection", QStringLiteral("[S]\n[open\nk1=1\n[]\nk2=2"),
                   {QStringLiteral("[S]"), QStringLiteral("k1=1"), QStringLiteral("k2=2")}},
-        ParseCase{"commentEndsValue", QStringLiteral("[S]\nk=v;comment"), {QStringLiteral("[S]"), QStringLiteral("k=v")}},
-        ParseCase{"escapedSemicolon", QStringLiteral("[S]\nk=a\\;b"), {QStringLiteral("[S]"), QStringLiteral("k=a;b")}},
-        ParseCase{"escapedBackslash", QStringLiteral("[S]\nk=a\\\\b"), {QStringLiteral("[S]"), QStringLiteral("k=a\\b")}},
-        ParseCase{"escapedTab", QStringLiteral("[S]\nk=x\\ty"), {QStringLiteral("[S]"), QStringLiteral("k=x\ty")}},
-        ParseCase{"unknownEscapeGivesTheCharacter", QStringLiteral("[S]\nk=x\\qy"), {QStringLiteral("[S]"), QStringLiteral("k=xqy")}},
-        ParseCase{"trailingBackslashKept", QStringLiteral("[S]\nk=ab\\"), {QStringLiteral("[S]"), QStringLiteral("k=ab\\")}},
-        ParseCase{"blanksAroundEqualsStay", QStringLiteral("[S]\nKey = v "), {QStringLiteral("[S]"), QStringLiteral("Key = v ")}},
-        ParseCase{"emptyValue", QStringLiteral("[S]\nk="), {QStringLiteral("[S]"), QStringLiteral("k=")}},
-        ParseCase{"ignoredLines",
+        IniParseCase{"commentEndsValue", QStringLiteral("[S]\nk=v;comment"), {QStringLiteral("[S]"), QStringLiteral("k=v")}},
+        IniParseCase{"escapedSemicolon", QStringLiteral("[S]\nk=a\\;b"), {QStringLiteral("[S]"), QStringLiteral("k=a;b")}},
+        IniParseCase{"escapedBackslash", QStringLiteral("[S]\nk=a\\\\b"), {QStringLiteral("[S]"), QStringLiteral("k=a\\b")}},
+        IniParseCase{"escapedTab", QStringLiteral("[S]\nk=x\\ty"), {QStringLiteral("[S]"), QStringLiteral("k=x\ty")}},
+        IniParseCase{"unknownEscapeGivesTheCharacter", QStringLiteral("[S]\nk=x\\qy"), {QStringLiteral("[S]"), QStringLiteral("k=xqy")}},
+        IniParseCase{"trailingBackslashKept", QStringLiteral("[S]\nk=ab\\"), {QStringLiteral("[S]"), QStringLiteral("k=ab\\")}},
+        IniParseCase{"blanksAroundEqualsStay", QStringLiteral("[S]\nKey = v "), {QStringLiteral("[S]"), QStringLiteral("Key = v ")}},
+        IniParseCase{"emptyValue", QStringLiteral("[S]\nk="), {QStringLiteral("[S]"), QStringLiteral("k=")}},
+        IniParseCase{"ignoredLines",
                   QStringLiteral("[S]\n;c=1\n#c=2\n_c=3\n=c\nk;x=4\nnoequals\n"), {QStringLiteral("[S]")}},
-        ParseCase{"keysBeforeAnySectionAreLost", QStringLiteral("k=v\n[S]\nj=w"), {QStringLiteral("[S]"), QStringLiteral("j=w")}},
-        ParseCase{"nonAsciiKeyName", QString::fromUtf8("[S]\n名称=值"), {QStringLiteral("[S]"), QString::fromUtf8("名称=值")}},
-        ParseCase{"duplicatesKeptInOrder", QStringLiteral("[S]\nk=1\nk=2\n[S]\nk=3"),
+        IniParseCase{"keysBeforeAnySectionAreLost", QStringLiteral("k=v\n[S]\nj=w"), {QStringLiteral("[S]"), QStringLiteral("j=w")}},
+        IniParseCase{"nonAsciiKeyName", QString::fromUtf8("[S]\n名称=值"), {QStringLiteral("[S]"), QString::fromUtf8("名称=值")}},
+        IniParseCase{"duplicatesKeptInOrder", QStringLiteral("[S]\nk=1\nk=2\n[S]\nk=3"),
                   {QStringLiteral("[S]"), QStringLiteral("k=1"), QStringLiteral("k=2"), QStringLiteral("[S]"),
                    QStringLiteral("k=3")}},
-        ParseCase{"empty", QString(), {}},
-        ParseCase{"onlyBlanks", QStringLiteral(" \r\n\t\n"), {}}),
-    [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
+        IniParseCase{"empty", QString(), {}},
+        IniParseCase{"onlyBlanks", QStringLiteral(" \r\n\t\n"), {}}),
+    [](const testing::TestParamInfo<IniParseCase>& info) { return info.param.name; });
 
 TEST(IniNode, LookupsFindTheFirstOfEqualNames) {
     CIniNode doc(QStringLiteral("[Misc]\na=first\na=second\n[Misc]\nb=only-by-iteration\n"));

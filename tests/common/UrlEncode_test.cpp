@@ -4,7 +4,7 @@
 
 namespace {
 
-struct EncodeCase {
+struct UrlEncodeCase {
     const char* name;
     QString text;
     const char* encoded;
@@ -12,7 +12,7 @@ struct EncodeCase {
 
 }  // namespace
 
-class UrlEncodeUtf8 : public testing::TestWithParam<EncodeCase> {};
+class UrlEncodeUtf8 : public testing::TestWithParam<UrlEncodeCase> {};
 
 TEST_P(UrlEncodeUtf8, EncodesTheUtf8BytesExactly) {
     EXPECT_EQ(CURLEncode::EncodeUtf8(GetParam().text), QString::fromLatin1(GetParam().encoded));
@@ -21,19 +21,19 @@ TEST_P(UrlEncodeUtf8, EncodesTheUtf8BytesExactly) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UrlEncodeUtf8,
     testing::Values(
-        EncodeCase{"separators", QStringLiteral(" &="), "%20%26%3D"},
-        EncodeCase{"passing", QStringLiteral("AZaz09-._*'()"), "AZaz09-._*'()"},
-        EncodeCase{"tilde", QStringLiteral("~"), "%7E"},
-        EncodeCase{"unsafe_set", QStringLiteral("\"<>%\\^[]`+$,@:;/!#?=&{}|"),
+        UrlEncodeCase{"separators", QStringLiteral(" &="), "%20%26%3D"},
+        UrlEncodeCase{"passing", QStringLiteral("AZaz09-._*'()"), "AZaz09-._*'()"},
+        UrlEncodeCase{"tilde", QStringLiteral("~"), "%7E"},
+        UrlEncodeCase{"unsafe_set", QStringLiteral("\"<>%\\^[]`+$,@:;/!#?=&{}|"),
                    "%22%3C%3E%25%5C%5E%5B%5D%60%2B%24%2C%40%3A%3B%2F%21%23%3F%3D%26%7B%7D%7C"},
-        EncodeCase{"controls", QString::fromUtf16(u"\t\n\u007F"), "%09%0A%7F"},
+        UrlEncodeCase{"controls", QString::fromUtf16(u"\t\n\u007F"), "%09%0A%7F"},
         // A byte above 0x80 escapes the byte after it too, and escaping that follower clears the rule.
-        EncodeCase{"cjk_then_letter", QString::fromUtf16(u"\u4E2Da"), "%E4%B8%AD%61"},
-        EncodeCase{"cjk_then_digit", QString::fromUtf8("中文1"), "%E4%B8%AD%E6%96%871"},
+        UrlEncodeCase{"cjk_then_letter", QString::fromUtf16(u"\u4E2Da"), "%E4%B8%AD%61"},
+        UrlEncodeCase{"cjk_then_digit", QString::fromUtf8("中文1"), "%E4%B8%AD%E6%96%871"},
         // A follower from the unsafe set is escaped as unsafe, which clears the rule as well.
-        EncodeCase{"two_byte_then_unsafe_then_letter", QString::fromUtf16(u"\u00E9=a"), "%C3%A9%3Da"},
-        EncodeCase{"empty", QString(), ""}),
-    [](const testing::TestParamInfo<EncodeCase>& info) { return info.param.name; });
+        UrlEncodeCase{"two_byte_then_unsafe_then_letter", QString::fromUtf16(u"\u00E9=a"), "%C3%A9%3Da"},
+        UrlEncodeCase{"empty", QString(), ""}),
+    [](const testing::TestParamInfo<UrlEncodeCase>& info) { return info.param.name; });
 
 TEST(UrlEncode, TheAnsiFormEncodesCodePage936Bytes) {
     // 中 is D6 D0 and 文 is CE C4 in CP936: each lead byte escapes its trail byte, then the rule is clear.
@@ -54,7 +54,7 @@ TEST(UrlEncode, EncodesRawBytes) {
 
 namespace {
 
-struct DecodeCase {
+struct UrlDecodeCase {
     const char* name;
     QByteArray encoded;
     QByteArray decoded;
@@ -62,7 +62,7 @@ struct DecodeCase {
 
 }  // namespace
 
-class UrlDecodeBytes : public testing::TestWithParam<DecodeCase> {};
+class UrlDecodeBytes : public testing::TestWithParam<UrlDecodeCase> {};
 
 TEST_P(UrlDecodeBytes, DecodesWithoutCheckingTheDigits) {
     EXPECT_EQ(CURLEncode::DecodeBytes(GetParam().encoded), GetParam().decoded);
@@ -70,15 +70,15 @@ TEST_P(UrlDecodeBytes, DecodesWithoutCheckingTheDigits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UrlDecodeBytes,
-    testing::Values(DecodeCase{"either_case", QByteArray("%41%4a%4A"), QByteArray("AJJ")},
-                    DecodeCase{"plus_stays", QByteArray("a+b"), QByteArray("a+b")},
-                    DecodeCase{"not_a_digit", QByteArray("%G1"), QByteArray("\x01")},
-                    DecodeCase{"high_bytes", QByteArray("%D6%d0"), QByteArray("\xD6\xD0")},
+    testing::Values(UrlDecodeCase{"either_case", QByteArray("%41%4a%4A"), QByteArray("AJJ")},
+                    UrlDecodeCase{"plus_stays", QByteArray("a+b"), QByteArray("a+b")},
+                    UrlDecodeCase{"not_a_digit", QByteArray("%G1"), QByteArray("\x01")},
+                    UrlDecodeCase{"high_bytes", QByteArray("%D6%d0"), QByteArray("\xD6\xD0")},
                     // An escape cut short by the end of the text is copied as it stands.
-                    DecodeCase{"cut_escape_one", QByteArray("ab%4"), QByteArray("ab%4")},
-                    DecodeCase{"cut_escape_none", QByteArray("ab%"), QByteArray("ab%")},
-                    DecodeCase{"escape_at_end", QByteArray("ab%41"), QByteArray("abA")}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+                    UrlDecodeCase{"cut_escape_one", QByteArray("ab%4"), QByteArray("ab%4")},
+                    UrlDecodeCase{"cut_escape_none", QByteArray("ab%"), QByteArray("ab%")},
+                    UrlDecodeCase{"escape_at_end", QByteArray("ab%41"), QByteArray("abA")}),
+    [](const testing::TestParamInfo<UrlDecodeCase>& info) { return info.param.name; });
 
 TEST(UrlEncode, DecodeReadsTheBytesInTheAnsiCodePage) {
     EXPECT_EQ(CURLEncode::Decode(QStringLiteral("%D6%D0%CE%C4")), QString::fromUtf8("中文"));

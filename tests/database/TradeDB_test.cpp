@@ -186,17 +186,17 @@ TEST(TradeDB, ACollationIsRegisteredOnTheCallingThreadsConnectionOnly) {
 
 // ---- upgrades ----
 
-struct SUpgradeCase {
+struct STradeUpgradeCase {
     const char* script;
     double goodsVersion;
     QStringList added;     // columns the upgrade adds ("table.column")
     QStringList notAdded;  // columns it leaves missing
 };
 
-class TradeDBUpgrade : public testing::TestWithParam<SUpgradeCase> {};
+class TradeDBUpgrade : public testing::TestWithParam<STradeUpgradeCase> {};
 
 TEST_P(TradeDBUpgrade, StepsFollowTheGoodsStoreVersionReadAtItsOpening) {
-    const SUpgradeCase& c = GetParam();
+    const STradeUpgradeCase& c = GetParam();
     FakeServices services;
     services.store.openedVersion = c.goodsVersion;
     WriteTradeFileFromScript(QString::fromLatin1(c.script));
@@ -217,22 +217,22 @@ TEST_P(TradeDBUpgrade, StepsFollowTheGoodsStoreVersionReadAtItsOpening) {
 INSTANTIATE_TEST_SUITE_P(
     Versions, TradeDBUpgrade,
     testing::Values(
-        SUpgradeCase{"trade_4_3.sql", 4.3,
+        STradeUpgradeCase{"trade_4_3.sql", 4.3,
                      {"Trades.merge_num", "Trades.area_id", "Orders.refund_status", "Trades.invoice_name",
                       "Orders.sku_properties", "Orders.seller_code", "Trades.print_address", "Orders.numid",
                       "Trades.nick_order", "TradeLocalData.numid", "Orders.outer_sku_id", "Trades.gift_item_name"},
                      {}},
-        SUpgradeCase{"trade_4_3.sql", 2, {"Trades.merge_num", "Trades.promotion_name"}, {}},
-        SUpgradeCase{"trade_4_3.sql", 4.5,
+        STradeUpgradeCase{"trade_4_3.sql", 2, {"Trades.merge_num", "Trades.promotion_name"}, {}},
+        STradeUpgradeCase{"trade_4_3.sql", 4.5,
                      {"Trades.invoice_name", "Orders.seller_code", "Orders.outer_sku_id", "Trades.promotion_name"},
                      {"Trades.merge_num", "Trades.area_id", "Orders.refund_status"}},
-        SUpgradeCase{"trade_4_3.sql", 4.8,
+        STradeUpgradeCase{"trade_4_3.sql", 4.8,
                      {"Orders.outer_sku_id", "TradeLocalData.numid", "Trades.promotion_discount_fee"},
                      {"Trades.merge_num", "Trades.invoice_name", "Orders.seller_code"}},
-        SUpgradeCase{"trade_4_3.sql", 4.11, {"Trades.promotion_name"}, {"Orders.outer_sku_id", "Trades.merge_num"}},
-        SUpgradeCase{"trade_4_3.sql", 5.1, {}, {"Trades.promotion_name", "Trades.merge_num"}},
-        SUpgradeCase{"trade_4_3.sql", -1, {}, {"Trades.promotion_name", "Trades.merge_num"}},
-        SUpgradeCase{"trade_4_8.sql", 4.8, {"Orders.outer_sku_id", "Trades.promotion_name"}, {}}));
+        STradeUpgradeCase{"trade_4_3.sql", 4.11, {"Trades.promotion_name"}, {"Orders.outer_sku_id", "Trades.merge_num"}},
+        STradeUpgradeCase{"trade_4_3.sql", 5.1, {}, {"Trades.promotion_name", "Trades.merge_num"}},
+        STradeUpgradeCase{"trade_4_3.sql", -1, {}, {"Trades.promotion_name", "Trades.merge_num"}},
+        STradeUpgradeCase{"trade_4_8.sql", 4.8, {"Orders.outer_sku_id", "Trades.promotion_name"}, {}}));
 
 TEST(TradeDB, WithoutALoggedInGoodsStoreAnOldFileIsNotUpgraded) {
     WriteTradeFileFromScript(QStringLiteral("trade_4_3.sql"));

@@ -1,0 +1,351 @@
+// The goods store object: its connections, opening, building a new file, reading the stored version,
+// the upgrade steps, the rebuild of the oldest layouts, compaction and the helpers of the import.
+
+#include "database/UserDB.h"
+
+#include "common/AppPathes.h"
+#include "common/FileUtils.h"
+#include "common/MainLanguage.h"
+#include "common/UiServices.h"
+#include "common/XException.h"
+#include "database/DatabaseCfg.h"
+#include "database/StoreSchemas.h"
+#include "database/UserDBGoodsMapping.h"
+#include "dbcommon/DbFailureLog.h"
+#include "dbcommon/DbPageScrambler.h"
+#include "dbcommon/PageCodec.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <cmath>
+
+using sqlite3xx::SQLite3Database;
+
+namespace {
+
+constexpr int kUpgradeStepCount = 11;
+// Duplicate-upload records older than this are dropped at every open.
+constexpr int64_t kUniqueGoodsKeepSeconds = 2592000;
+constexpr auto kMigrationWait = std::chrono::milliseconds(30000);
+
+std::mutex& MigrationRunnerLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+CUserDB::MigrationRunner& InstalledMigrationRunner() {
+    static CUserDB::MigrationRunner runner;
+    return runner;
+}
+
+}  // namespace
+
+void CUserDB::InstallMigrationRunner(MigrationRunner runner) {
+    std::lock_guard<std::mutex> guard(MigrationRunnerLock());
+    InstalledMigrationRunner() = std::move(runner);
+}
+
+void CUserDB::BuildGoodsColumnBinders() { GoodsColumnBinders(); }
+
+CUserDB::CUserDB(const QString& memberName) : m_memberName(memberName) {
+    if (memberName.isEmpty())
+        return;  // detached: no file, no owner
+
+    // The page transform is process-wide: install the configured one right before this store's open.
+    SetPageCodec(GetDatabaseCfg()->Misc.Encrypted.load() != 0 ? ScrambleDbPage : nullptr);
+    CAppPathes::instance().MakeSureUserFolders(memberName);
+
+    m_upgradeSteps[1] = &CUserDB::DB4_1ToDB4_2;
+    m_upgradeSteps[2] = &CUserDB::DB4_2ToDB4_3;
+    m_upgradeSteps[3] = &CUserDB::DB4_3ToDB4_4;
+    m_upgradeSteps[4] = &CUserDB::DB4_4ToDB4_5;
+    m_upgradeSteps[5] = &CUserDB::DB4_5ToDB4_6;
+    m_upgradeSteps[6] = &CUserDB::DB4_6ToDB4_7;
+    m_upgradeSteps[7] = &CUserDB::DB4_7ToDB4_8;
+    m_upgradeSteps[8] = &CUserDB::DB4_8ToDB4_9;
+    m_upgradeSteps[9] = &CUserDB::DB4_9ToDB5_0;
+    m_upgradeSteps[10] = &CUserDB::DB5_0ToDB5_1;
+    m_upgradeSteps[11] = &CUserDB::DB5_1ToDB5_2;
+
+    m_databasePath = CAppPathes::instance().GetUserFolder(memberName) + QStringLiteral("User4.db");
+    const bool existed = QFileInfo::exists(m_databasePath);
+    m_main.Open(m_databasePath, 0, 0);
+    m_ownerThread = std::this_thread::get_id();
+    m_spareThread = std::thread::id();
+
+    if (existed)
+        CheckVersion();
+    else
+        BuildDatabase();
+
+    // The main connection only: speed over durability for the UI thread's many small writes.
+    m_main.Exec(QStringLiteral("PRAGMA synchronous = OFF;"));
+    m_main.Exec(QStringLiteral("PRAGMA cache_size = 65536;"));
+
+    // Written with a two-digit year, so the text order is the time order within one century.
+    const QDateTime limit = QDateTime::currentDateTime().addSecs(-kUniqueGoodsKeepSeconds);
+    DeleteOldUniqueGoods(limit.toString(QStringLiteral("yy-MM-dd, HH:mm:ss")));
+}
+
+CUserDB::~CUserDB() {
+    // Closes the calling thread's own connection; the others close as their last holder lets go.
+    m_statements.Clear();
+    try {
+        if (IsOwnerThread()) {
+            m_main.Close();
+        } else {
+            std::lock_guard<std::mutex> guard(m_spareLock);
+            if (m_spareThread == std::this_thread::get_id())
+                m_spare.Close();
+        }
+    } catch (const CXException&) {
+        // A statement still alive keeps the connection open until it goes; nothing to report here.
+    }
+}
+
+bool CUserDB::IsOwnerThread() const {
+    return m_ownerThread != std::thread::id() && m_ownerThread == std::this_thread::get_id();
+}
+
+SQLite3Database CUserDB::GetThreadConnection() {
+    if (IsOwnerThread())
+        return m_main;
+    std::lock_guard<std::mutex> guard(m_spareLock);
+    const std::thread::id caller = std::this_thread::get_id();
+    if (caller != m_spareThread) {
+        // A new connection rather than closing the old one: a worker that still works on the old spare
+        // keeps it until it lets go, and the old one closes then.
+        SQLite3Database fresh;
+        if (!m_databasePath.isEmpty())
+            fresh.Open(m_databasePath, 0, 0);
+        m_statements.Drop(m_spare);
+        m_spare = fresh;
+        m_spareThread = caller;
+    }
+    return m_spare;
+}
+
+userdb::CKeptStatement CUserDB::Keep(const QString& sql) {
+    // A detached store's caller may open its connection on another file at any time: nothing is kept.
+    return m_statements.Prepare(GetThreadConnection(), sql, !m_databasePath.isEmpty());
+}
+
+userdb::CKeptStatement CUserDB::KeepQuery(const QString& sql) {
+    userdb::CKeptStatement statement = Keep(sql);
+    statement.Execute();
+    return statement;
+}
+
+void CUserDB::BeginTransaction() { GetThreadConnection().BeginTransaction(); }
+
+void CUserDB::CommitTransaction() { GetThreadConnection().CommitTransaction(); }
+
+void CUserDB::RollbackTransaction() { GetThreadConnection().RollbackTransaction(); }
+
+QString CUserDB::GetSpecialGroupId(uint32_t kind) const {
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    const CDatabaseCfg::SGoodsGroupSqls& groups = cfg->GoodsGroupSqls;
+    switch (kind) {
+    case 1:
+        return groups.TemplateGroupId;
+    case 2:
+        return groups.StockGroupId;
+    case 3:
+        return groups.UploadGroupId;
+    case 4:
+        return groups.ErrorGroupId;
+    case 5:
+        return groups.DustbinGroupId;
+    case 6:
+        return groups.OnlineSellingGroupId;
+    case 7:
+        return groups.OnlineStorageGroupId;
+    case 8:
+        return groups.ContrabandGroupId;
+    case 9:
+        return groups.QueryItemGroupId;
+    default:
+        return groups.RootGroupId;
+    }
+}
+
+bool CUserDB::Compact() {
+    GetThreadConnection().Vacuum();
+    ReopenOwnConnection();
+    return true;
+}
+
+void CUserDB::ReopenOwnConnection() {
+    if (IsOwnerThread()) {
+        // Only the owner thread ever works on the main connection, so closing it here is safe. The two
+        // PRAGMAs of opening are not repeated.
+        m_statements.Drop(m_main);
+        m_main.Close();
+        m_main.Open(m_databasePath, 0, 0);
+        return;
+    }
+    if (m_databasePath.isEmpty())
+        return;  // a detached store's caller chose the file; it stays as it is
+    // A worker compacts on its own spare connection and reopens only that one: the main connection
+    // belongs to the UI thread, which may be working on it right now.
+    SQLite3Database fresh(m_databasePath, 0, 0);
+    std::lock_guard<std::mutex> guard(m_spareLock);
+    m_statements.Drop(m_spare);
+    m_spare = fresh;
+    m_spareThread = std::this_thread::get_id();
+}
+
+void CUserDB::ClearGoods() {
+    SQLite3Database db = GetThreadConnection();
+    db.Exec(QStringLiteral("DELETE FROM Goods"));
+    db.Exec(QStringLiteral("DELETE FROM PicUnit"));
+    db.Exec(QStringLiteral("DELETE FROM SkuUnit"));
+}
+
+bool CUserDB::IsCurrentMember(const QString& memberName) {
+    IUserCenter* users = GetUserCenter();
+    ILoginedUser* user = users ? users->GetLoginedUser() : nullptr;
+    auto* store = user ? dynamic_cast<CUserDB*>(user->GetUserDB()) : nullptr;
+    return store && store->GetMemberName() == memberName;
+}
+
+void CUserDB::CopyPictureFiles(const QStringList& paths, SUserDataImportInfo& progress) {
+    progress.SetStatusText(GetMainLanguage()->Strings.CopyingPicture);
+    progress.TotalSteps = int32_t(paths.size());
+    progress.DoneSteps = 0;
+
+    IUserCenter* users = GetUserCenter();
+    ILoginedUser* user = users ? users->GetLoginedUser() : nullptr;
+    QString folder;
+    if (user) {
+        folder = CAppPathes::instance().GetUserImagesFolder(user->GetNick());
+        if (!folder.endsWith(u'/'))
+            folder += u'/';
+    }
+    for (const QString& path : paths) {
+        ++progress.DoneSteps;
+        if (folder.isEmpty() || !QFileInfo(path).isFile())
+            continue;
+        try {
+            // QFile::copy never replaces an existing file: identical pictures end up as one file.
+            QFile::copy(path, folder + GetFileMD5(path) + QStringLiteral(".zvi"));
+        } catch (const CXException&) {
+            // An unreadable picture is passed over like a failed copy.
+        }
+    }
+}
+
+void CUserDB::SetMigrationDone() {
+    {
+        std::lock_guard<std::mutex> guard(m_migrationLock);
+        m_migrationSignalled = true;
+    }
+    m_migrationDone.notify_all();
+}
+
+// ---- version, upgrades, building -------------------------------------------------------------------
+
+void CUserDB::CheckVersion() {
+    double version = -1;
+    try {
+        const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+        sqlite3xx::SQLite3Statement rows = GetThreadConnection().Query(cfg->KeyValuesSqls.GetVersion);
+        while (!rows.IsEof()) {
+            version = std::max(version, rows.FieldByName(QStringLiteral("value")).AsDouble());
+            rows.NextRow();
+        }
+    } catch (const CXException&) {
+        return;  // no version, no rebuild, no upgrade
+    }
+    m_openedVersion = version;
+    if (version == 2 || version == 4)
+        RebuildOldLayout();
+    else
+        RunUpgrades(version);
+}
+
+void CUserDB::RunUpgrades(double version) {
+    // The 0.05 absorbs the rounding of the stored decimal text ("4.5" may read as 4.4999...).
+    const int start = int(std::floor((version + 0.05) * 10)) - 40;
+    // Versions below the table (3, or -1 without a version row) are left as they are.
+    if (start < 1)
+        return;
+    for (int index = start; index <= kUpgradeStepCount; ++index)
+        (this->*m_upgradeSteps[index])();
+}
+
+void CUserDB::RebuildOldLayout() {
+    const QFileInfo current(m_databasePath);
+    m_oldFilePath = current.absolutePath() + u'/' + NewUuidText() + current.fileName();
+
+    m_statements.Drop(m_main);
+    m_main.Close();
+    // QFile::rename fails rather than replace an existing file.
+    if (!QFile::rename(m_databasePath, m_oldFilePath)) {
+        ShowMessageBox(nullptr, GetMainLanguage()->Strings.CopyDBError, QString(), EMsgButtons::Ok, EMsgIcon::Error);
+        m_oldFilePath.clear();
+        return;  // the main connection stays closed: the opening fails at its next statement
+    }
+    m_main.Open(m_databasePath, 0, 0);
+    BuildDatabase();
+
+    MigrationRunner runner;
+    {
+        std::lock_guard<std::mutex> guard(MigrationRunnerLock());
+        runner = InstalledMigrationRunner();
+    }
+    if (!runner)
+        return;  // nobody to migrate: the old file stays aside for an import
+    runner(*this, GetMainLanguage()->Misc.ProcessBarTitle);
+    std::unique_lock<std::mutex> lock(m_migrationLock);
+    m_migrationDone.wait_for(lock, kMigrationWait, [this] { return m_migrationSignalled; });
+    m_migrationSignalled = false;
+}
+
+void CUserDB::BuildDatabase() { RunSchemaStatements(StoreBuildStatements(EDbStore::Goods), false); }
+
+void CUserDB::RunSchemaStatements(const SSchemaStatements& statements, bool writeVersion) {
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    SQLite3Database db = GetThreadConnection();
+    std::vector<EDbText> texts = statements.Texts;
+    if (writeVersion)
+        texts.push_back(EDbText::KeyValuesSqls_UpdateVersion);
+    const QString format = QString::fromUtf16(statements.LogFormat);
+    try {
+        db.BeginTransaction();
+        for (const EDbText id : texts) {
+            const QString& sql = cfg->Text(id);
+            try {
+                db.Exec(sql);
+            } catch (const CXException&) {
+                // A column or table that is already there fails here: logged and skipped.
+                WriteDbLog(GetUserDbFailureLog(), kDbLogSkippedStatementLevel, format, {sql});
+            }
+        }
+        db.CommitTransaction();
+    } catch (const CXException&) {
+        try {
+            db.RollbackTransaction();
+        } catch (const CXException&) {
+            // No transaction was open: the begin itself failed.
+        }
+        throw;
+    }
+}
+
+void CUserDB::RunUpgradeStep(int index) { RunSchemaStatements(GoodsUpgradeSteps()[size_t(index - 1)], true); }
+
+void CUserDB::DB4_1ToDB4_2() { RunUpgradeStep(1); }
+void CUserDB::DB4_2ToDB4_3() { RunUpgradeStep(2); }
+void CUserDB::DB4_3ToDB4_4() { RunUpgradeStep(3); }
+void CUserDB::DB4_4ToDB4_5() { RunUpgradeStep(4); }
+void CUserDB::DB4_5ToDB4_6() { RunUpgradeStep(5); }
+void CUserDB::DB4_6ToDB4_7() { RunUpgradeStep(6); }
+void CUserDB::DB4_7ToDB4_8() { RunUpgradeStep(7); }
+void CUserDB::DB4_8ToDB4_9() { RunUpgradeStep(8); }
+void CUserDB::DB4_9ToDB5_0() { RunUpgradeStep(9); }
+void CUserDB::DB5_0ToDB5_1() { RunUpgradeStep(10); }
+void CUserDB::DB5_1ToDB5_2() { RunUpgradeStep(11); }

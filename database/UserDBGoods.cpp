@@ -1,0 +1,459 @@
+// The goods store's operations on goods rows and goods groups: row-id lists in a sort order, reading
+// goods for the list and the editors, writing, moving and deleting goods, their upload state, the
+// records of uploaded content and the rows of the goods-group tree.
+
+#include "database/UserDB.h"
+
+#include "common/FileUtils.h"
+#include "common/XException.h"
+#include "database/DatabaseCfg.h"
+#include "database/StatementText.h"
+#include "database/UserDBGoodsMapping.h"
+#include "database/UserDBRowMapping.h"
+#include "database/UserDBStatements.h"
+
+#include <QDateTime>
+
+using sqlite3xx::SQLite3Database;
+using sqlite3xx::SQLite3Statement;
+using userdb::ColumnInt;
+using userdb::ColumnInt64;
+using userdb::ColumnText;
+using T = EDbText;
+
+namespace {
+
+constexpr int32_t kUploadFailed = 300;
+constexpr int32_t kUploadFailedFiledInUploadGroup = 301;
+
+// Added to the statements that pick goods by shop category: their LIKE pattern matches the number
+// anywhere in the text, so 12 would also find goods filed under 123 or 512. The goods' text lists whole
+// ids between commas; this keeps only the goods that list the id itself.
+const QString& WholeShopCategoryCondition() {
+    static const QString condition =
+        QStringLiteral(" AND instr(',' || ShopCategoryIds || ',', :WholeShopCategoryId) > 0 ");
+    return condition;
+}
+
+void BindWholeShopCategory(const SQLite3Statement& statement, int64_t shopCategoryId) {
+    statement.ParamByName(QStringLiteral("WholeShopCategoryId"))
+        .BindString(u',' + QString::number(shopCategoryId) + u',');
+}
+
+void CollectRowIds(SQLite3Statement& statement, std::vector<int64_t>& rowIds) {
+    userdb::ForEachRow(statement,
+                       [&](const SQLite3Statement& row) { rowIds.push_back(ColumnInt64(row, GetRowIdColumnName())); });
+}
+
+QString UniqueGoodsTimeText(const QDateTime& time) { return time.toString(QStringLiteral("yy-MM-dd, HH:mm:ss")); }
+
+}  // namespace
+
+// ---- row-id lists ----------------------------------------------------------------------------------
+
+void CUserDB::GetGoodsIndexesInGroup(const QString& groupId, const QString& sortColumn, bool ascending,
+                                     std::vector<int64_t>& rowIds) {
+    rowIds.clear();
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    // One text per sort column and direction: few enough to keep.
+    auto statement =
+        Keep(FillSortColumn(*cfg, T::GoodsSqls_GetGoodsIndexesInGroup, sortColumn, ascending, GoodsSortColumns()));
+    statement.ParamByName(QStringLiteral("GroupId")).BindString(groupId);
+    statement.Execute();
+    CollectRowIds(statement, rowIds);
+}
+
+void CUserDB::GetGoodsIndexesInGroupByShopCategory(const QString& groupId, int64_t shopCategoryId,
+                                                   const QString& sortColumn, bool ascending,
+                                                   std::vector<int64_t>& rowIds) {
+    rowIds.clear();
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    const QString sql = FillLikeNumber(*cfg, T::GoodsSqls_GetGoodsIndexesInGroupByShopCategory, shopCategoryId) +
+                        WholeShopCategoryCondition() +
+                        FillSortColumn(*cfg, T::GoodsSqls_GetGoodsIndexesInGroupByShopCategoryOrder, sortColumn,
+                                       ascending, GoodsSortColumns());
+    SQLite3Statement statement = GetThreadConnection().Prepare(sql);
+    statement.ParamByName(QStringLiteral("GroupId")).BindString(groupId);
+    BindWholeShopCategory(statement, shopCategoryId);
+    statement.Execute();
+    CollectRowIds(statement, rowIds);
+}
+
+void CUserDB::GetExistingRowIds(const QString& groupId, const std::vector<int64_t>& rowIds,
+                                std::vector<int64_t>& existing) {
+    existing.clear();
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    SQLite3Statement statement = GetThreadConnection().Prepare(FillIdList(*cfg, T::GoodsSqls_GetExistingRowID, rowIds));
+    statement.ParamByName(QStringLiteral("GoodsGroupId")).BindString(groupId);
+    statement.Execute();
+    CollectRowIds(statement, existing);
+}
+
+void CUserDB::GetToUploadGoodsIndexes(std::vector<int64_t>& rowIds) {
+    rowIds.clear();
+    auto statement = KeepQuery(GetDatabaseCfg()->GoodsSqls.GetToUploadGoodsIndexes);
+    CollectRowIds(statement, rowIds);
+}
+
+void CUserDB::GetToPicMoveGoodsIndexes(std::vector<int64_t>& rowIds) {
+    rowIds.clear();
+    auto statement = KeepQuery(GetDatabaseCfg()->GoodsSqls.GetToPicMoveGoodsIndexes);
+    CollectRowIds(statement, rowIds);
+}
+
+void CUserDB::GetRowIdByNumberID(int64_t numberId, std::vector<int64_t>& rowIds) {
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetRowIdByNumberID);
+    statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
+    statement.Execute();
+    CollectRowIds(statement, rowIds);
+}
+
+// ---- reading goods ---------------------------------------------------------------------------------
+
+void CUserDB::GetGoodsGeneralInfo(const std::vector<int64_t>& rowIds, std::vector<SGoodsRecord>& records) {
+    records.clear();
+    if (rowIds.empty())
+        return;
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    std::map<int64_t, SGoodsRecord> found;
+    QueryGoodsRecords(cfg->GoodsSqls.GetGoodsGeneralInfohead + FillIdList(*cfg, T::GoodsSqls_GetGoodsGeneralInfoFmt, rowIds),
+                      found);
+    records.reserve(rowIds.size());
+    for (const int64_t rowId : rowIds) {
+        const auto hit = found.find(rowId);
+        records.push_back(hit != found.end() ? hit->second : SGoodsRecord());
+    }
+}
+
+void CUserDB::GetGoodsDetailsInfo(const std::vector<int64_t>& rowIds, std::vector<SGoodsRecord>& records) {
+    records.clear();
+    if (rowIds.empty())
+        return;
+    std::map<int64_t, SGoodsRecord> found;
+    GetGoodsDetailsInfoEx(rowIds, found);
+    records.reserve(rowIds.size());
+    for (const int64_t rowId : rowIds) {
+        const auto hit = found.find(rowId);
+        records.push_back(hit != found.end() ? hit->second : SGoodsRecord());
+    }
+}
+
+void CUserDB::GetGoodsDetailsInfoEx(const std::vector<int64_t>& rowIds, std::map<int64_t, SGoodsRecord>& records) {
+    records.clear();
+    if (rowIds.empty())
+        return;
+    QueryGoodsRecords(FillIdList(*GetDatabaseCfg(), T::GoodsSqls_GetGoodsDetailsInfo, rowIds), records);
+}
+
+bool CUserDB::CheckGoodsDetailsInfo(const std::vector<int64_t>& rowIds, const std::set<int64_t>& categoryIds) {
+    std::map<int64_t, SGoodsRecord> found;
+    GetGoodsDetailsInfoEx(rowIds, found);
+    for (const auto& [rowId, record] : found) {
+        if (categoryIds.count(record.CategoryId))
+            return true;
+    }
+    return false;
+}
+
+void CUserDB::GetAllGoodsTitle(const QString& groupId, std::map<int64_t, QString>& titles) {
+    titles.clear();
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetAllGoodsTitle);
+    statement.ParamByName(QStringLiteral("GoodsGroupId")).BindString(groupId);
+    statement.Execute();
+    userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
+        titles.emplace(ColumnInt64(row, GetRowIdColumnName()), ColumnText(row, QStringLiteral("Title")));
+    });
+}
+
+void CUserDB::GetGoodsUploadStruct(const std::vector<int64_t>& rowIds, std::vector<SGoodsUploadStruct>& rows) {
+    rows.clear();
+    if (rowIds.empty())
+        return;
+    SQLite3Statement statement =
+        GetThreadConnection().Query(FillIdList(*GetDatabaseCfg(), T::GoodsSqls_GetGoodsUploadStruct, rowIds));
+    userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
+        rows.push_back({ColumnInt64(row, GetRowIdColumnName()), ColumnText(row, QStringLiteral("Title")),
+                        ColumnText(row, QStringLiteral("GoodsGroupId"))});
+    });
+}
+
+bool CUserDB::GetGoodsDownloadInfo(const QString& serverId, int64_t numberId, SGoodsDownloadInfo& info) {
+    try {
+        const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+        auto statement = Keep(numberId != 0 ? cfg->GoodsSqls.GetGoodsDownloadInfoByNumberId
+                                            : cfg->GoodsSqls.GetGoodsDownloadInfo);
+        if (numberId != 0)
+            statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
+        else
+            statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);
+        statement.Execute();
+        if (statement.IsEof())
+            return false;
+        info.RowId = ColumnInt64(statement, GetRowIdColumnName());
+        info.LastModifyTime = ColumnText(statement, QStringLiteral("LastModifyTime"));
+        info.GoodsGroupId = ColumnText(statement, QStringLiteral("GoodsGroupId"));
+        info.ClientId = ColumnText(statement, QStringLiteral("ClientId"));
+        info.UploadStatus = ColumnInt(statement, QStringLiteral("UploadStatus"));
+        info.Title = ColumnText(statement, QStringLiteral("Title"));
+        return true;
+    } catch (const CXException&) {
+        return false;
+    }
+}
+
+void CUserDB::GetClientIdByRowId(int64_t rowId, QString& clientId, QString& groupId) {
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetClientIdByRowId);
+    statement.ParamByName(QStringLiteral("ROWID")).BindInt64(rowId);
+    statement.Execute();
+    if (statement.IsEof())
+        return;
+    clientId = ColumnText(statement, QStringLiteral("CLIENTID"));
+    groupId = ColumnText(statement, QStringLiteral("GOODSGROUPID"));
+}
+
+void CUserDB::GetGoodsGroupIDByIndex(int64_t rowId, QString& groupId) {
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetGoodsGroupIDByIndex);
+    statement.ParamByName(QStringLiteral("ROWID")).BindInt64(rowId);
+    statement.Execute();
+    if (!statement.IsEof())
+        groupId = ColumnText(statement, QStringLiteral("GoodsGroupId"));
+}
+
+void CUserDB::GetGoodsServerID(const std::vector<int64_t>& rowIds, QString& serverIds, std::vector<int64_t>& numberIds) {
+    serverIds.clear();
+    numberIds.clear();
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetGoodsServerID);
+    for (const int64_t rowId : rowIds) {
+        statement.Reset();  // a statement that ran takes new values only after a reset
+        statement.ParamByName(QStringLiteral("ROWID")).BindInt64(rowId);
+        statement.Execute();
+        if (!serverIds.isEmpty())
+            serverIds += u',';
+        if (statement.IsEof())
+            continue;
+        serverIds += ColumnText(statement, QStringLiteral("SERVERID"));
+        numberIds.push_back(ColumnInt64(statement, QStringLiteral("NumberId")));
+    }
+}
+
+void CUserDB::GetOnlineGroupGoodsIds(const QString& sql, bool keyByNumberId, OnlineGoodsIdMap& ids) {
+    SQLite3Statement statement = GetThreadConnection().Query(sql);
+    userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
+        const QString key = keyByNumberId ? QString::number(ColumnInt64(row, QStringLiteral("NUMBERID")))
+                                          : ColumnText(row, QStringLiteral("SERVERID"));
+        ids.emplace(key, std::make_pair(ColumnInt64(row, QStringLiteral("ROWID")),
+                                        ColumnText(row, QStringLiteral("CLIENTID"))));
+    });
+}
+
+void CUserDB::GetOnlineSellingGoodsIds(bool keyByNumberId, OnlineGoodsIdMap& ids) {
+    GetOnlineGroupGoodsIds(GetDatabaseCfg()->GoodsSqls.GetGoodsClientidAndRowidANDServeridOnlineSellingGroup,
+                           keyByNumberId, ids);
+}
+
+void CUserDB::GetOnlineStorageGoodsIds(bool keyByNumberId, OnlineGoodsIdMap& ids) {
+    GetOnlineGroupGoodsIds(GetDatabaseCfg()->GoodsSqls.GetGoodsClientidAndRowidANDServeridOnlineStorageGroup,
+                           keyByNumberId, ids);
+}
+
+void CUserDB::GetContrabandGoodsIds(bool keyByNumberId, OnlineGoodsIdMap& ids) {
+    GetOnlineGroupGoodsIds(GetDatabaseCfg()->GoodsSqls.GetGoodsClientidAndRowidANDServeridContrabandGroup,
+                           keyByNumberId, ids);
+}
+
+int64_t CUserDB::GetGoodsRebate(const QString& clientId) {
+    try {
+        auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetGoodsRebate);
+        statement.ParamByName(QStringLiteral("ClientId")).BindString(clientId);
+        statement.Execute();
+        return statement.IsEof() ? 0 : ColumnInt64(statement, QStringLiteral("Rebate"));
+    } catch (const CXException&) {
+        return 0;
+    }
+}
+
+void CUserDB::GetGoodsCategoryIds(std::vector<int64_t>& categoryIds) {
+    std::set<int64_t> distinct;
+    auto statement = KeepQuery(GetDatabaseCfg()->GoodsSqls.GetCategories);
+    userdb::ForEachRow(statement,
+                       [&](const SQLite3Statement& row) { distinct.insert(ColumnInt64(row, QStringLiteral("CategoryId"))); });
+    categoryIds.assign(distinct.begin(), distinct.end());
+}
+
+int32_t CUserDB::GetGoodsCountInGroup(const SGoodsGroupRow& group) {
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetGoodsCountInGroup);
+    BindGoodsGroupRow(group, statement);
+    statement.Execute();
+    return statement.IsEof() ? 0 : ColumnInt(statement, QStringLiteral("GoodsCount"));
+}
+
+int32_t CUserDB::GetGoodsCountMapOnlineGroup(const QString& groupId, int64_t shopCategoryId) {
+    const QString sql = FillLikeNumber(*GetDatabaseCfg(), T::GoodsSqls_GetGoodsCountMapOnlineGroup, shopCategoryId) +
+                        WholeShopCategoryCondition();
+    SQLite3Statement statement = GetThreadConnection().Prepare(sql);
+    SGoodsGroupRow group;
+    group.Id = groupId;
+    BindGoodsGroupRow(group, statement);
+    BindWholeShopCategory(statement, shopCategoryId);
+    statement.Execute();
+    return statement.IsEof() ? 0 : ColumnInt(statement, QStringLiteral("GoodsCount"));
+}
+
+// ---- writing goods ---------------------------------------------------------------------------------
+
+int64_t CUserDB::InsertGoods(const QString& groupId, SGoodsRecord& record) {
+    if (record.ClientId.isEmpty())
+        record.ClientId = NewUuidText();
+    record.GoodsGroupId = groupId;
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    SQLite3Database db = GetThreadConnection();
+    {
+        auto insert = Keep(cfg->GoodsSqls.InsertGoods);
+        BindGoodsRecord(record, insert);
+        insert.Execute();
+    }
+    auto lookup = Keep(cfg->GoodsSqls.GetNewGoodsRowId);
+    lookup.ParamByName(QStringLiteral("ClientId")).BindString(record.ClientId);
+    lookup.Execute();
+    return lookup.IsEof() ? 0 : ColumnInt64(lookup, GetRowIdColumnName());
+}
+
+int32_t CUserDB::UpdateAGoods(const SGoodsRecord& record) {
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.UpdateAGoods);
+    BindGoodsRecord(record, statement);
+    return statement.Execute();
+}
+
+QStringList CUserDB::DeleteGoods(const std::vector<int64_t>& rowIds) {
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    SQLite3Database db = GetThreadConnection();
+    QStringList clientIds;
+    {
+        SQLite3Statement statement = db.Query(FillIdList(*cfg, T::GoodsSqls_GetClientId, rowIds));
+        userdb::ForEachRow(statement,
+                           [&](const SQLite3Statement& row) { clientIds << ColumnText(row, QStringLiteral("ClientId")); });
+    }
+    db.Exec(FillIdList(*cfg, T::GoodsSqls_DeleteGoods, rowIds));
+    return clientIds;
+}
+
+void CUserDB::MoveGoods(const std::vector<int64_t>& rowIds, const QString& groupId) {
+    SQLite3Statement statement =
+        GetThreadConnection().Prepare(FillIdList(*GetDatabaseCfg(), T::GoodsSqls_MoveGoods, rowIds));
+    statement.ParamByName(QStringLiteral("GroupId")).BindString(groupId);
+    statement.Execute();
+}
+
+void CUserDB::ChangePic4MoveGoods(const std::vector<int64_t>& rowIds) {
+    GetThreadConnection().Prepare(FillIdList(*GetDatabaseCfg(), T::GoodsSqls_ChangePic4MoveGoods, rowIds)).Execute();
+}
+
+void CUserDB::SetGoodsSyncStatus(const std::vector<int64_t>& rowIds, int32_t status) {
+    SQLite3Statement statement =
+        GetThreadConnection().Prepare(FillIdList(*GetDatabaseCfg(), T::GoodsSqls_SetGoodsSyncStatus, rowIds));
+    statement.ParamByName(QStringLiteral("SyncStatus")).BindInt(status);
+    statement.Execute();
+}
+
+void CUserDB::SetGoodsServerId(const std::vector<int64_t>& rowIds, const QString& serverId, int64_t numberId) {
+    SQLite3Statement statement =
+        GetThreadConnection().Prepare(FillIdList(*GetDatabaseCfg(), T::GoodsSqls_SetGoodsServerId, rowIds));
+    statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);
+    statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
+    statement.Execute();
+}
+
+void CUserDB::SetGoodsUploadResult(int64_t rowId, bool fileInUploadGroup, const QString& message) {
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.SetGoodsUploadResult);
+    statement.ParamByName(QStringLiteral("UploadStatus"))
+        .BindInt(fileInUploadGroup ? kUploadFailedFiledInUploadGroup : kUploadFailed);
+    statement.ParamByName(QStringLiteral("UploadFailedMsg")).BindString(message);
+    statement.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
+    statement.Execute();
+}
+
+void CUserDB::SetUploadErrorResult(int64_t rowId, const QString& message) {
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.SetUploadErrorResult);
+    statement.ParamByName(QStringLiteral("UploadFailedMsg")).BindString(message);
+    statement.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
+    statement.Execute();
+}
+
+void CUserDB::UpdateNumberID(int64_t numberId, const QString& serverId) {
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.UpdateNumberID);
+    statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
+    statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);
+    statement.Execute();
+}
+
+// ---- records of uploaded content -------------------------------------------------------------------
+
+void CUserDB::SaveUniqueGoodsRecord(const QString& serverId, int64_t numberId, const QString& md5) {
+    auto statement = Keep(GetDatabaseCfg()->UniqueGoodsRecordSqls.SaveUniqueGoodsRecord);
+    statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
+    statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);
+    statement.ParamByName(QStringLiteral("md5")).BindString(md5);
+    statement.ParamByName(QStringLiteral("UpdateTime")).BindString(UniqueGoodsTimeText(QDateTime::currentDateTime()));
+    statement.Execute();
+}
+
+void CUserDB::GetUniqueGoodsMd5ByServerId(std::map<QString, QString>& md5s) {
+    md5s.clear();
+    auto statement = KeepQuery(GetDatabaseCfg()->UniqueGoodsRecordSqls.GetServerIdAndMd5);
+    userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
+        md5s.emplace(ColumnText(row, QStringLiteral("ServerId")), ColumnText(row, QStringLiteral("md5")));
+    });
+}
+
+void CUserDB::GetUniqueGoodsMd5ByNumberId(std::map<int64_t, QString>& md5s) {
+    md5s.clear();
+    auto statement = KeepQuery(GetDatabaseCfg()->UniqueGoodsRecordSqls.GetNumberIdAndMd5);
+    userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
+        const int64_t numberId = ColumnInt64(row, QStringLiteral("NumberId"));
+        if (numberId != 0)
+            md5s.emplace(numberId, ColumnText(row, QStringLiteral("md5")));
+    });
+}
+
+void CUserDB::DeleteOldUniqueGoods(const QString& time) {
+    auto statement = Keep(GetDatabaseCfg()->UniqueGoodsRecordSqls.DeleteOldUniqueGoods);
+    statement.ParamByName(QStringLiteral("UpdateTime")).BindString(time);
+    statement.Execute();
+}
+
+// ---- goods groups ----------------------------------------------------------------------------------
+
+void CUserDB::GetAllGroups(std::vector<SGoodsGroupRow>& groups) {
+    auto statement = KeepQuery(GetDatabaseCfg()->GoodsGroupSqls.GetAllGroups);
+    CollectGoodsGroupRows(statement, groups);
+}
+
+int32_t CUserDB::ExecGroupStatement(const QString& sql, const SGoodsGroupRow& group) {
+    auto statement = Keep(sql);
+    BindGoodsGroupRow(group, statement);
+    return statement.Execute();
+}
+
+int32_t CUserDB::InserGroup(const SGoodsGroupRow& group) {
+    return ExecGroupStatement(GetDatabaseCfg()->GoodsGroupSqls.InserGroup, group);
+}
+
+int32_t CUserDB::SetGroupName(const SGoodsGroupRow& group) {
+    return ExecGroupStatement(GetDatabaseCfg()->GoodsGroupSqls.SetGroupName, group);
+}
+
+int32_t CUserDB::SetGroupExtraInfo(const SGoodsGroupRow& group) {
+    return ExecGroupStatement(GetDatabaseCfg()->GoodsGroupSqls.SetGroupExtraInfo, group);
+}
+
+int32_t CUserDB::SetGroupParent(const SGoodsGroupRow& group) {
+    return ExecGroupStatement(GetDatabaseCfg()->GoodsGroupSqls.SetGroupParent, group);
+}
+
+int32_t CUserDB::DeleteGroup(const SGoodsGroupRow& group) {
+    return ExecGroupStatement(GetDatabaseCfg()->GoodsGroupSqls.DeleteGroup, group);
+}
+
+int32_t CUserDB::SetGoodsGroupFlags(const SGoodsGroupRow& group) {
+    return ExecGroupStatement(GetDatabaseCfg()->GoodsGroupSqls.SetGoodsGroupFlags, group);
+}

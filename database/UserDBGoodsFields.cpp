@@ -1,0 +1,167 @@
+// The goods store's operations on goods records by name: the update of chosen columns, the timed
+// listing update, clearing SKU property aliases, and the goods search text with its collector.
+
+#include "database/UserDB.h"
+
+#include "common/XException.h"
+#include "database/DatabaseCfg.h"
+#include "database/StatementText.h"
+#include "database/UserDBGoodsMapping.h"
+#include "database/UserDBStatements.h"
+#include "dbcommon/Sqlite3Binding.h"
+
+using sqlite3xx::SQLite3Database;
+using sqlite3xx::SQLite3Statement;
+
+namespace {
+
+// The value a timed listing waits with, and the one it gets at its start time.
+constexpr int32_t kApproveOnSale = 0;
+constexpr int32_t kApproveAtStartDate = -1010;
+// What every row written by the update of chosen columns becomes: changed locally.
+constexpr int32_t kUploadStatusChanged = 200;
+
+bool HasLikeWildcard(const QString& value) { return value.contains(u'%') || value.contains(u'_'); }
+
+QString EscapeClause(const QString& value) {
+    return HasLikeWildcard(value) ? QStringLiteral(" ESCAPE '\\' ") : QString();
+}
+
+QString QueryGroupParameter(qsizetype index) { return QStringLiteral(":QueryGroup%1").arg(index); }
+
+// The LIKE value of a search criterion: "%" and "_" escaped with a backslash, enclosed in "%".
+QString LikeSearchValue(const QString& value) {
+    QString escaped = value;
+    if (escaped.contains(u'%'))
+        escaped.replace(QStringLiteral("%"), QStringLiteral("\\%"));
+    if (escaped.contains(u'_'))
+        escaped.replace(QStringLiteral("_"), QStringLiteral("\\_"));
+    return u'%' + escaped + u'%';
+}
+
+// A seller code as the goods editor stores it: five punctuation marks in their full-width forms.
+QString SellerCodeSearchValue(const QString& value) {
+    QString text = LikeSearchValue(value);
+    text.replace(u':', QChar(0xFF1A));
+    text.replace(u';', QChar(0xFF1B));
+    text.replace(u'\'', QChar(0x2019));
+    text.replace(u'"', QChar(0x201D));
+    text.replace(u',', QChar(0xFF0C));
+    return text;
+}
+
+}  // namespace
+
+int32_t CUserDB::UpdateGoodsFields(std::vector<int64_t>& rowIds, const std::vector<SGoodsRecord>& records,
+                                   const QStringList& columns) {
+    if (columns.isEmpty())
+        return 0;
+    const QString head = QStringLiteral("UPDATE Goods SET ");
+    // Refuses any name without a setter before a statement is formed.
+    const QString assignments = BuildColumnAssignments(columns, GoodsColumnBinderNames(), head);
+    std::vector<const GoodsColumnBinder*> setters;
+    const std::map<QString, GoodsColumnBinder>& binders = GoodsColumnBinders();
+    for (const QString& column : columns)
+        setters.push_back(&binders.at(column));
+
+    SQLite3Database db = GetThreadConnection();
+    const size_t count = std::min(rowIds.size(), records.size());
+    for (size_t k = 0; k < count; ++k) {
+        const QString sql = head + u' ' + assignments + QStringLiteral(" ,UploadStatus = ") +
+                            QString::number(kUploadStatusChanged) + QStringLiteral(" WHERE rowid = ") +
+                            QString::number(rowIds[k]);
+        SQLite3Statement statement = db.Prepare(sql);
+        for (const GoodsColumnBinder* setter : setters)
+            (*setter)(statement, records[k]);
+        statement.Execute();
+    }
+    return 0;
+}
+
+void CUserDB::UpdateGoodsAtTime(const QString& time) {
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    auto statement = Keep(cfg->GoodsSqls.UpdateGoodsAtTime);
+    statement.ParamByName(QStringLiteral("NewApproveStatus")).BindInt(kApproveAtStartDate);
+    statement.ParamByName(QStringLiteral("StartDate")).BindString(time);
+    statement.ParamByName(QStringLiteral("ApproveStatus")).BindInt(kApproveOnSale);
+    statement.Execute();
+}
+
+void CUserDB::ClearSkuPropertyAlias(const QStringList& clientIds) {
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    SQLite3Database db = GetThreadConnection();
+    db.BeginTransaction();
+    try {
+        for (const QString& clientId : clientIds) {
+            auto statement = Keep(cfg->GoodsSqls.DeleteSkuProsAlias);
+            statement.ParamAt(1).BindString(clientId);
+            statement.Execute();
+        }
+        db.CommitTransaction();
+    } catch (const CXException&) {
+        // Every id of the call goes back as it was, and the caller learns that nothing was cleared.
+        db.RollbackTransaction();
+        throw;
+    }
+}
+
+QString CUserDB::BuildQueryGoodsText(const SGoodsRecord& filter, const QStringList& groupIds) const {
+    QStringList conditions;
+    if (!filter.Title.isEmpty())
+        conditions << QStringLiteral(" Title like :Title ") + EscapeClause(filter.Title);
+    if (filter.CategoryId > 0)
+        conditions << QStringLiteral(" CategoryID = :CategoryId ");
+    if (!filter.SellerCode.isEmpty())
+        conditions << QStringLiteral(" SellerCode like :SellerCode") + EscapeClause(filter.SellerCode);
+    if (!filter.ShopCategoryIds.isEmpty())
+        conditions << QStringLiteral(" ShopCategoryIDs like :ShopCategoryIds ") + EscapeClause(filter.ShopCategoryIds);
+    if (filter.UploadStatus >= 1)
+        conditions << QStringLiteral(" UploadStatus = %1 ").arg(filter.UploadStatus);
+
+    QString groupList;
+    for (qsizetype i = 0; i < groupIds.size(); ++i) {
+        if (i > 0)
+            groupList += u',';
+        groupList += QueryGroupParameter(i);
+    }
+
+    QString sql = GetDatabaseCfg()->GoodsSqls.QueryGoods;
+    if (!conditions.isEmpty()) {
+        sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+        if (!groupIds.isEmpty())
+            sql += QStringLiteral(" and GoodsGroupId in (") + groupList + u')';
+    } else if (!groupIds.isEmpty()) {
+        sql += QStringLiteral(" where GoodsGroupId in (") + groupList + u')';
+    }
+    return sql;
+}
+
+void CUserDB::QueryGoods(const SGoodsRecord& criteria, const QStringList& groupIds, std::vector<SGoodsQueryHit>& hits) {
+    hits.clear();
+    SQLite3Statement statement = GetThreadConnection().Prepare(BuildQueryGoodsText(criteria, groupIds));
+    const QString title = LikeSearchValue(criteria.Title);
+    const QString sellerCode = SellerCodeSearchValue(criteria.SellerCode);
+    const QString shopCategories = LikeSearchValue(criteria.ShopCategoryIds);
+    sqlite3xx::BindParamIfPresent(statement, {QStringLiteral("Title"), &title});
+    sqlite3xx::BindParamIfPresent(statement, {QStringLiteral("CategoryId"), &criteria.CategoryId});
+    sqlite3xx::BindParamIfPresent(statement, {QStringLiteral("SellerCode"), &sellerCode});
+    sqlite3xx::BindParamIfPresent(statement, {QStringLiteral("ShopCategoryIds"), &shopCategories});
+    for (qsizetype i = 0; i < groupIds.size(); ++i)
+        statement.ParamByName(QueryGroupParameter(i)).BindString(groupIds[i]);
+    statement.Execute();
+    userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
+        hits.push_back({userdb::ColumnInt64(row, GetRowIdColumnName()),
+                        userdb::ColumnText(row, QStringLiteral("GoodsGroupId"))});
+    });
+}
+
+void CUserDB::QueryGoodsRecords(const QString& sql, std::map<int64_t, SGoodsRecord>& records) {
+    SQLite3Statement statement = GetThreadConnection().Query(sql);
+    records.clear();
+    userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
+        SGoodsRecord record;
+        const int64_t rowId = userdb::ColumnInt64(row, GetRowIdColumnName());
+        ReadGoodsRecord(record, row);
+        records.emplace(rowId, std::move(record));
+    });
+}

@@ -1,0 +1,555 @@
+// Goods rows of the member's store: the record through every column and back, the update of chosen
+// columns, group membership and ordering, shop-category filters, the search, the upload state, the
+// records of uploaded content and the goods-group rows.
+
+#include "database/UserDB.h"
+
+#include "common/XException.h"
+#include "database/UserDBGoodsMapping.h"
+#include "tests/database/GoodsStoreFixture.h"
+#include "tests/database/StoreFixture.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+using sqlite3xx::SQLite3Database;
+using sqlite3xx::SQLite3Statement;
+
+namespace {
+
+class UserDBGoods : public testing::Test {
+protected:
+    void SetUp() override {
+        store = test::OpenStore();
+        stock = store->GetSpecialGroupId(2);
+        dustbin = store->GetSpecialGroupId(5);
+    }
+
+    int64_t Insert(SGoodsRecord record, const QString& group = QString()) {
+        return store->InsertGoods(group.isEmpty() ? stock : group, record);
+    }
+
+    int64_t InsertTitled(const QString& title, const QString& group = QString()) {
+        SGoodsRecord r;
+        r.Title = title;
+        return Insert(r, group);
+    }
+
+    SGoodsRecord Read(int64_t rowId) {
+        std::vector<SGoodsRecord> records;
+        store->GetGoodsDetailsInfo({rowId}, records);
+        return records.at(0);
+    }
+
+    QString CodeOf(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const CXException& e) {
+            return e.Code;
+        }
+        return QString();
+    }
+
+    std::unique_ptr<CUserDB> store;
+    QString stock;
+    QString dustbin;
+};
+
+void ExpectSameStoredFields(const SGoodsRecord& a, const SGoodsRecord& b) {
+    EXPECT_EQ(a.ApproveStatus, b.ApproveStatus);
+    EXPECT_EQ(a.AuctionType, b.AuctionType);
+    EXPECT_EQ(a.AutoRepost, b.AutoRepost);
+    EXPECT_EQ(a.CategoryId, b.CategoryId);
+    EXPECT_EQ(a.City, b.City);
+    EXPECT_EQ(a.Description, b.Description);
+    EXPECT_EQ(a.Duration, b.Duration);
+    EXPECT_DOUBLE_EQ(a.EMSPostFee, b.EMSPostFee);
+    EXPECT_DOUBLE_EQ(a.FastPostFee, b.FastPostFee);
+    EXPECT_EQ(a.HaveGuarantee, b.HaveGuarantee);
+    EXPECT_EQ(a.HaveInvoice, b.HaveInvoice);
+    EXPECT_EQ(a.HaveFastDeliver, b.HaveFastDeliver);
+    EXPECT_DOUBLE_EQ(a.Increment, b.Increment);
+    EXPECT_EQ(a.InShopWindow, b.InShopWindow);
+    EXPECT_DOUBLE_EQ(a.OrdinaryPostFee, b.OrdinaryPostFee);
+    EXPECT_DOUBLE_EQ(a.Price, b.Price);
+    EXPECT_EQ(a.PropertiesBytes(), b.PropertiesBytes());
+    EXPECT_EQ(a.Prov, b.Prov);
+    EXPECT_EQ(a.Quantity, b.Quantity);
+    EXPECT_EQ(a.ServerId, b.ServerId);
+    EXPECT_EQ(a.ShippingOption, b.ShippingOption);
+    EXPECT_EQ(a.ShopCategoryIds, b.ShopCategoryIds);
+    EXPECT_EQ(a.StartDate, b.StartDate);
+    EXPECT_EQ(a.StuffStatus, b.StuffStatus);
+    EXPECT_EQ(a.SyncStatus, b.SyncStatus);
+    EXPECT_EQ(a.Title, b.Title);
+    EXPECT_EQ(a.Rebate, b.Rebate);
+    EXPECT_EQ(a.PostPageId, b.PostPageId);
+    EXPECT_EQ(a.otherInfo, b.otherInfo);
+    EXPECT_EQ(a.ClientId, b.ClientId);
+    EXPECT_EQ(a.GoodsGroupId, b.GoodsGroupId);
+    EXPECT_EQ(a.UploadFailedMsg, b.UploadFailedMsg);
+    EXPECT_EQ(a.LastModifyTime, b.LastModifyTime);
+    EXPECT_EQ(a.Action_Point, b.Action_Point);
+    EXPECT_EQ(a.Properties_alias, b.Properties_alias);
+    EXPECT_EQ(a.InputPropIds, b.InputPropIds);
+    EXPECT_EQ(a.InputPropStr, b.InputPropStr);
+    EXPECT_EQ(a.AutoFill, b.AutoFill);
+    EXPECT_EQ(a.SellerCode, b.SellerCode);
+    EXPECT_EQ(a.NumberId, b.NumberId);
+    EXPECT_EQ(a.SecondKill, b.SecondKill);
+}
+
+}  // namespace
+
+TEST_F(UserDBGoods, ARecordComesBackThroughEveryColumn) {
+    SGoodsRecord written = test::FullGoodsRecord();
+    written.ClientId.clear();
+    written.PaymentOption = 3;
+    written.GoodsGroupPath = QStringLiteral("/old/path");
+    written.isViolate = 1;
+    const int64_t rowId = store->InsertGoods(stock, written);
+    ASSERT_GT(rowId, 0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(written.ClientId).hasMatch());
+    EXPECT_EQ(written.GoodsGroupId, stock);
+
+    const SGoodsRecord read = Read(rowId);
+    ExpectSameStoredFields(read, written);
+    EXPECT_EQ(read.UploadStatus, 100);  // InsertGoods does not name it: the column default
+    // Neither carried-over field nor the marketplace's flag is stored.
+    EXPECT_EQ(read.PaymentOption, 0);
+    EXPECT_TRUE(read.GoodsGroupPath.isEmpty());
+    EXPECT_EQ(read.isViolate, 0);
+    SQLite3Statement raw = store->GetThreadConnection().Query(
+        QStringLiteral("SELECT PaymentOption IS NULL, GoodsGroupPath IS NULL FROM Goods WHERE rowid = %1").arg(rowId));
+    EXPECT_EQ(raw.FieldAt(0).AsInt(), 1);
+    EXPECT_EQ(raw.FieldAt(1).AsInt(), 1);
+
+    // UpdateAGoods rewrites everything but the ids, the group and the upload mark.
+    SGoodsRecord changed = test::FullGoodsRecord(7);
+    changed.ClientId = written.ClientId;
+    changed.GoodsGroupId = dustbin;
+    changed.Title = QStringLiteral("改过的标题");
+    changed.UploadStatus = 200;
+    changed.SyncStatus = 0;
+    changed.ServerId = QStringLiteral("other");
+    changed.NumberId = 5;
+    EXPECT_EQ(store->UpdateAGoods(changed), 1);
+    const SGoodsRecord updated = Read(rowId);
+    EXPECT_EQ(updated.Title, changed.Title);
+    EXPECT_EQ(updated.Quantity, changed.Quantity);
+    EXPECT_EQ(updated.CategoryId, changed.CategoryId);
+    EXPECT_EQ(updated.UploadStatus, 200);
+    EXPECT_EQ(updated.GoodsGroupId, stock);
+    EXPECT_EQ(updated.ServerId, written.ServerId);
+    EXPECT_EQ(updated.NumberId, written.NumberId);
+    EXPECT_EQ(updated.SyncStatus, written.SyncStatus);
+}
+
+TEST_F(UserDBGoods, EmptyAndNullColumnsReadAsEmptyValues) {
+    SGoodsRecord empty;
+    empty.ClientId = QStringLiteral("E");
+    const int64_t emptyRow = Insert(empty);
+    store->GetThreadConnection().Exec(QStringLiteral("INSERT INTO Goods (ClientId, GoodsGroupId) VALUES ('N', '%1')").arg(stock));
+    const int64_t nullRow = store->GetThreadConnection().Query(QStringLiteral("SELECT rowid FROM Goods WHERE ClientId = 'N'"))
+                                .FieldAt(0)
+                                .AsInt64();
+    for (const int64_t rowId : {emptyRow, nullRow}) {
+        SGoodsRecord read = Read(rowId);
+        SGoodsRecord expected;
+        expected.ClientId = read.ClientId;
+        expected.GoodsGroupId = stock;
+        ExpectSameStoredFields(read, expected);
+        EXPECT_EQ(read.Properties.Size(), 0);
+    }
+}
+
+TEST_F(UserDBGoods, GeneralInfoKeepsTheOrderGivenAndLeavesTheHeavyColumnsOut) {
+    const int64_t first = Insert(test::FullGoodsRecord(1));
+    const int64_t second = Insert(test::FullGoodsRecord(2));
+    std::vector<SGoodsRecord> records;
+    store->GetGoodsGeneralInfo({second, 999999, first}, records);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].Title, test::FullGoodsRecord(2).Title);
+    EXPECT_TRUE(records[1].ClientId.isEmpty());
+    EXPECT_EQ(records[2].Title, test::FullGoodsRecord(1).Title);
+    EXPECT_TRUE(records[0].Description.isEmpty());
+    EXPECT_EQ(records[0].Properties.Size(), 0);
+    EXPECT_EQ(records[0].NumberId, 0);
+    EXPECT_TRUE(records[0].GoodsGroupId.isEmpty());
+    EXPECT_EQ(records[0].SellerCode, test::FullGoodsRecord(2).SellerCode);
+
+    store->GetGoodsGeneralInfo({}, records);
+    EXPECT_TRUE(records.empty());
+    EXPECT_FALSE(store->CheckGoodsDetailsInfo({}, {test::FullGoodsRecord(1).CategoryId}));
+    EXPECT_TRUE(store->CheckGoodsDetailsInfo({first, second}, {test::FullGoodsRecord(2).CategoryId}));
+    EXPECT_FALSE(store->CheckGoodsDetailsInfo({first}, {test::FullGoodsRecord(2).CategoryId}));
+}
+
+TEST_F(UserDBGoods, ChosenColumnsAreWrittenPerRowAndMarkTheRowChangedLocally) {
+    const int64_t a = Insert(test::FullGoodsRecord(1));
+    const int64_t b = Insert(test::FullGoodsRecord(2));
+    std::vector<int64_t> rows{a, b};
+    std::vector<SGoodsRecord> edits(2);
+    edits[0].Title = QStringLiteral("甲");
+    edits[1].Title = QStringLiteral("乙");
+    edits[0].Price = edits[1].Price = 1;
+    EXPECT_EQ(store->UpdateGoodsFields(rows, edits, {QStringLiteral("Title")}), 0);
+    EXPECT_EQ(Read(a).Title, QStringLiteral("甲"));
+    EXPECT_EQ(Read(b).Title, QStringLiteral("乙"));
+    for (const int64_t row : rows) {
+        EXPECT_EQ(Read(row).UploadStatus, 200);
+        EXPECT_DOUBLE_EQ(Read(row).Price, test::FullGoodsRecord().Price);
+    }
+
+    // Even when UploadStatus is one of the names, the row ends changed locally.
+    edits[0].UploadStatus = 100;
+    store->UpdateGoodsFields(rows, edits, {QStringLiteral("UploadStatus"), QStringLiteral("NumberId")});
+    EXPECT_EQ(Read(a).UploadStatus, 200);
+    EXPECT_EQ(Read(a).NumberId, 0);
+
+    // No names: nothing is written.
+    store->GetThreadConnection().Exec(QStringLiteral("UPDATE Goods SET UploadStatus = 100"));
+    store->UpdateGoodsFields(rows, edits, {});
+    EXPECT_EQ(Read(a).UploadStatus, 100);
+}
+
+TEST_F(UserDBGoods, ColumnNamesWithoutASetterAreRefusedBeforeAnythingIsWritten) {
+    const int64_t a = Insert(test::FullGoodsRecord(1));
+    std::vector<int64_t> rows{a};
+    std::vector<SGoodsRecord> edits(1);
+    edits[0].Title = QStringLiteral("不应写入");
+    for (const QString& bad : {QStringLiteral("otherInfo"), QStringLiteral("title"),
+                               QStringLiteral("Title=Title,UploadStatus"), QStringLiteral("Title; DROP TABLE Goods")}) {
+        EXPECT_EQ(CodeOf([&] { store->UpdateGoodsFields(rows, edits, {QStringLiteral("Title"), bad}); }),
+                  QStringLiteral("DBERR_DATABASE_PREPARING"))
+            << bad.toStdString();
+    }
+    EXPECT_EQ(Read(a).Title, test::FullGoodsRecord(1).Title);
+    EXPECT_EQ(Read(a).UploadStatus, 100);
+    EXPECT_EQ(GoodsColumnBinders().size(), 41u);
+}
+
+TEST_F(UserDBGoods, GroupRowIdsFollowTheSortColumnAndMembershipChanges) {
+    const int64_t b = InsertTitled(QStringLiteral("b"));
+    const int64_t c = InsertTitled(QStringLiteral("c"));
+    const int64_t a = InsertTitled(QStringLiteral("a"));
+    const int64_t elsewhere = InsertTitled(QStringLiteral("0"), dustbin);
+    std::vector<int64_t> ids;
+    store->GetGoodsIndexesInGroup(stock, QStringLiteral("Title"), true, ids);
+    EXPECT_EQ(ids, (std::vector<int64_t>{a, b, c}));
+    store->GetGoodsIndexesInGroup(stock, QStringLiteral("Title"), false, ids);
+    EXPECT_EQ(ids, (std::vector<int64_t>{c, b, a}));
+    store->GetGoodsIndexesInGroup(stock, QStringLiteral("rowid"), true, ids);
+    EXPECT_EQ(ids, (std::vector<int64_t>{b, c, a}));
+    EXPECT_EQ(CodeOf([&] { store->GetGoodsIndexesInGroup(stock, QStringLiteral("Title; DELETE FROM Goods"), true, ids); }),
+              QStringLiteral("DBERR_DATABASE_PREPARING"));
+
+    SGoodsGroupRow group;
+    group.Id = stock;
+    EXPECT_EQ(store->GetGoodsCountInGroup(group), 3);
+
+    store->MoveGoods({b, c}, dustbin);
+    store->GetGoodsIndexesInGroup(stock, QStringLiteral("Title"), true, ids);
+    EXPECT_EQ(ids, (std::vector<int64_t>{a}));
+    std::vector<int64_t> existing;
+    store->GetExistingRowIds(dustbin, {a, b, c, elsewhere, 424242}, existing);
+    std::sort(existing.begin(), existing.end());
+    std::vector<int64_t> expected{b, c, elsewhere};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(existing, expected);
+
+    std::map<int64_t, QString> titles;
+    store->GetAllGoodsTitle(dustbin, titles);
+    EXPECT_EQ(titles.size(), 3u);
+    EXPECT_EQ(titles[b], QStringLiteral("b"));
+
+    QString clientId, groupId;
+    store->GetClientIdByRowId(b, clientId, groupId);
+    EXPECT_EQ(groupId, dustbin);
+    EXPECT_EQ(clientId, Read(b).ClientId);
+    QString unchanged = QStringLiteral("keep");
+    store->GetGoodsGroupIDByIndex(424242, unchanged);
+    EXPECT_EQ(unchanged, QStringLiteral("keep"));
+    store->GetGoodsGroupIDByIndex(a, unchanged);
+    EXPECT_EQ(unchanged, stock);
+
+    const QStringList deleted = store->DeleteGoods({b, 424242});
+    EXPECT_EQ(deleted, QStringList{clientId});
+    EXPECT_EQ(test::CountRows(store->GetThreadConnection(), QStringLiteral("Goods")), 3);
+    EXPECT_TRUE(store->DeleteGoods({}).isEmpty());
+}
+
+TEST_F(UserDBGoods, AShopCategoryMatchesOnlyWholeIds) {
+    struct {
+        const char* ids;
+        bool underTwelve;
+    } rows[] = {{",12,", true},      {",123,", false}, {",512,", false}, {",7,12,", true},
+                {"12,34", true},     {"",  false},     {",1234567890123,", false}};
+    std::vector<int64_t> expected;
+    for (const auto& row : rows) {
+        SGoodsRecord r;
+        r.ShopCategoryIds = QString::fromLatin1(row.ids);
+        const int64_t id = Insert(r);
+        if (row.underTwelve)
+            expected.push_back(id);
+    }
+    std::vector<int64_t> ids;
+    store->GetGoodsIndexesInGroupByShopCategory(stock, 12, QStringLiteral("rowid"), true, ids);
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(store->GetGoodsCountMapOnlineGroup(stock, 12), int32_t(expected.size()));
+    EXPECT_EQ(store->GetGoodsCountMapOnlineGroup(dustbin, 12), 0);
+
+    // An id above 32 bits is written and matched in full.
+    store->GetGoodsIndexesInGroupByShopCategory(stock, 1234567890123LL, QStringLiteral("rowid"), true, ids);
+    EXPECT_EQ(ids.size(), 1u);
+    EXPECT_EQ(store->GetGoodsCountMapOnlineGroup(stock, 1234567890LL), 0);
+}
+
+TEST_F(UserDBGoods, SearchEscapesWildcardsAndMapsSellerCodePunctuation) {
+    struct SRow {
+        const char* title;
+        const char16_t* sellerCode;
+        int64_t category;
+        int32_t uploadStatus;
+    };
+    const SRow rows[] = {{"50% off", u"A，B", 1, 100},  {"500 off", u"AB", 2, 100},   {"a_b", u"x", 1, 300},
+                         {"axb", u"y", 3, 100},         {"back\\slash", u"z", 3, 100}};
+    std::vector<int64_t> ids;
+    for (const SRow& row : rows) {
+        SGoodsRecord r;
+        r.Title = QString::fromLatin1(row.title);
+        r.SellerCode = QString::fromUtf16(row.sellerCode);
+        r.CategoryId = row.category;
+        ids.push_back(Insert(r, ids.size() == 4 ? dustbin : stock));
+        if (row.uploadStatus != 100)
+            store->SetUploadErrorResult(ids.back(), QStringLiteral("x"));
+    }
+    auto search = [&](const SGoodsRecord& criteria, const QStringList& groups) {
+        std::vector<SGoodsQueryHit> hits;
+        store->QueryGoods(criteria, groups, hits);
+        std::vector<int64_t> found;
+        for (const SGoodsQueryHit& hit : hits)
+            found.push_back(hit.RowId);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    SGoodsRecord c;
+    EXPECT_EQ(search(c, {}), ids);
+    EXPECT_EQ(search(c, {dustbin}), (std::vector<int64_t>{ids[4]}));
+    c.Title = QStringLiteral("50%");
+    EXPECT_EQ(search(c, {}), (std::vector<int64_t>{ids[0]}));
+    EXPECT_TRUE(store->BuildQueryGoodsText(c, {}).contains(QStringLiteral("ESCAPE")));
+    c.Title = QStringLiteral("a_b");
+    EXPECT_EQ(search(c, {}), (std::vector<int64_t>{ids[2]}));
+    c.Title = QStringLiteral("back\\s");
+    EXPECT_FALSE(store->BuildQueryGoodsText(c, {}).contains(QStringLiteral("ESCAPE")));
+    EXPECT_EQ(search(c, {stock, dustbin}), (std::vector<int64_t>{ids[4]}));
+    EXPECT_TRUE(search(c, {stock}).empty());
+    c = SGoodsRecord();
+    c.SellerCode = QStringLiteral("A,B");
+    EXPECT_EQ(search(c, {}), (std::vector<int64_t>{ids[0]}));
+    c = SGoodsRecord();
+    c.CategoryId = 1;
+    c.UploadStatus = 300;
+    EXPECT_EQ(search(c, {stock}), (std::vector<int64_t>{ids[2]}));
+    // A value never reaches the statement text.
+    c = SGoodsRecord();
+    c.Title = QStringLiteral("' OR 1=1 --");
+    EXPECT_TRUE(search(c, {QStringLiteral("') OR 1=1 --")}).empty());
+}
+
+TEST_F(UserDBGoods, UploadStateFollowsTheMarksAndResults) {
+    const int64_t a = Insert(test::FullGoodsRecord(1));
+    SGoodsRecord unmarked = test::FullGoodsRecord(2);
+    unmarked.SyncStatus = 0;
+    const int64_t b = Insert(unmarked);
+    std::vector<int64_t> ids;
+    store->GetToUploadGoodsIndexes(ids);
+    EXPECT_EQ(ids, (std::vector<int64_t>{a}));
+    store->SetGoodsSyncStatus({a, b}, 1);
+    store->GetToUploadGoodsIndexes(ids);
+    EXPECT_EQ(ids, (std::vector<int64_t>{a, b}));
+
+    store->SetGoodsUploadResult(a, true, QStringLiteral("进了上传组"));
+    store->SetGoodsUploadResult(b, false, QStringLiteral("失败"));
+    EXPECT_EQ(Read(a).UploadStatus, 301);
+    EXPECT_EQ(Read(b).UploadStatus, 300);
+    EXPECT_EQ(Read(a).SyncStatus, 0);
+    EXPECT_EQ(Read(b).UploadFailedMsg, QStringLiteral("失败"));
+    store->SetGoodsSyncStatus({a}, 1);
+    store->SetUploadErrorResult(a, QStringLiteral("只有消息"));
+    EXPECT_EQ(Read(a).UploadStatus, 300);
+    EXPECT_EQ(Read(a).SyncStatus, 1);
+    store->ClearAllGoodsUploadFlags();
+    store->GetToUploadGoodsIndexes(ids);
+    EXPECT_TRUE(ids.empty());
+}
+
+TEST_F(UserDBGoods, MarketplaceIdsFindTheRowsAgain) {
+    const int64_t online = Insert(test::FullGoodsRecord(1), store->GetSpecialGroupId(6));
+    const int64_t stored = Insert(test::FullGoodsRecord(2), store->GetSpecialGroupId(7));
+    SGoodsRecord local = test::FullGoodsRecord(3);
+    local.ServerId.clear();
+    local.NumberId = 0;
+    const int64_t unsent = Insert(local);
+
+    store->SetGoodsServerId({online}, QStringLiteral("a"), 9000000000001LL);
+    store->UpdateNumberID(9000000000002LL, test::FullGoodsRecord(2).ServerId);
+
+    SGoodsDownloadInfo info;
+    EXPECT_TRUE(store->GetGoodsDownloadInfo(QStringLiteral("ignored"), 9000000000001LL, info));
+    EXPECT_EQ(info.RowId, online);
+    EXPECT_EQ(info.Title, test::FullGoodsRecord(1).Title);
+    EXPECT_EQ(info.UploadStatus, 100);
+    EXPECT_TRUE(store->GetGoodsDownloadInfo(QStringLiteral("a"), 0, info));
+    EXPECT_EQ(info.RowId, online);
+    EXPECT_FALSE(store->GetGoodsDownloadInfo(QStringLiteral("none"), 0, info));
+
+    std::vector<int64_t> rows{1};
+    store->GetRowIdByNumberID(9000000000002LL, rows);
+    store->GetRowIdByNumberID(9000000000001LL, rows);
+    EXPECT_EQ(rows, (std::vector<int64_t>{1, stored, online}));
+
+    QString serverIds;
+    std::vector<int64_t> numberIds;
+    store->GetGoodsServerID({online, unsent, stored}, serverIds, numberIds);
+    EXPECT_EQ(serverIds, QStringLiteral("a,,") + test::FullGoodsRecord(2).ServerId);
+    EXPECT_EQ(numberIds, (std::vector<int64_t>{9000000000001LL, 0, 9000000000002LL}));
+    store->GetGoodsServerID({unsent, online}, serverIds, numberIds);
+    EXPECT_EQ(serverIds, QStringLiteral("a"));
+
+    OnlineGoodsIdMap byNumber;
+    store->GetOnlineSellingGoodsIds(true, byNumber);
+    store->GetOnlineStorageGoodsIds(false, byNumber);
+    store->GetContrabandGoodsIds(true, byNumber);
+    ASSERT_EQ(byNumber.size(), 2u);
+    EXPECT_EQ(byNumber[QStringLiteral("9000000000001")].first, online);
+    EXPECT_EQ(byNumber[test::FullGoodsRecord(2).ServerId].second, Read(stored).ClientId);
+
+    std::vector<int64_t> picMove;
+    store->GetToPicMoveGoodsIndexes(picMove);
+    EXPECT_EQ(picMove, (std::vector<int64_t>{online, stored}));
+
+    EXPECT_EQ(store->GetGoodsRebate(Read(online).ClientId), 8589934592LL);
+    EXPECT_EQ(store->GetGoodsRebate(QStringLiteral("none")), 0);
+    std::vector<int64_t> categories;
+    store->GetGoodsCategoryIds(categories);
+    EXPECT_EQ(categories, (std::vector<int64_t>{test::FullGoodsRecord(1).CategoryId, test::FullGoodsRecord(2).CategoryId,
+                                                test::FullGoodsRecord(3).CategoryId}));
+    std::vector<SGoodsUploadStruct> upload;
+    store->GetGoodsUploadStruct({stored}, upload);
+    ASSERT_EQ(upload.size(), 1u);
+    EXPECT_EQ(upload[0].GoodsGroupId, store->GetSpecialGroupId(7));
+}
+
+TEST_F(UserDBGoods, AnExistingClientIdCannotBeInsertedTwice) {
+    SGoodsRecord r = test::FullGoodsRecord();
+    r.ClientId = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+    Insert(r);
+    EXPECT_EQ(CodeOf([&] { Insert(r); }), QStringLiteral("DBERR_DATASET_EXECUTING"));
+}
+
+TEST_F(UserDBGoods, TimedListingsBecomeDueFromTheirStartTime) {
+    SGoodsRecord waiting;
+    waiting.ApproveStatus = 0;
+    waiting.StartDate = QStringLiteral("2024-06-01 08:00:00");
+    const int64_t due = Insert(waiting);
+    waiting.StartDate = QStringLiteral("2024-05-01 08:00:00");
+    const int64_t past = Insert(waiting);
+    SGoodsRecord instock = waiting;
+    instock.StartDate = QStringLiteral("2024-06-01 08:00:00");
+    instock.ApproveStatus = -2;
+    const int64_t other = Insert(instock);
+    store->UpdateGoodsAtTime(QStringLiteral("2024-05-15 00:00:00"));
+    EXPECT_EQ(Read(due).ApproveStatus, -1010);
+    EXPECT_EQ(Read(past).ApproveStatus, 0);
+    EXPECT_EQ(Read(other).ApproveStatus, -2);
+}
+
+TEST_F(UserDBGoods, ClearingSkuAliasesIsAllOrNothingAndAFailureIsReported) {
+    SGoodsRecord first = test::FullGoodsRecord(1);
+    SGoodsRecord second = test::FullGoodsRecord(2);
+    const int64_t a = store->InsertGoods(stock, first);
+    const int64_t b = store->InsertGoods(stock, second);
+    store->ClearSkuPropertyAlias({first.ClientId});
+    EXPECT_TRUE(Read(a).Properties_alias.isEmpty());
+    EXPECT_FALSE(Read(b).Properties_alias.isEmpty());
+
+    store->GetThreadConnection().Exec(
+        QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE OF Properties_alias ON Goods WHEN old.ClientId = 'BAD' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    SGoodsRecord bad;
+    bad.ClientId = QStringLiteral("BAD");
+    Insert(bad);
+    EXPECT_EQ(CodeOf([&] { store->ClearSkuPropertyAlias({second.ClientId, QStringLiteral("BAD")}); }),
+              QStringLiteral("DBERR_DATASET_EXECUTING"));
+    EXPECT_EQ(Read(b).Properties_alias, second.Properties_alias);
+    // The connection is out of the transaction again.
+    EXPECT_NO_THROW(store->BeginTransaction());
+    store->RollbackTransaction();
+}
+
+TEST_F(UserDBGoods, UploadedContentRecordsAreKeptPerServerId) {
+    store->SaveUniqueGoodsRecord(QStringLiteral("s1"), 0, QStringLiteral("m1"));
+    store->SaveUniqueGoodsRecord(QStringLiteral("s2"), 9000000000002LL, QStringLiteral("m2"));
+    store->SaveUniqueGoodsRecord(QStringLiteral("s2"), 9000000000002LL, QStringLiteral("m3"));
+    std::map<QString, QString> byServer;
+    store->GetUniqueGoodsMd5ByServerId(byServer);
+    EXPECT_EQ(byServer, (std::map<QString, QString>{{QStringLiteral("s1"), QStringLiteral("m1")},
+                                                    {QStringLiteral("s2"), QStringLiteral("m3")}}));
+    std::map<int64_t, QString> byNumber;
+    store->GetUniqueGoodsMd5ByNumberId(byNumber);
+    EXPECT_EQ(byNumber, (std::map<int64_t, QString>{{9000000000002LL, QStringLiteral("m3")}}));
+    const QString written = store->GetThreadConnection()
+                                .Query(QStringLiteral("SELECT UpdateTime FROM UniqueGoodsRecord LIMIT 1"))
+                                .FieldAt(0)
+                                .AsString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d\\d, \\d\\d:\\d\\d:\\d\\d$")).match(written).hasMatch());
+    store->DeleteOldUniqueGoods(QStringLiteral("99-12-31, 23:59:59"));
+    store->GetUniqueGoodsMd5ByServerId(byServer);
+    EXPECT_TRUE(byServer.empty());
+}
+
+TEST_F(UserDBGoods, GroupRowsAreWrittenFieldByNamedField) {
+    SGoodsGroupRow group;
+    group.Id = QStringLiteral("A1B2");
+    group.ParentId = stock;
+    group.Name = QStringLiteral("夏装");
+    group.TranslationKey = QStringLiteral("not stored by the insert");
+    group.ExtraInfo = QStringLiteral("extra");
+    group.Flags = 67 & ~0x23;
+    EXPECT_EQ(store->InserGroup(group), 1);
+
+    SGoodsGroupRow rename;
+    rename.Id = group.Id;
+    rename.Name = QStringLiteral("冬装");
+    rename.Flags = 999;  // SetGroupName binds only Name and Id
+    EXPECT_EQ(store->SetGroupName(rename), 1);
+    rename.ExtraInfo = QStringLiteral("more");
+    EXPECT_EQ(store->SetGroupExtraInfo(rename), 1);
+    rename.ParentId = dustbin;
+    EXPECT_EQ(store->SetGroupParent(rename), 1);
+    rename.Flags = 3;
+    EXPECT_EQ(store->SetGoodsGroupFlags(rename), 1);
+
+    std::vector<SGoodsGroupRow> groups;
+    store->GetAllGroups(groups);
+    ASSERT_EQ(groups.size(), 8u);
+    const auto found = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.Id == group.Id; });
+    ASSERT_NE(found, groups.end());
+    EXPECT_EQ(found->Name, QStringLiteral("冬装"));
+    EXPECT_EQ(found->ExtraInfo, QStringLiteral("more"));
+    EXPECT_EQ(found->ParentId, dustbin);
+    EXPECT_EQ(found->Flags, 3);
+    EXPECT_TRUE(found->TranslationKey.isEmpty());
+
+    InsertTitled(QStringLiteral("inside"), group.Id);
+    EXPECT_EQ(store->DeleteGroup(rename), 1);
+    store->GetAllGroups(groups);
+    EXPECT_EQ(groups.size(), 7u);
+    EXPECT_EQ(test::CountRows(store->GetThreadConnection(), QStringLiteral("Goods")), 1);  // the caller's business
+}

@@ -1,0 +1,366 @@
+// The rows that hang off a goods row (pictures, videos, SKUs) and the member's user-info row.
+
+#include "database/UserDB.h"
+
+#include "common/PictureFiles.h"
+#include "common/XException.h"
+#include "tests/database/GoodsStoreFixture.h"
+#include "tests/database/StoreFixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using sqlite3xx::SQLite3Database;
+
+namespace {
+
+class UserDBUnits : public testing::Test {
+protected:
+    void SetUp() override { store = test::OpenStore(); }
+
+    QString CodeOf(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const CXException& e) {
+            return e.Code;
+        }
+        return QString();
+    }
+
+    static SPicUnit Picture(const QString& goods, const QString& id, int32_t type, int32_t index, const QString& name,
+                            const QString& serverId = QString()) {
+        SPicUnit p;
+        p.GoodsId = goods;
+        p.PicClientId = id;
+        p.Type = type;
+        p.PicIndex = index;
+        p.Name = name;
+        p.PicServerId = serverId;
+        return p;
+    }
+
+    std::vector<SPicUnit> Pictures(const QString& goods) {
+        std::vector<SPicUnit> pictures;
+        store->GetPicUnitProperty(goods, pictures);
+        return pictures;
+    }
+
+    std::unique_ptr<CUserDB> store;
+};
+
+class LoggedInMember : public ILoginedUser, public IUserCenter {
+public:
+    explicit LoggedInMember(CUserDB* store) : m_store(store) { InstallUserCenter(this); }
+    ~LoggedInMember() override { InstallUserCenter(nullptr); }
+    QString GetNick() override { return test::TestNick(); }
+    IGoodsStoreLookups* GetUserDB() override { return m_store; }
+    const SUserInfo& GetUserInfo() override { return m_info; }
+    QString GetPasswordHash() override { return QString(); }
+    ILoginedUser* GetLoginedUser() override { return this; }
+
+private:
+    CUserDB* m_store;
+    SUserInfo m_info;
+};
+
+}  // namespace
+
+TEST_F(UserDBUnits, PicturesAreStoredReplacedAndListedInTypeAndIndexOrder) {
+    SPicUnit sku = Picture(QStringLiteral("G1"), QStringLiteral("P3"), 1, 0, QStringLiteral("red"));
+    sku.Properties = QStringLiteral("1627207:28320");
+    sku.Url = QStringLiteral("https://img.zanvel.example/i2/red.jpg");
+    store->UpdateOrInsertPicUnit(sku);
+    store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G1"), QStringLiteral("P2"), 0, 1, QStringLiteral("cd")));
+    store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G1"), QStringLiteral("P1"), 0, 0, QStringLiteral("ab"), QStringLiteral("S1")));
+    store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G2"), QStringLiteral("P4"), 0, 0, QStringLiteral("ab")));
+
+    std::vector<SPicUnit> listed{SPicUnit()};
+    store->GetPicUnitProperty(QStringLiteral("G1"), listed);  // appended
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[1].PicClientId, QStringLiteral("P1"));
+    EXPECT_EQ(listed[2].PicClientId, QStringLiteral("P2"));
+    EXPECT_EQ(listed[3].PicClientId, QStringLiteral("P3"));
+    EXPECT_EQ(listed[3].Properties, sku.Properties);
+    EXPECT_EQ(listed[3].Url, sku.Url);
+    EXPECT_EQ(listed[3].ImgStatus, 2);
+    EXPECT_EQ(listed[3].GoodsId, QStringLiteral("G1"));
+
+    EXPECT_EQ(store->GetPicNames(QStringLiteral("G1")), QStringLiteral("abcd"));
+    SPicUnit main = Picture(QStringLiteral("G1"), QStringLiteral("P1"), 0, 0, QStringLiteral("ab"), QStringLiteral("S1"));
+    main.ImgStatus = 1;
+    main.Url = QStringLiteral("https://img.zanvel.example/i1/ab.jpg");
+    store->UpdateOrInsertPicUnit(main);  // replaces the row with the same PicClientId
+    QString clientId, serverId;
+    store->GetPicClientIdAndServerId(QStringLiteral("G1"), 0, 0, QString(), clientId, serverId);
+    EXPECT_EQ(clientId, QStringLiteral("P1"));
+    EXPECT_EQ(serverId, QStringLiteral("S1"));
+    store->GetPicClientIdAndServerId(QStringLiteral("G1"), 5, 0, QString(), clientId, serverId);
+    EXPECT_TRUE(clientId.isEmpty() && serverId.isEmpty());
+
+    QString url, name;
+    int32_t status = -1;
+    store->GetMainPicUrl(QStringLiteral("G1"), url, name, status);
+    EXPECT_EQ(url, main.Url);
+    EXPECT_EQ(name, QStringLiteral("ab"));
+    EXPECT_EQ(status, 1);
+    store->GetMainPicUrl(QStringLiteral("none"), url, name, status);
+    EXPECT_TRUE(url.isEmpty() && name.isEmpty());
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(UserDBUnits, UseCountsTellWhenAPictureFileIsFree) {
+    store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G1"), QStringLiteral("P1"), 0, 0, QStringLiteral("shared")));
+    store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G2"), QStringLiteral("P2"), 0, 0, QStringLiteral("shared")));
+    SVideoUnit video;
+    video.GoodsId = QStringLiteral("G1");
+    video.VideoClientId = QStringLiteral("V1");
+    video.VideoPreviewName = QStringLiteral("shared");
+    store->UpdateOrInsertVideoUnit(video);
+
+    EXPECT_EQ(store->GetPicUseCount(QStringLiteral("shared")), 2);
+    EXPECT_EQ(store->GetVideoUseCount(QStringLiteral("shared")), 1);
+    store->DeletePicUnit(Picture(QString(), QStringLiteral("P1"), 0, 0, QString()));
+    EXPECT_EQ(store->GetPicUseCount(QStringLiteral("shared")), 1);
+    store->DeletePicUnit(Picture(QStringLiteral("G2"), QString(), 0, 0, QStringLiteral("shared")));  // no id: nothing
+    EXPECT_EQ(store->GetPicUseCount(QStringLiteral("shared")), 1);
+    store->DeleteAnPicByIndexAndType(QStringLiteral("G2"), 0, 1, QString());  // another type: nothing
+    EXPECT_EQ(store->GetPicUseCount(QStringLiteral("shared")), 1);
+    store->DeleteAnPicByIndexAndType(QStringLiteral("G2"), 0, 0, QString());
+    EXPECT_EQ(store->GetPicUseCount(QStringLiteral("shared")), 0);
+
+    store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G3"), QStringLiteral("P5"), 0, 0, QStringLiteral("x")));
+    store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G3"), QStringLiteral("P6"), 0, 1, QStringLiteral("x")));
+    store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G3"), QStringLiteral("P7"), 0, 2, QStringLiteral("y")));
+    std::unordered_set<QString> names{QStringLiteral("stale")};
+    EXPECT_EQ(store->GetAllPicNames(names), 2);
+    EXPECT_EQ(names, (std::unordered_set<QString>{QStringLiteral("x"), QStringLiteral("y")}));
+}
+
+TEST_F(UserDBUnits, ClearingSkuPicturesDeletesLocalOnesAndMarksUploadedOnes) {
+    store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G1"), QStringLiteral("L"), 1, 0, QStringLiteral("l")));
+    store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G1"), QStringLiteral("U"), 1, 1, QStringLiteral("u"), QStringLiteral("S")));
+    store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G1"), QStringLiteral("M"), 0, 0, QStringLiteral("m")));
+    store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G2"), QStringLiteral("O"), 1, 0, QStringLiteral("o")));
+    store->DeletePicUnits({QStringLiteral("G1")});
+    const std::vector<SPicUnit> left = Pictures(QStringLiteral("G1"));
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].PicClientId, QStringLiteral("M"));
+    EXPECT_EQ(left[0].ImgStatus, 2);
+    EXPECT_EQ(left[1].PicClientId, QStringLiteral("U"));
+    EXPECT_EQ(left[1].ImgStatus, 3);
+    EXPECT_EQ(Pictures(QStringLiteral("G2")).size(), 1u);
+}
+
+TEST_F(UserDBUnits, AFailedDeletionOfSkuPicturesOrRowsIsRolledBackAndReported) {
+    store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G1"), QStringLiteral("L1"), 1, 0, QStringLiteral("l")));
+    store->UpdateOrInsertPicUnit(Picture(QStringLiteral("BAD"), QStringLiteral("L2"), 1, 0, QStringLiteral("l")));
+    SSkuUnit sku;
+    sku.GoodsId = QStringLiteral("G1");
+    sku.Properties = QStringLiteral("1:1");
+    store->UpdateOrInsertSkuUnit(sku);
+    sku.GoodsId = QStringLiteral("BAD");
+    store->UpdateOrInsertSkuUnit(sku);
+    SQLite3Database db = store->GetThreadConnection();
+    db.Exec(QStringLiteral("CREATE TRIGGER KeepPics BEFORE DELETE ON PicUnit WHEN old.GoodsId = 'BAD' BEGIN SELECT "
+                           "RAISE(ABORT, 'refused'); END"));
+    db.Exec(QStringLiteral("CREATE TRIGGER KeepSkus BEFORE DELETE ON SkuUnit WHEN old.GoodsId = 'BAD' BEGIN SELECT "
+                           "RAISE(ABORT, 'refused'); END"));
+
+    EXPECT_EQ(CodeOf([&] { store->DeletePicUnits({QStringLiteral("G1"), QStringLiteral("BAD")}); }),
+              QStringLiteral("DBERR_DATASET_EXECUTING"));
+    EXPECT_EQ(Pictures(QStringLiteral("G1")).size(), 1u);
+    EXPECT_EQ(CodeOf([&] { store->DeleteSkuUnits({QStringLiteral("G1"), QStringLiteral("BAD")}); }),
+              QStringLiteral("DBERR_DATASET_EXECUTING"));
+    EXPECT_EQ(store->GetSkuCountByGoodsId(QStringLiteral("G1")), 1);
+
+    // Inside a transaction the caller holds, the begin fails and that failure is passed on.
+    store->BeginTransaction();
+    EXPECT_EQ(CodeOf([&] { store->DeleteSkuUnits({QStringLiteral("G1")}); }), QStringLiteral("DBERR_DATABASE_EXECUTING"));
+    store->RollbackTransaction();
+    store->DeleteSkuUnits({QStringLiteral("G1")});
+    EXPECT_EQ(store->GetSkuCountByGoodsId(QStringLiteral("G1")), 0);
+}
+
+TEST_F(UserDBUnits, MainPictureChangesApplyToEveryGoodsAndCopyTheFileOnce) {
+    LoggedInMember member(store.get());
+    std::vector<int64_t> rowIds;
+    std::vector<SGoodsRecord> goods;
+    for (int i = 0; i < 3; ++i) {
+        SGoodsRecord r = test::FullGoodsRecord(i);
+        rowIds.push_back(store->InsertGoods(store->GetSpecialGroupId(2), r));
+        goods.push_back(r);
+    }
+    // The first goods already has a main picture at index 1.
+    store->UpdateOrInsertPicUnit(Picture(goods[0].ClientId, QStringLiteral("KEEP"), 0, 1, QStringLiteral("old"), QStringLiteral("S")));
+
+    const QString source = test::NewTempFolder() + QStringLiteral("new.jpg");
+    test::WriteBytes(source, "picture bytes");
+    const QString md5 = QString::fromLatin1(QCryptographicHash::hash("picture bytes", QCryptographicHash::Md5).toHex());
+    SMainPicChange add;
+    add.Kind = SMainPicChange::kFromLocalFile;
+    add.Source = source;
+    add.Url = QStringLiteral("https://img.zanvel.example/i1/new.jpg");
+    add.PicIndex = 1;
+    EXPECT_EQ(store->SavePicUnitByIndex(rowIds, goods, {add}), 0);
+
+    EXPECT_EQ(test::ReadBytes(GetGoodsPictureFile(test::TestNick(), md5)), QByteArray("picture bytes"));
+    EXPECT_EQ(store->GetPicUseCount(md5), 3);
+    for (size_t i = 0; i < goods.size(); ++i) {
+        const std::vector<SPicUnit> pictures = Pictures(goods[i].ClientId);
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_EQ(pictures[0].Name, md5);
+        EXPECT_EQ(pictures[0].ImgStatus, 2);
+        EXPECT_EQ(pictures[0].Url, add.Url);
+        EXPECT_EQ(pictures[0].PicIndex, 1);
+        if (i == 0) {
+            EXPECT_EQ(pictures[0].PicClientId, QStringLiteral("KEEP"));
+            EXPECT_EQ(pictures[0].PicServerId, QStringLiteral("S"));
+        } else {
+            EXPECT_EQ(pictures[0].PicClientId.size(), 32);
+        }
+    }
+
+    // A stored file by name at index 0 for two goods, then removing index 1 of all three; index 2 of a
+    // goods without a picture there changes nothing.
+    SMainPicChange stored{SMainPicChange::kStoredFile, QStringLiteral("storedname"), QString(), 0};
+    SMainPicChange remove{SMainPicChange::kRemove, QString(), QString(), 1};
+    SMainPicChange removeNothing{SMainPicChange::kRemove, QString(), QString(), 2};
+    store->SavePicUnitByIndex({rowIds[0], rowIds[1]}, {goods[0], goods[1]}, {stored, remove, removeNothing});
+    EXPECT_EQ(store->GetPicNames(goods[0].ClientId), QStringLiteral("storedname"));
+    EXPECT_EQ(store->GetPicNames(goods[1].ClientId), QStringLiteral("storedname"));
+    EXPECT_EQ(store->GetPicNames(goods[2].ClientId), md5);
+    // The file of a removed picture stays: callers delete files through the use counts.
+    EXPECT_TRUE(QFileInfo::exists(GetGoodsPictureFile(test::TestNick(), md5)));
+
+    SMainPicChange unreadable{SMainPicChange::kFromLocalFile, test::NewTempFolder() + QStringLiteral("gone.jpg"),
+                              QString(), 3};
+    EXPECT_EQ(CodeOf([&] { store->SavePicUnitByIndex(rowIds, goods, {unreadable}); }),
+              QStringLiteral("DISKERR_CREATE_READING_FILE"));
+}
+
+TEST_F(UserDBUnits, VideosKeepTheirSixtyFourBitIds) {
+    SVideoUnit video;
+    video.GoodsId = QStringLiteral("G1");
+    video.VideoServerId = 8589934593LL;
+    video.VideoClientId = QStringLiteral("V1");
+    video.VideoId = 4294967297123LL;
+    video.VideoURL = QStringLiteral("https://video.zanvel.example/v.mp4");
+    video.VideoPreviewName = QStringLiteral("预览");
+    video.VideoStatus = 1;
+    store->UpdateOrInsertVideoUnit(video);
+
+    std::vector<SVideoUnit> videos;
+    store->GetVideoUnits(QStringLiteral("G1"), videos);
+    ASSERT_EQ(videos.size(), 1u);
+    EXPECT_EQ(videos[0].VideoServerId, video.VideoServerId);
+    EXPECT_EQ(videos[0].VideoId, video.VideoId);
+    EXPECT_EQ(videos[0].VideoPreviewName, video.VideoPreviewName);
+    EXPECT_EQ(videos[0].VideoStatus, 1);
+
+    QString clientId;
+    int64_t serverId = -1;
+    store->GetVideoClientIdAndServerId(QStringLiteral("G1"), video.VideoId, clientId, serverId);
+    EXPECT_EQ(clientId, QStringLiteral("V1"));
+    EXPECT_EQ(serverId, 8589934593LL);
+    store->GetVideoClientIdAndServerId(QStringLiteral("G1"), video.VideoId & 0xFFFFFFFF, clientId, serverId);
+    EXPECT_TRUE(clientId.isEmpty());
+    EXPECT_EQ(serverId, 0);
+
+    store->DeleteVideoUnit(SVideoUnit());  // no client id: nothing
+    store->DeleteVideoByGoodsAndVideoId(QStringLiteral("G1"), video.VideoId);
+    store->GetVideoUnits(QStringLiteral("G1"), videos);
+    EXPECT_EQ(videos.size(), 1u);  // appended to, not emptied: the earlier one is still in the list
+    EXPECT_EQ(store->GetVideoUseCount(video.VideoPreviewName), 0);
+}
+
+TEST_F(UserDBUnits, SkuRowsAreUniquePerCombinationAndReadWithoutTheirId) {
+    SSkuUnit sku;
+    sku.Id = 9007199254740993LL;
+    sku.GoodsId = QStringLiteral("G1");
+    sku.Quantity = 5;
+    sku.Price = 12.34;
+    sku.Properties = QStringLiteral("1627207:28320;20509:28315");
+    sku.Outcode = QStringLiteral("红-XL");
+    sku.Extension = QStringLiteral("1");
+    sku.Properties_name = QStringLiteral("1627207:28320:颜色:红色");
+    store->UpdateOrInsertSkuUnit(sku);
+    sku.Quantity = 6;
+    store->UpdateOrInsertSkuUnit(sku);  // same goods and combination: replaced
+    EXPECT_EQ(store->GetSkuCountByGoodsId(QStringLiteral("G1")), 1);
+
+    std::vector<SSkuUnit> skus;
+    store->GetSkuUnitsByGoodsId(QStringLiteral("G1"), skus);
+    ASSERT_EQ(skus.size(), 1u);
+    EXPECT_EQ(skus[0].Id, 0);
+    EXPECT_EQ(skus[0].Quantity, 6);
+    EXPECT_DOUBLE_EQ(skus[0].Price, 12.34);
+    EXPECT_EQ(skus[0].Outcode, sku.Outcode);
+    EXPECT_EQ(skus[0].Extension, sku.Extension);
+    EXPECT_EQ(skus[0].Properties_name, sku.Properties_name);
+    EXPECT_EQ(store->GetThreadConnection().Query(QStringLiteral("SELECT Id FROM SkuUnit")).FieldAt(0).AsInt64(), sku.Id);
+}
+
+TEST_F(UserDBUnits, UserInfoIsStoredWholeAndReadInPart) {
+    SUserInfo info;
+    info.UserId = QStringLiteral("uid-1");
+    info.UserName = test::TestNick();
+    info.UserType = 1;
+    info.PicCount = 5;
+    info.PicSize = 500;
+    info.SkuPicCount = 24;
+    info.SkuPicSize = 300;
+    info.RepostLevel = 2;
+    info.Is_Service_W_Shop = 0x28;
+    info.MediaSupport = 3;
+    info.DbNum = QStringLiteral("db9");
+    info.promotedType_ = 1;
+    info.FastDeliver_ = true;
+    info.VerticalMarket = 4;
+    store->UpdateOrInsertUserInfo(info);
+
+    SUserInfo read;
+    read.MediaSupport = 77;
+    read.DbNum = QStringLiteral("untouched");
+    store->GetUserInfo(test::TestNick(), read);
+    EXPECT_EQ(read.UserName, info.UserName);
+    EXPECT_EQ(read.UserType, 1);
+    EXPECT_EQ(read.PicCount, 5);
+    EXPECT_EQ(read.PicSize, 500);
+    EXPECT_EQ(read.SkuPicCount, 24);
+    EXPECT_EQ(read.SkuPicSize, 300);
+    EXPECT_EQ(read.RepostLevel, 2);
+    EXPECT_EQ(read.Is_Service_W_Shop, 0x28);
+    EXPECT_TRUE(read.FastDeliver_);
+    EXPECT_EQ(read.MediaSupport, 77);
+    EXPECT_EQ(read.DbNum, QStringLiteral("untouched"));
+    EXPECT_EQ(read.VerticalMarket, 0);
+    EXPECT_TRUE(read.UserId.isEmpty());
+
+    EXPECT_EQ(store->GetDbNum(test::TestNick()), QStringLiteral("db9"));
+    EXPECT_EQ(store->GetVerticalMarket(test::TestNick()), 4);
+    EXPECT_EQ(store->GetMediaSupport(test::TestNick()), 3);
+    store->SetMediaSupport(test::TestNick(), 6);
+    EXPECT_EQ(store->GetMediaSupport(test::TestNick()), 6);
+    store->SetUserInfoDbNum(test::TestNick(), QStringLiteral("db10"));
+    EXPECT_EQ(store->GetDbNum(test::TestNick()), QStringLiteral("db10"));
+
+    const SUserInfo defaults;
+    SUserInfo missing;
+    store->GetUserInfo(QStringLiteral("nobody"), missing);
+    EXPECT_EQ(missing.PicCount, defaults.PicCount);
+    EXPECT_EQ(missing.PicSize, 120);
+    EXPECT_TRUE(missing.UserName.isEmpty());
+    EXPECT_EQ(store->GetDbNum(QStringLiteral("nobody")), QString());
+    EXPECT_EQ(store->GetVerticalMarket(QStringLiteral("nobody")), 0);
+    EXPECT_EQ(store->GetMediaSupport(QStringLiteral("nobody")), 0);
+}
+
+TEST(UserDBUnitsUpgraded, AnEmptyVerticalMarketTextReadsAsZero) {
+    test::WriteStoreFromScript(QStringLiteral("layout_5_0.sql"));
+    auto store = test::OpenStore();
+    EXPECT_EQ(store->GetVerticalMarket(QStringLiteral("seller")), 0);
+    store->GetThreadConnection().Exec(QStringLiteral("UPDATE UserInfo SET VerticalMarket = '3'"));
+    EXPECT_EQ(store->GetVerticalMarket(QStringLiteral("seller")), 3);
+}
