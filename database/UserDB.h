@@ -20,7 +20,7 @@
 // record mapping (UserDBGoodsFields.cpp with UserDBGoodsMapping.h), goods rows and groups (UserDBGoods.cpp), pictures, videos, SKUs
 // and user info (UserDBUnits.cpp), reference data (UserDBReference.cpp).
 
-#include "Network/ReferenceRecords.h"
+#include "database/ReferenceRecords.h"
 #include "common/Services.h"
 #include "database/GoodsRecords.h"
 #include "database/UserDBRecords.h"

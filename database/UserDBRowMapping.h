@@ -4,7 +4,7 @@
 // the same-named columns of the current row, a collector turns a whole result into a list. Fields are
 // visited in the order of the record's table; missing parameters and columns are never an error.
 
-#include "Network/ReferenceRecords.h"
+#include "database/ReferenceRecords.h"
 #include "common/Services.h"
 #include "database/GoodsRecords.h"
 #include "database/UserDBRecords.h"

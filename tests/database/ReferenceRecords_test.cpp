@@ -1,6 +1,6 @@
 // The reference-data records: the values of new records and the category features text.
 
-#include "Network/ReferenceRecords.h"
+#include "database/ReferenceRecords.h"
 
 #include "common/UrlEncode.h"
 

@@ -1,4 +1,4 @@
-#include "Network/ReferenceRecords.h"
+#include "database/ReferenceRecords.h"
 
 #include "common/UrlEncode.h"
 
