@@ -59,6 +59,8 @@ protected:
     // Hands the queued records to the connection after a send completion.
     int SendData_i();
 
+    CZVTimer& KeepAliveTimer() { return m_keepAliveTimer; }
+
 private:
     struct SPduRecord {
         uint32_t sequenceID = 0;
