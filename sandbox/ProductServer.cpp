@@ -188,8 +188,11 @@ void ProductServer::Loop() {
                 continue;
             const short events = fds[i + 2].revents;
             bool keep = true;
-            if (events & (POLLIN | POLLHUP | POLLERR))
-                keep = ReadInput(connection) && ProcessInput(connection);
+            if (events & (POLLIN | POLLHUP | POLLERR)) {
+                // What arrived before the peer closed is still read: a Logout often comes just so.
+                const bool open = ReadInput(connection);
+                keep = ProcessInput(connection) && open;
+            }
             if (keep)
                 keep = Flush(connection);
             if (!keep)
@@ -584,6 +587,7 @@ std::string ProductServer::RunCommandChecked(const std::string& line) {
         m_receivedPdus.clear();
         m_receivedFrames.clear();
         m_lastRequest.clear();
+        m_answers.clear();
         m_accepted = m_logins = m_logouts = m_keepAlives = m_requests = m_badFrames = 0;
         return "ok";
     }

@@ -76,7 +76,7 @@ public:
     //   lastrequest                   ok TEXT of the last request
     //   stats                         ok connections=N accepted=N logins=N logouts=N keepalives=N
     //                                 requests=N badframes=N
-    //   clear                         forgets the records
+    //   clear                         forgets the records and the queued answers
     std::string Execute(const std::string& command);
 
 private:

@@ -32,26 +32,27 @@ public:
         else if (record.type() == LM_WARNING || record.type() == LM_NOTICE)
             level = EZVLogLevel::Warning;
 
-        zvlog::Observer observer;
         {
-            std::lock_guard<std::mutex> guard(m_lock);
-            observer = m_observer;
-            if (!observer) {
-                if (m_state == EState::File) {
-                    std::fputs(text.c_str(), m_file);
-                    std::fflush(m_file);
-                } else if (m_state == EState::StandardError) {
-                    std::fputs(text.c_str(), stderr);
-                }
+            // Called under its own lock, so that once SetObserver returns no call of the observer it
+            // replaced is still running.
+            std::lock_guard<std::mutex> guard(m_observerLock);
+            if (m_observer) {
+                m_observer(level, text);
                 return ssize_t(text.size());
             }
         }
-        observer(level, text);
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_state == EState::File) {
+            std::fputs(text.c_str(), m_file);
+            std::fflush(m_file);
+        } else if (m_state == EState::StandardError) {
+            std::fputs(text.c_str(), stderr);
+        }
         return ssize_t(text.size());
     }
 
     void SetObserver(zvlog::Observer observer) {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::lock_guard<std::mutex> guard(m_observerLock);
         m_observer = std::move(observer);
     }
 
@@ -72,10 +73,11 @@ public:
 private:
     enum class EState { StandardError, File, Failed };
 
+    std::mutex m_observerLock;
+    zvlog::Observer m_observer;
     std::mutex m_lock;
     EState m_state = EState::StandardError;
     std::FILE* m_file = nullptr;  // open until the process ends
-    zvlog::Observer m_observer;
 };
 
 CZVLogOutput& Output() {
