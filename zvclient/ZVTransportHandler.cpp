@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstring>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -38,6 +40,10 @@ CZVTransportHandler::~CZVTransportHandler() {
 
 int CZVTransportHandler::open(void*) {
     peer().enable(ACE_NONBLOCK);
+    // Requests, answers and acknowledgements are small and go back and forth: without this, a request
+    // that follows an acknowledgement waits for the peer's delayed ACK.
+    int noDelay = 1;
+    peer().set_option(IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     ACE_INET_Addr remote;
     char text[128] = "";
     if (peer().get_remote_addr(remote) == 0)
