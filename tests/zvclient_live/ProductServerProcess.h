@@ -2,11 +2,9 @@
 // The stand-in product server as a child process, started once for the whole suite and driven through
 // its control hook, one command line per reply line.
 
-#include <QProcess>
-#include <QString>
-
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 namespace zvtest {
 
@@ -28,7 +26,13 @@ public:
     void Reset();
 
 private:
-    QProcess m_process;
+    // The next line the server printed, without its end; empty when none came in time.
+    std::string ReadLine();
+
+    pid_t m_pid = -1;
+    int m_toServer = -1;
+    int m_fromServer = -1;
+    std::string m_pending;
     uint16_t m_port = 0;
 };
 
