@@ -1,0 +1,68 @@
+#pragma once
+// The product-server client's own settings, "zvclient.ini" in the configurations folder.
+//
+// The initial key of the compress-and-encrypt framing and the filler byte that completes short keys
+// must be the same at both ends of a connection; the stand-in product server takes the same defaults as
+// options. The other keys bound what a peer may announce and set the session's timings, which tests
+// shorten.
+
+#include "common/ConfigHolder.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+class CZVClientConfig {
+public:
+    struct SProductServer {
+        QString InitialKey = QStringLiteral("mirth");
+        uint32_t KeyFiller = 0;  // the byte value 0..255 that fills keys up to 32 bytes
+        // The largest frame body, plain message or length prefix a peer may announce.
+        uint32_t MaxPackageBytes = 64u * 1024u * 1024u;
+        uint32_t KeepAliveMs = 30000;
+        uint32_t ReceiveTimeoutMs = 120000;
+        uint32_t ReconnectDelayMs = 5000;
+        uint32_t ReconnectAttempts = 5;
+        uint32_t ConnectTimeoutMs = 10000;
+        uint32_t StartPauseMs = 1000;  // the framework's pause before it reports itself running
+        uint32_t ReadyPollMs = 1000;   // how often a first Initialize looks whether it is running
+    } ProductServer;
+
+    static QString SettingsFileName() { return QStringLiteral("zvclient.ini"); }
+
+    template <class Self, class Binder>
+    static void BindSettings(Self& self, Binder& b) {
+        b.Section(QStringLiteral("ProductServer"));
+        b.Key(QStringLiteral("InitialKey"), self.ProductServer.InitialKey);
+        b.Key(QStringLiteral("KeyFiller"), self.ProductServer.KeyFiller);
+        b.Key(QStringLiteral("MaxPackageBytes"), self.ProductServer.MaxPackageBytes);
+        b.Key(QStringLiteral("KeepAliveMs"), self.ProductServer.KeepAliveMs);
+        b.Key(QStringLiteral("ReceiveTimeoutMs"), self.ProductServer.ReceiveTimeoutMs);
+        b.Key(QStringLiteral("ReconnectDelayMs"), self.ProductServer.ReconnectDelayMs);
+        b.Key(QStringLiteral("ReconnectAttempts"), self.ProductServer.ReconnectAttempts);
+        b.Key(QStringLiteral("ConnectTimeoutMs"), self.ProductServer.ConnectTimeoutMs);
+        b.Key(QStringLiteral("StartPauseMs"), self.ProductServer.StartPauseMs);
+        b.Key(QStringLiteral("ReadyPollMs"), self.ProductServer.ReadyPollMs);
+    }
+};
+
+// The settings as the framework uses them: narrow types, and periods and counts of at least one.
+struct SZVFrameworkSettings {
+    std::string initialKey = "mirth";
+    uint8_t keyFiller = 0;
+    uint32_t maxPackageBytes = 64u * 1024u * 1024u;
+    uint32_t keepAliveMs = 30000;
+    uint32_t receiveTimeoutMs = 120000;
+    uint32_t reconnectDelayMs = 5000;
+    uint32_t reconnectAttempts = 5;
+    uint32_t connectTimeoutMs = 10000;
+    uint32_t startPauseMs = 1000;
+    uint32_t readyPollMs = 1000;
+};
+
+SZVFrameworkSettings ToFrameworkSettings(const CZVClientConfig& config);
+
+// The current settings (the file is loaded on the first call; tests install their own structure
+// through CAutoLoadConfigIni<CZVClientConfig>::instance().Reset).
+SZVFrameworkSettings ZVFrameworkSettings();
