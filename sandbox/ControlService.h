@@ -1,0 +1,23 @@
+#pragma once
+// The control interface through which tests script the stand-in; every answer is JSON.
+//   POST /__control/faults             add a fault (see Faults.h); {"id":n}
+//   GET  /__control/faults             the faults still active
+//   POST /__control/faults/clear       remove every fault
+//   POST /__control/sessions/expire    {"nick":..} ends that member's sessions, {} every session
+//   POST /__control/check-code         {"nick":..,"required":true|false} asks for a check code or not
+//   GET  /__control/checkcode          the code of the last check-code picture, {"code":".."}
+//   GET  /__control/requests           the requests received (see RequestLog.h)
+//   POST /__control/requests/clear     forget them
+//   GET  /__control/network-ini        network.ini settings pointing at this stand-in (ini text)
+//   POST /__control/reset              reload the data file; forget faults, sessions, logins, requests
+//   POST /__control/shutdown           stop serving and end the process
+
+#include "sandbox/SandboxServer.h"
+
+#include <functional>
+
+namespace zvsandbox {
+
+void RegisterControlService(SandboxServer& server, std::function<void()> shutdown);
+
+}  // namespace zvsandbox

@@ -1,0 +1,124 @@
+#include "sandbox/Faults.h"
+
+#include <stdexcept>
+
+namespace zvsandbox {
+
+namespace {
+
+using nlohmann::json;
+
+struct KindName {
+    FaultKind kind;
+    const char* name;
+};
+
+constexpr KindName kKinds[] = {
+    {FaultKind::HttpStatus, "http_status"},   {FaultKind::Delay, "delay"},
+    {FaultKind::ErrorAnswer, "error_answer"}, {FaultKind::BadSignature, "bad_signature"},
+    {FaultKind::BadContainerSign, "bad_container_sign"}, {FaultKind::LoginAnswer, "login_answer"},
+};
+
+void RequireField(const json& script, const char* key, bool (json::*isType)() const noexcept, const char* what) {
+    const auto it = script.find(key);
+    if (it == script.end() || !((*it).*isType)())
+        throw std::invalid_argument(std::string("\"") + key + "\" must be " + what);
+}
+
+std::string OptionalText(const json& script, const char* key) {
+    const auto it = script.find(key);
+    if (it == script.end())
+        return {};
+    if (!it->is_string())
+        throw std::invalid_argument(std::string("\"") + key + "\" must be a text");
+    return it->get<std::string>();
+}
+
+}  // namespace
+
+int FaultScript::Add(const json& script) {
+    if (!script.is_object())
+        throw std::invalid_argument("a fault is a JSON object");
+    RequireField(script, "kind", &json::is_string, "a text");
+    const std::string kindName = script["kind"].get<std::string>();
+    Fault fault;
+    bool known = false;
+    for (const KindName& k : kKinds)
+        if (kindName == k.name) {
+            fault.kind = k.kind;
+            known = true;
+        }
+    if (!known)
+        throw std::invalid_argument("unknown fault kind \"" + kindName + "\"");
+    if (script.contains("count")) {
+        RequireField(script, "count", &json::is_number_integer, "a whole number");
+        fault.remaining = script["count"].get<int>();
+        if (fault.remaining == 0 || fault.remaining < -1)
+            throw std::invalid_argument("\"count\" must be at least 1, or -1 for no end");
+    }
+    fault.path = OptionalText(script, "path");
+    fault.method = OptionalText(script, "method");
+    switch (fault.kind) {
+    case FaultKind::HttpStatus:
+        RequireField(script, "status", &json::is_number_integer, "an HTTP status");
+        if (script["status"].get<int>() < 100 || script["status"].get<int>() > 599)
+            throw std::invalid_argument("\"status\" must be an HTTP status");
+        OptionalText(script, "body");
+        break;
+    case FaultKind::Delay:
+        RequireField(script, "ms", &json::is_number_integer, "milliseconds");
+        if (script["ms"].get<int>() < 0 || script["ms"].get<int>() > 600000)
+            throw std::invalid_argument("\"ms\" must be between 0 and 600000");
+        break;
+    case FaultKind::ErrorAnswer:
+        RequireField(script, "code", &json::is_number_integer, "a whole number");
+        for (const char* key : {"msg", "sub_code", "sub_msg"})
+            OptionalText(script, key);
+        break;
+    case FaultKind::LoginAnswer:
+        RequireField(script, "answer", &json::is_string, "a text");
+        break;
+    case FaultKind::BadSignature:
+    case FaultKind::BadContainerSign:
+        break;
+    }
+    fault.script = script;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    fault.id = m_nextId++;
+    m_faults.push_back(fault);
+    return fault.id;
+}
+
+void FaultScript::Clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults.clear();
+}
+
+json FaultScript::List() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    json list = json::array();
+    for (const Fault& fault : m_faults) {
+        json entry = fault.script;
+        entry["id"] = fault.id;
+        entry["remaining"] = fault.remaining;
+        list.push_back(entry);
+    }
+    return list;
+}
+
+std::optional<Fault> FaultScript::Take(FaultKind kind, std::string_view path, std::string_view method) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
+        if (it->kind != kind || path.rfind(it->path, 0) != 0)
+            continue;
+        if (!it->method.empty() && it->method != method)
+            continue;
+        Fault taken = *it;
+        if (it->remaining > 0 && --it->remaining == 0)
+            m_faults.erase(it);
+        return taken;
+    }
+    return std::nullopt;
+}
+
+}  // namespace zvsandbox

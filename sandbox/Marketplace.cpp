@@ -1,0 +1,110 @@
+#include "sandbox/Marketplace.h"
+
+#include "sandbox/DataLoader.h"
+#include "sandbox/Signing.h"
+#include "sandbox/WireText.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <iterator>
+
+namespace zvsandbox {
+
+namespace {
+
+int64_t FirstPictureId(const MarketData& data) {
+    int64_t next = 1;
+    for (const auto& [path, picture] : data.pictures)
+        next = std::max(next, picture.id + 1);
+    return next;
+}
+
+}  // namespace
+
+int64_t NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string LocalTimeText(int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+void DropExpired(std::map<std::string, Expiring>& entries) {
+    const int64_t now = NowSeconds();
+    for (auto it = entries.begin(); it != entries.end();)
+        it = it->second.expires <= now ? entries.erase(it) : std::next(it);
+}
+
+Member* FindMember(MarketState& state, std::string_view nick) {
+    const std::string wanted = AsciiLower(nick);
+    for (Member& member : state.data.members)
+        if (AsciiLower(member.nick) == wanted)
+            return &member;
+    return nullptr;
+}
+
+Member* FindMemberByUserId(MarketState& state, int64_t userId) {
+    for (Member& member : state.data.members)
+        if (member.userId == userId)
+            return &member;
+    return nullptr;
+}
+
+std::string CreateSession(MarketState& state, const SandboxSettings& settings, const std::string& nick) {
+    const int64_t now = NowSeconds();
+    DropExpired(state.sessions);
+    std::string id = RandomHex(20);
+    state.sessions[id] = Expiring{nick, now + settings.sessionLifetimeSeconds};
+    return id;
+}
+
+std::optional<std::string> LiveSessionNick(MarketState& state, const std::string& sessionId) {
+    const auto it = state.sessions.find(sessionId);
+    if (it == state.sessions.end() || it->second.expires <= NowSeconds())
+        return std::nullopt;
+    return it->second.nick;
+}
+
+int ExpireSessions(MarketState& state, std::string_view nick) {
+    int count = 0;
+    const std::string wanted = AsciiLower(nick);
+    for (auto it = state.sessions.begin(); it != state.sessions.end();) {
+        if (nick.empty() || AsciiLower(it->second.nick) == wanted) {
+            it = state.sessions.erase(it);
+            ++count;
+        } else {
+            ++it;
+        }
+    }
+    return count;
+}
+
+Marketplace::Marketplace(SandboxSettings settings, std::string dataPath, MarketData data)
+    : m_settings(std::move(settings)), m_dataPath(std::move(dataPath)) {
+    m_state.nextPictureId = FirstPictureId(data);
+    m_state.data = std::move(data);
+}
+
+bool Marketplace::Reset(std::string& error) {
+    MarketData data;
+    try {
+        data = LoadMarketData(m_dataPath, nullptr);
+    } catch (const DataError& e) {
+        error = e.what();
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_state = MarketState();
+    m_state.nextPictureId = FirstPictureId(data);
+    m_state.data = std::move(data);
+    return true;
+}
+
+}  // namespace zvsandbox

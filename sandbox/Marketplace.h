@@ -1,0 +1,116 @@
+#pragma once
+// The marketplace's state in memory: what the data file gave (members, the category catalogue, shops,
+// pictures) and what the services handed out since (login cookies, login timestamps, check codes,
+// verification tokens, sessions). One lock guards all of it; services work on it through Locked().
+
+#include "sandbox/Settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zvsandbox {
+
+struct Member {
+    std::string nick;       // UTF-8, as the data file spells it
+    std::string loginHash;  // 32 lower-case hex digits, the hash the client sends with its ticket
+    int64_t userId = 0;
+    nlohmann::json user;    // the member's user record as the user method answers it
+    bool checkCodeRequired = false;
+    bool loginProtection = false;  // a right password still needs the second verification
+    bool certificate = false;      // the automatic (hidden) second verification succeeds
+    std::string verifyCode;        // what the member types on the visible verification page
+    std::string loginAnswer;       // when set, the login service answers this for the member
+    nlohmann::json shop;           // seller categories, items, trades, templates, picture categories
+
+    int failedLogins = 0;
+    bool checkCodeForced = false;
+};
+
+struct Picture {
+    int64_t id = 0;
+    std::string path;  // below the picture host, beginning with the server segment: "i1/<user>/<id>.jpg"
+    std::string ownerNick;
+    std::string title;
+    int64_t categoryId = 0;
+    std::string created;
+    std::string bytes;
+};
+
+struct MarketData {
+    std::vector<Member> members;
+    nlohmann::json catalog = nlohmann::json::object();
+    std::map<std::string, Picture> pictures;  // by path
+};
+
+struct Expiring {
+    std::string nick;
+    int64_t expires = 0;  // seconds since 1970
+};
+
+struct MarketState {
+    MarketData data;
+    std::map<std::string, Expiring> sessions;      // session id -> member
+    std::map<std::string, Expiring> logins;        // login cookie -> member whose login just passed
+    std::map<std::string, int64_t> timestamps;     // login timestamp issued -> expiry
+    std::map<std::string, std::string> checkCodes; // check-code cookie -> code shown in its picture
+    std::string lastCheckCode;
+    std::map<std::string, Expiring> verifyTokens;  // second-verification token -> member
+    int64_t nextPictureId = 1;
+};
+
+int64_t NowSeconds();
+// Local calendar time "%Y-%m-%d %H:%M:%S", the form of the marketplace's time texts.
+std::string LocalTimeText(int64_t seconds);
+
+// Member names are matched without regard to the case of ASCII letters: the client sends them in
+// lower case.
+Member* FindMember(MarketState& state, std::string_view nick);
+Member* FindMemberByUserId(MarketState& state, int64_t userId);
+
+// Forgets the entries whose time has run out.
+void DropExpired(std::map<std::string, Expiring>& entries);
+
+std::string CreateSession(MarketState& state, const SandboxSettings& settings, const std::string& nick);
+// The member of a session that exists and has not expired.
+std::optional<std::string> LiveSessionNick(MarketState& state, const std::string& sessionId);
+// Ends the sessions of one member, or all sessions when nick is empty; gives how many ended.
+int ExpireSessions(MarketState& state, std::string_view nick);
+
+class Marketplace {
+public:
+    Marketplace(SandboxSettings settings, std::string dataPath, MarketData data);
+
+    const SandboxSettings& Settings() const { return m_settings; }
+    const std::string& DataPath() const { return m_dataPath; }
+
+    // "http://127.0.0.1:<port>", set once the port is bound and before any request is served.
+    void SetBaseUrl(std::string url) { m_baseUrl = std::move(url); }
+    const std::string& BaseUrl() const { return m_baseUrl; }
+    std::string PictureUrl(const std::string& path) const { return m_baseUrl + "/imgextra/" + path; }
+
+    template <class Fn>
+    decltype(auto) Locked(Fn&& fn) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return fn(m_state);
+    }
+
+    // Reloads the data file and forgets everything handed out since. On a file that cannot be loaded
+    // the state stays as it was and the message says why.
+    bool Reset(std::string& error);
+
+private:
+    const SandboxSettings m_settings;
+    const std::string m_dataPath;
+    std::string m_baseUrl;
+    std::mutex m_mutex;
+    MarketState m_state;
+};
+
+}  // namespace zvsandbox

@@ -1,0 +1,49 @@
+#include "sandbox/PictureHost.h"
+
+namespace zvsandbox {
+
+std::optional<std::string> PictureContentType(std::string_view bytes) {
+    const auto starts = [&](std::string_view magic) { return bytes.substr(0, magic.size()) == magic; };
+    if (starts("\xFF\xD8\xFF"))
+        return "image/jpeg";
+    if (starts("\x89PNG\r\n\x1A\n"))
+        return "image/png";
+    if (starts("GIF87a") || starts("GIF89a"))
+        return "image/gif";
+    if (starts("BM") && bytes.size() > 14)
+        return "image/bmp";
+    return std::nullopt;
+}
+
+Picture StorePicture(MarketState& state, const Member& owner, std::string bytes, const std::string& title,
+                     int64_t categoryId, const std::string& serverSegment) {
+    Picture picture;
+    picture.id = state.nextPictureId++;
+    picture.path = serverSegment + "/" + std::to_string(owner.userId) + "/" + std::to_string(picture.id) + ".jpg";
+    picture.ownerNick = owner.nick;
+    picture.title = title;
+    picture.categoryId = categoryId;
+    picture.created = LocalTimeText(NowSeconds());
+    picture.bytes = std::move(bytes);
+    state.data.pictures[picture.path] = picture;
+    return picture;
+}
+
+void RegisterPictureHost(SandboxServer& server) {
+    SandboxContext& ctx = server.Context();
+    server.Get(R"(/imgextra/(.+))", [&ctx](const httplib::Request& req, httplib::Response& res, nlohmann::json&) {
+        const std::string path = req.matches[1];
+        const std::optional<std::string> bytes = ctx.market.Locked([&](MarketState& state) {
+            const auto it = state.data.pictures.find(path);
+            return it == state.data.pictures.end() ? std::nullopt : std::optional<std::string>(it->second.bytes);
+        });
+        if (!bytes) {
+            res.status = 404;
+            res.set_content("no such picture", "text/plain");
+            return;
+        }
+        res.set_content(*bytes, PictureContentType(*bytes).value_or("application/octet-stream"));
+    });
+}
+
+}  // namespace zvsandbox

@@ -1,0 +1,77 @@
+#include "sandbox/SandboxServer.h"
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+namespace zvsandbox {
+
+namespace {
+
+constexpr size_t kMaxBodyBytes = 32 * 1024 * 1024;
+
+}  // namespace
+
+SandboxServer::SandboxServer(SandboxContext context, bool verbose) : m_context(context) {
+    m_http.set_payload_max_length(kMaxBodyBytes);
+    m_http.set_read_timeout(30, 0);
+    m_http.set_write_timeout(30, 0);
+    if (verbose) {
+        // Method, path and status only: bodies carry tickets, sessions and tokens.
+        m_http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+            std::cerr << req.method << ' ' << req.path << " -> " << res.status << std::endl;
+        });
+    }
+    m_http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content("internal error", "text/plain");
+    });
+}
+
+httplib::Server::Handler SandboxServer::Wrap(RouteHandler handler) {
+    return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        nlohmann::json detail = nlohmann::json::object();
+        if (const auto delay = m_context.faults.Take(FaultKind::Delay, req.path)) {
+            const int ms = delay->script["ms"].get<int>();
+            detail["fault_delay_ms"] = ms;
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        }
+        if (const auto fault = m_context.faults.Take(FaultKind::HttpStatus, req.path)) {
+            res.status = fault->script["status"].get<int>();
+            res.set_content(fault->script.value("body", std::string("fault scripted by the test")), "text/plain");
+            detail["fault"] = "http_status";
+        } else {
+            handler(req, res, detail);
+        }
+        nlohmann::json entry = {{"http_method", req.method}, {"path", req.path}, {"status", res.status}};
+        entry.update(detail);
+        m_context.log.Add(std::move(entry));
+    };
+}
+
+void SandboxServer::Get(const std::string& pattern, RouteHandler handler) { m_http.Get(pattern, Wrap(std::move(handler))); }
+
+void SandboxServer::Post(const std::string& pattern, RouteHandler handler) {
+    m_http.Post(pattern, Wrap(std::move(handler)));
+}
+
+int SandboxServer::Bind(int port) {
+    if (port == 0)
+        return m_http.bind_to_any_port("127.0.0.1");
+    return m_http.bind_to_port("127.0.0.1", port) ? port : -1;
+}
+
+bool SandboxServer::Run() {
+    const bool ok = m_http.listen_after_bind();
+    m_finished = true;
+    return ok;
+}
+
+void SandboxServer::Stop() {
+    // A stop that comes before the server is listening would be lost: wait until it listens.
+    while (!m_http.is_running() && !m_finished)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    m_http.stop();
+}
+
+}  // namespace zvsandbox

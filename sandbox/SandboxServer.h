@@ -1,0 +1,55 @@
+#pragma once
+// The HTTP server of the stand-in marketplace: one port on 127.0.0.1 for every service. Marketplace
+// routes go through Get()/Post(), which apply the scripted transport faults (delays, HTTP errors) and
+// record each request; the control interface registers on Http() directly and sees no faults.
+
+#include "sandbox/Faults.h"
+#include "sandbox/Marketplace.h"
+#include "sandbox/RequestLog.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+namespace zvsandbox {
+
+struct SandboxContext {
+    Marketplace& market;
+    FaultScript& faults;
+    RequestLog& log;
+};
+
+// Fills the answer. `detail` receives what the request log keeps of the request besides its method,
+// path and status (decoded parameters, the ZOP method).
+using RouteHandler = std::function<void(const httplib::Request&, httplib::Response&, nlohmann::json& detail)>;
+
+class SandboxServer {
+public:
+    explicit SandboxServer(SandboxContext context, bool verbose);
+
+    httplib::Server& Http() { return m_http; }
+    SandboxContext& Context() { return m_context; }
+
+    void Get(const std::string& pattern, RouteHandler handler);
+    void Post(const std::string& pattern, RouteHandler handler);
+
+    // Binds 127.0.0.1 on the port, or on one the system chooses when port is 0; gives the bound port
+    // or -1.
+    int Bind(int port);
+    // Serves until Stop(); false when serving failed.
+    bool Run();
+    // Ends Run(); callable from any thread, also before Run() has started listening.
+    void Stop();
+
+private:
+    httplib::Server::Handler Wrap(RouteHandler handler);
+
+    SandboxContext m_context;
+    httplib::Server m_http;
+    std::atomic<bool> m_finished{false};
+};
+
+}  // namespace zvsandbox
