@@ -8,6 +8,8 @@ namespace zvsandbox {
 const char* Usage() {
     return "usage: zvsandbox [--port N] [--data FILE] [--app-key KEY] [--app-secret SECRET]\n"
            "                 [--network-ini FILE] [--watch-stdin] [--verbose]\n"
+           "                 [--product-port N] [--product-key TEXT] [--product-key-filler N]\n"
+           "                 [--product-user NAME:PASSWORD]...\n"
            "Serves the stand-in marketplace on 127.0.0.1 and prints the port as the first line.\n"
            "  --port N            port to listen on; 0 (default) lets the system choose\n"
            "  --data FILE         the JSON data file of the marketplace (default: the demo shop)\n"
@@ -15,7 +17,13 @@ const char* Usage() {
            "  --app-secret SECRET application secret the gateway checks signatures with\n"
            "  --network-ini FILE  write network.ini settings that point the client here\n"
            "  --watch-stdin       stop when standard input is closed\n"
-           "  --verbose           log each request's method, path and status to standard error\n";
+           "  --verbose           log each request's method, path and status to standard error\n"
+           "  --product-port N    also serve the product server on port N (0: the system chooses) and\n"
+           "                      print \"product-port <n>\" as the second line\n"
+           "  --product-key TEXT  the framing's initial key (default mirth, as the client's)\n"
+           "  --product-key-filler N  the byte that fills short keys (default 0, as the client's)\n"
+           "  --product-user NAME:PASSWORD  a member the product server checks logins of; without\n"
+           "                      any, every member logs in\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
@@ -59,6 +67,32 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.watchStdin = true;
         } else if (arg == "--verbose") {
             options.verbose = true;
+        } else if (arg == "--product-port" || arg == "--product-key-filler") {
+            if (!value(text))
+                return false;
+            int number = 0;
+            const int limit = arg == "--product-port" ? 65535 : 255;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+            if (ec != std::errc() || end != text.data() + text.size() || number < 0 || number > limit) {
+                error = arg + " needs a number from 0 to " + std::to_string(limit);
+                return false;
+            }
+            if (arg == "--product-port")
+                options.product.port = number;
+            else
+                options.product.keyFiller = uint8_t(number);
+        } else if (arg == "--product-key") {
+            if (!value(options.product.initialKey))
+                return false;
+        } else if (arg == "--product-user") {
+            if (!value(text))
+                return false;
+            const std::size_t colon = text.find(':');
+            if (colon == std::string::npos || colon == 0) {
+                error = "--product-user needs NAME:PASSWORD";
+                return false;
+            }
+            options.product.users[text.substr(0, colon)] = text.substr(colon + 1);
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else {

@@ -1,6 +1,8 @@
 #pragma once
 // The command line of zvsandbox.
 
+#include "sandbox/ProductPort.h"
+
 #include <optional>
 #include <string>
 
@@ -15,6 +17,7 @@ struct Options {
     bool watchStdin = false;     // end when standard input closes (the starting process is gone)
     bool verbose = false;
     bool help = false;
+    ProductPortOptions product;  // the stand-in product server (--product-*)
 };
 
 // Parses argv; false with a message for a wrong command line.

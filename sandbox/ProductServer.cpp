@@ -483,6 +483,8 @@ std::string ProductServer::RunCommandChecked(const std::string& line) {
     }
     if (command == "ping")
         return "ok pong";
+    if (command == "port")
+        return "ok " + std::to_string(m_port);
     if (command == "user") {
         const std::string name = NextWord(rest);
         const std::string password = NextWord(rest);

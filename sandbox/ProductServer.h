@@ -59,6 +59,7 @@ public:
 
     // The control hook. Commands and replies ("ok ..." or "error ..."):
     //   ping                          ok pong
+    //   port                          ok PORT
     //   user NAME PASSWORD            adds a member
     //   token TEXT                    the token of every later GetTokenRsp (default: random)
     //   login-result N|auto           forces the login answer, or checks the digest again

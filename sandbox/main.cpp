@@ -8,6 +8,7 @@
 #include "sandbox/NetworkIni.h"
 #include "sandbox/Options.h"
 #include "sandbox/PictureHost.h"
+#include "sandbox/ProductPort.h"
 #include "sandbox/SandboxServer.h"
 #include "sandbox/TwiceVerifyPage.h"
 #include "sandbox/ZopGateway.h"
@@ -74,12 +75,22 @@ int main(int argc, char** argv) {
         return 1;
     }
     market.SetBaseUrl("http://127.0.0.1:" + std::to_string(port));
-    if (!options.networkIniPath.empty() &&
-        !UpdateIniFile(options.networkIniPath, NetworkIniSettings(market.BaseUrl()), error)) {
+    const std::unique_ptr<productserver::ProductServer> product = StartProductPort(options.product, port, error);
+    if (options.product.port && !product) {
+        std::cerr << "zvsandbox: " << error << "\n";
+        return 1;
+    }
+    RegisterProductControl(server, product.get());
+    std::vector<IniSetting> iniSettings = NetworkIniSettings(market.BaseUrl());
+    if (product)
+        AddProductServerSettings(iniSettings, product->Port());
+    if (!options.networkIniPath.empty() && !UpdateIniFile(options.networkIniPath, iniSettings, error)) {
         std::cerr << "zvsandbox: " << error << "\n";
         return 1;
     }
     std::cout << port << std::endl;
+    if (product)
+        std::cout << "product-port " << product->Port() << std::endl;
 
     std::thread([&server, stopSignals] {
         int signal = 0;

@@ -12,9 +12,9 @@
 
 namespace {
 
-class CCallMsg : public IZVMessage {
+class CHandlerCallMsg : public IZVMessage {
 public:
-    explicit CCallMsg(std::function<void()> call) : m_call(std::move(call)) {}
+    explicit CHandlerCallMsg(std::function<void()> call) : m_call(std::move(call)) {}
     int32_t ProcessMessage() override {
         m_call();
         return 0;
@@ -64,7 +64,7 @@ struct SSocketPair {
             ::close(peer);
         CZVSingleWorkerTS::Shutdown();
     }
-    void OnWorker(std::function<void()> call) { worker->SendMsg(new CCallMsg(std::move(call))); }
+    void OnWorker(std::function<void()> call) { worker->SendMsg(new CHandlerCallMsg(std::move(call))); }
     std::size_t Total() {
         std::lock_guard<std::mutex> guard(sink.lock);
         return sink.total;

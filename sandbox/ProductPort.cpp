@@ -1,0 +1,65 @@
+#include "sandbox/ProductPort.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+namespace zvsandbox {
+
+std::unique_ptr<productserver::ProductServer> StartProductPort(const ProductPortOptions& options, int httpPort,
+                                                               std::string& error) {
+    if (!options.port)
+        return nullptr;
+    productserver::Options serverOptions;
+    serverOptions.initialKey = options.initialKey;
+    serverOptions.keyFiller = options.keyFiller;
+    serverOptions.maxPackageBytes = options.maxPackageBytes;
+    serverOptions.users = options.users;
+    auto server = std::make_unique<productserver::ProductServer>(serverOptions);
+    // A tunnelled request is the form body the client would post to the gateway: it goes there as
+    // such, and the gateway's answer (an error answer included) comes back with result 0. Only a
+    // transport failure gives a non-zero result, the HTTP status or 1.
+    server->SetZopHandler([httpPort](const std::string&, const std::string& request) {
+        httplib::Client gateway("127.0.0.1", httpPort);
+        gateway.set_read_timeout(60, 0);
+        productserver::ZopAnswer answer;
+        const auto result = gateway.Post("/openapi/rest", request, "application/x-www-form-urlencoded");
+        if (!result) {
+            answer.result = 1;
+            return answer;
+        }
+        answer.result = result->status == 200 ? 0 : uint32_t(result->status);
+        answer.text = result->body;
+        return answer;
+    });
+    if (server->Start(uint16_t(*options.port)) == 0) {
+        error = "cannot listen on 127.0.0.1:" + std::to_string(*options.port) + " for the product server";
+        return nullptr;
+    }
+    return server;
+}
+
+void RegisterProductControl(SandboxServer& server, productserver::ProductServer* product) {
+    server.Http().Post("/__control/product", [product](const httplib::Request& req, httplib::Response& res) {
+        nlohmann::json answer;
+        const nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+        if (!product) {
+            res.status = 404;
+            answer["error"] = "no product server: start zvsandbox with --product-port";
+        } else if (!body.is_object() || !body.contains("command") || !body["command"].is_string()) {
+            res.status = 400;
+            answer["error"] = "the body must be {\"command\": \"...\"}";
+        } else {
+            answer["reply"] = product->Execute(body["command"].get<std::string>());
+        }
+        res.set_content(answer.dump(), "application/json");
+    });
+}
+
+void AddProductServerSettings(std::vector<IniSetting>& settings, int productPort) {
+    for (IniSetting& setting : settings)
+        if (setting.section == "CommunicateMode" && setting.key == "NetworkType")
+            setting.value = "3";
+    settings.push_back({"CommunicateMode", "ZVQM_URL", "127.0.0.1:" + std::to_string(productPort)});
+}
+
+}  // namespace zvsandbox

@@ -1,0 +1,76 @@
+// zvsandbox with --product-port: the client logs in to its product server, and the requests it tunnels
+// reach the stand-in's own ZOP gateway.
+
+#include "zvclient/ZVQClient.h"
+
+#include "support/SandboxProcess.h"
+#include "zvclient/ZVTestDoubles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CSandboxSink : public IZVQClientSink {
+public:
+    void OnLogin(int result) override { Store([&] { logins.push_back(result); }); }
+    void OnKeepAlive(uint32_t) override {}
+    void OnAppData(int result, const std::string& msg) override { Store([&] { answers.emplace_back(result, msg); }); }
+    void OnZopNotify(const std::string& msg) override { Store([&] { notices.push_back(msg); }); }
+    void OnDisconnect() override {}
+
+    template <class T>
+    T Read(const T& field) {
+        std::lock_guard<std::mutex> guard(lock);
+        return field;
+    }
+
+    std::mutex lock;
+    std::vector<int> logins;
+    std::vector<std::pair<int, std::string>> answers;
+    std::vector<std::string> notices;
+
+private:
+    template <class Change>
+    void Store(Change change) {
+        std::lock_guard<std::mutex> guard(lock);
+        change();
+    }
+};
+
+}  // namespace
+
+TEST(ZVSandboxProductPort, RequestsTunnelIntoTheStandInGateway) {
+    zvtest::UseSettings([](CZVClientConfig::SProductServer& p) {
+        p.StartPauseMs = 0;
+        p.ReadyPollMs = 5;
+        p.KeepAliveMs = 100;
+    });
+    test::SandboxProcess sandbox;
+    ASSERT_TRUE(sandbox.Start(QString(), {QStringLiteral("--product-port"), QStringLiteral("0")}))
+        << sandbox.Error().toStdString();
+    const std::string portReply = sandbox.ControlPost("/__control/product", {{"command", "port"}})["reply"];
+    ASSERT_EQ(portReply.rfind("ok ", 0), 0u) << portReply;
+
+    CSandboxSink sink;
+    IZVQClient* client = GetZVQClientInstance();
+    ASSERT_EQ(client->Initialize(&sink, "127.0.0.1:" + portReply.substr(3), false, false), 0);
+    ASSERT_EQ(client->Login("demoseller", "demo1234"), 0);
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return !sink.Read(sink.logins).empty(); }));
+    EXPECT_EQ(sink.Read(sink.logins)[0], 0);
+
+    // Unsigned: the gateway's own refusal comes back through the tunnel as the answer.
+    sandbox.ClearRequests();
+    ASSERT_EQ(client->ZopRequest("method=zanvel.time.get&api_key=QUILLMATE_DEMO_APP&timestamp=1"), 0);
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return !sink.Read(sink.answers).empty(); }));
+    const auto answer = sink.Read(sink.answers)[0];
+    EXPECT_EQ(answer.first, 0);
+    EXPECT_NE(answer.second.find("error_response"), std::string::npos) << answer.second;
+    EXPECT_NE(sandbox.Requests().dump().find("/openapi/rest"), std::string::npos);
+
+    EXPECT_EQ(sandbox.ControlPost("/__control/product", {{"command", "push hello"}})["reply"], "ok 1");
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return !sink.Read(sink.notices).empty(); }));
+    EXPECT_EQ(sink.Read(sink.notices)[0], "hello");
+
+    DestroyZVQClientInstance();
+    sandbox.Stop();
+}
