@@ -1,17 +1,13 @@
 #pragma once
-// Prepared statements of one connection, kept by their text for the next call of the same operation.
+// A store's prepared statements, kept per connection for the next call with the same text. Preparing
+// a goods or trade insert costs about as much as running it; a store that writes thousands of rows in a
+// batch prepares each text once per connection instead.
 //
-// A store that writes thousands of rows in a batch would otherwise compile the same long statement for
-// every row. The text is still read from the configuration at every call; the cache only spares the
-// compiling when it is the same text as before. It is meant for the fixed statements of a store, not
-// for texts with row ids or other values written in (those would only fill it).
-//
-// A statement in use is taken out of the cache, so a nested use of the same text gets a statement of
-// its own. When the use ends the statement is reset and its bindings cleared before it goes back: it
-// holds no read lock between calls and no value of one call can reach the next.
-//
-// One cache belongs to one connection and serves the thread that uses that connection. Clear it
-// before the connection is closed: a statement still prepared keeps its connection from closing.
+// A kept statement is lent to one use at a time: while it is lent, a call with the same text (a nested
+// one) gets a statement of its own that is not kept. When the use ends the statement is reset (so it
+// holds no read lock on the file) and its values are cleared (so no value of the last call is bound
+// into the next). Only fixed texts are kept; texts with row-id lists written into them are prepared
+// each time. Before a connection is closed or given up, its kept statements are dropped.
 
 #include "dbcommon/Sqlite3Database.h"
 #include "dbcommon/Sqlite3Statement.h"
@@ -19,40 +15,44 @@
 #include <QHash>
 #include <QString>
 
-class CStatementCache;
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
-// One use of a statement from a cache; gives it back when destroyed.
-class CCachedStatement {
+struct sqlite3;
+
+struct SKeptEntry {
+    sqlite3xx::SQLite3Statement Statement;
+    std::atomic<bool> Lent{false};
+};
+
+// A statement for one use; a kept one goes back to its connection's store when this ends.
+class CKeptStatement : public sqlite3xx::SQLite3Statement {
 public:
-    CCachedStatement(CStatementCache& cache, const sqlite3xx::SQLite3Database& database, const QString& sql);
-    ~CCachedStatement();
-    CCachedStatement(const CCachedStatement&) = delete;
-    CCachedStatement& operator=(const CCachedStatement&) = delete;
-
-    sqlite3xx::SQLite3Statement& operator*() { return m_statement; }
-    sqlite3xx::SQLite3Statement* operator->() { return &m_statement; }
+    CKeptStatement(const sqlite3xx::SQLite3Statement& statement, std::shared_ptr<SKeptEntry> entry);
+    CKeptStatement(CKeptStatement&& other) noexcept;
+    CKeptStatement(const CKeptStatement&) = delete;
+    CKeptStatement& operator=(const CKeptStatement&) = delete;
+    CKeptStatement& operator=(CKeptStatement&&) = delete;
+    ~CKeptStatement() override;
 
 private:
-    CStatementCache& m_cache;
-    QString m_sql;
-    sqlite3xx::SQLite3Statement m_statement;
+    std::shared_ptr<SKeptEntry> m_entry;
 };
 
 class CStatementCache {
 public:
-    CStatementCache() = default;
-    CStatementCache(const CStatementCache&) = delete;
-    CStatementCache& operator=(const CStatementCache&) = delete;
-
-    // Finalizes every statement kept.
-    void Clear() { m_idle.clear(); }
-    int Size() const { return int(m_idle.size()); }
+    // The statement of that text on the connection: the kept one when it is free, else a new one, which
+    // is kept when the text had none yet and `keep` is set.
+    CKeptStatement Prepare(const sqlite3xx::SQLite3Database& db, const QString& sql, bool keep = true);
+    // Lets go of the statements kept for the connection (a use still running keeps its own until it ends).
+    void Drop(const sqlite3xx::SQLite3Database& db);
+    void Clear();
 
 private:
-    friend class CCachedStatement;
-
-    // A store has a few dozen fixed statements; more than this means texts with values in them.
-    static constexpr int kMaxStatements = 64;
-
-    QHash<QString, sqlite3xx::SQLite3Statement> m_idle;
+    std::mutex m_lock;
+    std::map<const sqlite3*, std::unordered_map<QString, std::shared_ptr<SKeptEntry>>> m_kept;
 };
+

@@ -213,9 +213,9 @@ void CTradeDB::GetTradesRowIds(const QString& keyword, int32_t listKind, const Q
 
 void CTradeDB::GetAllTradeRowIds(std::vector<int64_t>& rowIds) {
     SThreadConnection& connection = ThreadConnection();
-    CCachedStatement query(connection.Statements, connection.Database, GetDatabaseCfg()->TradesSqls.GetTradesRowIds);
-    for (query->Execute(); !query->IsEof(); query->NextRow())
-        rowIds.push_back(RowIdOf(*query));
+    CKeptStatement query = connection.Statements.Prepare(connection.Database, GetDatabaseCfg()->TradesSqls.GetTradesRowIds);
+    for (query.Execute(); !query.IsEof(); query.NextRow())
+        rowIds.push_back(RowIdOf(query));
 }
 
 void CTradeDB::GetTMListHeaders(const std::vector<int64_t>& rowIds, std::vector<STradeListRow>& rows) {
@@ -239,11 +239,11 @@ void CTradeDB::GetTradesDetails(const std::vector<int64_t>& rowIds, std::vector<
     const auto byName = [](const SQLite3Statement& result) { return CByName<CTradeInfo>(result, ReadTradeRow); };
     ReadByRowIds(connection.Database, sql, rowIds, trades, byName, [&](CTradeInfo& trade) {
         trade.orders.clear();
-        CCachedStatement orders(connection.Statements, connection.Database, cfg->OrdersSqls.GetOrders);
-        orders->ParamByName(QStringLiteral("parent_tid")).BindString(trade.tid);
-        for (orders->Execute(); !orders->IsEof(); orders->NextRow()) {
+        CKeptStatement orders = connection.Statements.Prepare(connection.Database, cfg->OrdersSqls.GetOrders);
+        orders.ParamByName(QStringLiteral("parent_tid")).BindString(trade.tid);
+        for (orders.Execute(); !orders.IsEof(); orders.NextRow()) {
             COrderInfo line;
-            ReadOrderRow(*orders, line);
+            ReadOrderRow(orders, line);
             trade.orders.push_back(std::move(line));
         }
     });
@@ -284,21 +284,21 @@ void CTradeDB::GetTidByRowid(const std::vector<int64_t>& rowIds, QStringList& ti
 void CTradeDB::GetDownloadFullinfoFlag(QStringList& tids) {
     tids.clear();
     SThreadConnection& connection = ThreadConnection();
-    CCachedStatement query(connection.Statements, connection.Database,
+    CKeptStatement query = connection.Statements.Prepare(connection.Database,
                            GetDatabaseCfg()->TradesSqls.GetDownloadFullinfoFlag);
-    for (query->Execute(); !query->IsEof(); query->NextRow()) {
+    for (query.Execute(); !query.IsEof(); query.NextRow()) {
         QString tid;
-        ReadFirstColumn(*query, ReadField<QString>(QString(), &tid));
+        ReadFirstColumn(query, ReadField<QString>(QString(), &tid));
         tids << tid;
     }
 }
 
 int32_t CTradeDB::GetTradesCountNeedDownload() {
     SThreadConnection& connection = ThreadConnection();
-    CCachedStatement query(connection.Statements, connection.Database,
+    CKeptStatement query = connection.Statements.Prepare(connection.Database,
                            GetDatabaseCfg()->TradesSqls.GetTradesCountNeedDownload);
-    query->Execute();
-    return CountOf(*query);
+    query.Execute();
+    return CountOf(query);
 }
 
 int32_t CTradeDB::GetVistualTradesCount(const std::vector<int64_t>& rowIds) {

@@ -44,22 +44,22 @@ int32_t CTradeDB::StoreTrade(const CTradeInfo& trade, EStoreKind kind) {
                                   : cfg->TradesSqls.UpdateLogiAndExpressNum;
     int32_t changes = 0;
     {
-        CCachedStatement statement(connection.Statements, connection.Database, tradeSql);
-        BindTrade(*statement, trade);
-        changes = statement->Execute();
+        CKeptStatement statement = connection.Statements.Prepare(connection.Database, tradeSql);
+        BindTrade(statement, trade);
+        changes = statement.Execute();
     }
     if (changes == 0)
         return 0;
 
-    CCachedStatement order(connection.Statements, connection.Database, cfg->OrdersSqls.UpdateAndInsertAnOrder);
+    CKeptStatement order = connection.Statements.Prepare(connection.Database, cfg->OrdersSqls.UpdateAndInsertAnOrder);
     for (const COrderInfo& line : trade.orders) {
         if (line.parent_tid != trade.tid)
             continue;
         if (kind == EStoreKind::UpdateExceptModified && GetNumid(line.numid))
             InsertNumid(line.numid);
-        order->Reset();  // a statement that ran takes new values only after a reset
-        BindOrder(*order, line);
-        order->Execute();
+        order.Reset();  // a statement that ran takes new values only after a reset
+        BindOrder(order, line);
+        order.Execute();
     }
     return changes;
 }
@@ -68,18 +68,18 @@ int32_t CTradeDB::UpdateATradeGenralInfo(const STradeSummary& summary) {
     if (summary.tid.isEmpty())
         return 0;
     SThreadConnection& connection = ThreadConnection();
-    CCachedStatement statement(connection.Statements, connection.Database,
+    CKeptStatement statement = connection.Statements.Prepare(connection.Database,
                                GetDatabaseCfg()->TradesSqls.UpdateATradeGenralInfo);
-    BindParamIfPresent(*statement, BoundField<QString>(QStringLiteral("tid"), &summary.tid));
-    BindParamIfPresent(*statement, BoundField<QString>(QStringLiteral("type"), &summary.type));
-    BindParamIfPresent(*statement, BoundField<QString>(QStringLiteral("consign_time"), &summary.consign_time));
-    BindParamIfPresent(*statement, BoundField<QString>(QStringLiteral("end_time"), &summary.end_time));
-    BindParamIfPresent(*statement, BoundField<QString>(QStringLiteral("modified"), &summary.modified));
-    BindParamIfPresent(*statement, BoundField<int32_t>(QStringLiteral("status"), &summary.status));
-    BindParamIfPresent(*statement, BoundField<int32_t>(QStringLiteral("seller_rate"), &summary.seller_rate));
-    BindParamIfPresent(*statement,
+    BindParamIfPresent(statement, BoundField<QString>(QStringLiteral("tid"), &summary.tid));
+    BindParamIfPresent(statement, BoundField<QString>(QStringLiteral("type"), &summary.type));
+    BindParamIfPresent(statement, BoundField<QString>(QStringLiteral("consign_time"), &summary.consign_time));
+    BindParamIfPresent(statement, BoundField<QString>(QStringLiteral("end_time"), &summary.end_time));
+    BindParamIfPresent(statement, BoundField<QString>(QStringLiteral("modified"), &summary.modified));
+    BindParamIfPresent(statement, BoundField<int32_t>(QStringLiteral("status"), &summary.status));
+    BindParamIfPresent(statement, BoundField<int32_t>(QStringLiteral("seller_rate"), &summary.seller_rate));
+    BindParamIfPresent(statement,
                        BoundField<int32_t>(QStringLiteral("download_fullinfo"), &summary.download_fullinfo));
-    return statement->Execute();
+    return statement.Execute();
 }
 
 void CTradeDB::UpdateTradeFields(int64_t rowId, const CTradeInfo& trade, const QStringList& columns) {
@@ -105,12 +105,12 @@ void CTradeDB::UpdateTradeFields(int64_t rowId, const CTradeInfo& trade, const Q
 
 void CTradeDB::UpdateRefundStatus(const QString& orderTid, const QString& tradeTid, int32_t refundStatus) {
     SThreadConnection& connection = ThreadConnection();
-    CCachedStatement statement(connection.Statements, connection.Database,
+    CKeptStatement statement = connection.Statements.Prepare(connection.Database,
                                GetDatabaseCfg()->OrdersSqls.UpdateRefundStatus);
-    statement->ParamByName(QStringLiteral("refund_status")).BindInt(refundStatus);
-    BindText(*statement, QStringLiteral("tid"), orderTid);
-    BindText(*statement, QStringLiteral("parent_tid"), tradeTid);
-    statement->Execute();
+    statement.ParamByName(QStringLiteral("refund_status")).BindInt(refundStatus);
+    BindText(statement, QStringLiteral("tid"), orderTid);
+    BindText(statement, QStringLiteral("parent_tid"), tradeTid);
+    statement.Execute();
 }
 
 // ---- deletions ----
@@ -120,13 +120,13 @@ int32_t CTradeDB::DeleteATrade(const QString& tid) {
     SThreadConnection& connection = ThreadConnection();
     int32_t changes = 0;
     {
-        CCachedStatement trade(connection.Statements, connection.Database, cfg->TradesSqls.DeleteATrade);
-        BindText(*trade, QStringLiteral("tid"), tid);
-        changes = trade->Execute();
+        CKeptStatement trade = connection.Statements.Prepare(connection.Database, cfg->TradesSqls.DeleteATrade);
+        BindText(trade, QStringLiteral("tid"), tid);
+        changes = trade.Execute();
     }
-    CCachedStatement orders(connection.Statements, connection.Database, cfg->OrdersSqls.DeleteATradeOrders);
-    BindText(*orders, QStringLiteral("parent_tid"), tid);
-    orders->Execute();
+    CKeptStatement orders = connection.Statements.Prepare(connection.Database, cfg->OrdersSqls.DeleteATradeOrders);
+    BindText(orders, QStringLiteral("parent_tid"), tid);
+    orders.Execute();
     return changes;
 }
 
@@ -149,26 +149,26 @@ int32_t CTradeDB::DeleteTradesWithOrders(const QString& select, const QString& r
 
     QStringList tids;
     {
-        CCachedStatement query(connection.Statements, connection.Database, select);
-        BindText(*query, parameter, value);
-        for (query->Execute(); !query->IsEof(); query->NextRow()) {
+        CKeptStatement query = connection.Statements.Prepare(connection.Database, select);
+        BindText(query, parameter, value);
+        for (query.Execute(); !query.IsEof(); query.NextRow()) {
             QString tid;
-            ReadFirstColumn(*query, ReadField<QString>(QString(), &tid));
+            ReadFirstColumn(query, ReadField<QString>(QString(), &tid));
             tids << tid;
         }
     }
     int32_t changes = 0;
     {
-        CCachedStatement trades(connection.Statements, connection.Database, remove);
-        BindText(*trades, parameter, value);
-        changes = trades->Execute();
+        CKeptStatement trades = connection.Statements.Prepare(connection.Database, remove);
+        BindText(trades, parameter, value);
+        changes = trades.Execute();
     }
-    CCachedStatement orders(connection.Statements, connection.Database,
+    CKeptStatement orders = connection.Statements.Prepare(connection.Database,
                             GetDatabaseCfg()->OrdersSqls.DeleteATradeOrders);
     for (const QString& tid : tids) {
-        orders->Reset();
-        BindText(*orders, QStringLiteral("parent_tid"), tid);
-        orders->Execute();
+        orders.Reset();
+        BindText(orders, QStringLiteral("parent_tid"), tid);
+        orders.Execute();
     }
     transaction.Commit();
     return changes;
@@ -196,17 +196,17 @@ void CTradeDB::MergeTrades(const std::vector<int64_t>& rowIds, bool clear) {
     CStoreTransaction transaction(connection.Database, CStoreTransaction::ELock::Immediate);
     int32_t largest = 0;
     {
-        CCachedStatement max(connection.Statements, connection.Database, cfg->TradesSqls.GetMaxMergeNum);
-        max->Execute();
-        ReadFirstColumn(*max, ReadField<int32_t>(QString(), &largest));
+        CKeptStatement max = connection.Statements.Prepare(connection.Database, cfg->TradesSqls.GetMaxMergeNum);
+        max.Execute();
+        ReadFirstColumn(max, ReadField<int32_t>(QString(), &largest));
     }
     const int32_t number = clear ? 0 : largest + 1;
-    CCachedStatement update(connection.Statements, connection.Database, cfg->TradesSqls.UpdateTradeMergeNum);
+    CKeptStatement update = connection.Statements.Prepare(connection.Database, cfg->TradesSqls.UpdateTradeMergeNum);
     for (const int64_t rowId : rowIds) {
-        update->Reset();
-        update->ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
-        update->ParamByName(QStringLiteral("merge_num")).BindInt(number);
-        update->Execute();
+        update.Reset();
+        update.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
+        update.ParamByName(QStringLiteral("merge_num")).BindInt(number);
+        update.Execute();
     }
     transaction.Commit();
 }
@@ -217,19 +217,19 @@ void CTradeDB::GetMergedRowIds(int64_t rowId, std::vector<int64_t>& rowIds) {
     SThreadConnection& connection = ThreadConnection();
     int32_t number = 0;
     {
-        CCachedStatement merge(connection.Statements, connection.Database, cfg->TradesSqls.GetMergeNumByRowId);
-        merge->ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
-        merge->Execute();
-        if (!merge->IsEof())
-            ReadFirstColumn(*merge, ReadField<int32_t>(QString(), &number));
+        CKeptStatement merge = connection.Statements.Prepare(connection.Database, cfg->TradesSqls.GetMergeNumByRowId);
+        merge.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
+        merge.Execute();
+        if (!merge.IsEof())
+            ReadFirstColumn(merge, ReadField<int32_t>(QString(), &number));
     }
     if (number == 0)
         return;
-    CCachedStatement merged(connection.Statements, connection.Database, cfg->TradesSqls.GetRowIdsByMergeNum);
-    merged->ParamByName(QStringLiteral("merge_num")).BindInt(number);
-    for (merged->Execute(); !merged->IsEof(); merged->NextRow()) {
+    CKeptStatement merged = connection.Statements.Prepare(connection.Database, cfg->TradesSqls.GetRowIdsByMergeNum);
+    merged.ParamByName(QStringLiteral("merge_num")).BindInt(number);
+    for (merged.Execute(); !merged.IsEof(); merged.NextRow()) {
         int64_t id = 0;
-        ReadFirstColumn(*merged, ReadField<int64_t>(QString(), &id));
+        ReadFirstColumn(merged, ReadField<int64_t>(QString(), &id));
         rowIds.push_back(id);
     }
 }
@@ -242,14 +242,14 @@ void CTradeDB::SetLogisticCompanyInfo(const std::vector<LogisticsCompanyRecord>&
     CStoreTransaction transaction(connection.Database);
     connection.Database.Prepare(cfg->LogisticCompanyInfoSqls.ClearLogisticCompanyInfo).Execute();
     {
-        CCachedStatement insert(connection.Statements, connection.Database,
+        CKeptStatement insert = connection.Statements.Prepare(connection.Database,
                                 cfg->LogisticCompanyInfoSqls.InsertLogisticCompanyInfo);
         for (const LogisticsCompanyRecord& company : companies) {
-            insert->Reset();
-            BindText(*insert, QStringLiteral("company_id"), company.company_id);
-            BindText(*insert, QStringLiteral("company_code"), company.company_code);
-            BindText(*insert, QStringLiteral("company_name"), company.company_name);
-            insert->Execute();
+            insert.Reset();
+            BindText(insert, QStringLiteral("company_id"), company.company_id);
+            BindText(insert, QStringLiteral("company_code"), company.company_code);
+            BindText(insert, QStringLiteral("company_name"), company.company_name);
+            insert.Execute();
         }
     }
     transaction.Commit();
@@ -258,13 +258,13 @@ void CTradeDB::SetLogisticCompanyInfo(const std::vector<LogisticsCompanyRecord>&
 void CTradeDB::GetLogisticCompanyInfo(std::vector<LogisticsCompanyRecord>& companies) {
     companies.clear();
     SThreadConnection& connection = ThreadConnection();
-    CCachedStatement query(connection.Statements, connection.Database,
+    CKeptStatement query = connection.Statements.Prepare(connection.Database,
                            GetDatabaseCfg()->LogisticCompanyInfoSqls.GetLogisticCompanyInfo);
-    for (query->Execute(); !query->IsEof(); query->NextRow()) {
+    for (query.Execute(); !query.IsEof(); query.NextRow()) {
         LogisticsCompanyRecord company;
-        ReadColumnIfPresent(*query, ReadField<QString>(QStringLiteral("company_id"), &company.company_id));
-        ReadColumnIfPresent(*query, ReadField<QString>(QStringLiteral("company_code"), &company.company_code));
-        ReadColumnIfPresent(*query, ReadField<QString>(QStringLiteral("company_name"), &company.company_name));
+        ReadColumnIfPresent(query, ReadField<QString>(QStringLiteral("company_id"), &company.company_id));
+        ReadColumnIfPresent(query, ReadField<QString>(QStringLiteral("company_code"), &company.company_code));
+        ReadColumnIfPresent(query, ReadField<QString>(QStringLiteral("company_name"), &company.company_name));
         companies.push_back(company);
     }
 }
@@ -272,44 +272,44 @@ void CTradeDB::GetLogisticCompanyInfo(std::vector<LogisticsCompanyRecord>& compa
 void CTradeDB::GetLastUpdateTime(const QString& updateName, QString& time) {
     time = QStringLiteral("");
     SThreadConnection& connection = ThreadConnection();
-    CCachedStatement query(connection.Statements, connection.Database,
+    CKeptStatement query = connection.Statements.Prepare(connection.Database,
                            GetDatabaseCfg()->TradesUpdateDataSqls.GetLastUpdateTime);
-    BindText(*query, QStringLiteral("UpdateName"), updateName);
-    query->Execute();
-    if (!query->IsEof())
-        ReadColumnIfPresent(*query, ReadField<QString>(QStringLiteral("LastUpdateTime"), &time));
+    BindText(query, QStringLiteral("UpdateName"), updateName);
+    query.Execute();
+    if (!query.IsEof())
+        ReadColumnIfPresent(query, ReadField<QString>(QStringLiteral("LastUpdateTime"), &time));
 }
 
 void CTradeDB::SetLastUpdateTime(const QString& updateName, const QString& time) {
     SThreadConnection& connection = ThreadConnection();
-    CCachedStatement statement(connection.Statements, connection.Database,
+    CKeptStatement statement = connection.Statements.Prepare(connection.Database,
                                GetDatabaseCfg()->TradesUpdateDataSqls.SetLastUpdateTime);
-    BindText(*statement, QStringLiteral("UpdateName"), updateName);
-    BindText(*statement, QStringLiteral("LastUpdateTime"), time);
-    statement->Execute();
+    BindText(statement, QStringLiteral("UpdateName"), updateName);
+    BindText(statement, QStringLiteral("LastUpdateTime"), time);
+    statement.Execute();
 }
 
 void CTradeDB::UpdateItemShortName(const QString& shortName, int64_t numid) {
     SThreadConnection& connection = ThreadConnection();
-    CCachedStatement statement(connection.Statements, connection.Database,
+    CKeptStatement statement = connection.Statements.Prepare(connection.Database,
                                GetDatabaseCfg()->TradeLocalSql.updateItemShortName);
-    BindText(*statement, QStringLiteral("item_short_name"), shortName);
-    statement->ParamByName(QStringLiteral("numid")).BindInt64(numid);
-    statement->Execute();
+    BindText(statement, QStringLiteral("item_short_name"), shortName);
+    statement.ParamByName(QStringLiteral("numid")).BindInt64(numid);
+    statement.Execute();
 }
 
 void CTradeDB::InsertNumid(int64_t numid) {
     SThreadConnection& connection = ThreadConnection();
-    CCachedStatement statement(connection.Statements, connection.Database,
+    CKeptStatement statement = connection.Statements.Prepare(connection.Database,
                                GetDatabaseCfg()->TradeLocalSql.insertNumid);
-    statement->ParamByName(QStringLiteral("numid")).BindInt64(numid);
-    statement->Execute();
+    statement.ParamByName(QStringLiteral("numid")).BindInt64(numid);
+    statement.Execute();
 }
 
 bool CTradeDB::GetNumid(int64_t numid) {
     SThreadConnection& connection = ThreadConnection();
-    CCachedStatement query(connection.Statements, connection.Database, GetDatabaseCfg()->TradeLocalSql.GetNumid);
-    query->ParamByName(QStringLiteral("numid")).BindInt64(numid);
-    query->Execute();
-    return query->IsEof();
+    CKeptStatement query = connection.Statements.Prepare(connection.Database, GetDatabaseCfg()->TradeLocalSql.GetNumid);
+    query.ParamByName(QStringLiteral("numid")).BindInt64(numid);
+    query.Execute();
+    return query.IsEof();
 }

@@ -128,13 +128,13 @@ SQLite3Database CUserDB::GetThreadConnection() {
     return m_spare;
 }
 
-userdb::CKeptStatement CUserDB::Keep(const QString& sql) {
+CKeptStatement CUserDB::Keep(const QString& sql) {
     // A detached store's caller may open its connection on another file at any time: nothing is kept.
     return m_statements.Prepare(GetThreadConnection(), sql, !m_databasePath.isEmpty());
 }
 
-userdb::CKeptStatement CUserDB::KeepQuery(const QString& sql) {
-    userdb::CKeptStatement statement = Keep(sql);
+CKeptStatement CUserDB::KeepQuery(const QString& sql) {
+    CKeptStatement statement = Keep(sql);
     statement.Execute();
     return statement;
 }

@@ -24,7 +24,7 @@
 #include "common/Services.h"
 #include "database/GoodsRecords.h"
 #include "database/UserDBRecords.h"
-#include "database/UserDBStatementCache.h"
+#include "database/StatementCache.h"
 #include "dbcommon/Sqlite3Database.h"
 
 #include <QHash>
@@ -307,8 +307,8 @@ private:
     bool IsOwnerThread() const;
     // A statement of a fixed text on the calling thread's connection, kept there for the next call;
     // KeepQuery also runs it.
-    userdb::CKeptStatement Keep(const QString& sql);
-    userdb::CKeptStatement KeepQuery(const QString& sql);
+    CKeptStatement Keep(const QString& sql);
+    CKeptStatement KeepQuery(const QString& sql);
     // Reopens the calling thread's own connection after a compaction.
     void ReopenOwnConnection();
 
@@ -340,7 +340,7 @@ private:
     // back and is raised.
     void RunPerGoodsInTransaction(const QStringList& goodsIds, const std::vector<QString>& sqls, bool bindFirst);
 
-    userdb::CStatementCache m_statements;  // emptied before a connection is closed or given up
+    CStatementCache m_statements;  // emptied before a connection is closed or given up
     sqlite3xx::SQLite3Database m_main;
     sqlite3xx::SQLite3Database m_spare;
     QString m_databasePath;
