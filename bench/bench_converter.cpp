@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "bench/support/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -185,22 +187,6 @@ void BM_ParseTradeFullInfo1000Answers(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseTradeFullInfo1000Answers)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of each case, to print the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions, the mean of the repetitions stands for the case.
-        for (const Run& run : runs) {
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean")
-                times[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !times.count(name))
-                times[name] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 
@@ -214,14 +200,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto ratio = [&](const char* converted, const char* baseline) {
-        const auto c = reporter.times.find(converted);
-        const auto b = reporter.times.find(baseline);
-        if (c != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-            std::printf("%-40s %.2f x %s (target: at most 2)\n", converted, c->second / b->second, baseline);
-    };
-    ratio("BM_ConvertPageFullTrades", "BM_Baseline_ParsePage");
-    ratio("BM_ParseTradesSoldIncrement", "BM_Baseline_ParsePage");
-    ratio("BM_ParseTradeFullInfo1000Answers", "BM_Baseline_Parse1000FullInfoAnswers");
+    std::printf("\nFastest run of each case as a multiple of the bare parse (target: at most 2):\n");
+    reporter.PrintRatio("BM_ConvertPageFullTrades", "BM_Baseline_ParsePage");
+    reporter.PrintRatio("BM_ParseTradesSoldIncrement", "BM_Baseline_ParsePage");
+    reporter.PrintRatio("BM_ParseTradeFullInfo1000Answers", "BM_Baseline_Parse1000FullInfoAnswers");
     return 0;
 }

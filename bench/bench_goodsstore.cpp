@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "bench/support/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -464,22 +466,6 @@ void BM_StoreRead(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreRead)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// Keeps the fastest repetition of each case: on a shared machine other work only ever adds time.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
-                continue;
-            const std::string& name = run.run_name.function_name;
-            const double time = run.GetAdjustedRealTime();
-            if (!times.count(name) || time < times[name])
-                times[name] = time;
-        }
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 
@@ -505,15 +491,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto ratio = [&](const char* store, const char* raw) {
-        const auto s = reporter.times.find(store);
-        const auto r = reporter.times.find(raw);
-        if (s != reporter.times.end() && r != reporter.times.end() && r->second > 0)
-            std::printf("%-16s %8.2f ms  raw %8.2f ms  ratio %.2f (target <= 1.5)\n", store, s->second, r->second,
-                        s->second / r->second);
-    };
-    std::printf("\nfastest repetition, store against the raw C API:\n");
-    ratio("BM_StoreInsert", "BM_Baseline_RawInsert");
-    ratio("BM_StoreRead", "BM_Baseline_RawRead");
+    std::printf("\nFastest repetition of each case as a multiple of the raw C API (target: at most 1.5):\n");
+    reporter.PrintRatio("BM_StoreInsert", "BM_Baseline_RawInsert");
+    reporter.PrintRatio("BM_StoreRead", "BM_Baseline_RawRead");
     return 0;
 }

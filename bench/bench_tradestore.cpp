@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "bench/support/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -447,23 +449,6 @@ BENCHMARK(BM_Write_TradeStoreScrambled)->Apply(Configure);
 BENCHMARK(BM_Page_RawCApi)->Apply(Configure);
 BENCHMARK(BM_Page_TradeStore)->Apply(Configure);
 
-// Keeps the fastest repetition of each case (on a shared machine other work only ever adds time).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-                const auto user = run.counters.find("user_ms");
-                if (user != run.counters.end())
-                    userMs[run.run_name.function_name] = user->second.value;
-            }
-        }
-    }
-    std::map<std::string, double> times;
-    std::map<std::string, double> userMs;
-};
 
 }  // namespace
 
@@ -483,20 +468,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     std::printf("\nFastest repetition of each case, as a multiple of the raw C API (target: at most 1.5):\n");
-    const auto ratio = [&](const char* store, const char* raw) {
-        const auto s = reporter.times.find(store);
-        const auto r = reporter.times.find(raw);
-        if (s == reporter.times.end() || r == reporter.times.end() || r->second <= 0)
-            return;
-        std::printf("%-30s %.2f x %s (wall)", store, s->second / r->second, raw);
-        const auto su = reporter.userMs.find(store);
-        const auto ru = reporter.userMs.find(raw);
-        if (su != reporter.userMs.end() && ru != reporter.userMs.end() && ru->second > 0)
-            std::printf(", %.2f x (user CPU)", su->second / ru->second);
-        std::printf("\n");
-    };
-    ratio("BM_Write_TradeStore", "BM_Write_RawCApi");
-    ratio("BM_Write_TradeStoreScrambled", "BM_Write_RawCApi");
-    ratio("BM_Page_TradeStore", "BM_Page_RawCApi");
+    reporter.PrintRatio("BM_Write_TradeStore", "BM_Write_RawCApi");
+    reporter.PrintRatio("BM_Write_TradeStoreScrambled", "BM_Write_RawCApi");
+    reporter.PrintRatio("BM_Page_TradeStore", "BM_Page_RawCApi");
     return 0;
 }
