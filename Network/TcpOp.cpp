@@ -1,8 +1,12 @@
 #include "Network/TcpOp.h"
 
-#include <mutex>
+#include "common/ExactlyTime.h"
+#include "common/NetworkCfg.h"
+#include "platform/AnsiCodec.h"
 
 namespace {
+
+std::string Narrow(const QByteArray& bytes) { return std::string(bytes.constData(), std::size_t(bytes.size())); }
 
 std::mutex& FactoryLock() {
     static std::mutex lock;
@@ -28,5 +32,94 @@ std::unique_ptr<CNetworkOpBase> CreateTcpOp() {
         factory = Factory();
     }
     std::unique_ptr<CNetworkOpBase> op = factory ? factory() : nullptr;
-    return op ? std::move(op) : std::make_unique<CAbsentTcpOp>();
+    return op ? std::move(op) : std::make_unique<CTcpOp>();
+}
+
+void CZVQClientSink::SetNotifyHandler(ZopNotifyHandler handler) {
+    if (!handler)
+        return;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_handler = handler;
+}
+
+ZopNotifyHandler CZVQClientSink::Handler() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_handler;
+}
+
+void CZVQClientSink::OnLogin(int result) {
+    if (m_owner)
+        m_owner->m_loginWaiter.SetResult(result, std::string());
+}
+
+void CZVQClientSink::OnKeepAlive(uint32_t serverTime) {
+    // The wire carries the lower 32 bits unsigned; widened without sign, times after 2038 still count.
+    CExactlyTime::instance()->SetTime(CTime(serverTime));
+}
+
+void CZVQClientSink::OnAppData(int result, const std::string& msg) {
+    if (m_owner)
+        m_owner->m_requestWaiter.SetResult(result, msg);
+}
+
+void CZVQClientSink::OnZopNotify(const std::string& msg) {
+    if (ZopNotifyHandler handler = Handler())
+        handler(QString::fromUtf8(msg.data(), qsizetype(msg.size())));
+}
+
+void CZVQClientSink::OnDisconnect() {
+    if (ZopNotifyHandler handler = Handler())
+        handler(QStringLiteral("连接断开"));
+}
+
+CTcpOp::CTcpOp() : m_sink(std::make_unique<CZVQClientSink>(this)) {}
+
+CTcpOp::~CTcpOp() {
+    Logout();
+    // The client's threads end with it, so no callback reaches the sink after this.
+    if (m_client)
+        DestroyZVQClientInstance();
+    m_client = nullptr;
+    m_sink.reset();
+}
+
+void CTcpOp::SetNotifyHandler(ZopNotifyHandler handler) { m_sink->SetNotifyHandler(handler); }
+
+int32_t CTcpOp::Login(const QString& userID, const QString& password) {
+    std::lock_guard<std::recursive_mutex> guard(m_opLock);
+    m_client = GetZVQClientInstance();
+    const auto cfg = GetNetworkCfg();
+    const std::string address = Narrow(platform::ToAnsi(cfg->CommunicateMode.ZVQM_URL));
+    m_loginWaiter.Arm();
+    const int32_t prepared = m_client->Initialize(m_sink.get(), address, IsPlainFraming(*cfg), IsNetworkLogOn(*cfg));
+    m_client->Login(Narrow(platform::ToAnsi(userID)), Narrow(platform::ToAnsi(password)));
+    const int64_t wait = prepared != 0 ? 1 : ZvqmTimeoutMilliseconds(*cfg);
+    if (m_loginWaiter.Wait(wait) != CWaitForEvent::EOutcome::Signalled)
+        return 1;
+    return m_loginWaiter.Result();
+}
+
+int32_t CTcpOp::Send(const QString&, const QString&, const QByteArray& body, QByteArray& response, int32_t& status) {
+    std::lock_guard<std::recursive_mutex> guard(m_opLock);
+    if (!m_client || !m_client->IsLogined())
+        return 0;
+    const auto cfg = GetNetworkCfg();
+    m_requestWaiter.Arm();
+    m_client->ZopRequest(Narrow(body));
+    if (m_requestWaiter.Wait(ZvqmTimeoutMilliseconds(*cfg)) != CWaitForEvent::EOutcome::Signalled)
+        return 0;
+    const std::string text = m_requestWaiter.Text();
+    response = QByteArray(text.data(), qsizetype(text.size()));
+    status = m_requestWaiter.Result();
+    if (status != 0)
+        return 0;
+    status = 200;
+    return 1;
+}
+
+int32_t CTcpOp::Logout() {
+    std::lock_guard<std::recursive_mutex> guard(m_opLock);
+    if (m_client && m_client->IsLogined())
+        return m_client->Logout();
+    return 1;
 }

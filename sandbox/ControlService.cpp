@@ -84,9 +84,6 @@ void RegisterControlService(SandboxServer& server, std::function<void()> shutdow
                   ctx.log.Clear();
                   Answer(res, {{"ok", true}});
               }));
-    http.Get("/__control/network-ini", Action([&ctx](const httplib::Request&, httplib::Response& res) {
-                 res.set_content(NetworkIniText(NetworkIniSettings(ctx.market.BaseUrl())), "text/plain; charset=utf-8");
-             }));
     http.Post("/__control/reset", Action([&ctx](const httplib::Request&, httplib::Response& res) {
                   std::string error;
                   if (!ctx.market.Reset(error))
@@ -99,6 +96,12 @@ void RegisterControlService(SandboxServer& server, std::function<void()> shutdow
                   Answer(res, {{"ok", true}});
                   shutdown();
               }));
+}
+
+void RegisterNetworkIniControl(SandboxServer& server, std::vector<IniSetting> settings) {
+    server.Http().Get("/__control/network-ini", [settings](const httplib::Request&, httplib::Response& res) {
+        res.set_content(NetworkIniText(settings), "text/plain; charset=utf-8");
+    });
 }
 
 }  // namespace zvsandbox

@@ -8,10 +8,12 @@
 //   GET  /__control/checkcode          the code of the last check-code picture, {"code":".."}
 //   GET  /__control/requests           the requests received (see RequestLog.h)
 //   POST /__control/requests/clear     forget them
-//   GET  /__control/network-ini        network.ini settings pointing at this stand-in (ini text)
+//   GET  /__control/network-ini        network.ini settings pointing at this stand-in (ini text), the
+//                                      same that --network-ini writes (RegisterNetworkIniControl)
 //   POST /__control/reset              reload the data file; forget faults, sessions, logins, requests
 //   POST /__control/shutdown           stop serving and end the process
 
+#include "sandbox/NetworkIni.h"
 #include "sandbox/SandboxServer.h"
 
 #include <functional>
@@ -19,5 +21,7 @@
 namespace zvsandbox {
 
 void RegisterControlService(SandboxServer& server, std::function<void()> shutdown);
+// Registered once the settings are known, that is after the product server has its port.
+void RegisterNetworkIniControl(SandboxServer& server, std::vector<IniSetting> settings);
 
 }  // namespace zvsandbox

@@ -56,10 +56,16 @@ void RegisterProductControl(SandboxServer& server, productserver::ProductServer*
 }
 
 void AddProductServerSettings(std::vector<IniSetting>& settings, int productPort) {
-    for (IniSetting& setting : settings)
-        if (setting.section == "CommunicateMode" && setting.key == "NetworkType")
-            setting.value = "3";
-    settings.push_back({"CommunicateMode", "ZVQM_URL", "127.0.0.1:" + std::to_string(productPort)});
+    // Beside NetworkType, so that an ini text made of these settings holds one CommunicateMode section.
+    const IniSetting address{"CommunicateMode", "ZVQM_URL", "127.0.0.1:" + std::to_string(productPort)};
+    for (auto setting = settings.begin(); setting != settings.end(); ++setting) {
+        if (setting->section == "CommunicateMode" && setting->key == "NetworkType") {
+            setting->value = "3";
+            settings.insert(setting + 1, address);
+            return;
+        }
+    }
+    settings.push_back(address);
 }
 
 }  // namespace zvsandbox

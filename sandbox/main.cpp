@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
         std::cerr << "zvsandbox: " << error << "\n";
         return 1;
     }
+    RegisterNetworkIniControl(server, iniSettings);
     std::cout << port << std::endl;
     if (product)
         std::cout << "product-port " << product->Port() << std::endl;

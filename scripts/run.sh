@@ -1,7 +1,7 @@
 #!/bin/sh
-# Starts the stand-in marketplace (zvsandbox) with the demo shop on a free port, points the program's
-# Configurations/network.ini at it, and starts QuillmateGUI from the build folder; without a display the
-# program runs under a virtual one. The stand-in stops when the program ends.
+# Starts the stand-in marketplace (zvsandbox) with the demo shop and its product server on free ports,
+# points the program's Configurations/network.ini at both, and starts QuillmateGUI from the build folder;
+# without a display the program runs under a virtual one. The stand-in stops when the program ends.
 set -eu
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +11,7 @@ data="$root/sandbox/data/demo.json"
 network_ini="$build/app/Configurations/network.ini"
 
 port_file=$(mktemp)
-"$sandbox" --data "$data" --network-ini "$network_ini" >"$port_file" &
+"$sandbox" --data "$data" --network-ini "$network_ini" --product-port 0 >"$port_file" &
 sandbox_pid=$!
 stop_sandbox() {
   kill "$sandbox_pid" 2>/dev/null || true
@@ -21,7 +21,8 @@ stop_sandbox() {
 trap stop_sandbox EXIT
 trap 'exit 130' INT TERM
 
-# The stand-in prints its port once it listens and network.ini is written.
+# The stand-in prints its port once it listens and network.ini is written (the product server's port
+# follows on the second line).
 tries=0
 until [ -s "$port_file" ]; do
   if ! kill -0 "$sandbox_pid" 2>/dev/null; then

@@ -179,17 +179,23 @@ TEST_F(CommunicatorTest, ProductServerOnlyNeverFallsBackToHttp) {
     EXPECT_EQ(nettest::LogMessages(QStringLiteral("Communicator.log")).size(), 1);
 }
 
-// Without the product-server client installed, the absent operation stands in and mode 3 works by HTTP.
-TEST_F(CommunicatorTest, WithoutAProductServerClientMixedModeWorksByHttp) {
+// The real product-server operation before any login: mode 3 sends by HTTP, and a login to an address
+// the client cannot read fails after the brief wait.
+TEST_F(CommunicatorTest, BeforeAProductServerLoginMixedModeWorksByHttp) {
     InstallTcpOpFactory(nullptr);
     LoopbackHttpServer server([](const SRecordedRequest&) { return HttpAnswer(200, "{\"http\":1}"); });
-    UseSettings("3");
+    nettest::SetNetworkCfg([](CNetworkCfg& cfg) {
+        cfg.CommunicateMode.NetworkType = QStringLiteral("3");
+        cfg.CommunicateMode.ZVQM_URL = QStringLiteral("127.0.0.1:no-port");
+        cfg.CommunicateMode.ZVQM_Timeout = QStringLiteral("600");
+    });
     CCommunicator communicator;
     QByteArray body = kBody, response;
     int32_t status = 0;
     ZopParamMap params;
     communicator.SendData(server.Url(QStringLiteral("/")), QString(), body, response, status, params, nullptr, nullptr);
     EXPECT_EQ(status, 200);
+    EXPECT_EQ(response, "{\"http\":1}");
     EXPECT_EQ(communicator.LoginProductServer(QStringLiteral("nick"), QStringLiteral("pw")), 1);
     EXPECT_EQ(communicator.LogoutProductServer(), 1);
 }

@@ -3,6 +3,7 @@
 #include "Network/ZopAppConfig.h"
 
 #include "common/Services.h"
+#include "zvclient/ZVClientConfig.h"
 
 #include <mutex>
 
@@ -19,7 +20,8 @@ class LiveEnvironment : public testing::Environment {
 public:
     void SetUp() override {
         const bool started = SuiteSandbox().Start(
-            QString(), {QStringLiteral("--app-key"), kAppKey, QStringLiteral("--app-secret"), kAppSecret});
+            QString(), {QStringLiteral("--app-key"), kAppKey, QStringLiteral("--app-secret"), kAppSecret,
+                        QStringLiteral("--product-port"), QStringLiteral("0")});
         ASSERT_TRUE(started) << SuiteSandbox().Error().toStdString();
     }
     void TearDown() override { SuiteSandbox().Stop(); }
@@ -44,6 +46,17 @@ std::vector<uint32_t> Pauses() {
     return g_pauses;
 }
 
+std::string ProductCommand(const std::string& command) {
+    const nlohmann::json answer = Sandbox().ControlPost("/__control/product", {{"command", command}});
+    return answer.value("reply", answer.dump());
+}
+
+int ProductStat(const std::string& name) {
+    const std::string stats = ProductCommand("stats");
+    const std::size_t at = stats.find(" " + name + "=");
+    return at == std::string::npos ? -1 : std::atoi(stats.c_str() + at + name.size() + 2);
+}
+
 std::vector<nlohmann::json> RequestsTo(const std::string& pathPrefix) {
     std::vector<nlohmann::json> matching;
     const nlohmann::json requests = Sandbox().Requests();
@@ -61,6 +74,15 @@ void LiveTest::SetUp() {
         std::lock_guard<std::mutex> guard(g_pauseLock);
         g_pauses.clear();
     }
+    for (const char* command : {"silent off", "listen", "login-result auto", "servertime now", "token", "drop", "clear"})
+        ASSERT_EQ(ProductCommand(command).rfind("ok", 0), 0u) << command;
+    // The product-server client's pauses scaled down, so logins and reconnects take milliseconds.
+    auto* client = new CZVClientConfig();
+    client->ProductServer.StartPauseMs = 0;
+    client->ProductServer.ReadyPollMs = 5;
+    client->ProductServer.KeepAliveMs = 100;
+    client->ProductServer.ReconnectDelayMs = 200;
+    CAutoLoadConfigIni<CZVClientConfig>::instance().Reset(client);
     SetHttpRetryPause(&RecordPause);
     UseNetworkType("2");
     UseApp(kAppKey, kAppSecret);

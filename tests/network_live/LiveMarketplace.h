@@ -1,8 +1,9 @@
 #pragma once
 // The live suite runs the network code against zvsandbox, the stand-in marketplace: one stand-in for the
 // whole suite, started with an application key and secret of the suite's own, which the client reads
-// from its ZopApp.ini settings. Every test starts from the demo shop's state, with the client's
-// network.ini written by the stand-in itself.
+// from its ZopApp.ini settings, and with its product server on a port of its own. Every test starts from
+// the demo shop's state and the product server's defaults, with the client's network.ini written by the
+// stand-in itself.
 
 #include "Network/HttpOp.h"
 
@@ -27,6 +28,11 @@ test::SandboxProcess& Sandbox();
 
 // The retry pauses taken since the test began (recorded, not slept).
 std::vector<uint32_t> Pauses();
+
+// Runs one control command of the stand-in's product server; its reply line ("ok ...", "error ...").
+std::string ProductCommand(const std::string& command);
+// The number after "name=" in the product server's "stats" reply; -1 when absent.
+int ProductStat(const std::string& name);
 
 // The requests the stand-in received for paths that begin with the prefix.
 std::vector<nlohmann::json> RequestsTo(const std::string& pathPrefix);
