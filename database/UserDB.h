@@ -230,6 +230,10 @@ public:
     // Deletes every SKU row of each goods, in one transaction. A failure rolls the whole call back and is
     // then raised to the caller.
     void DeleteSkuUnits(const QStringList& goodsIds);
+    // Replaces every SKU row of the goods by the given rows (each stored as it is, a replace on goods and
+    // combination) as one whole: a failure keeps the goods' earlier rows and is raised to the caller.
+    // Inside a transaction of the caller it is a savepoint of that transaction.
+    void ReplaceSkuUnits(const QString& goodsId, const std::vector<SSkuUnit>& skus);
 
     // Reads the member's row into the record when there is one; the record stays as it is otherwise.
     void GetUserInfo(const QString& userName, SUserInfo& info);

@@ -7,6 +7,7 @@
 #include "common/PictureFiles.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
+#include "database/StoreTransaction.h"
 #include "database/UserDBRowMapping.h"
 #include "database/UserDBStatements.h"
 
@@ -317,6 +318,23 @@ void CUserDB::UpdateOrInsertSkuUnit(const SSkuUnit& sku) {
 
 void CUserDB::DeleteSkuUnits(const QStringList& goodsIds) {
     RunPerGoodsInTransaction(goodsIds, {GetDatabaseCfg()->SkuUnitSqls.DeleteSkuUnitsByGoods}, false);
+}
+
+void CUserDB::ReplaceSkuUnits(const QString& goodsId, const std::vector<SSkuUnit>& skus) {
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    SQLite3Database db = GetThreadConnection();
+    CStoreTransaction transaction(db);
+    {
+        auto remove = Keep(cfg->SkuUnitSqls.DeleteSkuUnitsByGoods);
+        remove.ParamByName(QStringLiteral("GoodsId")).BindString(goodsId);
+        remove.Execute();
+    }
+    for (const SSkuUnit& sku : skus) {
+        auto statement = Keep(cfg->SkuUnitSqls.UpdateOrInsertSkuUnit);
+        BindSkuUnit(sku, statement);
+        statement.Execute();
+    }
+    transaction.Commit();
 }
 
 // ---- user info -------------------------------------------------------------------------------------

@@ -302,6 +302,52 @@ TEST_F(UserDBUnits, SkuRowsAreUniquePerCombinationAndReadWithoutTheirId) {
     EXPECT_EQ(store->GetThreadConnection().Query(QStringLiteral("SELECT Id FROM SkuUnit")).FieldAt(0).AsInt64(), sku.Id);
 }
 
+TEST_F(UserDBUnits, ReplacingTheSkuRowsOfAGoodsIsAllOrNothing) {
+    auto sku = [](const QString& goods, const QString& properties, int32_t quantity) {
+        SSkuUnit unit;
+        unit.GoodsId = goods;
+        unit.Properties = properties;
+        unit.Quantity = quantity;
+        return unit;
+    };
+    auto quantities = [&](const QString& goods) {
+        std::vector<SSkuUnit> skus;
+        store->GetSkuUnitsByGoodsId(goods, skus);
+        std::map<QString, int32_t> byCombination;
+        for (const SSkuUnit& unit : skus)
+            byCombination.emplace(unit.Properties, unit.Quantity);
+        return byCombination;
+    };
+    store->UpdateOrInsertSkuUnit(sku(QStringLiteral("G1"), QStringLiteral("1:1"), 1));
+    store->UpdateOrInsertSkuUnit(sku(QStringLiteral("G1"), QStringLiteral("1:2"), 2));
+    store->UpdateOrInsertSkuUnit(sku(QStringLiteral("G2"), QStringLiteral("1:1"), 9));
+
+    store->ReplaceSkuUnits(QStringLiteral("G1"), {sku(QStringLiteral("G1"), QStringLiteral("1:2"), 20),
+                                                  sku(QStringLiteral("G1"), QStringLiteral("1:3"), 30)});
+    EXPECT_EQ(quantities(QStringLiteral("G1")),
+              (std::map<QString, int32_t>{{QStringLiteral("1:2"), 20}, {QStringLiteral("1:3"), 30}}));
+    EXPECT_EQ(quantities(QStringLiteral("G2")), (std::map<QString, int32_t>{{QStringLiteral("1:1"), 9}}));
+
+    // A row refused midway: the goods keeps its earlier rows.
+    SQLite3Database db = store->GetThreadConnection();
+    db.Exec(QStringLiteral("CREATE TRIGGER RefuseSku BEFORE INSERT ON SkuUnit WHEN new.Properties = 'bad' BEGIN "
+                           "SELECT RAISE(ABORT, 'refused'); END"));
+    EXPECT_EQ(CodeOf([&] {
+                  store->ReplaceSkuUnits(QStringLiteral("G1"), {sku(QStringLiteral("G1"), QStringLiteral("1:4"), 4),
+                                                                sku(QStringLiteral("G1"), QStringLiteral("bad"), 5)});
+              }),
+              QStringLiteral("DBERR_DATASET_EXECUTING"));
+    EXPECT_EQ(quantities(QStringLiteral("G1")),
+              (std::map<QString, int32_t>{{QStringLiteral("1:2"), 20}, {QStringLiteral("1:3"), 30}}));
+
+    // Inside a transaction of the caller it is part of that transaction.
+    store->BeginTransaction();
+    store->ReplaceSkuUnits(QStringLiteral("G1"), {});
+    EXPECT_TRUE(quantities(QStringLiteral("G1")).empty());
+    store->RollbackTransaction();
+    EXPECT_EQ(quantities(QStringLiteral("G1")).size(), 2u);
+}
+
 TEST_F(UserDBUnits, UserInfoIsStoredWholeAndReadInPart) {
     SUserInfo info;
     info.UserId = QStringLiteral("uid-1");
