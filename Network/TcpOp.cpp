@@ -105,7 +105,9 @@ int32_t CTcpOp::Send(const QString&, const QString&, const QByteArray& body, QBy
         return 0;
     const auto cfg = GetNetworkCfg();
     m_requestWaiter.Arm();
-    m_client->ZopRequest(Narrow(body));
+    // A request the client could not take gets no answer: no use waiting for one.
+    if (m_client->ZopRequest(Narrow(body)) != 0)
+        return 0;
     if (m_requestWaiter.Wait(ZvqmTimeoutMilliseconds(*cfg)) != CWaitForEvent::EOutcome::Signalled)
         return 0;
     const std::string text = m_requestWaiter.Text();

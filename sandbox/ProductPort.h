@@ -19,9 +19,9 @@ namespace zvsandbox {
 
 struct ProductPortOptions {
     std::optional<int> port;  // none: no product server; 0: the system chooses
-    std::string initialKey = "mirth";
-    uint8_t keyFiller = 0;
-    uint32_t maxPackageBytes = 64u * 1024u * 1024u;
+    std::string initialKey = zvdefaults::kInitialKey;
+    uint8_t keyFiller = zvdefaults::kKeyFiller;
+    uint32_t maxPackageBytes = zvdefaults::kMaxPackageBytes;
     std::map<std::string, std::string> users;  // empty: every member logs in
 };
 

@@ -12,6 +12,8 @@
 // answer has reached it, so after a login this server reads with the session key and falls back to the
 // initial one, and holds back everything it would send until a frame under the session key has arrived.
 
+#include "zvclient/ZVFramingDefaults.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -26,9 +28,9 @@
 namespace productserver {
 
 struct Options {
-    std::string initialKey = "mirth";
-    uint8_t keyFiller = 0;
-    uint32_t maxPackageBytes = 64u * 1024u * 1024u;
+    std::string initialKey = zvdefaults::kInitialKey;
+    uint8_t keyFiller = zvdefaults::kKeyFiller;
+    uint32_t maxPackageBytes = zvdefaults::kMaxPackageBytes;
     // Member name to password. While it is empty every member logs in (the digest then serves as the
     // session key unchecked).
     std::map<std::string, std::string> users;

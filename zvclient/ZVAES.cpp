@@ -63,11 +63,13 @@ void CZVAES::SetKey(const std::string& key) {
 
 int CZVAES::Encrypt(std::string& out, const std::string& in) {
     const std::size_t whole = in.size() - in.size() % kBlock;
-    Transform(m_encrypt, out, in.data(), whole);
+    if (!Transform(m_encrypt, out, in.data(), whole))
+        return -1;
     if (whole < in.size()) {
         char last[kBlock] = {};
         in.copy(last, in.size() - whole, whole);
-        Transform(m_encrypt, out, last, kBlock);
+        if (!Transform(m_encrypt, out, last, kBlock))
+            return -1;
     }
     return 0;
 }
@@ -75,6 +77,5 @@ int CZVAES::Encrypt(std::string& out, const std::string& in) {
 int CZVAES::Decrypt(std::string& out, const std::string& in) {
     if (in.size() % kBlock != 0)
         return -1;
-    Transform(m_decrypt, out, in.data(), in.size());
-    return 0;
+    return Transform(m_decrypt, out, in.data(), in.size()) ? 0 : -1;
 }

@@ -21,10 +21,10 @@ public:
     void SetKey(const std::string& key);
 
     // Appends the encryption of `in` to `out`: each whole block on its own, and a last partial block
-    // filled up with zero bytes. An empty input gives nothing. Answers 0.
+    // filled up with zero bytes. An empty input gives nothing. Answers 0; -1 when the cipher fails.
     int Encrypt(std::string& out, const std::string& in);
     // Appends the decryption of `in` (zero filling kept) and answers 0; -1 and nothing appended when the
-    // length of `in` is not a multiple of 16.
+    // length of `in` is not a multiple of 16 or the cipher fails.
     int Decrypt(std::string& out, const std::string& in);
 
 private:

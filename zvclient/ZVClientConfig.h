@@ -7,6 +7,7 @@
 // shorten.
 
 #include "common/ConfigHolder.h"
+#include "zvclient/ZVFramingDefaults.h"
 
 #include <QString>
 
@@ -16,10 +17,10 @@
 class CZVClientConfig {
 public:
     struct SProductServer {
-        QString InitialKey = QStringLiteral("mirth");
-        uint32_t KeyFiller = 0;  // the byte value 0..255 that fills keys up to 32 bytes
+        QString InitialKey = QString::fromLatin1(zvdefaults::kInitialKey);
+        uint32_t KeyFiller = zvdefaults::kKeyFiller;  // the byte value 0..255 that fills keys up to 32 bytes
         // The largest frame body, plain message or length prefix a peer may announce.
-        uint32_t MaxPackageBytes = 64u * 1024u * 1024u;
+        uint32_t MaxPackageBytes = zvdefaults::kMaxPackageBytes;
         uint32_t KeepAliveMs = 30000;
         uint32_t ReceiveTimeoutMs = 120000;
         uint32_t ReconnectDelayMs = 5000;
@@ -49,9 +50,9 @@ public:
 
 // The settings as the framework uses them: narrow types, and periods and counts of at least one.
 struct SZVFrameworkSettings {
-    std::string initialKey = "mirth";
-    uint8_t keyFiller = 0;
-    uint32_t maxPackageBytes = 64u * 1024u * 1024u;
+    std::string initialKey = zvdefaults::kInitialKey;
+    uint8_t keyFiller = zvdefaults::kKeyFiller;
+    uint32_t maxPackageBytes = zvdefaults::kMaxPackageBytes;
     uint32_t keepAliveMs = 30000;
     uint32_t receiveTimeoutMs = 120000;
     uint32_t reconnectDelayMs = 5000;

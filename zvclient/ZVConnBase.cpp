@@ -33,6 +33,9 @@ int CZVConnBase::OpenWithSink(IZVTransportSink* sink) {
 }
 
 int CZVConnBase::SendData(ACE_Message_Block* message) {
+    // Queued behind other messages on a connection that is gone, it would never leave.
+    if (m_state.load() == kDisconnected)
+        return kDisconnected;
     if (m_pending > kMaxPending) {
         ZV_LOG_ERROR("CZVConnBase::SendData: buffer overflow!");
         return -1;

@@ -238,11 +238,21 @@ int32_t CZVQClientImp::ZopRequest(const std::string& request) {
     std::lock_guard<std::recursive_mutex> api(m_apiLock);
     if (Status() != kZVQLoggedIn)
         return 1;
-    m_mainThread->PostMsg(new CZopRequestMsg(this, request));
+    // A framework thread that no longer takes messages never sends the request: say so now.
+    if (m_mainThread->PostMsg(new CZopRequestMsg(this, request)) != 0)
+        return -1;
     return 0;
 }
 
-void CZVQClientImp::SendAppRequest_i(const std::string& request) { SendPdu(new CPduApp(UserID(), request, 0, 0)); }
+void CZVQClientImp::SendAppRequest_i(const std::string& request) {
+    const int result = CurrentTransport() ? SendPdu(new CPduApp(UserID(), request, 0, 0)) : -1;
+    if (result == 0)
+        return;
+    // The request never left: its failure is the answer, so the caller does not wait out its time-out.
+    ZV_LOG_ERROR("CZVQClientImp::SendAppRequest_i: the request could not be sent, rv=" << result);
+    if (IZVQClientSink* sink = m_pSink.load())
+        sink->OnAppData(result, std::string());
+}
 
 int32_t CZVQClientImp::Logout() {
     ZV_LOG_INFO(this, "CZVQClientImp::Logout: status=" << Status());

@@ -153,6 +153,11 @@ TEST(ZVConnFraming, ATruncatedFrameWaitsWithoutClosing) {
     EXPECT_TRUE(side.sink.disconnects.empty());
     EXPECT_EQ(side.socket->disconnects, 0);
     EXPECT_EQ(side.connection->State(), CZVConnBase::kOpen);
+
+    // The peer closes with the frame still short: the loss is reported once, the part is never delivered.
+    side.connection->OnDisconnect(kZVReasonSocketLost, CZVTransportRef(side.socket.Get()));
+    EXPECT_TRUE(side.sink.packages.empty());
+    EXPECT_EQ(side.sink.disconnects, std::vector<int>{kZVReasonSocketLost});
 }
 
 // Whatever cannot be cut, decrypted, inflated or checked closes the connection and tells the sink once;
@@ -292,6 +297,13 @@ TEST(ZVConnFraming, SendingOnADisconnectedConnectionFails) {
     SPlain refused;
     refused.socket->refuse = true;
     EXPECT_EQ(refused.connection->SendData(message.get()), -1);
+
+    // A message behind one that waits for the socket is refused too once the connection is gone.
+    SPlain waiting;
+    waiting.socket->wouldBlock = true;
+    EXPECT_EQ(waiting.connection->SendData(message.get()), 0);
+    waiting.connection->Disconnect(0);
+    EXPECT_EQ(waiting.connection->SendData(message.get()), 2);
 }
 
 TEST(ZVConnFraming, ALossReportedByTheSocketReachesTheSinkOnce) {

@@ -107,6 +107,18 @@ TEST(ZVTransportHandler, APeerThatClosesIsReportedOnce) {
     EXPECT_EQ(pair.Disconnects(), std::vector<int>{kZVReasonSocketLost});
 }
 
+// A read with nothing there (a spurious wake-up) answers 0, which keeps the handler in its reactor: the
+// data that comes later is still read.
+TEST(ZVTransportHandler, AReadThatWouldBlockKeepsTheHandlerRegistered) {
+    SSocketPair pair;
+    int answer = -7;
+    pair.OnWorker([&] { answer = pair.handler->handle_input(pair.handler->get_handle()); });
+    EXPECT_EQ(answer, 0);
+    ASSERT_EQ(::write(pair.peer, "late", 4), 4);
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return pair.Total() == 4; }));
+    EXPECT_TRUE(pair.Disconnects().empty());
+}
+
 TEST(ZVTransportHandler, DisconnectFromAboveReportsNothing) {
     zvtest::CLogCapture log;
     SSocketPair pair;

@@ -74,3 +74,44 @@ TEST(ZVSandboxProductPort, RequestsTunnelIntoTheStandInGateway) {
     DestroyZVQClientInstance();
     sandbox.Stop();
 }
+
+// The key and the filler are settings on both sides: with the same non-default values the client logs
+// in; with the built-in ones against that server it never does.
+TEST(ZVSandboxProductPort, TheInitialKeyAndFillerAreSettingsOnBothSides) {
+    test::SandboxProcess sandbox;
+    ASSERT_TRUE(sandbox.Start(QString(), {QStringLiteral("--product-port"), QStringLiteral("0"),
+                                          QStringLiteral("--product-key"), QStringLiteral("quill"),
+                                          QStringLiteral("--product-key-filler"), QStringLiteral("7")}))
+        << sandbox.Error().toStdString();
+    const std::string portReply = sandbox.ControlPost("/__control/product", {{"command", "port"}})["reply"];
+    ASSERT_EQ(portReply.rfind("ok ", 0), 0u) << portReply;
+    const std::string address = "127.0.0.1:" + portReply.substr(3);
+
+    for (const bool sameKey : {true, false}) {
+        zvtest::UseSettings([&](CZVClientConfig::SProductServer& p) {
+            p.StartPauseMs = 0;
+            p.ReadyPollMs = 5;
+            p.KeepAliveMs = 100;
+            if (sameKey) {
+                p.InitialKey = QStringLiteral("quill");
+                p.KeyFiller = 7;
+            }
+        });
+        CSandboxSink sink;
+        IZVQClient* client = GetZVQClientInstance();
+        ASSERT_EQ(client->Initialize(&sink, address, false, false), 0);
+        ASSERT_EQ(client->Login("demoseller", "demo1234"), 0);
+        if (sameKey) {
+            ASSERT_TRUE(zvtest::WaitUntil([&] { return !sink.Read(sink.logins).empty(); }));
+            EXPECT_EQ(sink.Read(sink.logins)[0], 0);
+        } else {
+            const auto loggedIn = [&] {
+                const std::vector<int> logins = sink.Read(sink.logins);
+                return !logins.empty() && logins[0] == 0;
+            };
+            EXPECT_FALSE(zvtest::WaitUntil(loggedIn, std::chrono::milliseconds(500)));
+        }
+        DestroyZVQClientInstance();
+    }
+    sandbox.Stop();
+}
