@@ -20,7 +20,7 @@ TEST(MemberGoodsStore, WithoutAMemberNothingIsReached) {
 
 TEST(MemberGoodsStore, TheMembersGoodsStoreAndNickAreReached) {
     auto store = test::OpenStore();
-    test::SkuModelMember member(store.get());
+    test::LoggedInStoreMember member(store.get());
     EXPECT_EQ(&GetMemberGoodsStore(), store.get());
     EXPECT_EQ(GetMemberNick(), test::TestNick());
 }

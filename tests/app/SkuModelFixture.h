@@ -27,24 +27,6 @@ constexpr int32_t kColour = 1;
 constexpr int32_t kSize = 2;
 constexpr int32_t kBrand = 20;
 
-class SkuModelMember : public ILoginedUser, public IUserCenter {
-public:
-    explicit SkuModelMember(CUserDB* store) : m_store(store) { InstallUserCenter(this); }
-    ~SkuModelMember() override { InstallUserCenter(nullptr); }
-    SkuModelMember(const SkuModelMember&) = delete;
-    SkuModelMember& operator=(const SkuModelMember&) = delete;
-
-    QString GetNick() override { return TestNick(); }
-    IGoodsStoreLookups* GetUserDB() override { return m_store; }
-    const SUserInfo& GetUserInfo() override { return m_info; }
-    QString GetPasswordHash() override { return QString(); }
-    ILoginedUser* GetLoginedUser() override { return this; }
-
-private:
-    CUserDB* m_store;
-    SUserInfo m_info;
-};
-
 // The 8-byte entries of a property blob.
 inline QByteArray BlobOf(const std::vector<std::pair<int32_t, int32_t>>& pairs) {
     QByteArray blob;
@@ -70,7 +52,7 @@ class SkuModelTest : public testing::Test {
 protected:
     void SetUp() override {
         store = OpenStore();
-        member = std::make_unique<SkuModelMember>(store.get());
+        member = std::make_unique<LoggedInStoreMember>(store.get());
         AddCategory(kClothing, QString());
         AddProperty(kClothing, kColour, QStringLiteral("颜色"), 1, 1, 1, 1);
         AddProperty(kClothing, kSize, QStringLiteral("尺码"), 1, 1, 0, 2);
@@ -173,7 +155,7 @@ protected:
     }
 
     std::unique_ptr<CUserDB> store;
-    std::unique_ptr<SkuModelMember> member;
+    std::unique_ptr<LoggedInStoreMember> member;
 };
 
 }  // namespace test

@@ -6,6 +6,7 @@
 #include "common/AppPathes.h"
 #include "database/DatabaseCfg.h"
 #include "database/GoodsRecords.h"
+#include "common/Services.h"
 #include "database/UserDB.h"
 #include "dbcommon/DbPageScrambler.h"
 #include "dbcommon/PageCodec.h"
@@ -24,6 +25,30 @@ inline const QString& TestNick() {
     static const QString nick = QStringLiteral("卖家seller");
     return nick;
 }
+
+// The member logged in for the length of a test: installed as the user centre, with the given goods
+// store and nick.
+class LoggedInStoreMember : public ILoginedUser, public IUserCenter {
+public:
+    explicit LoggedInStoreMember(IGoodsStoreLookups* store, QString nick = TestNick())
+        : m_store(store), m_nick(std::move(nick)) {
+        InstallUserCenter(this);
+    }
+    ~LoggedInStoreMember() override { InstallUserCenter(nullptr); }
+    LoggedInStoreMember(const LoggedInStoreMember&) = delete;
+    LoggedInStoreMember& operator=(const LoggedInStoreMember&) = delete;
+
+    QString GetNick() override { return m_nick; }
+    IGoodsStoreLookups* GetUserDB() override { return m_store; }
+    const SUserInfo& GetUserInfo() override { return m_info; }
+    QString GetPasswordHash() override { return QString(); }
+    ILoginedUser* GetLoginedUser() override { return this; }
+
+private:
+    IGoodsStoreLookups* m_store;
+    QString m_nick;
+    SUserInfo m_info;
+};
 
 inline QString StoreFilePath(const QString& nick = TestNick()) {
     return CAppPathes::instance().GetUserFolder(nick) + QStringLiteral("User4.db");

@@ -50,21 +50,6 @@ protected:
     std::unique_ptr<CUserDB> store;
 };
 
-class LoggedInMember : public ILoginedUser, public IUserCenter {
-public:
-    explicit LoggedInMember(CUserDB* store) : m_store(store) { InstallUserCenter(this); }
-    ~LoggedInMember() override { InstallUserCenter(nullptr); }
-    QString GetNick() override { return test::TestNick(); }
-    IGoodsStoreLookups* GetUserDB() override { return m_store; }
-    const SUserInfo& GetUserInfo() override { return m_info; }
-    QString GetPasswordHash() override { return QString(); }
-    ILoginedUser* GetLoginedUser() override { return this; }
-
-private:
-    CUserDB* m_store;
-    SUserInfo m_info;
-};
-
 }  // namespace
 
 TEST_F(UserDBUnits, PicturesAreStoredReplacedAndListedInTypeAndIndexOrder) {
@@ -184,7 +169,7 @@ TEST_F(UserDBUnits, AFailedDeletionOfSkuPicturesOrRowsIsRolledBackAndReported) {
 }
 
 TEST_F(UserDBUnits, MainPictureChangesApplyToEveryGoodsAndCopyTheFileOnce) {
-    LoggedInMember member(store.get());
+    test::LoggedInStoreMember member(store.get());
     std::vector<int64_t> rowIds;
     std::vector<SGoodsRecord> goods;
     for (int i = 0; i < 3; ++i) {

@@ -356,43 +356,10 @@ TEST(UserDB, ADetachedStoreWorksOnTheFileItsCallerOpens) {
     EXPECT_EQ(test::CountRows(spare, QStringLiteral("Goods")), 0);
 }
 
-namespace {
-
-class StoreMember : public ILoginedUser {
-public:
-    QString nick;
-    IGoodsStoreLookups* store = nullptr;
-    SUserInfo info;
-    QString GetNick() override { return nick; }
-    IGoodsStoreLookups* GetUserDB() override { return store; }
-    const SUserInfo& GetUserInfo() override { return info; }
-    QString GetPasswordHash() override { return QString(); }
-};
-
-class OneMemberCenter : public IUserCenter {
-public:
-    ILoginedUser* member = nullptr;
-    ILoginedUser* GetLoginedUser() override { return member; }
-};
-
-struct SLoggedIn {
-    StoreMember member;
-    OneMemberCenter users;
-    explicit SLoggedIn(CUserDB* store, const QString& nick) {
-        member.nick = nick;
-        member.store = store;
-        users.member = &member;
-        InstallUserCenter(&users);
-    }
-    ~SLoggedIn() { InstallUserCenter(nullptr); }
-};
-
-}  // namespace
-
 TEST(UserDB, IsCurrentMemberComparesWithTheLoggedInMembersStoreExactly) {
     EXPECT_FALSE(CUserDB::IsCurrentMember(test::TestNick()));
     auto store = test::OpenStore();
-    SLoggedIn login(store.get(), test::TestNick());
+    test::LoggedInStoreMember login(store.get());
     EXPECT_TRUE(CUserDB::IsCurrentMember(test::TestNick()));
     EXPECT_FALSE(CUserDB::IsCurrentMember(test::TestNick().toUpper()));
     EXPECT_FALSE(CUserDB::IsCurrentMember(QString()));
@@ -400,7 +367,7 @@ TEST(UserDB, IsCurrentMemberComparesWithTheLoggedInMembersStoreExactly) {
 
 TEST(UserDB, CopyPictureFilesNamesEachCopyByItsContentAndNeverOverwrites) {
     auto store = test::OpenStore();
-    SLoggedIn login(store.get(), test::TestNick());
+    test::LoggedInStoreMember login(store.get());
     const QString source = test::NewTempFolder();
     test::WriteBytes(source + QStringLiteral("a.jpg"), "same picture");
     test::WriteBytes(source + QStringLiteral("b.jpg"), "same picture");
