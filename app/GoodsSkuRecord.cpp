@@ -7,24 +7,11 @@
 #include "common/UrlEncode.h"
 #include "database/UserDB.h"
 
-#include <QtEndian>
-
 #include <algorithm>
 
 namespace {
 
 const QString kSaleWithoutPair = QStringLiteral("salewithoutpair");
-
-// The pairs of a property blob in blob order: 8-byte entries of a 32-bit little-endian property id and
-// value id; a trailing part shorter than an entry is ignored.
-std::vector<PropertyValuePair> ReadBlobPairs(const QByteArray& blob) {
-    std::vector<PropertyValuePair> pairs;
-    for (qsizetype at = 0; at + 8 <= blob.size(); at += 8) {
-        const char* entry = blob.constData() + at;
-        pairs.emplace_back(qFromLittleEndian<int32_t>(entry), qFromLittleEndian<int32_t>(entry + 4));
-    }
-    return pairs;
-}
 
 char16_t FoldAsciiCase(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
 
@@ -82,10 +69,8 @@ void SGoodsSkuRecord::LoadCategory() {
 
     // The goods' stored pairs count only for the category they were chosen in.
     PropertyPairMap storedPairs;
-    if (ModelCategoryId == CategoryId) {
-        for (const PropertyValuePair& pair : ReadBlobPairs(PropertiesBytes()))
-            storedPairs.emplace(pair);
-    }
+    if (ModelCategoryId == CategoryId)
+        ReadPropertyBlob(PropertiesBytes(), storedPairs);
     for (const CategoryPropertyRecord& property : properties) {
         if (property.SellProperty != 1)
             continue;

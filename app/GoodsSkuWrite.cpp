@@ -7,28 +7,14 @@
 #include "common/MainLanguage.h"
 #include "database/UserDB.h"
 
-#include <QtEndian>
-
-namespace {
-
-void AppendBlobEntry(QByteArray& blob, int32_t propertyId, int32_t valueId) {
-    char entry[8];
-    qToLittleEndian<int32_t>(propertyId, entry);
-    qToLittleEndian<int32_t>(valueId, entry + 4);
-    blob.append(entry, sizeof entry);
-}
-
-}  // namespace
-
 int32_t SGoodsSkuRecord::WriteSaleProperties(SGoodsRecord& target, QString& message, int32_t messageCounter) {
     // Chosen values that make no SKU are not sale properties of the goods.
     if (SkuRows.empty())
         Selection.clear();
 
-    QByteArray blob = target.PropertiesBytes();
-    for (const auto& [propertyId, valueId] : Selection)
-        AppendBlobEntry(blob, propertyId, valueId);
-    target.SetPropertiesBytes(blob);
+    QByteArray selected;
+    WritePropertyBlob(Selection, selected);
+    target.SetPropertiesBytes(target.PropertiesBytes() + selected);
 
     QString aliases;
     for (const auto& [pair, alias] : ValueAliases) {

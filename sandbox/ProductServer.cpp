@@ -585,6 +585,14 @@ std::string ProductServer::RunCommandChecked(const std::string& line) {
              << " keepalives=" << m_keepAlives << " requests=" << m_requests << " badframes=" << m_badFrames;
         return text.str();
     }
+    if (command == "reset") {
+        for (const char* step : {"silent off", "listen", "login-result auto", "servertime now", "token", "drop", "clear"}) {
+            const std::string reply = RunCommandChecked(step);
+            if (reply.rfind("ok", 0) != 0)
+                return reply;
+        }
+        return "ok";
+    }
     if (command == "clear") {
         m_receivedPdus.clear();
         m_receivedFrames.clear();

@@ -80,6 +80,8 @@ public:
     //   stats                         ok connections=N accepted=N logins=N logouts=N keepalives=N
     //                                 requests=N badframes=N
     //   clear                         forgets the records and the queued answers
+    //   reset                         back to the defaults between tests: answers again, listens, checks
+    //                                 logins, the current time, random tokens, no connection, clear
     std::string Execute(const std::string& command);
 
 private:

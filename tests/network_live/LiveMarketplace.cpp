@@ -3,7 +3,7 @@
 #include "Network/ZopAppConfig.h"
 
 #include "common/Services.h"
-#include "zvclient/ZVClientConfig.h"
+#include "zvclient/ZVTestDoubles.h"
 
 #include <mutex>
 
@@ -74,15 +74,14 @@ void LiveTest::SetUp() {
         std::lock_guard<std::mutex> guard(g_pauseLock);
         g_pauses.clear();
     }
-    for (const char* command : {"silent off", "listen", "login-result auto", "servertime now", "token", "drop", "clear"})
-        ASSERT_EQ(ProductCommand(command).rfind("ok", 0), 0u) << command;
+    ASSERT_EQ(ProductCommand("reset"), "ok");
     // The product-server client's pauses scaled down, so logins and reconnects take milliseconds.
-    auto* client = new CZVClientConfig();
-    client->ProductServer.StartPauseMs = 0;
-    client->ProductServer.ReadyPollMs = 5;
-    client->ProductServer.KeepAliveMs = 100;
-    client->ProductServer.ReconnectDelayMs = 200;
-    CAutoLoadConfigIni<CZVClientConfig>::instance().Reset(client);
+    zvtest::UseSettings([](CZVClientConfig::SProductServer& p) {
+        p.StartPauseMs = 0;
+        p.ReadyPollMs = 5;
+        p.KeepAliveMs = 100;
+        p.ReconnectDelayMs = 200;
+    });
     SetHttpRetryPause(&RecordPause);
     UseNetworkType("2");
     UseApp(kAppKey, kAppSecret);

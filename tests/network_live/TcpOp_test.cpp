@@ -7,20 +7,20 @@
 #include "common/ExactlyTime.h"
 #include "common/NetworkCfg.h"
 
+#include "zvclient/ZVTestDoubles.h"
+
 #include "LiveMarketplace.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
 
 using live::ProductCommand;
 using live::RequestsTo;
+using zvtest::WaitUntil;
 
 const QString kMember = QStringLiteral("demoseller");
 const QString kPassword = QStringLiteral("demo1234");
@@ -36,16 +36,6 @@ void RecordNotice(const QString& text) {
 std::vector<QString> Notices() {
     std::lock_guard<std::mutex> guard(g_noticeLock);
     return g_notices;
-}
-
-bool WaitUntil(const std::function<bool()>& predicate) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > end)
-            return predicate();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 class LiveTcpOp : public live::LiveTest {

@@ -122,8 +122,7 @@ int CProductServerProcess::Stat(const std::string& name) {
 }
 
 void CProductServerProcess::Reset() {
-    for (const char* command : {"silent off", "listen", "login-result auto", "servertime now", "token", "drop", "clear"})
-        Command(command);
+    Command("reset");
 }
 
 }  // namespace zvtest
