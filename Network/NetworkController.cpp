@@ -9,7 +9,7 @@
 #include "common/DateTime.h"
 #include "common/Md5.h"
 #include "common/NetworkCfg.h"
-#include "common/Services.h"
+#include "common/ServiceHooks.h"
 #include "platform/AnsiCodec.h"
 
 #include <ctime>
@@ -60,12 +60,10 @@ void CNetworkController::AddSystemParams(const QString& method, ZopParamMap& par
     params.Set(QStringLiteral("v"), QStringLiteral("2.0"));
     params.Set(QStringLiteral("api_key"), GetZopAppConfig()->ZopApp.AppKey);
     params.Set(kSession, GetSessionId(true));
-    if (IUserCenter* users = GetUserCenter()) {
-        if (ILoginedUser* member = users->GetLoginedUser()) {
-            const QString userName = member->GetUserInfo().UserName;
-            if (!userName.isEmpty())
-                params.Set(QStringLiteral("session_uid"), userName);
-        }
+    if (IMemberHooks* member = GetLoggedInMemberHooks()) {
+        const QString userName = member->GetUserInfo().UserName;
+        if (!userName.isEmpty())
+            params.Set(QStringLiteral("session_uid"), userName);
     }
     params.Set(QStringLiteral("format"), QStringLiteral("json"));
     params.Set(kTimestamp, GetServerTimestamp());
@@ -90,8 +88,7 @@ int32_t CNetworkController::OnSendDataResult(const QString& answer, ZopParamMap&
     // A renewal in progress on this thread (the server-time check of a login) never starts another.
     if (IsSessionRenewalRunning())
         return 0;
-    IUserCenter* users = GetUserCenter();
-    ILoginedUser* member = users ? users->GetLoginedUser() : nullptr;
+    IMemberHooks* member = GetLoggedInMemberHooks();
     if (!member)
         return 0;
     try {

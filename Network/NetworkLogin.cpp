@@ -18,7 +18,7 @@
 #include "common/NetworkCfg.h"
 #include "common/TickCounter.h"
 #include "common/UrlEncode.h"
-#include "database/PasswordHash.h"
+#include "common/PasswordHash.h"
 #include "platform/AnsiCodec.h"
 
 #include <QDateTime>

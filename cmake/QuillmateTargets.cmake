@@ -1,13 +1,65 @@
-# One static library per source folder: every .cpp of the folder goes in, so adding a file needs no
-# edit here. Dependencies point down only (platform, common, dbcommon, database, Network, app, ...).
-function(quillmate_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  # A folder's main.cpp is its program's entry point, never part of the library.
+# The targets of the tree and the rules they keep. docs/ARCHITECTURE.md is the map; this file makes it hold.
+#
+# A library is the .cpp, .h and .inc files of one folder (and of the subfolders it names), so adding a file
+# needs no edit here. It exposes only its own headers: they are linked into a folder of their own in the
+# build tree, under their path from the project root ("common/IniNode.h"), and that folder is the
+# library's only public include folder. A library therefore sees the headers of what it links and nothing
+# else: a lower library that includes a higher one's header, or a core library that includes a widget
+# header, fails to compile.
+
+# The precompiled headers of every library and test program: the Qt and standard headers that nearly
+# every translation unit of the tree includes. A header that pulls in a large library (the JSON library,
+# GoogleTest, Qt Widgets) is added per target by the targets that use it everywhere.
+set(QUILLMATE_CORE_PCH
+  <QByteArray> <QString> <QStringList> <QList> <QMap> <QHash> <QVariant> <QFile> <QDir> <QFileInfo>
+  <QDateTime> <QObject>
+  <algorithm> <atomic> <cstdint> <functional> <map> <memory> <mutex> <optional> <set> <string> <utility>
+  <vector>)
+
+# Links the headers among `files` into the staged include folder of `target` and makes that folder the
+# target's include folder (PUBLIC, or the given scope).
+function(quillmate_stage_headers target scope)
+  set(stage ${PROJECT_BINARY_DIR}/include/${target})
+  file(REMOVE_RECURSE ${stage})
+  foreach(file ${ARGN})
+    if(file MATCHES "\\.(h|inc)$")
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${file})
+      get_filename_component(folder ${stage}/${relative} DIRECTORY)
+      file(MAKE_DIRECTORY ${folder})
+      file(CREATE_LINK ${file} ${stage}/${relative} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(${target} ${scope} ${stage})
+endfunction()
+
+# The sources of the current folder and of the named subfolders; a folder's main.cpp is its program's
+# entry point, never part of a library.
+function(quillmate_folder_sources out)
+  set(sources)
+  foreach(folder "." ${ARGN})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp
+         ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.inc)
+    list(APPEND sources ${found})
+  endforeach()
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# quillmate_library(<target> [SUBFOLDERS <folder>...] [PCH <header>...] DEPENDS <target>...)
+# One static library of the current folder. DEPENDS are the libraries it builds on; they must sit below it.
+function(quillmate_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;SUBFOLDERS;PCH" ${ARGN})
+  quillmate_folder_sources(sources ${ARG_SUBFOLDERS})
+  if(NOT sources)
+    # A folder made ready for code still to come: linkable already, holding nothing.
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
+    return()
+  endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  quillmate_stage_headers(${name} PUBLIC ${sources})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  target_precompile_headers(${name} PRIVATE ${QUILLMATE_CORE_PCH} ${ARG_PCH})
 endfunction()
 
 # The tests of one folder: tests/<folder>/*.cpp become one executable, labelled with the folder for
@@ -15,16 +67,24 @@ endfunction()
 # ONE_PROCESS runs the whole executable as one test, for suites that share something costly to start
 # (the stand-in marketplace): start it once in a testing::Environment. LABEL gives another label than
 # the folder's name, so that e.g. tests/network_live (one process, against the stand-in marketplace) and
-# tests/network (one process per test) both answer `ctest -L network`.
+# tests/network (one process per test) both answer `ctest -L network`. WIDGETS gives the suite the
+# widget test support (a QApplication and the recording UI services); without it the suite runs on a
+# QCoreApplication and links no widget module.
 function(quillmate_tests folder)
-  cmake_parse_arguments(ARG "ONE_PROCESS" "LABEL" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_PROCESS;WIDGETS" "LABEL" "DEPENDS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL ${folder})
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   set(target test_${folder})
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} testsupport GTest::gtest GTest::gmock)
+  if(ARG_WIDGETS)
+    set(support testmain_widgets)
+  else()
+    set(support testmain)
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} ${support} GTest::gtest GTest::gmock)
+  target_precompile_headers(${target} PRIVATE ${QUILLMATE_CORE_PCH} <gtest/gtest.h> <gmock/gmock.h>)
   if(ARG_ONE_PROCESS)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 600)

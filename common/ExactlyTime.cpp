@@ -1,6 +1,6 @@
 #include "common/ExactlyTime.h"
 
-#include "common/Services.h"
+#include "common/ServiceHooks.h"
 
 #include <ctime>
 #include <utility>
@@ -103,7 +103,7 @@ bool CExactlyTime::Sync() {
 }
 
 bool CExactlyTime::SyncLocked() {
-    IWebKiss* webKiss = GetWebKiss();
+    IDataServiceHooks* webKiss = GetDataServiceHooks();
     if (!webKiss)
         return false;  // no data service yet: go on from the current base
 

@@ -3,7 +3,6 @@
 #include "platform/AtomicFile.h"
 
 #include "common/AppPathes.h"
-#include "common/ControlIds.h"
 
 #include <QUrl>
 
@@ -39,28 +38,4 @@ QString WriteTempHtmlFile(const QString& html) {
     if (!platform::AtomicWriteFile(path, (GetHtmlPageHead() + html + GetHtmlPageTail()).toUtf8()))
         return {};
     return QUrl::fromLocalFile(path).toString();
-}
-
-CHtmlView::CHtmlView(QWidget* parent) : QTextBrowser(parent) {
-    setOpenExternalLinks(false);
-}
-
-void CHtmlView::Navigate(const QString& url) { setSource(QUrl(url)); }
-
-bool CHtmlView::HasDocument() const { return source().isValid() || !document()->isEmpty(); }
-
-CHtmlView* CreateHtmlView(QWidget* parent) {
-    auto* view = new CHtmlView(parent);
-    view->setWindowTitle(QStringLiteral("Dummy Name"));
-    SetControlId(view, CHtmlView::kViewId);
-    if (parent)
-        view->setGeometry(parent->rect());
-    view->show();
-    return view;
-}
-
-void WriteHtmlToDocument(CHtmlView* view, const QString& html) {
-    if (!view || !view->HasDocument())
-        return;
-    view->setHtml(GetHtmlPageHead() + html + GetHtmlPageTail());
 }

@@ -1,10 +1,8 @@
 #pragma once
-// Pages of HTML that the program builds and shows: escaping outside data, the fixed head and tail of a
-// page, the temporary page file, and the HTML view that shows such pages (a text browser: it runs no
-// scripts and loads nothing from the network).
+// Pages of HTML that the program builds: escaping outside data, the fixed head and tail of a page, and the
+// temporary page file. The view that shows such pages is common/widgets/HtmlView.h.
 
 #include <QString>
-#include <QTextBrowser>
 
 // Escapes text for HTML element content and quoted attribute values: & < > " and '. All
 // outside data (marketplace answers, member input, file contents) goes through it before it is put into
@@ -22,25 +20,3 @@ QString GetHtmlPageTail();
 // and the file keeps what it held, so the caller can tell it apart from a fresh page and show no stale
 // one.
 QString WriteTempHtmlFile(const QString& html);
-
-// The HTML view of the program's dialogs.
-class CHtmlView : public QTextBrowser {
-public:
-    // Child id of a view made by CreateHtmlView.
-    static constexpr int kViewId = 0xE900;
-
-    explicit CHtmlView(QWidget* parent = nullptr);
-
-    // Shows the page at a URL (the temporary page of WriteTempHtmlFile).
-    void Navigate(const QString& url);
-    // Whether the view shows a page.
-    bool HasDocument() const;
-};
-
-// A new visible HTML view filling the parent's client area, titled "Dummy Name" with child id 0xE900; the
-// parent owns it.
-CHtmlView* CreateHtmlView(QWidget* parent);
-
-// Replaces the body of the page the view shows by the given HTML; nothing happens without a view or
-// without a page shown in it.
-void WriteHtmlToDocument(CHtmlView* view, const QString& html);

@@ -1,6 +1,6 @@
 #include "common/MainThreadCall.h"
 
-#include "common/XApplication.h"
+#include "common/PumpStep.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -59,7 +59,7 @@ void RunMainThreadCall(const std::shared_ptr<SMainThreadCall>& call) {
             return;
         call->state = ECallState::Running;
     }
-    CXApplication::RunPumpStep([&call] {
+    CPumpStep::Run([&call] {
         struct SReleaseWaiter {
             SMainThreadCall& call;
             ~SReleaseWaiter() {

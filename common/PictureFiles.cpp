@@ -1,7 +1,7 @@
 #include "common/PictureFiles.h"
 
 #include "common/AppPathes.h"
-#include "common/Services.h"
+#include "common/ServiceHooks.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +15,7 @@ enum class EUseCount { Pictures, VideoPreviews };
 bool DeleteIfUnused(const QString& pictureName, EUseCount which) {
     if (pictureName.isEmpty() || !IsUsablePictureName(pictureName))
         return false;
-    IUserCenter* users = GetUserCenter();
-    ILoginedUser* user = users ? users->GetLoginedUser() : nullptr;
+    IMemberHooks* user = GetLoggedInMemberHooks();
     IGoodsStoreLookups* store = user ? user->GetUserDB() : nullptr;
     if (!store)
         return false;

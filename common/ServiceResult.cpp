@@ -1,7 +1,7 @@
 #include "common/ServiceResult.h"
 
 #include "common/LeadingInt.h"
-#include "common/Services.h"
+#include "common/ServiceHooks.h"
 #include "common/UrlEncode.h"
 
 #include <QStringList>
@@ -14,14 +14,9 @@ constexpr int32_t kPermissionRootCategory = 33;
 constexpr int32_t kConsumerProtectionFlag = 8;
 constexpr int32_t kCategoryPermissionFlag = 4;
 
-ILoginedUser* LoggedInMember() {
-    IUserCenter* users = GetUserCenter();
-    return users ? users->GetLoginedUser() : nullptr;
-}
-
 // A session error re-validates the session when `mayRenew`, and otherwise counts as a lost session.
 int Classify(QString& errorOut, const QString& code, const QString& message, bool mayRenew) {
-    IWebKiss* service = GetWebKiss();
+    IDataServiceHooks* service = GetDataServiceHooks();
     if (service && service->IsSuccessCode(code))
         return ServiceResultSuccess;
     if (service && service->IsSessionErrorCode(code)) {
@@ -57,7 +52,7 @@ int RunServiceOperation(QString& errorOut, const std::function<void(QString& cod
 }
 
 void LoadCategoryFeatures(int64_t categoryId, TextMap& features) {
-    ILoginedUser* user = LoggedInMember();
+    IMemberHooks* user = GetLoggedInMemberHooks();
     IGoodsStoreLookups* store = user ? user->GetUserDB() : nullptr;
     if (!store)
         return;
@@ -78,7 +73,7 @@ void LoadCategoryFeatures(int64_t categoryId, TextMap& features) {
 }
 
 int CheckPrepayCategory(const int64_t* categoryId) {
-    ILoginedUser* user = LoggedInMember();
+    IMemberHooks* user = GetLoggedInMemberHooks();
     if (!user)
         return 0;
     const SUserInfo info = user->GetUserInfo();
@@ -90,7 +85,7 @@ int CheckPrepayCategory(const int64_t* categoryId) {
     const auto prepay = features.find(QStringLiteral("prepay_cat"));
     const int32_t p = prepay != features.end() ? LeadingInt32(prepay->second) : 0;
 
-    IWebKiss* service = GetWebKiss();
+    IDataServiceHooks* service = GetDataServiceHooks();
     const int64_t root = service ? service->GetRootCategoryId(user->GetUserDB(), *categoryId) : *categoryId;
     // Only the low 32 bits of the identifier take part in the comparison.
     const bool permissionRoot = int32_t(uint32_t(uint64_t(root))) == kPermissionRootCategory;

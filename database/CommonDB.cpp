@@ -4,7 +4,7 @@
 #include "common/ErrorMsgs.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
-#include "database/PasswordHash.h"
+#include "common/PasswordHash.h"
 #include "dbcommon/DbPageScrambler.h"
 #include "dbcommon/PageCodec.h"
 #include "dbcommon/Sqlite3Binding.h"

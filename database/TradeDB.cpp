@@ -3,7 +3,7 @@
 #include "database/TradeDB.h"
 
 #include "common/AppPathes.h"
-#include "common/Services.h"
+#include "common/ServiceHooks.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
 #include "database/StoreSchemas.h"
@@ -34,8 +34,7 @@ const QString kCacheSize = QStringLiteral("PRAGMA cache_size = 65536;");
 
 // The version the member's goods store read at its opening, -1 when there is no such store.
 double OpenedGoodsStoreVersion() {
-    IUserCenter* users = GetUserCenter();
-    ILoginedUser* member = users ? users->GetLoginedUser() : nullptr;
+    IMemberHooks* member = GetLoggedInMemberHooks();
     IGoodsStoreLookups* goods = member ? member->GetUserDB() : nullptr;
     return goods ? goods->GetOpenedVersion() : -1.0;
 }

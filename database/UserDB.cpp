@@ -6,7 +6,6 @@
 #include "common/AppPathes.h"
 #include "common/FileUtils.h"
 #include "common/MainLanguage.h"
-#include "common/UiServices.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
 #include "database/StoreSchemas.h"
@@ -20,6 +19,7 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 
 using sqlite3xx::SQLite3Database;
@@ -41,11 +41,34 @@ CUserDB::MigrationRunner& InstalledMigrationRunner() {
     return runner;
 }
 
+CUserDB::ErrorNotice& InstalledErrorNotice() {
+    static CUserDB::ErrorNotice notice;
+    return notice;
+}
+
+// Tells the seller through the installed notice; without one the text goes to stderr, so it is never lost.
+void NotifyError(const QString& text) {
+    CUserDB::ErrorNotice notice;
+    {
+        std::lock_guard<std::mutex> guard(MigrationRunnerLock());
+        notice = InstalledErrorNotice();
+    }
+    if (notice)
+        notice(text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
 }  // namespace
 
 void CUserDB::InstallMigrationRunner(MigrationRunner runner) {
     std::lock_guard<std::mutex> guard(MigrationRunnerLock());
     InstalledMigrationRunner() = std::move(runner);
+}
+
+void CUserDB::InstallErrorNotice(ErrorNotice notice) {
+    std::lock_guard<std::mutex> guard(MigrationRunnerLock());
+    InstalledErrorNotice() = std::move(notice);
 }
 
 void CUserDB::BuildGoodsColumnBinders() { GoodsColumnBinders(); }
@@ -206,9 +229,8 @@ void CUserDB::ClearGoods() {
 }
 
 bool CUserDB::IsCurrentMember(const QString& memberName) {
-    IUserCenter* users = GetUserCenter();
-    ILoginedUser* user = users ? users->GetLoginedUser() : nullptr;
-    auto* store = user ? dynamic_cast<CUserDB*>(user->GetUserDB()) : nullptr;
+    IMemberHooks* user = GetLoggedInMemberHooks();
+    IGoodsStoreLookups* store = user ? user->GetUserDB() : nullptr;
     return store && store->GetMemberName() == memberName;
 }
 
@@ -217,8 +239,7 @@ void CUserDB::CopyPictureFiles(const QStringList& paths, SUserDataImportInfo& pr
     progress.TotalSteps = int32_t(paths.size());
     progress.DoneSteps = 0;
 
-    IUserCenter* users = GetUserCenter();
-    ILoginedUser* user = users ? users->GetLoginedUser() : nullptr;
+    IMemberHooks* user = GetLoggedInMemberHooks();
     QString folder;
     if (user) {
         folder = CAppPathes::instance().GetUserImagesFolder(user->GetNick());
@@ -285,7 +306,7 @@ void CUserDB::RebuildOldLayout() {
     m_main.Close();
     // QFile::rename fails rather than replace an existing file.
     if (!QFile::rename(m_databasePath, m_oldFilePath)) {
-        ShowMessageBox(nullptr, GetMainLanguage()->Strings.CopyDBError, QString(), EMsgButtons::Ok, EMsgIcon::Error);
+        NotifyError(GetMainLanguage()->Strings.CopyDBError);
         m_oldFilePath.clear();
         return;  // the main connection stays closed: the opening fails at its next statement
     }

@@ -21,7 +21,7 @@
 // and user info (UserDBUnits.cpp), reference data (UserDBReference.cpp).
 
 #include "database/ReferenceRecords.h"
-#include "common/Services.h"
+#include "common/ServiceHooks.h"
 #include "database/GoodsRecords.h"
 #include "database/UserDBRecords.h"
 #include "database/StatementCache.h"
@@ -53,6 +53,12 @@ public:
     // application; without one the old file stays aside and the new store starts empty.
     using MigrationRunner = std::function<void(CUserDB& store, const QString& title)>;
     static void InstallMigrationRunner(MigrationRunner runner);
+
+    // Tells the seller of a failure that needs no answer (the old store could not be moved aside), on the
+    // thread that opens the store: the application installs one that shows the error message box on the
+    // UI thread. Without one the text goes to stderr.
+    using ErrorNotice = std::function<void(const QString& text)>;
+    static void InstallErrorNotice(ErrorNotice notice);
 
     // Makes the column setters of the update of chosen columns; the program calls it at start-up, before
     // any worker starts.
@@ -98,7 +104,7 @@ public:
     // never over an existing file; failed copies are passed over. Counts every path as a step.
     void CopyPictureFiles(const QStringList& paths, SUserDataImportInfo& progress);
 
-    const QString& GetMemberName() const { return m_memberName; }
+    QString GetMemberName() const override { return m_memberName; }
     const QString& GetDatabasePath() const { return m_databasePath; }
     // Where a file of an old layout was moved before the rebuild; empty otherwise.
     const QString& GetOldFilePath() const { return m_oldFilePath; }

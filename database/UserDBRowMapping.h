@@ -5,7 +5,7 @@
 // visited in the order of the record's table; missing parameters and columns are never an error.
 
 #include "database/ReferenceRecords.h"
-#include "common/Services.h"
+#include "common/ServiceHooks.h"
 #include "database/GoodsRecords.h"
 #include "database/UserDBRecords.h"
 #include "dbcommon/Sqlite3Statement.h"

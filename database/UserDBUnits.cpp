@@ -33,8 +33,7 @@ const char16_t kMainPicDelete[] =
     u"DELETE FROM PicUnit WHERE GoodsId = :GoodsId AND Type = 0 AND PicIndex = :PicIndex AND Name = :Name";
 
 QString LoggedInNick() {
-    IUserCenter* users = GetUserCenter();
-    ILoginedUser* user = users ? users->GetLoginedUser() : nullptr;
+    IMemberHooks* user = GetLoggedInMemberHooks();
     return user ? user->GetNick() : QString();
 }
 

@@ -1,6 +1,6 @@
 // Pictures of chosen values: set, shown and saved with real files in the member's picture folder.
 
-#include "app/GoodsSkuRecord.h"
+#include "app/core/GoodsSkuRecord.h"
 
 #include "common/AppPathes.h"
 #include "common/Md5.h"

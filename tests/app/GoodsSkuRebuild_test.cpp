@@ -1,7 +1,7 @@
 // The SKU rows rebuilt from the chosen values: normal, no-pair and custom mode, extension rows, and
 // rows built from a multi-value text.
 
-#include "app/GoodsSkuRecord.h"
+#include "app/core/GoodsSkuRecord.h"
 
 #include "tests/app/SkuModelFixture.h"
 

@@ -1,7 +1,7 @@
 // Loading the sale-property model from a real goods store; selection, aliases, features, value texts and
 // the row setters.
 
-#include "app/GoodsSkuRecord.h"
+#include "app/core/GoodsSkuRecord.h"
 
 #include "tests/app/SkuModelFixture.h"
 

@@ -1,7 +1,7 @@
 // Writing the model back: pairs and aliases into a goods record, SKU rows into the goods store, and a
 // whole edit through the real store.
 
-#include "app/GoodsSkuRecord.h"
+#include "app/core/GoodsSkuRecord.h"
 
 #include "tests/app/SkuModelFixture.h"
 

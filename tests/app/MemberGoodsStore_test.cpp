@@ -1,6 +1,6 @@
 // Reaching the logged-in member's goods store.
 
-#include "app/MemberGoodsStore.h"
+#include "app/core/MemberGoodsStore.h"
 
 #include "tests/app/SkuModelFixture.h"
 #include "tests/common/FakeServices.h"
@@ -11,16 +11,21 @@ TEST(MemberGoodsStore, WithoutAMemberNothingIsReached) {
     EXPECT_EQ(test::CodeOf([] { GetMemberGoodsStore(); }), QStringLiteral("APPERR_NO_GOODS_STORE"));
     EXPECT_EQ(test::CodeOf([] { GetMemberNick(); }), QStringLiteral("APPERR_NO_GOODS_STORE"));
 
-    test::FakeServices services;  // a member whose store is no goods store
+    // The foundation's hooks alone are no user centre of the workspace.
+    test::FakeServices services;
+    EXPECT_EQ(test::CodeOf([] { GetMemberGoodsStore(); }), QStringLiteral("APPERR_NO_GOODS_STORE"));
+    EXPECT_EQ(test::CodeOf([] { GetMemberNick(); }), QStringLiteral("APPERR_NO_GOODS_STORE"));
+}
+
+TEST(MemberGoodsStore, AMemberWithoutAnOpenStoreHasANickButNoStore) {
+    test::LoggedInWorkspaceMember member(nullptr, QStringLiteral("seller"));
     EXPECT_EQ(test::CodeOf([] { GetMemberGoodsStore(); }), QStringLiteral("APPERR_NO_GOODS_STORE"));
     EXPECT_EQ(GetMemberNick(), QStringLiteral("seller"));
-    services.LogOut();
-    EXPECT_EQ(test::CodeOf([] { GetMemberGoodsStore(); }), QStringLiteral("APPERR_NO_GOODS_STORE"));
 }
 
 TEST(MemberGoodsStore, TheMembersGoodsStoreAndNickAreReached) {
     auto store = test::OpenStore();
-    test::LoggedInStoreMember member(store.get());
+    test::LoggedInWorkspaceMember member(store.get());
     EXPECT_EQ(&GetMemberGoodsStore(), store.get());
     EXPECT_EQ(GetMemberNick(), test::TestNick());
 }

@@ -1,6 +1,6 @@
 // Pair and combination texts, and how a combination finds its SKU row.
 
-#include "app/SkuCombination.h"
+#include "app/core/SkuCombination.h"
 
 #include <gtest/gtest.h>
 

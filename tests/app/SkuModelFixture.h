@@ -3,9 +3,9 @@
 // category: two sale properties, colour (1, required, with pictures) and size (2, required), and one
 // property that is not a sale property (20, brand). Goods of the category are made and stored on demand.
 
-#include "app/GoodsSkuRecord.h"
+#include "app/core/GoodsSkuRecord.h"
 #include "common/PictureFiles.h"
-#include "common/Services.h"
+#include "app/core/UserCenter.h"
 #include "common/XException.h"
 #include "database/UserDB.h"
 #include "tests/database/GoodsStoreFixture.h"
@@ -20,6 +20,9 @@
 #include <vector>
 
 namespace test {
+
+// The member logged in for the length of a test, installed as the workspace's user centre.
+using LoggedInWorkspaceMember = TLoggedInMember<ILoginedUser, IUserCenter, CUserDB, &InstallUserCenter>;
 
 constexpr int64_t kClothing = 50012345678LL;  // above 32 bits
 constexpr int64_t kShoes = 50099999999LL;
@@ -52,7 +55,7 @@ class SkuModelTest : public testing::Test {
 protected:
     void SetUp() override {
         store = OpenStore();
-        member = std::make_unique<LoggedInStoreMember>(store.get());
+        member = std::make_unique<LoggedInWorkspaceMember>(store.get());
         AddCategory(kClothing, QString());
         AddProperty(kClothing, kColour, QStringLiteral("颜色"), 1, 1, 1, 1);
         AddProperty(kClothing, kSize, QStringLiteral("尺码"), 1, 1, 0, 2);
@@ -155,7 +158,7 @@ protected:
     }
 
     std::unique_ptr<CUserDB> store;
-    std::unique_ptr<LoggedInStoreMember> member;
+    std::unique_ptr<LoggedInWorkspaceMember> member;
 };
 
 }  // namespace test

@@ -1,6 +1,6 @@
 #include "common/ExactlyTime.h"
 
-#include "common/Services.h"
+#include "common/ServiceHooks.h"
 #include "common/XException.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ CTime Utc(int year, int month, int day, int hour = 0, int minute = 0, int second
 }
 
 // A data service whose server-time answer the test chooses.
-class FakeWebKiss : public IWebKiss {
+class FakeWebKiss : public IDataServiceHooks {
 public:
     std::function<void(QString&, QString&)> answer = [](QString& time, QString& code) {
         time = QStringLiteral("2010-05-06 12:34:56");
@@ -60,14 +60,14 @@ class ExactlyTimeTest : public testing::Test {
 protected:
     void SetUp() override {
         UseTimeZone("UTC0");
-        InstallWebKiss(&webKiss);
+        InstallDataServiceHooks(&webKiss);
         CExactlyTime::SetClockSources(
             {[this] { return tick.load(); }, [this] { return machineTime.load(); }});
     }
     void TearDown() override {
         ReleaseExactlyTime();
         CExactlyTime::SetClockSources({});
-        InstallWebKiss(nullptr);
+        InstallDataServiceHooks(nullptr);
     }
 
     void AdvanceMilliseconds(uint32_t milliseconds) { tick += milliseconds; }
@@ -177,7 +177,7 @@ TEST_F(ExactlyTimeTest, AFailedResyncKeepsTheOldBaseAndRetriesOnEveryCall) {
 }
 
 TEST_F(ExactlyTimeTest, WithoutADataServiceGoesOnFromMachineTime) {
-    InstallWebKiss(nullptr);
+    InstallDataServiceHooks(nullptr);
     ref_ptr<CExactlyTime> clock = CExactlyTime::instance();
     CTime now = 0;
     EXPECT_FALSE(clock->GetTime(now));

@@ -2,7 +2,7 @@
 // Small stand-ins for the higher layers the foundation calls (data service, user centre, logged-in
 // member, goods store), installed for the length of one test.
 
-#include "common/Services.h"
+#include "common/ServiceHooks.h"
 
 #include <QString>
 
@@ -18,6 +18,9 @@ public:
     std::map<QString, int32_t> videoPreviewUses;
     int useQueries = 0;
     double openedVersion = -1.0;
+    QString memberName = QStringLiteral("seller");
+
+    QString GetMemberName() const override { return memberName; }
 
     void GetCategoryFeatures(int64_t categoryId, QString& text) override {
         const auto found = features.find(categoryId);
@@ -37,7 +40,7 @@ public:
     double GetOpenedVersion() override { return openedVersion; }
 };
 
-class FakeWebKiss : public IWebKiss {
+class FakeWebKiss : public IDataServiceHooks {
 public:
     bool IsSuccessCode(const QString& code) override { return code == QStringLiteral("1000"); }
 
@@ -64,7 +67,7 @@ public:
     }
 };
 
-class FakeMember : public ILoginedUser {
+class FakeMember : public IMemberHooks {
 public:
     QString nick = QStringLiteral("seller");
     FakeGoodsStore* store = nullptr;
@@ -77,10 +80,10 @@ public:
     QString GetPasswordHash() override { return passwordHash; }
 };
 
-class FakeUserCenter : public IUserCenter {
+class FakeUserCenter : public IMemberDirectory {
 public:
-    ILoginedUser* member = nullptr;
-    ILoginedUser* GetLoginedUser() override { return member; }
+    IMemberHooks* member = nullptr;
+    IMemberHooks* GetLoginedUser() override { return member; }
 };
 
 // Installs a data service and a logged-in member with a goods store; removes them again at the end.
@@ -96,8 +99,8 @@ public:
     FakeServices() {
         member.store = &store;
         users.member = &member;
-        InstallWebKiss(&webKiss);
-        InstallUserCenter(&users);
+        InstallDataServiceHooks(&webKiss);
+        InstallMemberDirectory(&users);
         InstallSessionValidator([this] {
             ++renewals;
             return renewalSucceeds;
@@ -105,8 +108,8 @@ public:
     }
     ~FakeServices() {
         InstallSessionValidator({});
-        InstallUserCenter(nullptr);
-        InstallWebKiss(nullptr);
+        InstallMemberDirectory(nullptr);
+        InstallDataServiceHooks(nullptr);
     }
     FakeServices(const FakeServices&) = delete;
     FakeServices& operator=(const FakeServices&) = delete;

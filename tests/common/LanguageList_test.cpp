@@ -8,7 +8,7 @@
 #include "common/MainLanguage.h"
 #include "common/RegionTableHook.h"
 #include "common/Startup.h"
-#include "common/WindowTexts.h"
+#include "common/CatalogueText.h"
 #include "common/XException.h"
 #include "support/TestRoot.h"
 

@@ -1,6 +1,6 @@
 #include "common/MainThreadCall.h"
 
-#include "common/XApplication.h"
+#include "common/PumpStep.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -34,18 +34,18 @@ class MainThreadCall : public testing::Test {
 protected:
     void SetUp() override {
         Wnd().Create();
-        CXApplication::SetExceptionReporter([this](const CXException& e) {
+        CPumpStep::SetExceptionReporter([this](const CXException& e) {
             reported.push_back(e.Code);
             reportThreads.push_back(std::this_thread::get_id());
         });
-        CXApplication::SetLibraryExceptionReporter([this](const std::exception& e) {
+        CPumpStep::SetLibraryExceptionReporter([this](const std::exception& e) {
             libraryReported.push_back(QString::fromUtf8(e.what()));
             reportThreads.push_back(std::this_thread::get_id());
         });
     }
     void TearDown() override {
-        CXApplication::SetExceptionReporter(nullptr);
-        CXApplication::SetLibraryExceptionReporter(nullptr);
+        CPumpStep::SetExceptionReporter(nullptr);
+        CPumpStep::SetLibraryExceptionReporter(nullptr);
     }
 
     const std::thread::id uiThread = std::this_thread::get_id();

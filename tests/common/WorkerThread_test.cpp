@@ -2,7 +2,7 @@
 
 #include "common/AppPathes.h"
 #include "common/MainThreadCall.h"
-#include "common/XApplication.h"
+#include "common/PumpStep.h"
 
 #include "support/TestRoot.h"
 
@@ -31,15 +31,15 @@ protected:
     void SetUp() override {
         if (createWindow)
             CMainThreadCallWnd::instance().Create();
-        CXApplication::SetExceptionReporter([this](const CXException& e) {
+        CPumpStep::SetExceptionReporter([this](const CXException& e) {
             reports.push_back({e, std::this_thread::get_id() == uiThread, !runReturned});
         });
-        CXApplication::SetLibraryExceptionReporter(
+        CPumpStep::SetLibraryExceptionReporter(
             [this](const std::exception& e) { libraryReported.push_back(QString::fromUtf8(e.what())); });
     }
     void TearDown() override {
-        CXApplication::SetExceptionReporter(nullptr);
-        CXApplication::SetLibraryExceptionReporter(nullptr);
+        CPumpStep::SetExceptionReporter(nullptr);
+        CPumpStep::SetLibraryExceptionReporter(nullptr);
     }
 
     // RunWorkerThread, noting when it has returned.

@@ -3,7 +3,7 @@
 #include "common/AppPathes.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
-#include "database/PasswordHash.h"
+#include "common/PasswordHash.h"
 #include "dbcommon/DbPageScrambler.h"
 #include "dbcommon/PageCodec.h"
 #include "support/TestRoot.h"

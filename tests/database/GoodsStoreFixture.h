@@ -6,7 +6,7 @@
 #include "common/AppPathes.h"
 #include "database/DatabaseCfg.h"
 #include "database/GoodsRecords.h"
-#include "common/Services.h"
+#include "common/ServiceHooks.h"
 #include "database/UserDB.h"
 #include "dbcommon/DbPageScrambler.h"
 #include "dbcommon/PageCodec.h"
@@ -26,29 +26,33 @@ inline const QString& TestNick() {
     return nick;
 }
 
-// The member logged in for the length of a test: installed as the user centre, with the given goods
-// store and nick.
-class LoggedInStoreMember : public ILoginedUser, public IUserCenter {
+// The member logged in for the length of a test, with the given goods store and nick: installed with
+// `Install` as the directory of logged-in members. `Member`, `Directory` and `Store` are the interfaces of
+// the layer under test: the foundation's hooks here (LoggedInStoreMember), the workspace's user centre
+// in the workspace's tests.
+template <class Member, class Directory, class Store, void (*Install)(Directory*)>
+class TLoggedInMember : public Member, public Directory {
 public:
-    explicit LoggedInStoreMember(IGoodsStoreLookups* store, QString nick = TestNick())
-        : m_store(store), m_nick(std::move(nick)) {
-        InstallUserCenter(this);
+    explicit TLoggedInMember(Store* store, QString nick = TestNick()) : m_store(store), m_nick(std::move(nick)) {
+        Install(this);
     }
-    ~LoggedInStoreMember() override { InstallUserCenter(nullptr); }
-    LoggedInStoreMember(const LoggedInStoreMember&) = delete;
-    LoggedInStoreMember& operator=(const LoggedInStoreMember&) = delete;
+    ~TLoggedInMember() override { Install(nullptr); }
+    TLoggedInMember(const TLoggedInMember&) = delete;
+    TLoggedInMember& operator=(const TLoggedInMember&) = delete;
 
     QString GetNick() override { return m_nick; }
-    IGoodsStoreLookups* GetUserDB() override { return m_store; }
+    Store* GetUserDB() override { return m_store; }
     const SUserInfo& GetUserInfo() override { return m_info; }
     QString GetPasswordHash() override { return QString(); }
-    ILoginedUser* GetLoginedUser() override { return this; }
+    Member* GetLoginedUser() override { return this; }
 
 private:
-    IGoodsStoreLookups* m_store;
+    Store* m_store;
     QString m_nick;
     SUserInfo m_info;
 };
+
+using LoggedInStoreMember = TLoggedInMember<IMemberHooks, IMemberDirectory, IGoodsStoreLookups, &InstallMemberDirectory>;
 
 inline QString StoreFilePath(const QString& nick = TestNick()) {
     return CAppPathes::instance().GetUserFolder(nick) + QStringLiteral("User4.db");

@@ -26,14 +26,14 @@ protected:
         nettest::RecordPauses();
         test::UseTestApp();
     }
-    void TearDown() override { InstallUserCenter(nullptr); }
+    void TearDown() override { InstallMemberDirectory(nullptr); }
 
     void LogIn(const QString& nick, const QString& userName = QString()) {
         member.nick = nick;
         member.info.UserName = userName;
         member.passwordHash = QStringLiteral("0123456789abcdef0123456789abcdef");
         users.member = &member;
-        InstallUserCenter(&users);
+        InstallMemberDirectory(&users);
     }
 
     test::FakeMember member;
@@ -231,7 +231,7 @@ TEST_F(NetworkControllerTest, AnExpiredSessionIsRenewedOnceAndTheRequestResentOn
         EXPECT_NE(resent.at(QStringLiteral("session")), firstSession);
         EXPECT_EQ(resent.at(QStringLiteral("timestamp")), first.at(QStringLiteral("timestamp")));
         EXPECT_NE(resent.at(QStringLiteral("sign")), first.at(QStringLiteral("sign")));
-        InstallUserCenter(nullptr);
+        InstallMemberDirectory(nullptr);
     }
 }
 

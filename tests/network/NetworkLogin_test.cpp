@@ -7,7 +7,7 @@
 #include "common/FakeServices.h"
 #include "common/Md5.h"
 #include "common/XException.h"
-#include "database/PasswordHash.h"
+#include "common/PasswordHash.h"
 #include "platform/AnsiCodec.h"
 
 #include "LoopbackMarketplace.h"
@@ -203,7 +203,7 @@ TEST_F(NetworkLoginTest, TheSessionCheckOfALoginNeverNestsAnotherLogin) {
     member.passwordHash = MakeLoginPasswordHash(QStringLiteral("pw"));
     test::FakeUserCenter users;
     users.member = &member;
-    InstallUserCenter(&users);
+    InstallMemberDirectory(&users);
 
     CNetworkController controller;
     ASSERT_EQ(controller.ValidateUser(QStringLiteral("seller"), QStringLiteral("pw"), QString(), false, nullptr), 0);
@@ -212,7 +212,7 @@ TEST_F(NetworkLoginTest, TheSessionCheckOfALoginNeverNestsAnotherLogin) {
     EXPECT_EQ(market.Count("/member/login.htm"), 2u);
     EXPECT_EQ(market.Count("/openapi/rest"), 1u) << "the session check went once, without a resend";
     EXPECT_EQ(controller.GetSessionId(), market.ValidSession());
-    InstallUserCenter(nullptr);
+    InstallMemberDirectory(nullptr);
 }
 
 TEST_F(NetworkLoginTest, SafeLoginSendsTheTokenAndFetchesTheSession) {

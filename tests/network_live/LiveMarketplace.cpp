@@ -2,7 +2,7 @@
 
 #include "Network/ZopAppConfig.h"
 
-#include "common/Services.h"
+#include "common/ServiceHooks.h"
 #include "zvclient/ZVTestDoubles.h"
 
 #include <mutex>
@@ -88,7 +88,7 @@ void LiveTest::SetUp() {
 }
 
 void LiveTest::TearDown() {
-    InstallUserCenter(nullptr);
+    InstallMemberDirectory(nullptr);
     SetHttpRetryPause(nullptr);
 }
 

@@ -5,7 +5,7 @@
 
 #include "common/FakeServices.h"
 #include "common/XException.h"
-#include "database/PasswordHash.h"
+#include "common/PasswordHash.h"
 
 #include "LiveMarketplace.h"
 
@@ -83,7 +83,7 @@ TEST_F(LiveSignedRequests, ALoggedInMemberSendsItsUserName) {
     member.info.UserName = QStringLiteral("demoseller");
     test::FakeUserCenter users;
     users.member = &member;
-    InstallUserCenter(&users);
+    InstallMemberDirectory(&users);
     ZopUserRecord user;
     QString code, message;
     controller.GetUser(QStringLiteral("卖家小张"), user, code, message);
@@ -141,7 +141,7 @@ TEST_F(LiveSignedRequests, AnExpiredSessionIsRenewedOnceAndResentOnce) {
     member.passwordHash = MakeLoginPasswordHash(QStringLiteral("demo1234"));
     test::FakeUserCenter users;
     users.member = &member;
-    InstallUserCenter(&users);
+    InstallMemberDirectory(&users);
     const QString expiredSession = controller.GetSessionId();
     ASSERT_EQ(Sandbox().ExpireSessions("demoseller"), 1);
     Sandbox().ClearRequests();
@@ -177,7 +177,7 @@ TEST_F(LiveSignedRequests, ASecondExpiryIsNotRenewedAgain) {
     member.passwordHash = MakeLoginPasswordHash(QStringLiteral("demo1234"));
     test::FakeUserCenter users;
     users.member = &member;
-    InstallUserCenter(&users);
+    InstallMemberDirectory(&users);
     // The user request reports an expired session every time: one renewal, one resend, then the answer.
     Sandbox().AddFault({{"kind", "error_answer"},
                         {"code", 27},

@@ -4,7 +4,7 @@
 #include "Network/NetworkController.h"
 
 #include "common/Md5.h"
-#include "database/PasswordHash.h"
+#include "common/PasswordHash.h"
 #include "support/TestRoot.h"
 
 #include "LiveMarketplace.h"

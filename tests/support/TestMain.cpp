@@ -1,21 +1,17 @@
-// Every test process gets its own temporary data root before anything asks for the application folders,
-// and an offscreen QApplication so that widgets, timers and queued calls work as in the program.
+// The main of the suites below the widgets: every test process gets its own temporary data root before
+// anything asks for the application folders, and a QCoreApplication so that timers and queued calls work
+// as in the program. These suites link no widget module.
 
 #include "support/TestRoot.h"
 
 #include "common/AppPathes.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    // Also when CTest lists the tests at build time, outside any test environment.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     CAppPathes::SetDataRoot(test::ProcessDataRoot());
     return RUN_ALL_TESTS();

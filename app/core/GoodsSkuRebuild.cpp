@@ -1,0 +1,169 @@
+// The SKU rows rebuilt from the chosen values, in the three modes the category's features and the goods'
+// rows call for, and the rows built from a multi-value text.
+
+#include "app/core/GoodsSkuRecord.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+const QString kExtensionRow = QStringLiteral("1");
+
+}  // namespace
+
+SSkuUnit SGoodsSkuRecord::NewRow(const QString& combination, double price) const {
+    SSkuUnit sku;
+    sku.GoodsId = ClientId;
+    sku.Properties = combination;
+    sku.Price = price;
+    return sku;
+}
+
+void SGoodsSkuRecord::RebuildSkuRows() {
+    const SkuRowMap earlierRows = SkuRows;
+    if (!IsSaleWithoutPair()) {
+        RebuildFromCombinations(false);
+        if (CustomSkus)
+            ReapplyExtensionRows(earlierRows);
+    } else if (CustomSkus) {
+        RebuildCustomRows();
+    } else {
+        RebuildFromCombinations(true);
+    }
+}
+
+// One row per combination of selected values, one pair per sale property in model order. Without
+// pairs, a property without a selected value takes part with the no-pair marker, and a remembered row
+// is found whatever values it holds for such properties.
+void SGoodsSkuRecord::RebuildFromCombinations(bool withoutPairs) {
+    SkuRows.clear();
+    std::vector<std::vector<PropertyValuePair>> combinations;
+    for (const CategoryPropertyRecord& property : SaleProperties) {
+        std::vector<PropertyValuePair> choices;
+        const auto [first, end] = Selection.equal_range(property.PropertyId);
+        for (auto selected = first; selected != end; ++selected)
+            choices.emplace_back(selected->first, selected->second);
+        if (choices.empty()) {
+            if (!withoutPairs)
+                return;
+            choices.emplace_back(kNoPairId, kNoPairId);
+        }
+        std::vector<std::vector<PropertyValuePair>> extended;
+        if (combinations.empty()) {
+            for (const PropertyValuePair& choice : choices)
+                extended.push_back({choice});
+        } else {
+            for (const std::vector<PropertyValuePair>& combination : combinations) {
+                for (const PropertyValuePair& choice : choices) {
+                    extended.push_back(combination);
+                    extended.back().push_back(choice);
+                }
+            }
+        }
+        combinations = std::move(extended);
+    }
+    if (withoutPairs && combinations.size() == 1 &&
+        std::all_of(combinations.front().begin(), combinations.front().end(),
+                    [](const PropertyValuePair& pair) { return pair == PropertyValuePair(kNoPairId, kNoPairId); })) {
+        return;  // no value chosen at all
+    }
+
+    for (const std::vector<PropertyValuePair>& combination : combinations) {
+        QStringList pairTexts;
+        for (const PropertyValuePair& pair : combination)
+            pairTexts << PairText(pair);
+        const QString text = pairTexts.join(u';');
+        const auto remembered = std::find_if(RowMemory.begin(), RowMemory.end(), [&](const auto& row) {
+            return withoutPairs ? MatchesWildcard(pairTexts, row.first) : MatchesPlain(pairTexts, row.first);
+        });
+        if (remembered != RowMemory.end()) {
+            SSkuUnit sku = remembered->second;
+            if (withoutPairs)
+                sku.Properties = text;
+            SkuRows.insert_or_assign(text, sku);
+            continue;
+        }
+        const SSkuUnit sku = NewRow(text, DefaultPrice);
+        SkuRows.insert_or_assign(text, sku);
+        RowMemory.insert_or_assign(text, sku);
+    }
+}
+
+// Goods with values the seller defined on the marketplace: the remembered rows are kept, re-keyed to
+// one pair per sale property in model order (the no-pair marker where the row has no value of it),
+// followed by the row's own seller-defined pairs.
+void SGoodsSkuRecord::RebuildCustomRows() {
+    SkuRows.clear();
+    if (Selection.empty())
+        return;
+    SkuRowMap rekeyed;
+    for (const auto& [key, sku] : RowMemory) {
+        std::vector<PropertyValuePair> pairs;
+        for (const CategoryPropertyRecord& property : SaleProperties)
+            pairs.emplace_back(property.PropertyId, kNoPairId);
+        std::vector<PropertyValuePair> rowPairs;
+        PropertyValuePair pair;
+        for (const QString& item : SplitCombination(key)) {
+            if (ReadPairText(item, pair))
+                rowPairs.push_back(pair);
+        }
+        for (const PropertyValuePair& rowPair : rowPairs) {
+            const auto slot = std::find_if(pairs.begin(), pairs.end(),
+                                           [&](const PropertyValuePair& p) { return p.first == rowPair.first; });
+            if (slot != pairs.end())
+                slot->second = rowPair.second;
+        }
+        QStringList pairTexts;
+        for (const PropertyValuePair& p : pairs)
+            pairTexts << (p.second == kNoPairId ? NoPairText() : PairText(p));
+        for (const PropertyValuePair& rowPair : rowPairs) {
+            if (rowPair.first < 0 && rowPair.second < 0 && rowPair.first != kNoPairId && rowPair.second != kNoPairId)
+                pairTexts << PairText(rowPair);
+        }
+        SSkuUnit rekeyedSku = sku;
+        rekeyedSku.Properties = pairTexts.join(u';');
+        rekeyed.emplace(rekeyedSku.Properties, rekeyedSku);
+    }
+    SkuRows = rekeyed;
+    RowMemory = rekeyed;
+}
+
+// Rows marked as extensions stand for themselves: each replaces every current row whose pairs are all
+// among its own, and comes back under its own key.
+void SGoodsSkuRecord::ReapplyExtensionRows(const SkuRowMap& earlierRows) {
+    for (const auto& [key, sku] : earlierRows) {
+        if (sku.Extension != kExtensionRow)
+            continue;
+        std::erase_if(SkuRows, [&](const auto& row) { return ItemsAllIn(row.first, key); });
+        SkuRows.insert_or_assign(key, sku);
+    }
+}
+
+void SGoodsSkuRecord::GetSkuLinesForValues(std::vector<SSkuLine>& lines, const QString& valuesText) {
+    lines.clear();
+    SkuRows.clear();
+    RowMemory.clear();
+    PropertyValueListMap values;
+    ParseMultiValuePropertyString(valuesText, values);
+
+    // Every sale property must be named: one that is not ends its branch, and with it every branch.
+    std::function<void(size_t, const QString&)> walk = [&](size_t index, const QString& text) {
+        if (index == SaleProperties.size()) {
+            SkuRows.emplace(text, NewRow(text, 0.0));
+            return;
+        }
+        const int32_t propertyId = SaleProperties[index].PropertyId;
+        const auto named = values.find(propertyId);
+        if (named == values.end())
+            return;
+        for (const int32_t valueId : named->second) {
+            const QString pairText = PairText(propertyId, valueId);
+            walk(index + 1, text.isEmpty() ? pairText : text + u';' + pairText);
+        }
+    };
+    if (!SaleProperties.empty())
+        walk(0, QString());
+    RowMemory = SkuRows;
+    AppendLines(lines);
+}

@@ -1,0 +1,276 @@
+// Loading the model, the selection, aliases, category features, value texts and the row setters.
+
+#include "app/core/GoodsSkuRecord.h"
+
+#include "app/core/MemberGoodsStore.h"
+#include "common/LeadingInt.h"
+#include "common/UrlEncode.h"
+#include "database/UserDB.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kSaleWithoutPair = QStringLiteral("salewithoutpair");
+
+char16_t FoldAsciiCase(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+
+bool EqualsIgnoringAsciiCase(const QString& a, const QString& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](QChar x, QChar y) { return FoldAsciiCase(x.unicode()) == FoldAsciiCase(y.unicode()); });
+}
+
+bool HasNegativePropertyId(const QString& combination) {
+    PropertyValuePair pair;
+    for (const QString& item : SplitCombination(combination)) {
+        if (ReadPairText(item, pair) && pair.first < 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---- loading ---------------------------------------------------------------------------------------
+
+void SGoodsSkuRecord::LoadFromGoods(int64_t categoryId, const std::vector<SGoodsRecord>& goods) {
+    SaleProperties.clear();
+    SaleValues.clear();
+    Selection.clear();
+    ValuePictures.clear();
+    StoredValuePictures.clear();
+    SkuRows.clear();
+    RowMemory.clear();
+    ValueAliases.clear();
+    CategoryFeatures.clear();
+    if (goods.empty())
+        return;
+
+    DefaultPrice = 0.0;
+    static_cast<SGoodsRecord&>(*this) = goods.front();
+    if (categoryId == 0)
+        return;
+
+    ModelCategoryId = categoryId;
+    const bool ownCategory = ModelCategoryId == CategoryId;
+    LoadCategory();
+    ReadAliases(ownCategory ? Properties_alias : QString());
+    ReadCategoryFeatures();
+    ReadValuePictures(ownCategory);
+    ReadSkuRows(ownCategory);
+    CustomSkus = std::any_of(RowMemory.begin(), RowMemory.end(),
+                             [](const auto& row) { return HasNegativePropertyId(row.second.Properties); });
+}
+
+void SGoodsSkuRecord::LoadCategory() {
+    std::vector<CategoryPropertyRecord> properties;
+    std::multimap<int32_t, SPropertyValue> values;
+    GetMemberGoodsStore().GetPropertyByCategory(ModelCategoryId, properties, values);
+
+    // The goods' stored pairs count only for the category they were chosen in.
+    PropertyPairMap storedPairs;
+    if (ModelCategoryId == CategoryId)
+        ReadPropertyBlob(PropertiesBytes(), storedPairs);
+    for (const CategoryPropertyRecord& property : properties) {
+        if (property.SellProperty != 1)
+            continue;
+        SaleProperties.push_back(property);
+        const auto [firstValue, endValues] = values.equal_range(property.PropertyId);
+        SaleValues.insert(firstValue, endValues);
+        const auto [firstPair, endPairs] = storedPairs.equal_range(property.PropertyId);
+        Selection.insert(firstPair, endPairs);
+    }
+}
+
+void SGoodsSkuRecord::ReadAliases(const QString& text) {
+    ValueAliases.clear();
+    for (const QString& item : text.split(u';', Qt::SkipEmptyParts)) {
+        // "pid:vid:alias"; the alias may hold colons of its own.
+        const qsizetype first = item.indexOf(u':');
+        const qsizetype second = first < 0 ? -1 : item.indexOf(u':', first + 1);
+        const QStringView view(item);
+        const int32_t propertyId = LeadingInt32(first < 0 ? view : view.left(first));
+        const int32_t valueId = first < 0 ? 0 : LeadingInt32(view.mid(first + 1));
+        const QString alias = second < 0 ? QString() : item.mid(second + 1);
+        ValueAliases.emplace(PropertyValuePair(propertyId, valueId), alias);
+    }
+}
+
+void SGoodsSkuRecord::ReadCategoryFeatures() {
+    QString text;
+    GetMemberGoodsStore().GetCategoryFeatures(ModelCategoryId, text);
+    if (text.isEmpty())
+        return;
+    for (const QString& item : text.split(u';')) {
+        // Each item is encoded as a whole, so its first colon is found only after decoding.
+        const QString decoded = CURLEncode::Decode(item);
+        const qsizetype colon = decoded.indexOf(u':');
+        const QString key = colon < 0 ? QString() : decoded.left(colon);
+        const QString value = colon < 0 ? decoded : decoded.mid(colon + 1);
+        CategoryFeatures.emplace(key, value);
+    }
+}
+
+void SGoodsSkuRecord::ReadValuePictures(bool ownCategory) {
+    std::vector<SPicUnit> pictures;
+    GetMemberGoodsStore().GetPicUnitProperty(ClientId, pictures);
+    PropertyValuePair pair;
+    for (const SPicUnit& picture : pictures) {
+        if (picture.Type == 1 && ReadPairText(picture.Properties, pair))
+            StoredValuePictures.emplace(pair, picture);
+    }
+    if (ownCategory)
+        ValuePictures = StoredValuePictures;
+}
+
+void SGoodsSkuRecord::ReadSkuRows(bool ownCategory) {
+    if (ownCategory) {
+        std::vector<SSkuUnit> skus;
+        GetMemberGoodsStore().GetSkuUnitsByGoodsId(ClientId, skus);
+        for (const SSkuUnit& sku : skus)
+            SkuRows.emplace(sku.Properties, sku);
+    }
+    RowMemory = SkuRows;
+}
+
+// ---- category features -----------------------------------------------------------------------------
+
+bool SGoodsSkuRecord::HasCategoryFeature(const QString& key) const { return CategoryFeatures.count(key) != 0; }
+
+QString SGoodsSkuRecord::GetCategoryFeature(const QString& key) const {
+    const auto found = CategoryFeatures.find(key);
+    return found != CategoryFeatures.end() ? found->second : QString();
+}
+
+bool SGoodsSkuRecord::CategoryFeatureEquals(const QString& key, const QString& text, bool whenAbsent) const {
+    const auto found = CategoryFeatures.find(key);
+    return found != CategoryFeatures.end() ? EqualsIgnoringAsciiCase(found->second, text) : whenAbsent;
+}
+
+bool SGoodsSkuRecord::IsSaleWithoutPair() const {
+    return CategoryFeatureEquals(kSaleWithoutPair, QStringLiteral("1"), false);
+}
+
+// ---- sale properties, selection and aliases --------------------------------------------------------
+
+void SGoodsSkuRecord::GetSaleProperties(std::vector<SSalePropertyItem>& items) const {
+    items.clear();
+    for (const CategoryPropertyRecord& property : SaleProperties) {
+        SSalePropertyItem item;
+        item.PropertyId = property.PropertyId;
+        item.AliasName = property.AliasName;
+        item.AllowPic = property.AllowPic == 1;
+        item.Required = property.Required == 1;
+        item.CustomerRename = property.CustomerRename == 1;
+        items.push_back(item);
+    }
+}
+
+void SGoodsSkuRecord::GetPropertyValues(int32_t propertyId, std::vector<SSaleValueItem>& items) const {
+    const auto [first, end] = SaleValues.equal_range(propertyId);
+    for (auto value = first; value != end; ++value) {
+        SSaleValueItem item;
+        item.ValueId = value->second.ValueId;
+        item.ValueName = value->second.ValueName;
+        item.ValueName_Alias = value->second.ValueName_Alias;
+        items.push_back(item);
+    }
+}
+
+bool SGoodsSkuRecord::IsPropertyValueSelected(int32_t propertyId, int32_t valueId) const {
+    const auto [first, end] = Selection.equal_range(propertyId);
+    return std::any_of(first, end, [valueId](const auto& pair) { return pair.second == valueId; });
+}
+
+void SGoodsSkuRecord::SetPropertyValueChecked(int32_t propertyId, int32_t valueId, bool checked) {
+    auto [at, end] = Selection.equal_range(propertyId);
+    while (at != end)
+        at = at->second == valueId ? Selection.erase(at) : std::next(at);
+    if (checked)
+        Selection.emplace(propertyId, valueId);  // a multimap puts it behind the equal keys
+}
+
+void SGoodsSkuRecord::GetValueAlias(int32_t propertyId, int32_t valueId, QString& alias) const {
+    alias.clear();
+    const auto found = ValueAliases.find(PropertyValuePair(propertyId, valueId));
+    if (found != ValueAliases.end())
+        alias = found->second;
+}
+
+void SGoodsSkuRecord::SetValueAlias(int32_t propertyId, int32_t valueId, const QString& alias) {
+    const PropertyValuePair pair(propertyId, valueId);
+    if (alias.isEmpty()) {
+        ValueAliases.erase(pair);
+        return;
+    }
+    // The goods keep all aliases in one text split at ";": a ";" of the seller's would cut the alias
+    // there and make its tail a broken item, so it is kept as the full-width "；".
+    QString kept = alias;
+    kept.replace(u';', QChar(0xFF1B));
+    ValueAliases[pair] = kept;
+}
+
+QString SGoodsSkuRecord::GetValueText(const PropertyValuePair& pair) const {
+    const auto alias = ValueAliases.find(pair);
+    if (alias != ValueAliases.end())
+        return alias->second;
+    if (pair.second == kNoPairId)
+        return QStringLiteral("不成套");
+    const auto [first, end] = SaleValues.equal_range(pair.first);
+    const auto value = std::find_if(first, end, [&](const auto& entry) { return entry.second.ValueId == pair.second; });
+    return value != end ? value->second.ValueName : QStringLiteral("-1");
+}
+
+// ---- lines and row setters -------------------------------------------------------------------------
+
+void SGoodsSkuRecord::AppendLines(std::vector<SSkuLine>& lines) const {
+    for (const auto& [key, sku] : SkuRows) {
+        SSkuLine line;
+        line.Properties = sku.Properties;
+        line.Price = sku.Price;
+        line.Quantity = sku.Quantity;
+        line.OuterId = sku.Outcode;
+        PropertyValuePair pair;
+        for (const QString& item : SplitCombination(sku.Properties)) {
+            if (ReadPairText(item, pair))
+                line.ValueNames << GetValueText(pair);
+        }
+        lines.push_back(line);
+    }
+}
+
+void SGoodsSkuRecord::GetSkuLines(std::vector<SSkuLine>& lines) {
+    lines.clear();
+    RebuildSkuRows();
+    AppendLines(lines);
+}
+
+template <class Change>
+void SGoodsSkuRecord::ChangeMatchingRows(const QString& combination, Change change) {
+    const QStringList pairTexts = SplitCombination(combination);
+    for (SkuRowMap* rows : {&SkuRows, &RowMemory}) {
+        const auto row = std::find_if(rows->begin(), rows->end(),
+                                      [&](const auto& entry) { return MatchesPlain(pairTexts, entry.first); });
+        if (row != rows->end())
+            change(row->second);
+    }
+}
+
+void SGoodsSkuRecord::SetSkuPrice(const QString& combination, double price) {
+    ChangeMatchingRows(combination, [price](SSkuUnit& sku) { sku.Price = price; });
+}
+
+void SGoodsSkuRecord::SetSkuQuantity(const QString& combination, int32_t quantity) {
+    ChangeMatchingRows(combination, [quantity](SSkuUnit& sku) { sku.Quantity = quantity; });
+}
+
+void SGoodsSkuRecord::SetSkuOuterId(const QString& combination, const QString& outerId) {
+    ChangeMatchingRows(combination, [&outerId](SSkuUnit& sku) { sku.Outcode = outerId; });
+}
+
+void SGoodsSkuRecord::SetPriceOfAllSkus(double price) {
+    for (SkuRowMap* rows : {&SkuRows, &RowMemory}) {
+        for (auto& [key, sku] : *rows)
+            sku.Price = price;
+    }
+}

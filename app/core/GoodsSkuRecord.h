@@ -1,0 +1,160 @@
+#pragma once
+// A goods record together with the sale-property model of one item category: the category's sale
+// properties and their values, the values the seller chose, the seller's aliases and pictures for chosen
+// values, the category's features and the SKU rows, one per combination of chosen values.
+//
+// The goods editor keeps one per edited goods, drives it from its check boxes, alias fields, picture
+// buttons and SKU list, and at the end writes it back into a goods record and the goods store; the
+// preview page loads one to render the SKU lists. A value object of the UI thread: it reaches the
+// logged-in member's goods store on the calling thread, and store failures (CXException) pass through
+// every operation, the tables keeping what the operation had changed before.
+//
+// The operations are implemented by job: loading, selection, aliases, features and lines
+// (GoodsSkuRecord.cpp), the rebuild of the SKU rows (GoodsSkuRebuild.cpp), the value pictures
+// (GoodsSkuPictures.cpp) and the write-back (GoodsSkuWrite.cpp).
+
+#include "app/core/SkuCombination.h"
+#include "common/PropertyStrings.h"
+#include "database/GoodsRecords.h"
+#include "database/ReferenceRecords.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+// One value of a category property as the goods store gives it.
+using SPropertyValue = CategoryPropertyValueRecord;
+
+// One SKU row as the editor's list shows it.
+struct SSkuLine {
+    QString Properties;      // the combination text
+    QStringList ValueNames;  // one display text per pair of the combination
+    double Price = 0.0;
+    int32_t Quantity = 0;
+    QString OuterId;
+};
+
+// One sale property for the editor's check boxes.
+struct SSalePropertyItem {
+    int32_t PropertyId = 0;
+    QString AliasName;
+    bool AllowPic = false;
+    bool Required = false;
+    bool CustomerRename = false;
+};
+
+// One value of a sale property.
+struct SSaleValueItem {
+    int32_t ValueId = 0;
+    QString ValueName;
+    QString ValueName_Alias;
+};
+
+using SkuRowMap = std::map<QString, SSkuUnit>;  // combination text -> row, in UTF-16 code unit order
+using ValuePictureMap = std::map<PropertyValuePair, SPicUnit>;
+
+// A new model has empty tables, category 0, default price 0 and no custom rows; copies copy every table.
+struct SGoodsSkuRecord : SGoodsRecord {
+    // ---- loading and the category ------------------------------------------------------------------
+
+    // Empties every table; with goods, copies the first into the goods part and, for a category other
+    // than 0, loads that category's sale properties and features and, when it is the goods' own
+    // category, the goods' chosen values, aliases, value pictures and SKU rows.
+    void LoadFromGoods(int64_t categoryId, const std::vector<SGoodsRecord>& goods);
+
+    bool HasCustomSkus() const { return CustomSkus; }
+    void SetDefaultSkuPrice(double price) { DefaultPrice = price; }
+
+    bool HasCategoryFeature(const QString& key) const;
+    // "" when absent.
+    QString GetCategoryFeature(const QString& key) const;
+    // The feature's value equals the text ignoring the case of A to Z; `whenAbsent` without the feature.
+    bool CategoryFeatureEquals(const QString& key, const QString& text, bool whenAbsent) const;
+    // Goods of the category may be sold with sale properties left without a value.
+    bool IsSaleWithoutPair() const;
+
+    // ---- sale properties, selection and aliases ----------------------------------------------------
+
+    void GetSaleProperties(std::vector<SSalePropertyItem>& items) const;  // replaces the list
+    void GetPropertyValues(int32_t propertyId, std::vector<SSaleValueItem>& items) const;  // appends
+    bool IsPropertyValueSelected(int32_t propertyId, int32_t valueId) const;
+    // Checking puts the value behind the property's other selected values.
+    void SetPropertyValueChecked(int32_t propertyId, int32_t valueId, bool checked);
+    void GetValueAlias(int32_t propertyId, int32_t valueId, QString& alias) const;
+    // An empty text removes the alias.
+    void SetValueAlias(int32_t propertyId, int32_t valueId, const QString& alias);
+    // The alias, else "不成套" for the no-pair marker, else the value's name, else "-1".
+    QString GetValueText(const PropertyValuePair& pair) const;
+
+    // ---- value pictures ----------------------------------------------------------------------------
+
+    // A local file chosen for the value; an empty path marks the value's picture deleted.
+    void SetValuePicture(int32_t propertyId, int32_t valueId, const QString& path);
+    // A picture given by name and address; an empty name marks the value's picture deleted.
+    void SetValuePictureUrl(int32_t propertyId, int32_t valueId, const QString& name, const QString& url);
+    // The file that shows the value's picture; unchanged without a picture, empty for a deleted one.
+    void GetValuePicturePath(int32_t propertyId, int32_t valueId, QString& path) const;
+
+    // ---- SKU rows ----------------------------------------------------------------------------------
+
+    // Rebuilds the rows from the selection and lists them.
+    void GetSkuLines(std::vector<SSkuLine>& lines);
+    // Builds the rows afresh from a multi-value text ("pid:vid,vid;pid:vid") and lists them.
+    void GetSkuLinesForValues(std::vector<SSkuLine>& lines, const QString& valuesText);
+    // Set the field of the first current row and of the first remembered row holding every pair of
+    // the combination; a table without such a row is left as it is.
+    void SetSkuPrice(const QString& combination, double price);
+    void SetSkuQuantity(const QString& combination, int32_t quantity);
+    void SetSkuOuterId(const QString& combination, const QString& outerId);
+    void SetPriceOfAllSkus(double price);
+
+    // ---- writing back ------------------------------------------------------------------------------
+
+    // Appends the selected pairs to the target's property blob, sets its alias text and, when required
+    // sale properties have no value, appends a numbered message line naming them. Returns the counter.
+    int32_t WriteSaleProperties(SGoodsRecord& target, QString& message, int32_t messageCounter);
+    // Stores the value pictures in the goods store and copies new picture files into the member's
+    // picture folder.
+    void SaveValuePictures();
+    // Replaces the goods' SKU rows in the store by the current rows, as one whole.
+    void SaveSkuUnits();
+
+    // ---- the model ---------------------------------------------------------------------------------
+
+    int64_t ModelCategoryId = 0;                         // the category whose sale properties are loaded
+    std::vector<CategoryPropertyRecord> SaleProperties;  // SellProperty 1 only, in store order
+    std::multimap<int32_t, SPropertyValue> SaleValues;   // property id -> values, in store order
+    std::map<PropertyValuePair, QString> ValueAliases;
+    ValuePictureMap ValuePictures;        // as currently edited
+    ValuePictureMap StoredValuePictures;  // as last read from or written to the goods store
+    SkuRowMap SkuRows;
+    // Every row loaded or created since the last load, so that a combination that goes and comes back
+    // gets its price, quantity and outer id again.
+    SkuRowMap RowMemory;
+    PropertyPairMap Selection;  // property id -> value ids in the order they were checked
+    double DefaultPrice = 0.0;  // the price of rows a rebuild creates
+    std::map<QString, QString> CategoryFeatures;
+    bool CustomSkus = false;  // a remembered row carries a pair with a negative property id
+
+private:
+    void LoadCategory();
+    void ReadAliases(const QString& text);
+    void ReadCategoryFeatures();
+    void ReadValuePictures(bool ownCategory);
+    void ReadSkuRows(bool ownCategory);
+
+    void RebuildSkuRows();
+    void RebuildFromCombinations(bool withoutPairs);
+    void RebuildCustomRows();
+    void ReapplyExtensionRows(const SkuRowMap& earlierRows);
+    void AppendLines(std::vector<SSkuLine>& lines) const;
+    SSkuUnit NewRow(const QString& combination, double price) const;
+    template <class Change>
+    void ChangeMatchingRows(const QString& combination, Change change);
+
+    SPicUnit& ValuePictureFor(int32_t propertyId, int32_t valueId);
+    void MarkValuePictureDeleted(int32_t propertyId, int32_t valueId);
+};

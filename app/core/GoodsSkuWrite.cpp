@@ -1,0 +1,46 @@
+// Writing the model back: the chosen pairs and aliases into a goods record, the SKU rows into the
+// goods store.
+
+#include "app/core/GoodsSkuRecord.h"
+
+#include "app/core/MemberGoodsStore.h"
+#include "common/MainLanguage.h"
+#include "database/UserDB.h"
+
+int32_t SGoodsSkuRecord::WriteSaleProperties(SGoodsRecord& target, QString& message, int32_t messageCounter) {
+    // Chosen values that make no SKU are not sale properties of the goods.
+    if (SkuRows.empty())
+        Selection.clear();
+
+    QByteArray selected;
+    WritePropertyBlob(Selection, selected);
+    target.SetPropertiesBytes(target.PropertiesBytes() + selected);
+
+    QString aliases;
+    for (const auto& [pair, alias] : ValueAliases) {
+        if (IsPropertyValueSelected(pair.first, pair.second))
+            aliases += PairText(pair) + u':' + alias + u';';
+    }
+    aliases.chop(1);
+    target.Properties_alias = aliases;
+
+    QStringList missing;
+    for (const CategoryPropertyRecord& property : SaleProperties) {
+        if (property.Required == 1 && Selection.count(property.PropertyId) == 0)
+            missing << property.AliasName;
+    }
+    if (!missing.isEmpty()) {
+        ++messageCounter;
+        message += FormatMessageText(&SMessageTexts::Err_StorageEdt_Property,
+                                     {messageCounter, missing.join(QStringLiteral(", "))});
+    }
+    return messageCounter;
+}
+
+void SGoodsSkuRecord::SaveSkuUnits() {
+    std::vector<SSkuUnit> skus;
+    skus.reserve(SkuRows.size());
+    for (const auto& [key, sku] : SkuRows)
+        skus.push_back(sku);
+    GetMemberGoodsStore().ReplaceSkuUnits(ClientId, skus);
+}

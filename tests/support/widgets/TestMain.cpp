@@ -1,0 +1,23 @@
+// The main of the suites that test widgets: every test process gets its own temporary data root before
+// anything asks for the application folders, and an offscreen QApplication so that widgets, timers and
+// queued calls work as in the program.
+
+#include "support/TestRoot.h"
+
+#include "common/AppPathes.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    // Also when CTest lists the tests at build time, outside any test environment.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    CAppPathes::SetDataRoot(test::ProcessDataRoot());
+    return RUN_ALL_TESTS();
+}
