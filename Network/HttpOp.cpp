@@ -200,14 +200,21 @@ int SeekBody(void* userData, curl_off_t offset, int origin) {
     }
 }
 
-// Clears the options of a request once it is over, so the connection keeps no pointer into the
-// request's own data (its error buffer, header list and callbacks' state).
-class CRequestOptionsReset {
+// Takes the request's own pointers (its error buffer, header list and callbacks' state) back from the
+// connection once the request is over, so the connection never points into a finished request.
+class CRequestPointersClear {
 public:
-    explicit CRequestOptionsReset(CURL* connection) : m_connection(connection) {}
-    ~CRequestOptionsReset() { curl_easy_reset(m_connection); }
-    CRequestOptionsReset(const CRequestOptionsReset&) = delete;
-    CRequestOptionsReset& operator=(const CRequestOptionsReset&) = delete;
+    explicit CRequestPointersClear(CURL* connection) : m_connection(connection) {}
+    ~CRequestPointersClear() {
+        curl_easy_setopt(m_connection, CURLOPT_ERRORBUFFER, nullptr);
+        curl_easy_setopt(m_connection, CURLOPT_HTTPHEADER, nullptr);
+        curl_easy_setopt(m_connection, CURLOPT_READDATA, nullptr);
+        curl_easy_setopt(m_connection, CURLOPT_SEEKDATA, nullptr);
+        curl_easy_setopt(m_connection, CURLOPT_HEADERDATA, nullptr);
+        curl_easy_setopt(m_connection, CURLOPT_WRITEDATA, nullptr);
+    }
+    CRequestPointersClear(const CRequestPointersClear&) = delete;
+    CRequestPointersClear& operator=(const CRequestPointersClear&) = delete;
 
 private:
     CURL* m_connection;
@@ -415,7 +422,7 @@ CHttpOp::~CHttpOp() {
 void CHttpOp::SetTimeout(uint32_t& field, uint32_t milliseconds) {
     CCritSecLock guard(m_lock);
     field = milliseconds;
-    if (m_connection && milliseconds != 0)
+    if (m_connection)
         ApplyTimeouts(m_connection);
 }
 
@@ -423,25 +430,24 @@ void CHttpOp::SetConnectTimeout(uint32_t milliseconds) { SetTimeout(m_connectTim
 void CHttpOp::SetSendTimeout(uint32_t milliseconds) { SetTimeout(m_sendTimeout, milliseconds); }
 void CHttpOp::SetReceiveTimeout(uint32_t milliseconds) { SetTimeout(m_receiveTimeout, milliseconds); }
 
+// Sets every time-out option, those left at 0 included, so a value changed since the last request
+// never lingers on the connection.
 void CHttpOp::ApplyTimeouts(CURL* connection) const {
-    if (m_connectTimeout != 0) {
-        const CURLcode code = curl_easy_setopt(connection, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectTimeout));
-        if (code != CURLE_OK)
-            RAISE_NETWORK_ERROR(kSource, "INETERR_SET_TIMEOUT", QString::fromUtf8(curl_easy_strerror(code)), Internet,
-                                SetTimeout, kConnectTimeoutOption, m_connectTimeout, int(code));
-    }
-    // A stalled transfer: no byte moving for the longer of the two waits.
+    // 0 is libcurl's default connect time-out.
+    CURLcode code = curl_easy_setopt(connection, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectTimeout));
+    if (code != CURLE_OK)
+        RAISE_NETWORK_ERROR(kSource, "INETERR_SET_TIMEOUT", QString::fromUtf8(curl_easy_strerror(code)), Internet,
+                            SetTimeout, kConnectTimeoutOption, m_connectTimeout, int(code));
+    // A stalled transfer: no byte moving for the longer of the two waits (no limit when both are 0).
     const uint32_t stall = std::max(m_sendTimeout, m_receiveTimeout);
-    if (stall != 0) {
-        const long seconds = long((uint64_t(stall) + 999) / 1000);
-        CURLcode code = curl_easy_setopt(connection, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        if (code == CURLE_OK)
-            code = curl_easy_setopt(connection, CURLOPT_LOW_SPEED_TIME, seconds);
-        if (code != CURLE_OK) {
-            const bool send = m_sendTimeout >= m_receiveTimeout;
-            RAISE_NETWORK_ERROR(kSource, "INETERR_SET_TIMEOUT", QString::fromUtf8(curl_easy_strerror(code)), Internet,
-                                SetTimeout, send ? kSendTimeoutOption : kReceiveTimeoutOption, stall, int(code));
-        }
+    const long seconds = long((uint64_t(stall) + 999) / 1000);
+    code = curl_easy_setopt(connection, CURLOPT_LOW_SPEED_LIMIT, stall != 0 ? 1L : 0L);
+    if (code == CURLE_OK)
+        code = curl_easy_setopt(connection, CURLOPT_LOW_SPEED_TIME, seconds);
+    if (code != CURLE_OK) {
+        const bool send = m_sendTimeout >= m_receiveTimeout;
+        RAISE_NETWORK_ERROR(kSource, "INETERR_SET_TIMEOUT", QString::fromUtf8(curl_easy_strerror(code)), Internet,
+                            SetTimeout, send ? kSendTimeoutOption : kReceiveTimeoutOption, stall, int(code));
     }
 }
 
@@ -458,6 +464,25 @@ CURL* CHttpOp::Connection(const QString& scheme, const QString& host, uint16_t p
         if (!m_connection)
             RAISE_NETWORK_ERROR(kSource, "INETERR_HTTP_CONNECTION", QStringLiteral("curl_easy_init"), Internet,
                                 GetHttpConnection, host, int(port), 0);
+        // What every request of the connection shares is set once for the connection's life, and the
+        // connection is never reset between requests: a reset turns the cookie engine off, and turning
+        // it on again for each request grows a list of cookie files that libcurl frees only with the
+        // connection. Each request sets every option of its own instead (Request).
+        if (m_session->Share())
+            curl_easy_setopt(m_connection, CURLOPT_SHARE, m_session->Share());
+        curl_easy_setopt(m_connection, CURLOPT_COOKIEFILE, "");  // the cookie engine, without a file
+        curl_easy_setopt(m_connection, CURLOPT_USERAGENT, m_session->UserAgent().constData());
+        curl_easy_setopt(m_connection, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(m_connection, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(m_connection, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(m_connection, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(m_connection, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(m_connection, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(m_connection, CURLOPT_MAXCONNECTS, 1L);
+        curl_easy_setopt(m_connection, CURLOPT_READFUNCTION, &ReadBody);
+        curl_easy_setopt(m_connection, CURLOPT_SEEKFUNCTION, &SeekBody);
+        curl_easy_setopt(m_connection, CURLOPT_HEADERFUNCTION, &ReceiveHeader);
+        curl_easy_setopt(m_connection, CURLOPT_WRITEFUNCTION, &ReceiveBody);
         m_serviceType = scheme;
         m_serverName = host;
         m_port = port;
@@ -478,9 +503,7 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
     const uint16_t port = uint16_t(parts.Part(CURLUPART_PORT, CURLU_DEFAULT_PORT).toUInt());
 
     CURL* connection = Connection(scheme, host, port);
-    // Options of the previous request go; the connection, the caches and the share stay.
-    curl_easy_reset(connection);
-    const CRequestOptionsReset resetWhenDone(connection);
+    const CRequestPointersClear clearWhenDone(connection);
 
     char errorText[CURL_ERROR_SIZE] = {};
     STransfer transfer;
@@ -490,17 +513,6 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
 
     curl_easy_setopt(connection, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(connection, CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(connection, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(connection, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(connection, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(connection, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(connection, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(connection, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(connection, CURLOPT_MAXCONNECTS, 1L);
-    if (m_session->Share())
-        curl_easy_setopt(connection, CURLOPT_SHARE, m_session->Share());
-    curl_easy_setopt(connection, CURLOPT_COOKIEFILE, "");  // the cookie engine, without a file
-    curl_easy_setopt(connection, CURLOPT_USERAGENT, m_session->UserAgent().constData());
     ApplyTimeouts(connection);
 
     CHeaderList headers;
@@ -517,6 +529,11 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
                             AddRequestHeader, int(CURLE_OUT_OF_MEMORY));
     curl_easy_setopt(connection, CURLOPT_HTTPHEADER, headers.Get());
 
+    // Every option a request sets is set by each request, so nothing of the previous one stays: naming
+    // no post fields makes libcurl read a POST body from the callback (and chooses POST, so the verb
+    // comes after it).
+    curl_easy_setopt(connection, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(connection, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(-1));
     switch (verb) {
     case EVerb::Get:
         curl_easy_setopt(connection, CURLOPT_HTTPGET, 1L);
@@ -525,25 +542,22 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
         curl_easy_setopt(connection, CURLOPT_NOBODY, 1L);
         break;
     case EVerb::Post:
+        curl_easy_setopt(connection, CURLOPT_NOBODY, 0L);
         curl_easy_setopt(connection, CURLOPT_POST, 1L);
         transfer.bodyLength = body ? body->GetLength() : 0;
         transfer.body = body;
         if (transfer.bodyLength > 0) {
             body->Rewind();
-            curl_easy_setopt(connection, CURLOPT_READFUNCTION, &ReadBody);
-            curl_easy_setopt(connection, CURLOPT_READDATA, &transfer);
-            curl_easy_setopt(connection, CURLOPT_SEEKFUNCTION, &SeekBody);
-            curl_easy_setopt(connection, CURLOPT_SEEKDATA, &transfer);
             curl_easy_setopt(connection, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer.bodyLength));
         } else {
             curl_easy_setopt(connection, CURLOPT_POSTFIELDS, "");
-            curl_easy_setopt(connection, CURLOPT_POSTFIELDSIZE, 0L);
+            curl_easy_setopt(connection, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
         }
         break;
     }
-    curl_easy_setopt(connection, CURLOPT_HEADERFUNCTION, &ReceiveHeader);
+    curl_easy_setopt(connection, CURLOPT_READDATA, &transfer);
+    curl_easy_setopt(connection, CURLOPT_SEEKDATA, &transfer);
     curl_easy_setopt(connection, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(connection, CURLOPT_WRITEFUNCTION, &ReceiveBody);
     curl_easy_setopt(connection, CURLOPT_WRITEDATA, &transfer);
 
     const CURLcode code = curl_easy_perform(connection);

@@ -25,7 +25,10 @@ namespace {
 
 class HttpOpTest : public testing::Test {
 protected:
-    void SetUp() override { nettest::RecordPauses(); }
+    void SetUp() override {
+        nettest::RecordPauses();
+        nettest::SetNetworkCfg([](CNetworkCfg&) {});  // the built-in settings, whatever a test before changed
+    }
 };
 
 const std::vector<uint32_t> kThreePauses = {kHttpRetryPauseMs, kHttpRetryPauseMs, kHttpRetryPauseMs};
@@ -347,6 +350,30 @@ TEST_F(HttpOpTest, CookiesOfOneOperationGoWithTheRequestsOfAnother) {
     ASSERT_EQ(server.RequestCount(), 2u);
     EXPECT_TRUE(server.Requests()[0].Header("Cookie").isEmpty());
     EXPECT_EQ(server.Requests()[1].Header("Cookie"), "zvsession=abc123");
+}
+
+// Connections that have already made requests keep taking and sending the shared cookies: what one
+// request's options set up for the cookies outlives the reset between requests.
+TEST_F(HttpOpTest, CookiesGoOnWithLaterRequestsOfConnectionsInUse) {
+    LoopbackHttpServer server([](const SRecordedRequest& request) {
+        if (request.target.startsWith("/member/login.htm"))
+            return HttpAnswer(200, "ok", true, "Set-Cookie: zvlater=def456; Path=/\r\n");
+        return HttpAnswer(200, "page");
+    });
+    CHttpOp login, container;
+    QByteArray response;
+    int32_t status = 0;
+    login.Get(server.Url(QStringLiteral("/before")), QString(), response, status);
+    container.Get(server.Url(QStringLiteral("/before")), QString(), response, status);
+    login.Post(server.Url(QStringLiteral("/member/login.htm")), QString(), "a=1", response, status);
+    login.Get(server.Url(QStringLiteral("/after")), QString(), response, status);
+    container.Post(server.Url(QStringLiteral("/container?")), QString(), "tid=26", response, status);
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 5u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_FALSE(requests[i].Header("Cookie").contains("zvlater")) << i;
+    EXPECT_TRUE(requests[3].Header("Cookie").contains("zvlater=def456"));
+    EXPECT_TRUE(requests[4].Header("Cookie").contains("zvlater=def456"));
 }
 
 TEST_F(HttpOpTest, HeadChecksAnswerWithoutRetries) {

@@ -113,7 +113,7 @@ std::vector<SRecordedRequest> LoopbackHttpServer::Requests() const {
 
 size_t LoopbackHttpServer::RequestCount() const {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_requests.size();
+    return m_requestCount;
 }
 
 void LoopbackHttpServer::Serve() {
@@ -169,7 +169,9 @@ void LoopbackHttpServer::HandleConnection(int connection) {
 
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_requests.push_back(request);
+        ++m_requestCount;
+        if (m_recording)
+            m_requests.push_back(request);
     }
     CAnswerStream out(connection, m_stopping, m_sentTotal);
     m_handler(request, out);

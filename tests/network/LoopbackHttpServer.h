@@ -82,6 +82,9 @@ public:
 
     std::vector<SRecordedRequest> Requests() const;
     size_t RequestCount() const;
+    // Later requests are counted but not kept (a test that measures the process's memory over many
+    // requests must not count the server's records).
+    void StopRecording() { m_recording = false; }
     // The answer bytes sent on all connections so far.
     int64_t BytesSent() const { return m_sentTotal; }
 
@@ -94,8 +97,10 @@ private:
     uint16_t m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<int64_t> m_sentTotal{0};
+    std::atomic<bool> m_recording{true};
     mutable std::mutex m_lock;
     std::vector<SRecordedRequest> m_requests;
+    size_t m_requestCount = 0;
     std::thread m_thread;
 };
 
