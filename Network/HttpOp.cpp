@@ -34,6 +34,9 @@ constexpr int kConnectTimeoutOption = 2;
 constexpr int kSendTimeoutOption = 5;
 constexpr int kReceiveTimeoutOption = 6;
 
+// What a time-out left at 0 adds to a request's deadline.
+constexpr uint64_t kUnsetTimeoutDeadlineMs = 60000;
+
 void SleepPause(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 std::atomic<HttpRetryPause> g_retryPause{nullptr};
@@ -449,6 +452,18 @@ void CHttpOp::ApplyTimeouts(CURL* connection) const {
         RAISE_NETWORK_ERROR(kSource, "INETERR_SET_TIMEOUT", QString::fromUtf8(curl_easy_strerror(code)), Internet,
                             SetTimeout, send ? kSendTimeoutOption : kReceiveTimeoutOption, stall, int(code));
     }
+    // The whole request: a server that never lets a stall grow long still cannot hold the call.
+    code = curl_easy_setopt(connection, CURLOPT_TIMEOUT_MS, long(RequestDeadline()));
+    if (code != CURLE_OK)
+        RAISE_NETWORK_ERROR(kSource, "INETERR_SET_TIMEOUT", QString::fromUtf8(curl_easy_strerror(code)), Internet,
+                            SetTimeout, kReceiveTimeoutOption, m_receiveTimeout, int(code));
+}
+
+uint64_t CHttpOp::RequestDeadline() const {
+    uint64_t deadline = 0;
+    for (const uint32_t timeout : {m_connectTimeout, m_sendTimeout, m_receiveTimeout})
+        deadline += timeout != 0 ? timeout : kUnsetTimeoutDeadlineMs;
+    return deadline;
 }
 
 CURL* CHttpOp::Connection(const QString& scheme, const QString& host, uint16_t port) {

@@ -110,7 +110,12 @@ public:
 
     // Milliseconds; 0 leaves libcurl's default in force. The connect time-out bounds making the
     // connection; the send and receive time-outs bound how long a transfer may stall without a byte
-    // moving (the larger of the two that are set). INETERR_SET_TIMEOUT when libcurl refuses a value.
+    // moving (the larger of the two that are set). Every request as a whole, from connecting to the
+    // last byte of the answer, must also end within its deadline:
+    //     deadline = connect time-out + send time-out + receive time-out
+    // where a time-out left at 0 counts as 60 s, so a server that trickles a few bytes a second holds
+    // one try no longer than that (3 s with 1 s time-outs; 180 s with the settings' defaults).
+    // INETERR_SET_TIMEOUT when libcurl refuses a value.
     void SetConnectTimeout(uint32_t milliseconds);
     void SetSendTimeout(uint32_t milliseconds);
     void SetReceiveTimeout(uint32_t milliseconds);
@@ -168,6 +173,7 @@ private:
                  int32_t& status, const QByteArray& contentTypeLine = QByteArray(), SResponseHead* head = nullptr);
     CURL* Connection(const QString& scheme, const QString& host, uint16_t port);
     void ApplyTimeouts(CURL* connection) const;
+    uint64_t RequestDeadline() const;  // milliseconds
     void SetTimeout(uint32_t& field, uint32_t milliseconds);
     // The tries of a retrying call: `attempt` makes one request (resetting what it writes first).
     template <class Attempt>

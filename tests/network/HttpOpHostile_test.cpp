@@ -41,6 +41,43 @@ protected:
     void TearDown() override { nettest::SetNetworkCfg([](CNetworkCfg&) {}); }
 };
 
+const std::vector<uint32_t> kThreePauses = {kHttpRetryPauseMs, kHttpRetryPauseMs, kHttpRetryPauseMs};
+
+enum class ECall { Get, Post, Download };
+
+const char* CallName(ECall call) {
+    switch (call) {
+    case ECall::Get:
+        return "Get";
+    case ECall::Post:
+        return "Post";
+    case ECall::Download:
+        return "Download";
+    }
+    return "?";
+}
+
+// One call of the operation; a download's file is read back into the response (empty when none).
+void Call(CHttpOp& op, ECall call, const QString& url, QByteArray& response, int32_t& status) {
+    switch (call) {
+    case ECall::Get:
+        op.Get(url, QString(), response, status);
+        return;
+    case ECall::Post:
+        op.Post(url, QString(), "a=1", response, status);
+        return;
+    case ECall::Download: {
+        const QString folder = test::NewTempFolder();
+        const QString file = folder + QStringLiteral("picture.jpg");
+        op.Download(url, QString(), file, status);
+        const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        response = entries.isEmpty() ? QByteArray() : test::ReadBytes(file);
+        EXPECT_LE(entries.size(), 1) << "no temporary file stays";
+        return;
+    }
+    }
+}
+
 // ---- Memory per request.
 
 // Every request on one connection sets its options anew; none of them may leave memory behind in the
@@ -67,6 +104,43 @@ TEST_F(HttpOpHostileTest, RequestsOnAReusedConnectionKeepNoMemory) {
     const ptrdiff_t grown = ptrdiff_t(mallinfo2().uordblks) - ptrdiff_t(before);
     // A thousand requests that each kept as little as one small block would keep 32 KiB.
     EXPECT_LT(grown, 16 * 1024);
+}
+
+// ---- The overall deadline.
+
+struct TrickleCase {
+    const char* name;
+    QByteArray start;
+    QByteArray piece;  // sent every 200 ms, far above the stall limit of one byte a second
+};
+
+// A server that keeps every stall short never trips the stall limit; the deadline of the whole request
+// (connect + send + receive time-outs, 1.5 s here) ends it all the same.
+TEST_F(HttpOpHostileTest, ATricklingAnswerIsCutOffAtTheDeadline) {
+    nettest::SetNetworkCfg([](CNetworkCfg& cfg) { cfg.AuctionWSServer.ZopRetryTimes = 1; });
+    const TrickleCase cases[] = {
+        {"body", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", "x"},
+        {"chunked body", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1\r\nx\r\n"},
+    };
+    for (const TrickleCase& c : cases) {
+        for (ECall call : {ECall::Get, ECall::Post, ECall::Download}) {
+            LoopbackHttpServer server([&](const SRecordedRequest&, CAnswerStream& out) {
+                if (out.Send(c.start))
+                    while (out.Send(c.piece) && out.Pause(200)) {
+                    }
+            });
+            CHttpOp op;
+            op.SetConnectTimeout(500);
+            op.SetSendTimeout(500);
+            op.SetReceiveTimeout(500);
+            QByteArray response = "old";
+            int32_t status = -1;
+            const auto start = std::chrono::steady_clock::now();
+            Call(op, call, server.Url(QStringLiteral("/slow")), response, status);
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+            EXPECT_LT(elapsed, std::chrono::milliseconds(1500 + 1000)) << c.name << " " << CallName(call);
+        }
+    }
 }
 
 }  // namespace
