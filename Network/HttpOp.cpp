@@ -161,7 +161,7 @@ struct STransfer {
     int64_t bodySent = 0;
     bool bodyRanDry = false;
     CHttpOp::Target* target = nullptr;
-    int32_t* status = nullptr;
+    int32_t answerStatus = 0;  // of the last complete head
     bool headComplete = false;
     QByteArray contentLength;  // the header's value in the current head
     bool hasContentLength = false;
@@ -237,7 +237,7 @@ size_t ReceiveHeader(char* data, size_t size, size_t count, void* userData) {
             curl_easy_getinfo(transfer.connection, CURLINFO_RESPONSE_CODE, &code);
             if (code >= 100 && code < 200)
                 return length;  // interim answer; the real head follows
-            *transfer.status = int32_t(code);
+            transfer.answerStatus = int32_t(code);
             transfer.headComplete = true;
             int64_t expected = 0;
             if (transfer.hasContentLength && !transfer.contentLength.isEmpty())
@@ -524,7 +524,6 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
     STransfer transfer;
     transfer.connection = connection;
     transfer.target = &target;
-    transfer.status = &status;
 
     curl_easy_setopt(connection, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(connection, CURLOPT_URL, urlBytes.constData());
@@ -584,8 +583,12 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
         std::rethrow_exception(transfer.failure);
     if (transfer.bodyRanDry)
         return false;
-    if (code == CURLE_OK)
+    if (code == CURLE_OK) {
+        // Only a transfer that ran to its end gives the caller a status: the head's status alone would
+        // make an answer cut off after it look whole.
+        status = transfer.answerStatus;
         return true;
+    }
 
     const QString text = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(code));
     if (IsConnectionError(code))
@@ -609,29 +612,36 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
 }
 
 template <class Attempt>
-void CHttpOp::RunTries(int32_t& status, Attempt&& attempt) {
+bool CHttpOp::RunTries(int32_t& status, Target& target, Attempt&& attempt) {
     const int32_t tries = ZopAttemptCount(*GetNetworkCfg());
+    bool answered = false;
     for (int32_t i = 0; i < tries; ++i) {
-        bool answered = false;
         try {
+            target.Reset();
             answered = attempt();
         } catch (...) {
             // Already in the diagnostic log when it was raised; the next try decides.
             answered = false;
         }
         if (answered && uint32_t(status) < 400)
-            return;
+            return true;
+        if (!answered) {
+            // What a failed try received is no answer: it never stays in the response or the file.
+            try {
+                target.Reset();
+            } catch (...) {
+                // The download's file is removed all the same.
+            }
+        }
         PauseBeforeNextTry();
     }
+    return answered;
 }
 
 void CHttpOp::Get(const QString& url, const QString& extraHeader, QByteArray& response, int32_t& status) {
     CCritSecLock guard(m_lock);
     StringATarget target(response);
-    RunTries(status, [&] {
-        target.Reset();
-        return Request(EVerb::Get, url, extraHeader, nullptr, target, status);
-    });
+    RunTries(status, target, [&] { return Request(EVerb::Get, url, extraHeader, nullptr, target, status); });
 }
 
 void CHttpOp::Download(const QString& url, const QString& extraHeader, const QString& filePath, int32_t& status) {
@@ -650,12 +660,8 @@ void CHttpOp::Download(const QString& url, const QString& extraHeader, const QSt
     {
         CCritSecLock guard(m_lock);
         FileTarget target(file, temporaryPath);
-        RunTries(status, [&] {
-            answered = false;
-            target.Reset();
-            answered = Request(EVerb::Get, url, extraHeader, nullptr, target, status);
-            return answered;
-        });
+        answered = RunTries(status, target,
+                            [&] { return Request(EVerb::Get, url, extraHeader, nullptr, target, status); });
     }
     // Only the resource itself takes the file's name: a redirect also ends the tries, but its body is
     // not the file.
@@ -678,10 +684,7 @@ void CHttpOp::Post(const QString& url, const QString& extraHeader, const QByteAr
     CCritSecLock guard(m_lock);
     StringASource source(body);
     StringATarget target(response);
-    RunTries(status, [&] {
-        target.Reset();
-        return Request(EVerb::Post, url, extraHeader, &source, target, status);
-    });
+    RunTries(status, target, [&] { return Request(EVerb::Post, url, extraHeader, &source, target, status); });
 }
 
 int32_t CHttpOp::Send(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
@@ -729,10 +732,8 @@ void CHttpOp::PostMultipart(const QString& url, const QString& extraHeader, cons
 
     CCritSecLock guard(m_lock);
     StringATarget target(response);
-    RunTries(status, [&] {
-        target.Reset();
-        return Request(EVerb::Post, url, extraHeader, &source, target, status, contentType);
-    });
+    RunTries(status, target,
+             [&] { return Request(EVerb::Post, url, extraHeader, &source, target, status, contentType); });
 }
 
 int32_t CHttpOp::CheckUrl(const QString& url, const QString& extraHeader) {

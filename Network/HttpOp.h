@@ -10,9 +10,12 @@
 //
 // The retrying calls (Get, Download, Post, PostMultipart) make up to ZopAttemptCount tries: an answer
 // below 400 ends the call; an answer of 400 or more, or any failure during a try, is followed by a pause
-// of 500 ms (also after the last try) and the next try. Failures inside the tries are not passed on:
-// they are in the diagnostic log, and the status keeps the value of the last try that got an answer
-// (the caller's value when none did).
+// of 500 ms (also after the last try) and the next try. A try has an answer only when the whole answer
+// arrived: one cut off before its announced end (its length, its last chunk) or stopped by the deadline
+// is a failure, whatever status its head carried. Failures inside the tries are not passed on: they are
+// in the diagnostic log, the status keeps the value of the last try that got a whole answer (the
+// caller's value when none did), and the response holds the last try's answer (nothing when that try
+// failed).
 
 #include "Network/NetworkOpBase.h"
 
@@ -167,17 +170,19 @@ private:
     struct SResponseHead;
 
     // One request: opens (or reuses) the connection, sends the body when given and receives the answer
-    // into the target. Sets `status` once the answer's head has arrived. False when the body ran dry
-    // before its announced length; errors raise CXException.
+    // into the target. Sets `status` once the whole answer has arrived. False when the body ran dry
+    // before its announced length; errors (a transfer that did not complete among them) raise
+    // CXException.
     bool Request(EVerb verb, const QString& url, const QString& extraHeader, Source* body, Target& target,
                  int32_t& status, const QByteArray& contentTypeLine = QByteArray(), SResponseHead* head = nullptr);
     CURL* Connection(const QString& scheme, const QString& host, uint16_t port);
     void ApplyTimeouts(CURL* connection) const;
     uint64_t RequestDeadline() const;  // milliseconds
     void SetTimeout(uint32_t& field, uint32_t milliseconds);
-    // The tries of a retrying call: `attempt` makes one request (resetting what it writes first).
+    // The tries of a retrying call: `attempt` makes one request into the target, which is emptied before
+    // every try and after a failed one. True when the last try got a whole answer.
     template <class Attempt>
-    void RunTries(int32_t& status, Attempt&& attempt);
+    bool RunTries(int32_t& status, Target& target, Attempt&& attempt);
 
     CURL* m_connection = nullptr;
     QString m_serverName;

@@ -139,8 +139,63 @@ TEST_F(HttpOpHostileTest, ATricklingAnswerIsCutOffAtTheDeadline) {
             Call(op, call, server.Url(QStringLiteral("/slow")), response, status);
             const auto elapsed = std::chrono::steady_clock::now() - start;
             EXPECT_LT(elapsed, std::chrono::milliseconds(1500 + 1000)) << c.name << " " << CallName(call);
+            EXPECT_EQ(status, -1) << c.name << " " << CallName(call);
+            EXPECT_TRUE(response.isEmpty()) << c.name << " " << CallName(call);
         }
     }
+}
+
+// ---- Answers that stop half-way.
+
+struct CutCase {
+    const char* name;
+    QByteArray answer;
+};
+
+// A transfer that did not complete is a failed try whatever status its head carried: the call tries
+// again and, when every try is cut, ends with the caller's status and nothing in the response.
+TEST_F(HttpOpHostileTest, AnAnswerCutOffIsAFailureNotAShortBody) {
+    const QByteArray json = "{\"item_get_response\":{\"item\":{\"num_iid\":1001,\"title\":\"" + QByteArray(200, 'a');
+    const CutCase cases[] = {
+        {"a body shorter than its length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + json.left(100)},
+        {"a head without its body", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n"},
+        {"a chunked body cut mid-chunk",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n64\r\n" + json.left(50)},
+        {"a chunked body without its last chunk",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n32\r\n" + json.left(50) + "\r\n"},
+    };
+    for (const CutCase& c : cases) {
+        for (ECall call : {ECall::Get, ECall::Post, ECall::Download}) {
+            nettest::RecordPauses();
+            LoopbackHttpServer server([&](const SRecordedRequest&) { return c.answer; });
+            CHttpOp op;
+            QByteArray response = "old";
+            int32_t status = -1;
+            Call(op, call, server.Url(QStringLiteral("/openapi/rest?")), response, status);
+            EXPECT_EQ(status, -1) << c.name << " " << CallName(call);
+            EXPECT_TRUE(response.isEmpty()) << c.name << " " << CallName(call);
+            EXPECT_EQ(server.RequestCount(), 3u) << c.name << " " << CallName(call);
+            EXPECT_EQ(nettest::Pauses(), kThreePauses) << c.name << " " << CallName(call);
+        }
+    }
+}
+
+// A cut try followed by a complete one: the call ends with the complete answer alone.
+TEST_F(HttpOpHostileTest, ACompleteTryAfterACutOneEndsTheCall) {
+    std::atomic<int> calls{0};
+    LoopbackHttpServer server([&](const SRecordedRequest&) -> QByteArray {
+        if (++calls == 1)
+            return "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n{\"cut";
+        return HttpAnswer(200, "{\"whole\":1}");
+    });
+    CHttpOp op;
+    QByteArray response;
+    int32_t status = 0;
+    op.Get(server.Url(QStringLiteral("/")), QString(), response, status);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(response, "{\"whole\":1}");
+    EXPECT_EQ(nettest::Pauses(), std::vector<uint32_t>{kHttpRetryPauseMs});
 }
 
 }  // namespace
