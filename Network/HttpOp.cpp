@@ -27,6 +27,8 @@
 namespace {
 
 constexpr int64_t kChunkSize = 4096;
+// A HEAD answer has no body, so nothing limits it (its Content-Length is the size of what it checks).
+constexpr int64_t kNoAnswerLimit = -1;
 const char kSource[] = "HttpOp";
 
 // The option numbers the time-out errors name.
@@ -165,8 +167,19 @@ struct STransfer {
     bool headComplete = false;
     QByteArray contentLength;  // the header's value in the current head
     bool hasContentLength = false;
+    bool hasTransferEncoding = false;  // then the body ends where its encoding says, whatever the length
+    int64_t answerLimit = -1;          // the most body bytes the answer may bring; below 0 no limit
+    int64_t received = 0;              // body bytes so far, after libcurl's transfer decoding
     std::exception_ptr failure;
 };
+
+[[noreturn]] void RaiseAnswerTooLarge(const STransfer& transfer, int64_t size) {
+    RAISE_NETWORK_ERROR(kSource, "INETERR_RECV_RESPONSE",
+                        QStringLiteral("the answer brings more than %1 bytes (%2 or more)")
+                            .arg(transfer.answerLimit)
+                            .arg(size),
+                        Internet, RecvResponse, int(CURLE_FILESIZE_EXCEEDED));
+}
 
 size_t ReadBody(char* buffer, size_t size, size_t count, void* userData) {
     auto& transfer = *static_cast<STransfer*>(userData);
@@ -232,6 +245,7 @@ size_t ReceiveHeader(char* data, size_t size, size_t count, void* userData) {
             // A new head (after an interim 1xx answer): forget the previous one's fields.
             transfer.hasContentLength = false;
             transfer.contentLength.clear();
+            transfer.hasTransferEncoding = false;
         } else if (line.isEmpty()) {
             long code = 0;
             curl_easy_getinfo(transfer.connection, CURLINFO_RESPONSE_CODE, &code);
@@ -240,14 +254,20 @@ size_t ReceiveHeader(char* data, size_t size, size_t count, void* userData) {
             transfer.answerStatus = int32_t(code);
             transfer.headComplete = true;
             int64_t expected = 0;
-            if (transfer.hasContentLength && !transfer.contentLength.isEmpty())
+            if (transfer.hasContentLength && !transfer.hasTransferEncoding && !transfer.contentLength.isEmpty())
                 expected = std::max<qlonglong>(0, transfer.contentLength.toLongLong());
+            // An announced length above the limit is refused before anything is reserved for it.
+            if (transfer.answerLimit >= 0 && expected > transfer.answerLimit)
+                RaiseAnswerTooLarge(transfer, expected);
             transfer.target->Reserve(expected);
         } else {
             const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length") {
+            const QByteArray name = colon > 0 ? line.left(colon).trimmed().toLower() : QByteArray();
+            if (name == "content-length") {
                 transfer.hasContentLength = true;
                 transfer.contentLength = line.mid(colon + 1).trimmed();
+            } else if (name == "transfer-encoding") {
+                transfer.hasTransferEncoding = true;
             }
         }
         return length;
@@ -261,6 +281,11 @@ size_t ReceiveBody(char* data, size_t size, size_t count, void* userData) {
     auto& transfer = *static_cast<STransfer*>(userData);
     const size_t length = size * count;
     try {
+        // Counted as the bytes come, decoded: neither an endless body nor a compressed one that libcurl
+        // inflates without being asked can grow past the limit.
+        if (transfer.answerLimit >= 0 && int64_t(length) > transfer.answerLimit - transfer.received)
+            RaiseAnswerTooLarge(transfer, transfer.received + int64_t(length));
+        transfer.received += int64_t(length);
         transfer.target->Write(data, int64_t(length));
         return length;
     } catch (...) {
@@ -506,7 +531,8 @@ CURL* CHttpOp::Connection(const QString& scheme, const QString& host, uint16_t p
 }
 
 bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader, Source* body, Target& target,
-                      int32_t& status, const QByteArray& contentTypeLine, SResponseHead* head) {
+                      int32_t& status, int64_t answerLimit, const QByteArray& contentTypeLine,
+                      SResponseHead* head) {
     const QByteArray urlBytes = url.toUtf8();
     CUrlParts parts;
     if (url.isEmpty() || !parts.Parse(urlBytes))
@@ -524,10 +550,13 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
     STransfer transfer;
     transfer.connection = connection;
     transfer.target = &target;
+    transfer.answerLimit = answerLimit;
 
     curl_easy_setopt(connection, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(connection, CURLOPT_URL, urlBytes.constData());
     ApplyTimeouts(connection);
+    // libcurl refuses an announced length above the limit (0: no limit); the receiving counts the rest.
+    curl_easy_setopt(connection, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(std::max<int64_t>(answerLimit, 0)));
 
     CHeaderList headers;
     bool headersAdded = headers.Append("Accept: */*") && headers.Append("Expect:");
@@ -594,6 +623,8 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
     if (IsConnectionError(code))
         RAISE_NETWORK_ERROR(kSource, "INETERR_HTTP_CONNECTION", text, Internet, GetHttpConnection, host, int(port),
                             int(code));
+    if (code == CURLE_FILESIZE_EXCEEDED)
+        RaiseAnswerTooLarge(transfer, transfer.received);
     if (code == CURLE_UNSUPPORTED_PROTOCOL)
         RAISE_NETWORK_ERROR(kSource, "INETERR_WRONG_SERVICE_TYPE", QString(), Internet, WrongServiceType, url);
     if (code == CURLE_OPERATION_TIMEDOUT) {
@@ -639,9 +670,11 @@ bool CHttpOp::RunTries(int32_t& status, Target& target, Attempt&& attempt) {
 }
 
 void CHttpOp::Get(const QString& url, const QString& extraHeader, QByteArray& response, int32_t& status) {
+    const int64_t limit = GetNetworkCfg()->HttpOption.MaxTextAnswerSize;
     CCritSecLock guard(m_lock);
     StringATarget target(response);
-    RunTries(status, target, [&] { return Request(EVerb::Get, url, extraHeader, nullptr, target, status); });
+    RunTries(status, target,
+             [&] { return Request(EVerb::Get, url, extraHeader, nullptr, target, status, limit); });
 }
 
 void CHttpOp::Download(const QString& url, const QString& extraHeader, const QString& filePath, int32_t& status) {
@@ -656,12 +689,13 @@ void CHttpOp::Download(const QString& url, const QString& extraHeader, const QSt
                             CreateFileForWriting, filePath, error);
     }
     const QString temporaryPath = QFile::decodeName(pattern);
+    const int64_t limit = GetNetworkCfg()->HttpOption.MaxDownloadSize;
     bool answered = false;
     {
         CCritSecLock guard(m_lock);
         FileTarget target(file, temporaryPath);
         answered = RunTries(status, target,
-                            [&] { return Request(EVerb::Get, url, extraHeader, nullptr, target, status); });
+                            [&] { return Request(EVerb::Get, url, extraHeader, nullptr, target, status, limit); });
     }
     // Only the resource itself takes the file's name: a redirect also ends the tries, but its body is
     // not the file.
@@ -681,10 +715,12 @@ void CHttpOp::Download(const QString& url, const QString& extraHeader, const QSt
 
 void CHttpOp::Post(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
                    int32_t& status) {
+    const int64_t limit = GetNetworkCfg()->HttpOption.MaxTextAnswerSize;
     CCritSecLock guard(m_lock);
     StringASource source(body);
     StringATarget target(response);
-    RunTries(status, target, [&] { return Request(EVerb::Post, url, extraHeader, &source, target, status); });
+    RunTries(status, target,
+             [&] { return Request(EVerb::Post, url, extraHeader, &source, target, status, limit); });
 }
 
 int32_t CHttpOp::Send(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
@@ -729,11 +765,12 @@ void CHttpOp::PostMultipart(const QString& url, const QString& extraHeader, cons
     CMultipartSource source(head, file, fileLength, tail);
     file.Rewind();
     const QByteArray contentType = "Content-Type: multipart/form-data; boundary=" + MultipartBoundary();
+    const int64_t limit = GetNetworkCfg()->HttpOption.MaxTextAnswerSize;
 
     CCritSecLock guard(m_lock);
     StringATarget target(response);
     RunTries(status, target,
-             [&] { return Request(EVerb::Post, url, extraHeader, &source, target, status, contentType); });
+             [&] { return Request(EVerb::Post, url, extraHeader, &source, target, status, limit, contentType); });
 }
 
 int32_t CHttpOp::CheckUrl(const QString& url, const QString& extraHeader) {
@@ -741,7 +778,8 @@ int32_t CHttpOp::CheckUrl(const QString& url, const QString& extraHeader) {
     try {
         int32_t status = 0;
         CNullTarget target;
-        return Request(EVerb::Head, url, extraHeader, nullptr, target, status) && status > 0 && status < 400 ? 1 : 0;
+        const bool answered = Request(EVerb::Head, url, extraHeader, nullptr, target, status, kNoAnswerLimit);
+        return answered && status > 0 && status < 400 ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -753,7 +791,8 @@ int32_t CHttpOp::GetContentLength(const QString& url, const QString& extraHeader
         int32_t status = 0;
         CNullTarget target;
         SResponseHead head;
-        const bool answered = Request(EVerb::Head, url, extraHeader, nullptr, target, status, QByteArray(), &head);
+        const bool answered =
+            Request(EVerb::Head, url, extraHeader, nullptr, target, status, kNoAnswerLimit, QByteArray(), &head);
         length = head.hasContentLength ? int32_t(head.contentLength.toLongLong()) : 0;
         return answered && status > 0 && status < 400 ? 1 : 0;
     } catch (...) {

@@ -16,6 +16,11 @@
 // in the diagnostic log, the status keeps the value of the last try that got a whole answer (the
 // caller's value when none did), and the response holds the last try's answer (nothing when that try
 // failed).
+//
+// An answer may bring at most MaxTextAnswerSize bytes (Get, Post, PostMultipart) or MaxDownloadSize
+// bytes (Download) of the network settings, counted after the transfer decoding libcurl applies
+// unasked (a gzip transfer encoding inflates a small answer into a huge one); a longer answer, or one
+// that announces a longer length, fails its try as soon as it goes past the limit.
 
 #include "Network/NetworkOpBase.h"
 
@@ -173,8 +178,11 @@ private:
     // into the target. Sets `status` once the whole answer has arrived. False when the body ran dry
     // before its announced length; errors (a transfer that did not complete among them) raise
     // CXException.
+    // An answer whose body (announced, or as it arrives after libcurl's transfer decoding) is longer
+    // than `answerLimit` bytes fails the request with INETERR_RECV_RESPONSE; below 0 there is no limit.
     bool Request(EVerb verb, const QString& url, const QString& extraHeader, Source* body, Target& target,
-                 int32_t& status, const QByteArray& contentTypeLine = QByteArray(), SResponseHead* head = nullptr);
+                 int32_t& status, int64_t answerLimit, const QByteArray& contentTypeLine = QByteArray(),
+                 SResponseHead* head = nullptr);
     CURL* Connection(const QString& scheme, const QString& host, uint16_t port);
     void ApplyTimeouts(CURL* connection) const;
     uint64_t RequestDeadline() const;  // milliseconds

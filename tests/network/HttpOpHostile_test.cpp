@@ -198,4 +198,112 @@ TEST_F(HttpOpHostileTest, ACompleteTryAfterACutOneEndsTheCall) {
     EXPECT_EQ(nettest::Pauses(), std::vector<uint32_t>{kHttpRetryPauseMs});
 }
 
+// ---- The size of an answer.
+
+QByteArray Gzip(const QByteArray& data) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : data)
+        crc = table[(crc ^ uint8_t(byte)) & 0xFF] ^ (crc >> 8);
+    crc ^= 0xFFFFFFFFu;
+    // qCompress gives the length (4 bytes), the zlib header (2), the deflate stream and the Adler-32 (4).
+    const QByteArray zlib = qCompress(data, 9);
+    QByteArray gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03", 10);
+    gzip += zlib.mid(6, zlib.size() - 10);
+    for (const uint32_t value : {crc, uint32_t(data.size())})
+        for (int shift = 0; shift < 32; shift += 8)
+            gzip += char((value >> shift) & 0xFF);
+    return gzip;
+}
+
+QByteArray Chunked(const QByteArray& data) {
+    QByteArray chunked;
+    for (qsizetype offset = 0; offset < data.size(); offset += 4096) {
+        const QByteArray piece = data.mid(offset, 4096);
+        chunked += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    return chunked + "0\r\n\r\n";
+}
+
+struct SizeCase {
+    const char* name;
+    QByteArray start;
+    QByteArray body;  // sent once
+    bool endless;     // then 64 KiB blocks of 'x' until the server's own bound
+};
+
+// Text answers are limited to MaxTextAnswerSize and downloads to MaxDownloadSize, counted as the bytes
+// arrive after the transfer decoding libcurl applies unasked: a few KiB of gzip become many MiB.
+TEST_F(HttpOpHostileTest, AnAnswerAboveTheLimitFailsBeforeItIsAllRead) {
+    const QByteArray bomb = Gzip(QByteArray(16 << 20, '\0'));
+    ASSERT_LT(bomb.size(), 64 * 1024);
+    const SizeCase cases[] = {
+        {"an endless body", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", QByteArray(), true},
+        {"an endless chunked body", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", QByteArray(), true},
+        {"a gzip bomb", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nConnection: close\r\n\r\n", bomb, false},
+        {"a chunked gzip bomb", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", Chunked(bomb), false},
+        {"a whole answer one byte above the limit",
+         "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(kDownloadLimit + 1) + "\r\n\r\n",
+         QByteArray(kDownloadLimit + 1, 'x'), false},
+    };
+    for (const SizeCase& c : cases) {
+        for (ECall call : {ECall::Get, ECall::Post, ECall::Download}) {
+            LoopbackHttpServer server([&](const SRecordedRequest&, CAnswerStream& out) {
+                QByteArray block = c.endless ? QByteArray(64 * 1024, 'x') : QByteArray();
+                if (c.start.contains("chunked") && c.endless)
+                    block = QByteArray::number(block.size(), 16) + "\r\n" + block + "\r\n";
+                if (out.Send(c.start) && out.Send(c.body))
+                    while (c.endless && out.Send(block)) {
+                    }
+            });
+            CHttpOp op;
+            QByteArray response = "old";
+            int32_t status = -1;
+            Call(op, call, server.Url(QStringLiteral("/big")), response, status);
+            EXPECT_EQ(status, -1) << c.name << " " << CallName(call);
+            EXPECT_TRUE(response.isEmpty()) << c.name << " " << CallName(call);
+            EXPECT_EQ(server.RequestCount(), 3u) << c.name << " " << CallName(call);
+            if (c.endless) {
+                // The operation hung up long before the server reached its own bound.
+                EXPECT_LT(server.BytesSent(), 3 * LoopbackHttpServer::kMaxAnswerBytes)
+                    << c.name << " " << CallName(call);
+            }
+        }
+    }
+}
+
+// An answer of exactly the limit is whole; text and downloads each have their own limit.
+TEST_F(HttpOpHostileTest, AnAnswerUpToTheLimitIsKept) {
+    struct Case {
+        ECall call;
+        uint32_t size;
+        bool kept;
+    };
+    const Case cases[] = {
+        {ECall::Get, kTextLimit, true},           {ECall::Post, kTextLimit, true},
+        {ECall::Get, kTextLimit + 1, false},      {ECall::Download, kTextLimit + 1, true},
+        {ECall::Download, kDownloadLimit, true},  {ECall::Download, kDownloadLimit + 1, false},
+    };
+    for (const Case& c : cases) {
+        QByteArray body(c.size, 'x');
+        body[0] = '{';
+        LoopbackHttpServer server([&](const SRecordedRequest&) { return HttpAnswer(200, body, false); });
+        CHttpOp op;
+        QByteArray response;
+        int32_t status = -1;
+        Call(op, c.call, server.Url(QStringLiteral("/exact")), response, status);
+        EXPECT_EQ(status, c.kept ? 200 : -1) << CallName(c.call) << " " << c.size;
+        EXPECT_EQ(response == body, c.kept) << CallName(c.call) << " " << c.size;
+    }
+}
+
 }  // namespace
