@@ -404,20 +404,6 @@ void CHttpOp::FileTarget::Reset() {
     }
 }
 
-void CHttpOp::FileTarget::Reserve(int64_t expected) {
-    if (expected < 1)
-        return;
-    if (::ftruncate(m_file, off_t(expected)) != 0) {
-        const int error = errno;
-        RAISE_NETWORK_ERROR(kSource, "DISKERR_SET_FILE_LENGTH", SystemErrorText(error), Disk, SetFileLength, m_path,
-                            error);
-    }
-    if (::lseek(m_file, 0, SEEK_SET) < 0) {
-        const int error = errno;
-        RAISE_NETWORK_ERROR(kSource, "DISKERR_FILE_SEEK", SystemErrorText(error), Disk, FileSeek, m_path, error);
-    }
-}
-
 void CHttpOp::FileTarget::Write(const char* data, int64_t size) {
     while (size > 0) {
         const ssize_t written = ::write(m_file, data, size_t(size));

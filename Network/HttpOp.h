@@ -98,12 +98,14 @@ public:
         QByteArray& m_text;
     };
 
-    // Writes into an open file descriptor that the target does not own.
+    // Writes into an open file descriptor that the target does not own. The file grows only by what is
+    // written: sizing it from an announced length would leave zeros where no byte ever came (a chunked
+    // body's Content-Length, for one, announces nothing).
     class FileTarget : public Target {
     public:
         FileTarget(int file, const QString& path) : m_file(file), m_path(path) {}
-        void Reset() override;                    // DISKERR_SET_FILE_LENGTH, DISKERR_FILE_SEEK
-        void Reserve(int64_t expected) override;  // DISKERR_SET_FILE_LENGTH, DISKERR_FILE_SEEK
+        void Reset() override;  // DISKERR_SET_FILE_LENGTH, DISKERR_FILE_SEEK
+        void Reserve(int64_t) override {}
         void Write(const char* data, int64_t size) override;  // DISKERR_WRITE_FILE
 
     private:

@@ -9,6 +9,7 @@
 #include "support/TestRoot.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -304,6 +305,36 @@ TEST_F(HttpOpHostileTest, AnAnswerUpToTheLimitIsKept) {
         EXPECT_EQ(status, c.kept ? 200 : -1) << CallName(c.call) << " " << c.size;
         EXPECT_EQ(response == body, c.kept) << CallName(c.call) << " " << c.size;
     }
+}
+
+// ---- Downloads hold what arrived.
+
+// A chunked body's length is where its last chunk is, whatever a Content-Length beside it announces:
+// the file holds the bytes received and nothing more.
+TEST_F(HttpOpHostileTest, ADownloadHoldsExactlyTheBytesReceived) {
+    LoopbackHttpServer server([](const SRecordedRequest&) -> QByteArray {
+        return "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\nTransfer-Encoding: chunked\r\n\r\n"
+               "a\r\n0123456789\r\n0\r\n\r\n";
+    });
+    const QString file = test::NewTempFolder() + QStringLiteral("CheckCode.jpg");
+    CHttpOp op;
+    int32_t status = 0;
+    op.Download(server.Url(QStringLiteral("/auction/checkcode")), QString(), file, status);
+    EXPECT_EQ(status, 200);
+    ASSERT_EQ(QFileInfo(file).size(), 10);
+    EXPECT_EQ(test::ReadBytes(file), "0123456789");
+
+    // Whatever length a download's file is told to expect, it holds what was written.
+    const QString direct = test::NewTempFolder() + QStringLiteral("direct.jpg");
+    QFile target(direct);
+    ASSERT_TRUE(target.open(QIODevice::ReadWrite));
+    CHttpOp::FileTarget fileTarget(target.handle(), direct);
+    fileTarget.Reset();
+    fileTarget.Reserve(100000000);
+    fileTarget.Write("0123456789", 10);
+    target.close();
+    ASSERT_EQ(QFileInfo(direct).size(), 10);
+    EXPECT_EQ(test::ReadBytes(direct), "0123456789");
 }
 
 }  // namespace
