@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <curl/curl.h>
 
@@ -46,6 +47,37 @@ std::atomic<HttpRetryPause> g_retryPause{nullptr};
 void PauseBeforeNextTry() {
     const HttpRetryPause pause = g_retryPause.load();
     (pause ? pause : &SleepPause)(kHttpRetryPauseMs);
+}
+
+std::atomic<MultipartBoundarySource> g_boundarySource{nullptr};
+
+// The random part of a multipart boundary: 40 of 62 letters and digits, some 238 bits, so no file or
+// value holds it by chance; it is checked against them all the same.
+constexpr int kRandomBoundaryDigits = 40;
+// Random candidates never need a second; a replaced source may offer only unfit ones.
+constexpr int kBoundaryCandidates = 16;
+
+QByteArray NextBoundaryCandidate() {
+    const MultipartBoundarySource source = g_boundarySource.load();
+    return source ? source() : CHttpOp::RandomMultipartBoundary();
+}
+
+// Whether the file holds the text: read through from its start in pieces that overlap by one byte less
+// than the text, so an occurrence across two pieces is found too.
+bool FileHolds(CHttpOp::FileSource& file, const QByteArray& text) {
+    constexpr int64_t kPiece = 64 * 1024;
+    file.Rewind();
+    QByteArray window;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    for (;;) {
+        const int64_t got = file.Read(piece.data(), kPiece);
+        if (got <= 0)
+            return false;
+        window += QByteArrayView(piece.constData(), got);
+        if (window.contains(text))
+            return true;
+        window = window.right(text.size() - 1);
+    }
 }
 
 QByteArray FileNameBytes(const QString& path) { return QFile::encodeName(path); }
@@ -122,7 +154,8 @@ public:
                 got = std::min(size - copied, int64_t(m_head.size()) - m_offset);
                 std::copy_n(m_head.constData() + m_offset, got, buffer + copied);
             } else if (m_offset < m_head.size() + m_fileLength) {
-                got = m_file.Read(buffer + copied, std::min<int64_t>(size - copied, m_head.size() + m_fileLength - m_offset));
+                const int64_t fileLeft = m_head.size() + m_fileLength - m_offset;
+                got = m_file.Read(buffer + copied, std::min<int64_t>(size - copied, fileLeft));
                 if (got == 0)
                     break;  // the file is shorter than measured: the body runs dry
             } else {
@@ -317,6 +350,8 @@ bool IsConnectionError(CURLcode code) {
 }  // namespace
 
 void SetHttpRetryPause(HttpRetryPause pause) { g_retryPause.store(pause); }
+
+void SetMultipartBoundarySource(MultipartBoundarySource source) { g_boundarySource.store(source); }
 
 // ---- Streams.
 
@@ -715,7 +750,29 @@ int32_t CHttpOp::Send(const QString& url, const QString& extraHeader, const QByt
     return 1;
 }
 
-QByteArray CHttpOp::MultipartBoundary() { return QByteArrayLiteral("--11e867f7b2b"); }
+QByteArray CHttpOp::RandomMultipartBoundary() {
+    static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    QByteArray boundary = "zvqm";
+    for (int i = 0; i < kRandomBoundaryDigits; ++i)
+        boundary += kDigits[QRandomGenerator::system()->bounded(int(sizeof kDigits - 1))];
+    return boundary;
+}
+
+QByteArray CHttpOp::MultipartHeaderText(const QByteArray& text) {
+    QByteArray escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        if (c == '"')
+            escaped += "%22";
+        else if (c == '\r')
+            escaped += "%0D";
+        else if (c == '\n')
+            escaped += "%0A";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
 
 QString CHttpOp::MultipartFileName(const QString& filePath) {
     const QString name = QFileInfo(filePath).fileName();
@@ -723,34 +780,53 @@ QString CHttpOp::MultipartFileName(const QString& filePath) {
     return (dot >= 0 ? name.left(dot) : name) + QStringLiteral(".jpg");
 }
 
-QByteArray CHttpOp::MultipartHead(const ZopMultipartParams& textFields, const QString& fileFieldName,
-                                  const QString& filePath) {
-    const QByteArray boundary = MultipartBoundary();
+QByteArray CHttpOp::MultipartHead(const QByteArray& boundary, const ZopMultipartParams& textFields,
+                                  const QString& fileFieldName, const QString& filePath) {
     QByteArray head;
     for (const auto& [name, value] : textFields) {
-        head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + platform::ToAnsi(name) +
-                "\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n";
+        head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" +
+                MultipartHeaderText(platform::ToAnsi(name)) + "\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n";
         head += value;
         head += "\r\n";
     }
-    head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + platform::ToAnsi(fileFieldName) +
-            "\"; filename=\"" + platform::ToAnsi(MultipartFileName(filePath)) +
+    head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" +
+            MultipartHeaderText(platform::ToAnsi(fileFieldName)) + "\"; filename=\"" +
+            MultipartHeaderText(platform::ToAnsi(MultipartFileName(filePath))) +
             "\"\r\nContent-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n";
     return head;
 }
 
-QByteArray CHttpOp::MultipartTail() { return "\r\n--" + MultipartBoundary() + "--\r\n"; }
+QByteArray CHttpOp::MultipartTail(const QByteArray& boundary) { return "\r\n--" + boundary + "--\r\n"; }
+
+QByteArray CHttpOp::ChooseMultipartBoundary(const ZopMultipartParams& textFields, const QString& fileFieldName,
+                                            const QString& filePath, FileSource& file) {
+    QList<QByteArray> texts = {MultipartHeaderText(platform::ToAnsi(fileFieldName)),
+                               MultipartHeaderText(platform::ToAnsi(MultipartFileName(filePath)))};
+    for (const auto& [name, value] : textFields)
+        texts << MultipartHeaderText(platform::ToAnsi(name)) << value;
+    for (int i = 0; i < kBoundaryCandidates; ++i) {
+        const QByteArray candidate = NextBoundaryCandidate();
+        const bool inText = std::any_of(texts.begin(), texts.end(),
+                                        [&](const QByteArray& text) { return text.contains(candidate); });
+        if (!candidate.isEmpty() && !inText && !FileHolds(file, candidate))
+            return candidate;
+    }
+    RAISE_NETWORK_ERROR(kSource, "INETERR_SEND_REQUEST",
+                        QStringLiteral("every multipart boundary tried occurs in a part of the body"), Internet,
+                        SendRequest, 0);
+}
 
 void CHttpOp::PostMultipart(const QString& url, const QString& extraHeader, const QString& fileFieldName,
                             const QString& filePath, const ZopMultipartParams& textFields, QByteArray& response,
                             int32_t& status) {
     FileSource file(filePath);
     const int64_t fileLength = file.GetLength();
-    const QByteArray head = MultipartHead(textFields, fileFieldName, filePath);
-    const QByteArray tail = MultipartTail();
+    const QByteArray boundary = ChooseMultipartBoundary(textFields, fileFieldName, filePath, file);
+    const QByteArray head = MultipartHead(boundary, textFields, fileFieldName, filePath);
+    const QByteArray tail = MultipartTail(boundary);
     CMultipartSource source(head, file, fileLength, tail);
     file.Rewind();
-    const QByteArray contentType = "Content-Type: multipart/form-data; boundary=" + MultipartBoundary();
+    const QByteArray contentType = "Content-Type: multipart/form-data; boundary=" + boundary;
     const int64_t limit = GetNetworkCfg()->HttpOption.MaxTextAnswerSize;
 
     CCritSecLock guard(m_lock);

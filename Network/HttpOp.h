@@ -41,6 +41,11 @@ using HttpRetryPause = void (*)(uint32_t milliseconds);
 void SetHttpRetryPause(HttpRetryPause pause);
 inline constexpr uint32_t kHttpRetryPauseMs = 500;
 
+// Where multipart boundary candidates come from. Tests replace it to offer chosen candidates; nullptr
+// returns to random ones (CHttpOp::RandomMultipartBoundary).
+using MultipartBoundarySource = QByteArray (*)();
+void SetMultipartBoundarySource(MultipartBoundarySource source);
+
 class CHttpOp : public CNetworkOpBase {
 public:
     // ---- Request bodies and answer sinks. Failures raise CXException with DISKERR_ or MEMERR_ codes.
@@ -134,8 +139,8 @@ public:
     void Get(const QString& url, const QString& extraHeader, QByteArray& response, int32_t& status) override;
     // GET into the file. The body goes to a temporary file beside it, which replaces the file only
     // when the call ends with a complete answer of status 2xx; otherwise the file is removed, so an
-    // error page, a redirect's body or a cut-off body never stands under the file's name. DISKERR_CREATE_WRITING_FILE (to the caller) when the
-    // temporary file cannot be made.
+    // error page, a redirect's body or a cut-off body never stands under the file's name.
+    // DISKERR_CREATE_WRITING_FILE (to the caller) when the temporary file cannot be made.
     void Download(const QString& url, const QString& extraHeader, const QString& filePath, int32_t& status) override;
     // POST of the body (an empty body is sent as none); the answer body replaces the response.
     void Post(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
@@ -143,9 +148,14 @@ public:
     // As Post; always 1: the outcome is only in the status.
     int32_t Send(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
                  int32_t& status) override;
-    // Multipart POST of the text fields (in map order) and the file. DISKERR_CREATE_READING_FILE,
-    // DISKERR_GET_FILE_LENGTH and DISKERR_FILE_SEEK reach the caller when the file cannot be opened,
-    // measured or rewound before the first try.
+    // Multipart POST of the text fields (in map order) and the file. The boundary is new for every call
+    // and occurs in none of the parts: before the first try, random candidates are checked against the
+    // names, the values and the whole file until one is found in none of them. Names and the file name
+    // are quoted in the part headers with '"', CR and LF percent-escaped ("%22", "%0D", "%0A") as HTML
+    // forms send them; values and the file go as they are. DISKERR_CREATE_READING_FILE,
+    // DISKERR_GET_FILE_LENGTH, DISKERR_READ_FILE and DISKERR_FILE_SEEK reach the caller when the file
+    // cannot be opened, measured, read or rewound before the first try; INETERR_SEND_REQUEST when no
+    // candidate fits (which only a replaced boundary source can bring about).
     void PostMultipart(const QString& url, const QString& extraHeader, const QString& fileFieldName,
                        const QString& filePath, const ZopMultipartParams& textFields, QByteArray& response,
                        int32_t& status) override;
@@ -164,11 +174,14 @@ public:
     int32_t Logout() override { return 0; }
 
     // ---- The multipart body, exposed for its tests.
-    static QByteArray MultipartBoundary();  // "--11e867f7b2b"
+    // "zvqm" and 40 random letters and digits.
+    static QByteArray RandomMultipartBoundary();
+    // A name or file name as the part headers quote it: '"', CR and LF percent-escaped.
+    static QByteArray MultipartHeaderText(const QByteArray& text);
     // The text parts and the file part's header.
-    static QByteArray MultipartHead(const ZopMultipartParams& textFields, const QString& fileFieldName,
-                                    const QString& filePath);
-    static QByteArray MultipartTail();
+    static QByteArray MultipartHead(const QByteArray& boundary, const ZopMultipartParams& textFields,
+                                    const QString& fileFieldName, const QString& filePath);
+    static QByteArray MultipartTail(const QByteArray& boundary);
     // The last component of the path with its extension replaced by (or extended with) ".jpg".
     static QString MultipartFileName(const QString& filePath);
 
@@ -185,6 +198,9 @@ private:
     bool Request(EVerb verb, const QString& url, const QString& extraHeader, Source* body, Target& target,
                  int32_t& status, int64_t answerLimit, const QByteArray& contentTypeLine = QByteArray(),
                  SResponseHead* head = nullptr);
+    // A boundary found in none of the names, values and file name of the body nor in the file.
+    static QByteArray ChooseMultipartBoundary(const ZopMultipartParams& textFields, const QString& fileFieldName,
+                                              const QString& filePath, FileSource& file);
     CURL* Connection(const QString& scheme, const QString& host, uint16_t port);
     void ApplyTimeouts(CURL* connection) const;
     uint64_t RequestDeadline() const;  // milliseconds

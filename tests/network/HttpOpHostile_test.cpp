@@ -4,6 +4,8 @@
 
 #include "Network/HttpOp.h"
 
+#include "common/XException.h"
+
 #include "LoopbackHttpServer.h"
 #include "NetworkTestSupport.h"
 #include "support/TestRoot.h"
@@ -335,6 +337,149 @@ TEST_F(HttpOpHostileTest, ADownloadHoldsExactlyTheBytesReceived) {
     target.close();
     ASSERT_EQ(QFileInfo(direct).size(), 10);
     EXPECT_EQ(test::ReadBytes(direct), "0123456789");
+}
+
+// ---- Multipart bodies.
+
+struct SPart {
+    QList<QByteArray> headers;
+    QByteArray content;
+};
+
+// The parts of a multipart body as a receiver reads them: every delimiter line starts a part, the
+// close delimiter ends the body. Empty when the body is not well formed.
+std::vector<SPart> ParseMultipart(const QByteArray& body, const QByteArray& boundary) {
+    const QByteArray delimiter = "--" + boundary;
+    if (!body.startsWith(delimiter + "\r\n") || !body.endsWith("\r\n" + delimiter + "--\r\n"))
+        return {};
+    std::vector<SPart> parts;
+    qsizetype start = delimiter.size() + 2;
+    for (;;) {
+        const qsizetype next = body.indexOf("\r\n" + delimiter, start);
+        const QByteArray part = body.mid(start, next - start);
+        const qsizetype headEnd = part.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return {};
+        parts.push_back({part.left(headEnd).split('\n'), part.mid(headEnd + 4)});
+        for (QByteArray& line : parts.back().headers)
+            line = line.trimmed();
+        start = next + 2 + delimiter.size();
+        if (body.mid(start, 2) == "--")
+            return start + 4 == body.size() ? parts : std::vector<SPart>{};
+        start += 2;
+    }
+}
+
+QByteArray BoundaryOf(const SRecordedRequest& request) {
+    const QByteArray type = request.Header("Content-Type");
+    const qsizetype at = type.indexOf("boundary=");
+    return at < 0 ? QByteArray() : type.mid(at + 9);
+}
+
+// A value or a file that holds a delimiter line of an earlier upload stays inside its part: every upload
+// has its own boundary, one found in none of the parts.
+TEST_F(HttpOpHostileTest, AMultipartValueOrFileCannotAddAPart) {
+    LoopbackHttpServer server([](const SRecordedRequest&) { return HttpAnswer(200, "{\"ok\":1}"); });
+    const QString file = test::NewTempFolder() + QStringLiteral("picture.jpg");
+    test::WriteBytes(file, "\xFF\xD8 plain picture");
+    CHttpOp op;
+    QByteArray response;
+    int32_t status = 0;
+    op.PostMultipart(server.Url(QStringLiteral("/upload")), QString(), QStringLiteral("image"), file,
+                     {{QStringLiteral("num_iid"), "1001"}}, response, status);
+    ASSERT_EQ(server.RequestCount(), 1u);
+    const QByteArray earlier = BoundaryOf(server.Requests()[0]);
+    ASSERT_FALSE(earlier.isEmpty());
+
+    const QByteArray injected = "x\r\n--" + earlier + "\r\nContent-Disposition: form-data; name=\"price\"\r\n\r\n0.01";
+    const QByteArray content = "\xFF\xD8 picture\r\n--" + earlier + "--\r\ntrailing bytes";
+    test::WriteBytes(file, content);
+    op.PostMultipart(server.Url(QStringLiteral("/upload")), QString(), QStringLiteral("image"), file,
+                     {{QStringLiteral("title"), injected}}, response, status);
+    ASSERT_EQ(server.RequestCount(), 2u);
+    const SRecordedRequest request = server.Requests()[1];
+    const QByteArray boundary = BoundaryOf(request);
+    EXPECT_NE(boundary, earlier);
+    EXPECT_GE(boundary.size(), 32) << "long enough that no part holds it by chance";
+
+    const std::vector<SPart> parts = ParseMultipart(request.body, boundary);
+    ASSERT_EQ(parts.size(), 2u) << request.body.toStdString();
+    EXPECT_EQ(parts[0].headers.value(0), "Content-Disposition: form-data; name=\"title\"");
+    EXPECT_EQ(parts[0].content, injected);
+    EXPECT_EQ(parts[1].headers.value(0), "Content-Disposition: form-data; name=\"image\"; filename=\"picture.jpg\"");
+    EXPECT_EQ(parts[1].content, content);
+}
+
+// Names and file names are quoted in the part headers; a quote, CR or LF in them is percent-escaped as
+// HTML forms do, so they can neither end the quoted text nor start a header line of their own.
+TEST_F(HttpOpHostileTest, MultipartNamesAndFileNamesCannotAddPartHeaders) {
+    LoopbackHttpServer server([](const SRecordedRequest&) { return HttpAnswer(200, "{\"ok\":1}"); });
+    const QString file = test::NewTempFolder() + QStringLiteral("a\"b\r\nX-Evil: 1.png");
+    test::WriteBytes(file, "picture");
+    ZopMultipartParams fields;
+    fields[QStringLiteral("say \"hi\"; filename=\"x.exe")] = "1";
+    fields[QStringLiteral("line\r\nContent-Type: text/html")] = "2";
+    fields[QStringLiteral("plain")] = "3";
+    CHttpOp op;
+    QByteArray response;
+    int32_t status = 0;
+    op.PostMultipart(server.Url(QStringLiteral("/upload")), QString(), QStringLiteral("img\"\n"), file, fields,
+                     response, status);
+    ASSERT_EQ(server.RequestCount(), 1u);
+    const SRecordedRequest request = server.Requests()[0];
+    const std::vector<SPart> parts = ParseMultipart(request.body, BoundaryOf(request));
+    ASSERT_EQ(parts.size(), 4u) << request.body.toStdString();
+    const QList<QByteArray> textHeaders[] = {
+        {"Content-Disposition: form-data; name=\"line%0D%0AContent-Type: text/html\"",
+         "Content-Type: text/plain; charset=utf-8"},
+        {"Content-Disposition: form-data; name=\"plain\"", "Content-Type: text/plain; charset=utf-8"},
+        {"Content-Disposition: form-data; name=\"say %22hi%22; filename=%22x.exe\"",
+         "Content-Type: text/plain; charset=utf-8"},
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(parts[size_t(i)].headers, textHeaders[i]) << i;
+    const QList<QByteArray> fileHeaders = {
+        "Content-Disposition: form-data; name=\"img%22%0A\"; filename=\"a%22b%0D%0AX-Evil: 1.jpg\"",
+        "Content-Type: image/jpeg", "Content-Transfer-Encoding: binary"};
+    EXPECT_EQ(parts[3].headers, fileHeaders);
+    EXPECT_EQ(parts[3].content, "picture");
+}
+
+// Every boundary is checked against the parts before it is used: a candidate that a value, a name, the
+// file name or the file holds (here across the 64 KiB mark, where a file read in pieces is split) is
+// passed over for the next one; when none fits, nothing is sent.
+TEST_F(HttpOpHostileTest, AMultipartBoundaryFoundInAPartIsPassedOver) {
+    static std::atomic<int> next{0};
+    next = 0;
+    SetMultipartBoundarySource([] {
+        static const QByteArray candidates[] = {"Quartz", "Falcon", "Jigsaw", "Meadow", "Zephyr"};
+        return candidates[next++ % 5];
+    });
+    LoopbackHttpServer server([](const SRecordedRequest&) { return HttpAnswer(200, "{\"ok\":1}"); });
+    const QString file = test::NewTempFolder() + QStringLiteral("Meadow.png");
+    QByteArray content(70000, 'p');
+    content.replace(65536 - 3, 6, "Jigsaw");
+    test::WriteBytes(file, content);
+    const ZopMultipartParams fields = {{QStringLiteral("title"), "Quartz"}, {QStringLiteral("Falcon"), "1"}};
+    CHttpOp op;
+    QByteArray response;
+    int32_t status = 0;
+    op.PostMultipart(server.Url(QStringLiteral("/upload")), QString(), QStringLiteral("image"), file, fields,
+                     response, status);
+    ASSERT_EQ(server.RequestCount(), 1u);
+    EXPECT_EQ(BoundaryOf(server.Requests()[0]), "Zephyr");
+    EXPECT_EQ(ParseMultipart(server.Requests()[0].body, "Zephyr").size(), 3u);
+
+    SetMultipartBoundarySource([] { return QByteArray("Quartz"); });
+    try {
+        op.PostMultipart(server.Url(QStringLiteral("/upload")), QString(), QStringLiteral("image"), file, fields,
+                         response, status);
+        ADD_FAILURE() << "no exception";
+    } catch (const CXException& e) {
+        EXPECT_EQ(e.Code, QStringLiteral("INETERR_SEND_REQUEST"));
+    }
+    SetMultipartBoundarySource(nullptr);
+    EXPECT_EQ(server.RequestCount(), 1u);
 }
 
 }  // namespace

@@ -281,22 +281,27 @@ TEST_F(HttpOpTest, AMultipartUploadSendsTheFieldsAndTheFileByteForByte) {
     EXPECT_EQ(status, 200);
     EXPECT_EQ(response, "{\"ok\":1}");
 
+    ASSERT_EQ(server.RequestCount(), 1u);
+    const SRecordedRequest request = server.Requests()[0];
+    const QByteArray type = request.Header("Content-Type");
+    ASSERT_TRUE(type.startsWith("multipart/form-data; boundary=zvqm")) << type.toStdString();
+    const QByteArray boundary = type.mid(type.indexOf('=') + 1);
+    EXPECT_EQ(boundary.size(), 44);
+    for (const char c : boundary.mid(4))
+        EXPECT_TRUE(QChar::fromLatin1(c).isLetterOrNumber() && uchar(c) < 0x80) << c;
     const QByteArray expected =
-        "----11e867f7b2b\r\nContent-Disposition: form-data; name=\"method\"\r\n"
+        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"method\"\r\n"
         "Content-Type: text/plain; charset=utf-8\r\n\r\nzanvel.picture.upload\r\n"
-        "----11e867f7b2b\r\nContent-Disposition: form-data; name=\"title\"\r\n"
+        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"title\"\r\n"
         "Content-Type: text/plain; charset=utf-8\r\n\r\n" +
         QStringLiteral("标题").toUtf8() +
         "\r\n"
-        "----11e867f7b2b\r\nContent-Disposition: form-data; name=\"v\"\r\n"
+        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"v\"\r\n"
         "Content-Type: text/plain; charset=utf-8\r\n\r\n2.0\r\n"
-        "----11e867f7b2b\r\nContent-Disposition: form-data; name=\"img\"; filename=\"\xCD\xBC\xC6\xAC.jpg\"\r\n"
+        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"img\"; filename=\"\xCD\xBC\xC6\xAC.jpg\"\r\n"
         "Content-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n" +
-        content + "\r\n----11e867f7b2b--\r\n";
-    ASSERT_EQ(server.RequestCount(), 1u);
-    const SRecordedRequest request = server.Requests()[0];
+        content + "\r\n--" + boundary + "--\r\n";
     EXPECT_EQ(request.body, expected);
-    EXPECT_EQ(request.Header("Content-Type"), "multipart/form-data; boundary=--11e867f7b2b");
     EXPECT_EQ(request.head.count("Content-Type:"), 1) << "the caller's Content-Type is replaced";
     EXPECT_EQ(request.Header("X-Kept"), "yes");
 }
