@@ -206,11 +206,9 @@ struct STransfer {
     std::exception_ptr failure;
 };
 
-[[noreturn]] void RaiseAnswerTooLarge(const STransfer& transfer, int64_t size) {
+[[noreturn]] void RaiseAnswerTooLarge(const STransfer& transfer) {
     RAISE_NETWORK_ERROR(kSource, "INETERR_RECV_RESPONSE",
-                        QStringLiteral("the answer brings more than %1 bytes (%2 or more)")
-                            .arg(transfer.answerLimit)
-                            .arg(size),
+                        QStringLiteral("the answer goes past the limit of %1 bytes").arg(transfer.answerLimit),
                         Internet, RecvResponse, int(CURLE_FILESIZE_EXCEEDED));
 }
 
@@ -291,7 +289,7 @@ size_t ReceiveHeader(char* data, size_t size, size_t count, void* userData) {
                 expected = std::max<qlonglong>(0, transfer.contentLength.toLongLong());
             // An announced length above the limit is refused before anything is reserved for it.
             if (transfer.answerLimit >= 0 && expected > transfer.answerLimit)
-                RaiseAnswerTooLarge(transfer, expected);
+                RaiseAnswerTooLarge(transfer);
             transfer.target->Reserve(expected);
         } else {
             const qsizetype colon = line.indexOf(':');
@@ -317,7 +315,7 @@ size_t ReceiveBody(char* data, size_t size, size_t count, void* userData) {
         // Counted as the bytes come, decoded: neither an endless body nor a compressed one that libcurl
         // inflates without being asked can grow past the limit.
         if (transfer.answerLimit >= 0 && int64_t(length) > transfer.answerLimit - transfer.received)
-            RaiseAnswerTooLarge(transfer, transfer.received + int64_t(length));
+            RaiseAnswerTooLarge(transfer);
         transfer.received += int64_t(length);
         transfer.target->Write(data, int64_t(length));
         return length;
@@ -645,7 +643,7 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
         RAISE_NETWORK_ERROR(kSource, "INETERR_HTTP_CONNECTION", text, Internet, GetHttpConnection, host, int(port),
                             int(code));
     if (code == CURLE_FILESIZE_EXCEEDED)
-        RaiseAnswerTooLarge(transfer, transfer.received);
+        RaiseAnswerTooLarge(transfer);
     if (code == CURLE_UNSUPPORTED_PROTOCOL)
         RAISE_NETWORK_ERROR(kSource, "INETERR_WRONG_SERVICE_TYPE", QString(), Internet, WrongServiceType, url);
     if (code == CURLE_OPERATION_TIMEDOUT) {

@@ -19,6 +19,7 @@
 #include <malloc.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <vector>
 

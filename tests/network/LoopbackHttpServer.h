@@ -5,9 +5,9 @@
 //
 // A streaming handler writes its answer piece by piece with pauses in between, which lets a test play a
 // hostile server: one that trickles, never ends its body or closes half-way. Every connection is bounded
-// whatever its handler does: at most kMaxAnswerBytes are sent and kMaxConnectionMs after the request has
-// arrived the connection closes; the server takes no connection kMaxLifetimeMs after it started. So a
-// hostile answer ends by itself even when the client under test never stops reading.
+// whatever its handler does: at most kMaxAnswerBytes are sent (and read of a request) and kMaxConnectionMs
+// after the request has arrived the connection closes; the server takes no connection kMaxLifetimeMs after
+// it started. So a hostile answer ends by itself even when the client under test never stops reading.
 
 #include <QByteArray>
 #include <QString>
