@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_ARGS ?=
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test run bench clean format format-check build-cost
 
 all: build
 
@@ -20,7 +20,8 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
-test: build
+# The format check comes first: it takes seconds, the build minutes.
+test: format-check build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS) $(CTEST_ARGS)
 
 run: build
@@ -28,6 +29,16 @@ run: build
 
 bench: build
 	./scripts/run-bench.sh $(BUILD_DIR)
+
+format: deps
+	@./scripts/format.sh apply
+
+format-check: deps
+	@./scripts/format.sh check
+
+# What a clean build costs in CPU seconds, with the compiler cache off.
+build-cost: deps
+	@./scripts/build-cost.sh
 
 clean:
 	rm -rf $(BUILD_DIR)
