@@ -137,6 +137,10 @@ function(quillmate_tests folder)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} ${support} GTest::gtest GTest::gmock)
   target_precompile_headers(${target} PRIVATE ${QUILLMATE_CORE_PCH} <gtest/gtest.h> <gmock/gmock.h>)
+  # Test code is compiled for the compiler's speed, not its own: the code under test comes optimised from
+  # its libraries, while test bodies full of assertion templates cost about twice as much to optimise as
+  # to compile.
+  target_compile_options(${target} PRIVATE -O0)
   if(ARG_ONE_PROCESS)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 600)
