@@ -12,8 +12,8 @@
 // The file stores no version of its own: which upgrade steps an existing file needs follows from the
 // version the member's goods store read when it was opened just before.
 //
-// Implementation by job: TradeDB.cpp (connections, creation, upgrades), TradeDBRows.cpp (the record
-// mapping), TradeDBWrites.cpp (writes), TradeDBQueries.cpp (queries).
+// Implementation by job: TradeDB.cpp (connections, creation, upgrades), TradeDBRows.cpp (the field
+// tables of its records, TradeDBRows.h), TradeDBWrites.cpp (writes), TradeDBQueries.cpp (queries).
 
 #include "common/CritSec.h"
 #include "database/StatementCache.h"
@@ -33,13 +33,6 @@
 
 // The member folder followed by "Trade.db".
 QString GetTradeDBPath(const QString& nick);
-
-// Binds one field of a trade to the parameter named like its column.
-using TradeColumnBinder = void (*)(const sqlite3xx::SQLite3Statement& statement, const CTradeInfo& trade);
-
-// Column name -> binder for the update of chosen columns: every trade field but tid and the three
-// promotion fields (49). Built once, on first use, and only read afterwards.
-const std::map<QString, TradeColumnBinder>& TradeColumnBinders();
 
 // The sort expressions the trade list may ask for: the only texts CTradeDB::GetTradesRowIds writes into
 // its ORDER BY clause.
@@ -73,16 +66,6 @@ public:
     // How many connections the map holds.
     int ConnectionCount();
 
-    // ---- record mapping ----
-
-    // Every field to the same-named parameter the statement has (others skipped).
-    static void BindTrade(const sqlite3xx::SQLite3Statement& statement, const CTradeInfo& trade);
-    // Every field from the same-named column the row has (others unchanged).
-    static void ReadTradeRow(const sqlite3xx::SQLite3Statement& statement, CTradeInfo& trade);
-    static void BindOrder(const sqlite3xx::SQLite3Statement& statement, const COrderInfo& order);
-    static void ReadOrderRow(const sqlite3xx::SQLite3Statement& statement, COrderInfo& order);
-    static std::map<QString, TradeColumnBinder> BuildTradeColumnBinders();
-
     // ---- writes ----
 
     // Store a trade and the order lines that belong to it (parent_tid equal to its tid, exactly). 0 and
@@ -97,7 +80,8 @@ public:
     // The general columns of a downloaded summary; 0 for an empty tid.
     int32_t UpdateATradeGenralInfo(const STradeSummary& summary);
     // Sets the named columns of one trade from the record. Nothing for an empty list. A name that is not
-    // a column of TradeColumnBinders raises DBERR_DATABASE_PREPARING before anything is written.
+    // a column of TradeColumnBinders (TradeDBRows.h) raises DBERR_DATABASE_PREPARING before anything is
+    // written.
     void UpdateTradeFields(int64_t rowId, const CTradeInfo& trade, const QStringList& columns);
     void UpdateRefundStatus(const QString& orderTid, const QString& tradeTid, int32_t refundStatus);
     // The trade and its order lines (also when no trade row existed); trade rows deleted.

@@ -6,6 +6,7 @@
 #include "common/TextFormat.h"
 #include "database/DatabaseCfg.h"
 #include "database/StatementText.h"
+#include "database/TradeDBRows.h"
 #include "dbcommon/SqlNames.h"
 #include "dbcommon/Sqlite3Binding.h"
 
@@ -51,12 +52,6 @@ const SListKind kListKinds[] = {
 const QString kRowIdColumn = QStringLiteral("rowid");
 const QString kCountColumn = QStringLiteral("TradesCount");
 
-int64_t RowIdOf(const SQLite3Statement& statement) {
-    int64_t rowId = 0;
-    ReadColumnIfPresent(statement, ReadField<int64_t>(kRowIdColumn, &rowId));
-    return rowId;
-}
-
 int32_t CountOf(const SQLite3Statement& statement) {
     int32_t count = 0;
     if (!statement.IsEof())
@@ -64,96 +59,41 @@ int32_t CountOf(const SQLite3Statement& statement) {
     return count;
 }
 
-#define LIST_ROW_FIELDS(X)                                                                                   \
-    X(pay_time, QString) X(consign_time, QString) X(end_time, QString) X(type, QString) X(num, int32_t)   \
-    X(child_orders_count, int32_t) X(payment, double) X(total_price, double) X(shipping, int32_t)          \
-    X(post_fee, double) X(company_name, QString) X(out_sid, QString) X(buyer_nick, QString)                \
-    X(receiver_name, QString) X(receiver_state, QString) X(receiver_city, QString)                         \
-    X(receiver_distrinct, QString) X(receiver_zip, QString) X(goods_titles, QString)                       \
-    X(express_print, QString) X(invoice_print, QString) X(receiver_company, QString)                       \
-    X(nick_order, QString) X(receiver_address, QString) X(cod_fee, double)                                 \
-    X(express_print_status, QString) X(invoice_print_status, QString) X(invoice_last_print_time, QString) \
-    X(express_last_print_time, QString)
-
-#define LIST_ROW_NAME(name, type) const QString kListRow_##name = QStringLiteral(#name);
-LIST_ROW_FIELDS(LIST_ROW_NAME)
-#undef LIST_ROW_NAME
-
-// Column values by index, as the access layer reads them by name (a NULL text reads as empty).
-void ReadAt(sqlite3_stmt* row, int index, QString& value) {
-    const void* text = sqlite3_column_text16(row, index);
-    value = text ? QString::fromUtf16(static_cast<const char16_t*>(text), sqlite3_column_bytes16(row, index) / 2)
-                 : QString();
-}
-void ReadAt(sqlite3_stmt* row, int index, int32_t& value) { value = sqlite3_column_int(row, index); }
-void ReadAt(sqlite3_stmt* row, int index, double& value) { value = sqlite3_column_double(row, index); }
-
-// The list rows are what the trade list reads while it scrolls: their columns are looked up by name
-// once per result, and each row is read by index. A field without a column keeps its value.
-class CListRowColumns {
+// Reads the tid of a row by the column found once per result; the empty text (not a null one) when the
+// result has no tid.
+class CTidColumn {
 public:
-    explicit CListRowColumns(const SQLite3Statement& result)
-#define LIST_ROW_INDEX(name, type) , m_##name(result.FindColumnIndex(kListRow_##name))
-        : m_rowid(result.FindColumnIndex(kRowIdColumn)) LIST_ROW_FIELDS(LIST_ROW_INDEX) {
-    }
-#undef LIST_ROW_INDEX
-
-    int64_t RowId(const SQLite3Statement& result) const {
-        return m_rowid >= 0 ? sqlite3_column_int64(result.get()->Statement(), m_rowid) : 0;
-    }
-
-    void Read(const SQLite3Statement& result, STradeListRow& row) const {
-        sqlite3_stmt* raw = result.get()->Statement();
-#define LIST_ROW_READ(name, type) \
-    if (m_##name >= 0)            \
-        ReadAt(raw, m_##name, row.name);
-        LIST_ROW_FIELDS(LIST_ROW_READ)
-#undef LIST_ROW_READ
+    explicit CTidColumn(const SQLite3Statement& result) : m_tid(result.FieldByName(QStringLiteral("tid"))) {}
+    void Read(const SQLite3Statement&, QString& tid) const {
+        tid = m_tid.IsValid() ? m_tid.AsString() : QStringLiteral("");
     }
 
 private:
-    int m_rowid;
-#define LIST_ROW_MEMBER(name, type) int m_##name;
-    LIST_ROW_FIELDS(LIST_ROW_MEMBER)
-#undef LIST_ROW_MEMBER
+    SQLite3Field m_tid;
 };
 
-void ReadDelivery(const SQLite3Statement& statement, SDeliveryInfo& delivery) {
-    ReadColumnIfPresent(statement, ReadField<QString>(QStringLiteral("tid"), &delivery.tid));
-    ReadColumnIfPresent(statement, ReadField<QString>(QStringLiteral("out_sid"), &delivery.out_sid));
-    ReadColumnIfPresent(statement, ReadField<int32_t>(QStringLiteral("shipping"), &delivery.shipping));
-    ReadColumnIfPresent(statement, ReadField<QString>(QStringLiteral("company_code"), &delivery.company_code));
-    ReadColumnIfPresent(statement, ReadField<QString>(QStringLiteral("type"), &delivery.type));
+// Makes the reader of a result's rows into records of the table.
+template <class R>
+auto ReaderOf(const rowmap::CFieldTable<R>& table) {
+    return [&table](const SQLite3Statement& result) { return rowmap::CRowReader<R>(table, result); };
 }
-
-// Reads rows by column name, and the rowid of each.
-template <class T>
-class CByName {
-public:
-    using Reader = void (*)(const SQLite3Statement&, T&);
-    CByName(const SQLite3Statement&, Reader read) : m_read(read) {}
-    int64_t RowId(const SQLite3Statement& result) const { return RowIdOf(result); }
-    void Read(const SQLite3Statement& result, T& entry) const { m_read(result, entry); }
-
-private:
-    Reader m_read;
-};
 
 // Runs a query over a set of row ids once, reads each row into a map by its rowid, and appends one entry
-// per given row id in the given order (a fresh entry where no trade has the row id). `columns` makes
-// the reader of the result's rows.
-template <class T, class MakeColumns, class Finish>
+// per given row id in the given order (a fresh entry where no trade has the row id). The rowid column and
+// the reader's columns (`makeReader` makes the reader from the result) are looked up once per result.
+template <class T, class MakeReader, class Finish>
 void ReadByRowIds(const SQLite3Database& connection, const QString& sql, const std::vector<int64_t>& rowIds,
-                  std::vector<T>& out, MakeColumns columns, Finish finish) {
+                  std::vector<T>& out, MakeReader makeReader, Finish finish) {
     std::unordered_map<int64_t, T> found;
     found.reserve(rowIds.size());
     SQLite3Statement query = connection.Prepare(sql);
     query.Execute();
-    const auto reader = columns(query);
+    const auto reader = makeReader(query);
+    const SQLite3Field rowId = query.FieldByName(kRowIdColumn);  // 0 for every row without the column
     for (; !query.IsEof(); query.NextRow()) {
         T entry{};
         reader.Read(query, entry);
-        found[reader.RowId(query)] = std::move(entry);
+        found[rowId.AsInt64()] = std::move(entry);
     }
     out.reserve(out.size() + rowIds.size());
     for (const int64_t rowId : rowIds) {
@@ -214,8 +154,10 @@ void CTradeDB::GetTradesRowIds(const QString& keyword, int32_t listKind, const Q
 void CTradeDB::GetAllTradeRowIds(std::vector<int64_t>& rowIds) {
     SThreadConnection& connection = ThreadConnection();
     CKeptStatement query = connection.Statements.Prepare(connection.Database, GetDatabaseCfg()->TradesSqls.GetTradesRowIds);
-    for (query.Execute(); !query.IsEof(); query.NextRow())
-        rowIds.push_back(RowIdOf(query));
+    query.Execute();
+    const SQLite3Field rowId = query.FieldByName(kRowIdColumn);
+    for (; !query.IsEof(); query.NextRow())
+        rowIds.push_back(rowId.AsInt64());
 }
 
 void CTradeDB::GetTMListHeaders(const std::vector<int64_t>& rowIds, std::vector<STradeListRow>& rows) {
@@ -224,9 +166,8 @@ void CTradeDB::GetTMListHeaders(const std::vector<int64_t>& rowIds, std::vector<
     const auto cfg = GetDatabaseCfg();
     const QString sql =
         cfg->TradesSqls.GetTMListHeaders + FillIdList(*cfg, EDbText::TradesSqls_GetTMListHeadersFmt, rowIds);
-    ReadByRowIds(
-        GetConnection(), sql, rowIds, rows, [](const SQLite3Statement& result) { return CListRowColumns(result); },
-        [](STradeListRow& row) { row.total_price = row.payment - row.post_fee; });
+    ReadByRowIds(GetConnection(), sql, rowIds, rows, ReaderOf(TradeListRowFields()),
+                 [](STradeListRow& row) { row.total_price = row.payment - row.post_fee; });
 }
 
 void CTradeDB::GetTradesDetails(const std::vector<int64_t>& rowIds, std::vector<CTradeInfo>& trades) {
@@ -236,16 +177,11 @@ void CTradeDB::GetTradesDetails(const std::vector<int64_t>& rowIds, std::vector<
     const auto cfg = GetDatabaseCfg();
     SThreadConnection& connection = ThreadConnection();
     const QString sql = FillIdList(*cfg, EDbText::TradesSqls_GetTradesDetails, rowIds);
-    const auto byName = [](const SQLite3Statement& result) { return CByName<CTradeInfo>(result, ReadTradeRow); };
-    ReadByRowIds(connection.Database, sql, rowIds, trades, byName, [&](CTradeInfo& trade) {
-        trade.orders.clear();
+    ReadByRowIds(connection.Database, sql, rowIds, trades, ReaderOf(TradeFields()), [&](CTradeInfo& trade) {
         CKeptStatement orders = connection.Statements.Prepare(connection.Database, cfg->OrdersSqls.GetOrders);
         orders.ParamByName(QStringLiteral("parent_tid")).BindString(trade.tid);
-        for (orders.Execute(); !orders.IsEof(); orders.NextRow()) {
-            COrderInfo line;
-            ReadOrderRow(orders, line);
-            trade.orders.push_back(std::move(line));
-        }
+        orders.Execute();
+        rowmap::CollectRecords(OrderFields(), orders, trade.orders);
     });
 }
 
@@ -254,10 +190,8 @@ void CTradeDB::GetDeliveryInformation(const std::vector<int64_t>& rowIds, std::v
     if (rowIds.empty())
         return;
     const auto cfg = GetDatabaseCfg();
-    ReadByRowIds(
-        GetConnection(), FillIdList(*cfg, EDbText::TradesSqls_GetDeliveryInformation, rowIds), rowIds, deliveries,
-        [](const SQLite3Statement& result) { return CByName<SDeliveryInfo>(result, ReadDelivery); },
-        [](SDeliveryInfo&) {});
+    ReadByRowIds(GetConnection(), FillIdList(*cfg, EDbText::TradesSqls_GetDeliveryInformation, rowIds), rowIds,
+                 deliveries, ReaderOf(DeliveryFields()), [](SDeliveryInfo&) {});
 }
 
 void CTradeDB::GetTidByRowid(const std::vector<int64_t>& rowIds, QStringList& tids) {
@@ -266,13 +200,9 @@ void CTradeDB::GetTidByRowid(const std::vector<int64_t>& rowIds, QStringList& ti
         return;
     const auto cfg = GetDatabaseCfg();
     std::vector<QString> found;
-    const auto readTid = [](const SQLite3Statement& statement, QString& tid) {
-        tid = QStringLiteral("");
-        ReadColumnIfPresent(statement, ReadField<QString>(QStringLiteral("tid"), &tid));
-    };
     ReadByRowIds(
         GetConnection(), FillIdList(*cfg, EDbText::TradesSqls_GetTidByRowid, rowIds), rowIds, found,
-        [&](const SQLite3Statement& result) { return CByName<QString>(result, readTid); },
+        [](const SQLite3Statement& result) { return CTidColumn(result); },
         [](QString& tid) {
             if (tid.isNull())
                 tid = QStringLiteral("");

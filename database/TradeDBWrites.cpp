@@ -6,6 +6,7 @@
 #include "database/DatabaseCfg.h"
 #include "database/StatementText.h"
 #include "database/StoreTransaction.h"
+#include "database/TradeDBRows.h"
 #include "dbcommon/Sqlite3Binding.h"
 
 using namespace sqlite3xx;
@@ -45,7 +46,7 @@ int32_t CTradeDB::StoreTrade(const CTradeInfo& trade, EStoreKind kind) {
     int32_t changes = 0;
     {
         CKeptStatement statement = connection.Statements.Prepare(connection.Database, tradeSql);
-        BindTrade(statement, trade);
+        TradeFields().Bind(trade, statement);
         changes = statement.Execute();
     }
     if (changes == 0)
@@ -58,7 +59,7 @@ int32_t CTradeDB::StoreTrade(const CTradeInfo& trade, EStoreKind kind) {
         if (kind == EStoreKind::UpdateExceptModified && GetNumid(line.numid))
             InsertNumid(line.numid);
         order.Reset();  // a statement that ran takes new values only after a reset
-        BindOrder(order, line);
+        OrderFields().Bind(line, order);
         order.Execute();
     }
     return changes;
@@ -70,15 +71,7 @@ int32_t CTradeDB::UpdateATradeGenralInfo(const STradeSummary& summary) {
     SThreadConnection& connection = ThreadConnection();
     CKeptStatement statement = connection.Statements.Prepare(connection.Database,
                                GetDatabaseCfg()->TradesSqls.UpdateATradeGenralInfo);
-    BindParamIfPresent(statement, BoundField<QString>(QStringLiteral("tid"), &summary.tid));
-    BindParamIfPresent(statement, BoundField<QString>(QStringLiteral("type"), &summary.type));
-    BindParamIfPresent(statement, BoundField<QString>(QStringLiteral("consign_time"), &summary.consign_time));
-    BindParamIfPresent(statement, BoundField<QString>(QStringLiteral("end_time"), &summary.end_time));
-    BindParamIfPresent(statement, BoundField<QString>(QStringLiteral("modified"), &summary.modified));
-    BindParamIfPresent(statement, BoundField<int32_t>(QStringLiteral("status"), &summary.status));
-    BindParamIfPresent(statement, BoundField<int32_t>(QStringLiteral("seller_rate"), &summary.seller_rate));
-    BindParamIfPresent(statement,
-                       BoundField<int32_t>(QStringLiteral("download_fullinfo"), &summary.download_fullinfo));
+    TradeSummaryFields().Bind(summary, statement);
     return statement.Execute();
 }
 
@@ -86,15 +79,9 @@ void CTradeDB::UpdateTradeFields(int64_t rowId, const CTradeInfo& trade, const Q
     if (columns.isEmpty())
         return;
     const std::map<QString, TradeColumnBinder>& binders = TradeColumnBinders();
-    static const QStringList allowed = [&binders] {
-        QStringList names;
-        for (const auto& [name, binder] : binders)
-            names << name;
-        return names;
-    }();
 
     // Only names of the fixed binder list reach the text; any other is refused before it is written.
-    const QString assignments = BuildColumnAssignments(columns, allowed, kUpdateTradesPrefix);
+    const QString assignments = BuildColumnAssignments(columns, TradeColumnBinderNames(), kUpdateTradesPrefix);
     const QString sql = kUpdateTradesPrefix + u' ' + assignments + QStringLiteral(" WHERE rowid = ") +
                         QString::number(rowId);
     SQLite3Statement statement = GetConnection().Prepare(sql);
@@ -246,9 +233,7 @@ void CTradeDB::SetLogisticCompanyInfo(const std::vector<LogisticsCompanyRecord>&
                                 cfg->LogisticCompanyInfoSqls.InsertLogisticCompanyInfo);
         for (const LogisticsCompanyRecord& company : companies) {
             insert.Reset();
-            BindText(insert, QStringLiteral("company_id"), company.company_id);
-            BindText(insert, QStringLiteral("company_code"), company.company_code);
-            BindText(insert, QStringLiteral("company_name"), company.company_name);
+            LogisticsCompanyFields().BindRequired(company, insert);
             insert.Execute();
         }
     }
@@ -260,13 +245,8 @@ void CTradeDB::GetLogisticCompanyInfo(std::vector<LogisticsCompanyRecord>& compa
     SThreadConnection& connection = ThreadConnection();
     CKeptStatement query = connection.Statements.Prepare(connection.Database,
                            GetDatabaseCfg()->LogisticCompanyInfoSqls.GetLogisticCompanyInfo);
-    for (query.Execute(); !query.IsEof(); query.NextRow()) {
-        LogisticsCompanyRecord company;
-        ReadColumnIfPresent(query, ReadField<QString>(QStringLiteral("company_id"), &company.company_id));
-        ReadColumnIfPresent(query, ReadField<QString>(QStringLiteral("company_code"), &company.company_code));
-        ReadColumnIfPresent(query, ReadField<QString>(QStringLiteral("company_name"), &company.company_name));
-        companies.push_back(company);
-    }
+    query.Execute();
+    rowmap::CollectRecords(LogisticsCompanyFields(), query, companies);
 }
 
 void CTradeDB::GetLastUpdateTime(const QString& updateName, QString& time) {

@@ -40,9 +40,10 @@ void BindWholeShopCategory(const SQLite3Statement& statement, int64_t shopCatego
         .BindString(u',' + QString::number(shopCategoryId) + u',');
 }
 
+// The column is looked up once: the goods list reads every row id of a group.
 void CollectRowIds(SQLite3Statement& statement, std::vector<int64_t>& rowIds) {
-    userdb::ForEachRow(statement,
-                       [&](const SQLite3Statement& row) { rowIds.push_back(ColumnInt64(row, GetRowIdColumnName())); });
+    const sqlite3xx::SQLite3Field rowId = userdb::Column(statement, GetRowIdColumnName());
+    userdb::ForEachRow(statement, [&](const SQLite3Statement&) { rowIds.push_back(rowId.AsInt64()); });
 }
 
 QString UniqueGoodsTimeText(const QDateTime& time) { return time.toString(QStringLiteral("yy-MM-dd, HH:mm:ss")); }
@@ -171,10 +172,7 @@ void CUserDB::GetGoodsUploadStruct(const std::vector<int64_t>& rowIds, std::vect
         return;
     SQLite3Statement statement =
         GetThreadConnection().Query(FillIdList(*GetDatabaseCfg(), T::GoodsSqls_GetGoodsUploadStruct, rowIds));
-    userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
-        rows.push_back({ColumnInt64(row, GetRowIdColumnName()), ColumnText(row, QStringLiteral("Title")),
-                        ColumnText(row, QStringLiteral("GoodsGroupId"))});
-    });
+    rowmap::CollectRecords(GoodsUploadFields(), statement, rows, rowmap::kByAnyCaseOrZero);
 }
 
 bool CUserDB::GetGoodsDownloadInfo(const QString& serverId, int64_t numberId, SGoodsDownloadInfo& info) {
@@ -189,12 +187,7 @@ bool CUserDB::GetGoodsDownloadInfo(const QString& serverId, int64_t numberId, SG
         statement.Execute();
         if (statement.IsEof())
             return false;
-        info.RowId = ColumnInt64(statement, GetRowIdColumnName());
-        info.LastModifyTime = ColumnText(statement, QStringLiteral("LastModifyTime"));
-        info.GoodsGroupId = ColumnText(statement, QStringLiteral("GoodsGroupId"));
-        info.ClientId = ColumnText(statement, QStringLiteral("ClientId"));
-        info.UploadStatus = ColumnInt(statement, QStringLiteral("UploadStatus"));
-        info.Title = ColumnText(statement, QStringLiteral("Title"));
+        GoodsDownloadInfoFields().Read(info, statement, rowmap::kByAnyCaseOrZero);
         return true;
     } catch (const CXException&) {
         return false;
@@ -282,7 +275,7 @@ void CUserDB::GetGoodsCategoryIds(std::vector<int64_t>& categoryIds) {
 
 int32_t CUserDB::GetGoodsCountInGroup(const SGoodsGroupRow& group) {
     auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetGoodsCountInGroup);
-    BindGoodsGroupRow(group, statement);
+    GoodsGroupFields().Bind(group, statement);
     statement.Execute();
     return statement.IsEof() ? 0 : ColumnInt(statement, QStringLiteral("GoodsCount"));
 }
@@ -293,7 +286,7 @@ int32_t CUserDB::GetGoodsCountMapOnlineGroup(const QString& groupId, int64_t sho
     SQLite3Statement statement = GetThreadConnection().Prepare(sql);
     SGoodsGroupRow group;
     group.Id = groupId;
-    BindGoodsGroupRow(group, statement);
+    GoodsGroupFields().Bind(group, statement);
     BindWholeShopCategory(statement, shopCategoryId);
     statement.Execute();
     return statement.IsEof() ? 0 : ColumnInt(statement, QStringLiteral("GoodsCount"));
@@ -309,7 +302,7 @@ int64_t CUserDB::InsertGoods(const QString& groupId, SGoodsRecord& record) {
     SQLite3Database db = GetThreadConnection();
     {
         auto insert = Keep(cfg->GoodsSqls.InsertGoods);
-        BindGoodsRecord(record, insert);
+        GoodsFields().Bind(record, insert);
         insert.Execute();
     }
     auto lookup = Keep(cfg->GoodsSqls.GetNewGoodsRowId);
@@ -320,7 +313,7 @@ int64_t CUserDB::InsertGoods(const QString& groupId, SGoodsRecord& record) {
 
 int32_t CUserDB::UpdateAGoods(const SGoodsRecord& record) {
     auto statement = Keep(GetDatabaseCfg()->GoodsSqls.UpdateAGoods);
-    BindGoodsRecord(record, statement);
+    GoodsFields().Bind(record, statement);
     return statement.Execute();
 }
 
@@ -425,12 +418,12 @@ void CUserDB::DeleteOldUniqueGoods(const QString& time) {
 
 void CUserDB::GetAllGroups(std::vector<SGoodsGroupRow>& groups) {
     auto statement = KeepQuery(GetDatabaseCfg()->GoodsGroupSqls.GetAllGroups);
-    CollectGoodsGroupRows(statement, groups);
+    rowmap::CollectRecords(GoodsGroupFields(), statement, groups);
 }
 
 int32_t CUserDB::ExecGroupStatement(const QString& sql, const SGoodsGroupRow& group) {
     auto statement = Keep(sql);
-    BindGoodsGroupRow(group, statement);
+    GoodsGroupFields().Bind(group, statement);
     return statement.Execute();
 }
 

@@ -149,19 +149,18 @@ void CUserDB::QueryGoods(const SGoodsRecord& criteria, const QStringList& groupI
     for (qsizetype i = 0; i < groupIds.size(); ++i)
         statement.ParamByName(QueryGroupParameter(i)).BindString(groupIds[i]);
     statement.Execute();
-    userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
-        hits.push_back({userdb::ColumnInt64(row, GetRowIdColumnName()),
-                        userdb::ColumnText(row, QStringLiteral("GoodsGroupId"))});
-    });
+    rowmap::CollectRecords(GoodsQueryHitFields(), statement, hits, rowmap::kByAnyCaseOrZero);
 }
 
 void CUserDB::QueryGoodsRecords(const QString& sql, std::map<int64_t, SGoodsRecord>& records) {
     SQLite3Statement statement = GetThreadConnection().Query(sql);
     records.clear();
+    // Both looked up once for the whole result.
+    const sqlite3xx::SQLite3Field rowId = userdb::Column(statement, GetRowIdColumnName());
+    const rowmap::CRowReader<SGoodsRecord> reader(GoodsFields(), statement);
     userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
         SGoodsRecord record;
-        const int64_t rowId = userdb::ColumnInt64(row, GetRowIdColumnName());
-        ReadGoodsRecord(record, row);
-        records.emplace(rowId, std::move(record));
+        reader.Read(row, record);
+        records.emplace(rowId.AsInt64(), std::move(record));
     });
 }

@@ -1,24 +1,15 @@
 #include "database/UserDBGoodsMapping.h"
 
 #include "database/StatementText.h"
-#include "database/UserDBFieldMap.h"
 
-using sqlite3xx::SQLite3Statement;
-using userdb::FieldList;
-using userdb::SMappedField;
+using rowmap::CFieldTable;
 
-namespace {
+// The fields in the order binding and reading visit them; otherInfo and isViolate are never set by the
+// update of chosen columns.
+#define COLUMN(name, setter) {QStringLiteral(#name), &SGoodsRecord::name, setter}
 
-struct SGoodsColumn {
-    SMappedField<SGoodsRecord> Field;
-    bool HasSetter;
-};
-
-#define COLUMN(name, setter) {{QStringLiteral(#name), &SGoodsRecord::name}, setter}
-
-// The mapping in the order binding and reading visit it.
-const std::vector<SGoodsColumn>& GoodsColumns() {
-    static const std::vector<SGoodsColumn> columns{
+const CFieldTable<SGoodsRecord>& GoodsFields() {
+    static const CFieldTable<SGoodsRecord> fields{
         COLUMN(ApproveStatus, true),    COLUMN(ClientId, true),         COLUMN(GoodsGroupId, true),
         COLUMN(Title, true),            COLUMN(ServerId, true),         COLUMN(AuctionType, true),
         COLUMN(CategoryId, true),       COLUMN(ShopCategoryIds, true),  COLUMN(Quantity, true),
@@ -34,55 +25,13 @@ const std::vector<SGoodsColumn>& GoodsColumns() {
         COLUMN(InputPropIds, true),     COLUMN(InputPropStr, true),     COLUMN(AutoFill, true),
         COLUMN(SellerCode, true),       COLUMN(NumberId, true),         COLUMN(isViolate, false),
         COLUMN(SecondKill, true)};
-    return columns;
+    return fields;
 }
 
 #undef COLUMN
 
-const FieldList<SGoodsRecord>& GoodsFields() {
-    static const FieldList<SGoodsRecord> fields = [] {
-        FieldList<SGoodsRecord> made;
-        for (const SGoodsColumn& column : GoodsColumns())
-            made.push_back(column.Field);
-        return made;
-    }();
-    return fields;
-}
-
-// Binds through the parameter's name, so a statement without it fails with the type's binding error.
-GoodsColumnBinder MakeSetter(const SMappedField<SGoodsRecord>& field) {
-    return [field](const SQLite3Statement& statement, const SGoodsRecord& record) {
-        std::visit(
-            [&](auto member) {
-                using Value = std::remove_cvref_t<decltype(record.*member)>;
-                if constexpr (std::is_same_v<Value, bool>)
-                    statement.ParamByName(field.Name).BindInt(record.*member ? 1 : 0);
-                else
-                    sqlite3xx::BindParamByName(statement, {field.Name, &(record.*member)});
-            },
-            field.Member);
-    };
-}
-
-}  // namespace
-
-void BindGoodsRecord(const SGoodsRecord& record, const SQLite3Statement& statement) {
-    userdb::BindFields(GoodsFields(), record, statement);
-}
-
-void ReadGoodsRecord(SGoodsRecord& record, const SQLite3Statement& statement) {
-    userdb::ReadFields(GoodsFields(), record, statement);
-}
-
 const std::map<QString, GoodsColumnBinder>& GoodsColumnBinders() {
-    static const std::map<QString, GoodsColumnBinder> binders = [] {
-        std::map<QString, GoodsColumnBinder> made;
-        for (const SGoodsColumn& column : GoodsColumns()) {
-            if (column.HasSetter)
-                made.emplace(column.Field.Name, MakeSetter(column.Field));
-        }
-        return made;
-    }();
+    static const std::map<QString, GoodsColumnBinder> binders = GoodsFields().ColumnBinders();
     return binders;
 }
 
@@ -94,6 +43,32 @@ const QStringList& GoodsColumnBinderNames() {
         return made;
     }();
     return names;
+}
+
+const CFieldTable<SGoodsDownloadInfo>& GoodsDownloadInfoFields() {
+    static const CFieldTable<SGoodsDownloadInfo> fields{
+        {GetRowIdColumnName(), &SGoodsDownloadInfo::RowId},
+        {QStringLiteral("LastModifyTime"), &SGoodsDownloadInfo::LastModifyTime},
+        {QStringLiteral("GoodsGroupId"), &SGoodsDownloadInfo::GoodsGroupId},
+        {QStringLiteral("ClientId"), &SGoodsDownloadInfo::ClientId},
+        {QStringLiteral("UploadStatus"), &SGoodsDownloadInfo::UploadStatus},
+        {QStringLiteral("Title"), &SGoodsDownloadInfo::Title}};
+    return fields;
+}
+
+const CFieldTable<SGoodsUploadStruct>& GoodsUploadFields() {
+    static const CFieldTable<SGoodsUploadStruct> fields{
+        {GetRowIdColumnName(), &SGoodsUploadStruct::RowId},
+        {QStringLiteral("Title"), &SGoodsUploadStruct::Title},
+        {QStringLiteral("GoodsGroupId"), &SGoodsUploadStruct::GoodsGroupId}};
+    return fields;
+}
+
+const CFieldTable<SGoodsQueryHit>& GoodsQueryHitFields() {
+    static const CFieldTable<SGoodsQueryHit> fields{
+        {GetRowIdColumnName(), &SGoodsQueryHit::RowId},
+        {QStringLiteral("GoodsGroupId"), &SGoodsQueryHit::GoodsGroupId}};
+    return fields;
 }
 
 const QStringList& GoodsSortColumns() {

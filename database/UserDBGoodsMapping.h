@@ -9,26 +9,23 @@
 // only read afterwards.
 
 #include "database/GoodsRecords.h"
+#include "database/RowMapping.h"
+#include "database/UserDBRecords.h"
 #include "dbcommon/Sqlite3Statement.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <vector>
 
-// Binds each mapped field, in table order, to its parameter when the statement declares it.
-void BindGoodsRecord(const SGoodsRecord& record, const sqlite3xx::SQLite3Statement& statement);
-
-// Reads each mapped field, in table order, from its column when the row has it; the other fields keep
-// their values.
-void ReadGoodsRecord(SGoodsRecord& record, const sqlite3xx::SQLite3Statement& statement);
+// The mapped fields of SGoodsRecord, in the order binding and reading visit them (43).
+const rowmap::CFieldTable<SGoodsRecord>& GoodsFields();
 
 // Binds one field to the parameter named like its column, raising the binding error when the statement
 // has no such parameter.
-using GoodsColumnBinder = std::function<void(const sqlite3xx::SQLite3Statement&, const SGoodsRecord&)>;
+using GoodsColumnBinder = rowmap::CColumnBinder<SGoodsRecord>;
 
 // Column name (exact, case-sensitive) to its setter: the 41 mapped names except otherInfo and isViolate.
 const std::map<QString, GoodsColumnBinder>& GoodsColumnBinders();
@@ -36,6 +33,11 @@ const std::map<QString, GoodsColumnBinder>& GoodsColumnBinders();
 // The names GoodsColumnBinders holds, in ascending order: the only column names an update of chosen
 // columns accepts.
 const QStringList& GoodsColumnBinderNames();
+
+// The goods lookups that give a goods row's id with some of its columns; the id comes as "rowid".
+const rowmap::CFieldTable<SGoodsDownloadInfo>& GoodsDownloadInfoFields();
+const rowmap::CFieldTable<SGoodsUploadStruct>& GoodsUploadFields();
+const rowmap::CFieldTable<SGoodsQueryHit>& GoodsQueryHitFields();
 
 // Every column of the Goods table and "rowid": the sort columns the goods list may ask for.
 const QStringList& GoodsSortColumns();

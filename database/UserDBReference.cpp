@@ -33,19 +33,34 @@ std::vector<int64_t> ParseIdList(const QString& text) {
     return ids;
 }
 
+// The value columns the value queries give: all four, or (for the queries of a known property's
+// choices) the id and name only.
+const rowmap::CFieldTable<CategoryPropertyValueRecord>& ValueFields() {
+    static const auto fields = CategoryPropertyValueFields().Pick(
+        {QStringLiteral("ValueId"), QStringLiteral("ValueName"), QStringLiteral("ValueName_Alias"),
+         QStringLiteral("BusinessBrand")});
+    return fields;
+}
+
+const rowmap::CFieldTable<CategoryPropertyValueRecord>& ValueIdAndNameFields() {
+    static const auto fields =
+        CategoryPropertyValueFields().Pick({QStringLiteral("ValueId"), QStringLiteral("ValueName")});
+    return fields;
+}
+
 }  // namespace
 
 // ---- writing ---------------------------------------------------------------------------------------
 
 int32_t CUserDB::UpdateOrInsertCategory(const CategoryRecord& category) {
     auto statement = Keep(GetDatabaseCfg()->CategorySqls.UpdateOrInsertCategory);
-    BindCategoryRecord(category, statement);
+    CategoryFields().Bind(category, statement);
     return statement.Execute();
 }
 
 int32_t CUserDB::UpdateFeatures(const CategoryRecord& category) {
     auto statement = Keep(GetDatabaseCfg()->CategorySqls.UpdateFeatures);
-    BindCategoryRecord(category, statement);
+    CategoryFields().Bind(category, statement);
     return statement.Execute();
 }
 
@@ -59,7 +74,7 @@ void CUserDB::UpdateOrInsertCategoryProperty(const CategoryPropertyRecord& prope
     const QString sql = GetDatabaseCfg()->CategoryPropertySqls.UpdateOrInsertCategoryProperty;
     userdb::TraceStatementText(sql);
     auto statement = Keep(sql);
-    BindCategoryPropertyRecord(property, statement);
+    CategoryPropertyFields().Bind(property, statement);
     statement.Execute();
 }
 
@@ -68,13 +83,13 @@ void CUserDB::DeleteCategoryProperty(int64_t categoryId, int32_t propertyId) {
     property.CategoryId = categoryId;
     property.PropertyId = propertyId;
     auto statement = Keep(GetDatabaseCfg()->CategoryPropertySqls.DeleteCategoryProperty);
-    BindCategoryPropertyRecord(property, statement);
+    CategoryPropertyFields().Bind(property, statement);
     statement.Execute();
 }
 
 int32_t CUserDB::UpdateOrInsertCategoryPropertyValue(const CategoryPropertyValueRecord& value) {
     auto statement = Keep(GetDatabaseCfg()->CategoryPropertyValueSqls.UpdateOrInsertCategoryPropertyValue);
-    BindCategoryPropertyValueRecord(value, statement);
+    CategoryPropertyValueFields().Bind(value, statement);
     return statement.Execute();
 }
 
@@ -84,7 +99,7 @@ void CUserDB::DeleteCategoryPropertyValue(int64_t categoryId, int32_t propertyId
     value.PropertyId = propertyId;
     value.ValueId = valueId;
     auto statement = Keep(GetDatabaseCfg()->CategoryPropertyValueSqls.DeleteCategoryPropertyValue);
-    BindCategoryPropertyValueRecord(value, statement);
+    CategoryPropertyValueFields().Bind(value, statement);
     statement.Execute();
 }
 
@@ -105,25 +120,25 @@ int32_t CUserDB::DeleteCategoryPropertyValueEqualBrand(int32_t propertyId) {
 int32_t CUserDB::UpdateOrInsertPropertyValueRelation(const SPropertyValueRelation& relation) {
     auto statement = Keep(
         GetDatabaseCfg()->PropertyValueRelationSqls.UpdateOrInsertPropertyValueRelation);
-    BindPropertyValueRelation(relation, statement);
+    PropertyValueRelationFields().Bind(relation, statement);
     return statement.Execute();
 }
 
 int32_t CUserDB::InsertShopCategory(const ShopCategoryRecord& category) {
     auto statement = Keep(GetDatabaseCfg()->ShopCategorySqls.InsertCategory);
-    BindShopCategoryRecord(category, statement);
+    ShopCategoryFields().Bind(category, statement);
     return statement.Execute();
 }
 
 int32_t CUserDB::InsertPostPage(const PostPageRecord& postPage) {
     auto statement = Keep(GetDatabaseCfg()->PostPagesSqls.InsertPostPage);
-    BindPostPageRecord(postPage, statement);
+    PostPageFields().Bind(postPage, statement);
     return statement.Execute();
 }
 
 int32_t CUserDB::InsertShopCategoryMapGroup(const SShopCategoryMapRow& row) {
     auto statement = Keep(GetDatabaseCfg()->ShopCategoryMapGroupSqls.InsertShopCategoryMapGroup);
-    BindShopCategoryMapRow(row, statement);
+    ShopCategoryMapFields().Bind(row, statement);
     return statement.Execute();
 }
 
@@ -158,28 +173,25 @@ void CUserDB::ClearAllGoodsUploadFlags() { GetThreadConnection().Exec(GetDatabas
 
 void CUserDB::GetCategories(std::vector<CategoryRecord>& categories) {
     auto statement = KeepQuery(GetDatabaseCfg()->CategorySqls.GetCategories);
-    CollectCategoryRecords(statement, categories);
+    rowmap::CollectRecords(CategoryFields(), statement, categories);
 }
 
 void CUserDB::GetShopCategories(std::vector<ShopCategoryRecord>& categories) {
     auto statement = KeepQuery(GetDatabaseCfg()->ShopCategorySqls.GetCategories);
-    CollectShopCategoryRecords(statement, categories);
+    rowmap::CollectRecords(ShopCategoryFields(), statement, categories);
 }
 
 void CUserDB::GetPostPages(std::vector<PostPageRecord>& postPages) {
     auto statement = KeepQuery(GetDatabaseCfg()->PostPagesSqls.GetPostPages);
-    CollectPostPageRecords(statement, postPages);
+    rowmap::CollectRecords(PostPageFields(), statement, postPages);
 }
 
 void CUserDB::GetShopCategoryMapGroups(std::vector<SShopCategoryMapRow>& rows) {
     rows.clear();
     try {
         auto statement = KeepQuery(GetDatabaseCfg()->ShopCategoryMapGroupSqls.GetAllShopCategoryMapGroup);
-        userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
-            SShopCategoryMapRow mapRow;
-            ReadShopCategoryMapRow(mapRow, row);
-            rows.push_back(std::move(mapRow));
-        });
+        rowmap::ForEachRecord(ShopCategoryMapFields(), statement, {},
+                              [&](SShopCategoryMapRow& row) { rows.push_back(std::move(row)); });
     } catch (const CXException&) {
         // The member's shop-category groups are built from what could be read.
     }
@@ -237,37 +249,21 @@ void CUserDB::GetPropertyByCategory(int64_t categoryId, std::vector<CategoryProp
     auto rows = Keep(cfg->CategorySqls.GetPropertyByCategory);
     rows.ParamByName(QStringLiteral("CategoryId")).BindInt64(categoryId);
     rows.Execute();
-    userdb::ForEachRow(rows, [&](const SQLite3Statement& row) {
-        CategoryPropertyRecord property;
+    // The top properties: the query names neither the category nor the parents.
+    const rowmap::SReadRule rule = rowmap::kByAnyCaseOrZero;
+    rowmap::ForEachRecord(CategoryPropertyFields(), rows, rule, [&](CategoryPropertyRecord& property) {
         property.CategoryId = categoryId;
-        property.PropertyId = ColumnInt(row, QStringLiteral("PropertyId"));
-        property.AliasName = ColumnText(row, QStringLiteral("AliasName"));
-        property.Required = ColumnInt(row, QStringLiteral("Required"));
-        property.MultiSelect = ColumnInt(row, QStringLiteral("MultiSelect"));
-        property.SortOrder = ColumnInt(row, QStringLiteral("SortOrder"));
-        property.KeyProperty = ColumnInt(row, QStringLiteral("KeyProperty"));
-        property.SellProperty = ColumnInt(row, QStringLiteral("SellProperty"));
         property.ParentId = 0;
         property.ParentValueId = 0;
-        property.AllowPic = ColumnInt(row, QStringLiteral("AllowPic"));
-        property.CustomerRename = ColumnInt(row, QStringLiteral("CustomerRename"));
-        property.IsEnumProp = ColumnInt(row, QStringLiteral("IsEnumProp"));
-        property.IsInputProp = ColumnInt(row, QStringLiteral("IsInputProp"));
-        property.ChildTemplate = ColumnText(row, QStringLiteral("ChildTemplate"));
         properties.push_back(property);
 
         auto valueRows = Keep(cfg->CategorySqls.GetValueByCategory);
         valueRows.ParamByName(QStringLiteral("CategoryId")).BindInt64(categoryId);
         valueRows.ParamByName(QStringLiteral("PropertyId")).BindInt(property.PropertyId);
         valueRows.Execute();
-        userdb::ForEachRow(valueRows, [&](const SQLite3Statement& valueRow) {
-            CategoryPropertyValueRecord value;
+        rowmap::ForEachRecord(ValueFields(), valueRows, rule, [&](CategoryPropertyValueRecord& value) {
             value.CategoryId = categoryId;
             value.PropertyId = property.PropertyId;
-            value.ValueId = ColumnInt(valueRow, QStringLiteral("ValueId"));
-            value.ValueName = ColumnText(valueRow, QStringLiteral("ValueName"));
-            value.ValueName_Alias = ColumnText(valueRow, QStringLiteral("ValueName_Alias"));
-            value.BusinessBrand = ColumnInt(valueRow, QStringLiteral("BusinessBrand"));
             values.emplace(property.PropertyId, value);
         });
     });
@@ -277,7 +273,7 @@ void CUserDB::GetAllPropertiesByCategory(int64_t categoryId, std::vector<std::pa
     auto statement = Keep(GetDatabaseCfg()->CategorySqls.GetAllPropertiesByCategory);
     statement.ParamByName(QStringLiteral("CategoryId")).BindInt64(categoryId);
     statement.Execute();
-    CollectPropertyParents(statement, parents);
+    rowmap::CollectRecords(PropertyParentFields(), statement, parents);
 }
 
 void CUserDB::GetPropertyTree(int64_t categoryId, int32_t& salePropertyCount, std::vector<SCategoryPropertyNode>& nodes) {
@@ -289,17 +285,9 @@ void CUserDB::GetPropertyTree(int64_t categoryId, int32_t& salePropertyCount, st
     rows.ParamByName(QStringLiteral("CategoryId")).BindInt64(categoryId);
     rows.Execute();
     const size_t firstNew = nodes.size();
-    userdb::ForEachRow(rows, [&](const SQLite3Statement& row) {
-        SCategoryPropertyNode node;
+    const rowmap::SReadRule rule = rowmap::kByAnyCaseOrZero;
+    rowmap::ForEachRecord(CategoryPropertyNodeFields(), rows, rule, [&](SCategoryPropertyNode& node) {
         node.CategoryId = categoryId;
-        node.PropertyId = ColumnInt(row, QStringLiteral("PropertyId"));
-        node.AliasName = ColumnText(row, QStringLiteral("AliasName"));
-        node.ParentId = ColumnInt(row, QStringLiteral("ParentId"));
-        node.ParentValueId = ColumnInt(row, QStringLiteral("ParentValueId"));
-        node.SellProperty = ColumnInt(row, QStringLiteral("SellProperty"));
-        node.ChildTemplate = ColumnText(row, QStringLiteral("ChildTemplate"));
-        node.IsEnumProp = ColumnInt(row, QStringLiteral("IsEnumProp"));
-        node.IsInputProp = ColumnInt(row, QStringLiteral("IsInputProp"));
         if (node.SellProperty == 1)
             ++salePropertyCount;
         aliases[node.PropertyId] = node.AliasName;
@@ -325,17 +313,16 @@ void CUserDB::GetValueByCategory(const std::map<int32_t, SCategoryPropertyNode>&
                                  std::multimap<int32_t, CategoryPropertyValueRecord>& values) {
     const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
     SQLite3Database db = GetThreadConnection();
+    const rowmap::SReadRule rule = rowmap::kByAnyCaseOrZero;
     for (const auto& [key, node] : properties) {
         auto rows = Keep(cfg->CategorySqls.GetValueByCategory);
         rows.ParamByName(QStringLiteral("CategoryId")).BindInt64(node.CategoryId);
         rows.ParamByName(QStringLiteral("PropertyId")).BindInt(node.PropertyId);
         rows.Execute();
-        userdb::ForEachRow(rows, [&values, &key = key, &node = node](const SQLite3Statement& row) {
-            CategoryPropertyValueRecord value;
+        rowmap::ForEachRecord(ValueIdAndNameFields(), rows, rule,
+                              [&values, &key = key, &node = node](CategoryPropertyValueRecord& value) {
             value.CategoryId = node.CategoryId;
             value.PropertyId = node.PropertyId;
-            value.ValueId = ColumnInt(row, QStringLiteral("ValueId"));
-            value.ValueName = ColumnText(row, QStringLiteral("ValueName"));
             values.emplace(key, value);
         });
     }
@@ -347,12 +334,10 @@ void CUserDB::GetPropertyValuesByCategory(const CategoryPropertyValueRecord& cat
     rows.ParamByName(QStringLiteral("CategoryId")).BindInt64(category.CategoryId);
     rows.ParamByName(QStringLiteral("PropertyId")).BindInt(propertyId);
     rows.Execute();
-    userdb::ForEachRow(rows, [&](const SQLite3Statement& row) {
-        CategoryPropertyValueRecord value;
+    const rowmap::SReadRule rule = rowmap::kByAnyCaseOrZero;
+    rowmap::ForEachRecord(ValueIdAndNameFields(), rows, rule, [&](CategoryPropertyValueRecord& value) {
         value.CategoryId = category.CategoryId;
         value.PropertyId = propertyId;
-        value.ValueId = ColumnInt(row, QStringLiteral("ValueId"));
-        value.ValueName = ColumnText(row, QStringLiteral("ValueName"));
         values.push_back(std::move(value));
     });
 }
@@ -398,17 +383,11 @@ void CUserDB::GetAddtionalProperty(int64_t categoryId, int32_t parentPropertyId,
     rows.ParamByName(QStringLiteral("PropertyId")).BindInt(parentPropertyId);
     rows.ParamByName(QStringLiteral("ValueId")).BindInt(parentValueId);
     rows.Execute();
-    userdb::ForEachRow(rows, [&](const SQLite3Statement& row) {
-        const int32_t propertyId = ColumnInt(row, QStringLiteral("PropertyId"));
+    const rowmap::SReadRule rule = rowmap::kByAnyCaseOrZero;
+    rowmap::ForEachRecord(AddedPropertyFields(), rows, rule, [&](CategoryPropertyRecord& property) {
+        const int32_t propertyId = property.PropertyId;
         if (!properties.count(propertyId)) {
-            CategoryPropertyRecord property;
             property.CategoryId = categoryId;
-            property.PropertyId = propertyId;
-            property.AliasName = ColumnText(row, QStringLiteral("PropertyName"));
-            property.KeyProperty = ColumnInt(row, QStringLiteral("KeyProperty"));
-            property.Required = ColumnInt(row, QStringLiteral("Required"));
-            property.IsEnumProp = ColumnInt(row, QStringLiteral("IsEnumProp"));
-            property.IsInputProp = ColumnInt(row, QStringLiteral("IsInputProp"));
             property.ParentId = parentPropertyId;
             property.ParentValueId = parentValueId;
             properties.emplace(propertyId, property);
@@ -417,12 +396,9 @@ void CUserDB::GetAddtionalProperty(int64_t categoryId, int32_t parentPropertyId,
         valueRows.ParamByName(QStringLiteral("CategoryId")).BindInt64(categoryId);
         valueRows.ParamByName(QStringLiteral("PropertyId")).BindInt(propertyId);
         valueRows.Execute();
-        userdb::ForEachRow(valueRows, [&](const SQLite3Statement& valueRow) {
-            CategoryPropertyValueRecord value;
+        rowmap::ForEachRecord(ValueIdAndNameFields(), valueRows, rule, [&](CategoryPropertyValueRecord& value) {
             value.CategoryId = categoryId;
             value.PropertyId = propertyId;
-            value.ValueId = ColumnInt(valueRow, QStringLiteral("ValueId"));
-            value.ValueName = ColumnText(valueRow, QStringLiteral("ValueName"));
             values.emplace(propertyId, value);
         });
     });

@@ -37,6 +37,16 @@ QString LoggedInNick() {
     return user ? user->GetNick() : QString();
 }
 
+// What reading the member's row gives: the media support, the vertical market and the database number
+// have getters of their own and keep their values.
+const rowmap::CFieldTable<SUserInfo>& UserInfoReadFields() {
+    static const auto fields = UserInfoFields().Pick(
+        {QStringLiteral("UserType"), QStringLiteral("PicCount"), QStringLiteral("PicSize"),
+         QStringLiteral("SkuPicCount"), QStringLiteral("SkuPicSize"), QStringLiteral("RepostLevel"),
+         QStringLiteral("Is_Service_W_Shop"), QStringLiteral("FastDeliver_")});
+    return fields;
+}
+
 }  // namespace
 
 // ---- pictures --------------------------------------------------------------------------------------
@@ -45,9 +55,7 @@ void CUserDB::GetPicUnitProperty(const QString& goodsId, std::vector<SPicUnit>& 
     auto statement = Keep(GetDatabaseCfg()->PicUnitSqls.GetPicUnitProperty);
     statement.ParamByName(QStringLiteral("GoodsId")).BindString(goodsId);
     statement.Execute();
-    userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
-        SPicUnit picture;
-        ReadPicUnit(picture, row);
+    rowmap::ForEachRecord(PicUnitFields(), statement, {}, [&](SPicUnit& picture) {
         picture.GoodsId = goodsId;
         pictures.push_back(std::move(picture));
     });
@@ -112,7 +120,7 @@ int32_t CUserDB::GetAllPicNames(std::unordered_set<QString>& names) {
 
 void CUserDB::UpdateOrInsertPicUnit(const SPicUnit& picture) {
     auto statement = Keep(GetDatabaseCfg()->PicUnitSqls.UpdateOrInsertPicUnit);
-    BindPicUnit(picture, statement);
+    PicUnitFields().Bind(picture, statement);
     statement.Execute();
 }
 
@@ -120,7 +128,7 @@ void CUserDB::DeletePicUnit(const SPicUnit& picture) {
     if (picture.PicClientId.isEmpty())
         return;
     auto statement = Keep(GetDatabaseCfg()->PicUnitSqls.DeletePicUnit);
-    BindPicUnit(picture, statement);
+    PicUnitFields().Bind(picture, statement);
     statement.Execute();
 }
 
@@ -146,7 +154,7 @@ void CUserDB::RunPerGoodsInTransaction(const QStringList& goodsIds, const std::v
                 } else {
                     SSkuUnit sku;
                     sku.GoodsId = goodsId;
-                    BindSkuUnit(sku, statement);
+                    SkuUnitFields().Bind(sku, statement);
                 }
                 statement.Execute();
             }
@@ -239,11 +247,8 @@ void CUserDB::GetVideoUnits(const QString& goodsId, std::vector<SVideoUnit>& vid
     auto statement = Keep(GetDatabaseCfg()->VideoUnitSqls.GetVideoUnitProperty);
     statement.ParamByName(QStringLiteral("GoodsId")).BindString(goodsId);
     statement.Execute();
-    userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
-        SVideoUnit video;
-        ReadVideoUnit(video, row);
-        videos.push_back(std::move(video));
-    });
+    rowmap::ForEachRecord(VideoUnitFields(), statement, {},
+                          [&](SVideoUnit& video) { videos.push_back(std::move(video)); });
 }
 
 void CUserDB::GetVideoClientIdAndServerId(const QString& goodsId, int64_t videoId, QString& videoClientId,
@@ -269,7 +274,7 @@ int32_t CUserDB::GetVideoUseCount(const QString& previewName) {
 
 void CUserDB::UpdateOrInsertVideoUnit(const SVideoUnit& video) {
     auto statement = Keep(GetDatabaseCfg()->VideoUnitSqls.UpdateOrInsertVideoUnit);
-    BindVideoUnit(video, statement);
+    VideoUnitFields().Bind(video, statement);
     statement.Execute();
 }
 
@@ -277,7 +282,7 @@ void CUserDB::DeleteVideoUnit(const SVideoUnit& video) {
     if (video.VideoClientId.isEmpty())
         return;
     auto statement = Keep(GetDatabaseCfg()->VideoUnitSqls.DeleteVideoUnit);
-    BindVideoUnit(video, statement);
+    VideoUnitFields().Bind(video, statement);
     statement.Execute();
 }
 
@@ -294,9 +299,7 @@ void CUserDB::GetSkuUnitsByGoodsId(const QString& goodsId, std::vector<SSkuUnit>
     auto statement = Keep(GetDatabaseCfg()->SkuUnitSqls.GetSkuUnitPropertyByGoodsID);
     statement.ParamByName(QStringLiteral("GoodsId")).BindString(goodsId);
     statement.Execute();
-    userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
-        SSkuUnit sku;
-        ReadSkuUnit(sku, row);
+    rowmap::ForEachRecord(SkuUnitFields(), statement, {}, [&](SSkuUnit& sku) {
         sku.Id = 0;  // callers learn the marketplace's SKU ids from the marketplace, not from here
         skus.push_back(std::move(sku));
     });
@@ -311,7 +314,7 @@ int32_t CUserDB::GetSkuCountByGoodsId(const QString& goodsId) {
 
 void CUserDB::UpdateOrInsertSkuUnit(const SSkuUnit& sku) {
     auto statement = Keep(GetDatabaseCfg()->SkuUnitSqls.UpdateOrInsertSkuUnit);
-    BindSkuUnit(sku, statement);
+    SkuUnitFields().Bind(sku, statement);
     statement.Execute();
 }
 
@@ -330,7 +333,7 @@ void CUserDB::ReplaceSkuUnits(const QString& goodsId, const std::vector<SSkuUnit
     }
     for (const SSkuUnit& sku : skus) {
         auto statement = Keep(cfg->SkuUnitSqls.UpdateOrInsertSkuUnit);
-        BindSkuUnit(sku, statement);
+        SkuUnitFields().Bind(sku, statement);
         statement.Execute();
     }
     transaction.Commit();
@@ -345,19 +348,12 @@ void CUserDB::GetUserInfo(const QString& userName, SUserInfo& info) {
     if (statement.IsEof())
         return;
     info.UserName = userName;
-    info.UserType = ColumnInt(statement, QStringLiteral("UserType"));
-    info.PicCount = ColumnInt(statement, QStringLiteral("PicCount"));
-    info.PicSize = ColumnInt(statement, QStringLiteral("PicSize"));
-    info.SkuPicCount = ColumnInt(statement, QStringLiteral("SkuPicCount"));
-    info.SkuPicSize = ColumnInt(statement, QStringLiteral("SkuPicSize"));
-    info.RepostLevel = ColumnInt(statement, QStringLiteral("RepostLevel"));
-    info.Is_Service_W_Shop = ColumnInt(statement, QStringLiteral("Is_Service_W_Shop"));
-    info.FastDeliver_ = ColumnInt(statement, QStringLiteral("FastDeliver_")) != 0;
+    UserInfoReadFields().Read(info, statement, rowmap::kByAnyCaseOrZero);
 }
 
 void CUserDB::UpdateOrInsertUserInfo(const SUserInfo& info) {
     auto statement = Keep(GetDatabaseCfg()->UserInfoSqls.UpdateOrInsertUserInfo);
-    BindUserInfo(info, statement);
+    UserInfoFields().Bind(info, statement);
     statement.Execute();
 }
 

@@ -4,6 +4,7 @@
 #include "TradeStoreFixture.h"
 
 #include "StoreFixture.h"
+#include "database/TradeDBRows.h"
 
 #include <algorithm>
 #include <barrier>
@@ -40,27 +41,34 @@ protected:
 
 // A value of its own for each field, so a field read from the wrong column shows.
 template <class T>
-T Distinct(int& n, const char* name) {
+T Distinct(int& n, const QString& name) {
     ++n;
     if constexpr (std::is_same_v<T, QString>)
-        return QStringLiteral("%1 值%2").arg(QLatin1String(name)).arg(n);
+        return QStringLiteral("%1 值%2").arg(name).arg(n);
+    else if constexpr (std::is_same_v<T, bool>)
+        return n % 2 == 1;
+    else if constexpr (std::is_same_v<T, sqlite3xx::SQLite3Blob>)
+        return T();  // the trade records hold no blob
     else
         return T(n) + T(0.25);
 }
 
 // Every field of the record with a value of its own.
+template <class R>
+void FillDistinct(const rowmap::CFieldTable<R>& table, R& record, int& n) {
+    rowmap::VisitFields(table, record, [&](const QString& name, auto& value) {
+        value = Distinct<std::remove_cvref_t<decltype(value)>>(n, name);
+    });
+}
+
 CTradeInfo FullTrade() {
     CTradeInfo t;
     int n = 0;
-#define TRADE_FIELD(name, type, inColumnBinders) t.name = Distinct<type>(n, #name);
-#include "database/TradeInfoFields.inc"
-#undef TRADE_FIELD
+    FillDistinct(TradeFields(), t, n);
     t.tid = QStringLiteral("FULL");
     for (int i = 0; i < 3; ++i) {
         COrderInfo o;
-#define ORDER_FIELD(name, type) o.name = Distinct<type>(n, #name);
-#include "database/TradeInfoFields.inc"
-#undef ORDER_FIELD
+        FillDistinct(OrderFields(), o, n);
         o.tid = QStringLiteral("FULL-%1").arg(3 - i);  // stored out of order: read back by tid
         o.parent_tid = t.tid;
         o.numid = 7000 + i;
@@ -69,16 +77,28 @@ CTradeInfo FullTrade() {
     return t;
 }
 
-void ExpectSameTrade(const CTradeInfo& actual, const CTradeInfo& expected) {
-#define TRADE_FIELD(name, type, inColumnBinders) EXPECT_EQ(actual.name, expected.name) << #name;
-#include "database/TradeInfoFields.inc"
-#undef TRADE_FIELD
-    ASSERT_EQ(actual.orders.size(), expected.orders.size());
-    for (size_t i = 0; i < actual.orders.size(); ++i) {
-#define ORDER_FIELD(name, type) EXPECT_EQ(actual.orders[i].name, expected.orders[i].name) << #name << " of line " << i;
-#include "database/TradeInfoFields.inc"
-#undef ORDER_FIELD
+// Field by field in table order, each named in a failure.
+template <class R>
+void ExpectSameFields(const rowmap::CFieldTable<R>& table, const R& actual, const R& expected, const QString& what) {
+    for (const rowmap::SField<R>& field : table.Fields()) {
+        std::visit(
+            [&](auto member) {
+                using Value = std::remove_cvref_t<decltype(actual.*member)>;
+                const std::string name = field.Name.toStdString() + what.toStdString();
+                if constexpr (std::is_same_v<Value, sqlite3xx::SQLite3Blob>)
+                    EXPECT_EQ((actual.*member).ToByteArray(), (expected.*member).ToByteArray()) << name;
+                else
+                    EXPECT_EQ(actual.*member, expected.*member) << name;
+            },
+            field.Member);
     }
+}
+
+void ExpectSameTrade(const CTradeInfo& actual, const CTradeInfo& expected) {
+    ExpectSameFields(TradeFields(), actual, expected, QString());
+    ASSERT_EQ(actual.orders.size(), expected.orders.size());
+    for (size_t i = 0; i < actual.orders.size(); ++i)
+        ExpectSameFields(OrderFields(), actual.orders[i], expected.orders[i], QStringLiteral(" of line %1").arg(i));
 }
 
 // The print marks and local columns that the insert leaves to later updates.

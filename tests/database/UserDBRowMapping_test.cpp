@@ -39,7 +39,7 @@ TEST(UserDBRowMapping, UserInfoBindsItsTwelveColumnsAndNothingElse) {
     info.VerticalMarket = 10;
     SQLite3Statement insert = db.Prepare(Cfg().UserInfoSqls.UpdateOrInsertUserInfo);
     EXPECT_EQ(insert.GetParamCount(), 12);
-    BindUserInfo(info, insert);
+    UserInfoFields().Bind(info, insert);
     insert.Execute();
     const SQLite3Statement row = db.Query(
         QStringLiteral("SELECT UserName, UserType, PicCount, PicSize, SkuPicCount, SkuPicSize, RepostLevel, "
@@ -60,7 +60,7 @@ TEST(UserDBRowMapping, CollectorsKeepTheRowOrderAndReadersKeepWhatARowLacks) {
     SQLite3Database db = test::NewStoreDatabase(EDbStore::Goods);
     std::vector<ShopCategoryRecord> shops(2);
     SQLite3Statement empty = db.Query(Cfg().ShopCategorySqls.GetCategories);
-    CollectShopCategoryRecords(empty, shops);
+    rowmap::CollectRecords(ShopCategoryFields(), empty, shops);
     EXPECT_TRUE(shops.empty());
 
     SQLite3Statement insert = db.Prepare(Cfg().ShopCategorySqls.InsertCategory);
@@ -70,11 +70,11 @@ TEST(UserDBRowMapping, CollectorsKeepTheRowOrderAndReadersKeepWhatARowLacks) {
         shop.SortOrder = i;
         shop.Name = QStringLiteral("分类%1").arg(i);
         insert.Reset();
-        BindShopCategoryRecord(shop, insert);
+        ShopCategoryFields().Bind(shop, insert);
         insert.Execute();
     }
     SQLite3Statement three = db.Query(Cfg().ShopCategorySqls.GetCategories);
-    CollectShopCategoryRecords(three, shops);
+    rowmap::CollectRecords(ShopCategoryFields(), three, shops);
     ASSERT_EQ(shops.size(), 3u);
     EXPECT_EQ(shops[0].Id, 1);
     EXPECT_EQ(shops[2].Name, QStringLiteral("分类3"));
@@ -82,13 +82,13 @@ TEST(UserDBRowMapping, CollectorsKeepTheRowOrderAndReadersKeepWhatARowLacks) {
     ShopCategoryRecord partial;
     partial.SortOrder = 77;
     const SQLite3Statement lacking = db.Query(QStringLiteral("SELECT Id, Name, ParentId FROM ShopCategory WHERE Id = 2"));
-    ReadShopCategoryRecord(partial, lacking);
+    ShopCategoryFields().Read(partial, lacking);
     EXPECT_EQ(partial.Id, 2);
     EXPECT_EQ(partial.SortOrder, 77);
 
     std::vector<std::pair<int32_t, int32_t>> parents{{1, 1}};
     SQLite3Statement none = db.Query(Cfg().CategorySqls.GetAllPropertiesByCategory);
-    CollectPropertyParents(none, parents);
+    rowmap::CollectRecords(PropertyParentFields(), none, parents);
     EXPECT_TRUE(parents.empty());
 }
 
@@ -98,7 +98,7 @@ TEST(UserDBRowMapping, TheGoodsUpdateBindsOnlyWhatItNamesAndTheListReadFillsOnly
     record.ClientId = QStringLiteral("C1");
     record.GoodsGroupId = QStringLiteral("G1");
     SQLite3Statement insert = db.Prepare(Cfg().GoodsSqls.InsertGoods);
-    BindGoodsRecord(record, insert);
+    GoodsFields().Bind(record, insert);
     insert.Execute();
 
     SGoodsRecord changed = record;
@@ -108,7 +108,7 @@ TEST(UserDBRowMapping, TheGoodsUpdateBindsOnlyWhatItNamesAndTheListReadFillsOnly
     changed.SyncStatus = 0;
     changed.Title = QStringLiteral("新标题");
     SQLite3Statement update = db.Prepare(Cfg().GoodsSqls.UpdateAGoods);
-    BindGoodsRecord(changed, update);
+    GoodsFields().Bind(changed, update);
     update.Execute();
     const SQLite3Statement row = db.Query(
         QStringLiteral("SELECT GoodsGroupId, ServerId, NumberId, SyncStatus, Title, PaymentOption IS NULL FROM Goods"));
@@ -124,7 +124,7 @@ TEST(UserDBRowMapping, TheGoodsUpdateBindsOnlyWhatItNamesAndTheListReadFillsOnly
     listed.InputPropStr = QStringLiteral("kept too");
     const SQLite3Statement general = db.Query(Cfg().GoodsSqls.GetGoodsGeneralInfohead +
                                               QStringLiteral("FROM Goods"));
-    ReadGoodsRecord(listed, general);
+    GoodsFields().Read(listed, general);
     EXPECT_EQ(listed.Title, QStringLiteral("新标题"));
     EXPECT_EQ(listed.Description, QStringLiteral("kept"));
     EXPECT_EQ(listed.InputPropStr, QStringLiteral("kept too"));

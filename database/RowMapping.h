@@ -1,0 +1,263 @@
+#pragma once
+// The stores' one mapping between a record and a statement row: a table of the record's fields, each the
+// name of its column and the record member it is kept in. From that one table
+//  - Bind puts every field into the parameter ":" + name when the statement declares it (the others stay
+//    NULL); BindRequired binds every field and raises the type's binding error for a parameter the
+//    statement lacks;
+//  - a CRowReader finds the column of each field once per statement and then reads every row by index;
+//    Read does the same for a single row;
+//  - ColumnBinders gives, per column name, the binder of that one field for the update of chosen columns
+//    (the fields the table marks as settable that way);
+//  - Count, Names and Pick (a table of some of the fields) describe and narrow the table.
+// A flag (bool) is bound as 0 or 1 and read as "not 0". Fields are visited in table order.
+//
+// How a reader finds a field's column and what it does when there is none is its SReadRule: by default
+// the exact name, and a field without a column keeps its value. Some results come from statements whose
+// spelling differs from the table's declared column (SQLite names a plain column reference after the
+// declared column) or lack columns of the record; those read with EColumnMatch::AnyCase and
+// EMissingColumn::Zero, which is what a read of a single column by name gives.
+
+#include "dbcommon/Sqlite3Binding.h"
+#include "dbcommon/Sqlite3Blob.h"
+#include "dbcommon/Sqlite3Statement.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace rowmap {
+
+template <class R>
+using FieldMember = std::variant<int32_t R::*, int64_t R::*, double R::*, bool R::*, QString R::*,
+                                 sqlite3xx::SQLite3Blob R::*>;
+
+template <class R>
+struct SField {
+    QString Name;  // the column, and the parameter without its ":"
+    FieldMember<R> Member;
+    bool ColumnBinder = true;  // the update of chosen columns may set this column
+};
+
+enum class EColumnMatch {
+    Exact,    // the column spelled exactly so (case included); of two such columns the first
+    AnyCase,  // that one, else the first whose name matches without regard to letter case
+};
+
+enum class EMissingColumn {
+    Keep,  // a field without a column keeps its value
+    Zero,  // a field without a column becomes 0, the empty text or the empty blob
+};
+
+struct SReadRule {
+    EColumnMatch Match = EColumnMatch::Exact;
+    EMissingColumn Missing = EMissingColumn::Keep;
+};
+
+// The read of the single columns the goods store looks up by name: any letter case, 0 when missing.
+inline constexpr SReadRule kByAnyCaseOrZero{EColumnMatch::AnyCase, EMissingColumn::Zero};
+
+// The 0-based index of the result column for `name` under the rule, -1 when there is none.
+int32_t FindColumn(const sqlite3xx::SQLite3Statement& statement, const QString& name, EColumnMatch match);
+
+// The value of the current row's column `index` (a valid column of the statement). A NULL text reads as
+// the empty text, a NULL or empty blob as the empty blob; a blob is copied into an own buffer.
+namespace detail {
+void ReadAt(sqlite3_stmt* row, int32_t index, int32_t& value);
+void ReadAt(sqlite3_stmt* row, int32_t index, int64_t& value);
+void ReadAt(sqlite3_stmt* row, int32_t index, double& value);
+void ReadAt(sqlite3_stmt* row, int32_t index, bool& value);
+void ReadAt(sqlite3_stmt* row, int32_t index, QString& value);
+void ReadAt(sqlite3_stmt* row, int32_t index, sqlite3xx::SQLite3Blob& value);
+
+// 0, the empty text, the empty blob.
+void SetZero(QString& value);
+void SetZero(sqlite3xx::SQLite3Blob& value);
+template <class T>
+void SetZero(T& value) {
+    static_assert(std::is_arithmetic_v<T>);
+    value = T();
+}
+
+// Binds through the parameter's name: raises the type's binding error when the statement lacks it.
+template <class R>
+void BindRequiredField(const SField<R>& field, const R& record, const sqlite3xx::SQLite3Statement& statement) {
+    std::visit(
+        [&](auto member) {
+            using Value = std::remove_cvref_t<decltype(record.*member)>;
+            if constexpr (std::is_same_v<Value, bool>)
+                statement.ParamByName(field.Name).BindInt(record.*member ? 1 : 0);
+            else
+                sqlite3xx::BindParamByName(statement, {field.Name, &(record.*member)});
+        },
+        field.Member);
+}
+}  // namespace detail
+
+// Binds one field of a record to the parameter named like its column; a statement without that
+// parameter raises the type's binding error.
+template <class R>
+class CColumnBinder {
+public:
+    explicit CColumnBinder(SField<R> field) : m_field(std::move(field)) {}
+
+    void operator()(const sqlite3xx::SQLite3Statement& statement, const R& record) const {
+        detail::BindRequiredField(m_field, record, statement);
+    }
+    const QString& Name() const { return m_field.Name; }
+
+private:
+    SField<R> m_field;
+};
+
+template <class R>
+class CFieldTable {
+public:
+    CFieldTable(std::initializer_list<SField<R>> fields) : m_fields(fields) {}
+    explicit CFieldTable(std::vector<SField<R>> fields) : m_fields(std::move(fields)) {}
+
+    int32_t Count() const { return int32_t(m_fields.size()); }
+    const std::vector<SField<R>>& Fields() const { return m_fields; }
+
+    // The column names in table order.
+    QStringList Names() const {
+        QStringList names;
+        for (const SField<R>& field : m_fields)
+            names << field.Name;
+        return names;
+    }
+
+    // The fields of those names, in that order. Every name must be one of the table's: the lists are
+    // fixed in the code, and a misspelt one stops the program at its first use.
+    CFieldTable Pick(const QStringList& names) const {
+        std::vector<SField<R>> picked;
+        for (const QString& name : names) {
+            const SField<R>* field = Find(name);
+            if (!field)
+                qFatal("rowmap::CFieldTable::Pick: no field %s", qPrintable(name));
+            picked.push_back(*field);
+        }
+        return CFieldTable(std::move(picked));
+    }
+
+    // The field of that name (exact), or null.
+    const SField<R>* Find(const QString& name) const {
+        for (const SField<R>& field : m_fields) {
+            if (field.Name == name)
+                return &field;
+        }
+        return nullptr;
+    }
+
+    // Every field whose parameter the statement declares.
+    void Bind(const R& record, const sqlite3xx::SQLite3Statement& statement) const {
+        for (const SField<R>& field : m_fields) {
+            std::visit([&](auto member) { sqlite3xx::BindParamIfPresent(statement, {field.Name, &(record.*member)}); },
+                       field.Member);
+        }
+    }
+
+    // Every field, through its parameter's name: a parameter the statement lacks raises the binding error.
+    void BindRequired(const R& record, const sqlite3xx::SQLite3Statement& statement) const {
+        for (const SField<R>& field : m_fields)
+            detail::BindRequiredField(field, record, statement);
+    }
+
+    // The current row into the record, its columns looked up for this row only.
+    void Read(R& record, const sqlite3xx::SQLite3Statement& statement, SReadRule rule = {}) const;
+
+    // Column name -> binder of that field, for every field marked as settable by the update of chosen
+    // columns.
+    std::map<QString, CColumnBinder<R>> ColumnBinders() const {
+        std::map<QString, CColumnBinder<R>> binders;
+        for (const SField<R>& field : m_fields) {
+            if (field.ColumnBinder)
+                binders.emplace(field.Name, CColumnBinder<R>(field));
+        }
+        return binders;
+    }
+
+private:
+    std::vector<SField<R>> m_fields;
+};
+
+// Reads records from the rows of one statement: the column of each field is found when the reader is
+// made, and every row is then read by index. Made after the statement is prepared; valid while the
+// statement and the table live.
+template <class R>
+class CRowReader {
+public:
+    CRowReader(const CFieldTable<R>& table, const sqlite3xx::SQLite3Statement& statement, SReadRule rule = {})
+        : m_table(&table), m_zeroMissing(rule.Missing == EMissingColumn::Zero) {
+        m_indexes.reserve(table.Fields().size());
+        for (const SField<R>& field : table.Fields())
+            m_indexes.push_back(FindColumn(statement, field.Name, rule.Match));
+    }
+
+    // The current row into the record.
+    void Read(const sqlite3xx::SQLite3Statement& statement, R& record) const {
+        sqlite3_stmt* row = statement.get() ? statement.get()->Statement() : nullptr;
+        const std::vector<SField<R>>& fields = m_table->Fields();
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const int32_t index = m_indexes[i];
+            std::visit(
+                [&](auto member) {
+                    if (index >= 0)
+                        detail::ReadAt(row, index, record.*member);
+                    else if (m_zeroMissing)
+                        detail::SetZero(record.*member);
+                },
+                fields[i].Member);
+        }
+    }
+
+    // Whether the result has a column for the field at that place of the table.
+    bool HasColumn(size_t field) const { return m_indexes[field] >= 0; }
+
+private:
+    const CFieldTable<R>* m_table;
+    std::vector<int32_t> m_indexes;
+    bool m_zeroMissing;
+};
+
+template <class R>
+void CFieldTable<R>::Read(R& record, const sqlite3xx::SQLite3Statement& statement, SReadRule rule) const {
+    CRowReader<R>(*this, statement, rule).Read(statement, record);
+}
+
+// From the current row to the end of the result: each row read into a new record, which `use` gets.
+template <class R, class Use>
+void ForEachRecord(const CFieldTable<R>& table, sqlite3xx::SQLite3Statement& statement, SReadRule rule, Use use) {
+    const CRowReader<R> reader(table, statement, rule);
+    while (!statement.IsEof()) {
+        R record{};
+        reader.Read(statement, record);
+        use(record);
+        statement.NextRow();
+    }
+}
+
+// Empties the list, then appends one new record per row from the current one to the end.
+template <class R>
+void CollectRecords(const CFieldTable<R>& table, sqlite3xx::SQLite3Statement& statement, std::vector<R>& list,
+                    SReadRule rule = {}) {
+    list.clear();
+    ForEachRecord(table, statement, rule, [&](R& record) { list.push_back(std::move(record)); });
+}
+
+// Calls visit(name, value) for each field of the record in table order; `value` is the member itself
+// (const when the record is).
+template <class R, class Record, class Visit>
+void VisitFields(const CFieldTable<R>& table, Record& record, Visit visit) {
+    static_assert(std::is_same_v<std::remove_const_t<Record>, R>);
+    for (const SField<R>& field : table.Fields())
+        std::visit([&](auto member) { visit(field.Name, record.*member); }, field.Member);
+}
+
+}  // namespace rowmap
