@@ -48,8 +48,11 @@ ZopNotifyHandler CZVQClientSink::Handler() {
 }
 
 void CZVQClientSink::OnLogin(int result) {
-    if (m_owner)
-        m_owner->m_loginWaiter.SetResult(result, std::string());
+    if (!m_owner)
+        return;
+    // A login starts a new connection: what the old one owed will not come.
+    m_owner->m_answers.Forget();
+    m_owner->m_loginWaiter.SetResult(result, std::string());
 }
 
 void CZVQClientSink::OnKeepAlive(uint32_t serverTime) {
@@ -58,8 +61,9 @@ void CZVQClientSink::OnKeepAlive(uint32_t serverTime) {
 }
 
 void CZVQClientSink::OnAppData(int result, const std::string& msg) {
+    // Only the waiting request's own answer ends its wait; a late one of a request that gave up is dropped.
     if (m_owner)
-        m_owner->m_requestWaiter.SetResult(result, msg);
+        m_owner->m_answers.Offer(result, msg, m_owner->m_requestWaiter);
 }
 
 void CZVQClientSink::OnZopNotify(const std::string& msg) {
@@ -68,6 +72,8 @@ void CZVQClientSink::OnZopNotify(const std::string& msg) {
 }
 
 void CZVQClientSink::OnDisconnect() {
+    if (m_owner)
+        m_owner->m_answers.Forget();
     if (ZopNotifyHandler handler = Handler())
         handler(QStringLiteral("连接断开"));
 }
@@ -104,12 +110,18 @@ int32_t CTcpOp::Send(const QString&, const QString&, const QByteArray& body, QBy
     if (!m_client || !m_client->IsLogined())
         return 0;
     const auto cfg = GetNetworkCfg();
+    const std::string request = Narrow(body);
     m_requestWaiter.Arm();
+    m_answers.Begin(CTcpOpAnswers::AnswerKeyOfRequest(request));
     // A request the client could not take gets no answer: no use waiting for one.
-    if (m_client->ZopRequest(Narrow(body)) != 0)
+    if (m_client->ZopRequest(request) != 0) {
+        m_answers.Withdraw();
         return 0;
-    if (m_requestWaiter.Wait(ZvqmTimeoutMilliseconds(*cfg)) != CWaitForEvent::EOutcome::Signalled)
+    }
+    if (m_requestWaiter.Wait(ZvqmTimeoutMilliseconds(*cfg)) != CWaitForEvent::EOutcome::Signalled) {
+        m_answers.GiveUp();
         return 0;
+    }
     const std::string text = m_requestWaiter.Text();
     response = QByteArray(text.data(), qsizetype(text.size()));
     status = m_requestWaiter.Result();

@@ -9,6 +9,7 @@
 // communicator sends those through the HTTP operation only.
 
 #include "Network/NetworkOpBase.h"
+#include "Network/TcpOpAnswers.h"
 #include "Network/WaitForEvent.h"
 
 #include "zvclient/ZVQClient.h"
@@ -54,6 +55,7 @@ public:
     // Sends the body (the URL and the extra header are not used). 1 with status 200 and the answer bytes
     // when the server answered 0; 0 on any failure: not logged in (response and status untouched), no
     // answer in time (untouched), or a non-zero result (the result in status, its text in response).
+    // Only this request's own answer is taken: the late answer of a request that timed out is dropped.
     int32_t Send(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
                  int32_t& status) override;
     void SetNotifyHandler(ZopNotifyHandler handler) override;
@@ -77,6 +79,7 @@ private:
     IZVQClient* m_client = nullptr;
     std::unique_ptr<CZVQClientSink> m_sink;
     CWaitForEvent m_requestWaiter;
+    CTcpOpAnswers m_answers;  // which answer is the waiting request's
     CWaitForEvent m_loginWaiter;
     std::recursive_mutex m_opLock;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // One wait slot: a calling thread waits for an answer that arrives on another thread (the product-server
 // client's). The answer is stored under the slot's lock before the slot is signalled, so the waiter reads
-// it complete after the signal.
+// it complete after the signal. The slot takes whatever answer it is given: the product-server request
+// hands it only the waiting request's own answer (CTcpOpAnswers).
 
 #include <condition_variable>
 #include <cstdint>

@@ -330,7 +330,7 @@ void CUserDB::GetValueByCategory(const std::map<int32_t, SCategoryPropertyNode>&
         rows.ParamByName(QStringLiteral("CategoryId")).BindInt64(node.CategoryId);
         rows.ParamByName(QStringLiteral("PropertyId")).BindInt(node.PropertyId);
         rows.Execute();
-        userdb::ForEachRow(rows, [&](const SQLite3Statement& row) {
+        userdb::ForEachRow(rows, [&values, &key = key, &node = node](const SQLite3Statement& row) {
             CategoryPropertyValueRecord value;
             value.CategoryId = node.CategoryId;
             value.PropertyId = node.PropertyId;

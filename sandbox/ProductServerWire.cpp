@@ -59,7 +59,8 @@ uint32_t CheckValue(const char* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         const int c = int(int8_t(uint8_t((r >> 8) ^ uint8_t(data[i]))));
         sum += uint32_t(c);
-        r = uint16_t((int(r) + c) * 52845 + 22719);
+        // Unsigned: the key update overflows a signed int for almost every byte; only its low 16 bits count.
+        r = uint16_t((uint32_t(r) + uint32_t(c)) * 52845u + 22719u);
     }
     return sum;
 }

@@ -113,7 +113,9 @@ bool CZVConnWithCompressAndEncrypt::ReadHeader_i() {
 }
 
 ZVBlockPtr CZVConnWithCompressAndEncrypt::ProduceAPackage() {
-    if (Buffered() < kZVFrameHeaderLength)
+    // Once the header is read only its body is waited for: a short body that comes in a read of its own
+    // is fewer bytes than a header.
+    if (m_header->version == 0 && Buffered() < kZVFrameHeaderLength)
         return nullptr;
     if (!ReadHeader_i())
         return nullptr;

@@ -16,9 +16,11 @@ bool CZVConnWithHeaderOnlyLength::AppendMsgToBuffer(ACE_Message_Block* message) 
 }
 
 ZVBlockPtr CZVConnWithHeaderOnlyLength::ProduceAPackage() {
-    if (Buffered() < 4)
-        return nullptr;
     if (m_expectedLength == 0) {
+        // A body is waited for only once its length is read; a body of fewer than 4 bytes that comes in a
+        // read of its own is whole as it is.
+        if (Buffered() < 4)
+            return nullptr;
         char bytes[4];
         TakeBytes(bytes, sizeof bytes);
         CZVInputCDR in(bytes, sizeof bytes);

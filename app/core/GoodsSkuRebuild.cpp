@@ -135,7 +135,7 @@ void SGoodsSkuRecord::ReapplyExtensionRows(const SkuRowMap& earlierRows) {
     for (const auto& [key, sku] : earlierRows) {
         if (sku.Extension != kExtensionRow)
             continue;
-        std::erase_if(SkuRows, [&](const auto& row) { return ItemsAllIn(row.first, key); });
+        std::erase_if(SkuRows, [&key = key](const auto& row) { return ItemsAllIn(row.first, key); });
         SkuRows.insert_or_assign(key, sku);
     }
 }

@@ -111,7 +111,7 @@ TEST_F(HttpOpTest, ASecondTryThatSucceedsEndsTheCallWithOnlyItsAnswer) {
 TEST_F(HttpOpTest, TheRetrySettingDecidesTheTriesAndBelowOneIsOne) {
     LoopbackHttpServer server([](const SRecordedRequest&) { return HttpAnswer(500, "busy"); });
     for (const auto& [setting, tries] : std::vector<std::pair<int32_t, size_t>>{{5, 5}, {1, 1}, {0, 1}, {-3, 1}}) {
-        nettest::SetNetworkCfg([setting](CNetworkCfg& cfg) { cfg.AuctionWSServer.ZopRetryTimes = setting; });
+        nettest::SetNetworkCfg([setting = setting](CNetworkCfg& cfg) { cfg.AuctionWSServer.ZopRetryTimes = setting; });
         const size_t before = server.RequestCount();
         CHttpOp op;
         QByteArray response;

@@ -4,7 +4,10 @@
 
 #include "Network/TcpOp.h"
 
+#include "Network/ZopParamMap.h"
+
 #include "common/ExactlyTime.h"
+#include "common/Md5.h"
 #include "common/NetworkCfg.h"
 
 #include "zvclient/ZVTestDoubles.h"
@@ -20,6 +23,7 @@ namespace {
 
 using live::ProductCommand;
 using live::RequestsTo;
+using live::Sandbox;
 using zvtest::WaitUntil;
 
 const QString kMember = QStringLiteral("demoseller");
@@ -36,6 +40,22 @@ void RecordNotice(const QString& text) {
 std::vector<QString> Notices() {
     std::lock_guard<std::mutex> guard(g_noticeLock);
     return g_notices;
+}
+
+// A request body for the method signed with the suite's application secret, as the network controller
+// signs it, so that the stand-in's gateway answers it under the method's own answer key.
+QByteArray SignedBody(const QString& method) {
+    ZopParamMap params;
+    params.Set(QStringLiteral("method"), method);
+    params.Set(QStringLiteral("api_key"), live::kAppKey);
+    params.Set(QStringLiteral("timestamp"), QStringLiteral("2024-05-01 10:00:00"));
+    params.Set(QStringLiteral("format"), QStringLiteral("json"));
+    params.Set(QStringLiteral("v"), QStringLiteral("2.0"));
+    CMd5 md5;
+    md5.Update(Md5Hex(live::kAppSecret.toLatin1()).toLatin1());
+    md5.Update(params.BuildSignBase().toUtf8());
+    params.Set(QStringLiteral("sign"), md5.FinishHex().toUpper());
+    return params.BuildQuery().toLatin1();
 }
 
 class LiveTcpOp : public live::LiveTest {
@@ -92,6 +112,55 @@ TEST_F(LiveTcpOp, ATunnelledRequestReachesTheGatewayAndItsAnswerComesBack) {
     response = "kept";
     EXPECT_EQ(op.Send(QString(), QString(), body, response, status), 0);
     EXPECT_EQ(response, "kept");
+}
+
+// A request that timed out gets its answer later, while the next request waits: the next request takes its
+// own answer, not that one, whether the late answer names a method or is a refusal, and whether the two
+// requests call the same method or not. The request after them is not disturbed either.
+TEST_F(LiveTcpOp, ALateAnswerDoesNotReachTheNextRequest) {
+    struct Case {
+        const char* name;
+        QByteArray late;
+        QByteArray next;
+        const char* nextAnswer;
+    };
+    const Case cases[] = {
+        {"a late refusal, then a request of another method", "method=zanvel.user.get&v=2.0",
+         SignedBody(QStringLiteral("zanvel.time.get")), "{\"time_get_response\""},
+        {"a late answer, then a refused request of the same method", SignedBody(QStringLiteral("zanvel.time.get")),
+         "method=zanvel.time.get&v=2.0", "{\"error_response\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox().Reset();
+        UseProductSettings("10", "TRUE");
+        CTcpOp op;
+        ASSERT_EQ(op.Login(kMember, kPassword), 0);
+
+        // The first request waits one second; its answer comes after two.
+        Sandbox().AddFault({{"kind", "delay"}, {"ms", 2000}, {"path", "/openapi/rest"}});
+        UseProductSettings("1", "TRUE");
+        QByteArray response = "untouched";
+        int32_t status = -7;
+        EXPECT_EQ(op.Send(QString(), QString(), c.late, response, status), 0);
+        EXPECT_EQ(response, "untouched");
+
+        // The next one is sent while the stand-in still works on the first, so the late answer arrives
+        // while it waits.
+        UseProductSettings("10", "TRUE");
+        EXPECT_EQ(op.Send(QString(), QString(), c.next, response, status), 1);
+        EXPECT_EQ(status, 200);
+        EXPECT_TRUE(response.startsWith(c.nextAnswer)) << response.toStdString();
+
+        const QByteArray after = SignedBody(QStringLiteral("zanvel.time.get"));
+        EXPECT_EQ(op.Send(QString(), QString(), after, response, status), 1);
+        EXPECT_TRUE(response.startsWith("{\"time_get_response\"")) << response.toStdString();
+
+        const auto gateway = RequestsTo("/openapi/rest");
+        ASSERT_EQ(gateway.size(), 3u);
+        EXPECT_EQ(gateway[0].value("fault_delay_ms", 0), 2000);
+        EXPECT_EQ(op.Logout(), 0);
+    }
 }
 
 TEST_F(LiveTcpOp, ARefusedLoginReturnsTheServersResult) {

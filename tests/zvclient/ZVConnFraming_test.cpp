@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using zvtest::CFakeSocket;
 using zvtest::CRecordingSink;
@@ -134,15 +135,53 @@ TEST(ZVConnFraming, ChunksSplitAnywhereGiveWholePackagesInOrder) {
     EXPECT_EQ(oneChunk.sink.packages.size(), 2u);
 }
 
-TEST(ZVConnFraming, ABodyShorterThanAHeaderWaitsForMoreBytes) {
-    const std::string frame = productserver::EncryptedFrame(Message(10), InitialCipher());
-    ASSERT_EQ(frame.size(), 36u);
-    SEncrypted side;
-    side.socket->Deliver(frame.substr(0, 20));
-    side.socket->Deliver(frame.substr(20));
-    EXPECT_TRUE(side.sink.packages.empty()) << "16 buffered bytes are fewer than a header";
-    side.socket->Deliver(productserver::EncryptedFrame(Message(10), InitialCipher()));
-    EXPECT_EQ(side.sink.packages.size(), 2u);
+// A frame is delivered as soon as the body its header announces is complete, wherever the network cuts
+// it: a short body (an acknowledgement, a keep-alive, an empty or well-compressed message) that comes in
+// a later read than its header does not wait for the next frame or the receive time-out.
+TEST(ZVConnFraming, AFrameIsDeliveredOnceItsBodyIsComplete) {
+    using productserver::WireWriter;
+    const std::vector<std::string> messages = {
+        std::string(),
+        std::string("a"),
+        WireWriter().U32(productserver::kAck).U32(7).Bytes(),
+        WireWriter().U32(productserver::kKeepAlive).U32(8).U32(1700000000u).Bytes(),
+        Message(16),
+        Message(40),
+        std::string(120, 'z'),  // compressed to a single block
+        Message(150),
+    };
+    // Every frame in two reads cut at each place, then in reads of one byte.
+    const auto check = [](auto makeSide, const std::string& frame, const std::string& message) {
+        for (std::size_t cut = 1; cut <= frame.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            auto side = makeSide();
+            side->socket->Deliver(frame.substr(0, cut));
+            if (cut < frame.size()) {
+                EXPECT_TRUE(side->sink.packages.empty());
+                side->socket->Deliver(frame.substr(cut));
+            }
+            ASSERT_EQ(side->sink.packages.size(), 1u);
+            EXPECT_EQ(side->sink.packages[0].substr(0, message.size()), message);
+            EXPECT_TRUE(side->sink.disconnects.empty());
+        }
+        auto side = makeSide();
+        for (std::size_t at = 0; at < frame.size(); ++at) {
+            EXPECT_TRUE(side->sink.packages.empty()) << at;
+            side->socket->Deliver(frame.substr(at, 1));
+        }
+        EXPECT_EQ(side->sink.packages.size(), 1u);
+    };
+    for (const std::string& message : messages) {
+        SCOPED_TRACE(message.size());
+        check([] { return std::make_unique<SEncrypted>(); }, productserver::EncryptedFrame(message, InitialCipher()),
+              message);
+        check([] { return std::make_unique<SPlain>(); }, productserver::PlainFrame(message), message);
+    }
+    // The cases that once waited: a body of one block after its header, a length prefix followed by fewer
+    // than 4 bytes.
+    EXPECT_EQ(productserver::EncryptedFrame(messages[3], InitialCipher()).size(), 20u + 16);
+    EXPECT_EQ(HeaderOf(productserver::EncryptedFrame(messages[6], InitialCipher())).packageSize, 16u);
+    EXPECT_EQ(productserver::PlainFrame(messages[1]).size(), 4u + 1);
 }
 
 TEST(ZVConnFraming, ATruncatedFrameWaitsWithoutClosing) {
