@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <curl/curl.h>
 
@@ -27,12 +28,17 @@
 namespace {
 
 constexpr int64_t kChunkSize = 4096;
+// A HEAD answer has no body, so nothing limits it (its Content-Length is the size of what it checks).
+constexpr int64_t kNoAnswerLimit = -1;
 const char kSource[] = "HttpOp";
 
 // The option numbers the time-out errors name.
 constexpr int kConnectTimeoutOption = 2;
 constexpr int kSendTimeoutOption = 5;
 constexpr int kReceiveTimeoutOption = 6;
+
+// What a time-out left at 0 adds to a request's deadline.
+constexpr uint64_t kUnsetTimeoutDeadlineMs = 60000;
 
 void SleepPause(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
@@ -41,6 +47,37 @@ std::atomic<HttpRetryPause> g_retryPause{nullptr};
 void PauseBeforeNextTry() {
     const HttpRetryPause pause = g_retryPause.load();
     (pause ? pause : &SleepPause)(kHttpRetryPauseMs);
+}
+
+std::atomic<MultipartBoundarySource> g_boundarySource{nullptr};
+
+// The random part of a multipart boundary: 40 of 62 letters and digits, some 238 bits, so no file or
+// value holds it by chance; it is checked against them all the same.
+constexpr int kRandomBoundaryDigits = 40;
+// Random candidates never need a second; a replaced source may offer only unfit ones.
+constexpr int kBoundaryCandidates = 16;
+
+QByteArray NextBoundaryCandidate() {
+    const MultipartBoundarySource source = g_boundarySource.load();
+    return source ? source() : CHttpOp::RandomMultipartBoundary();
+}
+
+// Whether the file holds the text: read through from its start in pieces that overlap by one byte less
+// than the text, so an occurrence across two pieces is found too.
+bool FileHolds(CHttpOp::FileSource& file, const QByteArray& text) {
+    constexpr int64_t kPiece = 64 * 1024;
+    file.Rewind();
+    QByteArray window;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    for (;;) {
+        const int64_t got = file.Read(piece.data(), kPiece);
+        if (got <= 0)
+            return false;
+        window += QByteArrayView(piece.constData(), got);
+        if (window.contains(text))
+            return true;
+        window = window.right(text.size() - 1);
+    }
 }
 
 QByteArray FileNameBytes(const QString& path) { return QFile::encodeName(path); }
@@ -117,7 +154,8 @@ public:
                 got = std::min(size - copied, int64_t(m_head.size()) - m_offset);
                 std::copy_n(m_head.constData() + m_offset, got, buffer + copied);
             } else if (m_offset < m_head.size() + m_fileLength) {
-                got = m_file.Read(buffer + copied, std::min<int64_t>(size - copied, m_head.size() + m_fileLength - m_offset));
+                const int64_t fileLeft = m_head.size() + m_fileLength - m_offset;
+                got = m_file.Read(buffer + copied, std::min<int64_t>(size - copied, fileLeft));
                 if (got == 0)
                     break;  // the file is shorter than measured: the body runs dry
             } else {
@@ -158,12 +196,23 @@ struct STransfer {
     int64_t bodySent = 0;
     bool bodyRanDry = false;
     CHttpOp::Target* target = nullptr;
-    int32_t* status = nullptr;
+    int32_t answerStatus = 0;  // of the last complete head
     bool headComplete = false;
     QByteArray contentLength;  // the header's value in the current head
     bool hasContentLength = false;
+    bool hasTransferEncoding = false;  // then the body ends where its encoding says, whatever the length
+    int64_t answerLimit = -1;          // the most body bytes the answer may bring; below 0 no limit
+    int64_t received = 0;              // body bytes so far, after libcurl's transfer decoding
     std::exception_ptr failure;
 };
+
+[[noreturn]] void RaiseAnswerTooLarge(const STransfer& transfer, int64_t size) {
+    RAISE_NETWORK_ERROR(kSource, "INETERR_RECV_RESPONSE",
+                        QStringLiteral("the answer brings more than %1 bytes (%2 or more)")
+                            .arg(transfer.answerLimit)
+                            .arg(size),
+                        Internet, RecvResponse, int(CURLE_FILESIZE_EXCEEDED));
+}
 
 size_t ReadBody(char* buffer, size_t size, size_t count, void* userData) {
     auto& transfer = *static_cast<STransfer*>(userData);
@@ -200,14 +249,21 @@ int SeekBody(void* userData, curl_off_t offset, int origin) {
     }
 }
 
-// Clears the options of a request once it is over, so the connection keeps no pointer into the
-// request's own data (its error buffer, header list and callbacks' state).
-class CRequestOptionsReset {
+// Takes the request's own pointers (its error buffer, header list and callbacks' state) back from the
+// connection once the request is over, so the connection never points into a finished request.
+class CRequestPointersClear {
 public:
-    explicit CRequestOptionsReset(CURL* connection) : m_connection(connection) {}
-    ~CRequestOptionsReset() { curl_easy_reset(m_connection); }
-    CRequestOptionsReset(const CRequestOptionsReset&) = delete;
-    CRequestOptionsReset& operator=(const CRequestOptionsReset&) = delete;
+    explicit CRequestPointersClear(CURL* connection) : m_connection(connection) {}
+    ~CRequestPointersClear() {
+        curl_easy_setopt(m_connection, CURLOPT_ERRORBUFFER, nullptr);
+        curl_easy_setopt(m_connection, CURLOPT_HTTPHEADER, nullptr);
+        curl_easy_setopt(m_connection, CURLOPT_READDATA, nullptr);
+        curl_easy_setopt(m_connection, CURLOPT_SEEKDATA, nullptr);
+        curl_easy_setopt(m_connection, CURLOPT_HEADERDATA, nullptr);
+        curl_easy_setopt(m_connection, CURLOPT_WRITEDATA, nullptr);
+    }
+    CRequestPointersClear(const CRequestPointersClear&) = delete;
+    CRequestPointersClear& operator=(const CRequestPointersClear&) = delete;
 
 private:
     CURL* m_connection;
@@ -222,22 +278,29 @@ size_t ReceiveHeader(char* data, size_t size, size_t count, void* userData) {
             // A new head (after an interim 1xx answer): forget the previous one's fields.
             transfer.hasContentLength = false;
             transfer.contentLength.clear();
+            transfer.hasTransferEncoding = false;
         } else if (line.isEmpty()) {
             long code = 0;
             curl_easy_getinfo(transfer.connection, CURLINFO_RESPONSE_CODE, &code);
             if (code >= 100 && code < 200)
                 return length;  // interim answer; the real head follows
-            *transfer.status = int32_t(code);
+            transfer.answerStatus = int32_t(code);
             transfer.headComplete = true;
             int64_t expected = 0;
-            if (transfer.hasContentLength && !transfer.contentLength.isEmpty())
+            if (transfer.hasContentLength && !transfer.hasTransferEncoding && !transfer.contentLength.isEmpty())
                 expected = std::max<qlonglong>(0, transfer.contentLength.toLongLong());
+            // An announced length above the limit is refused before anything is reserved for it.
+            if (transfer.answerLimit >= 0 && expected > transfer.answerLimit)
+                RaiseAnswerTooLarge(transfer, expected);
             transfer.target->Reserve(expected);
         } else {
             const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length") {
+            const QByteArray name = colon > 0 ? line.left(colon).trimmed().toLower() : QByteArray();
+            if (name == "content-length") {
                 transfer.hasContentLength = true;
                 transfer.contentLength = line.mid(colon + 1).trimmed();
+            } else if (name == "transfer-encoding") {
+                transfer.hasTransferEncoding = true;
             }
         }
         return length;
@@ -251,6 +314,11 @@ size_t ReceiveBody(char* data, size_t size, size_t count, void* userData) {
     auto& transfer = *static_cast<STransfer*>(userData);
     const size_t length = size * count;
     try {
+        // Counted as the bytes come, decoded: neither an endless body nor a compressed one that libcurl
+        // inflates without being asked can grow past the limit.
+        if (transfer.answerLimit >= 0 && int64_t(length) > transfer.answerLimit - transfer.received)
+            RaiseAnswerTooLarge(transfer, transfer.received + int64_t(length));
+        transfer.received += int64_t(length);
         transfer.target->Write(data, int64_t(length));
         return length;
     } catch (...) {
@@ -282,6 +350,8 @@ bool IsConnectionError(CURLcode code) {
 }  // namespace
 
 void SetHttpRetryPause(HttpRetryPause pause) { g_retryPause.store(pause); }
+
+void SetMultipartBoundarySource(MultipartBoundarySource source) { g_boundarySource.store(source); }
 
 // ---- Streams.
 
@@ -369,20 +439,6 @@ void CHttpOp::FileTarget::Reset() {
     }
 }
 
-void CHttpOp::FileTarget::Reserve(int64_t expected) {
-    if (expected < 1)
-        return;
-    if (::ftruncate(m_file, off_t(expected)) != 0) {
-        const int error = errno;
-        RAISE_NETWORK_ERROR(kSource, "DISKERR_SET_FILE_LENGTH", SystemErrorText(error), Disk, SetFileLength, m_path,
-                            error);
-    }
-    if (::lseek(m_file, 0, SEEK_SET) < 0) {
-        const int error = errno;
-        RAISE_NETWORK_ERROR(kSource, "DISKERR_FILE_SEEK", SystemErrorText(error), Disk, FileSeek, m_path, error);
-    }
-}
-
 void CHttpOp::FileTarget::Write(const char* data, int64_t size) {
     while (size > 0) {
         const ssize_t written = ::write(m_file, data, size_t(size));
@@ -415,7 +471,7 @@ CHttpOp::~CHttpOp() {
 void CHttpOp::SetTimeout(uint32_t& field, uint32_t milliseconds) {
     CCritSecLock guard(m_lock);
     field = milliseconds;
-    if (m_connection && milliseconds != 0)
+    if (m_connection)
         ApplyTimeouts(m_connection);
 }
 
@@ -423,26 +479,37 @@ void CHttpOp::SetConnectTimeout(uint32_t milliseconds) { SetTimeout(m_connectTim
 void CHttpOp::SetSendTimeout(uint32_t milliseconds) { SetTimeout(m_sendTimeout, milliseconds); }
 void CHttpOp::SetReceiveTimeout(uint32_t milliseconds) { SetTimeout(m_receiveTimeout, milliseconds); }
 
+// Sets every time-out option, those left at 0 included, so a value changed since the last request
+// never lingers on the connection.
 void CHttpOp::ApplyTimeouts(CURL* connection) const {
-    if (m_connectTimeout != 0) {
-        const CURLcode code = curl_easy_setopt(connection, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectTimeout));
-        if (code != CURLE_OK)
-            RAISE_NETWORK_ERROR(kSource, "INETERR_SET_TIMEOUT", QString::fromUtf8(curl_easy_strerror(code)), Internet,
-                                SetTimeout, kConnectTimeoutOption, m_connectTimeout, int(code));
-    }
-    // A stalled transfer: no byte moving for the longer of the two waits.
+    // 0 is libcurl's default connect time-out.
+    CURLcode code = curl_easy_setopt(connection, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectTimeout));
+    if (code != CURLE_OK)
+        RAISE_NETWORK_ERROR(kSource, "INETERR_SET_TIMEOUT", QString::fromUtf8(curl_easy_strerror(code)), Internet,
+                            SetTimeout, kConnectTimeoutOption, m_connectTimeout, int(code));
+    // A stalled transfer: no byte moving for the longer of the two waits (no limit when both are 0).
     const uint32_t stall = std::max(m_sendTimeout, m_receiveTimeout);
-    if (stall != 0) {
-        const long seconds = long((uint64_t(stall) + 999) / 1000);
-        CURLcode code = curl_easy_setopt(connection, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        if (code == CURLE_OK)
-            code = curl_easy_setopt(connection, CURLOPT_LOW_SPEED_TIME, seconds);
-        if (code != CURLE_OK) {
-            const bool send = m_sendTimeout >= m_receiveTimeout;
-            RAISE_NETWORK_ERROR(kSource, "INETERR_SET_TIMEOUT", QString::fromUtf8(curl_easy_strerror(code)), Internet,
-                                SetTimeout, send ? kSendTimeoutOption : kReceiveTimeoutOption, stall, int(code));
-        }
+    const long seconds = long((uint64_t(stall) + 999) / 1000);
+    code = curl_easy_setopt(connection, CURLOPT_LOW_SPEED_LIMIT, stall != 0 ? 1L : 0L);
+    if (code == CURLE_OK)
+        code = curl_easy_setopt(connection, CURLOPT_LOW_SPEED_TIME, seconds);
+    if (code != CURLE_OK) {
+        const bool send = m_sendTimeout >= m_receiveTimeout;
+        RAISE_NETWORK_ERROR(kSource, "INETERR_SET_TIMEOUT", QString::fromUtf8(curl_easy_strerror(code)), Internet,
+                            SetTimeout, send ? kSendTimeoutOption : kReceiveTimeoutOption, stall, int(code));
     }
+    // The whole request: a server that never lets a stall grow long still cannot hold the call.
+    code = curl_easy_setopt(connection, CURLOPT_TIMEOUT_MS, long(RequestDeadline()));
+    if (code != CURLE_OK)
+        RAISE_NETWORK_ERROR(kSource, "INETERR_SET_TIMEOUT", QString::fromUtf8(curl_easy_strerror(code)), Internet,
+                            SetTimeout, kReceiveTimeoutOption, m_receiveTimeout, int(code));
+}
+
+uint64_t CHttpOp::RequestDeadline() const {
+    uint64_t deadline = 0;
+    for (const uint32_t timeout : {m_connectTimeout, m_sendTimeout, m_receiveTimeout})
+        deadline += timeout != 0 ? timeout : kUnsetTimeoutDeadlineMs;
+    return deadline;
 }
 
 CURL* CHttpOp::Connection(const QString& scheme, const QString& host, uint16_t port) {
@@ -458,6 +525,25 @@ CURL* CHttpOp::Connection(const QString& scheme, const QString& host, uint16_t p
         if (!m_connection)
             RAISE_NETWORK_ERROR(kSource, "INETERR_HTTP_CONNECTION", QStringLiteral("curl_easy_init"), Internet,
                                 GetHttpConnection, host, int(port), 0);
+        // What every request of the connection shares is set once for the connection's life, and the
+        // connection is never reset between requests: a reset turns the cookie engine off, and turning
+        // it on again for each request grows a list of cookie files that libcurl frees only with the
+        // connection. Each request sets every option of its own instead (Request).
+        if (m_session->Share())
+            curl_easy_setopt(m_connection, CURLOPT_SHARE, m_session->Share());
+        curl_easy_setopt(m_connection, CURLOPT_COOKIEFILE, "");  // the cookie engine, without a file
+        curl_easy_setopt(m_connection, CURLOPT_USERAGENT, m_session->UserAgent().constData());
+        curl_easy_setopt(m_connection, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(m_connection, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(m_connection, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(m_connection, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(m_connection, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(m_connection, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(m_connection, CURLOPT_MAXCONNECTS, 1L);
+        curl_easy_setopt(m_connection, CURLOPT_READFUNCTION, &ReadBody);
+        curl_easy_setopt(m_connection, CURLOPT_SEEKFUNCTION, &SeekBody);
+        curl_easy_setopt(m_connection, CURLOPT_HEADERFUNCTION, &ReceiveHeader);
+        curl_easy_setopt(m_connection, CURLOPT_WRITEFUNCTION, &ReceiveBody);
         m_serviceType = scheme;
         m_serverName = host;
         m_port = port;
@@ -466,7 +552,8 @@ CURL* CHttpOp::Connection(const QString& scheme, const QString& host, uint16_t p
 }
 
 bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader, Source* body, Target& target,
-                      int32_t& status, const QByteArray& contentTypeLine, SResponseHead* head) {
+                      int32_t& status, int64_t answerLimit, const QByteArray& contentTypeLine,
+                      SResponseHead* head) {
     const QByteArray urlBytes = url.toUtf8();
     CUrlParts parts;
     if (url.isEmpty() || !parts.Parse(urlBytes))
@@ -478,30 +565,19 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
     const uint16_t port = uint16_t(parts.Part(CURLUPART_PORT, CURLU_DEFAULT_PORT).toUInt());
 
     CURL* connection = Connection(scheme, host, port);
-    // Options of the previous request go; the connection, the caches and the share stay.
-    curl_easy_reset(connection);
-    const CRequestOptionsReset resetWhenDone(connection);
+    const CRequestPointersClear clearWhenDone(connection);
 
     char errorText[CURL_ERROR_SIZE] = {};
     STransfer transfer;
     transfer.connection = connection;
     transfer.target = &target;
-    transfer.status = &status;
+    transfer.answerLimit = answerLimit;
 
     curl_easy_setopt(connection, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(connection, CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(connection, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(connection, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(connection, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(connection, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(connection, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(connection, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(connection, CURLOPT_MAXCONNECTS, 1L);
-    if (m_session->Share())
-        curl_easy_setopt(connection, CURLOPT_SHARE, m_session->Share());
-    curl_easy_setopt(connection, CURLOPT_COOKIEFILE, "");  // the cookie engine, without a file
-    curl_easy_setopt(connection, CURLOPT_USERAGENT, m_session->UserAgent().constData());
     ApplyTimeouts(connection);
+    // libcurl refuses an announced length above the limit (0: no limit); the receiving counts the rest.
+    curl_easy_setopt(connection, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(std::max<int64_t>(answerLimit, 0)));
 
     CHeaderList headers;
     bool headersAdded = headers.Append("Accept: */*") && headers.Append("Expect:");
@@ -517,6 +593,11 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
                             AddRequestHeader, int(CURLE_OUT_OF_MEMORY));
     curl_easy_setopt(connection, CURLOPT_HTTPHEADER, headers.Get());
 
+    // Every option a request sets is set by each request, so nothing of the previous one stays: naming
+    // no post fields makes libcurl read a POST body from the callback (and chooses POST, so the verb
+    // comes after it).
+    curl_easy_setopt(connection, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(connection, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(-1));
     switch (verb) {
     case EVerb::Get:
         curl_easy_setopt(connection, CURLOPT_HTTPGET, 1L);
@@ -525,25 +606,22 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
         curl_easy_setopt(connection, CURLOPT_NOBODY, 1L);
         break;
     case EVerb::Post:
+        curl_easy_setopt(connection, CURLOPT_NOBODY, 0L);
         curl_easy_setopt(connection, CURLOPT_POST, 1L);
         transfer.bodyLength = body ? body->GetLength() : 0;
         transfer.body = body;
         if (transfer.bodyLength > 0) {
             body->Rewind();
-            curl_easy_setopt(connection, CURLOPT_READFUNCTION, &ReadBody);
-            curl_easy_setopt(connection, CURLOPT_READDATA, &transfer);
-            curl_easy_setopt(connection, CURLOPT_SEEKFUNCTION, &SeekBody);
-            curl_easy_setopt(connection, CURLOPT_SEEKDATA, &transfer);
             curl_easy_setopt(connection, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer.bodyLength));
         } else {
             curl_easy_setopt(connection, CURLOPT_POSTFIELDS, "");
-            curl_easy_setopt(connection, CURLOPT_POSTFIELDSIZE, 0L);
+            curl_easy_setopt(connection, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
         }
         break;
     }
-    curl_easy_setopt(connection, CURLOPT_HEADERFUNCTION, &ReceiveHeader);
+    curl_easy_setopt(connection, CURLOPT_READDATA, &transfer);
+    curl_easy_setopt(connection, CURLOPT_SEEKDATA, &transfer);
     curl_easy_setopt(connection, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(connection, CURLOPT_WRITEFUNCTION, &ReceiveBody);
     curl_easy_setopt(connection, CURLOPT_WRITEDATA, &transfer);
 
     const CURLcode code = curl_easy_perform(connection);
@@ -555,13 +633,19 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
         std::rethrow_exception(transfer.failure);
     if (transfer.bodyRanDry)
         return false;
-    if (code == CURLE_OK)
+    if (code == CURLE_OK) {
+        // Only a transfer that ran to its end gives the caller a status: the head's status alone would
+        // make an answer cut off after it look whole.
+        status = transfer.answerStatus;
         return true;
+    }
 
     const QString text = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(code));
     if (IsConnectionError(code))
         RAISE_NETWORK_ERROR(kSource, "INETERR_HTTP_CONNECTION", text, Internet, GetHttpConnection, host, int(port),
                             int(code));
+    if (code == CURLE_FILESIZE_EXCEEDED)
+        RaiseAnswerTooLarge(transfer, transfer.received);
     if (code == CURLE_UNSUPPORTED_PROTOCOL)
         RAISE_NETWORK_ERROR(kSource, "INETERR_WRONG_SERVICE_TYPE", QString(), Internet, WrongServiceType, url);
     if (code == CURLE_OPERATION_TIMEDOUT) {
@@ -580,29 +664,38 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
 }
 
 template <class Attempt>
-void CHttpOp::RunTries(int32_t& status, Attempt&& attempt) {
+bool CHttpOp::RunTries(int32_t& status, Target& target, Attempt&& attempt) {
     const int32_t tries = ZopAttemptCount(*GetNetworkCfg());
+    bool answered = false;
     for (int32_t i = 0; i < tries; ++i) {
-        bool answered = false;
         try {
+            target.Reset();
             answered = attempt();
         } catch (...) {
             // Already in the diagnostic log when it was raised; the next try decides.
             answered = false;
         }
         if (answered && uint32_t(status) < 400)
-            return;
+            return true;
+        if (!answered) {
+            // What a failed try received is no answer: it never stays in the response or the file.
+            try {
+                target.Reset();
+            } catch (...) {
+                // The download's file is removed all the same.
+            }
+        }
         PauseBeforeNextTry();
     }
+    return answered;
 }
 
 void CHttpOp::Get(const QString& url, const QString& extraHeader, QByteArray& response, int32_t& status) {
+    const int64_t limit = GetNetworkCfg()->HttpOption.MaxTextAnswerSize;
     CCritSecLock guard(m_lock);
     StringATarget target(response);
-    RunTries(status, [&] {
-        target.Reset();
-        return Request(EVerb::Get, url, extraHeader, nullptr, target, status);
-    });
+    RunTries(status, target,
+             [&] { return Request(EVerb::Get, url, extraHeader, nullptr, target, status, limit); });
 }
 
 void CHttpOp::Download(const QString& url, const QString& extraHeader, const QString& filePath, int32_t& status) {
@@ -617,16 +710,13 @@ void CHttpOp::Download(const QString& url, const QString& extraHeader, const QSt
                             CreateFileForWriting, filePath, error);
     }
     const QString temporaryPath = QFile::decodeName(pattern);
+    const int64_t limit = GetNetworkCfg()->HttpOption.MaxDownloadSize;
     bool answered = false;
     {
         CCritSecLock guard(m_lock);
         FileTarget target(file, temporaryPath);
-        RunTries(status, [&] {
-            answered = false;
-            target.Reset();
-            answered = Request(EVerb::Get, url, extraHeader, nullptr, target, status);
-            return answered;
-        });
+        answered = RunTries(status, target,
+                            [&] { return Request(EVerb::Get, url, extraHeader, nullptr, target, status, limit); });
     }
     // Only the resource itself takes the file's name: a redirect also ends the tries, but its body is
     // not the file.
@@ -646,13 +736,12 @@ void CHttpOp::Download(const QString& url, const QString& extraHeader, const QSt
 
 void CHttpOp::Post(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
                    int32_t& status) {
+    const int64_t limit = GetNetworkCfg()->HttpOption.MaxTextAnswerSize;
     CCritSecLock guard(m_lock);
     StringASource source(body);
     StringATarget target(response);
-    RunTries(status, [&] {
-        target.Reset();
-        return Request(EVerb::Post, url, extraHeader, &source, target, status);
-    });
+    RunTries(status, target,
+             [&] { return Request(EVerb::Post, url, extraHeader, &source, target, status, limit); });
 }
 
 int32_t CHttpOp::Send(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
@@ -661,7 +750,29 @@ int32_t CHttpOp::Send(const QString& url, const QString& extraHeader, const QByt
     return 1;
 }
 
-QByteArray CHttpOp::MultipartBoundary() { return QByteArrayLiteral("--11e867f7b2b"); }
+QByteArray CHttpOp::RandomMultipartBoundary() {
+    static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    QByteArray boundary = "zvqm";
+    for (int i = 0; i < kRandomBoundaryDigits; ++i)
+        boundary += kDigits[QRandomGenerator::system()->bounded(int(sizeof kDigits - 1))];
+    return boundary;
+}
+
+QByteArray CHttpOp::MultipartHeaderText(const QByteArray& text) {
+    QByteArray escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        if (c == '"')
+            escaped += "%22";
+        else if (c == '\r')
+            escaped += "%0D";
+        else if (c == '\n')
+            escaped += "%0A";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
 
 QString CHttpOp::MultipartFileName(const QString& filePath) {
     const QString name = QFileInfo(filePath).fileName();
@@ -669,41 +780,59 @@ QString CHttpOp::MultipartFileName(const QString& filePath) {
     return (dot >= 0 ? name.left(dot) : name) + QStringLiteral(".jpg");
 }
 
-QByteArray CHttpOp::MultipartHead(const ZopMultipartParams& textFields, const QString& fileFieldName,
-                                  const QString& filePath) {
-    const QByteArray boundary = MultipartBoundary();
+QByteArray CHttpOp::MultipartHead(const QByteArray& boundary, const ZopMultipartParams& textFields,
+                                  const QString& fileFieldName, const QString& filePath) {
     QByteArray head;
     for (const auto& [name, value] : textFields) {
-        head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + platform::ToAnsi(name) +
-                "\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n";
+        head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" +
+                MultipartHeaderText(platform::ToAnsi(name)) + "\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n";
         head += value;
         head += "\r\n";
     }
-    head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + platform::ToAnsi(fileFieldName) +
-            "\"; filename=\"" + platform::ToAnsi(MultipartFileName(filePath)) +
+    head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" +
+            MultipartHeaderText(platform::ToAnsi(fileFieldName)) + "\"; filename=\"" +
+            MultipartHeaderText(platform::ToAnsi(MultipartFileName(filePath))) +
             "\"\r\nContent-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n";
     return head;
 }
 
-QByteArray CHttpOp::MultipartTail() { return "\r\n--" + MultipartBoundary() + "--\r\n"; }
+QByteArray CHttpOp::MultipartTail(const QByteArray& boundary) { return "\r\n--" + boundary + "--\r\n"; }
+
+QByteArray CHttpOp::ChooseMultipartBoundary(const ZopMultipartParams& textFields, const QString& fileFieldName,
+                                            const QString& filePath, FileSource& file) {
+    QList<QByteArray> texts = {MultipartHeaderText(platform::ToAnsi(fileFieldName)),
+                               MultipartHeaderText(platform::ToAnsi(MultipartFileName(filePath)))};
+    for (const auto& [name, value] : textFields)
+        texts << MultipartHeaderText(platform::ToAnsi(name)) << value;
+    for (int i = 0; i < kBoundaryCandidates; ++i) {
+        const QByteArray candidate = NextBoundaryCandidate();
+        const bool inText = std::any_of(texts.begin(), texts.end(),
+                                        [&](const QByteArray& text) { return text.contains(candidate); });
+        if (!candidate.isEmpty() && !inText && !FileHolds(file, candidate))
+            return candidate;
+    }
+    RAISE_NETWORK_ERROR(kSource, "INETERR_SEND_REQUEST",
+                        QStringLiteral("every multipart boundary tried occurs in a part of the body"), Internet,
+                        SendRequest, 0);
+}
 
 void CHttpOp::PostMultipart(const QString& url, const QString& extraHeader, const QString& fileFieldName,
                             const QString& filePath, const ZopMultipartParams& textFields, QByteArray& response,
                             int32_t& status) {
     FileSource file(filePath);
     const int64_t fileLength = file.GetLength();
-    const QByteArray head = MultipartHead(textFields, fileFieldName, filePath);
-    const QByteArray tail = MultipartTail();
+    const QByteArray boundary = ChooseMultipartBoundary(textFields, fileFieldName, filePath, file);
+    const QByteArray head = MultipartHead(boundary, textFields, fileFieldName, filePath);
+    const QByteArray tail = MultipartTail(boundary);
     CMultipartSource source(head, file, fileLength, tail);
     file.Rewind();
-    const QByteArray contentType = "Content-Type: multipart/form-data; boundary=" + MultipartBoundary();
+    const QByteArray contentType = "Content-Type: multipart/form-data; boundary=" + boundary;
+    const int64_t limit = GetNetworkCfg()->HttpOption.MaxTextAnswerSize;
 
     CCritSecLock guard(m_lock);
     StringATarget target(response);
-    RunTries(status, [&] {
-        target.Reset();
-        return Request(EVerb::Post, url, extraHeader, &source, target, status, contentType);
-    });
+    RunTries(status, target,
+             [&] { return Request(EVerb::Post, url, extraHeader, &source, target, status, limit, contentType); });
 }
 
 int32_t CHttpOp::CheckUrl(const QString& url, const QString& extraHeader) {
@@ -711,7 +840,8 @@ int32_t CHttpOp::CheckUrl(const QString& url, const QString& extraHeader) {
     try {
         int32_t status = 0;
         CNullTarget target;
-        return Request(EVerb::Head, url, extraHeader, nullptr, target, status) && status > 0 && status < 400 ? 1 : 0;
+        const bool answered = Request(EVerb::Head, url, extraHeader, nullptr, target, status, kNoAnswerLimit);
+        return answered && status > 0 && status < 400 ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -723,7 +853,8 @@ int32_t CHttpOp::GetContentLength(const QString& url, const QString& extraHeader
         int32_t status = 0;
         CNullTarget target;
         SResponseHead head;
-        const bool answered = Request(EVerb::Head, url, extraHeader, nullptr, target, status, QByteArray(), &head);
+        const bool answered =
+            Request(EVerb::Head, url, extraHeader, nullptr, target, status, kNoAnswerLimit, QByteArray(), &head);
         length = head.hasContentLength ? int32_t(head.contentLength.toLongLong()) : 0;
         return answered && status > 0 && status < 400 ? 1 : 0;
     } catch (...) {

@@ -10,9 +10,17 @@
 //
 // The retrying calls (Get, Download, Post, PostMultipart) make up to ZopAttemptCount tries: an answer
 // below 400 ends the call; an answer of 400 or more, or any failure during a try, is followed by a pause
-// of 500 ms (also after the last try) and the next try. Failures inside the tries are not passed on:
-// they are in the diagnostic log, and the status keeps the value of the last try that got an answer
-// (the caller's value when none did).
+// of 500 ms (also after the last try) and the next try. A try has an answer only when the whole answer
+// arrived: one cut off before its announced end (its length, its last chunk) or stopped by the deadline
+// is a failure, whatever status its head carried. Failures inside the tries are not passed on: they are
+// in the diagnostic log, the status keeps the value of the last try that got a whole answer (the
+// caller's value when none did), and the response holds the last try's answer (nothing when that try
+// failed).
+//
+// An answer may bring at most MaxTextAnswerSize bytes (Get, Post, PostMultipart) or MaxDownloadSize
+// bytes (Download) of the network settings, counted after the transfer decoding libcurl applies
+// unasked (a gzip transfer encoding inflates a small answer into a huge one); a longer answer, or one
+// that announces a longer length, fails its try as soon as it goes past the limit.
 
 #include "Network/NetworkOpBase.h"
 
@@ -32,6 +40,11 @@ typedef void CURL;  // as libcurl declares it
 using HttpRetryPause = void (*)(uint32_t milliseconds);
 void SetHttpRetryPause(HttpRetryPause pause);
 inline constexpr uint32_t kHttpRetryPauseMs = 500;
+
+// Where multipart boundary candidates come from. Tests replace it to offer chosen candidates; nullptr
+// returns to random ones (CHttpOp::RandomMultipartBoundary).
+using MultipartBoundarySource = QByteArray (*)();
+void SetMultipartBoundarySource(MultipartBoundarySource source);
 
 class CHttpOp : public CNetworkOpBase {
 public:
@@ -90,12 +103,14 @@ public:
         QByteArray& m_text;
     };
 
-    // Writes into an open file descriptor that the target does not own.
+    // Writes into an open file descriptor that the target does not own. The file grows only by what is
+    // written: sizing it from an announced length would leave zeros where no byte ever came (a chunked
+    // body's Content-Length, for one, announces nothing).
     class FileTarget : public Target {
     public:
         FileTarget(int file, const QString& path) : m_file(file), m_path(path) {}
-        void Reset() override;                    // DISKERR_SET_FILE_LENGTH, DISKERR_FILE_SEEK
-        void Reserve(int64_t expected) override;  // DISKERR_SET_FILE_LENGTH, DISKERR_FILE_SEEK
+        void Reset() override;  // DISKERR_SET_FILE_LENGTH, DISKERR_FILE_SEEK
+        void Reserve(int64_t) override {}
         void Write(const char* data, int64_t size) override;  // DISKERR_WRITE_FILE
 
     private:
@@ -110,7 +125,12 @@ public:
 
     // Milliseconds; 0 leaves libcurl's default in force. The connect time-out bounds making the
     // connection; the send and receive time-outs bound how long a transfer may stall without a byte
-    // moving (the larger of the two that are set). INETERR_SET_TIMEOUT when libcurl refuses a value.
+    // moving (the larger of the two that are set). Every request as a whole, from connecting to the
+    // last byte of the answer, must also end within its deadline:
+    //     deadline = connect time-out + send time-out + receive time-out
+    // where a time-out left at 0 counts as 60 s, so a server that trickles a few bytes a second holds
+    // one try no longer than that (3 s with 1 s time-outs; 180 s with the settings' defaults).
+    // INETERR_SET_TIMEOUT when libcurl refuses a value.
     void SetConnectTimeout(uint32_t milliseconds);
     void SetSendTimeout(uint32_t milliseconds);
     void SetReceiveTimeout(uint32_t milliseconds);
@@ -119,8 +139,8 @@ public:
     void Get(const QString& url, const QString& extraHeader, QByteArray& response, int32_t& status) override;
     // GET into the file. The body goes to a temporary file beside it, which replaces the file only
     // when the call ends with a complete answer of status 2xx; otherwise the file is removed, so an
-    // error page, a redirect's body or a cut-off body never stands under the file's name. DISKERR_CREATE_WRITING_FILE (to the caller) when the
-    // temporary file cannot be made.
+    // error page, a redirect's body or a cut-off body never stands under the file's name.
+    // DISKERR_CREATE_WRITING_FILE (to the caller) when the temporary file cannot be made.
     void Download(const QString& url, const QString& extraHeader, const QString& filePath, int32_t& status) override;
     // POST of the body (an empty body is sent as none); the answer body replaces the response.
     void Post(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
@@ -128,9 +148,14 @@ public:
     // As Post; always 1: the outcome is only in the status.
     int32_t Send(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
                  int32_t& status) override;
-    // Multipart POST of the text fields (in map order) and the file. DISKERR_CREATE_READING_FILE,
-    // DISKERR_GET_FILE_LENGTH and DISKERR_FILE_SEEK reach the caller when the file cannot be opened,
-    // measured or rewound before the first try.
+    // Multipart POST of the text fields (in map order) and the file. The boundary is new for every call
+    // and occurs in none of the parts: before the first try, random candidates are checked against the
+    // names, the values and the whole file until one is found in none of them. Names and the file name
+    // are quoted in the part headers with '"', CR and LF percent-escaped ("%22", "%0D", "%0A") as HTML
+    // forms send them; values and the file go as they are. DISKERR_CREATE_READING_FILE,
+    // DISKERR_GET_FILE_LENGTH, DISKERR_READ_FILE and DISKERR_FILE_SEEK reach the caller when the file
+    // cannot be opened, measured, read or rewound before the first try; INETERR_SEND_REQUEST when no
+    // candidate fits (which only a replaced boundary source can bring about).
     void PostMultipart(const QString& url, const QString& extraHeader, const QString& fileFieldName,
                        const QString& filePath, const ZopMultipartParams& textFields, QByteArray& response,
                        int32_t& status) override;
@@ -149,11 +174,14 @@ public:
     int32_t Logout() override { return 0; }
 
     // ---- The multipart body, exposed for its tests.
-    static QByteArray MultipartBoundary();  // "--11e867f7b2b"
+    // "zvqm" and 40 random letters and digits.
+    static QByteArray RandomMultipartBoundary();
+    // A name or file name as the part headers quote it: '"', CR and LF percent-escaped.
+    static QByteArray MultipartHeaderText(const QByteArray& text);
     // The text parts and the file part's header.
-    static QByteArray MultipartHead(const ZopMultipartParams& textFields, const QString& fileFieldName,
-                                    const QString& filePath);
-    static QByteArray MultipartTail();
+    static QByteArray MultipartHead(const QByteArray& boundary, const ZopMultipartParams& textFields,
+                                    const QString& fileFieldName, const QString& filePath);
+    static QByteArray MultipartTail(const QByteArray& boundary);
     // The last component of the path with its extension replaced by (or extended with) ".jpg".
     static QString MultipartFileName(const QString& filePath);
 
@@ -162,16 +190,25 @@ private:
     struct SResponseHead;
 
     // One request: opens (or reuses) the connection, sends the body when given and receives the answer
-    // into the target. Sets `status` once the answer's head has arrived. False when the body ran dry
-    // before its announced length; errors raise CXException.
+    // into the target. Sets `status` once the whole answer has arrived. False when the body ran dry
+    // before its announced length; errors (a transfer that did not complete among them) raise
+    // CXException.
+    // An answer whose body (announced, or as it arrives after libcurl's transfer decoding) is longer
+    // than `answerLimit` bytes fails the request with INETERR_RECV_RESPONSE; below 0 there is no limit.
     bool Request(EVerb verb, const QString& url, const QString& extraHeader, Source* body, Target& target,
-                 int32_t& status, const QByteArray& contentTypeLine = QByteArray(), SResponseHead* head = nullptr);
+                 int32_t& status, int64_t answerLimit, const QByteArray& contentTypeLine = QByteArray(),
+                 SResponseHead* head = nullptr);
+    // A boundary found in none of the names, values and file name of the body nor in the file.
+    static QByteArray ChooseMultipartBoundary(const ZopMultipartParams& textFields, const QString& fileFieldName,
+                                              const QString& filePath, FileSource& file);
     CURL* Connection(const QString& scheme, const QString& host, uint16_t port);
     void ApplyTimeouts(CURL* connection) const;
+    uint64_t RequestDeadline() const;  // milliseconds
     void SetTimeout(uint32_t& field, uint32_t milliseconds);
-    // The tries of a retrying call: `attempt` makes one request (resetting what it writes first).
+    // The tries of a retrying call: `attempt` makes one request into the target, which is emptied before
+    // every try and after a failed one. True when the last try got a whole answer.
     template <class Attempt>
-    void RunTries(int32_t& status, Attempt&& attempt);
+    bool RunTries(int32_t& status, Target& target, Attempt&& attempt);
 
     CURL* m_connection = nullptr;
     QString m_serverName;

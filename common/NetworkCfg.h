@@ -1,7 +1,7 @@
 #pragma once
 // The network settings, "network.ini": how requests reach the marketplace (product server, plain HTTP,
 // or the product server with HTTP as fallback), the marketplace's endpoints, the login form texts, the
-// name of every ZOP method the program calls, HTTP time-outs, retries, pacing and picture limits.
+// name of every ZOP method the program calls, HTTP time-outs, answer size limits, retries, pacing and picture limits.
 //
 // One object is loaded once per run over the built-in defaults and never changed afterwards, so
 // readers on any thread read its members without a lock. The program never writes the file, and no
@@ -117,7 +117,7 @@ static_assert(CNetworkCfg::kSectionCount == 6, "network.ini has six sections");
 static_assert(CNetworkCfg::kKeysPerSection[0] == 6, "CommunicateMode has 6 keys");
 static_assert(CNetworkCfg::kKeysPerSection[1] == 23, "LoginServer has 23 keys");
 static_assert(CNetworkCfg::kKeysPerSection[2] == 24, "AuctionWSServer has 24 keys");
-static_assert(CNetworkCfg::kKeysPerSection[3] == 10, "HttpOption has 10 keys");
+static_assert(CNetworkCfg::kKeysPerSection[3] == 12, "HttpOption has 12 keys");
 static_assert(CNetworkCfg::kKeysPerSection[4] == 53, "ZOPServer has 53 keys");
 static_assert(CNetworkCfg::kKeysPerSection[5] == 6, "OtherWebUrl has 6 keys");
 static_assert(CNetworkCfg::kZopMethodCount == 41, "ZOPServer names 41 ZOP methods");

@@ -100,6 +100,9 @@ TEST(NetworkCfg, DefaultsWithoutAFile) {
     EXPECT_EQ(cfg->HttpOption.SendTimeout, 60000u);
     EXPECT_EQ(cfg->HttpOption.RecvTimeout, 60000u);
     EXPECT_EQ(cfg->AuctionWSServer.ZopRetryTimes, 3);
+    // Answers of up to 64 MiB as text and 256 MiB as a download.
+    EXPECT_EQ(cfg->HttpOption.MaxTextAnswerSize, 64u << 20);
+    EXPECT_EQ(cfg->HttpOption.MaxDownloadSize, 256u << 20);
 
     EXPECT_EQ(cfg->HttpOption.UserAngent, u"Zanvel Quillmate V4.7");
     EXPECT_EQ(cfg->HttpOption.UploadPicSize, 1048576u);

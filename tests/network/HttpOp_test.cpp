@@ -25,7 +25,10 @@ namespace {
 
 class HttpOpTest : public testing::Test {
 protected:
-    void SetUp() override { nettest::RecordPauses(); }
+    void SetUp() override {
+        nettest::RecordPauses();
+        nettest::SetNetworkCfg([](CNetworkCfg&) {});  // the built-in settings, whatever a test before changed
+    }
 };
 
 const std::vector<uint32_t> kThreePauses = {kHttpRetryPauseMs, kHttpRetryPauseMs, kHttpRetryPauseMs};
@@ -278,22 +281,27 @@ TEST_F(HttpOpTest, AMultipartUploadSendsTheFieldsAndTheFileByteForByte) {
     EXPECT_EQ(status, 200);
     EXPECT_EQ(response, "{\"ok\":1}");
 
+    ASSERT_EQ(server.RequestCount(), 1u);
+    const SRecordedRequest request = server.Requests()[0];
+    const QByteArray type = request.Header("Content-Type");
+    ASSERT_TRUE(type.startsWith("multipart/form-data; boundary=zvqm")) << type.toStdString();
+    const QByteArray boundary = type.mid(type.indexOf('=') + 1);
+    EXPECT_EQ(boundary.size(), 44);
+    for (const char c : boundary.mid(4))
+        EXPECT_TRUE(QChar::fromLatin1(c).isLetterOrNumber() && uchar(c) < 0x80) << c;
     const QByteArray expected =
-        "----11e867f7b2b\r\nContent-Disposition: form-data; name=\"method\"\r\n"
+        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"method\"\r\n"
         "Content-Type: text/plain; charset=utf-8\r\n\r\nzanvel.picture.upload\r\n"
-        "----11e867f7b2b\r\nContent-Disposition: form-data; name=\"title\"\r\n"
+        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"title\"\r\n"
         "Content-Type: text/plain; charset=utf-8\r\n\r\n" +
         QStringLiteral("标题").toUtf8() +
         "\r\n"
-        "----11e867f7b2b\r\nContent-Disposition: form-data; name=\"v\"\r\n"
+        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"v\"\r\n"
         "Content-Type: text/plain; charset=utf-8\r\n\r\n2.0\r\n"
-        "----11e867f7b2b\r\nContent-Disposition: form-data; name=\"img\"; filename=\"\xCD\xBC\xC6\xAC.jpg\"\r\n"
+        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"img\"; filename=\"\xCD\xBC\xC6\xAC.jpg\"\r\n"
         "Content-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n" +
-        content + "\r\n----11e867f7b2b--\r\n";
-    ASSERT_EQ(server.RequestCount(), 1u);
-    const SRecordedRequest request = server.Requests()[0];
+        content + "\r\n--" + boundary + "--\r\n";
     EXPECT_EQ(request.body, expected);
-    EXPECT_EQ(request.Header("Content-Type"), "multipart/form-data; boundary=--11e867f7b2b");
     EXPECT_EQ(request.head.count("Content-Type:"), 1) << "the caller's Content-Type is replaced";
     EXPECT_EQ(request.Header("X-Kept"), "yes");
 }
@@ -347,6 +355,30 @@ TEST_F(HttpOpTest, CookiesOfOneOperationGoWithTheRequestsOfAnother) {
     ASSERT_EQ(server.RequestCount(), 2u);
     EXPECT_TRUE(server.Requests()[0].Header("Cookie").isEmpty());
     EXPECT_EQ(server.Requests()[1].Header("Cookie"), "zvsession=abc123");
+}
+
+// Connections that have already made requests keep taking and sending the shared cookies: what one
+// request's options set up for the cookies outlives the reset between requests.
+TEST_F(HttpOpTest, CookiesGoOnWithLaterRequestsOfConnectionsInUse) {
+    LoopbackHttpServer server([](const SRecordedRequest& request) {
+        if (request.target.startsWith("/member/login.htm"))
+            return HttpAnswer(200, "ok", true, "Set-Cookie: zvlater=def456; Path=/\r\n");
+        return HttpAnswer(200, "page");
+    });
+    CHttpOp login, container;
+    QByteArray response;
+    int32_t status = 0;
+    login.Get(server.Url(QStringLiteral("/before")), QString(), response, status);
+    container.Get(server.Url(QStringLiteral("/before")), QString(), response, status);
+    login.Post(server.Url(QStringLiteral("/member/login.htm")), QString(), "a=1", response, status);
+    login.Get(server.Url(QStringLiteral("/after")), QString(), response, status);
+    container.Post(server.Url(QStringLiteral("/container?")), QString(), "tid=26", response, status);
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 5u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_FALSE(requests[i].Header("Cookie").contains("zvlater")) << i;
+    EXPECT_TRUE(requests[3].Header("Cookie").contains("zvlater=def456"));
+    EXPECT_TRUE(requests[4].Header("Cookie").contains("zvlater=def456"));
 }
 
 TEST_F(HttpOpTest, HeadChecksAnswerWithoutRetries) {

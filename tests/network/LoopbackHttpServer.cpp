@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -28,7 +29,58 @@ QByteArray HttpAnswer(int status, const QByteArray& body, bool withLength, const
     return answer;
 }
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler) : m_handler(std::move(handler)) {
+CAnswerStream::CAnswerStream(int connection, const std::atomic<bool>& stopping, std::atomic<int64_t>& sentTotal)
+    : m_connection(connection),
+      m_stopping(stopping),
+      m_sentTotal(sentTotal),
+      m_deadline(Clock::now() + std::chrono::milliseconds(LoopbackHttpServer::kMaxConnectionMs)) {}
+
+bool CAnswerStream::Open() const { return !m_closed && !m_stopping && Clock::now() < m_deadline; }
+
+bool CAnswerStream::Send(const QByteArray& bytes) {
+    const qsizetype allowed =
+        qsizetype(std::min<int64_t>(bytes.size(), LoopbackHttpServer::kMaxAnswerBytes - m_sent));
+    qsizetype sent = 0;
+    while (sent < allowed && Open()) {
+        // Short waits, so a client that stops reading cannot hold the server past its bounds.
+        pollfd waiting{m_connection, POLLOUT, 0};
+        if (::poll(&waiting, 1, 50) == 0)
+            continue;
+        const ssize_t written =
+            ::send(m_connection, bytes.constData() + sent, size_t(allowed - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (written <= 0) {
+            m_closed = true;
+            break;
+        }
+        sent += written;
+        m_sent += written;
+        m_sentTotal += written;
+    }
+    return sent == bytes.size() && Open();
+}
+
+bool CAnswerStream::Pause(int milliseconds) {
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (Open() && Clock::now() < end)
+        std::this_thread::sleep_for(std::min<Clock::duration>(end - Clock::now(), std::chrono::milliseconds(10)));
+    return Open();
+}
+
+namespace {
+
+LoopbackHttpServer::StreamHandler WholeAnswer(LoopbackHttpServer::Handler handler) {
+    return [handler = std::move(handler)](const SRecordedRequest& request, CAnswerStream& out) {
+        out.Send(handler(request));
+    };
+}
+
+}  // namespace
+
+LoopbackHttpServer::LoopbackHttpServer(Handler handler) : LoopbackHttpServer(WholeAnswer(std::move(handler))) {}
+
+LoopbackHttpServer::LoopbackHttpServer(StreamHandler handler) : m_handler(std::move(handler)) {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -61,11 +113,12 @@ std::vector<SRecordedRequest> LoopbackHttpServer::Requests() const {
 
 size_t LoopbackHttpServer::RequestCount() const {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_requests.size();
+    return m_requestCount;
 }
 
 void LoopbackHttpServer::Serve() {
-    while (!m_stopping) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxLifetimeMs);
+    while (!m_stopping && std::chrono::steady_clock::now() < end) {
         pollfd waiting{m_listener, POLLIN, 0};
         if (::poll(&waiting, 1, 100) <= 0)
             continue;
@@ -81,6 +134,8 @@ void LoopbackHttpServer::HandleConnection(int connection) {
     QByteArray received;
     char buffer[4096];
     auto readMore = [&]() {
+        if (received.size() >= kMaxAnswerBytes)
+            return false;  // a request is never that long
         pollfd waiting{connection, POLLIN, 0};
         if (::poll(&waiting, 1, 10000) <= 0)
             return false;
@@ -114,16 +169,12 @@ void LoopbackHttpServer::HandleConnection(int connection) {
 
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_requests.push_back(request);
+        ++m_requestCount;
+        if (m_recording)
+            m_requests.push_back(request);
     }
-    const QByteArray answer = m_handler(request);
-    qsizetype sent = 0;
-    while (sent < answer.size()) {
-        const ssize_t written = ::send(connection, answer.constData() + sent, size_t(answer.size() - sent), MSG_NOSIGNAL);
-        if (written <= 0)
-            break;
-        sent += written;
-    }
+    CAnswerStream out(connection, m_stopping, m_sentTotal);
+    m_handler(request, out);
     ::shutdown(connection, SHUT_WR);
 }
 
