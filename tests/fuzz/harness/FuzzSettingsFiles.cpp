@@ -21,6 +21,7 @@
 #include <QFile>
 
 #include <limits>
+#include <set>
 #include <locale>
 #include <sstream>
 #include <variant>
@@ -193,9 +194,40 @@ void CheckStructure(const char* structure, const QString& path, const CIniNode& 
     T::BindSettings(*loaded, checker);
 }
 
-// A structure the program writes back: what it writes reads back as the same structure.
+// The sections a structure reads.
+class CSectionNames {
+public:
+    [[maybe_unused]] static constexpr bool kSaving = false;
+    void Section(const QString& name) { names.insert(name); }
+    template <class Field>
+    void Key(const QString&, Field&) {}
+    void SectionMap(const QString& name, TextMap&) { names.insert(name); }
+    void SectionIntMap(const QString& name, TextIntMap&) { names.insert(name); }
+    std::set<QString> names;
+};
+
 template <class T>
-void CheckWrittenBack(const char* structure, const QString& path) {
+bool ReadsAnySection(const CIniNode& document) {
+    static const std::set<QString> names = [] {
+        CSectionNames binder;
+        const auto settings = std::make_unique<T>();
+        T::BindSettings(*settings, binder);
+        return binder.names;
+    }();
+    for (const CIniSection* section = document.FindSection(QString()); section; section = document.NextSection(section)) {
+        if (names.count(section->Name()))
+            return true;
+    }
+    return false;
+}
+
+// A structure the program writes back: what it writes reads back as the same structure. Only a file
+// that reaches the structure is tried: otherwise the structure holds its built-in values, the same for
+// every input, and writing the whole catalogue costs a fuzzer most of its time.
+template <class T>
+void CheckWrittenBack(const char* structure, const QString& path, const CIniNode& document) {
+    if (!ReadsAnySection<T>(document))
+        return;
     const auto loaded = std::make_unique<T>();
     LoadSettingsFile(path, *loaded);
     const QString first = fuzz::ScratchFolder() + QStringLiteral("written-first.ini");
@@ -233,9 +265,9 @@ int FuzzSettingsFiles(const uint8_t* data, size_t size) {
     CheckStructure<CZopAppConfig>("ZopApp.ini", path, document);
     CheckStructure<CDatabaseCfg>("Database.ini", path, document);
 
-    CheckWrittenBack<CCommonConfiguration>("common.ini", path);
-    CheckWrittenBack<CErrorMsgs>("error messages", path);
-    CheckWrittenBack<CMainLanguage>("MainLang.ini", path);
-    CheckWrittenBack<CZVClientConfig>("zvclient.ini", path);
+    CheckWrittenBack<CCommonConfiguration>("common.ini", path, document);
+    CheckWrittenBack<CErrorMsgs>("error messages", path, document);
+    CheckWrittenBack<CMainLanguage>("MainLang.ini", path, document);
+    CheckWrittenBack<CZVClientConfig>("zvclient.ini", path, document);
     return 0;
 }

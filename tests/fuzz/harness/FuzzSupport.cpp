@@ -34,6 +34,14 @@ void FuzzFail(const std::string& what) {
     std::abort();
 }
 
+void FuzzFailAt(const char* file, int line, const std::string& what) {
+    std::string where(file);
+    where += ':';
+    where += std::to_string(line);
+    where += ": ";
+    FuzzFail(where + what);
+}
+
 std::string FuzzQuote(const std::string& bytes, size_t limit) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out = "\"";
