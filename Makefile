@@ -1,9 +1,24 @@
 # The two set-up commands: `make run` and `make test`. Both install what is missing first.
+# The checks (docs/CHECKS.md), each with clang in a build folder of its own: `make fuzz`, `make test-asan`,
+# `make test-tsan`.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_ARGS ?=
+FUZZ_DIR ?= build-fuzz
+ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 4
+CHECK_JOBS ?= 4
+# The suites with threads of their own, for ThreadSanitizer.
+TSAN_LABELS ?= ^(common|zvclient|network|database)$$
+TSAN_TARGETS ?= test_common test_common_widgets test_zvclient test_zvclient_live test_network test_network_live \
+                test_database
+SANITIZER_FILES := $(CURDIR)/tests/sanitizers
+CHECKS_CMAKE = cmake -S . $$(command -v ninja >/dev/null 2>&1 && echo -G Ninja) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+               -DCMAKE_CXX_COMPILER=clang++ -DQUILLMATE_BUILD_BENCH=OFF
 
-.PHONY: all deps configure build test run bench clean format format-check build-cost
+.PHONY: all deps deps-checks configure build test run bench clean format format-check build-cost fuzz test-asan test-tsan
 
 all: build
 
@@ -40,5 +55,32 @@ format-check: deps
 build-cost: deps
 	@./scripts/build-cost.sh
 
+deps-checks:
+	@./scripts/install-deps.sh --checks
+
+# Every parser under libFuzzer for FUZZ_SECONDS each; an input that breaks a property fails the run.
+fuzz: deps-checks
+	@test -f $(FUZZ_DIR)/CMakeCache.txt || $(CHECKS_CMAKE) -B $(FUZZ_DIR) -DQUILLMATE_FUZZ=ON
+	cmake --build $(FUZZ_DIR) --parallel $(CHECK_JOBS) --target fuzz_all
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) ./scripts/run-fuzz.sh $(FUZZ_DIR)
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: deps-checks
+	@test -f $(ASAN_DIR)/CMakeCache.txt || $(CHECKS_CMAKE) -B $(ASAN_DIR) -DQUILLMATE_SANITIZE=address
+	cmake --build $(ASAN_DIR) --parallel $(CHECK_JOBS)
+	cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen \
+	  ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1 \
+	  LSAN_OPTIONS=suppressions=$(SANITIZER_FILES)/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure --parallel $(CHECK_JOBS) $(CTEST_ARGS)
+
+# The threaded suites under ThreadSanitizer.
+test-tsan: deps-checks
+	@test -f $(TSAN_DIR)/CMakeCache.txt || $(CHECKS_CMAKE) -B $(TSAN_DIR) -DQUILLMATE_SANITIZE=thread
+	cmake --build $(TSAN_DIR) --parallel $(CHECK_JOBS) --target $(TSAN_TARGETS)
+	cd $(TSAN_DIR) && QT_QPA_PLATFORM=offscreen \
+	  TSAN_OPTIONS="suppressions=$(SANITIZER_FILES)/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --output-on-failure --parallel $(CHECK_JOBS) -L '$(TSAN_LABELS)' $(CTEST_ARGS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(ASAN_DIR) $(TSAN_DIR)

@@ -1,6 +1,9 @@
 #!/bin/sh
 # Installs, on Debian 12, every package that building, testing and running Quillmate need.
 # Does nothing when they are all present, so `make run` and `make test` can call it every time.
+# With --checks it adds what the sanitizer and fuzz builds need (make test-asan, test-tsan, fuzz): clang,
+# its sanitizer and libFuzzer runtimes, and llvm-symbolizer for readable reports. The ordinary build and
+# `make test` need none of them.
 set -eu
 
 PACKAGES="
@@ -11,6 +14,12 @@ PACKAGES="
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth poppler-utils fonts-wqy-microhei
 "
+
+# clang 14 is Debian 12's; libclang-rt-14-dev holds the ASan, UBSan, TSan and libFuzzer runtimes.
+CHECK_PACKAGES="clang clang-14 libclang-rt-14-dev llvm-14"
+if [ "${1:-}" = "--checks" ]; then
+  PACKAGES="$PACKAGES $CHECK_PACKAGES"
+fi
 
 missing=""
 for p in $PACKAGES; do

@@ -21,6 +21,20 @@ namespace {
 
 const char* const kNotFoundMessage = "Unknown Error! Faultcatch not found!";
 
+// Under AddressSanitizer the action in place before the handler is ASan's own SEGV handler, which
+// reports and exits with status 1 instead of letting the signal end the process.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 // A stand-in reporter: records its arguments one a line in args.txt beside itself and a line per run
 // in runs.txt, then runs `ending` (which may report a code on descriptor 3).
 QString WriteReporter(const QString& folder, const QByteArray& ending) {
@@ -301,7 +315,14 @@ TEST_F(CrashHandlerTest, RestoringPutsBackThePreviousAction) {
     InstallCrashHandler(WriteReporter(folder, "exit 0"));
     RestoreCrashHandler();
     const ChildEnd end = CrashInChild(folder, Crash::NullWrite);
-    ExpectKilledBy(end, SIGSEGV);
+    if (kUnderAddressSanitizer) {
+        // The previous action is ASan's handler: it took the crash, reported it and ended the child.
+        ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
+        EXPECT_NE(WEXITSTATUS(end.status), 0);
+        EXPECT_TRUE(end.stderrText.contains("AddressSanitizer: SEGV")) << end.stderrText.toStdString();
+    } else {
+        ExpectKilledBy(end, SIGSEGV);
+    }
     EXPECT_EQ(RecordedRuns(folder), 0);
 }
 

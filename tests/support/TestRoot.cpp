@@ -1,5 +1,6 @@
 #include "support/TestRoot.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,7 +18,13 @@ QTemporaryDir& ProcessTempDir() {
 }  // namespace
 
 QString ProcessDataRoot() {
-    const QString root = ProcessTempDir().path() + QStringLiteral("/root/");
+    // A suite whose logs are checked afterwards (the live suites, for the secrets check) is given a
+    // folder to keep its data root in: one per process, left in place when the process ends.
+    const QString kept = qEnvironmentVariable("QUILLMATE_TEST_KEEP_ROOT");
+    const QString root = kept.isEmpty() ? ProcessTempDir().path() + QStringLiteral("/root/")
+                                        : kept + QStringLiteral("/%1-%2/")
+                                                     .arg(QCoreApplication::applicationName())
+                                                     .arg(QCoreApplication::applicationPid());
     QDir().mkpath(root);
     return root;
 }

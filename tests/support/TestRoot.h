@@ -6,7 +6,8 @@
 
 namespace test {
 
-// The data root of this test process: a fresh temporary folder, removed when the process ends.
+// The data root of this test process: a fresh temporary folder, removed when the process ends; with
+// QUILLMATE_TEST_KEEP_ROOT set, a folder of this process below it, kept.
 QString ProcessDataRoot();
 
 // A fresh empty folder below the process's temporary area.
