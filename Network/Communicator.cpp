@@ -23,8 +23,7 @@ CCommunicator::CCommunicator() : m_tcpOp(CreateTcpOp()), m_httpOp(std::make_uniq
         m_mode = ModeTcpThenHttp;
     } else {
         m_mode = ModeHttp;
-        CDebugLog::instance().Normal(QStringLiteral("NetworkType '%s' is not 1, 2 or 3: requests go by HTTP."),
-                                     {type});
+        CDebugLog::instance().Normal(QStringLiteral("NetworkType '%s' is not 1, 2 or 3: requests go by HTTP."), {type});
     }
     m_currentOp = m_mode == ModeHttp ? static_cast<CNetworkOpBase*>(m_httpOp.get()) : m_tcpOp.get();
     if (IsZopNotifyLogOn(*cfg))
@@ -103,7 +102,6 @@ void CCommunicator::Get(const QString& url, const QString& extraHeader, QByteArr
     m_httpOp->Get(url, extraHeader, response, status);
 }
 
-void CCommunicator::Download(const QString& url, const QString& extraHeader, const QString& filePath,
-                             int32_t& status) {
+void CCommunicator::Download(const QString& url, const QString& extraHeader, const QString& filePath, int32_t& status) {
     m_httpOp->Download(url, extraHeader, filePath, status);
 }

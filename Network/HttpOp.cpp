@@ -93,9 +93,7 @@ QList<QByteArray> HeaderLines(const QString& extraHeader) {
     return lines;
 }
 
-bool IsContentTypeLine(const QByteArray& line) {
-    return line.trimmed().toLower().startsWith("content-type:");
-}
+bool IsContentTypeLine(const QByteArray& line) { return line.trimmed().toLower().startsWith("content-type:"); }
 
 // An owned curl header list.
 class CHeaderList {
@@ -364,8 +362,8 @@ CHttpOp::FileSource::FileSource(const QString& path) : m_path(path) {
     m_file = ::open(FileNameBytes(path).constData(), O_RDONLY | O_CLOEXEC);
     if (m_file < 0) {
         const int error = errno;
-        RAISE_NETWORK_ERROR(kSource, "DISKERR_CREATE_READING_FILE", SystemErrorText(error), Disk,
-                            CreateFileForReading, path, error);
+        RAISE_NETWORK_ERROR(kSource, "DISKERR_CREATE_READING_FILE", SystemErrorText(error), Disk, CreateFileForReading,
+                            path, error);
     }
 }
 
@@ -444,8 +442,7 @@ void CHttpOp::FileTarget::Write(const char* data, int64_t size) {
             if (errno == EINTR)
                 continue;
             const int error = errno;
-            RAISE_NETWORK_ERROR(kSource, "DISKERR_WRITE_FILE", SystemErrorText(error), Disk, WriteFile, m_path,
-                                error);
+            RAISE_NETWORK_ERROR(kSource, "DISKERR_WRITE_FILE", SystemErrorText(error), Disk, WriteFile, m_path, error);
         }
         data += written;
         size -= written;
@@ -550,8 +547,7 @@ CURL* CHttpOp::Connection(const QString& scheme, const QString& host, uint16_t p
 }
 
 bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader, Source* body, Target& target,
-                      int32_t& status, int64_t answerLimit, const QByteArray& contentTypeLine,
-                      SResponseHead* head) {
+                      int32_t& status, int64_t answerLimit, const QByteArray& contentTypeLine, SResponseHead* head) {
     const QByteArray urlBytes = url.toUtf8();
     CUrlParts parts;
     if (url.isEmpty() || !parts.Parse(urlBytes))
@@ -650,8 +646,8 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
         curl_off_t connectTime = 0;
         curl_easy_getinfo(connection, CURLINFO_CONNECT_TIME_T, &connectTime);
         if (connectTime == 0)
-            RAISE_NETWORK_ERROR(kSource, "INETERR_HTTP_CONNECTION", text, Internet, GetHttpConnection, host,
-                                int(port), int(code));
+            RAISE_NETWORK_ERROR(kSource, "INETERR_HTTP_CONNECTION", text, Internet, GetHttpConnection, host, int(port),
+                                int(code));
     }
     if (transfer.headComplete || transfer.bodySent >= transfer.bodyLength) {
         if (!transfer.headComplete && transfer.bodyLength == 0 && code == CURLE_SEND_ERROR)
@@ -692,8 +688,7 @@ void CHttpOp::Get(const QString& url, const QString& extraHeader, QByteArray& re
     const int64_t limit = GetNetworkCfg()->HttpOption.MaxTextAnswerSize;
     CCritSecLock guard(m_lock);
     StringATarget target(response);
-    RunTries(status, target,
-             [&] { return Request(EVerb::Get, url, extraHeader, nullptr, target, status, limit); });
+    RunTries(status, target, [&] { return Request(EVerb::Get, url, extraHeader, nullptr, target, status, limit); });
 }
 
 void CHttpOp::Download(const QString& url, const QString& extraHeader, const QString& filePath, int32_t& status) {
@@ -704,8 +699,8 @@ void CHttpOp::Download(const QString& url, const QString& extraHeader, const QSt
     const int file = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (file < 0) {
         const int error = errno;
-        RAISE_NETWORK_ERROR(kSource, "DISKERR_CREATE_WRITING_FILE", SystemErrorText(error), Disk,
-                            CreateFileForWriting, filePath, error);
+        RAISE_NETWORK_ERROR(kSource, "DISKERR_CREATE_WRITING_FILE", SystemErrorText(error), Disk, CreateFileForWriting,
+                            filePath, error);
     }
     const QString temporaryPath = QFile::decodeName(pattern);
     const int64_t limit = GetNetworkCfg()->HttpOption.MaxDownloadSize;
@@ -728,8 +723,8 @@ void CHttpOp::Download(const QString& url, const QString& extraHeader, const QSt
     // An earlier file of that name would pass for this download's answer.
     ::unlink(targetName.constData());
     if (succeeded)
-        RAISE_NETWORK_ERROR(kSource, "DISKERR_CREATE_WRITING_FILE", SystemErrorText(error), Disk,
-                            CreateFileForWriting, filePath, error);
+        RAISE_NETWORK_ERROR(kSource, "DISKERR_CREATE_WRITING_FILE", SystemErrorText(error), Disk, CreateFileForWriting,
+                            filePath, error);
 }
 
 void CHttpOp::Post(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
@@ -738,8 +733,7 @@ void CHttpOp::Post(const QString& url, const QString& extraHeader, const QByteAr
     CCritSecLock guard(m_lock);
     StringASource source(body);
     StringATarget target(response);
-    RunTries(status, target,
-             [&] { return Request(EVerb::Post, url, extraHeader, &source, target, status, limit); });
+    RunTries(status, target, [&] { return Request(EVerb::Post, url, extraHeader, &source, target, status, limit); });
 }
 
 int32_t CHttpOp::Send(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
@@ -804,8 +798,8 @@ QByteArray CHttpOp::ChooseMultipartBoundary(const ZopMultipartParams& textFields
         texts << MultipartHeaderText(platform::ToAnsi(name)) << value;
     for (int i = 0; i < kBoundaryCandidates; ++i) {
         const QByteArray candidate = NextBoundaryCandidate();
-        const bool inText = std::any_of(texts.begin(), texts.end(),
-                                        [&](const QByteArray& text) { return text.contains(candidate); });
+        const bool inText =
+            std::any_of(texts.begin(), texts.end(), [&](const QByteArray& text) { return text.contains(candidate); });
         if (!candidate.isEmpty() && !inText && !FileHolds(file, candidate))
             return candidate;
     }

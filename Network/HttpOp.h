@@ -83,8 +83,8 @@ public:
         // Opens the file for reading; DISKERR_CREATE_READING_FILE when it cannot be opened.
         explicit FileSource(const QString& path);
         ~FileSource() override;
-        int64_t GetLength() override;  // DISKERR_GET_FILE_LENGTH
-        void Rewind() override;        // DISKERR_FILE_SEEK
+        int64_t GetLength() override;                       // DISKERR_GET_FILE_LENGTH
+        void Rewind() override;                             // DISKERR_FILE_SEEK
         int64_t Read(char* buffer, int64_t size) override;  // DISKERR_READ_FILE
 
     private:

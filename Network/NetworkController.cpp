@@ -70,7 +70,8 @@ void CNetworkController::AddSystemParams(const QString& method, ZopParamMap& par
     params.Set(QStringLiteral("method"), method);
     const ref_ptr<CCommonConfiguration> common = GetCommonConfigHolder().Get();
     const int32_t language = common ? common->Language.LanguageID.load() : 0;
-    params.Set(QStringLiteral("lang"), language == kLanguageHongKong ? QStringLiteral("zh_HK") : QStringLiteral("zh_CN"));
+    params.Set(QStringLiteral("lang"),
+               language == kLanguageHongKong ? QStringLiteral("zh_HK") : QStringLiteral("zh_CN"));
 }
 
 QString CNetworkController::Sign(const QString& signBase) {
@@ -81,8 +82,8 @@ QString CNetworkController::Sign(const QString& signBase) {
     return md5.FinishHex().toUpper();
 }
 
-int32_t CNetworkController::OnSendDataResult(const QString& answer, ZopParamMap& params,
-                                             CNetworkController* controller, QByteArray& body) {
+int32_t CNetworkController::OnSendDataResult(const QString& answer, ZopParamMap& params, CNetworkController* controller,
+                                             QByteArray& body) {
     if (!controller || !controller->m_converter.IsSessionInvalid(answer))
         return 0;
     // A renewal in progress on this thread (the server-time check of a login) never starts another.

@@ -32,7 +32,7 @@ inline constexpr char16_t kClientVersion[] = u"4.7.0.8";
 // Login result numbers (ValidateUser, SafeLogin, ParseLoginResult).
 enum ELoginResult : int32_t {
     LoginOk = 0,
-    LoginFailed = 1,  // any other failure code, an answer of another form, a refused session container
+    LoginFailed = 1,               // any other failure code, an answer of another form, a refused session container
     LoginSecondVerification = 13,  // the member's login protection asks for the second verification
     LoginServiceMessage = 18,      // the service's own message is handed back
 };
@@ -84,8 +84,8 @@ public:
     void GetLoginTimestamp(QString& timestamp);
     // Logs the member in (or finds the current session still good for this nick) and fetches a new
     // session from the session container. `password` is the login password hash when `passwordIsHash`.
-    int32_t ValidateUser(const QString& nick, const QString& password, const QString& checkCode,
-                         bool passwordIsHash, QString* message);
+    int32_t ValidateUser(const QString& nick, const QString& password, const QString& checkCode, bool passwordIsHash,
+                         QString* message);
     // Finishes a login after the second verification with its token.
     int32_t SafeLogin(const QString& nick, const QString& token, QString* message);
     // "ok" gives 0; "fail|<code>-<text>" gives the code's result number (18888 hands back the text);

@@ -12,12 +12,11 @@
 
 template <class Section>
 [[noreturn]] void RaiseCatalogueError(const QString& sourceFile, int line, const QString& code,
-                                      const QString& extraDesc, Section CErrorMsgs::*section,
-                                      QString Section::*key, XArgs values) {
+                                      const QString& extraDesc, Section CErrorMsgs::*section, QString Section::*key,
+                                      XArgs values) {
     const ref_ptr<CErrorMsgs> messages = GetErrorMsgs();
     const QString format = messages ? ((*messages).*section).*key : QString();
-    CXException(sourceFile, line)
-        .Throw(code, extraDesc, format, (CErrorMsgs::BuiltIn().*section).*key, values);
+    CXException(sourceFile, line).Throw(code, extraDesc, format, (CErrorMsgs::BuiltIn().*section).*key, values);
 }
 
 // Raises `code` with the text of key `key` of catalogue section `section`, e.g.

@@ -53,9 +53,8 @@ QString FormValue(const QString& value) { return CURLEncode::Encode(value); }
 // The login service's failure codes and their login results.
 int32_t LoginResultOfFailureCode(qlonglong code) {
     static const std::map<qlonglong, int32_t> results = {
-        {5, 2},     {3501, 3},  {1000, 4},  {3425, 5},  {4, 7},     {3101, 8},  {3104, 9},
-        {3421, 10}, {3422, 11}, {3423, 12}, {3526, 13}, {3527, 14}, {3424, 15}, {3127, 16},
-        {3128, 17}, {18888, 18}, {80000, 19}, {3445, 20},
+        {5, 2},     {3501, 3},  {1000, 4},  {3425, 5},  {4, 7},     {3101, 8},  {3104, 9},   {3421, 10},  {3422, 11},
+        {3423, 12}, {3526, 13}, {3527, 14}, {3424, 15}, {3127, 16}, {3128, 17}, {18888, 18}, {80000, 19}, {3445, 20},
     };
     const auto found = results.find(code);
     return found != results.end() ? found->second : LoginFailed;
@@ -118,11 +117,11 @@ int32_t CNetworkController::ValidateUser(const QString& nick, const QString& pas
     const QString ticket = Md5Hex(platform::ToAnsi(timestamp + passwordHash));
 
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
-    const QByteArray body = platform::ToAnsi(FormatLoginText(
-        *cfg, &CNetworkCfg::SLoginServer::LoginDoubleCheck,
-        {FormValue(nick), FormValue(ticket), FormValue(checkCode),
-         checkCode.isEmpty() ? QString() : QStringLiteral("1"), FormValue(QString::fromUtf16(kClientVersion)),
-         FormValue(timestamp)}));
+    const QByteArray body =
+        platform::ToAnsi(FormatLoginText(*cfg, &CNetworkCfg::SLoginServer::LoginDoubleCheck,
+                                         {FormValue(nick), FormValue(ticket), FormValue(checkCode),
+                                          checkCode.isEmpty() ? QString() : QStringLiteral("1"),
+                                          FormValue(QString::fromUtf16(kClientVersion)), FormValue(timestamp)}));
     QByteArray answer;
     int32_t status = 0;
     m_communicator.Post(cfg->LoginServer.ServerUrlForHttp, cfg->LoginServer.ExtraHeader, body, answer, status);

@@ -33,8 +33,7 @@ public:
     virtual void PostMultipart(const QString& url, const QString& extraHeader, const QString& fileFieldName,
                                const QString& filePath, const ZopMultipartParams& textFields, QByteArray& response,
                                int32_t& status) = 0;
-    virtual void Download(const QString& url, const QString& extraHeader, const QString& filePath,
-                          int32_t& status) = 0;
+    virtual void Download(const QString& url, const QString& extraHeader, const QString& filePath, int32_t& status) = 0;
     virtual void Get(const QString& url, const QString& extraHeader, QByteArray& response, int32_t& status) = 0;
     virtual void SetNotifyHandler(ZopNotifyHandler handler) = 0;
     // 0 when logged in.

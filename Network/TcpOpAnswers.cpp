@@ -71,8 +71,8 @@ std::string CTcpOpAnswers::AnswerKeyOfRequest(const std::string& body) {
         constexpr std::string_view kName = "method=";
         if (field.substr(0, kName.size()) != kName)
             continue;
-        const QByteArray value = CURLEncode::DecodeBytes(
-            QByteArray(field.data() + kName.size(), qsizetype(field.size() - kName.size())));
+        const QByteArray value =
+            CURLEncode::DecodeBytes(QByteArray(field.data() + kName.size(), qsizetype(field.size() - kName.size())));
         std::string method(value.constData(), std::size_t(value.size()));
         constexpr std::string_view kPrefix = "zanvel.";
         if (std::string_view(method).substr(0, kPrefix.size()) == kPrefix)

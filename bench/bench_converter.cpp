@@ -187,7 +187,6 @@ void BM_ParseTradeFullInfo1000Answers(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseTradeFullInfo1000Answers)->Unit(benchmark::kMillisecond);
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

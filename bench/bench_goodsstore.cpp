@@ -69,9 +69,11 @@ const std::vector<SGoodsRecord>& Records() {
             r.City = QStringLiteral("杭州");
             r.ShippingOption = 1;
             r.SyncStatus = 1;
-            r.Description = QStringLiteral("<p>宝贝描述 %1：面料舒适，做工精细。</p><p><img src=\"https://img.zanvel.example/i3/%1.jpg\"></p>")
-                                .arg(i)
-                                .repeated(4);
+            r.Description =
+                QStringLiteral(
+                    "<p>宝贝描述 %1：面料舒适，做工精细。</p><p><img src=\"https://img.zanvel.example/i3/%1.jpg\"></p>")
+                    .arg(i)
+                    .repeated(4);
             r.SetPropertiesBytes(props);
             r.SellerCode = QStringLiteral("SKU-%1").arg(i);
             r.NumberId = 10000000000LL + i;
@@ -120,15 +122,15 @@ void InsertRaw(sqlite3* db) {
               quantity = Param(insert, ":Quantity"), serverId = Param(insert, ":ServerId"),
               numberId = Param(insert, ":NumberId"), shipping = Param(insert, ":ShippingOption"),
               shopCategories = Param(insert, ":ShopCategoryIds"), startDate = Param(insert, ":StartDate"),
-              stuff = Param(insert, ":StuffStatus"), sync = Param(insert, ":SyncStatus"), title = Param(insert, ":Title"),
-              clientId = Param(insert, ":ClientId"), groupId = Param(insert, ":GoodsGroupId"),
-              failed = Param(insert, ":UploadFailedMsg"), rebate = Param(insert, ":Rebate"),
-              postPage = Param(insert, ":PostPageId"), other = Param(insert, ":otherInfo"),
-              point = Param(insert, ":Action_Point"), alias = Param(insert, ":Properties_alias"),
-              inputIds = Param(insert, ":InputPropIds"), inputStr = Param(insert, ":InputPropStr"),
-              modified = Param(insert, ":LastModifyTime"), autoFill = Param(insert, ":AutoFill"),
-              sellerCode = Param(insert, ":SellerCode"), fastDeliver = Param(insert, ":HaveFastDeliver"),
-              secondKill = Param(insert, ":SecondKill");
+              stuff = Param(insert, ":StuffStatus"), sync = Param(insert, ":SyncStatus"),
+              title = Param(insert, ":Title"), clientId = Param(insert, ":ClientId"),
+              groupId = Param(insert, ":GoodsGroupId"), failed = Param(insert, ":UploadFailedMsg"),
+              rebate = Param(insert, ":Rebate"), postPage = Param(insert, ":PostPageId"),
+              other = Param(insert, ":otherInfo"), point = Param(insert, ":Action_Point"),
+              alias = Param(insert, ":Properties_alias"), inputIds = Param(insert, ":InputPropIds"),
+              inputStr = Param(insert, ":InputPropStr"), modified = Param(insert, ":LastModifyTime"),
+              autoFill = Param(insert, ":AutoFill"), sellerCode = Param(insert, ":SellerCode"),
+              fastDeliver = Param(insert, ":HaveFastDeliver"), secondKill = Param(insert, ":SecondKill");
     const QString group = StockGroup();
     for (const SGoodsRecord& r : Records()) {
         sqlite3_reset(insert);
@@ -320,7 +322,8 @@ void ReadRawRecord(sqlite3_stmt* s, const SRawGoodsColumns& c, SGoodsRecord& r) 
     r.Description = ColumnText(s, c.Description);
     r.SyncStatus = sqlite3_column_int(s, c.SyncStatus);
     const int props = c.Properties;
-    r.SetPropertiesBytes(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, props)), sqlite3_column_bytes(s, props)));
+    r.SetPropertiesBytes(
+        QByteArray(static_cast<const char*>(sqlite3_column_blob(s, props)), sqlite3_column_bytes(s, props)));
     r.Rebate = sqlite3_column_int64(s, c.Rebate);
     r.PostPageId = sqlite3_column_int(s, c.PostPageId);
     r.otherInfo = ColumnText(s, c.otherInfo);
@@ -465,7 +468,6 @@ void BM_StoreRead(benchmark::State& state) {
           "store read");
 }
 BENCHMARK(BM_StoreRead)->Unit(benchmark::kMillisecond)->Repetitions(5);
-
 
 }  // namespace
 

@@ -87,9 +87,11 @@ const std::vector<SGoodsRow>& Rows() {
             r.Outer = QStringLiteral("SKU-%1").arg(i);
             r.PicName = QStringLiteral("%1").arg(i * 7, 32, 16, QLatin1Char('0')).toUpper();
             r.SellerCids = QStringLiteral(",%1,%2,").arg(1000 + i % 40).arg(2000 + i % 9);
-            r.Desc = QStringLiteral("<p>宝贝描述 %1：面料舒适，做工精细。</p><p><img src=\"https://img.zanvel.example/i3/%1.jpg\"></p>")
-                         .arg(i)
-                         .repeated(4);
+            r.Desc =
+                QStringLiteral(
+                    "<p>宝贝描述 %1：面料舒适，做工精细。</p><p><img src=\"https://img.zanvel.example/i3/%1.jpg\"></p>")
+                    .arg(i)
+                    .repeated(4);
             r.Props.Attach(props.constData(), int32_t(props.size()), false);
         }
         return made;

@@ -158,9 +158,9 @@ void WriteRaw(const QString& path) {
     const CDatabaseCfg& cfg = CDatabaseCfg::BuiltIn();
     sqlite3* db = OpenRaw(path);
     Exec16(db, QStringLiteral("BEGIN TRANSACTION"));
-    for (const QString* create : {&cfg.TradesSqls.CreateTable, &cfg.OrdersSqls.CreateTable,
-                                  &cfg.LogisticCompanyInfoSqls.CreateTable, &cfg.TradesUpdateDataSqls.CreateTable,
-                                  &cfg.TradeLocalSql.CreateTable})
+    for (const QString* create :
+         {&cfg.TradesSqls.CreateTable, &cfg.OrdersSqls.CreateTable, &cfg.LogisticCompanyInfoSqls.CreateTable,
+          &cfg.TradesUpdateDataSqls.CreateTable, &cfg.TradeLocalSql.CreateTable})
         Exec16(db, *create);
     Exec16(db, QStringLiteral("COMMIT TRANSACTION"));
 
@@ -168,6 +168,7 @@ void WriteRaw(const QString& path) {
     {
         const SRawStatement trade(db, cfg.TradesSqls.InsertATrade);
         const SRawStatement order(db, cfg.OrdersSqls.UpdateAndInsertAnOrder);
+// clang-format off
 #define T_INDEX(name) const int t_##name = trade.Index(":" #name);
 #define O_INDEX(name) const int o_##name = order.Index(":" #name);
         T_INDEX(tid) T_INDEX(title) T_INDEX(created) T_INDEX(pay_time) T_INDEX(consign_time) T_INDEX(end_time)
@@ -185,7 +186,8 @@ void WriteRaw(const QString& path) {
         O_INDEX(discount_fee) O_INDEX(adjust_fee) O_INDEX(seller_code) O_INDEX(numid) O_INDEX(outer_sku_id)
 #undef T_INDEX
 #undef O_INDEX
-        for (const CTradeInfo& t : Trades()) {
+            // clang-format on
+            for (const CTradeInfo& t : Trades()) {
             sqlite3_reset(trade.statement);
             trade.Text(t_tid, t.tid);
             trade.Text(t_title, t.title);
@@ -290,6 +292,7 @@ size_t PageRaw(const QString& path) {
             std::map<QString, int> at;
             for (int c = 0; c < sqlite3_column_count(rows.statement); ++c)
                 at[QString::fromUtf8(sqlite3_column_name(rows.statement, c))] = c;
+// clang-format off
 #define LIST_COLUMNS(X)                                                                                          \
     X(pay_time, TEXT) X(consign_time, TEXT) X(end_time, TEXT) X(type, TEXT) X(num, INT)                         \
     X(child_orders_count, INT) X(payment, DOUBLE) X(shipping, INT) X(post_fee, DOUBLE) X(company_name, TEXT)    \
@@ -297,6 +300,7 @@ size_t PageRaw(const QString& path) {
     X(receiver_distrinct, TEXT) X(receiver_zip, TEXT) X(goods_titles, TEXT) X(receiver_company, TEXT)           \
     X(nick_order, TEXT) X(receiver_address, TEXT) X(cod_fee, DOUBLE) X(express_print_status, TEXT)             \
     X(invoice_print_status, TEXT) X(invoice_last_print_time, TEXT) X(express_last_print_time, TEXT)
+// clang-format on
 #define COLUMN_INDEX(name, kind) const int c_##name = at.at(QStringLiteral(#name));
             LIST_COLUMNS(COLUMN_INDEX)
 #undef COLUMN_INDEX
@@ -448,7 +452,6 @@ BENCHMARK(BM_Write_TradeStore)->Apply(Configure);
 BENCHMARK(BM_Write_TradeStoreScrambled)->Apply(Configure);
 BENCHMARK(BM_Page_RawCApi)->Apply(Configure);
 BENCHMARK(BM_Page_TradeStore)->Apply(Configure);
-
 
 }  // namespace
 

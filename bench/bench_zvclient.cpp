@@ -25,11 +25,17 @@ constexpr int kRequests = 10000;
 
 class CWaitingSink : public IZVQClientSink {
 public:
-    void OnLogin(int result) override { Signal([&] { login = result; }); }
+    void OnLogin(int result) override {
+        Signal([&] { login = result; });
+    }
     void OnKeepAlive(uint32_t) override {}
-    void OnAppData(int, const std::string& msg) override { Signal([&] { ++answers, lastAnswerSize = msg.size(); }); }
+    void OnAppData(int, const std::string& msg) override {
+        Signal([&] { ++answers, lastAnswerSize = msg.size(); });
+    }
     void OnZopNotify(const std::string&) override {}
-    void OnDisconnect() override { Signal([&] { ++losses; }); }
+    void OnDisconnect() override {
+        Signal([&] { ++losses; });
+    }
 
     template <class Predicate>
     bool Wait(Predicate done) {
@@ -57,9 +63,10 @@ productserver::ProductServer* g_server = nullptr;
 std::map<std::string, double> g_rates;
 
 std::string Request() {
-    std::string body = "method=zanvel.trades.sold.get&fields=tid,status,buyer_nick,receiver_name,receiver_address,"
-                       "orders.title,orders.price,orders.num&start_created=2024-01-01%2000%3A00%3A00&page_no=1"
-                       "&page_size=40&session=6102a17f0c9cb0b0e4c5c6bc0a9c54c1&timestamp=2024-03-09%2016%3A30%3A00";
+    std::string body =
+        "method=zanvel.trades.sold.get&fields=tid,status,buyer_nick,receiver_name,receiver_address,"
+        "orders.title,orders.price,orders.num&start_created=2024-01-01%2000%3A00%3A00&page_no=1"
+        "&page_size=40&session=6102a17f0c9cb0b0e4c5c6bc0a9c54c1&timestamp=2024-03-09%2016%3A30%3A00";
     return body;
 }
 

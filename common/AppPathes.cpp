@@ -124,7 +124,9 @@ QString CAppPathes::GetUserFolder(const QString& nick) const {
     return UsersFolder + nick + u'/';
 }
 
-QString CAppPathes::GetUserImagesFolder(const QString& nick) const { return GetUserFolder(nick) + QStringLiteral("Images/"); }
+QString CAppPathes::GetUserImagesFolder(const QString& nick) const {
+    return GetUserFolder(nick) + QStringLiteral("Images/");
+}
 
 QString CAppPathes::GetUserImagesBackupFolder(const QString& nick) const {
     return GetUserImagesFolder(nick) + QStringLiteral("backup/");
@@ -135,9 +137,9 @@ QString CAppPathes::GetUserAdsFolder(const QString& nick) const { return GetUser
 QString CAppPathes::GetTemplateConfigPath(const QString& fileName) const { return TemplateConfigFolder + fileName; }
 
 void CAppPathes::MakeSureAppFolders() const {
-    for (const QString* folder : {&ConfigurationsFolder, &SystemFolder, &UsersFolder, &LanguagesFolder, &LogFolder,
-                                  &TemporaryFolder, &DumpFolder, &ImagesFolder, &TemplateConfigFolder,
-                                  &SystemTemplatesFolder})
+    for (const QString* folder :
+         {&ConfigurationsFolder, &SystemFolder, &UsersFolder, &LanguagesFolder, &LogFolder, &TemporaryFolder,
+          &DumpFolder, &ImagesFolder, &TemplateConfigFolder, &SystemTemplatesFolder})
         MakeSureDirectory(*folder);
 }
 
@@ -160,7 +162,7 @@ void CAppPathes::MakeSureDirectory(const QString& path) {
     if (IsFolder(whole) || MakeOneFolder(whole) == 0)
         return;
     // Walk the levels from the top, making each missing one.
-    for (qsizetype end = normalised.indexOf(u'/', 1); ; end = normalised.indexOf(u'/', end + 1)) {
+    for (qsizetype end = normalised.indexOf(u'/', 1);; end = normalised.indexOf(u'/', end + 1)) {
         const QString prefix = end < 0 ? normalised : normalised.left(end);
         const bool emptyLevel = prefix.isEmpty() || prefix.endsWith(u'/');
         if (!emptyLevel) {

@@ -54,9 +54,7 @@ QString JoinedListArgument(const QString& name, const std::set<QString>& items) 
     return NamedValueArgument(name, list.join(u';'));
 }
 
-bool IsListName(const QString& name) {
-    return name == QLatin1String("files") || name == QLatin1String("registries");
-}
+bool IsListName(const QString& name) { return name == QLatin1String("files") || name == QLatin1String("registries"); }
 
 // Writes /name:"0x<hex>" without the heap; the form of CCrashInfo's arguments.
 void FormatNumberArgument(char* out, size_t capacity, const char* name, uint64_t value) {
@@ -204,8 +202,9 @@ int CrashExceptionFilter(siginfo_t* info) {
 
     // The named values in the order of their names: UserName, excp, pid, tid.
     const char* path = g_reporterPath.load();
-    char* argv[] = {const_cast<char*>(path), const_cast<char*>(g_userNameArgument.load()), g_excpArgument,
-                    g_pidArgument, g_tidArgument, nullptr};
+    char* argv[] = {const_cast<char*>(path), const_cast<char*>(g_userNameArgument.load()),
+                    g_excpArgument,          g_pidArgument,
+                    g_tidArgument,           nullptr};
 
     int32_t code = kCrashReporterNotFound;
     if (path) {

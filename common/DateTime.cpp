@@ -90,14 +90,30 @@ QString FormatBrokenDownTime(const QString& format, const std::tm& local) {
             continue;
         }
         switch (format[i + 1].unicode()) {
-        case u'Y': AppendNumber(out, year, 4); break;
-        case u'y': AppendNumber(out, ((year % 100) + 100) % 100, 2); break;
-        case u'm': AppendNumber(out, local.tm_mon + 1, 2); break;
-        case u'd': AppendNumber(out, local.tm_mday, 2); break;
-        case u'H': AppendNumber(out, local.tm_hour, 2); break;
-        case u'M': AppendNumber(out, local.tm_min, 2); break;
-        case u'S': AppendNumber(out, local.tm_sec, 2); break;
-        case u'%': out += u'%'; break;
+        case u'Y':
+            AppendNumber(out, year, 4);
+            break;
+        case u'y':
+            AppendNumber(out, ((year % 100) + 100) % 100, 2);
+            break;
+        case u'm':
+            AppendNumber(out, local.tm_mon + 1, 2);
+            break;
+        case u'd':
+            AppendNumber(out, local.tm_mday, 2);
+            break;
+        case u'H':
+            AppendNumber(out, local.tm_hour, 2);
+            break;
+        case u'M':
+            AppendNumber(out, local.tm_min, 2);
+            break;
+        case u'S':
+            AppendNumber(out, local.tm_sec, 2);
+            break;
+        case u'%':
+            out += u'%';
+            break;
         default:
             // Not a field: the '%' stays, and the next character is read as usual (it may start a field).
             out += c;

@@ -52,7 +52,7 @@ QString LevelName(CDebugLog::EntryLevel level) {
 // and "{addr, addr, }", or empty when none was found. Addresses take at least eight hex digits; on a
 // 64-bit system they need more.
 [[gnu::noinline]] QString CallStackText() {
-    std::array<void*, kMaxStackAddresses + kOwnFrames> frames {};
+    std::array<void*, kMaxStackAddresses + kOwnFrames> frames{};
     const int count = backtrace(frames.data(), int(frames.size()));
     QString text;
     for (int i = kOwnFrames; i < count; ++i) {

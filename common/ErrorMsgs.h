@@ -8,7 +8,9 @@
 
 #define ERROR_SECTION(name) struct S##name {
 #define ERROR_MSG(section, key, text) QString key = QString::fromUtf16(text);
-#define ERROR_SECTION_END };
+#define ERROR_SECTION_END \
+    }                     \
+    ;
 
 namespace error_msgs_detail {
 #include "common/ErrorMsgsTable.inc"

@@ -24,7 +24,9 @@ public:
 
     // One record per fixed-key ini section, one member per key, named like the key.
 #define GUI_SECTION(name) struct S##name {
-#define GUI_SECTION_END };
+#define GUI_SECTION_END \
+    }                   \
+    ;
 #define GUI_TEXT(section, key, text) QString key = QStringLiteral(text);
 #define GUI_INT(section, key, value) int32_t key = value;
 #define GUI_LONG(section, key, value) int32_t key = value;

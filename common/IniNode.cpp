@@ -125,9 +125,7 @@ void CIniNode::SetValue(CIniKey* key, const QString& value) {
         key->value = value;
 }
 
-const QString& CIniNode::GetSectionName(const CIniSection* section) {
-    return section ? section->Name() : EmptyText();
-}
+const QString& CIniNode::GetSectionName(const CIniSection* section) { return section ? section->Name() : EmptyText(); }
 
 const QString& CIniNode::GetKeyName(const CIniKey* key) { return key ? key->Name() : EmptyText(); }
 
@@ -173,11 +171,20 @@ QString EscapeIniValue(const QString& value) {
     out.reserve(value.size());
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case u';': out += QStringLiteral("\\;"); break;
-        case u'\\': out += QStringLiteral("\\\\"); break;
-        case u'\r': out += QStringLiteral("\\r"); break;
-        case u'\n': out += QStringLiteral("\\n"); break;
-        default: out += c;
+        case u';':
+            out += QStringLiteral("\\;");
+            break;
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        default:
+            out += c;
         }
     }
     return out;

@@ -19,7 +19,9 @@ class CNetworkCfg {
 public:
     // One record per ini section, one member per key, named like the key.
 #define NETWORK_SECTION(name) struct S##name {
-#define NETWORK_SECTION_END };
+#define NETWORK_SECTION_END \
+    }                       \
+    ;
 #define NETWORK_TEXT(section, key, text) QString key = QStringLiteral(text);
 #define NETWORK_METHOD(section, key, text) QString key = QStringLiteral(text);
 #define NETWORK_INT(section, key, value) int32_t key = value;

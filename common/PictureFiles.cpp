@@ -43,9 +43,7 @@ bool IsUsablePictureName(const QString& pictureName) {
     return true;
 }
 
-bool DeletePictureFileIfUnused(const QString& pictureName) {
-    return DeleteIfUnused(pictureName, EUseCount::Pictures);
-}
+bool DeletePictureFileIfUnused(const QString& pictureName) { return DeleteIfUnused(pictureName, EUseCount::Pictures); }
 
 bool DeleteBackupPictureFileIfUnused(const QString& pictureName) {
     return DeleteIfUnused(pictureName, EUseCount::VideoPreviews);

@@ -16,9 +16,7 @@ void WriteExceptionToStderr(const CXException& e) {
     std::fprintf(stderr, " [%s:%d]\n", qPrintable(e.SourceFile), int(e.Line));
 }
 
-void WriteLibraryExceptionToStderr(const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-}
+void WriteLibraryExceptionToStderr(const std::exception& e) { std::fprintf(stderr, "%s\n", e.what()); }
 
 }  // namespace
 

@@ -14,11 +14,11 @@
 // The member's user-info record: quotas and shop services from the marketplace, kept in the goods
 // store's UserInfo row (all fields but UserId and promotedType_).
 struct SUserInfo {
-    QString UserId;                 // the marketplace's user identifier; not stored
-    QString UserName;               // the member name, key of the stored row (sent as session_uid)
-    int32_t UserType = 0;           // 0: an ordinary seller
-    int32_t PicCount = 1;           // picture quota
-    int32_t PicSize = 120;          // picture size limit
+    QString UserId;         // the marketplace's user identifier; not stored
+    QString UserName;       // the member name, key of the stored row (sent as session_uid)
+    int32_t UserType = 0;   // 0: an ordinary seller
+    int32_t PicCount = 1;   // picture quota
+    int32_t PicSize = 120;  // picture size limit
     int32_t SkuPicCount = 0;
     int32_t SkuPicSize = 0;
     int32_t RepostLevel = 0;

@@ -97,8 +97,7 @@ std::optional<QString> FormatOne(const Spec& spec, const XArg& arg) {
     const auto& value = arg.Value();
     const bool isInteger = std::holds_alternative<int64_t>(value) || std::holds_alternative<uint64_t>(value);
     auto integerBits = [&]() -> uint64_t {
-        return std::holds_alternative<int64_t>(value) ? uint64_t(std::get<int64_t>(value))
-                                                      : std::get<uint64_t>(value);
+        return std::holds_alternative<int64_t>(value) ? uint64_t(std::get<int64_t>(value)) : std::get<uint64_t>(value);
     };
     switch (spec.conversion) {
     case u'd':
@@ -115,8 +114,7 @@ std::optional<QString> FormatOne(const Spec& spec, const XArg& arg) {
         if (!isInteger)
             return std::nullopt;
         if (spec.wide64)
-            return Snprintf(CSpec(spec, "ll", char(spec.conversion)),
-                            static_cast<unsigned long long>(integerBits()));
+            return Snprintf(CSpec(spec, "ll", char(spec.conversion)), static_cast<unsigned long long>(integerBits()));
         return Snprintf(CSpec(spec, "", char(spec.conversion)),
                         static_cast<unsigned>(static_cast<uint32_t>(integerBits())));
     case u'f':

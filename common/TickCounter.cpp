@@ -15,9 +15,7 @@ std::atomic<TickSource> g_tickSource{&MonotonicTickCount};
 
 }  // namespace
 
-uint32_t GetTickCount() {
-    return g_tickSource.load(std::memory_order_acquire)();
-}
+uint32_t GetTickCount() { return g_tickSource.load(std::memory_order_acquire)(); }
 
 void SetTickSource(TickSource source) {
     g_tickSource.store(source ? source : &MonotonicTickCount, std::memory_order_release);

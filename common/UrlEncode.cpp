@@ -40,9 +40,7 @@ int DigitValue(char c) {
 
 }  // namespace
 
-QString CURLEncode::Encode(const QString& text) {
-    return QString::fromLatin1(EncodeBytes(platform::ToAnsi(text)));
-}
+QString CURLEncode::Encode(const QString& text) { return QString::fromLatin1(EncodeBytes(platform::ToAnsi(text))); }
 
 QString CURLEncode::EncodeUtf8(const QString& text) {
     return QString::fromLatin1(EncodeBytes(platform::EncodeUtf8(text)));

@@ -17,7 +17,8 @@ void CXException::Raise(const QString& code, const QString& extraDesc, const QSt
     Desc = description;
     // Only raising logs: copies handed to another thread and thrown there again are not logged twice.
     // The source position is part of the exception, not of the entry; the call stack shows the place.
-    CDebugLog::instance().Error(QStringLiteral("xException Occur! Exception Code: %s, Exception Desc: %s, Extra Desc: %s."),
-                                {Code, Desc, ExtraDesc});
+    CDebugLog::instance().Error(
+        QStringLiteral("xException Occur! Exception Code: %s, Exception Desc: %s, Extra Desc: %s."),
+        {Code, Desc, ExtraDesc});
     throw CXException(*this);
 }

@@ -123,7 +123,8 @@ void CCommonDB::GetUserInfo(const QString& nick, CommonUserRecord& record) {
     record.Bind(statement);
     statement.Execute();
     if (statement.IsEof())
-        RaiseUserError(__LINE__, QStringLiteral("DBERR_GET_USERINFO"), &error_msgs_detail::SDatabase::GetUserInfo, nick);
+        RaiseUserError(__LINE__, QStringLiteral("DBERR_GET_USERINFO"), &error_msgs_detail::SDatabase::GetUserInfo,
+                       nick);
     record.Read(statement);
 }
 

@@ -6,7 +6,7 @@
 namespace {
 
 // The store and the section of a text are those of its set.
-#define DB_SET(set, store, section)                     \
+#define DB_SET(set, store, section)                      \
     constexpr EDbStore kStoreOf_##set = EDbStore::store; \
     constexpr bool kInFileOf_##set = EDbSection::section == EDbSection::Section;
 #define DB_SET_END(set)

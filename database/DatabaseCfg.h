@@ -75,7 +75,9 @@ class CDatabaseCfg {
 public:
     // One record per statement set, one text member per key, named like the key.
 #define DB_SET(set, store, section) struct S##set {
-#define DB_SET_END(set) };
+#define DB_SET_END(set) \
+    }                   \
+    ;
 #define DB_TEXT(set, key, role, fill, text) QString key = QString::fromUtf16(text);
 #define DB_INT(set, key, value) std::atomic<int32_t> key{value};
 #include "database/DatabaseCfgTable.inc"
@@ -101,9 +103,9 @@ public:
     static void BindSettings(Self& self, Binder& b) {
         static_assert(!Binder::kSaving, "Database.ini is never written");
         bool inFile = false;
-#define DB_SET(set, store, section)                         \
-    inFile = EDbSection::section == EDbSection::Section;    \
-    if (inFile)                                             \
+#define DB_SET(set, store, section)                      \
+    inFile = EDbSection::section == EDbSection::Section; \
+    if (inFile)                                          \
         b.Section(QStringLiteral(#set));
 #define DB_SET_END(set)
 #define DB_TEXT(set, key, role, fill, text) \

@@ -21,14 +21,14 @@ struct SGoodsRecord {
     int32_t AutoRepost = 0;     // 1: relisted automatically when the listing period ends
     int64_t CategoryId = 0;     // the marketplace's item category
     QString City;
-    QString Description;        // HTML
-    int32_t Duration = 0;       // listing period in days
+    QString Description;   // HTML
+    int32_t Duration = 0;  // listing period in days
     double EMSPostFee = 0.0;
     double FastPostFee = 0.0;
     int32_t HaveGuarantee = 0;
     int32_t HaveInvoice = 0;
     int32_t HaveFastDeliver = 0;
-    double Increment = 0.0;     // bidding increment of an auction
+    double Increment = 0.0;  // bidding increment of an auction
     int32_t InShopWindow = 0;
     double OrdinaryPostFee = 0.0;
     int32_t PaymentOption = 0;  // carried from old databases; the goods store neither reads nor writes it
@@ -37,37 +37,37 @@ struct SGoodsRecord {
     sqlite3xx::SQLite3Blob Properties;
     QString Prov;
     int32_t Quantity = 0;
-    QString ServerId;           // the marketplace's item id; empty for goods never uploaded
-    int32_t ShippingOption = 0; // 1 buyer pays postage, 2 seller pays
-    QString ShopCategoryIds;    // ",id,id," - the seller's shop categories
-    QString StartDate;          // start time of a timed listing
-    int32_t StuffStatus = 0;    // 0 new, 1 second-hand, 2 unused
-    int32_t SyncStatus = 0;     // 1 marked for upload
+    QString ServerId;            // the marketplace's item id; empty for goods never uploaded
+    int32_t ShippingOption = 0;  // 1 buyer pays postage, 2 seller pays
+    QString ShopCategoryIds;     // ",id,id," - the seller's shop categories
+    QString StartDate;           // start time of a timed listing
+    int32_t StuffStatus = 0;     // 0 new, 1 second-hand, 2 unused
+    int32_t SyncStatus = 0;      // 1 marked for upload
     QString Title;
-    int64_t Rebate = 0;         // non-zero: the goods takes part in the member's discount
-    int32_t PostPageId = 0;     // the postage template; above 0 means it is used
+    int64_t Rebate = 0;      // non-zero: the goods takes part in the member's discount
+    int32_t PostPageId = 0;  // the postage template; above 0 means it is used
     QString otherInfo;
-    QString ClientId;           // 32 upper-case hexadecimal digits; the Goods table's primary key
+    QString ClientId;  // 32 upper-case hexadecimal digits; the Goods table's primary key
     QString GoodsGroupId;
-    QString GoodsGroupPath;     // carried from old databases; the goods store neither reads nor writes it
+    QString GoodsGroupPath;  // carried from old databases; the goods store neither reads nor writes it
     QString UploadFailedMsg;
-    int32_t isViolate = 0;      // reported by the marketplace, never stored
-    QString LastModifyTime;     // the marketplace's modification time as last seen
-    int32_t UploadStatus = 0;   // 100 in step, 200 changed locally, 300/301 last upload failed
+    int32_t isViolate = 0;     // reported by the marketplace, never stored
+    QString LastModifyTime;    // the marketplace's modification time as last seen
+    int32_t UploadStatus = 0;  // 100 in step, 200 changed locally, 300/301 last upload failed
     int32_t Action_Point = 0;
     QString Properties_alias;
     QString InputPropIds;
     QString InputPropStr;
-    int32_t AutoFill = 0;       // 0 none, 1 time card, 2 fee card
+    int32_t AutoFill = 0;  // 0 none, 1 time card, 2 fee card
     QString SellerCode;
-    int64_t NumberId = 0;       // the marketplace's numeric item id; 0 for goods never uploaded
-    int32_t SecondKill = 0;     // 0 none, 1 web only, 2 wap only, 3 web and wap
+    int64_t NumberId = 0;    // the marketplace's numeric item id; 0 for goods never uploaded
+    int32_t SecondKill = 0;  // 0 none, 1 web only, 2 wap only, 3 web and wap
 
     // The small enumerations the editors use. Each getter gives -1 for a stored code it does not know;
     // each setter changes nothing for a value it does not know.
-    int32_t GetAuctionType() const;   // "a" 0, "b" 1 (case-sensitive)
+    int32_t GetAuctionType() const;  // "a" 0, "b" 1 (case-sensitive)
     void SetAuctionType(int32_t type);
-    int32_t GetShippingMode() const;  // postage template 2, else buyer pays 0, seller pays 1
+    int32_t GetShippingMode() const;     // postage template 2, else buyer pays 0, seller pays 1
     void SetShippingMode(int32_t mode);  // 0 and 2 store ShippingOption 1, 1 stores 2
     int32_t GetStuffStatus() const;
     void SetStuffStatus(int32_t status);
@@ -86,9 +86,9 @@ struct SPicUnit {
     QString PicClientId;  // the row's own id (primary key)
     int32_t Type = 0;     // 0 main picture, 1 picture of a sale-property value
     int32_t PicIndex = 0;
-    QString Properties;   // the property value an SKU picture shows
-    QString Name;         // file name in the member's Images folder, without ".zvi"
-    QString Url;          // address on the marketplace
+    QString Properties;     // the property value an SKU picture shows
+    QString Name;           // file name in the member's Images folder, without ".zvi"
+    QString Url;            // address on the marketplace
     int32_t ImgStatus = 2;  // 1 uploaded, 2 to be uploaded, 3 uploaded SKU picture to be deleted
 };
 
@@ -99,8 +99,8 @@ struct SVideoUnit {
     QString VideoClientId;      // the row's own id (primary key)
     int64_t VideoId = 0;        // the id the goods refers to the video by
     QString VideoURL;
-    QString VideoPreviewName;   // preview picture in the member's Images folder
-    int32_t VideoStatus = 2;    // 1 uploaded, 2 to be uploaded
+    QString VideoPreviewName;  // preview picture in the member's Images folder
+    int32_t VideoStatus = 2;   // 1 uploaded, 2 to be uploaded
 };
 
 // One SKU of a goods (one SkuUnit row; unique by goods and properties).

@@ -90,8 +90,8 @@ private:
     std::mutex m_spareLock;
     std::condition_variable m_spareFree;
     std::shared_ptr<const std::atomic<bool>> m_spareThreadAlive;
-    int32_t m_spareUses = 0;             // uses of the spare connection in progress
-    bool m_spareInTransaction = false;   // a transaction stays open on it between uses
+    int32_t m_spareUses = 0;            // uses of the spare connection in progress
+    bool m_spareInTransaction = false;  // a transaction stays open on it between uses
     int32_t m_spareOpenings = 0;
     int32_t m_spareWaiters = 0;
 };

@@ -173,8 +173,7 @@ int32_t CPicturesDB::UpdatePicUsedTimesFromOldpath(const QString& oldPath, int32
     if (oldPath.isEmpty())
         return 0;
     const COwnerSpareConnections::CUse use = m_connections.Use();
-    SQLite3Statement statement =
-        use.Database().Prepare(GetDatabaseCfg()->PicturesSqls.UpdatePicUsedTimesFromOldpath);
+    SQLite3Statement statement = use.Database().Prepare(GetDatabaseCfg()->PicturesSqls.UpdatePicUsedTimesFromOldpath);
     statement.ParamByName(kUsedTimes).BindInt(usedTimes);
     statement.ParamByName(kModifyDate).BindString(date);
     statement.ParamByName(kOldPath).BindString(oldPath);

@@ -21,7 +21,7 @@ struct SPictureRecord {
     QString newpath;         // the address of its copy in the picture space
     QString picmd5;          // the MD5 of the file, the key
     int32_t usedtimes = 0;
-    QString modifydate;      // the day of the last use, "%Y-%m-%d"
+    QString modifydate;  // the day of the last use, "%Y-%m-%d"
 };
 
 // The member folder followed by "Pictures.db".

@@ -35,8 +35,8 @@
 namespace rowmap {
 
 template <class R>
-using FieldMember = std::variant<int32_t R::*, int64_t R::*, double R::*, bool R::*, QString R::*,
-                                 sqlite3xx::SQLite3Blob R::*>;
+using FieldMember =
+    std::variant<int32_t R::*, int64_t R::*, double R::*, bool R::*, QString R::*, sqlite3xx::SQLite3Blob R::*>;
 
 template <class R>
 struct SField {
@@ -158,8 +158,11 @@ public:
     // Every field whose parameter the statement declares.
     void Bind(const R& record, const sqlite3xx::SQLite3Statement& statement) const {
         for (const SField<R>& field : m_fields) {
-            std::visit([&](auto member) { sqlite3xx::BindParamIfPresent(statement, {field.Name, &(record.*member)}); },
-                       field.Member);
+            std::visit(
+                [&](auto member) {
+                    sqlite3xx::BindParamIfPresent(statement, {field.Name, &(record.*member)});
+                },
+                field.Member);
         }
     }
 

@@ -65,4 +65,3 @@ void CStatementCache::Clear() {
     std::lock_guard<std::mutex> guard(m_lock);
     dropped.swap(m_kept);
 }
-

@@ -55,4 +55,3 @@ private:
     std::mutex m_lock;
     std::map<const sqlite3*, std::unordered_map<QString, std::shared_ptr<SKeptEntry>>> m_kept;
 };
-

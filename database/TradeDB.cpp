@@ -47,8 +47,8 @@ size_t FirstTradeUpgradeStep(double goodsVersion) {
         size_t FirstStep;
     };
     static const SVersionStart kStarts[] = {
-        {2, 0},   {4, 0},   {4.1, 0}, {4.2, 0},  {4.3, 0},  {4.4, 1}, {4.5, 1}, {4.6, 1},
-        {4.7, 2}, {4.8, 3}, {4.9, 4}, {4.11, 4}, {4.12, 4},
+        {2, 0},   {4, 0},   {4.1, 0}, {4.2, 0}, {4.3, 0},  {4.4, 1},  {4.5, 1},
+        {4.6, 1}, {4.7, 2}, {4.8, 3}, {4.9, 4}, {4.11, 4}, {4.12, 4},
     };
     for (const SVersionStart& start : kStarts) {
         if (start.Version == goodsVersion)

@@ -153,7 +153,8 @@ void CTradeDB::GetTradesRowIds(const QString& keyword, int32_t listKind, const Q
 
 void CTradeDB::GetAllTradeRowIds(std::vector<int64_t>& rowIds) {
     SThreadConnection& connection = ThreadConnection();
-    CKeptStatement query = connection.Statements.Prepare(connection.Database, GetDatabaseCfg()->TradesSqls.GetTradesRowIds);
+    CKeptStatement query =
+        connection.Statements.Prepare(connection.Database, GetDatabaseCfg()->TradesSqls.GetTradesRowIds);
     query.Execute();
     const SQLite3Field rowId = query.FieldByName(kRowIdColumn);
     for (; !query.IsEof(); query.NextRow())
@@ -214,8 +215,8 @@ void CTradeDB::GetTidByRowid(const std::vector<int64_t>& rowIds, QStringList& ti
 void CTradeDB::GetDownloadFullinfoFlag(QStringList& tids) {
     tids.clear();
     SThreadConnection& connection = ThreadConnection();
-    CKeptStatement query = connection.Statements.Prepare(connection.Database,
-                           GetDatabaseCfg()->TradesSqls.GetDownloadFullinfoFlag);
+    CKeptStatement query =
+        connection.Statements.Prepare(connection.Database, GetDatabaseCfg()->TradesSqls.GetDownloadFullinfoFlag);
     for (query.Execute(); !query.IsEof(); query.NextRow()) {
         QString tid;
         ReadFirstColumn(query, ReadField<QString>(QString(), &tid));
@@ -225,8 +226,8 @@ void CTradeDB::GetDownloadFullinfoFlag(QStringList& tids) {
 
 int32_t CTradeDB::GetTradesCountNeedDownload() {
     SThreadConnection& connection = ThreadConnection();
-    CKeptStatement query = connection.Statements.Prepare(connection.Database,
-                           GetDatabaseCfg()->TradesSqls.GetTradesCountNeedDownload);
+    CKeptStatement query =
+        connection.Statements.Prepare(connection.Database, GetDatabaseCfg()->TradesSqls.GetTradesCountNeedDownload);
     query.Execute();
     return CountOf(query);
 }

@@ -6,9 +6,11 @@
 
 using rowmap::CFieldTable;
 
-#define FIELD(Record, name) {QStringLiteral(#name), &Record::name}
+#define FIELD(Record, name) \
+    { QStringLiteral(#name), &Record::name }
 // A trade field that the update of chosen columns never sets.
-#define FIXED_FIELD(Record, name) {QStringLiteral(#name), &Record::name, false}
+#define FIXED_FIELD(Record, name) \
+    { QStringLiteral(#name), &Record::name, false }
 
 const CFieldTable<CTradeInfo>& TradeFields() {
     static const CFieldTable<CTradeInfo> fields{
@@ -71,32 +73,57 @@ const CFieldTable<CTradeInfo>& TradeFields() {
 
 const CFieldTable<COrderInfo>& OrderFields() {
     static const CFieldTable<COrderInfo> fields{
-        FIELD(COrderInfo, tid),           FIELD(COrderInfo, parent_tid),     FIELD(COrderInfo, iid),
-        FIELD(COrderInfo, title),         FIELD(COrderInfo, num),            FIELD(COrderInfo, price),
-        FIELD(COrderInfo, status),        FIELD(COrderInfo, refund_status),  FIELD(COrderInfo, total_fee),
-        FIELD(COrderInfo, payment),       FIELD(COrderInfo, discount_fee),   FIELD(COrderInfo, adjust_fee),
-        FIELD(COrderInfo, sku_properties), FIELD(COrderInfo, numid),         FIELD(COrderInfo, seller_code),
-        FIELD(COrderInfo, item_short_name), FIELD(COrderInfo, outer_sku_id),
+        FIELD(COrderInfo, tid),
+        FIELD(COrderInfo, parent_tid),
+        FIELD(COrderInfo, iid),
+        FIELD(COrderInfo, title),
+        FIELD(COrderInfo, num),
+        FIELD(COrderInfo, price),
+        FIELD(COrderInfo, status),
+        FIELD(COrderInfo, refund_status),
+        FIELD(COrderInfo, total_fee),
+        FIELD(COrderInfo, payment),
+        FIELD(COrderInfo, discount_fee),
+        FIELD(COrderInfo, adjust_fee),
+        FIELD(COrderInfo, sku_properties),
+        FIELD(COrderInfo, numid),
+        FIELD(COrderInfo, seller_code),
+        FIELD(COrderInfo, item_short_name),
+        FIELD(COrderInfo, outer_sku_id),
     };
     return fields;
 }
 
 const CFieldTable<STradeListRow>& TradeListRowFields() {
     static const CFieldTable<STradeListRow> fields{
-        FIELD(STradeListRow, pay_time),           FIELD(STradeListRow, consign_time),
-        FIELD(STradeListRow, end_time),           FIELD(STradeListRow, type),
-        FIELD(STradeListRow, num),                FIELD(STradeListRow, child_orders_count),
-        FIELD(STradeListRow, payment),            FIELD(STradeListRow, total_price),
-        FIELD(STradeListRow, shipping),           FIELD(STradeListRow, post_fee),
-        FIELD(STradeListRow, company_name),       FIELD(STradeListRow, out_sid),
-        FIELD(STradeListRow, buyer_nick),         FIELD(STradeListRow, receiver_name),
-        FIELD(STradeListRow, receiver_state),     FIELD(STradeListRow, receiver_city),
-        FIELD(STradeListRow, receiver_distrinct), FIELD(STradeListRow, receiver_zip),
-        FIELD(STradeListRow, goods_titles),       FIELD(STradeListRow, express_print),
-        FIELD(STradeListRow, invoice_print),      FIELD(STradeListRow, receiver_company),
-        FIELD(STradeListRow, nick_order),         FIELD(STradeListRow, receiver_address),
-        FIELD(STradeListRow, cod_fee),            FIELD(STradeListRow, express_print_status),
-        FIELD(STradeListRow, invoice_print_status), FIELD(STradeListRow, invoice_last_print_time),
+        FIELD(STradeListRow, pay_time),
+        FIELD(STradeListRow, consign_time),
+        FIELD(STradeListRow, end_time),
+        FIELD(STradeListRow, type),
+        FIELD(STradeListRow, num),
+        FIELD(STradeListRow, child_orders_count),
+        FIELD(STradeListRow, payment),
+        FIELD(STradeListRow, total_price),
+        FIELD(STradeListRow, shipping),
+        FIELD(STradeListRow, post_fee),
+        FIELD(STradeListRow, company_name),
+        FIELD(STradeListRow, out_sid),
+        FIELD(STradeListRow, buyer_nick),
+        FIELD(STradeListRow, receiver_name),
+        FIELD(STradeListRow, receiver_state),
+        FIELD(STradeListRow, receiver_city),
+        FIELD(STradeListRow, receiver_distrinct),
+        FIELD(STradeListRow, receiver_zip),
+        FIELD(STradeListRow, goods_titles),
+        FIELD(STradeListRow, express_print),
+        FIELD(STradeListRow, invoice_print),
+        FIELD(STradeListRow, receiver_company),
+        FIELD(STradeListRow, nick_order),
+        FIELD(STradeListRow, receiver_address),
+        FIELD(STradeListRow, cod_fee),
+        FIELD(STradeListRow, express_print_status),
+        FIELD(STradeListRow, invoice_print_status),
+        FIELD(STradeListRow, invoice_last_print_time),
         FIELD(STradeListRow, express_last_print_time),
     };
     return fields;
@@ -111,9 +138,10 @@ const CFieldTable<SDeliveryInfo>& DeliveryFields() {
 
 const CFieldTable<STradeSummary>& TradeSummaryFields() {
     static const CFieldTable<STradeSummary> fields{
-        FIELD(STradeSummary, tid),      FIELD(STradeSummary, type),   FIELD(STradeSummary, consign_time),
-        FIELD(STradeSummary, end_time), FIELD(STradeSummary, modified), FIELD(STradeSummary, status),
-        FIELD(STradeSummary, seller_rate), FIELD(STradeSummary, download_fullinfo)};
+        FIELD(STradeSummary, tid),          FIELD(STradeSummary, type),
+        FIELD(STradeSummary, consign_time), FIELD(STradeSummary, end_time),
+        FIELD(STradeSummary, modified),     FIELD(STradeSummary, status),
+        FIELD(STradeSummary, seller_rate),  FIELD(STradeSummary, download_fullinfo)};
     return fields;
 }
 

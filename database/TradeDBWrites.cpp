@@ -69,8 +69,8 @@ int32_t CTradeDB::UpdateATradeGenralInfo(const STradeSummary& summary) {
     if (summary.tid.isEmpty())
         return 0;
     SThreadConnection& connection = ThreadConnection();
-    CKeptStatement statement = connection.Statements.Prepare(connection.Database,
-                               GetDatabaseCfg()->TradesSqls.UpdateATradeGenralInfo);
+    CKeptStatement statement =
+        connection.Statements.Prepare(connection.Database, GetDatabaseCfg()->TradesSqls.UpdateATradeGenralInfo);
     TradeSummaryFields().Bind(summary, statement);
     return statement.Execute();
 }
@@ -82,8 +82,8 @@ void CTradeDB::UpdateTradeFields(int64_t rowId, const CTradeInfo& trade, const Q
 
     // Only names of the fixed binder list reach the text; any other is refused before it is written.
     const QString assignments = BuildColumnAssignments(columns, TradeColumnBinderNames(), kUpdateTradesPrefix);
-    const QString sql = kUpdateTradesPrefix + u' ' + assignments + QStringLiteral(" WHERE rowid = ") +
-                        QString::number(rowId);
+    const QString sql =
+        kUpdateTradesPrefix + u' ' + assignments + QStringLiteral(" WHERE rowid = ") + QString::number(rowId);
     SQLite3Statement statement = GetConnection().Prepare(sql);
     for (const QString& column : columns)
         binders.at(column)(statement, trade);
@@ -92,8 +92,8 @@ void CTradeDB::UpdateTradeFields(int64_t rowId, const CTradeInfo& trade, const Q
 
 void CTradeDB::UpdateRefundStatus(const QString& orderTid, const QString& tradeTid, int32_t refundStatus) {
     SThreadConnection& connection = ThreadConnection();
-    CKeptStatement statement = connection.Statements.Prepare(connection.Database,
-                               GetDatabaseCfg()->OrdersSqls.UpdateRefundStatus);
+    CKeptStatement statement =
+        connection.Statements.Prepare(connection.Database, GetDatabaseCfg()->OrdersSqls.UpdateRefundStatus);
     statement.ParamByName(QStringLiteral("refund_status")).BindInt(refundStatus);
     BindText(statement, QStringLiteral("tid"), orderTid);
     BindText(statement, QStringLiteral("parent_tid"), tradeTid);
@@ -150,8 +150,8 @@ int32_t CTradeDB::DeleteTradesWithOrders(const QString& select, const QString& r
         BindText(trades, parameter, value);
         changes = trades.Execute();
     }
-    CKeptStatement orders = connection.Statements.Prepare(connection.Database,
-                            GetDatabaseCfg()->OrdersSqls.DeleteATradeOrders);
+    CKeptStatement orders =
+        connection.Statements.Prepare(connection.Database, GetDatabaseCfg()->OrdersSqls.DeleteATradeOrders);
     for (const QString& tid : tids) {
         orders.Reset();
         BindText(orders, QStringLiteral("parent_tid"), tid);
@@ -229,8 +229,8 @@ void CTradeDB::SetLogisticCompanyInfo(const std::vector<LogisticsCompanyRecord>&
     CStoreTransaction transaction(connection.Database);
     connection.Database.Prepare(cfg->LogisticCompanyInfoSqls.ClearLogisticCompanyInfo).Execute();
     {
-        CKeptStatement insert = connection.Statements.Prepare(connection.Database,
-                                cfg->LogisticCompanyInfoSqls.InsertLogisticCompanyInfo);
+        CKeptStatement insert =
+            connection.Statements.Prepare(connection.Database, cfg->LogisticCompanyInfoSqls.InsertLogisticCompanyInfo);
         for (const LogisticsCompanyRecord& company : companies) {
             insert.Reset();
             LogisticsCompanyFields().BindRequired(company, insert);
@@ -243,8 +243,8 @@ void CTradeDB::SetLogisticCompanyInfo(const std::vector<LogisticsCompanyRecord>&
 void CTradeDB::GetLogisticCompanyInfo(std::vector<LogisticsCompanyRecord>& companies) {
     companies.clear();
     SThreadConnection& connection = ThreadConnection();
-    CKeptStatement query = connection.Statements.Prepare(connection.Database,
-                           GetDatabaseCfg()->LogisticCompanyInfoSqls.GetLogisticCompanyInfo);
+    CKeptStatement query = connection.Statements.Prepare(
+        connection.Database, GetDatabaseCfg()->LogisticCompanyInfoSqls.GetLogisticCompanyInfo);
     query.Execute();
     rowmap::CollectRecords(LogisticsCompanyFields(), query, companies);
 }
@@ -252,8 +252,8 @@ void CTradeDB::GetLogisticCompanyInfo(std::vector<LogisticsCompanyRecord>& compa
 void CTradeDB::GetLastUpdateTime(const QString& updateName, QString& time) {
     time = QStringLiteral("");
     SThreadConnection& connection = ThreadConnection();
-    CKeptStatement query = connection.Statements.Prepare(connection.Database,
-                           GetDatabaseCfg()->TradesUpdateDataSqls.GetLastUpdateTime);
+    CKeptStatement query =
+        connection.Statements.Prepare(connection.Database, GetDatabaseCfg()->TradesUpdateDataSqls.GetLastUpdateTime);
     BindText(query, QStringLiteral("UpdateName"), updateName);
     query.Execute();
     if (!query.IsEof())
@@ -262,8 +262,8 @@ void CTradeDB::GetLastUpdateTime(const QString& updateName, QString& time) {
 
 void CTradeDB::SetLastUpdateTime(const QString& updateName, const QString& time) {
     SThreadConnection& connection = ThreadConnection();
-    CKeptStatement statement = connection.Statements.Prepare(connection.Database,
-                               GetDatabaseCfg()->TradesUpdateDataSqls.SetLastUpdateTime);
+    CKeptStatement statement =
+        connection.Statements.Prepare(connection.Database, GetDatabaseCfg()->TradesUpdateDataSqls.SetLastUpdateTime);
     BindText(statement, QStringLiteral("UpdateName"), updateName);
     BindText(statement, QStringLiteral("LastUpdateTime"), time);
     statement.Execute();
@@ -271,8 +271,8 @@ void CTradeDB::SetLastUpdateTime(const QString& updateName, const QString& time)
 
 void CTradeDB::UpdateItemShortName(const QString& shortName, int64_t numid) {
     SThreadConnection& connection = ThreadConnection();
-    CKeptStatement statement = connection.Statements.Prepare(connection.Database,
-                               GetDatabaseCfg()->TradeLocalSql.updateItemShortName);
+    CKeptStatement statement =
+        connection.Statements.Prepare(connection.Database, GetDatabaseCfg()->TradeLocalSql.updateItemShortName);
     BindText(statement, QStringLiteral("item_short_name"), shortName);
     statement.ParamByName(QStringLiteral("numid")).BindInt64(numid);
     statement.Execute();
@@ -280,8 +280,8 @@ void CTradeDB::UpdateItemShortName(const QString& shortName, int64_t numid) {
 
 void CTradeDB::InsertNumid(int64_t numid) {
     SThreadConnection& connection = ThreadConnection();
-    CKeptStatement statement = connection.Statements.Prepare(connection.Database,
-                               GetDatabaseCfg()->TradeLocalSql.insertNumid);
+    CKeptStatement statement =
+        connection.Statements.Prepare(connection.Database, GetDatabaseCfg()->TradeLocalSql.insertNumid);
     statement.ParamByName(QStringLiteral("numid")).BindInt64(numid);
     statement.Execute();
 }

@@ -38,7 +38,7 @@ const SCodeText kRefundStatusTexts[] = {
 };
 
 const SCodeText kShippingTexts[] = {
-    {u"post", shipping_type::kPost},   {u"express", shipping_type::kExpress}, {u"ems", shipping_type::kEms},
+    {u"post", shipping_type::kPost},       {u"express", shipping_type::kExpress}, {u"ems", shipping_type::kEms},
     {u"virtual", shipping_type::kVirtual}, {u"free", shipping_type::kFree},
 };
 
@@ -46,9 +46,7 @@ const SCodeText kShippingTexts[] = {
 
 int32_t ZopTradeStatusToCode(const QString& text) { return CodeOf(text, kTradeStatusTexts, trade_status::kUnknown); }
 
-int32_t ZopRefundStatusToCode(const QString& text) {
-    return CodeOf(text, kRefundStatusTexts, refund_status::kUnknown);
-}
+int32_t ZopRefundStatusToCode(const QString& text) { return CodeOf(text, kRefundStatusTexts, refund_status::kUnknown); }
 
 int32_t ZopShippingTypeToCode(const QString& text) { return CodeOf(text, kShippingTexts, shipping_type::kOther); }
 

@@ -17,8 +17,8 @@
 // statement texts; every other value is bound.
 //
 // The operations are implemented by job: connections, creation and upgrades (UserDB.cpp), the goods
-// record mapping (UserDBGoodsFields.cpp with UserDBGoodsMapping.h), goods rows and groups (UserDBGoods.cpp), pictures, videos, SKUs
-// and user info (UserDBUnits.cpp), reference data (UserDBReference.cpp).
+// record mapping (UserDBGoodsFields.cpp with UserDBGoodsMapping.h), goods rows and groups (UserDBGoods.cpp), pictures,
+// videos, SKUs and user info (UserDBUnits.cpp), reference data (UserDBReference.cpp).
 
 #include "database/ReferenceRecords.h"
 #include "common/ServiceHooks.h"
@@ -139,8 +139,8 @@ public:
                                 std::vector<int64_t>& rowIds);
     // The same for the goods of the group filed under one shop category: the category must be one whole
     // id of the goods' ShopCategoryIds, so 12 does not find goods filed under 123.
-    void GetGoodsIndexesInGroupByShopCategory(const QString& groupId, int64_t shopCategoryId,
-                                              const QString& sortColumn, bool ascending, std::vector<int64_t>& rowIds);
+    void GetGoodsIndexesInGroupByShopCategory(const QString& groupId, int64_t shopCategoryId, const QString& sortColumn,
+                                              bool ascending, std::vector<int64_t>& rowIds);
     void GetExistingRowIds(const QString& groupId, const std::vector<int64_t>& rowIds, std::vector<int64_t>& existing);
     void GetToUploadGoodsIndexes(std::vector<int64_t>& rowIds);
     void GetToPicMoveGoodsIndexes(std::vector<int64_t>& rowIds);

@@ -117,8 +117,8 @@ void CUserDB::GetGoodsGeneralInfo(const std::vector<int64_t>& rowIds, std::vecto
         return;
     const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
     std::map<int64_t, SGoodsRecord> found;
-    QueryGoodsRecords(cfg->GoodsSqls.GetGoodsGeneralInfohead + FillIdList(*cfg, T::GoodsSqls_GetGoodsGeneralInfoFmt, rowIds),
-                      found);
+    QueryGoodsRecords(
+        cfg->GoodsSqls.GetGoodsGeneralInfohead + FillIdList(*cfg, T::GoodsSqls_GetGoodsGeneralInfoFmt, rowIds), found);
     records.reserve(rowIds.size());
     for (const int64_t rowId : rowIds) {
         const auto hit = found.find(rowId);
@@ -178,8 +178,8 @@ void CUserDB::GetGoodsUploadStruct(const std::vector<int64_t>& rowIds, std::vect
 bool CUserDB::GetGoodsDownloadInfo(const QString& serverId, int64_t numberId, SGoodsDownloadInfo& info) {
     try {
         const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
-        auto statement = Keep(numberId != 0 ? cfg->GoodsSqls.GetGoodsDownloadInfoByNumberId
-                                            : cfg->GoodsSqls.GetGoodsDownloadInfo);
+        auto statement =
+            Keep(numberId != 0 ? cfg->GoodsSqls.GetGoodsDownloadInfoByNumberId : cfg->GoodsSqls.GetGoodsDownloadInfo);
         if (numberId != 0)
             statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
         else
@@ -212,7 +212,8 @@ void CUserDB::GetGoodsGroupIDByIndex(int64_t rowId, QString& groupId) {
         groupId = ColumnText(statement, QStringLiteral("GoodsGroupId"));
 }
 
-void CUserDB::GetGoodsServerID(const std::vector<int64_t>& rowIds, QString& serverIds, std::vector<int64_t>& numberIds) {
+void CUserDB::GetGoodsServerID(const std::vector<int64_t>& rowIds, QString& serverIds,
+                               std::vector<int64_t>& numberIds) {
     serverIds.clear();
     numberIds.clear();
     auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetGoodsServerID);
@@ -268,8 +269,9 @@ int64_t CUserDB::GetGoodsRebate(const QString& clientId) {
 void CUserDB::GetGoodsCategoryIds(std::vector<int64_t>& categoryIds) {
     std::set<int64_t> distinct;
     auto statement = KeepQuery(GetDatabaseCfg()->GoodsSqls.GetCategories);
-    userdb::ForEachRow(statement,
-                       [&](const SQLite3Statement& row) { distinct.insert(ColumnInt64(row, QStringLiteral("CategoryId"))); });
+    userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
+        distinct.insert(ColumnInt64(row, QStringLiteral("CategoryId")));
+    });
     categoryIds.assign(distinct.begin(), distinct.end());
 }
 
@@ -323,8 +325,8 @@ QStringList CUserDB::DeleteGoods(const std::vector<int64_t>& rowIds) {
     QStringList clientIds;
     {
         SQLite3Statement statement = db.Query(FillIdList(*cfg, T::GoodsSqls_GetClientId, rowIds));
-        userdb::ForEachRow(statement,
-                           [&](const SQLite3Statement& row) { clientIds << ColumnText(row, QStringLiteral("ClientId")); });
+        userdb::ForEachRow(
+            statement, [&](const SQLite3Statement& row) { clientIds << ColumnText(row, QStringLiteral("ClientId")); });
     }
     db.Exec(FillIdList(*cfg, T::GoodsSqls_DeleteGoods, rowIds));
     return clientIds;

@@ -40,7 +40,7 @@ using OnlineGoodsIdMap = std::map<QString, std::pair<int64_t, QString>>;
 struct SMainPicChange {
     static constexpr int32_t kFromLocalFile = 1;  // Source: a local file path
     static constexpr int32_t kRemove = 2;
-    static constexpr int32_t kStoredFile = 3;     // Source: the name of a file in the member's Images folder
+    static constexpr int32_t kStoredFile = 3;  // Source: the name of a file in the member's Images folder
 
     int32_t Kind = 0;
     QString Source;

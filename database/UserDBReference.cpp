@@ -36,9 +36,9 @@ std::vector<int64_t> ParseIdList(const QString& text) {
 // The value columns the value queries give: all four, or (for the queries of a known property's
 // choices) the id and name only.
 const rowmap::CFieldTable<CategoryPropertyValueRecord>& ValueFields() {
-    static const auto fields = CategoryPropertyValueFields().Pick(
-        {QStringLiteral("ValueId"), QStringLiteral("ValueName"), QStringLiteral("ValueName_Alias"),
-         QStringLiteral("BusinessBrand")});
+    static const auto fields =
+        CategoryPropertyValueFields().Pick({QStringLiteral("ValueId"), QStringLiteral("ValueName"),
+                                            QStringLiteral("ValueName_Alias"), QStringLiteral("BusinessBrand")});
     return fields;
 }
 
@@ -104,22 +104,19 @@ void CUserDB::DeleteCategoryPropertyValue(int64_t categoryId, int32_t propertyId
 }
 
 int32_t CUserDB::DeleteCategoryPropertyValueExceptBrand(int32_t propertyId) {
-    auto statement = Keep(
-        GetDatabaseCfg()->CategoryPropertyValueSqls.DeleteCategoryPropertyValueExceptBrand);
+    auto statement = Keep(GetDatabaseCfg()->CategoryPropertyValueSqls.DeleteCategoryPropertyValueExceptBrand);
     statement.ParamByName(QStringLiteral("PropertyId")).BindInt(propertyId);
     return statement.Execute();
 }
 
 int32_t CUserDB::DeleteCategoryPropertyValueEqualBrand(int32_t propertyId) {
-    auto statement = Keep(
-        GetDatabaseCfg()->CategoryPropertyValueSqls.DeleteCategoryPropertyValueEqualBrand);
+    auto statement = Keep(GetDatabaseCfg()->CategoryPropertyValueSqls.DeleteCategoryPropertyValueEqualBrand);
     statement.ParamByName(QStringLiteral("PropertyId")).BindInt(propertyId);
     return statement.Execute();
 }
 
 int32_t CUserDB::UpdateOrInsertPropertyValueRelation(const SPropertyValueRelation& relation) {
-    auto statement = Keep(
-        GetDatabaseCfg()->PropertyValueRelationSqls.UpdateOrInsertPropertyValueRelation);
+    auto statement = Keep(GetDatabaseCfg()->PropertyValueRelationSqls.UpdateOrInsertPropertyValueRelation);
     PropertyValueRelationFields().Bind(relation, statement);
     return statement.Execute();
 }
@@ -167,7 +164,9 @@ void CUserDB::ClearShopCategoryMapGroup() {
     GetThreadConnection().Exec(GetDatabaseCfg()->ShopCategoryMapGroupSqls.ClearShopCategoryMapGroup);
 }
 
-void CUserDB::ClearAllGoodsUploadFlags() { GetThreadConnection().Exec(GetDatabaseCfg()->GoodsSqls.SetAllGoodsNoUpload); }
+void CUserDB::ClearAllGoodsUploadFlags() {
+    GetThreadConnection().Exec(GetDatabaseCfg()->GoodsSqls.SetAllGoodsNoUpload);
+}
 
 // ---- reading ---------------------------------------------------------------------------------------
 
@@ -276,7 +275,8 @@ void CUserDB::GetAllPropertiesByCategory(int64_t categoryId, std::vector<std::pa
     rowmap::CollectRecords(PropertyParentFields(), statement, parents);
 }
 
-void CUserDB::GetPropertyTree(int64_t categoryId, int32_t& salePropertyCount, std::vector<SCategoryPropertyNode>& nodes) {
+void CUserDB::GetPropertyTree(int64_t categoryId, int32_t& salePropertyCount,
+                              std::vector<SCategoryPropertyNode>& nodes) {
     salePropertyCount = 0;
     std::map<int32_t, QString> aliases;
     const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
@@ -321,10 +321,10 @@ void CUserDB::GetValueByCategory(const std::map<int32_t, SCategoryPropertyNode>&
         rows.Execute();
         rowmap::ForEachRecord(ValueIdAndNameFields(), rows, rule,
                               [&values, &key = key, &node = node](CategoryPropertyValueRecord& value) {
-            value.CategoryId = node.CategoryId;
-            value.PropertyId = node.PropertyId;
-            values.emplace(key, value);
-        });
+                                  value.CategoryId = node.CategoryId;
+                                  value.PropertyId = node.PropertyId;
+                                  values.emplace(key, value);
+                              });
     }
 }
 

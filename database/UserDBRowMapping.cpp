@@ -2,12 +2,14 @@
 
 using rowmap::CFieldTable;
 
-#define FIELD(Record, name) {QStringLiteral(#name), &Record::name}
+#define FIELD(Record, name) \
+    { QStringLiteral(#name), &Record::name }
 
 const CFieldTable<SGoodsGroupRow>& GoodsGroupFields() {
     static const CFieldTable<SGoodsGroupRow> fields{
-        FIELD(SGoodsGroupRow, Id),        FIELD(SGoodsGroupRow, ParentId),  FIELD(SGoodsGroupRow, Name),
-        FIELD(SGoodsGroupRow, TranslationKey), FIELD(SGoodsGroupRow, ExtraInfo), FIELD(SGoodsGroupRow, Flags)};
+        FIELD(SGoodsGroupRow, Id),        FIELD(SGoodsGroupRow, ParentId),
+        FIELD(SGoodsGroupRow, Name),      FIELD(SGoodsGroupRow, TranslationKey),
+        FIELD(SGoodsGroupRow, ExtraInfo), FIELD(SGoodsGroupRow, Flags)};
     return fields;
 }
 
@@ -40,65 +42,65 @@ const CFieldTable<SShopCategoryMapRow>& ShopCategoryMapFields() {
 
 const CFieldTable<SPicUnit>& PicUnitFields() {
     static const CFieldTable<SPicUnit> fields{
-        FIELD(SPicUnit, GoodsId),    FIELD(SPicUnit, PicServerId), FIELD(SPicUnit, PicClientId),
-        FIELD(SPicUnit, Type),       FIELD(SPicUnit, PicIndex),    FIELD(SPicUnit, Properties),
-        FIELD(SPicUnit, Name),       FIELD(SPicUnit, Url),         FIELD(SPicUnit, ImgStatus)};
+        FIELD(SPicUnit, GoodsId), FIELD(SPicUnit, PicServerId), FIELD(SPicUnit, PicClientId),
+        FIELD(SPicUnit, Type),    FIELD(SPicUnit, PicIndex),    FIELD(SPicUnit, Properties),
+        FIELD(SPicUnit, Name),    FIELD(SPicUnit, Url),         FIELD(SPicUnit, ImgStatus)};
     return fields;
 }
 
 const CFieldTable<SVideoUnit>& VideoUnitFields() {
-    static const CFieldTable<SVideoUnit> fields{
-        FIELD(SVideoUnit, GoodsId),  FIELD(SVideoUnit, VideoServerId),    FIELD(SVideoUnit, VideoClientId),
-        FIELD(SVideoUnit, VideoId),  FIELD(SVideoUnit, VideoURL),         FIELD(SVideoUnit, VideoPreviewName),
-        FIELD(SVideoUnit, VideoStatus)};
+    static const CFieldTable<SVideoUnit> fields{FIELD(SVideoUnit, GoodsId),       FIELD(SVideoUnit, VideoServerId),
+                                                FIELD(SVideoUnit, VideoClientId), FIELD(SVideoUnit, VideoId),
+                                                FIELD(SVideoUnit, VideoURL),      FIELD(SVideoUnit, VideoPreviewName),
+                                                FIELD(SVideoUnit, VideoStatus)};
     return fields;
 }
 
 const CFieldTable<SSkuUnit>& SkuUnitFields() {
-    static const CFieldTable<SSkuUnit> fields{
-        FIELD(SSkuUnit, Id),         FIELD(SSkuUnit, GoodsId), FIELD(SSkuUnit, Quantity),
-        FIELD(SSkuUnit, Price),      FIELD(SSkuUnit, Properties), FIELD(SSkuUnit, Outcode),
-        FIELD(SSkuUnit, Extension),  FIELD(SSkuUnit, Properties_name)};
+    static const CFieldTable<SSkuUnit> fields{FIELD(SSkuUnit, Id),         FIELD(SSkuUnit, GoodsId),
+                                              FIELD(SSkuUnit, Quantity),   FIELD(SSkuUnit, Price),
+                                              FIELD(SSkuUnit, Properties), FIELD(SSkuUnit, Outcode),
+                                              FIELD(SSkuUnit, Extension),  FIELD(SSkuUnit, Properties_name)};
     return fields;
 }
 
 const CFieldTable<SUserInfo>& UserInfoFields() {
     static const CFieldTable<SUserInfo> fields{
-        FIELD(SUserInfo, UserName),     FIELD(SUserInfo, UserType),          FIELD(SUserInfo, PicCount),
-        FIELD(SUserInfo, PicSize),      FIELD(SUserInfo, SkuPicCount),       FIELD(SUserInfo, SkuPicSize),
-        FIELD(SUserInfo, RepostLevel),  FIELD(SUserInfo, Is_Service_W_Shop), FIELD(SUserInfo, MediaSupport),
-        FIELD(SUserInfo, promotedType_), FIELD(SUserInfo, FastDeliver_),     FIELD(SUserInfo, VerticalMarket),
+        FIELD(SUserInfo, UserName),      FIELD(SUserInfo, UserType),          FIELD(SUserInfo, PicCount),
+        FIELD(SUserInfo, PicSize),       FIELD(SUserInfo, SkuPicCount),       FIELD(SUserInfo, SkuPicSize),
+        FIELD(SUserInfo, RepostLevel),   FIELD(SUserInfo, Is_Service_W_Shop), FIELD(SUserInfo, MediaSupport),
+        FIELD(SUserInfo, promotedType_), FIELD(SUserInfo, FastDeliver_),      FIELD(SUserInfo, VerticalMarket),
         FIELD(SUserInfo, DbNum)};
     return fields;
 }
 
 const CFieldTable<CategoryPropertyRecord>& CategoryPropertyFields() {
     static const CFieldTable<CategoryPropertyRecord> fields{
-        FIELD(CategoryPropertyRecord, CategoryId),     FIELD(CategoryPropertyRecord, PropertyId),
-        FIELD(CategoryPropertyRecord, AliasName),      FIELD(CategoryPropertyRecord, Required),
-        FIELD(CategoryPropertyRecord, MultiSelect),    FIELD(CategoryPropertyRecord, SortOrder),
-        FIELD(CategoryPropertyRecord, KeyProperty),    FIELD(CategoryPropertyRecord, SellProperty),
-        FIELD(CategoryPropertyRecord, ParentId),       FIELD(CategoryPropertyRecord, ParentValueId),
-        FIELD(CategoryPropertyRecord, AllowPic),       FIELD(CategoryPropertyRecord, CustomerRename),
-        FIELD(CategoryPropertyRecord, IsEnumProp),     FIELD(CategoryPropertyRecord, IsInputProp),
+        FIELD(CategoryPropertyRecord, CategoryId),   FIELD(CategoryPropertyRecord, PropertyId),
+        FIELD(CategoryPropertyRecord, AliasName),    FIELD(CategoryPropertyRecord, Required),
+        FIELD(CategoryPropertyRecord, MultiSelect),  FIELD(CategoryPropertyRecord, SortOrder),
+        FIELD(CategoryPropertyRecord, KeyProperty),  FIELD(CategoryPropertyRecord, SellProperty),
+        FIELD(CategoryPropertyRecord, ParentId),     FIELD(CategoryPropertyRecord, ParentValueId),
+        FIELD(CategoryPropertyRecord, AllowPic),     FIELD(CategoryPropertyRecord, CustomerRename),
+        FIELD(CategoryPropertyRecord, IsEnumProp),   FIELD(CategoryPropertyRecord, IsInputProp),
         FIELD(CategoryPropertyRecord, ChildTemplate)};
     return fields;
 }
 
 const CFieldTable<CategoryPropertyValueRecord>& CategoryPropertyValueFields() {
     static const CFieldTable<CategoryPropertyValueRecord> fields{
-        FIELD(CategoryPropertyValueRecord, CategoryId),    FIELD(CategoryPropertyValueRecord, PropertyId),
-        FIELD(CategoryPropertyValueRecord, ValueId),       FIELD(CategoryPropertyValueRecord, SortOrder),
-        FIELD(CategoryPropertyValueRecord, BusinessBrand), FIELD(CategoryPropertyValueRecord, ValueName),
+        FIELD(CategoryPropertyValueRecord, CategoryId),     FIELD(CategoryPropertyValueRecord, PropertyId),
+        FIELD(CategoryPropertyValueRecord, ValueId),        FIELD(CategoryPropertyValueRecord, SortOrder),
+        FIELD(CategoryPropertyValueRecord, BusinessBrand),  FIELD(CategoryPropertyValueRecord, ValueName),
         FIELD(CategoryPropertyValueRecord, ValueName_Alias)};
     return fields;
 }
 
 const CFieldTable<SPropertyValueRelation>& PropertyValueRelationFields() {
     static const CFieldTable<SPropertyValueRelation> fields{
-        FIELD(SPropertyValueRelation, CategoryId),         FIELD(SPropertyValueRelation, SPUId),
-        FIELD(SPropertyValueRelation, Properties),         FIELD(SPropertyValueRelation, AffectedProperties),
-        FIELD(SPropertyValueRelation, Description),        FIELD(SPropertyValueRelation, SPUTitle)};
+        FIELD(SPropertyValueRelation, CategoryId),  FIELD(SPropertyValueRelation, SPUId),
+        FIELD(SPropertyValueRelation, Properties),  FIELD(SPropertyValueRelation, AffectedProperties),
+        FIELD(SPropertyValueRelation, Description), FIELD(SPropertyValueRelation, SPUTitle)};
     return fields;
 }
 

@@ -96,7 +96,8 @@ QString CUserDB::GetPicNames(const QString& goodsId) {
     statement.ParamByName(QStringLiteral("GoodsId")).BindString(goodsId);
     statement.Execute();
     QString names;
-    userdb::ForEachRow(statement, [&](const SQLite3Statement& row) { names += ColumnText(row, QStringLiteral("Name")); });
+    userdb::ForEachRow(statement,
+                       [&](const SQLite3Statement& row) { names += ColumnText(row, QStringLiteral("Name")); });
     return names;
 }
 
@@ -173,7 +174,7 @@ void CUserDB::DeletePicUnits(const QStringList& goodsIds) {
 }
 
 int32_t CUserDB::SavePicUnitByIndex(const std::vector<int64_t>& rowIds, const std::vector<SGoodsRecord>& records,
-                                   const std::vector<SMainPicChange>& changes) {
+                                    const std::vector<SMainPicChange>& changes) {
     SQLite3Database db = GetThreadConnection();
     SQLite3Statement lookup = db.Prepare(QString::fromUtf16(kMainPicLookup));
     SQLite3Statement update = db.Prepare(QString::fromUtf16(kMainPicUpdate));

@@ -19,8 +19,8 @@ struct CodecFile {
     bool mainDatabase;
 };
 
-constexpr size_t kRealFileOffset = (sizeof(CodecFile) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-                                   alignof(std::max_align_t);
+constexpr size_t kRealFileOffset =
+    (sizeof(CodecFile) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
 
 sqlite3_vfs g_codecVfs{};
 
@@ -92,9 +92,7 @@ int CodecFileControl(sqlite3_file* file, int op, void* argument) {
     return Real(file)->pMethods->xFileControl(Real(file), op, argument);
 }
 int CodecSectorSize(sqlite3_file* file) { return Real(file)->pMethods->xSectorSize(Real(file)); }
-int CodecDeviceCharacteristics(sqlite3_file* file) {
-    return Real(file)->pMethods->xDeviceCharacteristics(Real(file));
-}
+int CodecDeviceCharacteristics(sqlite3_file* file) { return Real(file)->pMethods->xDeviceCharacteristics(Real(file)); }
 
 // Version 1: no shared memory (so no WAL) and no xFetch (so no memory-mapped reads past xRead).
 const sqlite3_io_methods kCodecMethods = {
@@ -111,7 +109,12 @@ const sqlite3_io_methods kCodecMethods = {
     CodecFileControl,
     CodecSectorSize,
     CodecDeviceCharacteristics,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 // ---- the file layer: opening wraps, everything else goes to the default layer ----

@@ -18,8 +18,7 @@ const char16_t kOpenProbe[] = u"select * from sqlite_master limit 1";
 
 SQLite3Database::SQLite3Database() : DatabaseRef(new SQLite3DatabaseHandle()) {}
 
-SQLite3Database::SQLite3Database(const QString& path, int32_t busyRetryCount, int32_t busySleepMs)
-    : SQLite3Database() {
+SQLite3Database::SQLite3Database(const QString& path, int32_t busyRetryCount, int32_t busySleepMs) : SQLite3Database() {
     if (!path.isNull())
         Open(path, busyRetryCount, busySleepMs);
 }

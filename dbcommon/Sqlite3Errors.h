@@ -23,8 +23,8 @@ QString TextArg(const QString& text);
 
 // The same for a bind whose value must not be shown: the value's conversion (the `valueOrdinal`-th,
 // counted from 0) becomes "%s" and `values` carries the mask in its place.
-[[noreturn]] void RaiseDbErrorMasked(int32_t line, const char16_t* code, DatabaseText key,
-                                     const QString& sqliteMessage, int valueOrdinal, XArgs values);
+[[noreturn]] void RaiseDbErrorMasked(int32_t line, const char16_t* code, DatabaseText key, const QString& sqliteMessage,
+                                     int valueOrdinal, XArgs values);
 
 // `format` with its n-th conversion (counted from 0, "%%" not counted) replaced by `replacement`;
 // unchanged when it has fewer conversions.

@@ -114,7 +114,8 @@ int SQLite3DatabaseHandle::SetBusyHandler(int32_t retryCount, int32_t sleepMs) {
     const bool install = retryCount != 0 && sleepMs != 0;
     if (!m_db)
         return SQLITE_MISUSE;
-    return sqlite3_busy_handler(m_db, install ? &SQLite3DatabaseHandle::BusyHandler : nullptr, install ? this : nullptr);
+    return sqlite3_busy_handler(m_db, install ? &SQLite3DatabaseHandle::BusyHandler : nullptr,
+                                install ? this : nullptr);
 }
 
 int SQLite3DatabaseHandle::BusyHandler(void* handle, int priorCalls) {

@@ -20,12 +20,12 @@ constexpr int kBoundValueOrdinal = 2;
 
 // ---- binding one value ----
 
-#define SQLITE3XX_BIND_FAILED(code, key, valueArg)                                                                 \
-    do {                                                                                                           \
-        const QString name = TextArg(handle.ParameterName(index));                                                 \
-        if (handle.SensitiveValues)                                                                                \
-            RaiseDbErrorMasked(__LINE__, code, &SDatabase::key, handle.ErrorMessage(result), kBoundValueOrdinal,  \
-                               {index, name, MaskSecret(QString()), result});                                      \
+#define SQLITE3XX_BIND_FAILED(code, key, valueArg)                                                                   \
+    do {                                                                                                             \
+        const QString name = TextArg(handle.ParameterName(index));                                                   \
+        if (handle.SensitiveValues)                                                                                  \
+            RaiseDbErrorMasked(__LINE__, code, &SDatabase::key, handle.ErrorMessage(result), kBoundValueOrdinal,     \
+                               {index, name, MaskSecret(QString()), result});                                        \
         RaiseDbError(__LINE__, code, &SDatabase::key, handle.ErrorMessage(result), {index, name, valueArg, result}); \
     } while (false)
 
@@ -156,8 +156,8 @@ int32_t SQLite3Statement::Execute() {
     if (m_executed) {
         const int result = handle->Reset();
         if (IsSqliteFailure(result))
-            RaiseDbError(__LINE__, u"DBERR_DATASET_RESETING", &SDatabase::DatasetReseting,
-                         handle->ErrorMessage(result), {result});
+            RaiseDbError(__LINE__, u"DBERR_DATASET_RESETING", &SDatabase::DatasetReseting, handle->ErrorMessage(result),
+                         {result});
     }
     const int result = handle->Step();
     m_executed = true;

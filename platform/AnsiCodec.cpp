@@ -106,16 +106,15 @@ QByteArray ToAnsi(const QString& text) {
         }
         return 2;
     };
-    return Convert(ToAnsiHandle(), reinterpret_cast<const char*>(text.utf16()),
-                   static_cast<size_t>(text.size()) * 2, QByteArray("?"), characterSize);
+    return Convert(ToAnsiHandle(), reinterpret_cast<const char*>(text.utf16()), static_cast<size_t>(text.size()) * 2,
+                   QByteArray("?"), characterSize);
 }
 
 QString FromAnsi(const char* data, qsizetype size) {
     if (size <= 0)
         return QString();
-    const QByteArray utf16 =
-        Convert(FromAnsiHandle(), data, static_cast<size_t>(size), QByteArray("?\0", 2),
-                [](const char*, size_t) -> size_t { return 1; });
+    const QByteArray utf16 = Convert(FromAnsiHandle(), data, static_cast<size_t>(size), QByteArray("?\0", 2),
+                                     [](const char*, size_t) -> size_t { return 1; });
     return QString(reinterpret_cast<const QChar*>(utf16.constData()), utf16.size() / 2);
 }
 

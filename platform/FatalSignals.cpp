@@ -46,7 +46,7 @@ bool InstallFatalSignalHandler(FatalSignalHandler handler) {
     EnsureAlternateStack();
     g_handler.store(handler);
 
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = DispatchFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     // A second fatal signal while the handler runs would re-enter it; blocked, a fault inside the
@@ -71,7 +71,7 @@ void RestoreFatalSignalActions() {
 }
 
 void PassOnToDefaultHandling(int signal) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);

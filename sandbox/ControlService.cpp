@@ -46,9 +46,8 @@ void RegisterControlService(SandboxServer& server, std::function<void()> shutdow
     http.Post("/__control/faults", Action([&ctx](const httplib::Request& req, httplib::Response& res) {
                   Answer(res, {{"id", ctx.faults.Add(Body(req))}});
               }));
-    http.Get("/__control/faults", Action([&ctx](const httplib::Request&, httplib::Response& res) {
-                 Answer(res, ctx.faults.List());
-             }));
+    http.Get("/__control/faults",
+             Action([&ctx](const httplib::Request&, httplib::Response& res) { Answer(res, ctx.faults.List()); }));
     http.Post("/__control/faults/clear", Action([&ctx](const httplib::Request&, httplib::Response& res) {
                   ctx.faults.Clear();
                   Answer(res, {{"ok", true}});
@@ -77,9 +76,8 @@ void RegisterControlService(SandboxServer& server, std::function<void()> shutdow
     http.Get("/__control/checkcode", Action([&ctx](const httplib::Request&, httplib::Response& res) {
                  Answer(res, {{"code", ctx.market.Locked([](MarketState& state) { return state.lastCheckCode; })}});
              }));
-    http.Get("/__control/requests", Action([&ctx](const httplib::Request&, httplib::Response& res) {
-                 Answer(res, ctx.log.List());
-             }));
+    http.Get("/__control/requests",
+             Action([&ctx](const httplib::Request&, httplib::Response& res) { Answer(res, ctx.log.List()); }));
     http.Post("/__control/requests/clear", Action([&ctx](const httplib::Request&, httplib::Response& res) {
                   ctx.log.Clear();
                   Answer(res, {{"ok", true}});

@@ -14,9 +14,12 @@ struct KindName {
 };
 
 constexpr KindName kKinds[] = {
-    {FaultKind::HttpStatus, "http_status"},   {FaultKind::Delay, "delay"},
-    {FaultKind::ErrorAnswer, "error_answer"}, {FaultKind::BadSignature, "bad_signature"},
-    {FaultKind::BadContainerSign, "bad_container_sign"}, {FaultKind::LoginAnswer, "login_answer"},
+    {FaultKind::HttpStatus, "http_status"},
+    {FaultKind::Delay, "delay"},
+    {FaultKind::ErrorAnswer, "error_answer"},
+    {FaultKind::BadSignature, "bad_signature"},
+    {FaultKind::BadContainerSign, "bad_container_sign"},
+    {FaultKind::LoginAnswer, "login_answer"},
 };
 
 void RequireField(const json& script, const char* key, bool (json::*isType)() const noexcept, const char* what) {

@@ -111,8 +111,7 @@ bool NeedsCheckCode(const Member& member, const SandboxSettings& settings) {
 }
 
 // A passed login: the browser gets a cookie that the session container recognises.
-void GrantLogin(MarketState& state, const SandboxSettings& settings, const Member& member,
-                httplib::Response& res) {
+void GrantLogin(MarketState& state, const SandboxSettings& settings, const Member& member, httplib::Response& res) {
     DropExpired(state.logins);
     const std::string cookie = RandomHex(16);
     state.logins[cookie] = Expiring{member.nick, NowSeconds() + settings.sessionLifetimeSeconds};

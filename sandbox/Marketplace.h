@@ -21,7 +21,7 @@ struct Member {
     std::string nick;       // UTF-8, as the data file spells it
     std::string loginHash;  // 32 lower-case hex digits, the hash the client sends with its ticket
     int64_t userId = 0;
-    nlohmann::json user;    // the member's user record as the user method answers it
+    nlohmann::json user;  // the member's user record as the user method answers it
     bool checkCodeRequired = false;
     bool loginProtection = false;  // a right password still needs the second verification
     bool certificate = false;      // the automatic (hidden) second verification succeeds
@@ -56,10 +56,10 @@ struct Expiring {
 
 struct MarketState {
     MarketData data;
-    std::map<std::string, Expiring> sessions;      // session id -> member
-    std::map<std::string, Expiring> logins;        // login cookie -> member whose login just passed
-    std::map<std::string, int64_t> timestamps;     // login timestamp issued -> expiry
-    std::map<std::string, std::string> checkCodes; // check-code cookie -> code shown in its picture
+    std::map<std::string, Expiring> sessions;       // session id -> member
+    std::map<std::string, Expiring> logins;         // login cookie -> member whose login just passed
+    std::map<std::string, int64_t> timestamps;      // login timestamp issued -> expiry
+    std::map<std::string, std::string> checkCodes;  // check-code cookie -> code shown in its picture
     std::string lastCheckCode;
     std::map<std::string, Expiring> verifyTokens;  // second-verification token -> member
     int64_t nextPictureId = 1;

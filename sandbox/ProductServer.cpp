@@ -74,9 +74,7 @@ struct ProductServer::Connection {
     bool loggedIn = false;
     uint32_t sequence = 0;
 
-    const Aes256Ecb& SendCipher() const {
-        return sessionCipher && sessionConfirmed ? *sessionCipher : initialCipher;
-    }
+    const Aes256Ecb& SendCipher() const { return sessionCipher && sessionConfirmed ? *sessionCipher : initialCipher; }
 };
 
 ProductServer::ProductServer(Options options) : m_options(std::move(options)) {}
@@ -95,7 +93,8 @@ bool ProductServer::OpenListener() {
     address.sin_family = AF_INET;
     address.sin_port = htons(m_port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_listener, 64) != 0) {
+    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_listener, 64) != 0) {
         ::close(m_listener);
         m_listener = -1;
         return false;
@@ -243,8 +242,9 @@ bool ProductServer::ProcessInput(Connection& connection) {
     if (connection.framing == Framing::Unknown) {
         if (connection.input.size() < 2)
             return true;
-        connection.framing = uint8_t(connection.input[0]) == 19 && uint8_t(connection.input[1]) == 1 ? Framing::Encrypted
-                                                                                                     : Framing::Plain;
+        connection.framing = uint8_t(connection.input[0]) == 19 && uint8_t(connection.input[1]) == 1
+                                 ? Framing::Encrypted
+                                 : Framing::Plain;
     }
     for (;;) {
         std::string pdu;
@@ -270,7 +270,8 @@ bool ProductServer::ProcessInput(Connection& connection) {
                 DecodeHeader(connection.input.data(), header);
                 connection.input.erase(0, kFrameHeaderSize);
                 connection.headerRead = true;
-                if (header.packageSize > m_options.maxPackageBytes || header.sizeBeforeCompress > m_options.maxPackageBytes ||
+                if (header.packageSize > m_options.maxPackageBytes ||
+                    header.sizeBeforeCompress > m_options.maxPackageBytes ||
                     header.sizeAfterCompress > m_options.maxPackageBytes) {
                     ++m_badFrames;
                     return false;
@@ -406,7 +407,8 @@ bool ProductServer::ProcessFrame(Connection& connection, const std::string& pdu)
 void ProductServer::SendPdu(Connection& connection, uint32_t type, const std::string& body, uint32_t ackSequence) {
     const uint32_t sequence = type == kAck ? ackSequence : ++connection.sequence;
     const std::string pdu = WireWriter().U32(type).U32(sequence).Bytes() + body;
-    if (connection.framing == Connection::Framing::Encrypted && connection.sessionCipher && !connection.sessionConfirmed) {
+    if (connection.framing == Connection::Framing::Encrypted && connection.sessionCipher &&
+        !connection.sessionConfirmed) {
         connection.held.push_back(pdu);
         return;
     }
@@ -581,12 +583,14 @@ std::string ProductServer::RunCommandChecked(const std::string& line) {
         for (const auto& connection : m_connections)
             open += connection->fd >= 0 ? 1 : 0;
         std::ostringstream text;
-        text << "ok connections=" << open << " accepted=" << m_accepted << " logins=" << m_logins << " logouts=" << m_logouts
-             << " keepalives=" << m_keepAlives << " requests=" << m_requests << " badframes=" << m_badFrames;
+        text << "ok connections=" << open << " accepted=" << m_accepted << " logins=" << m_logins
+             << " logouts=" << m_logouts << " keepalives=" << m_keepAlives << " requests=" << m_requests
+             << " badframes=" << m_badFrames;
         return text.str();
     }
     if (command == "reset") {
-        for (const char* step : {"silent off", "listen", "login-result auto", "servertime now", "token", "drop", "clear"}) {
+        for (const char* step :
+             {"silent off", "listen", "login-result auto", "servertime now", "token", "drop", "clear"}) {
             const std::string reply = RunCommandChecked(step);
             if (reply.rfind("ok", 0) != 0)
                 return reply;

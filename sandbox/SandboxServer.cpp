@@ -49,7 +49,9 @@ httplib::Server::Handler SandboxServer::Wrap(RouteHandler handler) {
     };
 }
 
-void SandboxServer::Get(const std::string& pattern, RouteHandler handler) { m_http.Get(pattern, Wrap(std::move(handler))); }
+void SandboxServer::Get(const std::string& pattern, RouteHandler handler) {
+    m_http.Get(pattern, Wrap(std::move(handler)));
+}
 
 void SandboxServer::Post(const std::string& pattern, RouteHandler handler) {
     m_http.Post(pattern, Wrap(std::move(handler)));

@@ -43,8 +43,8 @@ std::string HexUpper(std::string_view raw) { return Hex(raw, "0123456789ABCDEF")
 
 std::string Base64(std::string_view raw) {
     std::vector<unsigned char> out(4 * ((raw.size() + 2) / 3) + 1);
-    const int n = EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(raw.data()),
-                                  static_cast<int>(raw.size()));
+    const int n =
+        EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(raw.data()), static_cast<int>(raw.size()));
     return std::string(reinterpret_cast<const char*>(out.data()), static_cast<size_t>(n));
 }
 

@@ -87,7 +87,8 @@ std::string ScriptSafe(const json& value) {
 }
 
 std::string Page(const std::optional<json>& outcome, const VerifyRequest& r) {
-    const json request = {{"nick", r.nick}, {"type", r.type}, {"priority", r.priority}, {"time", r.time}, {"sign", r.sign}};
+    const json request = {
+        {"nick", r.nick}, {"type", r.type}, {"priority", r.priority}, {"time", r.time}, {"sign", r.sign}};
     std::string html =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>安全校验</title>\n"
         "<style>body{font:14px sans-serif;margin:16px}#form{display:none}</style></head>\n<body>\n";
@@ -151,7 +152,8 @@ void RegisterTwiceVerifyPage(SandboxServer& server) {
         detail["nick"] = r.nick;
         detail["priority"] = r.priority;
         const json outcome = Verify(ctx, r, true).value_or(Failure("验证方式无效"));
-        res.set_content(outcome.dump(-1, ' ', false, json::error_handler_t::replace), "application/json; charset=utf-8");
+        res.set_content(outcome.dump(-1, ' ', false, json::error_handler_t::replace),
+                        "application/json; charset=utf-8");
     });
 }
 

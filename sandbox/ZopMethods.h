@@ -62,7 +62,7 @@ struct ZopCall {
     bool Has(const std::string& name) const { return params.count(name) != 0; }
     std::string Param(const std::string& name) const;  // empty when absent
     std::string RequireParam(const std::string& name) const;
-    std::optional<int64_t> Int64Param(const std::string& name) const;  // throws InvalidArgument on a non-number
+    std::optional<int64_t> Int64Param(const std::string& name) const;   // throws InvalidArgument on a non-number
     const UploadedFile* File(const std::string& preferredField) const;  // that field, else the only file
 };
 

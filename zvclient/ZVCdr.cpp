@@ -14,8 +14,7 @@ CZVInputCDR::CZVInputCDR(const ACE_Message_Block* block) : m_block(block) {
     }
 }
 
-CZVInputCDR::CZVInputCDR(const char* data, std::size_t size)
-    : m_position(data), m_left(size), m_remaining(size) {}
+CZVInputCDR::CZVInputCDR(const char* data, std::size_t size) : m_position(data), m_left(size), m_remaining(size) {}
 
 bool CZVInputCDR::ReadBytes(void* out, std::size_t size) {
     if (!m_good || size > m_remaining) {

@@ -153,7 +153,8 @@ void CZVConnBase::OnReceive(ACE_Message_Block* chunk, const CZVTransportRef&) {
 }
 
 void CZVConnBase::OnDisconnect(int reason, const CZVTransportRef& transport) {
-    ZV_LOG_INFO(this, "CZVConnBase::OnDisconnect: nReason=" << reason << " pTransport=" << static_cast<const void*>(transport.Get()));
+    ZV_LOG_INFO(this, "CZVConnBase::OnDisconnect: nReason=" << reason << " pTransport="
+                                                            << static_cast<const void*>(transport.Get()));
     CZVRef<CZVConnBase> self(this);
     m_state = kDisconnected;
     m_transport.Reset();
@@ -162,9 +163,10 @@ void CZVConnBase::OnDisconnect(int reason, const CZVTransportRef& transport) {
 }
 
 void CZVConnBase::OnSend(const CZVTransportRef& transport) {
-    ZV_LOG_INFO(this, "CZVConnBase::OnSend: pTransport=" << static_cast<const void*>(transport.Get()) << " size=" << m_pending
-                                                         << " m_sizeToBuffer=" << m_sizeToBuffer << " m_sizeHaveBeenSent="
-                                                         << m_sizeHaveBeenSent << " m_dataSizeSent=" << m_dataSizeSent);
+    ZV_LOG_INFO(this, "CZVConnBase::OnSend: pTransport=" << static_cast<const void*>(transport.Get()) << " size="
+                                                         << m_pending << " m_sizeToBuffer=" << m_sizeToBuffer
+                                                         << " m_sizeHaveBeenSent=" << m_sizeHaveBeenSent
+                                                         << " m_dataSizeSent=" << m_dataSizeSent);
     if (m_state.load() != kDisconnected)
         m_state = kOpen;
     SendData_i();

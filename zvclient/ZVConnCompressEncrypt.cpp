@@ -156,8 +156,8 @@ ZVBlockPtr CZVConnWithCompressAndEncrypt::ProduceAPackage() {
     }
 
     if (package.size() < header.sizeBeforeCompress) {
-        ZV_LOG_ERROR("CZVConnWithCompressAndEncrypt::ProduceAPackage: returnPkgSize=" << package.size()
-                     << " sizeBeforeCompress=" << header.sizeBeforeCompress);
+        ZV_LOG_ERROR("CZVConnWithCompressAndEncrypt::ProduceAPackage: returnPkgSize="
+                     << package.size() << " sizeBeforeCompress=" << header.sizeBeforeCompress);
         FailConnection_i();
         return nullptr;
     }

@@ -16,11 +16,13 @@ std::string ZVAddressText(const ACE_INET_Addr& address) {
 CZVConnectorHandler::CZVConnectorHandler(ACE_Reactor* reactor)
     : ACE_Connector<CZVTransportHandler, ACE_SOCK_Connector>(reactor, 0) {}
 
-int CZVConnectorHandler::Connect(CZVTransportRef& transport, const ACE_INET_Addr& address, const ACE_Time_Value& timeout) {
+int CZVConnectorHandler::Connect(CZVTransportRef& transport, const ACE_INET_Addr& address,
+                                 const ACE_Time_Value& timeout) {
     auto* handler = new CZVTransportHandler(1);
     CZVTransportRef attempt(handler);  // a failed attempt's transport goes with this reference
-    const ACE_Synch_Options options =
-        timeout > ACE_Time_Value::zero ? ACE_Synch_Options(ACE_Synch_Options::USE_TIMEOUT, timeout) : ACE_Synch_Options::defaults;
+    const ACE_Synch_Options options = timeout > ACE_Time_Value::zero
+                                          ? ACE_Synch_Options(ACE_Synch_Options::USE_TIMEOUT, timeout)
+                                          : ACE_Synch_Options::defaults;
     CZVTransportHandler* connecting = handler;
     const int result = connect(connecting, address, options, ACE_sap_any_cast(const ACE_INET_Addr&), 0, O_RDWR);
     if (result != 0)

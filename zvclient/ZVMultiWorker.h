@@ -51,7 +51,9 @@ public:
     int SetOption(int option, const std::string& value) override;
 
     int SendDataHere(ACE_Message_Block* message) { return CZVConnWithCompressAndEncrypt::SendData(message); }
-    int SetOptionHere(int option, const std::string& value) { return CZVConnWithCompressAndEncrypt::SetOption(option, value); }
+    int SetOptionHere(int option, const std::string& value) {
+        return CZVConnWithCompressAndEncrypt::SetOption(option, value);
+    }
 
 private:
     CZVThread* m_pZVThread;

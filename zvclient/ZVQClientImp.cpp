@@ -116,9 +116,7 @@ CZVFileName::CZVFileName(const std::string& path) {
     }
 }
 
-CZVQClientImp::CZVQClientImp() : m_mainThread(std::make_unique<CMainThread>()) {
-    m_mainThread->Start();
-}
+CZVQClientImp::CZVQClientImp() : m_mainThread(std::make_unique<CMainThread>()) { m_mainThread->Start(); }
 
 CZVQClientImp::~CZVQClientImp() {
     // The framework's threads must be done with the client before any member goes: drop the connection
@@ -143,8 +141,8 @@ void CZVQClientImp::Teardown_i() {
 
 int32_t CZVQClientImp::Initialize(IZVQClientSink* pSink, const std::string& ipAndport, bool plainFraming, bool log) {
     std::lock_guard<std::recursive_mutex> api(m_apiLock);
-    ZV_LOG_INFO(this, "CZVQClientImp::Initialize: pSink=" << static_cast<const void*>(pSink) << " ipAndport=" << ipAndport
-                                                          << " status=" << Status());
+    ZV_LOG_INFO(this, "CZVQClientImp::Initialize: pSink=" << static_cast<const void*>(pSink)
+                                                          << " ipAndport=" << ipAndport << " status=" << Status());
     m_log = log;
     m_encrypt = !plainFraming;
     const int32_t status = Status();
@@ -183,7 +181,8 @@ int CZVQClientImp::Connect_i() {
         address = m_serverAddress;
     }
     CZVTransportRef transport;
-    const int result = m_connector->Connect(transport, address, CZVTimer::Milliseconds(ZVFrameworkSettings().connectTimeoutMs));
+    const int result =
+        m_connector->Connect(transport, address, CZVTimer::Milliseconds(ZVFrameworkSettings().connectTimeoutMs));
     if (result != 0)
         return result;
     m_reconnectTimer.Cancel();
@@ -314,7 +313,8 @@ void CZVQClientImp::HandleGetTokenRsp(CPduGetTokenRsp* pdu) {
 
 void CZVQClientImp::HandleLoginRsp(CPduLoginRsp* pdu) {
     const int result = int(pdu->m_result);
-    ZV_LOG_INFO(this, "CZVQClientImp::HandleLoginRsp: m_pSink=" << static_cast<const void*>(m_pSink.load()) << " result=" << result);
+    ZV_LOG_INFO(this, "CZVQClientImp::HandleLoginRsp: m_pSink=" << static_cast<const void*>(m_pSink.load())
+                                                                << " result=" << result);
     if (result != 0) {
         SetStatus(kZVQIdle);
         Disconnect_i();

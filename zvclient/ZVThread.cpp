@@ -110,7 +110,8 @@ ACE_THR_FUNC_RETURN CZVThread::ThreadEntry(void* self) {
 
 int CZVThread::Start() {
     ACE_thread_t id{};
-    const int result = ACE_Thread::spawn(&CZVThread::ThreadEntry, this, THR_NEW_LWP | THR_JOINABLE, &id, &m_threadHandle);
+    const int result =
+        ACE_Thread::spawn(&CZVThread::ThreadEntry, this, THR_NEW_LWP | THR_JOINABLE, &id, &m_threadHandle);
     if (result == 0) {
         m_threadId = id;
         m_started = true;

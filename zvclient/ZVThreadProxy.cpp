@@ -142,7 +142,8 @@ CZVClientThreadProxy::~CZVClientThreadProxy() {
     m_inner.Reset();
 }
 
-int CZVClientThreadProxy::Connect(CZVTransportRef& transport, const ACE_INET_Addr& address, const ACE_Time_Value& timeout) {
+int CZVClientThreadProxy::Connect(CZVTransportRef& transport, const ACE_INET_Addr& address,
+                                  const ACE_Time_Value& timeout) {
     const int result = SendToWorker(new CConnectMsgSW(this, address, timeout));
     if (result != 0) {
         ZV_LOG_WARNING("CZVClientThreadProxy::Connect: fail, rv=" << result);
@@ -176,7 +177,9 @@ int CZVConnThreadProxy::SendData(ACE_Message_Block* message) {
     return SendToWorker(new CSendDataMsgSW(this, ZVCopyForThreadHop(message)));
 }
 
-int CZVConnThreadProxy::SetOption(int option, const std::string& value) { return m_inner ? m_inner->SetOption(option, value) : -1; }
+int CZVConnThreadProxy::SetOption(int option, const std::string& value) {
+    return m_inner ? m_inner->SetOption(option, value) : -1;
+}
 
 int CZVConnThreadProxy::ReservedOption(int option, const std::string& value) {
     return m_inner ? m_inner->ReservedOption(option, value) : -1;

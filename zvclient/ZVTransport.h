@@ -26,9 +26,9 @@ using CZVTransportRef = CZVRef<IZVTransport>;
 
 // Reasons given with a loss.
 enum EZVDisconnectReason {
-    kZVReasonNone = 0,        // dropped by the owner
-    kZVReasonSocketLost = -1, // the peer closed the socket or a read failed
-    kZVReasonBadFrame = -2,   // the peer sent what cannot be cut, decrypted, inflated or checked
+    kZVReasonNone = 0,         // dropped by the owner
+    kZVReasonSocketLost = -1,  // the peer closed the socket or a read failed
+    kZVReasonBadFrame = -2,    // the peer sent what cannot be cut, decrypted, inflated or checked
 };
 
 class IZVTransportSink {

@@ -26,7 +26,8 @@ bool WouldBlock(int error) { return error == EWOULDBLOCK || error == EAGAIN || e
 }  // namespace
 
 CZVTransportHandler::CZVTransportHandler(int client)
-    : ACE_Svc_Handler<ACE_SOCK_Stream, ACE_NULL_SYNCH>(nullptr, nullptr, ACE_Reactor::instance()), m_client(client != 0) {
+    : ACE_Svc_Handler<ACE_SOCK_Stream, ACE_NULL_SYNCH>(nullptr, nullptr, ACE_Reactor::instance()),
+      m_client(client != 0) {
     ZV_LOG_INFO(this, "CZVTransportHandler::CZVTransportHandler: ");
 }
 
@@ -61,8 +62,8 @@ int CZVTransportHandler::OpenWithSink(IZVTransportSink* sink) {
     m_sink = sink;
     CZVThread* thread = CZVThreadManager::Instance()->GetCurrentThread();
     reactor(thread ? thread->Reactor() : ACE_Reactor::instance());
-    ZV_LOG_INFO(this, "CZVTransportHandler::OpenWithSink: register_handler: reactor=" << static_cast<const void*>(reactor())
-                                                                                     << " fd=" << get_handle());
+    ZV_LOG_INFO(this, "CZVTransportHandler::OpenWithSink: register_handler: reactor="
+                          << static_cast<const void*>(reactor()) << " fd=" << get_handle());
     reactor()->register_handler(this, ACE_Event_Handler::READ_MASK);
     return 0;
 }
@@ -186,7 +187,7 @@ int CZVTransportHandler::Close_i() {
     if (m_closed)
         return 0;
     ZV_LOG_INFO(this, "CZVTransportHandler::Close_i: remove_handler: reactor=" << static_cast<const void*>(reactor())
-                                                                              << " fd=" << get_handle());
+                                                                               << " fd=" << get_handle());
     m_closed = true;
     if (reactor() && get_handle() != ACE_INVALID_HANDLE)
         reactor()->remove_handler(this, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL);

@@ -17,11 +17,11 @@
 namespace {
 
 // ImgStatus of a value picture.
-constexpr int32_t kChosenFile = 0;   // Name is the full path of a local file the seller chose
-constexpr int32_t kUploaded = 1;     // Name is a file of the member's picture folder
-constexpr int32_t kToUpload = 2;     // the same, not uploaded yet
+constexpr int32_t kChosenFile = 0;  // Name is the full path of a local file the seller chose
+constexpr int32_t kUploaded = 1;    // Name is a file of the member's picture folder
+constexpr int32_t kToUpload = 2;    // the same, not uploaded yet
 constexpr int32_t kDeleted = 3;
-constexpr int32_t kNamedByUrl = 4;   // Name and Url given by the seller's picture space
+constexpr int32_t kNamedByUrl = 4;  // Name and Url given by the seller's picture space
 
 // Copies the chosen file into the member's picture folder under its MD5 (an existing file of that name
 // already holds these bytes) and names the picture by it. False, changing nothing, when the file cannot
@@ -67,8 +67,7 @@ void SGoodsSkuRecord::SetValuePicture(int32_t propertyId, int32_t valueId, const
     picture.Url.clear();
 }
 
-void SGoodsSkuRecord::SetValuePictureUrl(int32_t propertyId, int32_t valueId, const QString& name,
-                                         const QString& url) {
+void SGoodsSkuRecord::SetValuePictureUrl(int32_t propertyId, int32_t valueId, const QString& name, const QString& url) {
     if (name.isEmpty()) {
         MarkValuePictureDeleted(propertyId, valueId);
         return;

@@ -78,7 +78,7 @@ struct SGoodsSkuRecord : SGoodsRecord {
 
     // ---- sale properties, selection and aliases ----------------------------------------------------
 
-    void GetSaleProperties(std::vector<SSalePropertyItem>& items) const;  // replaces the list
+    void GetSaleProperties(std::vector<SSalePropertyItem>& items) const;                   // replaces the list
     void GetPropertyValues(int32_t propertyId, std::vector<SSaleValueItem>& items) const;  // appends
     bool IsPropertyValueSelected(int32_t propertyId, int32_t valueId) const;
     // Checking puts the value behind the property's other selected values.

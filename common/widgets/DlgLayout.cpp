@@ -49,14 +49,22 @@ bool IsStretched(int newSize, int stretchSize) { return stretchSize <= 0 || newS
 struct AxisValues {
     int min, max, minPos, maxPos, fixedPos, margin, fixedReference, marginReference;
 };
-constexpr AxisValues kHorizontal{CDlgLayoutItem::MinWidth,    CDlgLayoutItem::MaxWidth,
-                                 CDlgLayoutItem::MinLeft,     CDlgLayoutItem::MaxLeft,
-                                 CDlgLayoutItem::FixedLeft,   CDlgLayoutItem::RightMargin,
-                                 CDlgLayoutItem::FixedLeftReference, CDlgLayoutItem::RightReference};
-constexpr AxisValues kVertical{CDlgLayoutItem::MinHeight,   CDlgLayoutItem::MaxHeight,
-                               CDlgLayoutItem::MinTop,      CDlgLayoutItem::MaxTop,
-                               CDlgLayoutItem::FixedTop,    CDlgLayoutItem::BottomMargin,
-                               CDlgLayoutItem::FixedTopReference, CDlgLayoutItem::BottomReference};
+constexpr AxisValues kHorizontal{CDlgLayoutItem::MinWidth,
+                                 CDlgLayoutItem::MaxWidth,
+                                 CDlgLayoutItem::MinLeft,
+                                 CDlgLayoutItem::MaxLeft,
+                                 CDlgLayoutItem::FixedLeft,
+                                 CDlgLayoutItem::RightMargin,
+                                 CDlgLayoutItem::FixedLeftReference,
+                                 CDlgLayoutItem::RightReference};
+constexpr AxisValues kVertical{CDlgLayoutItem::MinHeight,
+                               CDlgLayoutItem::MaxHeight,
+                               CDlgLayoutItem::MinTop,
+                               CDlgLayoutItem::MaxTop,
+                               CDlgLayoutItem::FixedTop,
+                               CDlgLayoutItem::BottomMargin,
+                               CDlgLayoutItem::FixedTopReference,
+                               CDlgLayoutItem::BottomReference};
 
 void ApplyAxisValues(const CDlgLayoutItem& item, const AxisValues& axis, double scale, int scroll, int original,
                      int& pos, int& size) {
@@ -75,7 +83,8 @@ void ApplyAxisValues(const CDlgLayoutItem& item, const AxisValues& axis, double 
             pos = item.Value(axis.fixedPos) - scroll;
     }
     if (item.IsGiven(axis.margin)) {
-        const int reference = (item.IsGiven(axis.marginReference) ? item.Value(axis.marginReference) : original) - scroll;
+        const int reference =
+            (item.IsGiven(axis.marginReference) ? item.Value(axis.marginReference) : original) - scroll;
         size = int(reference * scale - item.Value(axis.margin) - pos);
         if (size <= 0)
             size = 0;

@@ -5,9 +5,7 @@
 
 #include <QUrl>
 
-CHtmlView::CHtmlView(QWidget* parent) : QTextBrowser(parent) {
-    setOpenExternalLinks(false);
-}
+CHtmlView::CHtmlView(QWidget* parent) : QTextBrowser(parent) { setOpenExternalLinks(false); }
 
 void CHtmlView::Navigate(const QString& url) { setSource(QUrl(url)); }
 

@@ -13,14 +13,22 @@ namespace {
 
 int ScrollCodeOf(int sliderAction) {
     switch (sliderAction) {
-    case QAbstractSlider::SliderSingleStepSub: return ScrollLineUp;
-    case QAbstractSlider::SliderSingleStepAdd: return ScrollLineDown;
-    case QAbstractSlider::SliderPageStepSub: return ScrollPageUp;
-    case QAbstractSlider::SliderPageStepAdd: return ScrollPageDown;
-    case QAbstractSlider::SliderMove: return ScrollThumbTrack;
-    case QAbstractSlider::SliderToMinimum: return ScrollTop;
-    case QAbstractSlider::SliderToMaximum: return ScrollBottom;
-    default: return ScrollEnd;
+    case QAbstractSlider::SliderSingleStepSub:
+        return ScrollLineUp;
+    case QAbstractSlider::SliderSingleStepAdd:
+        return ScrollLineDown;
+    case QAbstractSlider::SliderPageStepSub:
+        return ScrollPageUp;
+    case QAbstractSlider::SliderPageStepAdd:
+        return ScrollPageDown;
+    case QAbstractSlider::SliderMove:
+        return ScrollThumbTrack;
+    case QAbstractSlider::SliderToMinimum:
+        return ScrollTop;
+    case QAbstractSlider::SliderToMaximum:
+        return ScrollBottom;
+    default:
+        return ScrollEnd;
     }
 }
 
@@ -53,8 +61,9 @@ void CPageScroller::Attach(QWidget* page) {
         return;
     for (Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
         QScrollBar* bar = CreateWindowScrollBar(page, orientation);
-        m_connections.push_back(QObject::connect(bar, &QAbstractSlider::actionTriggered, bar,
-                                                 [this, orientation](int action) { OnBarAction(orientation, action); }));
+        m_connections.push_back(
+            QObject::connect(bar, &QAbstractSlider::actionTriggered, bar,
+                             [this, orientation](int action) { OnBarAction(orientation, action); }));
     }
 }
 
@@ -117,13 +126,24 @@ void CPageScroller::ScrollStep(Axis& axis, Qt::Orientation orientation, int code
     QScrollBar* bar = GetWindowScrollBar(m_page, orientation);
     int d = 0;
     switch (code) {
-    case ScrollLineUp: d = -kLineStep; break;
-    case ScrollLineDown: d = kLineStep; break;
-    case ScrollPageUp: d = -axis.page; break;
-    case ScrollPageDown: d = axis.page; break;
+    case ScrollLineUp:
+        d = -kLineStep;
+        break;
+    case ScrollLineDown:
+        d = kLineStep;
+        break;
+    case ScrollPageUp:
+        d = -axis.page;
+        break;
+    case ScrollPageDown:
+        d = axis.page;
+        break;
     case ScrollThumbPosition:
-    case ScrollThumbTrack: d = (bar ? bar->sliderPosition() : axis.pos) - axis.pos; break;
-    default: return;
+    case ScrollThumbTrack:
+        d = (bar ? bar->sliderPosition() : axis.pos) - axis.pos;
+        break;
+    default:
+        return;
     }
     const int p = axis.pos + d;
     if (p < 0)

@@ -21,7 +21,7 @@ class QScrollBar;
 
 // What a scroll-bar action asks for.
 enum EScrollCode : int {
-    ScrollLineUp = 0,  // also line left
+    ScrollLineUp = 0,    // also line left
     ScrollLineDown = 1,  // also line right
     ScrollPageUp = 2,
     ScrollPageDown = 3,
@@ -71,9 +71,9 @@ public:
 
 private:
     struct Axis {
-        int page = 0;     // the visible extent while the direction scrolls, else 0
-        int display = 0;  // the full extent of the contents
-        int pos = 0;      // the scroll position
+        int page = 0;      // the visible extent while the direction scrolls, else 0
+        int display = 0;   // the full extent of the contents
+        int pos = 0;       // the scroll position
         int rangeMax = 0;  // display - 1 while the direction scrolls, else 0
     };
 

@@ -22,37 +22,56 @@ CQtUiServices& QtServices() {
 
 QList<QMessageBox::StandardButton> ButtonsOf(EMsgButtons buttons) {
     switch (buttons) {
-    case EMsgButtons::Ok: return {QMessageBox::Ok};
-    case EMsgButtons::OkCancel: return {QMessageBox::Ok, QMessageBox::Cancel};
-    case EMsgButtons::YesNo: return {QMessageBox::Yes, QMessageBox::No};
-    case EMsgButtons::YesNoCancel: return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
-    case EMsgButtons::RetryCancel: return {QMessageBox::Retry, QMessageBox::Cancel};
-    case EMsgButtons::AbortRetryIgnore: return {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore};
+    case EMsgButtons::Ok:
+        return {QMessageBox::Ok};
+    case EMsgButtons::OkCancel:
+        return {QMessageBox::Ok, QMessageBox::Cancel};
+    case EMsgButtons::YesNo:
+        return {QMessageBox::Yes, QMessageBox::No};
+    case EMsgButtons::YesNoCancel:
+        return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    case EMsgButtons::RetryCancel:
+        return {QMessageBox::Retry, QMessageBox::Cancel};
+    case EMsgButtons::AbortRetryIgnore:
+        return {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore};
     }
     return {QMessageBox::Ok};
 }
 
 QMessageBox::Icon IconOf(EMsgIcon icon) {
     switch (icon) {
-    case EMsgIcon::None: return QMessageBox::NoIcon;
-    case EMsgIcon::Information: return QMessageBox::Information;
-    case EMsgIcon::Question: return QMessageBox::Question;
-    case EMsgIcon::Warning: return QMessageBox::Warning;
-    case EMsgIcon::Error: return QMessageBox::Critical;
+    case EMsgIcon::None:
+        return QMessageBox::NoIcon;
+    case EMsgIcon::Information:
+        return QMessageBox::Information;
+    case EMsgIcon::Question:
+        return QMessageBox::Question;
+    case EMsgIcon::Warning:
+        return QMessageBox::Warning;
+    case EMsgIcon::Error:
+        return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
 }
 
 EMsgAnswer AnswerOf(int button) {
     switch (button) {
-    case QMessageBox::Ok: return EMsgAnswer::Ok;
-    case QMessageBox::Cancel: return EMsgAnswer::Cancel;
-    case QMessageBox::Abort: return EMsgAnswer::Abort;
-    case QMessageBox::Retry: return EMsgAnswer::Retry;
-    case QMessageBox::Ignore: return EMsgAnswer::Ignore;
-    case QMessageBox::Yes: return EMsgAnswer::Yes;
-    case QMessageBox::No: return EMsgAnswer::No;
-    default: return EMsgAnswer::Cancel;
+    case QMessageBox::Ok:
+        return EMsgAnswer::Ok;
+    case QMessageBox::Cancel:
+        return EMsgAnswer::Cancel;
+    case QMessageBox::Abort:
+        return EMsgAnswer::Abort;
+    case QMessageBox::Retry:
+        return EMsgAnswer::Retry;
+    case QMessageBox::Ignore:
+        return EMsgAnswer::Ignore;
+    case QMessageBox::Yes:
+        return EMsgAnswer::Yes;
+    case QMessageBox::No:
+        return EMsgAnswer::No;
+    default:
+        return EMsgAnswer::Cancel;
     }
 }
 
@@ -196,6 +215,4 @@ QString CQtUiServices::GetClipboardText() {
     return clipboard ? clipboard->text() : QString();
 }
 
-void CQtUiServices::ShowBalloon(const SBalloonTip& tip) {
-    QToolTip::showText(tip.globalPos, tip.html, tip.control);
-}
+void CQtUiServices::ShowBalloon(const SBalloonTip& tip) { QToolTip::showText(tip.globalPos, tip.html, tip.control); }

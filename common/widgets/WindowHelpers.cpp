@@ -61,9 +61,9 @@ void SetHtmlBodyFont(CPPToolTip& tooltip, const QFont* font) {
     const int height = FontPixelHeight(*font);
     if (height == 0)
         return;
-    tooltip.SetHtmlStyle(QStringLiteral("body"), QStringLiteral("font-size: %1pt; color:black; font-family:%2")
-                                                     .arg(std::abs(height))
-                                                     .arg(font->family()));
+    tooltip.SetHtmlStyle(
+        QStringLiteral("body"),
+        QStringLiteral("font-size: %1pt; color:black; font-family:%2").arg(std::abs(height)).arg(font->family()));
 }
 
 int FindComboItem(const QComboBox* combo, const QString& text) {

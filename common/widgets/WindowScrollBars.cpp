@@ -44,9 +44,7 @@ QScrollBar* CreateWindowScrollBar(QWidget* page, Qt::Orientation orientation) {
     return bar;
 }
 
-bool IsWindowScrollBar(const QWidget* child) {
-    return child && child->property(kWindowScrollBarProperty).isValid();
-}
+bool IsWindowScrollBar(const QWidget* child) { return child && child->property(kWindowScrollBarProperty).isValid(); }
 
 int ScrollBarExtent(const QWidget* page) {
     return page ? page->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, page) : 0;

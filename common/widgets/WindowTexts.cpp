@@ -68,7 +68,6 @@ std::optional<QFont> CreateCatalogueFont(const QString& face, int height) {
 
 }  // namespace
 
-
 void ApplyDialogTexts(QWidget* window, const TextMap& section, std::optional<QFont>& font, int /*flags*/) {
     if (!window)
         return;

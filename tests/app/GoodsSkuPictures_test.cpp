@@ -202,7 +202,7 @@ TEST_F(GoodsSkuPictures, AFileThatCannotBeTakenInIsTriedAgainAndTheEarlierPictur
     QDir().mkpath(PictureFile(Md5Hex(blue)));  // the copy's target is taken by a folder
     SGoodsSkuRecord model = Loaded(Goods());
     const QString missing = folder + QStringLiteral("/gone.jpg");
-    model.SetValuePicture(kColour, 11, missing);  // cannot be read
+    model.SetValuePicture(kColour, 11, missing);                                    // cannot be read
     model.SetValuePicture(kColour, 12, LocalFile(QStringLiteral("蓝.jpg"), blue));  // cannot be copied
 
     model.SaveValuePictures();

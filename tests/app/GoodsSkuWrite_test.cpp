@@ -38,7 +38,7 @@ TEST_F(GoodsSkuWrite, SelectedPairsAndTheirAliasesAreWrittenIntoTheRecord) {
     // The alias text reads back as written.
     SGoodsSkuRecord reread = Loaded(target);
     EXPECT_EQ(reread.ValueAliases, (std::map<PropertyValuePair, QString>{{{1, 11}, QStringLiteral("酒红")},
-                                                                       {{1, 12}, QStringLiteral("海；蓝")}}));
+                                                                         {{1, 12}, QStringLiteral("海；蓝")}}));
 }
 
 TEST_F(GoodsSkuWrite, WithoutRowsNothingIsSelectedAndMissingPropertiesAreReported) {

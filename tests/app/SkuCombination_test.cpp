@@ -66,7 +66,7 @@ TEST(SkuCombination, PairTextsAreWrittenAndReadInDecimal) {
         {u"1627207:28320", true, {1627207, 28320}},
         {u"-9999:-9999", true, {-9999, -9999}},
         {u"5:7:extra", true, {5, 7}},
-        {u"x:y", true, {0, 0}},   // read as numbers, without digits 0
+        {u"x:y", true, {0, 0}},  // read as numbers, without digits 0
         {u":", true, {0, 0}},
         {u"1627207", false, {}},  // no colon: not a pair
         {u"", false, {}},

@@ -33,12 +33,18 @@ TEST(CAppPathes, FolderTextsFollowTheRootUnchanged) {
     const CAppPathes pathes(root);
     EXPECT_EQ(pathes.RootFolder, root);
     const std::pair<QString, const char*> expected[] = {
-        {pathes.ConfigurationsFolder, "Configurations/"}, {pathes.SystemFolder, "System/"},
-        {pathes.UsersFolder, "Users/"},                   {pathes.LanguagesFolder, "Languages/"},
-        {pathes.LogFolder, "Log/"},                       {pathes.TemporaryFolder, "Temporary/"},
-        {pathes.DumpFolder, "Dump/"},                     {pathes.ImagesFolder, "Images/"},
-        {pathes.CommonDbFile, "System/Common.db"},        {pathes.CheckCodeFile, "Temporary/CheckCode.jpg"},
-        {pathes.NoVideoPictureFile, "Images/novideopic.png"}, {pathes.TemplateConfigFolder, "TemplateConfig/"},
+        {pathes.ConfigurationsFolder, "Configurations/"},
+        {pathes.SystemFolder, "System/"},
+        {pathes.UsersFolder, "Users/"},
+        {pathes.LanguagesFolder, "Languages/"},
+        {pathes.LogFolder, "Log/"},
+        {pathes.TemporaryFolder, "Temporary/"},
+        {pathes.DumpFolder, "Dump/"},
+        {pathes.ImagesFolder, "Images/"},
+        {pathes.CommonDbFile, "System/Common.db"},
+        {pathes.CheckCodeFile, "Temporary/CheckCode.jpg"},
+        {pathes.NoVideoPictureFile, "Images/novideopic.png"},
+        {pathes.TemplateConfigFolder, "TemplateConfig/"},
         {pathes.SystemTemplatesFolder, "SystemTemplates/"},
     };
     for (const auto& [text, tail] : expected)
@@ -59,9 +65,9 @@ TEST(CAppPathes, MemberFoldersKeepTheNickAsItIs) {
 
 TEST(CAppPathes, NicksThatCouldLeaveTheUsersFolderAreRefused) {
     const CAppPathes pathes(test::NewTempFolder());
-    for (const QString& nick : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../x"),
-                                QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral("tab\there"),
-                                QStringLiteral("nl\n"), QString(QChar(0x7F))}) {
+    for (const QString& nick :
+         {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../x"), QStringLiteral("a/b"),
+          QStringLiteral("a\\b"), QStringLiteral("tab\there"), QStringLiteral("nl\n"), QString(QChar(0x7F))}) {
         const CXException e = Raised([&] { pathes.MakeSureUserFolders(nick); });
         EXPECT_EQ(e.Code, QStringLiteral("DISKERR_MAKESURE_DIR")) << nick.toStdString();
         EXPECT_EQ(e.Desc, QStringLiteral("Can't create directory '%1'. system errcode : %2.")

@@ -32,14 +32,14 @@ TEST_P(Base64Encode, EndsEveryOutputWithTheEndMark) {
     EXPECT_EQ(bytes, c.text.toLatin1());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Short, Base64Encode,
-    testing::Values(Base64EncodeCase{"empty", QByteArray(), QStringLiteral("=")},
-                    Base64EncodeCase{"one", QByteArray("a"), QStringLiteral("YQ==")},
-                    Base64EncodeCase{"two", QByteArray("ab"), QStringLiteral("YWI=")},
-                    Base64EncodeCase{"three", QByteArray("abc"), QStringLiteral("YWJj=")},
-                    Base64EncodeCase{"high_bytes", QByteArray("\xFF\xFE\x00\x80", 4), QStringLiteral("//4AgA==")}),
-    [](const testing::TestParamInfo<Base64EncodeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Short, Base64Encode,
+                         testing::Values(Base64EncodeCase{"empty", QByteArray(), QStringLiteral("=")},
+                                         Base64EncodeCase{"one", QByteArray("a"), QStringLiteral("YQ==")},
+                                         Base64EncodeCase{"two", QByteArray("ab"), QStringLiteral("YWI=")},
+                                         Base64EncodeCase{"three", QByteArray("abc"), QStringLiteral("YWJj=")},
+                                         Base64EncodeCase{"high_bytes", QByteArray("\xFF\xFE\x00\x80", 4),
+                                                          QStringLiteral("//4AgA==")}),
+                         [](const testing::TestParamInfo<Base64EncodeCase>& info) { return info.param.name; });
 
 TEST(Base64Coding, TheTextEncoderBreaksLinesAfterEighteenGroups) {
     CBase64Coding coder;

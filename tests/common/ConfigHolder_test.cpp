@@ -42,9 +42,9 @@ QString ConfigFile() {
 }
 
 void WriteSample(const QString& path, int32_t number) {
-    ASSERT_TRUE(WriteTextFile(
-        path, QStringLiteral("[Sample]\nName=file\nNumber=%1\nTwice=%2\n").arg(number).arg(number * 2),
-        TextEncodingUtf16LE));
+    ASSERT_TRUE(WriteTextFile(path,
+                              QStringLiteral("[Sample]\nName=file\nNumber=%1\nTwice=%2\n").arg(number).arg(number * 2),
+                              TextEncodingUtf16LE));
 }
 
 }  // namespace
@@ -88,8 +88,9 @@ TEST(CDynamicConfig, SaveWritesUtf16WithByteOrderMark) {
     const QString path = ConfigFile();
     auto& holder = CAutoLoadConfigIni<SHolderSample>::instance();
     EXPECT_TRUE(holder.SaveToFile(path));
-    EXPECT_EQ(test::ReadBytes(path), EncodeTextFile(QStringLiteral("[Sample]\r\nName=built-in\r\nNumber=1\r\nTwice=2\r\n\r\n"),
-                                                    TextEncodingUtf16LE));
+    EXPECT_EQ(test::ReadBytes(path),
+              EncodeTextFile(QStringLiteral("[Sample]\r\nName=built-in\r\nNumber=1\r\nTwice=2\r\n\r\n"),
+                             TextEncodingUtf16LE));
     CDynamicConfig<SHolderSample> empty;
     EXPECT_FALSE(empty.SaveToFile(test::NewTempFolder() + QStringLiteral("nothing.ini")));
 }

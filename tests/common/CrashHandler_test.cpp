@@ -39,11 +39,12 @@ constexpr bool kUnderAddressSanitizer = false;
 // in runs.txt, then runs `ending` (which may report a code on descriptor 3).
 QString WriteReporter(const QString& folder, const QByteArray& ending) {
     const QString path = folder + QLatin1String(kCrashReporterFileName);
-    test::WriteBytes(path, "#!/bin/sh\n"
-                           "here=$(dirname \"$0\")\n"
-                           "printf '%s\\n' \"$@\" > \"$here/args.txt\"\n"
-                           "echo run >> \"$here/runs.txt\"\n" +
-                               ending + "\n");
+    test::WriteBytes(path,
+                     "#!/bin/sh\n"
+                     "here=$(dirname \"$0\")\n"
+                     "printf '%s\\n' \"$@\" > \"$here/args.txt\"\n"
+                     "echo run >> \"$here/runs.txt\"\n" +
+                         ending + "\n");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
 }
@@ -71,8 +72,9 @@ TEST(CrashInfo, CommandLineListsTheNamedValuesInNameOrder) {
     info.SetUserName(QStringLiteral("seller"));
     EXPECT_EQ(info.BuildCommandLine(),
               QStringLiteral(" /UserName:\"seller\" /excp:\"0x0\" /pid:\"0x1f3\" /tid:\"0x2a\""));
-    EXPECT_EQ(info.BuildArguments(), QStringList({QStringLiteral("/UserName:\"seller\""), QStringLiteral("/excp:\"0x0\""),
-                                                  QStringLiteral("/pid:\"0x1f3\""), QStringLiteral("/tid:\"0x2a\"")}));
+    EXPECT_EQ(info.BuildArguments(),
+              QStringList({QStringLiteral("/UserName:\"seller\""), QStringLiteral("/excp:\"0x0\""),
+                           QStringLiteral("/pid:\"0x1f3\""), QStringLiteral("/tid:\"0x2a\"")}));
 }
 
 TEST(CrashInfo, ANameKeepsItsFirstValue) {
@@ -178,9 +180,15 @@ int Recurse(int depth) {
     case Crash::UncaughtException:
         std::thread([] { throw 1; }).join();
         break;
-    case Crash::RaiseFpe: raise(SIGFPE); break;
-    case Crash::RaiseBus: raise(SIGBUS); break;
-    case Crash::RaiseIll: raise(SIGILL); break;
+    case Crash::RaiseFpe:
+        raise(SIGFPE);
+        break;
+    case Crash::RaiseBus:
+        raise(SIGBUS);
+        break;
+    case Crash::RaiseIll:
+        raise(SIGILL);
+        break;
     case Crash::TwoThreads: {
         // Both threads crash at about the same time; the reporter must run once.
         std::atomic<int> ready{0};

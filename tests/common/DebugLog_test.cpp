@@ -39,7 +39,8 @@ QString EntryPattern(const QString& level, const QString& message, bool withStac
     const QString header = QStringLiteral(R"(\[%1! \d\d-\d\d-\d\d, \d\d:\d\d:\d\d, pid: 0x%2, tid: 0x[0-9a-f]{8}\])")
                                .arg(level, Hex8(unsigned(getpid())));
     const QString stack = withStack ? QStringLiteral(R"(\r\n\{([0-9a-f]{8,}, )+\})") : QString();
-    return header + stack + QStringLiteral(R"(\r\n)") + QRegularExpression::escape(message) + QStringLiteral(R"(\r\n\r\n)");
+    return header + stack + QStringLiteral(R"(\r\n)") + QRegularExpression::escape(message) +
+           QStringLiteral(R"(\r\n\r\n)");
 }
 
 bool WholeMatch(const QString& pattern, const QString& text) {
@@ -68,26 +69,22 @@ TEST_P(DebugLogOptionsTest, ReadsTheEnvironmentText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DebugLogOptionsTest,
-    testing::Values(OptionsCase{"", 0, false, false},
-                    OptionsCase{"/LEVEL=3", 3, false, false},
-                    OptionsCase{"-LEVEL:2", 2, false, false},
-                    OptionsCase{"/LEVEL 1", 1, false, false},
-                    OptionsCase{"LEVEL=3", 0, false, false},            // no option mark: nothing
-                    OptionsCase{"/level=3", 0, false, false},           // keys are case-sensitive
-                    OptionsCase{"/LEVEL=-1", 0, false, false},          // the "-" starts a new item
-                    OptionsCase{"/LEVEL=abc", 0, false, false},         // not a number
-                    OptionsCase{"/LEVEL=3x", 3, false, false},          // leading digits count
-                    OptionsCase{"/LEVEL=+3", 0, false, false},          // a sign is not a digit
-                    OptionsCase{"/LEVEL", 0, false, false},             // no value counts as 0
+    testing::Values(OptionsCase{"", 0, false, false}, OptionsCase{"/LEVEL=3", 3, false, false},
+                    OptionsCase{"-LEVEL:2", 2, false, false}, OptionsCase{"/LEVEL 1", 1, false, false},
+                    OptionsCase{"LEVEL=3", 0, false, false},     // no option mark: nothing
+                    OptionsCase{"/level=3", 0, false, false},    // keys are case-sensitive
+                    OptionsCase{"/LEVEL=-1", 0, false, false},   // the "-" starts a new item
+                    OptionsCase{"/LEVEL=abc", 0, false, false},  // not a number
+                    OptionsCase{"/LEVEL=3x", 3, false, false},   // leading digits count
+                    OptionsCase{"/LEVEL=+3", 0, false, false},   // a sign is not a digit
+                    OptionsCase{"/LEVEL", 0, false, false},      // no value counts as 0
                     OptionsCase{"/LEVEL=99999999999", INT32_MAX, false, false},
                     OptionsCase{"/LEVEL=1 /LEVEL=3", 3, false, false},  // the later item wins
                     OptionsCase{"/LEVEL=3,/ONEFILE=1", 3, false, true},
-                    OptionsCase{"/LEVEL=3 /ONEFILE=1", 3, false, true},
-                    OptionsCase{"/ONEFILE=0", 0, false, false},
-                    OptionsCase{"/DBGSTR", 0, false, false},            // a key alone does not switch on
-                    OptionsCase{"/DBGSTR=1", 0, true, false},
-                    OptionsCase{"-LEVEL:4 -DBGSTR 1", 4, true, false},
-                    OptionsCase{"junk /LEVEL=2", 2, false, false}));   // text before the first mark is ignored
+                    OptionsCase{"/LEVEL=3 /ONEFILE=1", 3, false, true}, OptionsCase{"/ONEFILE=0", 0, false, false},
+                    OptionsCase{"/DBGSTR", 0, false, false},  // a key alone does not switch on
+                    OptionsCase{"/DBGSTR=1", 0, true, false}, OptionsCase{"-LEVEL:4 -DBGSTR 1", 4, true, false},
+                    OptionsCase{"junk /LEVEL=2", 2, false, false}));  // text before the first mark is ignored
 
 TEST(KeyValueParserTest, KeepsKeysAndValuesAsGiven) {
     CKeyValueParser parser;
@@ -130,11 +127,13 @@ TEST(DebugLogTest, LevelThreeWritesBothKindsIntoAFileOfThisRun) {
 
     const QStringList files = LogFiles();
     ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(WholeMatch(QStringLiteral(R"(\d{12}-%1\.log)").arg(Hex8(unsigned(getpid()))), files[0])) << files[0].toStdString();
+    EXPECT_TRUE(WholeMatch(QStringLiteral(R"(\d{12}-%1\.log)").arg(Hex8(unsigned(getpid()))), files[0]))
+        << files[0].toStdString();
     const QString text = ReadLogFile(files[0]);
-    EXPECT_TRUE(WholeMatch(EntryPattern(QStringLiteral("NORMAL"), QStringLiteral("the tid:42 of trade.buyer_nick is empty."), false) +
-                               EntryPattern(QStringLiteral("ERROR"), QStringLiteral("failed: x (7)"), true),
-                           text))
+    EXPECT_TRUE(WholeMatch(
+        EntryPattern(QStringLiteral("NORMAL"), QStringLiteral("the tid:42 of trade.buyer_nick is empty."), false) +
+            EntryPattern(QStringLiteral("ERROR"), QStringLiteral("failed: x (7)"), true),
+        text))
         << text.toStdString();
 }
 
@@ -145,7 +144,8 @@ TEST(DebugLogTest, LevelOneWritesErrorsOnly) {
     CDebugLog::instance().Error(QStringLiteral("written"));
     const QStringList files = LogFiles();
     ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(WholeMatch(EntryPattern(QStringLiteral("ERROR"), QStringLiteral("written"), true), ReadLogFile(files[0])));
+    EXPECT_TRUE(
+        WholeMatch(EntryPattern(QStringLiteral("ERROR"), QStringLiteral("written"), true), ReadLogFile(files[0])));
 }
 
 TEST(DebugLogTest, OneFileAppendsToQuillmateLog) {
@@ -154,7 +154,8 @@ TEST(DebugLogTest, OneFileAppendsToQuillmateLog) {
     test::WriteBytes(LogFolder() + QStringLiteral("Quillmate.log"), "earlier run\r\n");
     CDebugLog::instance().Normal(QStringLiteral("this run"));
     EXPECT_EQ(LogFiles(), QStringList{QStringLiteral("Quillmate.log")});
-    EXPECT_TRUE(WholeMatch(QStringLiteral(R"(earlier run\r\n)") + EntryPattern(QStringLiteral("NORMAL"), QStringLiteral("this run"), false),
+    EXPECT_TRUE(WholeMatch(QStringLiteral(R"(earlier run\r\n)") +
+                               EntryPattern(QStringLiteral("NORMAL"), QStringLiteral("this run"), false),
                            ReadLogFile(QStringLiteral("Quillmate.log"))));
 }
 
@@ -210,7 +211,8 @@ TEST(DebugLogTest, EntriesFromManyThreadsStayWhole) {
     QStringList entries = ReadLogFile(files[0]).split(QStringLiteral("\r\n\r\n"));
     ASSERT_EQ(entries.takeLast(), QString());  // the text ends with a whole entry
     EXPECT_EQ(entries.size(), kThreads * kEntries);
-    const QString entry = QStringLiteral(R"(\[(NORMAL|ERROR)! [^\]]*\](\r\n\{([0-9a-f]{8,}, )+\})?\r\nthread \d entry \d+)");
+    const QString entry =
+        QStringLiteral(R"(\[(NORMAL|ERROR)! [^\]]*\](\r\n\{([0-9a-f]{8,}, )+\})?\r\nthread \d entry \d+)");
     for (const QString& text : entries)
         ASSERT_TRUE(WholeMatch(entry, text)) << text.toStdString();
 }

@@ -20,11 +20,12 @@ TEST(CErrorMsgs, BuiltInCatalogueIsSavedWithEveryKey) {
             ++keys;
     }
     EXPECT_EQ(keys, 78);
-    EXPECT_EQ(sections, (QStringList{QStringLiteral("Database"), QStringLiteral("Disk"), QStringLiteral("HttpController"),
-                                     QStringLiteral("Internet"), QStringLiteral("Memory"), QStringLiteral("Thread"),
-                                     QStringLiteral("WebService")}));
-    EXPECT_EQ(CIniNode::GetValue(CIniNode::FindKey(doc.FindSection(QStringLiteral("Database")),
-                                                   QStringLiteral("DatasetReseting"))),
+    EXPECT_EQ(sections,
+              (QStringList{QStringLiteral("Database"), QStringLiteral("Disk"), QStringLiteral("HttpController"),
+                           QStringLiteral("Internet"), QStringLiteral("Memory"), QStringLiteral("Thread"),
+                           QStringLiteral("WebService")}));
+    EXPECT_EQ(CIniNode::GetValue(
+                  CIniNode::FindKey(doc.FindSection(QStringLiteral("Database")), QStringLiteral("DatasetReseting"))),
               QStringLiteral("Dateset reseting failed. sqlite errcode: %d."));
 }
 

@@ -61,8 +61,7 @@ protected:
     void SetUp() override {
         UseTimeZone("UTC0");
         InstallDataServiceHooks(&webKiss);
-        CExactlyTime::SetClockSources(
-            {[this] { return tick.load(); }, [this] { return machineTime.load(); }});
+        CExactlyTime::SetClockSources({[this] { return tick.load(); }, [this] { return machineTime.load(); }});
     }
     void TearDown() override {
         ReleaseExactlyTime();
@@ -136,30 +135,29 @@ TEST_P(ExactlyTimeServerFailure, LeavesTheClockOnMachineTimeAndAsksOnEveryCall) 
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExactlyTimeServerFailure,
-    testing::Values(
-        ServerFailure{"transportFailure", [](QString&, QString&) { ThrowTransportFailure(); }},
-        ServerFailure{"otherException", [](QString&, QString&) { throw std::runtime_error("broken"); }},
-        ServerFailure{"errorCode",
-                      [](QString& time, QString& code) {
-                          time = QStringLiteral("2010-05-06 12:34:56");
-                          code = QStringLiteral("code:15,subcode:isv.error");
-                      }},
-        // An answer whose time cannot be read must not move the clock to the reader's 1980 fall-back.
-        ServerFailure{"unreadableTime",
-                      [](QString& time, QString& code) {
-                          time = QStringLiteral("soon");
-                          code = QStringLiteral("1000");
-                      }},
-        ServerFailure{"emptyTime",
-                      [](QString& time, QString& code) {
-                          time.clear();
-                          code = QStringLiteral("1000");
-                      }},
-        ServerFailure{"impossibleTime",
-                      [](QString& time, QString& code) {
-                          time = QStringLiteral("2010-13-45 12:00:00");
-                          code = QStringLiteral("1000");
-                      }}),
+    testing::Values(ServerFailure{"transportFailure", [](QString&, QString&) { ThrowTransportFailure(); }},
+                    ServerFailure{"otherException", [](QString&, QString&) { throw std::runtime_error("broken"); }},
+                    ServerFailure{"errorCode",
+                                  [](QString& time, QString& code) {
+                                      time = QStringLiteral("2010-05-06 12:34:56");
+                                      code = QStringLiteral("code:15,subcode:isv.error");
+                                  }},
+                    // An answer whose time cannot be read must not move the clock to the reader's 1980 fall-back.
+                    ServerFailure{"unreadableTime",
+                                  [](QString& time, QString& code) {
+                                      time = QStringLiteral("soon");
+                                      code = QStringLiteral("1000");
+                                  }},
+                    ServerFailure{"emptyTime",
+                                  [](QString& time, QString& code) {
+                                      time.clear();
+                                      code = QStringLiteral("1000");
+                                  }},
+                    ServerFailure{"impossibleTime",
+                                  [](QString& time, QString& code) {
+                                      time = QStringLiteral("2010-13-45 12:00:00");
+                                      code = QStringLiteral("1000");
+                                  }}),
     [](const testing::TestParamInfo<ServerFailure>& info) { return info.param.name; });
 
 TEST_F(ExactlyTimeTest, AFailedResyncKeepsTheOldBaseAndRetriesOnEveryCall) {

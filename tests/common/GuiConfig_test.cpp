@@ -128,8 +128,7 @@ TEST(GuiConfig, ValuesFollowTheReadingRules) {
     EXPECT_EQ(cfg.UpdateDataDlg.ShowProgressText, 0);
     EXPECT_EQ(cfg.DownloadGoodsDlg.ShowProgressText, 1);
     // In a number map an unreadable value becomes 0 and the first of two equal keys wins.
-    EXPECT_EQ(cfg.TradeListColunms,
-              (TextIntMap{{QStringLiteral("buyer_nick"), 0}, {QStringLiteral("tid"), 1}}));
+    EXPECT_EQ(cfg.TradeListColunms, (TextIntMap{{QStringLiteral("buyer_nick"), 0}, {QStringLiteral("tid"), 1}}));
     EXPECT_EQ(cfg.GoodsGroupTreeNodes, (TextMap{{QStringLiteral("root"), QStringLiteral("我的店铺")}}));
     EXPECT_EQ(cfg.BatEditTimingReleasePage.strDay, u"日");
     EXPECT_EQ(cfg.BatEditTimingReleasePage.strHour, defaults.BatEditTimingReleasePage.strHour);

@@ -16,9 +16,10 @@ QString TempPagePath() { return CAppPathes::instance().TemporaryFolder + QString
 void MakeTemporaryFolder() { ASSERT_TRUE(QDir().mkpath(CAppPathes::instance().TemporaryFolder)); }
 
 TEST(HtmlPage, HeadAndTailAreFixed) {
-    EXPECT_EQ(GetHtmlPageHead(),
-              QStringLiteral("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta http-equiv=\"Content-Type\" "
-                             "content=\"text/html; charset=utf-8 \" /></head><body style=\"background-color:Window \">"));
+    EXPECT_EQ(
+        GetHtmlPageHead(),
+        QStringLiteral("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta http-equiv=\"Content-Type\" "
+                       "content=\"text/html; charset=utf-8 \" /></head><body style=\"background-color:Window \">"));
     EXPECT_FALSE(GetHtmlPageHead().contains(u'\n'));
     EXPECT_EQ(GetHtmlPageTail(), QStringLiteral("</body></html>"));
 }
@@ -28,12 +29,9 @@ TEST(HtmlPage, EscapesOutsideData) {
         const char* text;
         const char* escaped;
     } cases[] = {
-        {"plain 宝贝", "plain 宝贝"},
-        {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
-        {"a & b", "a &amp; b"},
-        {"\"quoted\" 'single'", "&quot;quoted&quot; &#39;single&#39;"},
-        {"&amp;", "&amp;amp;"},
-        {"", ""},
+        {"plain 宝贝", "plain 宝贝"}, {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+        {"a & b", "a &amp; b"},       {"\"quoted\" 'single'", "&quot;quoted&quot; &#39;single&#39;"},
+        {"&amp;", "&amp;amp;"},       {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EscapeHtml(QString::fromUtf8(c.text)), QString::fromUtf8(c.escaped)) << c.text;
@@ -53,7 +51,8 @@ TEST(WriteTempHtmlFile, WritesTheWholePageAsUtf8AndReturnsItsUrl) {
 
     // A second page replaces the first.
     ASSERT_FALSE(WriteTempHtmlFile(QStringLiteral("second")).isEmpty());
-    EXPECT_EQ(test::ReadBytes(TempPagePath()), (GetHtmlPageHead() + QStringLiteral("second") + GetHtmlPageTail()).toUtf8());
+    EXPECT_EQ(test::ReadBytes(TempPagePath()),
+              (GetHtmlPageHead() + QStringLiteral("second") + GetHtmlPageTail()).toUtf8());
 }
 
 TEST(WriteTempHtmlFile, AMissingFolderIsReported) {

@@ -35,31 +35,49 @@ TEST_P(IniParse, GivesTheDocument) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, IniParse,
     testing::Values(
-        IniParseCase{"simple", QStringLiteral("[Login]\r\nLastLoginUser=abc\r\n"),
-                  {QStringLiteral("[Login]"), QStringLiteral("LastLoginUser=abc")}},
-        IniParseCase{"indentedSectionLine", QStringLiteral("  \t[Login]\nk=v"), {QStringLiteral("[Login]"), QStringLiteral("k=v")}},
-        IniParseCase{"sectionNameNotTrimmed", QStringLiteral("[ Misc ] ; note\nk=v"),
-                  {QStringLiteral("[ Misc ]"), QStringLiteral("k=v")}},
-        IniParseCase{"lastClosingBracket", QStringLiteral("[a]b]\nk=v"), {QStringLiteral("[a]b]"), QStringLiteral("k=v")}},
-        IniParseCase{"unclosedAndEmptyBracketsKeepTheSection", QStringLiteral("[S]\n[open\nk1=1\n[]\nk2=2"),
-                  {QStringLiteral("[S]"), QStringLiteral("k1=1"), QStringLiteral("k2=2")}},
-        IniParseCase{"commentEndsValue", QStringLiteral("[S]\nk=v;comment"), {QStringLiteral("[S]"), QStringLiteral("k=v")}},
-        IniParseCase{"escapedSemicolon", QStringLiteral("[S]\nk=a\\;b"), {QStringLiteral("[S]"), QStringLiteral("k=a;b")}},
-        IniParseCase{"escapedBackslash", QStringLiteral("[S]\nk=a\\\\b"), {QStringLiteral("[S]"), QStringLiteral("k=a\\b")}},
+        IniParseCase{"simple",
+                     QStringLiteral("[Login]\r\nLastLoginUser=abc\r\n"),
+                     {QStringLiteral("[Login]"), QStringLiteral("LastLoginUser=abc")}},
+        IniParseCase{"indentedSectionLine",
+                     QStringLiteral("  \t[Login]\nk=v"),
+                     {QStringLiteral("[Login]"), QStringLiteral("k=v")}},
+        IniParseCase{"sectionNameNotTrimmed",
+                     QStringLiteral("[ Misc ] ; note\nk=v"),
+                     {QStringLiteral("[ Misc ]"), QStringLiteral("k=v")}},
+        IniParseCase{
+            "lastClosingBracket", QStringLiteral("[a]b]\nk=v"), {QStringLiteral("[a]b]"), QStringLiteral("k=v")}},
+        IniParseCase{"unclosedAndEmptyBracketsKeepTheSection",
+                     QStringLiteral("[S]\n[open\nk1=1\n[]\nk2=2"),
+                     {QStringLiteral("[S]"), QStringLiteral("k1=1"), QStringLiteral("k2=2")}},
+        IniParseCase{
+            "commentEndsValue", QStringLiteral("[S]\nk=v;comment"), {QStringLiteral("[S]"), QStringLiteral("k=v")}},
+        IniParseCase{
+            "escapedSemicolon", QStringLiteral("[S]\nk=a\\;b"), {QStringLiteral("[S]"), QStringLiteral("k=a;b")}},
+        IniParseCase{
+            "escapedBackslash", QStringLiteral("[S]\nk=a\\\\b"), {QStringLiteral("[S]"), QStringLiteral("k=a\\b")}},
         IniParseCase{"escapedTab", QStringLiteral("[S]\nk=x\\ty"), {QStringLiteral("[S]"), QStringLiteral("k=x\ty")}},
-        IniParseCase{"unknownEscapeGivesTheCharacter", QStringLiteral("[S]\nk=x\\qy"), {QStringLiteral("[S]"), QStringLiteral("k=xqy")}},
-        IniParseCase{"trailingBackslashKept", QStringLiteral("[S]\nk=ab\\"), {QStringLiteral("[S]"), QStringLiteral("k=ab\\")}},
-        IniParseCase{"blanksAroundEqualsStay", QStringLiteral("[S]\nKey = v "), {QStringLiteral("[S]"), QStringLiteral("Key = v ")}},
+        IniParseCase{"unknownEscapeGivesTheCharacter",
+                     QStringLiteral("[S]\nk=x\\qy"),
+                     {QStringLiteral("[S]"), QStringLiteral("k=xqy")}},
+        IniParseCase{
+            "trailingBackslashKept", QStringLiteral("[S]\nk=ab\\"), {QStringLiteral("[S]"), QStringLiteral("k=ab\\")}},
+        IniParseCase{"blanksAroundEqualsStay",
+                     QStringLiteral("[S]\nKey = v "),
+                     {QStringLiteral("[S]"), QStringLiteral("Key = v ")}},
         IniParseCase{"emptyValue", QStringLiteral("[S]\nk="), {QStringLiteral("[S]"), QStringLiteral("k=")}},
-        IniParseCase{"ignoredLines",
-                  QStringLiteral("[S]\n;c=1\n#c=2\n_c=3\n=c\nk;x=4\nnoequals\n"), {QStringLiteral("[S]")}},
-        IniParseCase{"keysBeforeAnySectionAreLost", QStringLiteral("k=v\n[S]\nj=w"), {QStringLiteral("[S]"), QStringLiteral("j=w")}},
-        IniParseCase{"nonAsciiKeyName", QString::fromUtf8("[S]\n名称=值"), {QStringLiteral("[S]"), QString::fromUtf8("名称=值")}},
-        IniParseCase{"duplicatesKeptInOrder", QStringLiteral("[S]\nk=1\nk=2\n[S]\nk=3"),
-                  {QStringLiteral("[S]"), QStringLiteral("k=1"), QStringLiteral("k=2"), QStringLiteral("[S]"),
-                   QStringLiteral("k=3")}},
-        IniParseCase{"empty", QString(), {}},
-        IniParseCase{"onlyBlanks", QStringLiteral(" \r\n\t\n"), {}}),
+        IniParseCase{
+            "ignoredLines", QStringLiteral("[S]\n;c=1\n#c=2\n_c=3\n=c\nk;x=4\nnoequals\n"), {QStringLiteral("[S]")}},
+        IniParseCase{"keysBeforeAnySectionAreLost",
+                     QStringLiteral("k=v\n[S]\nj=w"),
+                     {QStringLiteral("[S]"), QStringLiteral("j=w")}},
+        IniParseCase{"nonAsciiKeyName",
+                     QString::fromUtf8("[S]\n名称=值"),
+                     {QStringLiteral("[S]"), QString::fromUtf8("名称=值")}},
+        IniParseCase{"duplicatesKeptInOrder",
+                     QStringLiteral("[S]\nk=1\nk=2\n[S]\nk=3"),
+                     {QStringLiteral("[S]"), QStringLiteral("k=1"), QStringLiteral("k=2"), QStringLiteral("[S]"),
+                      QStringLiteral("k=3")}},
+        IniParseCase{"empty", QString(), {}}, IniParseCase{"onlyBlanks", QStringLiteral(" \r\n\t\n"), {}}),
     [](const testing::TestParamInfo<IniParseCase>& info) { return info.param.name; });
 
 TEST(IniNode, LookupsFindTheFirstOfEqualNames) {
@@ -122,7 +140,8 @@ TEST(IniWrite, EscapesRoundTrip) {
         CIniNode doc;
         CIniNode::AddKey(doc.AddSection(QStringLiteral("S")), QStringLiteral("k"))->value = value;
         CIniNode back(doc.Text());
-        EXPECT_EQ(CIniNode::GetValue(CIniNode::FindKey(back.FindSection(QStringLiteral("S")), QStringLiteral("k"))), value)
+        EXPECT_EQ(CIniNode::GetValue(CIniNode::FindKey(back.FindSection(QStringLiteral("S")), QStringLiteral("k"))),
+                  value)
             << value.toStdString();
     }
 }

@@ -171,24 +171,33 @@ TEST_P(LanguageStartup, ChoosesThePackAndStoresTheIdentifier) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LanguageStartup,
-    testing::Values(
-        StartupChoice{"ConfiguredIdentifier",
-                      {{"a-chinese", "简体中文", 2052}, {"b-english", "English", 1033}},
-                      1033, "b-english", 1033},
-        StartupChoice{"DefaultPackNameWhenNoPackServesTheIdentifier",
-                      {{"a-english", "English", 1033}, {"b-chinese", "简体中文", 2052}},
-                      1041, "b-chinese", 1041},
-        StartupChoice{"FirstPackWhenNoneServesTheIdentifierOrHasTheDefaultName",
-                      {{"a-english", "English", 1033}, {"b-traditional", "繁體中文", 1028}},
-                      1041, "a-english", 1041},
-        StartupChoice{"FirstOfTwoPacksWithTheSameIdentifier",
-                      {{"a-english", "English", 1033}, {"b-english", "English (US)", 1033}},
-                      1033, "a-english", 1033},
-        StartupChoice{"ZeroStandsForTheSystemLanguage",
-                      {{"a-other", "Other", 0x7FFF}, {"b-system", "System", kSystemId}},
-                      0, "b-system", kSystemId},
-        StartupChoice{"NoPackKeepsTheCatalogues", {}, 1033, nullptr, 1033},
-        StartupChoice{"NoPackStillStoresTheSystemIdentifierForZero", {}, 0, nullptr, kSystemId}),
+    testing::Values(StartupChoice{"ConfiguredIdentifier",
+                                  {{"a-chinese", "简体中文", 2052}, {"b-english", "English", 1033}},
+                                  1033,
+                                  "b-english",
+                                  1033},
+                    StartupChoice{"DefaultPackNameWhenNoPackServesTheIdentifier",
+                                  {{"a-english", "English", 1033}, {"b-chinese", "简体中文", 2052}},
+                                  1041,
+                                  "b-chinese",
+                                  1041},
+                    StartupChoice{"FirstPackWhenNoneServesTheIdentifierOrHasTheDefaultName",
+                                  {{"a-english", "English", 1033}, {"b-traditional", "繁體中文", 1028}},
+                                  1041,
+                                  "a-english",
+                                  1041},
+                    StartupChoice{"FirstOfTwoPacksWithTheSameIdentifier",
+                                  {{"a-english", "English", 1033}, {"b-english", "English (US)", 1033}},
+                                  1033,
+                                  "a-english",
+                                  1033},
+                    StartupChoice{"ZeroStandsForTheSystemLanguage",
+                                  {{"a-other", "Other", 0x7FFF}, {"b-system", "System", kSystemId}},
+                                  0,
+                                  "b-system",
+                                  kSystemId},
+                    StartupChoice{"NoPackKeepsTheCatalogues", {}, 1033, nullptr, 1033},
+                    StartupChoice{"NoPackStillStoresTheSystemIdentifierForZero", {}, 0, nullptr, kSystemId}),
     [](const testing::TestParamInfo<StartupChoice>& info) { return std::string(info.param.name); });
 
 // ---- What a pack installs ----
@@ -203,7 +212,8 @@ TEST(LanguageList, APackReplacesTextsAndAMisfittingFormatFallsBackToTheBuiltInTe
     EXPECT_EQ(catalogue->LangInfo.LangName, QStringLiteral("English"));
     EXPECT_EQ(catalogue->Misc.GoodsGroupBaseName, QStringLiteral("New group"));
     EXPECT_EQ(GetCatalogueText(catalogue->EditGoodsDlg, QStringLiteral("Title")), QStringLiteral("Edit goods"));
-    EXPECT_EQ(FormatMessageText(&SMessageTexts::DayOperError, {1, 30}), QStringLiteral("Days must be between 1 and 30"));
+    EXPECT_EQ(FormatMessageText(&SMessageTexts::DayOperError, {1, 30}),
+              QStringLiteral("Days must be between 1 and 30"));
     // "(%s): ... %s" does not fit a line number and two counts: the built-in text is filled instead.
     EXPECT_EQ(FormatMessageText(&SMessageTexts::DescrpTooLong, {3, 30000, 25000}),
               QStringLiteral("(3): 当前宝贝的描述长度为30000，已经超过25000个字符的限制；\r\n"));
@@ -292,7 +302,8 @@ TEST(LanguageList, PackFilesThatLeadOutsideTheLanguagesFolderAreNotRead) {
     const QString outside = test::NewTempFolder();
     WriteUtf8(outside + QStringLiteral("ErrorMsgs.ini"), QStringLiteral("[Disk]\r\nMakeSureDirectory=outside\r\n"));
     WritePack(Languages(), QStringLiteral("linked"), QStringLiteral("Linked"), 1033);
-    ASSERT_TRUE(QFile::link(outside + QStringLiteral("ErrorMsgs.ini"), Languages() + QStringLiteral("linked/ErrorMsgs.ini")));
+    ASSERT_TRUE(
+        QFile::link(outside + QStringLiteral("ErrorMsgs.ini"), Languages() + QStringLiteral("linked/ErrorMsgs.ini")));
     CLanguageList& list = CLanguageList::instance();
     list.Enumerate(Languages());
     ASSERT_EQ(list.GetPacks().size(), 1u);

@@ -166,11 +166,10 @@ TEST_P(MainThreadCallReleased, WaitingWorkerGetsFalseAndTheCallNeverRuns) {
     EXPECT_EQ(runs, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StopAnswering, MainThreadCallReleased,
-    testing::Values(SReleaseCase{"quit", [] { Wnd().BeginQuit(); }},
-                    SReleaseCase{"window_destroyed", [] { Wnd().Destroy(); }}),
-    [](const testing::TestParamInfo<SReleaseCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(StopAnswering, MainThreadCallReleased,
+                         testing::Values(SReleaseCase{"quit", [] { Wnd().BeginQuit(); }},
+                                         SReleaseCase{"window_destroyed", [] { Wnd().Destroy(); }}),
+                         [](const testing::TestParamInfo<SReleaseCase>& info) { return std::string(info.param.name); });
 
 TEST(MainThreadCallWithoutWindow, NothingRunsAndEveryCallReturnsFalse) {
     ASSERT_FALSE(Wnd().Exists());

@@ -56,7 +56,7 @@ TEST(MsgLogTest, ANewFileGetsTheMarkOnceAndLinesAsTheyCome) {
     const QStringList lines = Lines(QStringLiteral("Communicator.log"));
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(IsLine(lines[0], QStringLiteral("SendData 宝贝 😀"))) << lines[0].toStdString();
-    EXPECT_TRUE(IsLine(lines[1], QString()));  // an empty message: time, " ->" and the line end
+    EXPECT_TRUE(IsLine(lines[1], QString()));                     // an empty message: time, " ->" and the line end
     EXPECT_TRUE(IsLine(lines[2], QStringLiteral("two\nlines")));  // written as it comes
 }
 
@@ -87,7 +87,8 @@ TEST(MsgLogTest, LinesFromSeveralThreadsDoNotInterleave) {
     }
     const QStringList lines = Lines(QStringLiteral("JSONConverter.log"));
     ASSERT_EQ(lines.size(), kThreads * kLines);
-    static const QRegularExpression line(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d ->thread \d line \d+ x{40}$)"));
+    static const QRegularExpression line(
+        QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d ->thread \d line \d+ x{40}$)"));
     for (const QString& text : lines)
         ASSERT_TRUE(line.match(text).hasMatch()) << text.toStdString();
 }

@@ -119,7 +119,8 @@ TEST(NetworkCfg, DefaultsWithoutAFile) {
     // The login body keeps "version==%s" exactly as the login service has always received it.
     EXPECT_TRUE(cfg->LoginServer.LoginDoubleCheck.contains(u"&version==%s&"));
     EXPECT_EQ(cfg->LoginServer.LoginFormMd5,
-              QString(cfg->LoginServer.LoginForm).replace(QStringLiteral("LGN_password=%s"), QStringLiteral("md5_password=%s&use_md5_password=yes")));
+              QString(cfg->LoginServer.LoginForm)
+                  .replace(QStringLiteral("LGN_password=%s"), QStringLiteral("md5_password=%s&use_md5_password=yes")));
     EXPECT_EQ(cfg->LoginServer.LoginFormBase64, cfg->LoginServer.LoginFormMd5 + QStringLiteral("&encode=base64"));
 
     for (const SZopMethod& method : ZopMethods())
@@ -143,7 +144,8 @@ TEST(NetworkCfg, BuiltInAddressesNeverNameARealHost) {
     EXPECT_EQ(addresses, 27);
     EXPECT_EQ(cfg.CommunicateMode.ZVQM_URL, u"zvqm.zanvel.example:80");
     // The address inside the order page's query is on the reserved domain too.
-    EXPECT_TRUE(cfg.ZOPServer.OrderPicSpaceUrl.startsWith(cfg.ZOPServer.UpSpaceUrl + QStringLiteral("?turbine_uri=http://")));
+    EXPECT_TRUE(
+        cfg.ZOPServer.OrderPicSpaceUrl.startsWith(cfg.ZOPServer.UpSpaceUrl + QStringLiteral("?turbine_uri=http://")));
     EXPECT_TRUE(cfg.ZOPServer.OrderPicSpaceUrl.contains(u".zanvel.example/mysub/subplan&goto_page="));
 }
 
@@ -172,7 +174,8 @@ TEST(NetworkCfg, EveryZopMethodKeyLandsInItsOwnMember) {
     ASSERT_TRUE(LoadSettingsFile(test::DataFile(QStringLiteral("network/zop_methods.ini")), cfg));
 
     for (const SZopMethod& method : ZopMethods())
-        EXPECT_EQ(cfg.ZOPServer.*method.member, QStringLiteral("custom.method.") + QString::fromLatin1(method.key)) << method.key;
+        EXPECT_EQ(cfg.ZOPServer.*method.member, QStringLiteral("custom.method.") + QString::fromLatin1(method.key))
+            << method.key;
 
     // The section's other keys keep their defaults.
     const CNetworkCfg defaults;
@@ -220,15 +223,15 @@ TEST(NetworkCfg, TextSwitchesTurnOnlyForTheExactWord) {
         bool plainFraming;
     };
     const SCase cases[] = {
-        {"TRUE", true, false},  {"true", false, false}, {"True", false, false},
-        {"1", false, false},    {"FALSE", false, true}, {"false", false, false},
-        {"False", false, false}, {"0", false, false},   {"", false, false},
-        {" TRUE", false, false},
+        {"TRUE", true, false},  {"true", false, false},  {"True", false, false},  {"1", false, false},
+        {"FALSE", false, true}, {"false", false, false}, {"False", false, false}, {"0", false, false},
+        {"", false, false},     {" TRUE", false, false},
     };
     for (const SCase& c : cases) {
         const QString value = QString::fromLatin1(c.value);
-        const CNetworkCfg cfg = LoadText(QStringLiteral("[CommunicateMode]\nZopNotifyLog=") + value + QStringLiteral("\nNetworkLog=") + value +
-                                         QStringLiteral("\nEncrypt=") + value + QStringLiteral("\n"));
+        const CNetworkCfg cfg =
+            LoadText(QStringLiteral("[CommunicateMode]\nZopNotifyLog=") + value + QStringLiteral("\nNetworkLog=") +
+                     value + QStringLiteral("\nEncrypt=") + value + QStringLiteral("\n"));
         EXPECT_EQ(IsZopNotifyLogOn(cfg), c.notifyAndNetworkLogOn) << c.value;
         EXPECT_EQ(IsNetworkLogOn(cfg), c.notifyAndNetworkLogOn) << c.value;
         EXPECT_EQ(IsPlainFraming(cfg), c.plainFraming) << c.value;
@@ -237,20 +240,29 @@ TEST(NetworkCfg, TextSwitchesTurnOnlyForTheExactWord) {
 
 TEST(NetworkCfg, ProductServerWaitUsesTheLeadingDigits) {
     const std::pair<const char*, int64_t> cases[] = {
-        {"20", 20000}, {"20x", 20000}, {"abc", 0}, {"", 0}, {" 7", 7000}, {"-5", 0}, {"0", 0},
+        {"20", 20000},
+        {"20x", 20000},
+        {"abc", 0},
+        {"", 0},
+        {" 7", 7000},
+        {"-5", 0},
+        {"0", 0},
         // A run of digits no number type holds saturates instead of wrapping to a short or negative wait.
         {"99999999999999999999999", (int64_t(1) << 40) * 1000},
     };
     for (const auto& [text, milliseconds] : cases) {
-        const CNetworkCfg cfg = LoadText(QStringLiteral("[CommunicateMode]\nZVQM_Timeout=") + QString::fromLatin1(text) + QStringLiteral("\n"));
+        const CNetworkCfg cfg = LoadText(QStringLiteral("[CommunicateMode]\nZVQM_Timeout=") +
+                                         QString::fromLatin1(text) + QStringLiteral("\n"));
         EXPECT_EQ(ZvqmTimeoutMilliseconds(cfg), milliseconds) << text;
     }
 }
 
 TEST(NetworkCfg, PicMoveDebugTakesOnlyZeroOrOne) {
-    const std::pair<const char*, bool> cases[] = {{"1", true}, {"0", false}, {"2", false}, {"TRUE", false}, {"yes", false}};
+    const std::pair<const char*, bool> cases[] = {
+        {"1", true}, {"0", false}, {"2", false}, {"TRUE", false}, {"yes", false}};
     for (const auto& [text, expected] : cases) {
-        CNetworkCfg cfg = LoadText(QStringLiteral("[HttpOption]\nPicMoveDebug=") + QString::fromLatin1(text) + QStringLiteral("\n"));
+        CNetworkCfg cfg =
+            LoadText(QStringLiteral("[HttpOption]\nPicMoveDebug=") + QString::fromLatin1(text) + QStringLiteral("\n"));
         EXPECT_EQ(cfg.HttpOption.PicMoveDebug, expected) << text;
     }
 }

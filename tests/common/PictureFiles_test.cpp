@@ -70,15 +70,16 @@ TEST_F(PictureFiles, ThePreviewCleanUpCountsOnlyVideoRows) {
 
 TEST_F(PictureFiles, RefusesNamesThatReachOutsideThePictureFolder) {
     // Files a crafted name would reach: one in the member folder, one beside the images folder.
-    const QString memberFile = CAppPathes::instance().GetUserFolder(services.member.nick) + QStringLiteral("victim.zvi");
+    const QString memberFile =
+        CAppPathes::instance().GetUserFolder(services.member.nick) + QStringLiteral("victim.zvi");
     test::WriteBytes(memberFile, QByteArray("keep"));
     const QString sub = imagesFolder + QStringLiteral("sub/");
     ASSERT_TRUE(QDir().mkpath(sub));
     test::WriteBytes(sub + QStringLiteral("x.zvi"), QByteArray("keep"));
 
-    for (const QString& name : {QStringLiteral("../victim"), QStringLiteral(".."), QStringLiteral("sub/x"),
-                                QStringLiteral("sub\\x"), QStringLiteral("a..b"), QString::fromUtf16(u"x\u0001y"),
-                                QStringLiteral("/tmp/victim")}) {
+    for (const QString& name :
+         {QStringLiteral("../victim"), QStringLiteral(".."), QStringLiteral("sub/x"), QStringLiteral("sub\\x"),
+          QStringLiteral("a..b"), QString::fromUtf16(u"x\u0001y"), QStringLiteral("/tmp/victim")}) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_FALSE(IsUsablePictureName(name));
         EXPECT_FALSE(DeletePictureFileIfUnused(name));

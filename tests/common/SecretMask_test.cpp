@@ -15,7 +15,8 @@ TEST(SecretMaskTest, MasksTheSecretParametersOfAQuery) {
         const char* masked;
     };
     const Case cases[] = {
-        {"LGN_username=ann&LGN_password=secret&LGN_checkcode=ab12", "LGN_username=ann&LGN_password=***&LGN_checkcode=ab12"},
+        {"LGN_username=ann&LGN_password=secret&LGN_checkcode=ab12",
+         "LGN_username=ann&LGN_password=***&LGN_checkcode=ab12"},
         {"md5_password=e10adc&use_md5_password=yes", "md5_password=***&use_md5_password=yes"},
         {"api_key=K&session=S123&session_uid=9&sign=AB", "api_key=K&session=***&session_uid=9&sign=AB"},
         {"LGN_username=ann&ticket=T-1&version==4.7.0.8", "LGN_username=ann&ticket=***&version==4.7.0.8"},

@@ -33,17 +33,17 @@ TEST_P(CheckServiceResultTable, ClassifiesTheAnswer) {
     EXPECT_EQ(services.renewals, c.renewals);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, CheckServiceResultTable,
-    testing::Values(ResultCase{"success", "1000", true, 0, false, 0},
-                    ResultCase{"failure_code", "code:15,subcode:isv.invalid-parameter", true, 1, true, 0},
-                    ResultCase{"unreadable_answer", "1001", true, 1, true, 0},
-                    ResultCase{"expired_renewed", "code:27,subcode:x", true, 2, false, 1},
-                    ResultCase{"expired_bare_renewed", "27", true, 2, false, 1},
-                    ResultCase{"invalid_session_renewed", "code:26,subcode:", true, 2, false, 1},
-                    ResultCase{"expired_not_renewed", "27", false, 3, false, 1},
-                    ResultCase{"session_601_not_renewed", "601", false, 3, false, 1}),
-    [](const testing::TestParamInfo<ResultCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Codes, CheckServiceResultTable,
+                         testing::Values(ResultCase{"success", "1000", true, 0, false, 0},
+                                         ResultCase{"failure_code", "code:15,subcode:isv.invalid-parameter", true, 1,
+                                                    true, 0},
+                                         ResultCase{"unreadable_answer", "1001", true, 1, true, 0},
+                                         ResultCase{"expired_renewed", "code:27,subcode:x", true, 2, false, 1},
+                                         ResultCase{"expired_bare_renewed", "27", true, 2, false, 1},
+                                         ResultCase{"invalid_session_renewed", "code:26,subcode:", true, 2, false, 1},
+                                         ResultCase{"expired_not_renewed", "27", false, 3, false, 1},
+                                         ResultCase{"session_601_not_renewed", "601", false, 3, false, 1}),
+                         [](const testing::TestParamInfo<ResultCase>& info) { return info.param.name; });
 
 TEST(CheckServiceResult, WithoutADataServiceTheAnswerIsAFailure) {
     QString error = kPrevious;
@@ -179,25 +179,24 @@ TEST_P(CheckPrepayCategoryTable, DecidesFromFeatureRootAndFlags) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckPrepayCategoryTable,
-    testing::Values(
-        PrepayCase{"other_user_type", 1, "prepay_cat:1", kUnderRoot33, 0, 0},
-        PrepayCase{"prepay_root33_both", 0, "prepay_cat:1", kUnderRoot33, 12, 0},
-        PrepayCase{"prepay_root33_protection_only", 0, "prepay_cat:1", kUnderRoot33, 8, 2},
-        PrepayCase{"prepay_root33_permission_only", 0, "prepay_cat:1", kUnderRoot33, 4, 2},
-        PrepayCase{"prepay_root33_none", 0, "prepay_cat:1", kUnderRoot33, 0, 2},
-        PrepayCase{"prepay_other_root_protection", 0, "prepay_cat:1", kUnderRoot50, 8, 0},
-        PrepayCase{"prepay_other_root_permission", 0, "prepay_cat:1", kUnderRoot50, 4, 1},
-        PrepayCase{"no_prepay_root33_permission", 0, nullptr, kUnderRoot33, 4, 0},
-        PrepayCase{"no_prepay_root33_protection", 0, nullptr, kUnderRoot33, 8, 3},
-        PrepayCase{"no_prepay_other_root", 0, "vm:1", kUnderRoot50, 0, 0},
-        PrepayCase{"first_occurrence_wins", 0, "prepay_cat:0;prepay_cat:1", kUnderRoot50, 0, 0},
-        PrepayCase{"first_occurrence_wins_root33", 0, "prepay_cat:0;prepay_cat:1", kUnderRoot33, 8, 3},
-        PrepayCase{"encoded_item", 0, "prepay_cat%3A1", kUnderRoot50, 0, 1},
-        PrepayCase{"leading_digits", 0, "prepay_cat: 1x", kUnderRoot50, 0, 1},
-        PrepayCase{"low_32_bits_of_root", 0, nullptr, kUnderWideRoot, 8, 3},
-        // A category the store does not know is its own top-level category and has no features.
-        PrepayCase{"unknown_category_33", 0, nullptr, 33, 0, 3},
-        PrepayCase{"unknown_category", 0, nullptr, 77, 0, 0}),
+    testing::Values(PrepayCase{"other_user_type", 1, "prepay_cat:1", kUnderRoot33, 0, 0},
+                    PrepayCase{"prepay_root33_both", 0, "prepay_cat:1", kUnderRoot33, 12, 0},
+                    PrepayCase{"prepay_root33_protection_only", 0, "prepay_cat:1", kUnderRoot33, 8, 2},
+                    PrepayCase{"prepay_root33_permission_only", 0, "prepay_cat:1", kUnderRoot33, 4, 2},
+                    PrepayCase{"prepay_root33_none", 0, "prepay_cat:1", kUnderRoot33, 0, 2},
+                    PrepayCase{"prepay_other_root_protection", 0, "prepay_cat:1", kUnderRoot50, 8, 0},
+                    PrepayCase{"prepay_other_root_permission", 0, "prepay_cat:1", kUnderRoot50, 4, 1},
+                    PrepayCase{"no_prepay_root33_permission", 0, nullptr, kUnderRoot33, 4, 0},
+                    PrepayCase{"no_prepay_root33_protection", 0, nullptr, kUnderRoot33, 8, 3},
+                    PrepayCase{"no_prepay_other_root", 0, "vm:1", kUnderRoot50, 0, 0},
+                    PrepayCase{"first_occurrence_wins", 0, "prepay_cat:0;prepay_cat:1", kUnderRoot50, 0, 0},
+                    PrepayCase{"first_occurrence_wins_root33", 0, "prepay_cat:0;prepay_cat:1", kUnderRoot33, 8, 3},
+                    PrepayCase{"encoded_item", 0, "prepay_cat%3A1", kUnderRoot50, 0, 1},
+                    PrepayCase{"leading_digits", 0, "prepay_cat: 1x", kUnderRoot50, 0, 1},
+                    PrepayCase{"low_32_bits_of_root", 0, nullptr, kUnderWideRoot, 8, 3},
+                    // A category the store does not know is its own top-level category and has no features.
+                    PrepayCase{"unknown_category_33", 0, nullptr, 33, 0, 3},
+                    PrepayCase{"unknown_category", 0, nullptr, 77, 0, 0}),
     [](const testing::TestParamInfo<PrepayCase>& info) { return info.param.name; });
 
 TEST(CheckPrepayCategory, WithoutALoggedInMemberNothingIsRestricted) {

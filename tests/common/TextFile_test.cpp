@@ -80,10 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(WriteCase{"utf16leEmpty", TextEncodingUtf16LE, QString(), QByteArray("\xFF\xFE")},
                     WriteCase{"ansiEmpty", TextEncodingAnsi, QString(), QByteArray()},
                     WriteCase{"utf16le", TextEncodingUtf16LE, QString::fromUtf8("A中"),
-                              QByteArray("\xFF\xFE" "A\x00\x2D\x4E", 6)},
+                              QByteArray("\xFF\xFE"
+                                         "A\x00\x2D\x4E",
+                                         6)},
                     WriteCase{"utf16be", TextEncodingUtf16BE, QString::fromUtf8("A中"),
-                              QByteArray("\xFE\xFF\x00" "A\x4E\x2D", 6)},
-                    WriteCase{"utf8", TextEncodingUtf8, QString::fromUtf8("A中"), QByteArray("\xEF\xBB\xBF" "A\xE4\xB8\xAD")},
+                              QByteArray("\xFE\xFF\x00"
+                                         "A\x4E\x2D",
+                                         6)},
+                    WriteCase{"utf8", TextEncodingUtf8, QString::fromUtf8("A中"),
+                              QByteArray("\xEF\xBB\xBF"
+                                         "A\xE4\xB8\xAD")},
                     WriteCase{"ansi", TextEncodingAnsi, QString::fromUtf8("A中"), QByteArray("A\xD6\xD0")},
                     // Characters outside the BMP survive every Unicode encoding; UTF-8 writes them as
                     // one four-byte sequence that other tools can read.

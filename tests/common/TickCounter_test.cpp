@@ -33,8 +33,7 @@ TEST_P(TickCounterElapsed, IsTheUnsignedDifferenceSinceStart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ticks, TickCounterElapsed,
-    testing::Values(ElapsedCase{"nothing_passed", 1000, 1000, 0},
-                    ElapsedCase{"plain", 1000, 4500, 3500},
+    testing::Values(ElapsedCase{"nothing_passed", 1000, 1000, 0}, ElapsedCase{"plain", 1000, 4500, 3500},
                     // The 32-bit counter wraps after about 49.7 days; the true small difference survives.
                     ElapsedCase{"across_wrap", 0xFFFFFF00u, 0x00000100u, 0x200u},
                     ElapsedCase{"start_at_top", 0xFFFFFFFFu, 0u, 1u}),

@@ -20,19 +20,18 @@ TEST_P(UrlEncodeUtf8, EncodesTheUtf8BytesExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UrlEncodeUtf8,
-    testing::Values(
-        UrlEncodeCase{"separators", QStringLiteral(" &="), "%20%26%3D"},
-        UrlEncodeCase{"passing", QStringLiteral("AZaz09-._*'()"), "AZaz09-._*'()"},
-        UrlEncodeCase{"tilde", QStringLiteral("~"), "%7E"},
-        UrlEncodeCase{"unsafe_set", QStringLiteral("\"<>%\\^[]`+$,@:;/!#?=&{}|"),
-                   "%22%3C%3E%25%5C%5E%5B%5D%60%2B%24%2C%40%3A%3B%2F%21%23%3F%3D%26%7B%7D%7C"},
-        UrlEncodeCase{"controls", QString::fromUtf16(u"\t\n\u007F"), "%09%0A%7F"},
-        // A byte above 0x80 escapes the byte after it too, and escaping that follower clears the rule.
-        UrlEncodeCase{"cjk_then_letter", QString::fromUtf16(u"\u4E2Da"), "%E4%B8%AD%61"},
-        UrlEncodeCase{"cjk_then_digit", QString::fromUtf8("中文1"), "%E4%B8%AD%E6%96%871"},
-        // A follower from the unsafe set is escaped as unsafe, which clears the rule as well.
-        UrlEncodeCase{"two_byte_then_unsafe_then_letter", QString::fromUtf16(u"\u00E9=a"), "%C3%A9%3Da"},
-        UrlEncodeCase{"empty", QString(), ""}),
+    testing::Values(UrlEncodeCase{"separators", QStringLiteral(" &="), "%20%26%3D"},
+                    UrlEncodeCase{"passing", QStringLiteral("AZaz09-._*'()"), "AZaz09-._*'()"},
+                    UrlEncodeCase{"tilde", QStringLiteral("~"), "%7E"},
+                    UrlEncodeCase{"unsafe_set", QStringLiteral("\"<>%\\^[]`+$,@:;/!#?=&{}|"),
+                                  "%22%3C%3E%25%5C%5E%5B%5D%60%2B%24%2C%40%3A%3B%2F%21%23%3F%3D%26%7B%7D%7C"},
+                    UrlEncodeCase{"controls", QString::fromUtf16(u"\t\n\u007F"), "%09%0A%7F"},
+                    // A byte above 0x80 escapes the byte after it too, and escaping that follower clears the rule.
+                    UrlEncodeCase{"cjk_then_letter", QString::fromUtf16(u"\u4E2Da"), "%E4%B8%AD%61"},
+                    UrlEncodeCase{"cjk_then_digit", QString::fromUtf8("中文1"), "%E4%B8%AD%E6%96%871"},
+                    // A follower from the unsafe set is escaped as unsafe, which clears the rule as well.
+                    UrlEncodeCase{"two_byte_then_unsafe_then_letter", QString::fromUtf16(u"\u00E9=a"), "%C3%A9%3Da"},
+                    UrlEncodeCase{"empty", QString(), ""}),
     [](const testing::TestParamInfo<UrlEncodeCase>& info) { return info.param.name; });
 
 TEST(UrlEncode, TheAnsiFormEncodesCodePage936Bytes) {
@@ -45,7 +44,11 @@ TEST(UrlEncode, TheAnsiFormEncodesCodePage936Bytes) {
 }
 
 TEST(UrlEncode, EncodesRawBytes) {
-    EXPECT_EQ(CURLEncode::EncodeBytes(QByteArray("\x81" "A\x80" "B\x00", 5)), QByteArray("%81%41%80B%00"));
+    EXPECT_EQ(CURLEncode::EncodeBytes(QByteArray("\x81"
+                                                 "A\x80"
+                                                 "B\x00",
+                                                 5)),
+              QByteArray("%81%41%80B%00"));
     EXPECT_EQ(CURLEncode::ToHex(0x0A), QByteArray("0A"));
     EXPECT_EQ(CURLEncode::ToHex(0xFF), QByteArray("FF"));
     EXPECT_EQ(CURLEncode::ToHex(0x00), QByteArray("00"));
@@ -68,17 +71,16 @@ TEST_P(UrlDecodeBytes, DecodesWithoutCheckingTheDigits) {
     EXPECT_EQ(CURLEncode::DecodeBytes(GetParam().encoded), GetParam().decoded);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UrlDecodeBytes,
-    testing::Values(UrlDecodeCase{"either_case", QByteArray("%41%4a%4A"), QByteArray("AJJ")},
-                    UrlDecodeCase{"plus_stays", QByteArray("a+b"), QByteArray("a+b")},
-                    UrlDecodeCase{"not_a_digit", QByteArray("%G1"), QByteArray("\x01")},
-                    UrlDecodeCase{"high_bytes", QByteArray("%D6%d0"), QByteArray("\xD6\xD0")},
-                    // An escape cut short by the end of the text is copied as it stands.
-                    UrlDecodeCase{"cut_escape_one", QByteArray("ab%4"), QByteArray("ab%4")},
-                    UrlDecodeCase{"cut_escape_none", QByteArray("ab%"), QByteArray("ab%")},
-                    UrlDecodeCase{"escape_at_end", QByteArray("ab%41"), QByteArray("abA")}),
-    [](const testing::TestParamInfo<UrlDecodeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, UrlDecodeBytes,
+                         testing::Values(UrlDecodeCase{"either_case", QByteArray("%41%4a%4A"), QByteArray("AJJ")},
+                                         UrlDecodeCase{"plus_stays", QByteArray("a+b"), QByteArray("a+b")},
+                                         UrlDecodeCase{"not_a_digit", QByteArray("%G1"), QByteArray("\x01")},
+                                         UrlDecodeCase{"high_bytes", QByteArray("%D6%d0"), QByteArray("\xD6\xD0")},
+                                         // An escape cut short by the end of the text is copied as it stands.
+                                         UrlDecodeCase{"cut_escape_one", QByteArray("ab%4"), QByteArray("ab%4")},
+                                         UrlDecodeCase{"cut_escape_none", QByteArray("ab%"), QByteArray("ab%")},
+                                         UrlDecodeCase{"escape_at_end", QByteArray("ab%41"), QByteArray("abA")}),
+                         [](const testing::TestParamInfo<UrlDecodeCase>& info) { return info.param.name; });
 
 TEST(UrlEncode, DecodeReadsTheBytesInTheAnsiCodePage) {
     EXPECT_EQ(CURLEncode::Decode(QStringLiteral("%D6%D0%CE%C4")), QString::fromUtf8("中文"));

@@ -115,12 +115,13 @@ TEST_P(WorkerThreadForeign, BecomesUnknownExceptionInThread) {
 
 struct SForeign {};
 
-INSTANTIATE_TEST_SUITE_P(
-    Throws, WorkerThreadForeign,
-    testing::Values(SForeignThrow{"integer", [](void*) -> uint32_t { throw 7; }},
-                    SForeignThrow{"text", [](void*) -> uint32_t { throw "failed"; }},
-                    SForeignThrow{"own_type", [](void*) -> uint32_t { throw SForeign{}; }}),
-    [](const testing::TestParamInfo<SForeignThrow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Throws, WorkerThreadForeign,
+                         testing::Values(SForeignThrow{"integer", [](void*) -> uint32_t { throw 7; }},
+                                         SForeignThrow{"text", [](void*) -> uint32_t { throw "failed"; }},
+                                         SForeignThrow{"own_type", [](void*) -> uint32_t { throw SForeign{}; }}),
+                         [](const testing::TestParamInfo<SForeignThrow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(WorkerThread, UnknownExceptionTakesItsTextFromTheErrorCatalogue) {
     const QString folder = CAppPathes::instance().ConfigurationsFolder;
@@ -154,7 +155,8 @@ TEST_F(WorkerThread, EventsAreDispatchedWhileTheCallerWaits) {
         bool callAnswered = false;
     } data;
     // Posted on the UI thread before the wait: only the wait's own dispatching can deliver it.
-    QMetaObject::invokeMethod(qApp, [&data] { data.posted = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&data] { data.posted = true; }, Qt::QueuedConnection);
     Run(
         [](void* d) -> uint32_t {
             auto* data = static_cast<SData*>(d);

@@ -16,7 +16,8 @@
 
 namespace {
 
-const QString kEntryMessage = QStringLiteral("xException Occur! Exception Code: %1, Exception Desc: %2, Extra Desc: %3.");
+const QString kEntryMessage =
+    QStringLiteral("xException Occur! Exception Code: %1, Exception Desc: %2, Extra Desc: %3.");
 
 void SwitchLogOn() { setenv("ZANVEL_QUILLMATE_LOG", "/LEVEL=1", 1); }
 
@@ -26,7 +27,8 @@ QString LogText() {
     return files.size() == 1 ? QString::fromUtf8(test::ReadBytes(folder + files[0])) : QString();
 }
 
-CXException Raised(const QString& code, const QString& extra, const QString& format, const QString& builtIn, XArgs values) {
+CXException Raised(const QString& code, const QString& extra, const QString& format, const QString& builtIn,
+                   XArgs values) {
     try {
         CXException(QStringLiteral("..\\common\\Sample"), 12).Throw(code, extra, format, builtIn, values);
     } catch (const CXException& e) {
@@ -38,7 +40,8 @@ CXException Raised(const QString& code, const QString& extra, const QString& for
 
 TEST(XExceptionTest, AbsentCodeAndExtraGiveEmptyFieldsInTheExceptionAndTheEntry) {
     SwitchLogOn();
-    const CXException e = Raised(QString(), QString(), QStringLiteral("Open %s failed"), QString(), {QStringLiteral("a.db")});
+    const CXException e =
+        Raised(QString(), QString(), QStringLiteral("Open %s failed"), QString(), {QStringLiteral("a.db")});
     EXPECT_EQ(e.Code, QString());
     EXPECT_EQ(e.ExtraDesc, QString());
     EXPECT_EQ(e.Desc, QStringLiteral("Open a.db failed"));
@@ -49,7 +52,8 @@ TEST(XExceptionTest, AbsentCodeAndExtraGiveEmptyFieldsInTheExceptionAndTheEntry)
     // An ERROR entry with its call stack; the source position is not part of the message.
     EXPECT_TRUE(log.startsWith(QStringLiteral("[ERROR! "))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("]\r\n{")));
-    EXPECT_TRUE(log.endsWith(QStringLiteral("}\r\n") + kEntryMessage.arg(QString(), QStringLiteral("Open a.db failed"), QString()) +
+    EXPECT_TRUE(log.endsWith(QStringLiteral("}\r\n") +
+                             kEntryMessage.arg(QString(), QStringLiteral("Open a.db failed"), QString()) +
                              QStringLiteral("\r\n\r\n")))
         << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("Sample")));
@@ -60,7 +64,8 @@ TEST(XExceptionTest, AFormatWithoutPlaceholdersBecomesTheDescriptionUnchanged) {
     const QString builtIn = QStringLiteral("built-in %s");
     const QString plain = QStringLiteral("Cannot make the folder.");
     EXPECT_EQ(Raised(code, QString(), plain, builtIn, {}).Desc, plain);
-    EXPECT_EQ(Raised(code, QString(), plain, builtIn, {QStringLiteral("surplus"), 3}).Desc, plain);  // surplus values unused
+    EXPECT_EQ(Raised(code, QString(), plain, builtIn, {QStringLiteral("surplus"), 3}).Desc,
+              plain);  // surplus values unused
     EXPECT_EQ(Raised(code, QString(), QStringLiteral("50%% done"), builtIn, {}).Desc, QStringLiteral("50% done"));
 }
 
@@ -99,8 +104,9 @@ TEST(XExceptionTest, ACopyThrownAgainOnAnotherThreadIsNotLoggedTwice) {
 
 TEST(XExceptionTest, RaisingWithTheLogOffWritesNothingAndStillThrows) {
     unsetenv("ZANVEL_QUILLMATE_LOG");
-    EXPECT_THROW(CXException(QString(), 1).Throw(QStringLiteral("DISKERR_READ_FILE"), QString(), QStringLiteral("read")),
-                 CXException);
+    EXPECT_THROW(
+        CXException(QString(), 1).Throw(QStringLiteral("DISKERR_READ_FILE"), QString(), QStringLiteral("read")),
+        CXException);
     EXPECT_FALSE(QDir(CAppPathes::instance().LogFolder).exists());
 }
 

@@ -128,7 +128,8 @@ TEST_P(Wheel, ScrollsVertically) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, Wheel,
                          testing::Values(WheelCase{"oneNotchDown", 3, -120, 360}, WheelCase{"oneNotchUp", 3, 120, 240},
-                                         WheelCase{"twoNotches", 3, -240, 420}, WheelCase{"oneLineSetting", 1, -120, 360},
+                                         WheelCase{"twoNotches", 3, -240, 420},
+                                         WheelCase{"oneLineSetting", 1, -120, 360},
                                          WheelCase{"smallDelta", 3, -40, 360}, WheelCase{"sixLines", 6, -120, 420},
                                          WheelCase{"pagePerNotchDown", -1, -120, 600},
                                          WheelCase{"pagePerNotchUp", -1, 120, 0}),

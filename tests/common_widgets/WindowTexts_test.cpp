@@ -41,11 +41,11 @@ TEST(WindowTexts, ParseFontTextSplitsFaceAndHeight) {
     } const cases[] = {
         {"Arial,-12", "Arial", -12},
         {"Arial,9", "Arial", 9},
-        {"Arial, 9", "Arial", 9},             // runs of delimiters count once
-        {" ,,Arial,, +10", "Arial", 10},      // leading delimiters are skipped
-        {"Tahoma,12pt", "Tahoma", 12},        // digits up to the first other character
-        {"Tahoma,-", "Tahoma", 0},            // no digits
-        {"Tahoma", "Tahoma", 0},              // no second token
+        {"Arial, 9", "Arial", 9},                 // runs of delimiters count once
+        {" ,,Arial,, +10", "Arial", 10},          // leading delimiters are skipped
+        {"Tahoma,12pt", "Tahoma", 12},            // digits up to the first other character
+        {"Tahoma,-", "Tahoma", 0},                // no digits
+        {"Tahoma", "Tahoma", 0},                  // no second token
         {"Microsoft YaHei,-12", "Microsoft", 0},  // a blank cuts the face; "YaHei" has no digits
         {"宋体,-12", "宋体", -12},
         {"Arial,99999999999", "Arial", INT_MAX},  // held at the limit

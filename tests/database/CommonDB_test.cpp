@@ -188,8 +188,7 @@ TEST(CommonDB, NamesComeSortedByExactTextOrder) {
         db.SaveUser(QString::fromLatin1(nick), kPassword, false);
     std::set<QString> nicks;
     db.GetUserNicks(nicks);
-    EXPECT_EQ(std::vector<QString>(nicks.begin(), nicks.end()),
-              (std::vector<QString>{"Bob", "Zed", "alice", "bob"}));
+    EXPECT_EQ(std::vector<QString>(nicks.begin(), nicks.end()), (std::vector<QString>{"Bob", "Zed", "alice", "bob"}));
 }
 
 TEST(CommonDB, UnknownMembers) {
@@ -216,9 +215,9 @@ TEST(CommonDB, UnknownMembers) {
 }
 
 TEST(CommonDB, ASaveThatChangesNoRowIsReported) {
-    GetDatabaseCfg()->UserSqls.SaveUser =
-        QStringLiteral("INSERT OR IGNORE INTO Users (Nick, Password, PswdHash, RememberPassword) VALUES (:Nick, "
-                       ":Password, :PswdHash, :RememberPassword)");
+    GetDatabaseCfg()->UserSqls.SaveUser = QStringLiteral(
+        "INSERT OR IGNORE INTO Users (Nick, Password, PswdHash, RememberPassword) VALUES (:Nick, "
+        ":Password, :PswdHash, :RememberPassword)");
     CCommonDB db(CommonDbPath());
     db.SaveUser(kNick, kPassword, false);
     try {

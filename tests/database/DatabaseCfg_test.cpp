@@ -55,24 +55,27 @@ TEST(DatabaseCfg, BuiltInValuesKeepTheirExactForm) {
     EXPECT_EQ(cfg.Misc.ForceBuildUserDB.load(), 0);
 
     // Fragments that others are appended to end with a blank.
-    for (const EDbText id : {EDbText::GoodsSqls_GetGoodsCountMapOnlineGroup,
-                             EDbText::GoodsSqls_GetGoodsIndexesInGroupByShopCategory,
-                             EDbText::GoodsSqls_GetGoodsGeneralInfohead, EDbText::GoodsSqls_GetExistingRowID,
-                             EDbText::GoodsSqls_QueryGoods, EDbText::CategorySqls_GetAllValusIdAndNameByCategory,
-                             EDbText::CategorySqls_GetAddtionalProperty, EDbText::VideoUnitSqls_GetVideoUnitProperty,
-                             EDbText::TradesSqls_GetTMListHeaders, EDbText::TradesSqls_GetTradesTableKeywordsSearchCondition,
-                             EDbText::TradesSqls_KeywordsSearchConditionHasWildcard,
-                             EDbText::TradesSqls_DeleteWaitRateTradesBeyondLimit, EDbText::TradesSqls_UpdateTradeMergeNum})
+    for (const EDbText id :
+         {EDbText::GoodsSqls_GetGoodsCountMapOnlineGroup, EDbText::GoodsSqls_GetGoodsIndexesInGroupByShopCategory,
+          EDbText::GoodsSqls_GetGoodsGeneralInfohead, EDbText::GoodsSqls_GetExistingRowID,
+          EDbText::GoodsSqls_QueryGoods, EDbText::CategorySqls_GetAllValusIdAndNameByCategory,
+          EDbText::CategorySqls_GetAddtionalProperty, EDbText::VideoUnitSqls_GetVideoUnitProperty,
+          EDbText::TradesSqls_GetTMListHeaders, EDbText::TradesSqls_GetTradesTableKeywordsSearchCondition,
+          EDbText::TradesSqls_KeywordsSearchConditionHasWildcard, EDbText::TradesSqls_DeleteWaitRateTradesBeyondLimit,
+          EDbText::TradesSqls_UpdateTradeMergeNum})
         EXPECT_TRUE(cfg.Text(id).endsWith(u' ')) << QString::fromUtf16(CDatabaseCfg::Info(id).Key).toStdString();
 
-    EXPECT_EQ(cfg.GoodsSqls.GetGoodsCountMapOnlineGroup,
-              QStringLiteral("SELECT COUNT(*) AS GoodsCount FROM Goods WHERE GoodsGroupId = :Id AND ShopCategoryIds like "
-                             "'%%%ld%%' "));
+    EXPECT_EQ(
+        cfg.GoodsSqls.GetGoodsCountMapOnlineGroup,
+        QStringLiteral("SELECT COUNT(*) AS GoodsCount FROM Goods WHERE GoodsGroupId = :Id AND ShopCategoryIds like "
+                       "'%%%ld%%' "));
     EXPECT_EQ(cfg.TradesSqls.KeywordsSearchConditionHasWildcard,
               QStringLiteral("AND ( buyer_nick like :buyer_nick ESCAPE '\\' OR receiver_name like :receiver_name "
                              "ESCAPE '\\' OR goods_titles like :goods_titles ESCAPE '\\') "));
-    EXPECT_EQ(cfg.KeyValuesSqls.UpdateVersion, QStringLiteral("REPLACE INTO KeyValues (key,value) VALUES ('version', '5.1');"));
-    EXPECT_EQ(cfg.KeyValuesSqls.InsertVersion, QStringLiteral("INSERT INTO KeyValues (key,value) VALUES ('version', '0');"));
+    EXPECT_EQ(cfg.KeyValuesSqls.UpdateVersion,
+              QStringLiteral("REPLACE INTO KeyValues (key,value) VALUES ('version', '5.1');"));
+    EXPECT_EQ(cfg.KeyValuesSqls.InsertVersion,
+              QStringLiteral("INSERT INTO KeyValues (key,value) VALUES ('version', '0');"));
     EXPECT_EQ(cfg.PicturesSqls.DeletePicFromOldpath, QStringLiteral("DELETE FROM pictures WHERE newpath = :newpath"));
     EXPECT_EQ(cfg.GoodsGroupSqls.RootGroupId, QString());
     EXPECT_EQ(cfg.GoodsGroupSqls.TemplateGroupName, QStringLiteral("宝贝模版"));

@@ -52,7 +52,8 @@ private:
     SUserInfo m_info;
 };
 
-using LoggedInStoreMember = TLoggedInMember<IMemberHooks, IMemberDirectory, IGoodsStoreLookups, &InstallMemberDirectory>;
+using LoggedInStoreMember =
+    TLoggedInMember<IMemberHooks, IMemberDirectory, IGoodsStoreLookups, &InstallMemberDirectory>;
 
 inline QString StoreFilePath(const QString& nick = TestNick()) {
     return CAppPathes::instance().GetUserFolder(nick) + QStringLiteral("User4.db");
@@ -70,9 +71,7 @@ inline void WriteStoreFromScript(const QString& scriptName, const QString& extra
     db.Close();
 }
 
-inline std::unique_ptr<CUserDB> OpenStore(const QString& nick = TestNick()) {
-    return std::make_unique<CUserDB>(nick);
-}
+inline std::unique_ptr<CUserDB> OpenStore(const QString& nick = TestNick()) { return std::make_unique<CUserDB>(nick); }
 
 // A second connection on the member's file, under the store's page transform.
 inline sqlite3xx::SQLite3Database OpenStoreFile(const QString& nick = TestNick()) {

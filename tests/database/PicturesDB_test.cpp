@@ -32,8 +32,8 @@ SPictureRecord Picture(const QString& md5, int64_t id, const QString& date, cons
     SPictureRecord record;
     record.picture_id = id;
     record.oldpath = QStringLiteral("/home/seller/图片/") + md5 + QStringLiteral(".jpg");
-    record.newpath = newPath.isNull() ? QStringLiteral("https://img.zanvel.example/i2/") + md5 + QStringLiteral(".jpg")
-                                      : newPath;
+    record.newpath =
+        newPath.isNull() ? QStringLiteral("https://img.zanvel.example/i2/") + md5 + QStringLiteral(".jpg") : newPath;
     record.picmd5 = md5;
     record.usedtimes = 1;
     record.modifydate = date;

@@ -17,7 +17,8 @@ SQLite3Database NewFile(QString* path = nullptr) {
     if (path)
         *path = file;
     SQLite3Database db(file);
-    db.Exec(QStringLiteral("CREATE TABLE t (a INTEGER, b TEXT); INSERT INTO t VALUES (1, 'x'); INSERT INTO t VALUES (2, 'y');"));
+    db.Exec(QStringLiteral(
+        "CREATE TABLE t (a INTEGER, b TEXT); INSERT INTO t VALUES (1, 'x'); INSERT INTO t VALUES (2, 'y');"));
     return db;
 }
 

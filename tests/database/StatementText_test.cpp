@@ -34,15 +34,17 @@ TEST(StatementText, IdListsAreDecimalNumbersJoinedByCommas) {
 TEST(StatementText, ConfiguredTextsThatDoNotFitTheirValuesFallBackToTheBuiltInText) {
     const auto cfg = FormatOverrides();
     // A second "%s" would take a value the program does not give: the built-in text is used.
-    EXPECT_EQ(FillIdList(*cfg, EDbText::GoodsSqls_DeleteGoods, {3}), QStringLiteral("DELETE FROM Goods WHERE rowid IN (3)"));
+    EXPECT_EQ(FillIdList(*cfg, EDbText::GoodsSqls_DeleteGoods, {3}),
+              QStringLiteral("DELETE FROM Goods WHERE rowid IN (3)"));
     // "%d" does not take a column name.
     EXPECT_EQ(FillSortColumn(*cfg, EDbText::GoodsSqls_GetGoodsIndexesInGroup, QStringLiteral("Price"), false,
                              {QStringLiteral("Price")}),
               QStringLiteral("SELECT rowid FROM Goods WHERE GoodsGroupId = :GroupId ORDER BY Price DESC"));
     // "%s" does not take the number.
-    EXPECT_EQ(FillLikeNumber(*cfg, EDbText::GoodsSqls_GetGoodsCountMapOnlineGroup, 12),
-              QStringLiteral("SELECT COUNT(*) AS GoodsCount FROM Goods WHERE GoodsGroupId = :Id AND ShopCategoryIds like "
-                             "'%12%' "));
+    EXPECT_EQ(
+        FillLikeNumber(*cfg, EDbText::GoodsSqls_GetGoodsCountMapOnlineGroup, 12),
+        QStringLiteral("SELECT COUNT(*) AS GoodsCount FROM Goods WHERE GoodsGroupId = :Id AND ShopCategoryIds like "
+                       "'%12%' "));
     // A configured text that fits is used as it stands.
     EXPECT_EQ(FillIdList(*cfg, EDbText::CategorySqls_GetCategoryIdFromParentId, {5, 6}),
               QStringLiteral("SELECT Id, Name FROM Category WHERE ParentId in (5,6) ORDER BY Id"));
@@ -56,8 +58,9 @@ TEST(StatementText, TheShopCategoryNumberIsWrittenWhole) {
 
 TEST(StatementText, TheShopCategoryPatternMatchesTheNumberAnywhereInTheText) {
     sqlite3xx::SQLite3Database db = test::NewStoreDatabase(EDbStore::Goods);
-    db.Exec(QStringLiteral("INSERT INTO Goods (ClientId, GoodsGroupId, ShopCategoryIds) VALUES "
-                           "('a', 'G', '1,123,5'), ('b', 'G', '12'), ('c', 'G', '4123'), ('d', 'H', '123')"));
+    db.Exec(
+        QStringLiteral("INSERT INTO Goods (ClientId, GoodsGroupId, ShopCategoryIds) VALUES "
+                       "('a', 'G', '1,123,5'), ('b', 'G', '12'), ('c', 'G', '4123'), ('d', 'H', '123')"));
     sqlite3xx::SQLite3Statement count =
         db.Prepare(FillLikeNumber(BuiltIn(), EDbText::GoodsSqls_GetGoodsCountMapOnlineGroup, 123));
     count.ParamByName(QStringLiteral("Id")).BindString(QStringLiteral("G"));
@@ -82,7 +85,8 @@ TEST(StatementText, SortColumnsAndExpressionsComeOnlyFromTheFixedList) {
         }
     }
 
-    const QStringList expressions{QStringLiteral("payment - post_fee"), QStringLiteral("nick_order collate multi_order")};
+    const QStringList expressions{QStringLiteral("payment - post_fee"),
+                                  QStringLiteral("nick_order collate multi_order")};
     EXPECT_EQ(FillSortExpression(BuiltIn(), EDbText::TradesSqls_GetTradesTableOrderByFmt,
                                  QStringLiteral("payment - post_fee"), expressions),
               QStringLiteral("ORDER BY payment - post_fee"));
@@ -120,12 +124,13 @@ TEST(StatementText, ColumnAssignmentsOfListedNamesOnly) {
 
 TEST(StatementText, TheWildcardConditionMatchesEscapedPercentAndUnderscoreLiterally) {
     sqlite3xx::SQLite3Database db = test::NewStoreDatabase(EDbStore::Trade);
-    db.Exec(QStringLiteral("INSERT INTO Trades (tid, buyer_nick, receiver_name, goods_titles) VALUES "
-                           "('1', '100%off', '', ''), ('2', '100xoff', '', ''), ('3', 'a_b', '', ''), ('4', 'axb', '', '')"));
+    db.Exec(QStringLiteral(
+        "INSERT INTO Trades (tid, buyer_nick, receiver_name, goods_titles) VALUES "
+        "('1', '100%off', '', ''), ('2', '100xoff', '', ''), ('3', 'a_b', '', ''), ('4', 'axb', '', '')"));
     auto matches = [&](const QString& pattern) {
-        sqlite3xx::SQLite3Statement query = db.Prepare(QStringLiteral("SELECT tid FROM Trades WHERE 1 = 1 ") +
-                                                       BuiltIn().TradesSqls.KeywordsSearchConditionHasWildcard +
-                                                       QStringLiteral("ORDER BY tid"));
+        sqlite3xx::SQLite3Statement query =
+            db.Prepare(QStringLiteral("SELECT tid FROM Trades WHERE 1 = 1 ") +
+                       BuiltIn().TradesSqls.KeywordsSearchConditionHasWildcard + QStringLiteral("ORDER BY tid"));
         for (const char* name : {"buyer_nick", "receiver_name", "goods_titles"})
             query.ParamByName(QString::fromLatin1(name)).BindString(pattern);
         query.Execute();

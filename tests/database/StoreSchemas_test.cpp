@@ -144,18 +144,18 @@ TEST(StoreSchemas, ANewGoodsStoreHoldsTheBuiltInGroupsAndTheVersionOnly) {
         int flags;
     };
     const auto& groups = Cfg().GoodsGroupSqls;
-    for (const Row& row : {Row{groups.TemplateGroupId, "TemplateGroup", 7}, Row{groups.StockGroupId, "StorageGroup", 67},
-                           Row{groups.OnlineSellingGroupId, "OnlineSellingGroup", 563},
-                           Row{groups.OnlineStorageGroupId, "OnlineStorageGroup", 547},
-                           Row{groups.ContrabandGroupId, "ContrabandGroup", 547},
-                           Row{groups.QueryItemGroupId, "QueryItemGroup", 291},
-                           Row{groups.DustbinGroupId, "DustbinGroup", 11}}) {
-        sqlite3xx::SQLite3Statement group =
-            db.Prepare(QStringLiteral("SELECT * FROM GoodsGroup WHERE Id = :Id"));
+    for (const Row& row :
+         {Row{groups.TemplateGroupId, "TemplateGroup", 7}, Row{groups.StockGroupId, "StorageGroup", 67},
+          Row{groups.OnlineSellingGroupId, "OnlineSellingGroup", 563},
+          Row{groups.OnlineStorageGroupId, "OnlineStorageGroup", 547},
+          Row{groups.ContrabandGroupId, "ContrabandGroup", 547}, Row{groups.QueryItemGroupId, "QueryItemGroup", 291},
+          Row{groups.DustbinGroupId, "DustbinGroup", 11}}) {
+        sqlite3xx::SQLite3Statement group = db.Prepare(QStringLiteral("SELECT * FROM GoodsGroup WHERE Id = :Id"));
         group.ParamByName(QStringLiteral("Id")).BindString(row.id);
         group.Execute();
         ASSERT_FALSE(group.IsEof()) << row.translationKey;
-        EXPECT_EQ(group.FieldByName(QStringLiteral("TranslationKey")).AsString(), QString::fromLatin1(row.translationKey));
+        EXPECT_EQ(group.FieldByName(QStringLiteral("TranslationKey")).AsString(),
+                  QString::fromLatin1(row.translationKey));
         EXPECT_EQ(group.FieldByName(QStringLiteral("Flags")).AsInt(), row.flags);
         EXPECT_EQ(group.FieldByName(QStringLiteral("ParentId")).AsString(), groups.RootGroupId);
     }
@@ -221,12 +221,14 @@ TEST(StoreSchemas, DeclaredTypesAndDefaultsShapeTheStoredValues) {
 TEST(StoreSchemas, PicturesAndUsersKeys) {
     SQLite3Database pictures = test::NewStoreDatabase(EDbStore::Pictures);
     pictures.Exec(QStringLiteral("INSERT INTO pictures (picmd5, oldpath) VALUES ('m', 'a')"));
-    EXPECT_THROW(pictures.Exec(QStringLiteral("INSERT INTO pictures (picmd5, oldpath) VALUES ('m', 'b')")), CXException);
+    EXPECT_THROW(pictures.Exec(QStringLiteral("INSERT INTO pictures (picmd5, oldpath) VALUES ('m', 'b')")),
+                 CXException);
     sqlite3xx::SQLite3Statement insert = pictures.Prepare(Cfg().PicturesSqls.InsertPic);
     insert.ParamByName(QStringLiteral("picmd5")).BindString(QStringLiteral("m"));
     insert.ParamByName(QStringLiteral("oldpath")).BindString(QStringLiteral("c"));
     insert.Execute();
-    EXPECT_EQ(pictures.Query(QStringLiteral("SELECT oldpath FROM pictures")).FieldAt(0).AsString(), QStringLiteral("c"));
+    EXPECT_EQ(pictures.Query(QStringLiteral("SELECT oldpath FROM pictures")).FieldAt(0).AsString(),
+              QStringLiteral("c"));
 
     // Member names compare case-sensitively.
     SQLite3Database common = test::NewStoreDatabase(EDbStore::Common);
@@ -276,7 +278,8 @@ TEST(StoreSchemas, UpgradeStepsRunTwiceLeaveTheSchemaAsItWas) {
         const std::vector<SSchemaStatements>& steps;
         int count;
     };
-    for (const Steps& each : {Steps{EDbStore::Goods, GoodsUpgradeSteps(), 11}, Steps{EDbStore::Trade, TradeUpgradeSteps(), 5}}) {
+    for (const Steps& each :
+         {Steps{EDbStore::Goods, GoodsUpgradeSteps(), 11}, Steps{EDbStore::Trade, TradeUpgradeSteps(), 5}}) {
         ASSERT_EQ(int(each.steps.size()), each.count);
         SQLite3Database db = test::NewStoreDatabase(each.store);
         QStringList before;

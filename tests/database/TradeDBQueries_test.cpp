@@ -120,18 +120,18 @@ TEST_F(TradeDBQueries, AKeywordMatchesBuyerReceiverOrGoodsTitlesAndOnlyItself) {
         QStringList tids;
     };
     const SCase cases[] = {
-        {"alice", 0, {"ship-1", "ship-4"}},         // buyer, ASCII letters in any case
-        {"张三", 0, {"ship-1", "ship-4"}},          // receiver
-        {"T恤", 0, {"ship-1", "ship-4"}},           // goods titles
-        {"50%", 0, {"ship-2"}},                     // a literal percent sign
-        {"%", 0, {"ship-2"}},                       //
-        {"50%", 2, {}},                             // not "500"
-        {"a_b", 0, {"ship-3"}},                     // the underscore is no wildcard: not "axb"
-        {"a_b", 1, {}},                             //
-        {"_", 2, {}},                               //
-        {"a\\b", 3, {"rated-1"}},                   // the escape character itself
-        {"\\", 0, {}},                              //
-        {"nobody", 0, {}},                          //
+        {"alice", 0, {"ship-1", "ship-4"}},  // buyer, ASCII letters in any case
+        {"张三", 0, {"ship-1", "ship-4"}},   // receiver
+        {"T恤", 0, {"ship-1", "ship-4"}},    // goods titles
+        {"50%", 0, {"ship-2"}},              // a literal percent sign
+        {"%", 0, {"ship-2"}},                //
+        {"50%", 2, {}},                      // not "500"
+        {"a_b", 0, {"ship-3"}},              // the underscore is no wildcard: not "axb"
+        {"a_b", 1, {}},                      //
+        {"_", 2, {}},                        //
+        {"a\\b", 3, {"rated-1"}},            // the escape character itself
+        {"\\", 0, {}},                       //
+        {"nobody", 0, {}},                   //
     };
     for (const SCase& c : cases)
         EXPECT_EQ(Search(QString::fromUtf8(c.keyword), c.kind), c.tids) << c.keyword;

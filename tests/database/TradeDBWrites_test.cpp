@@ -438,8 +438,9 @@ TEST_F(TradeDBWrites, MergesOnSeveralThreadsAtOnceNeverShareANumber) {
 // ---- companies, times, short names ----
 
 TEST_F(TradeDBWrites, TheCompanyListIsReplacedWholeInItsOrder) {
-    const std::vector<LogisticsCompanyRecord> first{{QStringLiteral("9"), QStringLiteral("YT"), QStringLiteral("圆通")},
-                                                    {QStringLiteral("2"), QStringLiteral("SF"), QStringLiteral("顺丰")}};
+    const std::vector<LogisticsCompanyRecord> first{
+        {QStringLiteral("9"), QStringLiteral("YT"), QStringLiteral("圆通")},
+        {QStringLiteral("2"), QStringLiteral("SF"), QStringLiteral("顺丰")}};
     store->SetLogisticCompanyInfo(first);
     store->SetLogisticCompanyInfo({{QStringLiteral("5"), QStringLiteral("EMS"), QStringLiteral("邮政")}, first[1]});
     std::vector<LogisticsCompanyRecord> read{{QStringLiteral("stale"), {}, {}}};
@@ -452,10 +453,10 @@ TEST_F(TradeDBWrites, TheCompanyListIsReplacedWholeInItsOrder) {
 
 TEST_F(TradeDBWrites, AFailedCompanyRefreshLeavesTheOldList) {
     store->SetLogisticCompanyInfo({{QStringLiteral("1"), QStringLiteral("SF"), QStringLiteral("顺丰")}});
-    const std::vector<LogisticsCompanyRecord> duplicate{{QStringLiteral("7"), QStringLiteral("A"), QStringLiteral("甲")},
-                                                        {QStringLiteral("7"), QStringLiteral("B"), QStringLiteral("乙")}};
-    EXPECT_EQ(RaisedCode([&] { store->SetLogisticCompanyInfo(duplicate); }),
-              QStringLiteral("DBERR_DATASET_EXECUTING"));
+    const std::vector<LogisticsCompanyRecord> duplicate{
+        {QStringLiteral("7"), QStringLiteral("A"), QStringLiteral("甲")},
+        {QStringLiteral("7"), QStringLiteral("B"), QStringLiteral("乙")}};
+    EXPECT_EQ(RaisedCode([&] { store->SetLogisticCompanyInfo(duplicate); }), QStringLiteral("DBERR_DATASET_EXECUTING"));
     std::vector<LogisticsCompanyRecord> read;
     store->GetLogisticCompanyInfo(read);
     ASSERT_EQ(read.size(), 1u);

@@ -84,8 +84,7 @@ TEST(TradeInfo, ShippingTextsBecomeCodesAndVirtualGoodsNeedNoLogistics) {
         const char* text;
         int32_t code;
     };
-    const SCase cases[] = {{"post", 1}, {"EXPRESS", 2}, {"ems", 3}, {"virtual", 4},
-                           {"Free", 5}, {"sea", 6},     {"", 6}};
+    const SCase cases[] = {{"post", 1}, {"EXPRESS", 2}, {"ems", 3}, {"virtual", 4}, {"Free", 5}, {"sea", 6}, {"", 6}};
     for (const SCase& c : cases)
         EXPECT_EQ(ZopShippingTypeToCode(QString::fromLatin1(c.text)), c.code) << c.text;
 

@@ -153,8 +153,10 @@ TEST_F(UserDBGoods, EmptyAndNullColumnsReadAsEmptyValues) {
     SGoodsRecord empty;
     empty.ClientId = QStringLiteral("E");
     const int64_t emptyRow = Insert(empty);
-    store->GetThreadConnection().Exec(QStringLiteral("INSERT INTO Goods (ClientId, GoodsGroupId) VALUES ('N', '%1')").arg(stock));
-    const int64_t nullRow = store->GetThreadConnection().Query(QStringLiteral("SELECT rowid FROM Goods WHERE ClientId = 'N'"))
+    store->GetThreadConnection().Exec(
+        QStringLiteral("INSERT INTO Goods (ClientId, GoodsGroupId) VALUES ('N', '%1')").arg(stock));
+    const int64_t nullRow = store->GetThreadConnection()
+                                .Query(QStringLiteral("SELECT rowid FROM Goods WHERE ClientId = 'N'"))
                                 .FieldAt(0)
                                 .AsInt64();
     for (const int64_t rowId : {emptyRow, nullRow}) {
@@ -224,7 +226,9 @@ TEST_F(UserDBGoods, ColumnNamesWithoutASetterAreRefusedBeforeAnythingIsWritten) 
     edits[0].Title = QStringLiteral("不应写入");
     for (const QString& bad : {QStringLiteral("otherInfo"), QStringLiteral("title"),
                                QStringLiteral("Title=Title,UploadStatus"), QStringLiteral("Title; DROP TABLE Goods")}) {
-        EXPECT_EQ(CodeOf([&] { store->UpdateGoodsFields(rows, edits, {QStringLiteral("Title"), bad}); }),
+        EXPECT_EQ(CodeOf([&] {
+                      store->UpdateGoodsFields(rows, edits, {QStringLiteral("Title"), bad});
+                  }),
                   QStringLiteral("DBERR_DATABASE_PREPARING"))
             << bad.toStdString();
     }
@@ -245,8 +249,9 @@ TEST_F(UserDBGoods, GroupRowIdsFollowTheSortColumnAndMembershipChanges) {
     EXPECT_EQ(ids, (std::vector<int64_t>{c, b, a}));
     store->GetGoodsIndexesInGroup(stock, QStringLiteral("rowid"), true, ids);
     EXPECT_EQ(ids, (std::vector<int64_t>{b, c, a}));
-    EXPECT_EQ(CodeOf([&] { store->GetGoodsIndexesInGroup(stock, QStringLiteral("Title; DELETE FROM Goods"), true, ids); }),
-              QStringLiteral("DBERR_DATABASE_PREPARING"));
+    EXPECT_EQ(
+        CodeOf([&] { store->GetGoodsIndexesInGroup(stock, QStringLiteral("Title; DELETE FROM Goods"), true, ids); }),
+        QStringLiteral("DBERR_DATABASE_PREPARING"));
 
     SGoodsGroupRow group;
     group.Id = stock;
@@ -287,8 +292,8 @@ TEST_F(UserDBGoods, AShopCategoryMatchesOnlyWholeIds) {
     struct {
         const char* ids;
         bool underTwelve;
-    } rows[] = {{",12,", true},      {",123,", false}, {",512,", false}, {",7,12,", true},
-                {"12,34", true},     {"",  false},     {",1234567890123,", false}};
+    } rows[] = {{",12,", true},  {",123,", false}, {",512,", false},          {",7,12,", true},
+                {"12,34", true}, {"", false},      {",1234567890123,", false}};
     std::vector<int64_t> expected;
     for (const auto& row : rows) {
         SGoodsRecord r;
@@ -316,8 +321,11 @@ TEST_F(UserDBGoods, SearchEscapesWildcardsAndMapsSellerCodePunctuation) {
         int64_t category;
         int32_t uploadStatus;
     };
-    const SRow rows[] = {{"50% off", u"A，B", 1, 100},  {"500 off", u"AB", 2, 100},   {"a_b", u"x", 1, 300},
-                         {"axb", u"y", 3, 100},         {"back\\slash", u"z", 3, 100}};
+    const SRow rows[] = {{"50% off", u"A，B", 1, 100},
+                         {"500 off", u"AB", 2, 100},
+                         {"a_b", u"x", 1, 300},
+                         {"axb", u"y", 3, 100},
+                         {"back\\slash", u"z", 3, 100}};
     std::vector<int64_t> ids;
     for (const SRow& row : rows) {
         SGoodsRecord r;
@@ -438,8 +446,9 @@ TEST_F(UserDBGoods, MarketplaceIdsFindTheRowsAgain) {
     EXPECT_EQ(store->GetGoodsRebate(QStringLiteral("none")), 0);
     std::vector<int64_t> categories;
     store->GetGoodsCategoryIds(categories);
-    EXPECT_EQ(categories, (std::vector<int64_t>{test::FullGoodsRecord(1).CategoryId, test::FullGoodsRecord(2).CategoryId,
-                                                test::FullGoodsRecord(3).CategoryId}));
+    EXPECT_EQ(categories,
+              (std::vector<int64_t>{test::FullGoodsRecord(1).CategoryId, test::FullGoodsRecord(2).CategoryId,
+                                    test::FullGoodsRecord(3).CategoryId}));
     std::vector<SGoodsUploadStruct> upload;
     store->GetGoodsUploadStruct({stored}, upload);
     ASSERT_EQ(upload.size(), 1u);
@@ -485,7 +494,9 @@ TEST_F(UserDBGoods, ClearingSkuAliasesIsAllOrNothingAndAFailureIsReported) {
     SGoodsRecord bad;
     bad.ClientId = QStringLiteral("BAD");
     Insert(bad);
-    EXPECT_EQ(CodeOf([&] { store->ClearSkuPropertyAlias({second.ClientId, QStringLiteral("BAD")}); }),
+    EXPECT_EQ(CodeOf([&] {
+                  store->ClearSkuPropertyAlias({second.ClientId, QStringLiteral("BAD")});
+              }),
               QStringLiteral("DBERR_DATASET_EXECUTING"));
     EXPECT_EQ(Read(b).Properties_alias, second.Properties_alias);
     // The connection is out of the transaction again.
@@ -508,7 +519,8 @@ TEST_F(UserDBGoods, UploadedContentRecordsAreKeptPerServerId) {
                                 .Query(QStringLiteral("SELECT UpdateTime FROM UniqueGoodsRecord LIMIT 1"))
                                 .FieldAt(0)
                                 .AsString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d\\d, \\d\\d:\\d\\d:\\d\\d$")).match(written).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d\\d, \\d\\d:\\d\\d:\\d\\d$")).match(written).hasMatch());
     store->DeleteOldUniqueGoods(QStringLiteral("99-12-31, 23:59:59"));
     store->GetUniqueGoodsMd5ByServerId(byServer);
     EXPECT_TRUE(byServer.empty());

@@ -299,7 +299,8 @@ TEST_F(UserDBReference, ForcedValuesOfAnSpuComeFromItsRelation) {
 }
 
 TEST_F(UserDBReference, ShopCategoriesPostPagesAndGroupMapsAreInsertedAndListed) {
-    for (const auto& [id, parent, order] : {std::tuple{3LL, 0LL, 2}, std::tuple{1LL, 0LL, 1}, std::tuple{9000000000LL, 1LL, 1}}) {
+    for (const auto& [id, parent, order] :
+         {std::tuple{3LL, 0LL, 2}, std::tuple{1LL, 0LL, 1}, std::tuple{9000000000LL, 1LL, 1}}) {
         ShopCategoryRecord shop;
         shop.Id = id;
         shop.ParentId = parent;

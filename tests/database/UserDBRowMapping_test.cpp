@@ -41,9 +41,9 @@ TEST(UserDBRowMapping, UserInfoBindsItsTwelveColumnsAndNothingElse) {
     EXPECT_EQ(insert.GetParamCount(), 12);
     UserInfoFields().Bind(info, insert);
     insert.Execute();
-    const SQLite3Statement row = db.Query(
-        QStringLiteral("SELECT UserName, UserType, PicCount, PicSize, SkuPicCount, SkuPicSize, RepostLevel, "
-                       "Is_Service_W_Shop, MediaSupport, VerticalMarket, DbNum, FastDeliver_ FROM UserInfo"));
+    const SQLite3Statement row =
+        db.Query(QStringLiteral("SELECT UserName, UserType, PicCount, PicSize, SkuPicCount, SkuPicSize, RepostLevel, "
+                                "Is_Service_W_Shop, MediaSupport, VerticalMarket, DbNum, FastDeliver_ FROM UserInfo"));
     EXPECT_EQ(row.FieldAt(0).AsString(), info.UserName);
     for (int column = 1; column <= 9; ++column)
         EXPECT_EQ(row.FieldAt(column).AsInt(), column == 9 ? 10 : column) << column;
@@ -81,7 +81,8 @@ TEST(UserDBRowMapping, CollectorsKeepTheRowOrderAndReadersKeepWhatARowLacks) {
 
     ShopCategoryRecord partial;
     partial.SortOrder = 77;
-    const SQLite3Statement lacking = db.Query(QStringLiteral("SELECT Id, Name, ParentId FROM ShopCategory WHERE Id = 2"));
+    const SQLite3Statement lacking =
+        db.Query(QStringLiteral("SELECT Id, Name, ParentId FROM ShopCategory WHERE Id = 2"));
     ShopCategoryFields().Read(partial, lacking);
     EXPECT_EQ(partial.Id, 2);
     EXPECT_EQ(partial.SortOrder, 77);
@@ -122,8 +123,7 @@ TEST(UserDBRowMapping, TheGoodsUpdateBindsOnlyWhatItNamesAndTheListReadFillsOnly
     SGoodsRecord listed;
     listed.Description = QStringLiteral("kept");
     listed.InputPropStr = QStringLiteral("kept too");
-    const SQLite3Statement general = db.Query(Cfg().GoodsSqls.GetGoodsGeneralInfohead +
-                                              QStringLiteral("FROM Goods"));
+    const SQLite3Statement general = db.Query(Cfg().GoodsSqls.GetGoodsGeneralInfohead + QStringLiteral("FROM Goods"));
     GoodsFields().Read(listed, general);
     EXPECT_EQ(listed.Title, QStringLiteral("新标题"));
     EXPECT_EQ(listed.Description, QStringLiteral("kept"));

@@ -58,7 +58,8 @@ TEST_F(UserDBUnits, PicturesAreStoredReplacedAndListedInTypeAndIndexOrder) {
     sku.Url = QStringLiteral("https://img.zanvel.example/i2/red.jpg");
     store->UpdateOrInsertPicUnit(sku);
     store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G1"), QStringLiteral("P2"), 0, 1, QStringLiteral("cd")));
-    store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G1"), QStringLiteral("P1"), 0, 0, QStringLiteral("ab"), QStringLiteral("S1")));
+    store->UpdateOrInsertPicUnit(
+        Picture(QStringLiteral("G1"), QStringLiteral("P1"), 0, 0, QStringLiteral("ab"), QStringLiteral("S1")));
     store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G2"), QStringLiteral("P4"), 0, 0, QStringLiteral("ab")));
 
     std::vector<SPicUnit> listed{SPicUnit()};
@@ -73,7 +74,8 @@ TEST_F(UserDBUnits, PicturesAreStoredReplacedAndListedInTypeAndIndexOrder) {
     EXPECT_EQ(listed[3].GoodsId, QStringLiteral("G1"));
 
     EXPECT_EQ(store->GetPicNames(QStringLiteral("G1")), QStringLiteral("abcd"));
-    SPicUnit main = Picture(QStringLiteral("G1"), QStringLiteral("P1"), 0, 0, QStringLiteral("ab"), QStringLiteral("S1"));
+    SPicUnit main =
+        Picture(QStringLiteral("G1"), QStringLiteral("P1"), 0, 0, QStringLiteral("ab"), QStringLiteral("S1"));
     main.ImgStatus = 1;
     main.Url = QStringLiteral("https://img.zanvel.example/i1/ab.jpg");
     store->UpdateOrInsertPicUnit(main);  // replaces the row with the same PicClientId
@@ -125,7 +127,8 @@ TEST_F(UserDBUnits, UseCountsTellWhenAPictureFileIsFree) {
 
 TEST_F(UserDBUnits, ClearingSkuPicturesDeletesLocalOnesAndMarksUploadedOnes) {
     store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G1"), QStringLiteral("L"), 1, 0, QStringLiteral("l")));
-    store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G1"), QStringLiteral("U"), 1, 1, QStringLiteral("u"), QStringLiteral("S")));
+    store->UpdateOrInsertPicUnit(
+        Picture(QStringLiteral("G1"), QStringLiteral("U"), 1, 1, QStringLiteral("u"), QStringLiteral("S")));
     store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G1"), QStringLiteral("M"), 0, 0, QStringLiteral("m")));
     store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G2"), QStringLiteral("O"), 1, 0, QStringLiteral("o")));
     store->DeletePicUnits({QStringLiteral("G1")});
@@ -148,21 +151,28 @@ TEST_F(UserDBUnits, AFailedDeletionOfSkuPicturesOrRowsIsRolledBackAndReported) {
     sku.GoodsId = QStringLiteral("BAD");
     store->UpdateOrInsertSkuUnit(sku);
     SQLite3Database db = store->GetThreadConnection();
-    db.Exec(QStringLiteral("CREATE TRIGGER KeepPics BEFORE DELETE ON PicUnit WHEN old.GoodsId = 'BAD' BEGIN SELECT "
-                           "RAISE(ABORT, 'refused'); END"));
-    db.Exec(QStringLiteral("CREATE TRIGGER KeepSkus BEFORE DELETE ON SkuUnit WHEN old.GoodsId = 'BAD' BEGIN SELECT "
-                           "RAISE(ABORT, 'refused'); END"));
+    db.Exec(
+        QStringLiteral("CREATE TRIGGER KeepPics BEFORE DELETE ON PicUnit WHEN old.GoodsId = 'BAD' BEGIN SELECT "
+                       "RAISE(ABORT, 'refused'); END"));
+    db.Exec(
+        QStringLiteral("CREATE TRIGGER KeepSkus BEFORE DELETE ON SkuUnit WHEN old.GoodsId = 'BAD' BEGIN SELECT "
+                       "RAISE(ABORT, 'refused'); END"));
 
-    EXPECT_EQ(CodeOf([&] { store->DeletePicUnits({QStringLiteral("G1"), QStringLiteral("BAD")}); }),
+    EXPECT_EQ(CodeOf([&] {
+                  store->DeletePicUnits({QStringLiteral("G1"), QStringLiteral("BAD")});
+              }),
               QStringLiteral("DBERR_DATASET_EXECUTING"));
     EXPECT_EQ(Pictures(QStringLiteral("G1")).size(), 1u);
-    EXPECT_EQ(CodeOf([&] { store->DeleteSkuUnits({QStringLiteral("G1"), QStringLiteral("BAD")}); }),
+    EXPECT_EQ(CodeOf([&] {
+                  store->DeleteSkuUnits({QStringLiteral("G1"), QStringLiteral("BAD")});
+              }),
               QStringLiteral("DBERR_DATASET_EXECUTING"));
     EXPECT_EQ(store->GetSkuCountByGoodsId(QStringLiteral("G1")), 1);
 
     // Inside a transaction the caller holds, the begin fails and that failure is passed on.
     store->BeginTransaction();
-    EXPECT_EQ(CodeOf([&] { store->DeleteSkuUnits({QStringLiteral("G1")}); }), QStringLiteral("DBERR_DATABASE_EXECUTING"));
+    EXPECT_EQ(CodeOf([&] { store->DeleteSkuUnits({QStringLiteral("G1")}); }),
+              QStringLiteral("DBERR_DATABASE_EXECUTING"));
     store->RollbackTransaction();
     store->DeleteSkuUnits({QStringLiteral("G1")});
     EXPECT_EQ(store->GetSkuCountByGoodsId(QStringLiteral("G1")), 0);
@@ -178,7 +188,8 @@ TEST_F(UserDBUnits, MainPictureChangesApplyToEveryGoodsAndCopyTheFileOnce) {
         goods.push_back(r);
     }
     // The first goods already has a main picture at index 1.
-    store->UpdateOrInsertPicUnit(Picture(goods[0].ClientId, QStringLiteral("KEEP"), 0, 1, QStringLiteral("old"), QStringLiteral("S")));
+    store->UpdateOrInsertPicUnit(
+        Picture(goods[0].ClientId, QStringLiteral("KEEP"), 0, 1, QStringLiteral("old"), QStringLiteral("S")));
 
     const QString source = test::NewTempFolder() + QStringLiteral("new.jpg");
     test::WriteBytes(source, "picture bytes");
@@ -284,7 +295,8 @@ TEST_F(UserDBUnits, SkuRowsAreUniquePerCombinationAndReadWithoutTheirId) {
     EXPECT_EQ(skus[0].Outcode, sku.Outcode);
     EXPECT_EQ(skus[0].Extension, sku.Extension);
     EXPECT_EQ(skus[0].Properties_name, sku.Properties_name);
-    EXPECT_EQ(store->GetThreadConnection().Query(QStringLiteral("SELECT Id FROM SkuUnit")).FieldAt(0).AsInt64(), sku.Id);
+    EXPECT_EQ(store->GetThreadConnection().Query(QStringLiteral("SELECT Id FROM SkuUnit")).FieldAt(0).AsInt64(),
+              sku.Id);
 }
 
 TEST_F(UserDBUnits, ReplacingTheSkuRowsOfAGoodsIsAllOrNothing) {
@@ -315,8 +327,9 @@ TEST_F(UserDBUnits, ReplacingTheSkuRowsOfAGoodsIsAllOrNothing) {
 
     // A row refused midway: the goods keeps its earlier rows.
     SQLite3Database db = store->GetThreadConnection();
-    db.Exec(QStringLiteral("CREATE TRIGGER RefuseSku BEFORE INSERT ON SkuUnit WHEN new.Properties = 'bad' BEGIN "
-                           "SELECT RAISE(ABORT, 'refused'); END"));
+    db.Exec(
+        QStringLiteral("CREATE TRIGGER RefuseSku BEFORE INSERT ON SkuUnit WHEN new.Properties = 'bad' BEGIN "
+                       "SELECT RAISE(ABORT, 'refused'); END"));
     EXPECT_EQ(CodeOf([&] {
                   store->ReplaceSkuUnits(QStringLiteral("G1"), {sku(QStringLiteral("G1"), QStringLiteral("1:4"), 4),
                                                                 sku(QStringLiteral("G1"), QStringLiteral("bad"), 5)});

@@ -90,11 +90,10 @@ TEST(UserDB, NewMemberGetsAStoreWithTheBuiltInGroupsAndTheCurrentVersion) {
 TEST(UserDB, SpecialGroupKindsAndTheRootForAnyOtherKind) {
     const CUserDB detached{QString()};
     const auto& groups = CDatabaseCfg::BuiltIn().GoodsGroupSqls;
-    const std::vector<QString> expected{groups.RootGroupId,          groups.TemplateGroupId,
-                                        groups.StockGroupId,         groups.UploadGroupId,
-                                        groups.ErrorGroupId,         groups.DustbinGroupId,
-                                        groups.OnlineSellingGroupId, groups.OnlineStorageGroupId,
-                                        groups.ContrabandGroupId,    groups.QueryItemGroupId};
+    const std::vector<QString> expected{
+        groups.RootGroupId,       groups.TemplateGroupId, groups.StockGroupId,         groups.UploadGroupId,
+        groups.ErrorGroupId,      groups.DustbinGroupId,  groups.OnlineSellingGroupId, groups.OnlineStorageGroupId,
+        groups.ContrabandGroupId, groups.QueryItemGroupId};
     for (uint32_t kind = 0; kind < expected.size(); ++kind)
         EXPECT_EQ(detached.GetSpecialGroupId(kind), expected[kind]) << kind;
     EXPECT_EQ(detached.GetSpecialGroupId(10), QString());
@@ -151,13 +150,12 @@ TEST_P(UserDBUpgrade, RunsTheStepsFromItsVersionOnAndKeepsTheData) {
     EXPECT_EQ(info.SkuPicCount, 24);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, UserDBUpgrade,
-    testing::Values(
-        // Step 4 creates the uploaded-content table with its NumberId already, so step 6 meets it.
-        SGoodsUpgradeCase{"layout_4_1.sql", 4.1, 3, nullptr},
-        SGoodsUpgradeCase{"layout_4_5.sql", 4.5, 2, "DB4_4ToDB4_5"},
-        SGoodsUpgradeCase{"layout_5_0.sql", 5.0, 2, "DB4_9ToDB5_0"}));
+INSTANTIATE_TEST_SUITE_P(Layouts, UserDBUpgrade,
+                         testing::Values(
+                             // Step 4 creates the uploaded-content table with its NumberId already, so step 6 meets it.
+                             SGoodsUpgradeCase{"layout_4_1.sql", 4.1, 3, nullptr},
+                             SGoodsUpgradeCase{"layout_4_5.sql", 4.5, 2, "DB4_4ToDB4_5"},
+                             SGoodsUpgradeCase{"layout_5_0.sql", 5.0, 2, "DB4_9ToDB5_0"}));
 
 struct SUnreadVersionCase {
     const char* name;
@@ -171,7 +169,8 @@ TEST_P(UserDBUnreadVersion, LeavesTheFileAsItIs) {
     auto store = test::OpenStore();
     EXPECT_EQ(store->GetOpenedVersion(), -1);
     EXPECT_TRUE(store->GetOldFilePath().isEmpty());
-    EXPECT_FALSE(test::ColumnNames(store->GetThreadConnection(), QStringLiteral("SkuUnit")).contains(QStringLiteral("Extension")));
+    EXPECT_FALSE(test::ColumnNames(store->GetThreadConnection(), QStringLiteral("SkuUnit"))
+                     .contains(QStringLiteral("Extension")));
     EXPECT_EQ(CountOf(DbLogText(), QStringLiteral("failed!")), 0);
 }
 
@@ -246,12 +245,14 @@ TEST(UserDB, OpeningDropsUploadedContentRecordsOlderThanThirtyDays) {
     {
         auto store = test::OpenStore();
         const QDateTime now = QDateTime::currentDateTime();
-        SQLite3Statement insert = store->GetThreadConnection().Prepare(
-            QStringLiteral("INSERT INTO UniqueGoodsRecord (ServerId, NumberId, md5, UpdateTime) VALUES (:s, 1, 'm', :t)"));
-        for (const auto& [serverId, days] : {std::pair{QStringLiteral("old"), 31}, std::pair{QStringLiteral("recent"), 29}}) {
+        SQLite3Statement insert = store->GetThreadConnection().Prepare(QStringLiteral(
+            "INSERT INTO UniqueGoodsRecord (ServerId, NumberId, md5, UpdateTime) VALUES (:s, 1, 'm', :t)"));
+        for (const auto& [serverId, days] :
+             {std::pair{QStringLiteral("old"), 31}, std::pair{QStringLiteral("recent"), 29}}) {
             insert.Reset();
             insert.ParamByName(QStringLiteral("s")).BindString(serverId);
-            insert.ParamByName(QStringLiteral("t")).BindString(now.addDays(-days).toString(QStringLiteral("yy-MM-dd, HH:mm:ss")));
+            insert.ParamByName(QStringLiteral("t"))
+                .BindString(now.addDays(-days).toString(QStringLiteral("yy-MM-dd, HH:mm:ss")));
             insert.Execute();
         }
     }
@@ -373,8 +374,10 @@ TEST(UserDB, CopyPictureFilesNamesEachCopyByItsContentAndNeverOverwrites) {
     test::WriteBytes(source + QStringLiteral("b.jpg"), "same picture");
     test::WriteBytes(source + QStringLiteral("c.jpg"), "another picture");
     const QString images = CAppPathes::instance().GetUserImagesFolder(test::TestNick());
-    const QString anotherMd5 = QString::fromLatin1(QCryptographicHash::hash("another picture", QCryptographicHash::Md5).toHex());
-    const QString sameMd5 = QString::fromLatin1(QCryptographicHash::hash("same picture", QCryptographicHash::Md5).toHex());
+    const QString anotherMd5 =
+        QString::fromLatin1(QCryptographicHash::hash("another picture", QCryptographicHash::Md5).toHex());
+    const QString sameMd5 =
+        QString::fromLatin1(QCryptographicHash::hash("same picture", QCryptographicHash::Md5).toHex());
     test::WriteBytes(images + anotherMd5 + QStringLiteral(".zvi"), "kept");
 
     SUserDataImportInfo progress;

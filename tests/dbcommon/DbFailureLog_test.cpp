@@ -27,13 +27,15 @@ TEST(DbFailureLogTest, EntriesAreAppendedAsAnsiTextWithCrLf) {
         WriteDbLog(again, kDbLogSkippedStatementLevel, QStringLiteral("db3todb4失败\n!"), {});
     }
     EXPECT_EQ(test::ReadBytes(path),
-              platform::ToAnsi(QStringLiteral("CUserDB::BuildDatabasesql: CREATE TABLE 宝贝(a) failed!\r\ndb3todb4失败\r\n!")));
+              platform::ToAnsi(
+                  QStringLiteral("CUserDB::BuildDatabasesql: CREATE TABLE 宝贝(a) failed!\r\ndb3todb4失败\r\n!")));
 }
 
 TEST(DbFailureLogTest, BothWritersShareTheFileBelowTheDataRoot) {
     EXPECT_EQ(GetDbFailureLogPath(), CAppPathes::instance().RootFolder + QStringLiteral("dblog.log"));
     WriteDbLog(GetUserDbFailureLog(), 3, kBuildEntry, {QStringLiteral("one")});
-    WriteDbLog(GetTradeDbFailureLog(), 3, QStringLiteral("CTradeDB::BuildDatabasesql: %s failed!\n"), {QStringLiteral("two")});
+    WriteDbLog(GetTradeDbFailureLog(), 3, QStringLiteral("CTradeDB::BuildDatabasesql: %s failed!\n"),
+               {QStringLiteral("two")});
     WriteDbLog(GetUserDbFailureLog(), 3, kBuildEntry, {QStringLiteral("three")});
     EXPECT_EQ(test::ReadBytes(GetDbFailureLogPath()),
               QByteArray("CUserDB::BuildDatabasesql: one failed!\r\nCTradeDB::BuildDatabasesql: two failed!\r\n"

@@ -34,8 +34,9 @@ QByteArray Unscrambled(QByteArray bytes) {
 // an update and a VACUUM.
 void WriteSampleDatabase(const QString& path) {
     SQLite3Database db(path);
-    db.Exec(QStringLiteral("CREATE TABLE Goods(Id INTEGER PRIMARY KEY, Title TEXT, Price REAL, Props BLOB);"
-                           "CREATE INDEX GoodsTitle ON Goods(Title)"));
+    db.Exec(
+        QStringLiteral("CREATE TABLE Goods(Id INTEGER PRIMARY KEY, Title TEXT, Price REAL, Props BLOB);"
+                       "CREATE INDEX GoodsTitle ON Goods(Title)"));
     db.BeginTransaction();
     SQLite3Statement insert =
         db.Prepare(QStringLiteral("INSERT INTO Goods(Title, Price, Props) VALUES(:Title, :Price, :Props)"));
@@ -137,9 +138,10 @@ TEST(PageCodecTest, AHotJournalLeftByACrashRollsBackUnderTheScrambler) {
     const QString folder = test::NewTempFolder();
     const QString path = folder + QStringLiteral("live.db");
     SQLite3Database db(path);
-    db.Exec(QStringLiteral("CREATE TABLE t(v TEXT);"
-                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                           "INSERT INTO t SELECT printf('original %05d %s', i, hex(zeroblob(60))) FROM n"));
+    db.Exec(
+        QStringLiteral("CREATE TABLE t(v TEXT);"
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                       "INSERT INTO t SELECT printf('original %05d %s', i, hex(zeroblob(60))) FROM n"));
     // A small cache makes the open transaction write changed pages into the file before it commits.
     db.Exec(QStringLiteral("PRAGMA cache_size = 10;BEGIN;UPDATE t SET v = 'changed ' || v"));
     const QByteArray journal = test::ReadBytes(path + QStringLiteral("-journal"));
@@ -165,8 +167,8 @@ TEST(PageCodecTest, BytesPastTheEndOfAScrambledFileReadAsZeros) {
     std::vector<char> storage(size_t(vfs->szOsFile));
     auto* file = reinterpret_cast<sqlite3_file*>(storage.data());
     int outFlags = 0;
-    ASSERT_EQ(vfs->xOpen(vfs, path.constData(), file,
-                         SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_CREATE | SQLITE_OPEN_READWRITE, &outFlags),
+    ASSERT_EQ(vfs->xOpen(vfs, path.constData(), file, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_CREATE | SQLITE_OPEN_READWRITE,
+                         &outFlags),
               SQLITE_OK);
     const QByteArray written("0123456789");
     ASSERT_EQ(file->pMethods->xWrite(file, written.constData(), 10, 0), SQLITE_OK);

@@ -27,7 +27,8 @@ TEST(SqlNamesTest, ANameOutsideTheFixedListIsRefusedBeforeItReachesSql) {
         const auto e = Raised([&] { RequireListedName(name, columns, sql); });
         ASSERT_TRUE(e);
         EXPECT_EQ(e->Code, QStringLiteral("DBERR_DATABASE_PREPARING"));
-        EXPECT_EQ(e->Desc, QStringLiteral("Database preparing sql failed. The sql is : \"%1\". sqlite errcode: 1.").arg(sql));
+        EXPECT_EQ(e->Desc,
+                  QStringLiteral("Database preparing sql failed. The sql is : \"%1\". sqlite errcode: 1.").arg(sql));
         EXPECT_EQ(e->ExtraDesc, QStringLiteral("no such column: ") + name);
     }
 }

@@ -48,9 +48,11 @@ TEST(SQLite3BindingTest, RecordsBindTheParametersTheStatementDeclaresAndReadTheC
     in.Nick = QStringLiteral("卖家");
     in.Props.Attach("\x01\x02", 2, false);
     // The statement leaves out Price: that field is skipped, its column stays NULL.
-    SQLite3Statement insert =
-        db.Prepare(QStringLiteral("INSERT INTO t(Count, Flag, Id, Nick, Props) VALUES(:Count, :Flag, :Id, :Nick, :Props)"));
-    ForEachField(insert, in, [](auto& s, const auto& f) { BindParamIfPresent(s, std::make_pair(f.first, &std::as_const(*f.second))); });
+    SQLite3Statement insert = db.Prepare(
+        QStringLiteral("INSERT INTO t(Count, Flag, Id, Nick, Props) VALUES(:Count, :Flag, :Id, :Nick, :Props)"));
+    ForEachField(insert, in, [](auto& s, const auto& f) {
+        BindParamIfPresent(s, std::make_pair(f.first, &std::as_const(*f.second)));
+    });
     insert.Execute();
 
     SRecord out;

@@ -49,7 +49,8 @@ TEST(SQLite3DatabaseTest, AFailingStatementOfATextRaisesAfterTheOnesBeforeItRan)
     const auto e = Raised([&] { db.Exec(sql); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->Code, QStringLiteral("DBERR_DATABASE_EXECUTING"));
-    EXPECT_EQ(e->Desc, QStringLiteral("Database executing sql failed. The sql is : \"%1\". sqlite errcode: 1.").arg(sql));
+    EXPECT_EQ(e->Desc,
+              QStringLiteral("Database executing sql failed. The sql is : \"%1\". sqlite errcode: 1.").arg(sql));
     EXPECT_EQ(e->ExtraDesc, QStringLiteral("no such table: main.missing"));
     EXPECT_EQ(e->SourceFile, QStringLiteral("..\\dbcommon\\Sqlite3VC"));
     EXPECT_GT(e->Line, 0);
@@ -186,8 +187,8 @@ TEST(SQLite3DatabaseTest, TransactionsCommitAndRollBack) {
 TEST(SQLite3DatabaseTest, ATransactionNameThatIsNoPlainNameNeverReachesSql) {
     SQLite3Database db(NewDbPath());
     db.Exec(QStringLiteral("CREATE TABLE t(a)"));
-    for (const QString& name : {QStringLiteral("x;DROP TABLE t"), QStringLiteral("1x"), QStringLiteral("a b"),
-                                QStringLiteral("名")}) {
+    for (const QString& name :
+         {QStringLiteral("x;DROP TABLE t"), QStringLiteral("1x"), QStringLiteral("a b"), QStringLiteral("名")}) {
         const auto e = Raised([&] { db.BeginTransaction(name); });
         ASSERT_TRUE(e) << name.toStdString();
         EXPECT_EQ(e->Code, QStringLiteral("DBERR_DATABASE_EXECUTING"));
@@ -200,8 +201,9 @@ TEST(SQLite3DatabaseTest, ATransactionNameThatIsNoPlainNameNeverReachesSql) {
 TEST(SQLite3DatabaseTest, VacuumGivesFreePagesBackAndFailsInsideATransaction) {
     const QString path = NewDbPath();
     SQLite3Database db(path);
-    db.Exec(QStringLiteral("CREATE TABLE t(a);WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-                           "2000) INSERT INTO t SELECT randomblob(500) FROM n;DELETE FROM t"));
+    db.Exec(
+        QStringLiteral("CREATE TABLE t(a);WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                       "2000) INSERT INTO t SELECT randomblob(500) FROM n;DELETE FROM t"));
     const qint64 before = QFileInfo(path).size();
     db.Vacuum();
     EXPECT_LT(QFileInfo(path).size(), before / 10);
@@ -222,8 +224,9 @@ int ReversedCompare(void*, int leftBytes, const void* left, int rightBytes, cons
 TEST(SQLite3DatabaseTest, ARegisteredCollationOrdersRows) {
     SQLite3Database db(NewDbPath());
     EXPECT_EQ(db.CreateCollation16(QStringLiteral("reversed"), SQLITE_UTF16, nullptr, ReversedCompare), SQLITE_OK);
-    db.Exec(QStringLiteral("CREATE TABLE t(a TEXT);INSERT INTO t VALUES('a');INSERT INTO t VALUES('c');"
-                           "INSERT INTO t VALUES('b')"));
+    db.Exec(
+        QStringLiteral("CREATE TABLE t(a TEXT);INSERT INTO t VALUES('a');INSERT INTO t VALUES('c');"
+                       "INSERT INTO t VALUES('b')"));
     SQLite3Statement rows = db.Query(QStringLiteral("SELECT a FROM t ORDER BY a COLLATE reversed"));
     QString order;
     for (; !rows.IsEof(); rows.NextRow())

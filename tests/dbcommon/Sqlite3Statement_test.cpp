@@ -36,10 +36,8 @@ TEST_F(SQLite3StatementTest, ParameterNamesGetTheirPrefix) {
         int32_t index;
         QString name;
     } const cases[] = {
-        {QStringLiteral("Nick"), 1, QStringLiteral(":Nick")},
-        {QStringLiteral(":Nick"), 1, QStringLiteral(":Nick")},
-        {QStringLiteral("$Nick"), 2, QStringLiteral("$Nick")},
-        {QStringLiteral("名"), 3, QStringLiteral(":名")},
+        {QStringLiteral("Nick"), 1, QStringLiteral(":Nick")},  {QStringLiteral(":Nick"), 1, QStringLiteral(":Nick")},
+        {QStringLiteral("$Nick"), 2, QStringLiteral("$Nick")}, {QStringLiteral("名"), 3, QStringLiteral(":名")},
         {QStringLiteral("nick"), 0, QStringLiteral("")},  // names match case-sensitively
         {QStringLiteral("Other"), 0, QStringLiteral("")},
     };
@@ -65,7 +63,8 @@ TEST_F(SQLite3StatementTest, ColumnsAreFoundByTheirExactNameAndTheFirstOfTwinNam
 }
 
 TEST_F(SQLite3StatementTest, RowsAreWalkedUntilTheEndAndAnEmptyResultIsAtItsEndAtOnce) {
-    db.Exec(QStringLiteral("CREATE TABLE t(a);INSERT INTO t VALUES(1);INSERT INTO t VALUES(2);INSERT INTO t VALUES(3)"));
+    db.Exec(
+        QStringLiteral("CREATE TABLE t(a);INSERT INTO t VALUES(1);INSERT INTO t VALUES(2);INSERT INTO t VALUES(3)"));
     SQLite3Statement rows = db.Query(QStringLiteral("SELECT a FROM t ORDER BY a"));
     QList<int32_t> seen;
     for (; !rows.IsEof(); rows.NextRow())
@@ -160,17 +159,21 @@ TEST_F(SQLite3StatementTest, ABindThroughAnUnknownNameRaisesItsTypesCode) {
          QStringLiteral("Banding int failed. The parameters' index: 0, name: '', value: -42, sqlite errcode: 25."),
          QStringLiteral("Banding int failed. The parameters' index: 0, name: '', value: ***, sqlite errcode: 25.")},
         {"DBERR_BINDING_INT64", [](SQLite3Param& p) { p.BindInt64(8589934592LL); },
-         QStringLiteral("Banding int64 failed. The parameters' index: 0, name: '', value: 8589934592, sqlite errcode: 25."),
+         QStringLiteral(
+             "Banding int64 failed. The parameters' index: 0, name: '', value: 8589934592, sqlite errcode: 25."),
          QStringLiteral("Banding int64 failed. The parameters' index: 0, name: '', value: ***, sqlite errcode: 25.")},
         {"DBERR_BINDING_DOUBLE", [](SQLite3Param& p) { p.BindDouble(1.5); },
-         QStringLiteral("Banding double failed. The parameters' index: 0, name: '', value: 1.500000, sqlite errcode: 25."),
+         QStringLiteral(
+             "Banding double failed. The parameters' index: 0, name: '', value: 1.500000, sqlite errcode: 25."),
          QStringLiteral("Banding double failed. The parameters' index: 0, name: '', value: ***, sqlite errcode: 25.")},
-        {"DBERR_BINDING_STRING", [](SQLite3Param& p) { p.BindString(QStringLiteral("e10adc3949ba59abbe56e057f20f883e")); },
+        {"DBERR_BINDING_STRING",
+         [](SQLite3Param& p) { p.BindString(QStringLiteral("e10adc3949ba59abbe56e057f20f883e")); },
          QStringLiteral("Banding string failed. The parameters' index: 0, name: '', value: "
                         "e10adc3949ba59abbe56e057f20f883e, sqlite errcode: 25."),
          QStringLiteral("Banding string failed. The parameters' index: 0, name: '', value: ***, sqlite errcode: 25.")},
         {"DBERR_BINDING_STRING", [](SQLite3Param& p) { p.BindString(QString()); },
-         QStringLiteral("Banding string failed. The parameters' index: 0, name: '', value: [NULL], sqlite errcode: 25."),
+         QStringLiteral(
+             "Banding string failed. The parameters' index: 0, name: '', value: [NULL], sqlite errcode: 25."),
          QStringLiteral("Banding string failed. The parameters' index: 0, name: '', value: ***, sqlite errcode: 25.")},
         {"DBERR_BINDING_BLOB", [](SQLite3Param& p) { p.BindBlob(SQLite3Blob("abc", 3)); },
          QStringLiteral("Banding blob failed. The parameters' index: 0, name: '', blob size: 3, sqlite errcode: 25."),
@@ -222,14 +225,15 @@ TEST_F(SQLite3StatementTest, AFailedExecuteRaisesAndTheStatementCanBeUsedAgain) 
     insert.Reset();
     insert.ParamByName(QStringLiteral("A")).BindInt(3);
     insert.Execute();
-    EXPECT_EQ(db.Query(QStringLiteral("SELECT group_concat(a) FROM (SELECT a FROM t ORDER BY a)")).FieldAt(0).AsString(),
-              QStringLiteral("1,2,3"));
+    EXPECT_EQ(
+        db.Query(QStringLiteral("SELECT group_concat(a) FROM (SELECT a FROM t ORDER BY a)")).FieldAt(0).AsString(),
+        QStringLiteral("1,2,3"));
 }
 
 TEST_F(SQLite3StatementTest, AFailureOnALaterRowRaisesFromNextRow) {
-    SQLite3Statement rows = db.Query(QStringLiteral(
-        "WITH n(i) AS (VALUES(1) UNION ALL SELECT i + 1 FROM n WHERE i < 3) "
-        "SELECT CASE WHEN i = 2 THEN abs(-9223372036854775807 - 1) ELSE i END FROM n"));
+    SQLite3Statement rows =
+        db.Query(QStringLiteral("WITH n(i) AS (VALUES(1) UNION ALL SELECT i + 1 FROM n WHERE i < 3) "
+                                "SELECT CASE WHEN i = 2 THEN abs(-9223372036854775807 - 1) ELSE i END FROM n"));
     EXPECT_EQ(rows.FieldAt(0).AsInt(), 1);
     const auto e = Raised([&] { rows.NextRow(); });
     ASSERT_TRUE(e);

@@ -101,7 +101,7 @@ protected:
 };
 
 TEST_F(CommunicatorTest, TheModeFollowsTheExactSetting) {
-    const std::pair<const char*, int32_t> cases[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"", 2},
+    const std::pair<const char*, int32_t> cases[] = {{"1", 1}, {"2", 2},  {"3", 3},  {"", 2},
                                                      {"4", 2}, {" 3", 2}, {"tcp", 2}};
     for (const auto& [type, mode] : cases) {
         UseSettings(type);
@@ -320,9 +320,8 @@ TEST_F(CommunicatorTest, AMultipartUploadIsResentOnceAfterARenewal) {
 }
 
 TEST_F(CommunicatorTest, DirectCallsGoByHttpInEveryMode) {
-    LoopbackHttpServer server([](const SRecordedRequest& request) {
-        return HttpAnswer(200, request.method + " " + request.target);
-    });
+    LoopbackHttpServer server(
+        [](const SRecordedRequest& request) { return HttpAnswer(200, request.method + " " + request.target); });
     UseSettings("1");
     CCommunicator communicator;
     QByteArray response;

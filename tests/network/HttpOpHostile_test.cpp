@@ -42,7 +42,9 @@ protected:
             cfg.HttpOption.MaxDownloadSize = kDownloadLimit;
         });
     }
-    void TearDown() override { nettest::SetNetworkCfg([](CNetworkCfg&) {}); }
+    void TearDown() override {
+        nettest::SetNetworkCfg([](CNetworkCfg&) {});
+    }
 };
 
 const std::vector<uint32_t> kThreePauses = {kHttpRetryPauseMs, kHttpRetryPauseMs, kHttpRetryPauseMs};
@@ -164,8 +166,7 @@ TEST_F(HttpOpHostileTest, AnAnswerCutOffIsAFailureNotAShortBody) {
         {"a body shorter than its length",
          "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + json.left(100)},
         {"a head without its body", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n"},
-        {"a chunked body cut mid-chunk",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n64\r\n" + json.left(50)},
+        {"a chunked body cut mid-chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n64\r\n" + json.left(50)},
         {"a chunked body without its last chunk",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n32\r\n" + json.left(50) + "\r\n"},
     };
@@ -293,9 +294,9 @@ TEST_F(HttpOpHostileTest, AnAnswerUpToTheLimitIsKept) {
         bool kept;
     };
     const Case cases[] = {
-        {ECall::Get, kTextLimit, true},           {ECall::Post, kTextLimit, true},
-        {ECall::Get, kTextLimit + 1, false},      {ECall::Download, kTextLimit + 1, true},
-        {ECall::Download, kDownloadLimit, true},  {ECall::Download, kDownloadLimit + 1, false},
+        {ECall::Get, kTextLimit, true},          {ECall::Post, kTextLimit, true},
+        {ECall::Get, kTextLimit + 1, false},     {ECall::Download, kTextLimit + 1, true},
+        {ECall::Download, kDownloadLimit, true}, {ECall::Download, kDownloadLimit + 1, false},
     };
     for (const Case& c : cases) {
         QByteArray body(c.size, 'x');
@@ -465,8 +466,8 @@ TEST_F(HttpOpHostileTest, AMultipartBoundaryFoundInAPartIsPassedOver) {
     CHttpOp op;
     QByteArray response;
     int32_t status = 0;
-    op.PostMultipart(server.Url(QStringLiteral("/upload")), QString(), QStringLiteral("image"), file, fields,
-                     response, status);
+    op.PostMultipart(server.Url(QStringLiteral("/upload")), QString(), QStringLiteral("image"), file, fields, response,
+                     status);
     ASSERT_EQ(server.RequestCount(), 1u);
     EXPECT_EQ(BoundaryOf(server.Requests()[0]), "Zephyr");
     EXPECT_EQ(ParseMultipart(server.Requests()[0].body, "Zephyr").size(), 3u);

@@ -38,8 +38,8 @@ TEST_F(HttpOpTest, GetSendsTheSessionHeadersAndReadsTheBody) {
     CHttpOp op;
     QByteArray response = "old";
     int32_t status = 0;
-    op.Get(server.Url(QStringLiteral("/member/getSysInfo.do?seed=12")),
-           QStringLiteral("X-One: 1\r\nX-Two: two\r\n"), response, status);
+    op.Get(server.Url(QStringLiteral("/member/getSysInfo.do?seed=12")), QStringLiteral("X-One: 1\r\nX-Two: two\r\n"),
+           response, status);
 
     EXPECT_EQ(status, 200);
     EXPECT_EQ(response, "{\"time\":\"1\"}");
@@ -290,15 +290,22 @@ TEST_F(HttpOpTest, AMultipartUploadSendsTheFieldsAndTheFileByteForByte) {
     for (const char c : boundary.mid(4))
         EXPECT_TRUE(QChar::fromLatin1(c).isLetterOrNumber() && uchar(c) < 0x80) << c;
     const QByteArray expected =
-        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"method\"\r\n"
+        "--" + boundary +
+        "\r\nContent-Disposition: form-data; name=\"method\"\r\n"
         "Content-Type: text/plain; charset=utf-8\r\n\r\nzanvel.picture.upload\r\n"
-        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"title\"\r\n"
+        "--" +
+        boundary +
+        "\r\nContent-Disposition: form-data; name=\"title\"\r\n"
         "Content-Type: text/plain; charset=utf-8\r\n\r\n" +
         QStringLiteral("标题").toUtf8() +
         "\r\n"
-        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"v\"\r\n"
+        "--" +
+        boundary +
+        "\r\nContent-Disposition: form-data; name=\"v\"\r\n"
         "Content-Type: text/plain; charset=utf-8\r\n\r\n2.0\r\n"
-        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"img\"; filename=\"\xCD\xBC\xC6\xAC.jpg\"\r\n"
+        "--" +
+        boundary +
+        "\r\nContent-Disposition: form-data; name=\"img\"; filename=\"\xCD\xBC\xC6\xAC.jpg\"\r\n"
         "Content-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n" +
         content + "\r\n--" + boundary + "--\r\n";
     EXPECT_EQ(request.body, expected);
@@ -308,9 +315,8 @@ TEST_F(HttpOpTest, AMultipartUploadSendsTheFieldsAndTheFileByteForByte) {
 
 TEST_F(HttpOpTest, AMultipartRetrySendsTheWholeFileAgain) {
     std::atomic<int> calls{0};
-    LoopbackHttpServer server([&](const SRecordedRequest&) {
-        return ++calls == 1 ? HttpAnswer(500, "first") : HttpAnswer(200, "last");
-    });
+    LoopbackHttpServer server(
+        [&](const SRecordedRequest&) { return ++calls == 1 ? HttpAnswer(500, "first") : HttpAnswer(200, "last"); });
     const QString file = test::NewTempFolder() + QStringLiteral("a.zvi");
     test::WriteBytes(file, QByteArray(20000, 'p'));
     CHttpOp op;

@@ -38,8 +38,7 @@ CAnswerStream::CAnswerStream(int connection, const std::atomic<bool>& stopping, 
 bool CAnswerStream::Open() const { return !m_closed && !m_stopping && Clock::now() < m_deadline; }
 
 bool CAnswerStream::Send(const QByteArray& bytes) {
-    const qsizetype allowed =
-        qsizetype(std::min<int64_t>(bytes.size(), LoopbackHttpServer::kMaxAnswerBytes - m_sent));
+    const qsizetype allowed = qsizetype(std::min<int64_t>(bytes.size(), LoopbackHttpServer::kMaxAnswerBytes - m_sent));
     qsizetype sent = 0;
     while (sent < allowed && Open()) {
         // Short waits, so a client that stops reading cannot hold the server past its bounds.
@@ -88,8 +87,7 @@ LoopbackHttpServer::LoopbackHttpServer(StreamHandler handler) : m_handler(std::m
     address.sin_port = 0;
     socklen_t length = sizeof address;
     if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listener, 16) != 0 ||
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        ::listen(m_listener, 16) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         throw std::runtime_error("loopback server cannot listen");
     m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] { Serve(); });

@@ -25,7 +25,7 @@ namespace test {
 
 struct SRecordedRequest {
     QByteArray method;
-    QByteArray target;                       // path and query
+    QByteArray target;                         // path and query
     std::map<QByteArray, QByteArray> headers;  // names in lower case
     QByteArray head;                           // the request line and headers as sent
     QByteArray body;

@@ -105,7 +105,8 @@ QByteArray LoopbackMarketplace::Answer(const SRecordedRequest& request) {
     if (path.startsWith("/auction/checkcode"))
         return TextAnswer("GIF89a check code picture");
     if (path.startsWith("/member/login.htm") || path.startsWith("/member/loginBySafe.do")) {
-        const QByteArray answer = path.startsWith("/member/login.htm") ? m_script.loginAnswer : m_script.safeLoginAnswer;
+        const QByteArray answer =
+            path.startsWith("/member/login.htm") ? m_script.loginAnswer : m_script.safeLoginAnswer;
         if (answer != "ok")
             return TextAnswer(answer);
         ++m_logins;
@@ -118,8 +119,9 @@ QByteArray LoopbackMarketplace::Answer(const SRecordedRequest& request) {
         m_validSession = QStringLiteral("SESSION-") + QString::fromLatin1(cookie.mid(8));
         const QByteArray first = "zanvel";
         const QByteArray session = m_validSession.toLatin1();
-        QByteArray sign = QCryptographicHash::hash(first + session + m_script.containerSessionSuffix + Md5Hex(kTestAppSecret.toLatin1()),
-                                                   QCryptographicHash::Md5)
+        QByteArray sign = QCryptographicHash::hash(
+                              first + session + m_script.containerSessionSuffix + Md5Hex(kTestAppSecret.toLatin1()),
+                              QCryptographicHash::Md5)
                               .toBase64();
         if (m_script.breakContainerSign)
             sign = "AAAA" + sign.mid(4);

@@ -54,16 +54,15 @@ TEST_P(ControllerSign, MatchesTheMarketplacesSignature) {
     EXPECT_EQ(CNetworkController::Sign(QString::fromUtf16(GetParam().base)), QString::fromLatin1(GetParam().sign));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Vectors, ControllerSign,
-    testing::Values(SignCase{"empty", u"", "01F9000FB07560860B69E66FFE4A0D26"},
-                    SignCase{"a1bx", u"a1bx", "1031AF3435BC89B7569F86B5D29F7279"},
-                    SignCase{"common", u"api_keyTEST_APP_KEY_01formatjsonmethodzanvel.time.get",
-                             "4E4557004EB5F1DDD52A565767649D25"},
-                    SignCase{"chinese", u"title中文1", "62859F88969735DA8699DDE3E3E075B9"},
-                    SignCase{"ampersand_equals", u"qa&b=c", "DBC28386E9CB17EEC13B24E7798EEE33"},
-                    SignCase{"empty_value", u"k=", "DA49F3B364D6ED5699E37510924EF260"}),
-    [](const testing::TestParamInfo<SignCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Vectors, ControllerSign,
+                         testing::Values(SignCase{"empty", u"", "01F9000FB07560860B69E66FFE4A0D26"},
+                                         SignCase{"a1bx", u"a1bx", "1031AF3435BC89B7569F86B5D29F7279"},
+                                         SignCase{"common", u"api_keyTEST_APP_KEY_01formatjsonmethodzanvel.time.get",
+                                                  "4E4557004EB5F1DDD52A565767649D25"},
+                                         SignCase{"chinese", u"title中文1", "62859F88969735DA8699DDE3E3E075B9"},
+                                         SignCase{"ampersand_equals", u"qa&b=c", "DBC28386E9CB17EEC13B24E7798EEE33"},
+                                         SignCase{"empty_value", u"k=", "DA49F3B364D6ED5699E37510924EF260"}),
+                         [](const testing::TestParamInfo<SignCase>& info) { return std::string(info.param.name); });
 
 TEST_F(NetworkControllerTest, AnotherSecretGivesAnotherSignature) {
     const QString before = CNetworkController::Sign(QStringLiteral("a1bx"));
@@ -79,9 +78,8 @@ TEST_F(NetworkControllerTest, TheTimestampIsTheSystemsUtcTime) {
     EXPECT_LE(std::abs(utc.secsTo(QDateTime::currentDateTimeUtc())), 5);
 
     nettest::SetNetworkCfg([](CNetworkCfg& cfg) { cfg.ZOPServer.DateTimeFormat = QStringLiteral("%Y%m%d %n"); });
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d{8} %n$)"))
-                    .match(CNetworkController::GetServerTimestamp())
-                    .hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral(R"(^\d{8} %n$)")).match(CNetworkController::GetServerTimestamp()).hasMatch());
 }
 
 TEST_F(NetworkControllerTest, BeforeTheFirstLoginTheSessionIsEmptyAndThereIsNoUserName) {
@@ -149,8 +147,8 @@ TEST_F(NetworkControllerTest, ResigningMultipartFieldsSignsTheirAnsiText) {
     controller.ResignMultipartParams(fields);
     EXPECT_EQ(fields[QStringLiteral("session")], "S-9");
     EXPECT_NE(fields[QStringLiteral("timestamp")], "2000-01-01 00:00:00");
-    const QString base = QStringLiteral("sessionS-9timestamp") + QString::fromLatin1(fields[QStringLiteral("timestamp")]) +
-                         QStringLiteral("title标题");
+    const QString base = QStringLiteral("sessionS-9timestamp") +
+                         QString::fromLatin1(fields[QStringLiteral("timestamp")]) + QStringLiteral("title标题");
     EXPECT_EQ(fields[QStringLiteral("sign")], CNetworkController::Sign(base).toLatin1());
 }
 

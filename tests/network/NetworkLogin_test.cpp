@@ -48,13 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"fail|5-wrong password", 2}, AnswerCase{"fail|3501-x", 3}, AnswerCase{"fail|1000-x", 4},
                     AnswerCase{"fail|3425-x", 5}, AnswerCase{"fail|4-x", 7}, AnswerCase{"fail|3101-x", 8},
                     AnswerCase{"fail|3104-x", 9}, AnswerCase{"fail|3421-x", 10}, AnswerCase{"fail|3422-x", 11},
-                    AnswerCase{"fail|3423-x", 12}, AnswerCase{"fail|3526-protected", 13},
-                    AnswerCase{"fail|3527-x", 14}, AnswerCase{"fail|3424-x", 15}, AnswerCase{"fail|3127-x", 16},
-                    AnswerCase{"fail|3128-x", 17}, AnswerCase{"fail|80000-x", 19}, AnswerCase{"fail|3445-x", 20},
-                    AnswerCase{"fail|6-x", 1}, AnswerCase{"fail|99999999999999999999999-x", 1},
-                    AnswerCase{"FAIL|5-x", 1}, AnswerCase{"fail|ab-x", 1}, AnswerCase{"fail|5", 1},
-                    AnswerCase{"fail|-5", 1}, AnswerCase{"fail|x|5-y", 1}, AnswerCase{"fail|3526-", 13},
-                    AnswerCase{"fail5-x", 1}));
+                    AnswerCase{"fail|3423-x", 12}, AnswerCase{"fail|3526-protected", 13}, AnswerCase{"fail|3527-x", 14},
+                    AnswerCase{"fail|3424-x", 15}, AnswerCase{"fail|3127-x", 16}, AnswerCase{"fail|3128-x", 17},
+                    AnswerCase{"fail|80000-x", 19}, AnswerCase{"fail|3445-x", 20}, AnswerCase{"fail|6-x", 1},
+                    AnswerCase{"fail|99999999999999999999999-x", 1}, AnswerCase{"FAIL|5-x", 1},
+                    AnswerCase{"fail|ab-x", 1}, AnswerCase{"fail|5", 1}, AnswerCase{"fail|-5", 1},
+                    AnswerCase{"fail|x|5-y", 1}, AnswerCase{"fail|3526-", 13}, AnswerCase{"fail5-x", 1}));
 
 TEST(ParseLoginResultMessage, Code18888HandsBackTheText) {
     QString message;
@@ -94,11 +93,11 @@ TEST_F(NetworkLoginTest, ALoginSendsTheTicketAndFetchesTheSession) {
 
     ASSERT_EQ(market.Count("/member/getSysInfo.do"), 1u);
     const QByteArray timestampQuery = market.Requests("/member/getSysInfo.do")[0].target;
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(
-                                       R"(^/member/getSysInfo\.do\?_input_charset=utf-8&from=zvquillmateclient)"
-                                       R"(&version=4\.7\.0\.8&seed=\d+-?\d+$)"))
-                    .match(QString::fromLatin1(timestampQuery))
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral(R"(^/member/getSysInfo\.do\?_input_charset=utf-8&from=zvquillmateclient)"
+                                          R"(&version=4\.7\.0\.8&seed=\d+-?\d+$)"))
+            .match(QString::fromLatin1(timestampQuery))
+            .hasMatch())
         << timestampQuery.toStdString();
 
     ASSERT_EQ(market.Count("/member/login.htm"), 1u);
@@ -119,9 +118,8 @@ TEST_F(NetworkLoginTest, FormValuesCannotAddFields) {
     CNetworkController controller;
     const QString nick = QStringLiteral("卖家&LGN_username=admin");
     const QString checkCode = QStringLiteral("a=b&c");
-    EXPECT_EQ(controller.ValidateUser(nick, QStringLiteral("0123456789abcdef0123456789abcdef"), checkCode, true,
-                                      nullptr),
-              0);
+    EXPECT_EQ(
+        controller.ValidateUser(nick, QStringLiteral("0123456789abcdef0123456789abcdef"), checkCode, true, nullptr), 0);
     const test::SRecordedRequest login = market.Requests("/member/login.htm")[0];
     EXPECT_TRUE(login.body.startsWith("LGN_username=%C2%F4%BC%D2%26LGN_username%3Dadmin&ticket="))
         << login.body.toStdString();
@@ -131,8 +129,9 @@ TEST_F(NetworkLoginTest, FormValuesCannotAddFields) {
     EXPECT_EQ(fields.at(QStringLiteral("LGN_checkcode")), checkCode);
     EXPECT_EQ(fields.at(QStringLiteral("need_check_code")), QStringLiteral("1"));
     EXPECT_EQ(fields.at(QStringLiteral("version")), QStringLiteral("=4.7.0.8"));
-    EXPECT_EQ(fields.at(QStringLiteral("ticket")),
-              Md5Hex(platform::ToAnsi(QStringLiteral("1299000000000") + QStringLiteral("0123456789abcdef0123456789abcdef"))));
+    EXPECT_EQ(
+        fields.at(QStringLiteral("ticket")),
+        Md5Hex(platform::ToAnsi(QStringLiteral("1299000000000") + QStringLiteral("0123456789abcdef0123456789abcdef"))));
     EXPECT_EQ(controller.GetLoginNick(), nick);
 }
 
@@ -184,10 +183,12 @@ TEST_F(NetworkLoginTest, BothExpiryCodesLeadToANewLogin) {
         here.UseSettings("2");
         here.GetScript().expiredCode = expiredCode;
         CNetworkController controller;
-        ASSERT_EQ(controller.ValidateUser(QStringLiteral("seller"), QStringLiteral("pw"), QString(), false, nullptr), 0);
+        ASSERT_EQ(controller.ValidateUser(QStringLiteral("seller"), QStringLiteral("pw"), QString(), false, nullptr),
+                  0);
         const QString first = controller.GetSessionId();
         here.ExpireSession();
-        EXPECT_EQ(controller.ValidateUser(QStringLiteral("seller"), QStringLiteral("pw"), QString(), false, nullptr), 0);
+        EXPECT_EQ(controller.ValidateUser(QStringLiteral("seller"), QStringLiteral("pw"), QString(), false, nullptr),
+                  0);
         EXPECT_EQ(here.Count("/member/login.htm"), 2u) << expiredCode;
         EXPECT_NE(controller.GetSessionId(), first);
         EXPECT_EQ(controller.GetSessionId(), here.ValidSession());
@@ -281,8 +282,8 @@ TEST_F(NetworkLoginTest, TheLoginTimestampFallsBackToTheLocalClock) {
     controller.GetLoginTimestamp(timestamp);
     EXPECT_EQ(timestamp, QStringLiteral("1299000000000"));
 
-    for (const QByteArray& answer : {QByteArray("<html>busy</html>"), QByteArray("{\"other\":1}"),
-                                     QByteArray("{\"time\":\"  \"}")}) {
+    for (const QByteArray& answer :
+         {QByteArray("<html>busy</html>"), QByteArray("{\"other\":1}"), QByteArray("{\"time\":\"  \"}")}) {
         market.GetScript().loginTimeAnswer = answer;
         const qint64 before = QDateTime::currentSecsSinceEpoch();
         controller.GetLoginTimestamp(timestamp);
@@ -324,15 +325,17 @@ TEST_F(NetworkLoginTest, DownloadsRaiseWithTheAddress) {
         FAIL() << "no exception";
     } catch (const CXException& e) {
         EXPECT_EQ(e.Code, QStringLiteral("HTTPCTLERR_DWONLOAD_AUCTION_IMAGE"));
-        EXPECT_EQ(e.Desc, QStringLiteral("Downloading image '%1' failed because of wrong status code 404.").arg(missing));
+        EXPECT_EQ(e.Desc,
+                  QStringLiteral("Downloading image '%1' failed because of wrong status code 404.").arg(missing));
     }
     EXPECT_FALSE(QFile::exists(file));
     try {
         controller.DownloadAuctionImage(missing, file);
         FAIL() << "no exception";
     } catch (const CXException& e) {
-        EXPECT_EQ(e.Desc,
-                  QStringLiteral("Downloading auction image '%1' failed because of wrong status code 404.").arg(missing));
+        EXPECT_EQ(
+            e.Desc,
+            QStringLiteral("Downloading auction image '%1' failed because of wrong status code 404.").arg(missing));
     }
     QString text;
     try {

@@ -68,8 +68,6 @@ inline QStringList LogMessages(const QString& fileName) {
     return messages;
 }
 
-inline bool LogExists(const QString& fileName) {
-    return QFile::exists(CAppPathes::instance().RootFolder + fileName);
-}
+inline bool LogExists(const QString& fileName) { return QFile::exists(CAppPathes::instance().RootFolder + fileName); }
 
 }  // namespace nettest

@@ -28,7 +28,8 @@ struct PushCase {
 
 const PushCase kPushes[] = {
     {R"({"obj_status":"TradePaid","tid":1})", "完成付款"},
-    {R"({"obj_status":"ItemDiscountOrInvoiceOrWarrantyOrFreightPayerUpdate"})", "编辑折扣、发票、保修、闪电发货、谁承担运费等"},
+    {R"({"obj_status":"ItemDiscountOrInvoiceOrWarrantyOrFreightPayerUpdate"})",
+     "编辑折扣、发票、保修、闪电发货、谁承担运费等"},
     {R"({"obj_status":"RefundCreated"})", "买家申请退款，退款创建成功"},
     {R"({"obj_status":"ItemUnRecommend"})", "卖家取消橱窗推荐商品"},
     {R"({"obj_status":"SomethingNew"})", "SomethingNew"},

@@ -89,16 +89,16 @@ const MapCase kMapCases[] = {
      },
      u"fieldstrue", "fields=true"},
     {"ampersand_equals_space_plus_tilde",
-     [](ZopParamMap& m) { m.Set(QStringLiteral("q"), QStringLiteral("a&b=c d+e~")); },
-     u"qa&b=c d+e~", "q=a%26b%3Dc%20d%2Be%7E"},
+     [](ZopParamMap& m) { m.Set(QStringLiteral("q"), QStringLiteral("a&b=c d+e~")); }, u"qa&b=c d+e~",
+     "q=a%26b%3Dc%20d%2Be%7E"},
     {"chinese_text",
      [](ZopParamMap& m) {
          m.Set(QStringLiteral("title"), QString::fromUtf8("中文1"));
          m.Set(QStringLiteral("nick"), QString::fromUtf8("卖家a"));
      },
      u"nick卖家atitle中文1", "nick=%E5%8D%96%E5%AE%B6a&title=%E4%B8%AD%E6%96%871"},
-    {"names_are_not_encoded", [](ZopParamMap& m) { m.Set(QStringLiteral("a.b_c"), QStringLiteral("x")); },
-     u"a.b_cx", "a.b_c=x"},
+    {"names_are_not_encoded", [](ZopParamMap& m) { m.Set(QStringLiteral("a.b_c"), QStringLiteral("x")); }, u"a.b_cx",
+     "a.b_c=x"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZopParamMapTexts, testing::ValuesIn(kMapCases),

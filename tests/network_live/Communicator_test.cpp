@@ -30,9 +30,9 @@ QByteArray PictureWithEveryByte() {
 
 TEST_F(LiveMultipart, AnUploadArrivesByteForByte) {
     CNetworkController controller;
-    ASSERT_EQ(controller.ValidateUser(QStringLiteral("demoseller"), QStringLiteral("demo1234"), QString(), false,
-                                      nullptr),
-              0);
+    ASSERT_EQ(
+        controller.ValidateUser(QStringLiteral("demoseller"), QStringLiteral("demo1234"), QString(), false, nullptr),
+        0);
     const QByteArray content = PictureWithEveryByte();
     ASSERT_TRUE(content.startsWith("\x89PNG"));
     const QString file = test::NewTempFolder() + QStringLiteral("upload.png");

@@ -19,9 +19,9 @@ test::SandboxProcess& SuiteSandbox() {
 class LiveEnvironment : public testing::Environment {
 public:
     void SetUp() override {
-        const bool started = SuiteSandbox().Start(
-            QString(), {QStringLiteral("--app-key"), kAppKey, QStringLiteral("--app-secret"), kAppSecret,
-                        QStringLiteral("--product-port"), QStringLiteral("0")});
+        const bool started =
+            SuiteSandbox().Start(QString(), {QStringLiteral("--app-key"), kAppKey, QStringLiteral("--app-secret"),
+                                             kAppSecret, QStringLiteral("--product-port"), QStringLiteral("0")});
         ASSERT_TRUE(started) << SuiteSandbox().Error().toStdString();
     }
     void TearDown() override { SuiteSandbox().Stop(); }

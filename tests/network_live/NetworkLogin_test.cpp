@@ -28,9 +28,9 @@ TEST_F(LiveLogin, AMemberWithoutCheckCodeLogsIn) {
     CNetworkController controller;
     EXPECT_FALSE(controller.IsCheckCodeNeeded(QStringLiteral("demoseller")));
     QString message;
-    ASSERT_EQ(controller.ValidateUser(QStringLiteral("demoseller"), QStringLiteral("demo1234"), QString(), false,
-                                      &message),
-              0);
+    ASSERT_EQ(
+        controller.ValidateUser(QStringLiteral("demoseller"), QStringLiteral("demo1234"), QString(), false, &message),
+        0);
     EXPECT_EQ(controller.GetLoginNick(), QStringLiteral("demoseller"));
     EXPECT_FALSE(controller.GetSessionId().isEmpty());
 
@@ -47,9 +47,9 @@ TEST_F(LiveLogin, AMemberWithoutCheckCodeLogsIn) {
 
 TEST_F(LiveLogin, AMemberNameInChineseLogsIn) {
     CNetworkController controller;
-    EXPECT_EQ(controller.ValidateUser(QStringLiteral("卖家小张"), QStringLiteral("xiaozhang88"), QString(), false,
-                                      nullptr),
-              0);
+    EXPECT_EQ(
+        controller.ValidateUser(QStringLiteral("卖家小张"), QStringLiteral("xiaozhang88"), QString(), false, nullptr),
+        0);
     EXPECT_EQ(controller.GetLoginNick(), QStringLiteral("卖家小张"));
     EXPECT_EQ(RequestsTo("/member/login.htm")[0]["fields"]["LGN_username"], "卖家小张");
 }
@@ -80,9 +80,9 @@ TEST_F(LiveLogin, RefusedLoginsGiveTheirResults) {
         int32_t result;
     };
     const Case cases[] = {
-        {"demoseller", "demo12345", 3},   // wrong password
-        {"nobody", "demo1234", 2},        // unknown member
-        {"childaccount", "child1234", 20},  // the service's own refusal
+        {"demoseller", "demo12345", 3},       // wrong password
+        {"nobody", "demo1234", 2},            // unknown member
+        {"childaccount", "child1234", 20},    // the service's own refusal
         {"protectedseller", "safe1234", 13},  // login protection: second verification
     };
     for (const Case& c : cases) {
@@ -132,23 +132,23 @@ TEST_F(LiveLogin, TheSecondVerificationsTokenFinishesTheLogin) {
 
 TEST_F(LiveLogin, AContainerAnswerWithAWrongSignatureIsRefused) {
     CNetworkController controller;
-    ASSERT_EQ(controller.ValidateUser(QStringLiteral("demoseller"), QStringLiteral("demo1234"), QString(), false,
-                                      nullptr),
-              0);
+    ASSERT_EQ(
+        controller.ValidateUser(QStringLiteral("demoseller"), QStringLiteral("demo1234"), QString(), false, nullptr),
+        0);
     const QString session = controller.GetSessionId();
     Sandbox().AddFault({{"kind", "bad_container_sign"}});
-    EXPECT_EQ(controller.ValidateUser(QStringLiteral("卖家小张"), QStringLiteral("xiaozhang88"), QString(), false,
-                                      nullptr),
-              1);
+    EXPECT_EQ(
+        controller.ValidateUser(QStringLiteral("卖家小张"), QStringLiteral("xiaozhang88"), QString(), false, nullptr),
+        1);
     EXPECT_EQ(controller.GetSessionId(), session) << "the earlier session stays";
     EXPECT_EQ(controller.GetLoginNick(), QStringLiteral("demoseller"));
 }
 
 TEST_F(LiveLogin, AnUnchangedSessionSkipsTheLogin) {
     CNetworkController controller;
-    ASSERT_EQ(controller.ValidateUser(QStringLiteral("demoseller"), QStringLiteral("demo1234"), QString(), false,
-                                      nullptr),
-              0);
+    ASSERT_EQ(
+        controller.ValidateUser(QStringLiteral("demoseller"), QStringLiteral("demo1234"), QString(), false, nullptr),
+        0);
     const QString hash = MakeLoginPasswordHash(QStringLiteral("demo1234"));
     EXPECT_EQ(controller.ValidateUser(QStringLiteral("demoseller"), hash, QString(), true, nullptr), 0);
     EXPECT_EQ(RequestsTo("/member/login.htm").size(), 1u);

@@ -21,15 +21,16 @@ TEST_P(AnsiRoundTrip, EncodesAndDecodesExactly) {
     EXPECT_EQ(AnsiByteLength(c.text), c.bytes.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cp936, AnsiRoundTrip,
-    testing::Values(AnsiCase{"empty", QString(), QByteArray()},
-                    AnsiCase{"ascii", QStringLiteral("Abc 123"), QByteArray("Abc 123")},
-                    AnsiCase{"chinese", QString::fromUtf8("中文"), QByteArray("\xD6\xD0\xCE\xC4")},
-                    // Windows' code page 936 puts the euro sign on the single byte 0x80.
-                    AnsiCase{"euro", QString::fromUtf8("€"), QByteArray("\x80")},
-                    AnsiCase{"mixed", QString::fromUtf8("a中b"), QByteArray("a\xD6\xD0" "b")}),
-    [](const testing::TestParamInfo<AnsiCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cp936, AnsiRoundTrip,
+                         testing::Values(AnsiCase{"empty", QString(), QByteArray()},
+                                         AnsiCase{"ascii", QStringLiteral("Abc 123"), QByteArray("Abc 123")},
+                                         AnsiCase{"chinese", QString::fromUtf8("中文"), QByteArray("\xD6\xD0\xCE\xC4")},
+                                         // Windows' code page 936 puts the euro sign on the single byte 0x80.
+                                         AnsiCase{"euro", QString::fromUtf8("€"), QByteArray("\x80")},
+                                         AnsiCase{"mixed", QString::fromUtf8("a中b"),
+                                                  QByteArray("a\xD6\xD0"
+                                                             "b")}),
+                         [](const testing::TestParamInfo<AnsiCase>& info) { return info.param.name; });
 
 TEST(AnsiCodec, CharactersOutsideTheCodePageBecomeQuestionMarks) {
     // A Thai letter and an emoji (a surrogate pair) have no CP936 form: one '?' each.
@@ -40,7 +41,9 @@ TEST(AnsiCodec, CharactersOutsideTheCodePageBecomeQuestionMarks) {
 
 TEST(AnsiCodec, BytesThatAreNotCp936BecomeQuestionMarks) {
     // 0xFF cannot start a character; a lead byte at the very end has no second byte.
-    EXPECT_EQ(FromAnsi(QByteArray("a\xFF" "b")), QStringLiteral("a?b"));
+    EXPECT_EQ(FromAnsi(QByteArray("a\xFF"
+                                  "b")),
+              QStringLiteral("a?b"));
     EXPECT_EQ(FromAnsi(QByteArray("ab\xD6")), QStringLiteral("ab?"));
 }
 

@@ -68,8 +68,7 @@ TEST_P(RunProgram, ReportsTheProgramsResultCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunProgram,
-    testing::Values(OutcomeCase{"exitStatus", "exit 7\n", 7},
-                    OutcomeCase{"exitZero", "exit 0\n", 0},
+    testing::Values(OutcomeCase{"exitStatus", "exit 7\n", 7}, OutcomeCase{"exitZero", "exit 0\n", 0},
                     OutcomeCase{"codeOnDescriptorWins", "printf 1024 >&3\nexit 5\n", 1024},
                     OutcomeCase{"codeWithNewline", "echo 1023 >&3\n", 1023},
                     OutcomeCase{"nonNumberIgnored", "echo later >&3\nexit 9\n", 9},
@@ -80,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SignalSafe, PassesTheArgumentsAsTheyAre) {
     const QString folder = test::NewTempFolder();
-    const QString script = WriteScript(folder, QStringLiteral("program"),
-                                       "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n");
+    const QString script =
+        WriteScript(folder, QStringLiteral("program"), "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n");
     const SProcessOutcome outcome = RunScript(script, {"/a:\"x y\"", "$(touch pwned)", "; ls"});
     ASSERT_TRUE(outcome.started);
     EXPECT_EQ(test::ReadBytes(folder + QStringLiteral("args.txt")), QByteArray("/a:\"x y\"\n$(touch pwned)\n; ls\n"));

@@ -26,10 +26,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Utf8DecodeCase{"ascii", QByteArray("abc"), QStringLiteral("abc"), true},
         Utf8DecodeCase{"twoAndThreeBytes", QByteArray("\xC3\xA9\xE4\xB8\xAD"), QString::fromUtf8("é中"), true},
-        Utf8DecodeCase{"fourBytesGiveAPair", QByteArray("x\xF0\x9F\x98\x80y"), QString::fromUtf8("x\U0001F600y"),
-                       true},
-        Utf8DecodeCase{"strayContinuation", QByteArray("a\x80" "b"), QString(), false},
-        Utf8DecodeCase{"leadWithoutContinuation", QByteArray("a\xE4" "bc"), QString(), false},
+        Utf8DecodeCase{"fourBytesGiveAPair", QByteArray("x\xF0\x9F\x98\x80y"), QString::fromUtf8("x\U0001F600y"), true},
+        Utf8DecodeCase{"strayContinuation",
+                       QByteArray("a\x80"
+                                  "b"),
+                       QString(), false},
+        Utf8DecodeCase{"leadWithoutContinuation",
+                       QByteArray("a\xE4"
+                                  "bc"),
+                       QString(), false},
         Utf8DecodeCase{"byteThatStartsNothing", QByteArray("a\xF8\x80\x80\x80\x80"), QString(), false},
         Utf8DecodeCase{"beyondUnicode", QByteArray("\xF4\x90\x80\x80"), QString(), false},
         Utf8DecodeCase{"cutOffAtTheEnd", QByteArray("ab\xE4\xB8"), QStringLiteral("ab"), true},

@@ -10,7 +10,8 @@ class ControlService : public SandboxTest {};
 TEST_F(ControlService, HttpErrorForTheNextRequestsOnly) {
     Sandbox().AddFault({{"kind", "http_status"}, {"status", 500}, {"count", 2}, {"path", "/openapi/rest"}});
     for (int i = 0; i < 2; ++i) {
-        const httplib::Result result = client.Http().Post("/openapi/rest", "method=zanvel.time.get", "application/x-www-form-urlencoded");
+        const httplib::Result result =
+            client.Http().Post("/openapi/rest", "method=zanvel.time.get", "application/x-www-form-urlencoded");
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, 500);
     }
@@ -42,13 +43,19 @@ TEST_F(ControlService, ExpiredSessionIsRefusedAsInvalid) {
     // The session check before a new login sees it too.
     EXPECT_EQ(ErrorCode(client.Zop("zanvel.time.get", {{"fields", "time"}}, session)), 27);
     // A new login gives a new session.
-    EXPECT_EQ(ErrorCode(client.Zop("zanvel.user.get", {{"nick", "demoseller"}}, client.LoginSession("demoseller", "demo1234"))), 0);
+    EXPECT_EQ(ErrorCode(client.Zop("zanvel.user.get", {{"nick", "demoseller"}},
+                                   client.LoginSession("demoseller", "demo1234"))),
+              0);
 }
 
 TEST_F(ControlService, ScriptedErrorAnswerForOneMethod) {
     const std::string session = client.LoginSession("demoseller", "demo1234");
-    Sandbox().AddFault({{"kind", "error_answer"}, {"method", "zanvel.user.get"}, {"code", 7}, {"msg", "App Call Limited"},
-                        {"sub_code", "accesscontrol.limited"}, {"sub_msg", "调用太频繁"}});
+    Sandbox().AddFault({{"kind", "error_answer"},
+                        {"method", "zanvel.user.get"},
+                        {"code", 7},
+                        {"msg", "App Call Limited"},
+                        {"sub_code", "accesscontrol.limited"},
+                        {"sub_msg", "调用太频繁"}});
     EXPECT_TRUE(client.Zop("zanvel.time.get", {{"fields", "time"}}).contains("time_get_response"));
     const nlohmann::json answer = client.Zop("zanvel.user.get", {{"nick", "demoseller"}}, session);
     EXPECT_EQ(answer, nlohmann::json::parse(R"({"error_response":{"code":7,"msg":"App Call Limited",

@@ -15,11 +15,10 @@ class NetworkIni : public SandboxTest {};
 TEST_F(NetworkIni, NetworkIniPointsEveryAddressHere) {
     const std::string text = Sandbox().NetworkIniText();
     const std::string base = Sandbox().BaseUrl();
-    for (const std::string& line : std::vector<std::string>{"NetworkType=2", "ServerUrl=" + base + "/openapi/rest?",
-                                   "ZOPGetSessionIdUrl=" + base + "/container?",
-                                   "LoginSysInfo=" + base + "/member/getSysInfo.do?",
-                                   "ServerUrlForHttp=" + base + "/member/login.htm",
-                                   "TwiceVerificationUrl=" + base + "/member/safe/client_validate.htm"})
+    for (const std::string& line : std::vector<std::string>{
+             "NetworkType=2", "ServerUrl=" + base + "/openapi/rest?", "ZOPGetSessionIdUrl=" + base + "/container?",
+             "LoginSysInfo=" + base + "/member/getSysInfo.do?", "ServerUrlForHttp=" + base + "/member/login.htm",
+             "TwiceVerificationUrl=" + base + "/member/safe/client_validate.htm"})
         EXPECT_NE(text.find(line + "\r\n"), std::string::npos) << line;
     EXPECT_EQ(text.find("zanvel.example"), std::string::npos);
 }
@@ -27,8 +26,10 @@ TEST_F(NetworkIni, NetworkIniPointsEveryAddressHere) {
 TEST_F(NetworkIni, UpdatesAnExistingNetworkIniAndKeepsItsOtherKeys) {
     const QString path = test::NewTempFolder() + "/Configurations/network.ini";
     QDir().mkpath(QFileInfo(path).absolutePath());
-    test::WriteBytes(path, QByteArray("[ZOPServer]\r\nZOPTimeGet=zanvel.time.get\r\nServerUrl=https://gw.zanvel.example/openapi/rest?\r\n"
-                                      "\r\n[HttpOption]\r\nRecvTimeout=1000\r\n"));
+    test::WriteBytes(
+        path,
+        QByteArray("[ZOPServer]\r\nZOPTimeGet=zanvel.time.get\r\nServerUrl=https://gw.zanvel.example/openapi/rest?\r\n"
+                   "\r\n[HttpOption]\r\nRecvTimeout=1000\r\n"));
     test::SandboxProcess sandbox;
     ASSERT_TRUE(sandbox.Start(QString(), {QStringLiteral("--network-ini"), path})) << sandbox.Error().toStdString();
     const std::string text = test::ReadBytes(path).toStdString();

@@ -58,9 +58,10 @@ TEST_F(PictureHost, ServesTheDemoPictures) {
 
 TEST_F(PictureHost, UploadIntoThePictureSpaceIsServedBack) {
     const std::string session = client.LoginSession("demoseller", "demo1234");
-    const nlohmann::json answer = Upload("zanvel.picture.upload",
-                                         {{"picture_category_id", "601"}, {"image_input_title", "BJ新图.jpg"}, {"title", "新图_1"}},
-                                         "img", kPng, session);
+    const nlohmann::json answer =
+        Upload("zanvel.picture.upload",
+               {{"picture_category_id", "601"}, {"image_input_title", "BJ新图.jpg"}, {"title", "新图_1"}}, "img", kPng,
+               session);
     ASSERT_TRUE(answer.contains("picture_upload_response")) << answer.dump();
     const nlohmann::json& picture = answer["picture_upload_response"]["picture"];
     EXPECT_EQ(picture["sizes"], kPng.size());
@@ -80,24 +81,26 @@ TEST_F(PictureHost, UploadIntoThePictureSpaceIsServedBack) {
 TEST_F(PictureHost, UploadIsRefusedWithoutSessionSignatureOrPicture) {
     EXPECT_EQ(ErrorCode(Upload("zanvel.picture.upload", {{"title", "x"}}, "img", kPng, "")), 26);
     const std::string session = client.LoginSession("demoseller", "demo1234");
-    EXPECT_EQ(ErrorCode(Upload("zanvel.picture.upload", {{"title", "x"}}, "img", "<html>not a picture</html>", session)), 41);
+    EXPECT_EQ(
+        ErrorCode(Upload("zanvel.picture.upload", {{"title", "x"}}, "img", "<html>not a picture</html>", session)), 41);
 
     EXPECT_EQ(ErrorCode(Upload("zanvel.picture.upload", {{"title", "x"}}, "img", kPng, session, "timestamp")), 25);
 }
 
 TEST_F(PictureHost, MainPictureUploadJoinsTheItem) {
     const std::string session = client.LoginSession("demoseller", "demo1234");
-    const nlohmann::json answer = Upload("zanvel.item.img.upload",
-                                         {{"num_iid", "4100000002"}, {"position", "0"}, {"is_major", "true"}}, "image",
-                                         kPng, session);
+    const nlohmann::json answer =
+        Upload("zanvel.item.img.upload", {{"num_iid", "4100000002"}, {"position", "0"}, {"is_major", "true"}}, "image",
+               kPng, session);
     ASSERT_TRUE(answer.contains("item_img_upload_response")) << answer.dump();
     const nlohmann::json& image = answer["item_img_upload_response"]["item_img"];
     EXPECT_TRUE(image["id"].is_number_integer());
     EXPECT_FALSE(image.value("created", std::string()).empty());
     EXPECT_EQ(client.Http().Get(HostPath(image["url"].get<std::string>()).c_str())->body, kPng);
 
-    EXPECT_EQ(ErrorCode(Upload("zanvel.item.img.upload", {{"num_iid", "999"}, {"position", "1"}}, "image", kPng, session)),
-              41);
+    EXPECT_EQ(
+        ErrorCode(Upload("zanvel.item.img.upload", {{"num_iid", "999"}, {"position", "1"}}, "image", kPng, session)),
+        41);
 }
 
 TEST_F(PictureHost, PropertyPictureUploadNeedsItsProperties) {

@@ -15,7 +15,8 @@ protected:
         EXPECT_TRUE(page && page->status == 200);
         std::smatch match;
         const std::string body = page ? page->body : std::string();
-        if (!std::regex_search(body, match, std::regex(R"re(<script type="application/json" id="zv-answer">(.*?)</script>)re")))
+        if (!std::regex_search(body, match,
+                               std::regex(R"re(<script type="application/json" id="zv-answer">(.*?)</script>)re")))
             return nullptr;
         return nlohmann::json::parse(match[1].str());
     }
@@ -23,8 +24,8 @@ protected:
     nlohmann::json SubmitCode(const std::string& nick, const std::string& loginHash, const std::string& code) {
         const std::string target = client.VerifyPageTarget(nick, loginHash, "2");
         const std::string query = target.substr(target.find('?') + 1);
-        const httplib::Result result = client.Http().Post("/member/safe/client_validate.htm",
-                                                          query + "&code=" + code, "application/x-www-form-urlencoded");
+        const httplib::Result result = client.Http().Post("/member/safe/client_validate.htm", query + "&code=" + code,
+                                                          "application/x-www-form-urlencoded");
         EXPECT_TRUE(result && result->status == 200);
         return result ? nlohmann::json::parse(result->body) : nlohmann::json();
     }
@@ -60,7 +61,8 @@ TEST_F(TwiceVerifyPage, RefusesAWrongSignature) {
     const nlohmann::json outcome =
         PageOutcome(client.VerifyPageTarget("certseller", LoginHash("cert1234"), "1", std::string(32, '0')));
     EXPECT_EQ(outcome.value("success", true), false) << outcome.dump();
-    EXPECT_EQ(PageOutcome(client.VerifyPageTarget("certseller", LoginHash("wrong"), "1")).value("success", true), false);
+    EXPECT_EQ(PageOutcome(client.VerifyPageTarget("certseller", LoginHash("wrong"), "1")).value("success", true),
+              false);
 }
 
 TEST_F(TwiceVerifyPage, TokenOfAnotherMemberOrNoneFails) {

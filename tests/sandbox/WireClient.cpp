@@ -75,7 +75,8 @@ std::string Md5HexUpper(std::string_view bytes) { return Hex(Md5Raw(bytes), "012
 
 std::string Base64(std::string_view raw) {
     std::vector<unsigned char> out(4 * ((raw.size() + 2) / 3) + 1);
-    const int n = EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(raw.data()), static_cast<int>(raw.size()));
+    const int n =
+        EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(raw.data()), static_cast<int>(raw.size()));
     return std::string(reinterpret_cast<char*>(out.data()), static_cast<size_t>(n));
 }
 
@@ -104,8 +105,8 @@ std::string FormBody(const Params& params) {
 }
 
 Params CommonParams(const std::string& method, const std::string& session) {
-    return {{"v", "2.0"},        {"api_key", kAppKey},      {"session", session}, {"format", "json"},
-            {"timestamp", UtcNow()}, {"method", method}, {"lang", "zh_CN"}};
+    return {{"v", "2.0"},       {"api_key", kAppKey}, {"session", session}, {"format", "json"}, {"timestamp", UtcNow()},
+            {"method", method}, {"lang", "zh_CN"}};
 }
 
 WireClient::WireClient(const test::SandboxProcess& sandbox) : m_http(test::SandboxProcess::Host(), sandbox.Port()) {
@@ -129,8 +130,8 @@ nlohmann::json WireClient::Zop(const std::string& method, const Params& own, con
 }
 
 std::string WireClient::Timestamp() {
-    const httplib::Result result =
-        m_http.Get("/member/getSysInfo.do?_input_charset=utf-8&from=zvquillmateclient&version=4.7.0.8&seed=1", CookieHeader());
+    const httplib::Result result = m_http.Get(
+        "/member/getSysInfo.do?_input_charset=utf-8&from=zvquillmateclient&version=4.7.0.8&seed=1", CookieHeader());
     KeepCookies(result);
     EXPECT_TRUE(result && result->status == 200);
     return result ? nlohmann::json::parse(result->body).value("time", std::string()) : std::string();

@@ -22,7 +22,7 @@ inline constexpr char kAppSecret[] = "{5aF3c9D1e7B2a8C4f6E0d9B3c1A7e5F2}";
 inline constexpr char kLoginSalt[] = "1f3k5ztqzoxd2rv3osvryvne25lvaz";
 
 std::string Md5Raw(std::string_view bytes);
-std::string Md5Hex(std::string_view bytes);       // lower case
+std::string Md5Hex(std::string_view bytes);  // lower case
 std::string Md5HexUpper(std::string_view bytes);
 std::string Base64(std::string_view raw);
 std::string ToCp936(const std::string& utf8);

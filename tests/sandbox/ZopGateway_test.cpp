@@ -42,47 +42,46 @@ TEST_P(ZopGatewayRefuses, WithItsErrorAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadRequests, ZopGatewayRefuses,
-    testing::Values(
-        RefusedRequest{"ChangedAfterSigning", [](Params& p) { p["fields"] = "time,zone"; }, 25},
-        RefusedRequest{"LowerCaseSignature",
-                       [](Params& p) {
-                           for (char& c : p["sign"])
-                               c = static_cast<char>(tolower(c));
-                       },
-                       25},
-        RefusedRequest{"SignedWithAnotherSecret",
-                       [](Params& p) { p["sign"] = Sign(p, "{00000000000000000000000000000000}"); }, 25},
-        RefusedRequest{"MissingSignature", [](Params& p) { p["sign"] = ""; }, 24},
-        RefusedRequest{"WrongAppKey",
-                       [](Params& p) {
-                           p["api_key"] = "SOMEONE_ELSES_APP";
-                           p["sign"] = Sign(p);
-                       },
-                       29},
-        RefusedRequest{"MissingAppKey",
-                       [](Params& p) {
-                           p.erase("api_key");
-                           p["sign"] = Sign(p);
-                       },
-                       28},
-        RefusedRequest{"MissingMethod",
-                       [](Params& p) {
-                           p.erase("method");
-                           p["sign"] = Sign(p);
-                       },
-                       21},
-        RefusedRequest{"UnknownMethod",
-                       [](Params& p) {
-                           p["method"] = "zanvel.no.such.method";
-                           p["sign"] = Sign(p);
-                       },
-                       22},
-        RefusedRequest{"DeadSession",
-                       [](Params& p) {
-                           p["session"] = "0123456789abcdef";
-                           p["sign"] = Sign(p);
-                       },
-                       27}),
+    testing::Values(RefusedRequest{"ChangedAfterSigning", [](Params& p) { p["fields"] = "time,zone"; }, 25},
+                    RefusedRequest{"LowerCaseSignature",
+                                   [](Params& p) {
+                                       for (char& c : p["sign"])
+                                           c = static_cast<char>(tolower(c));
+                                   },
+                                   25},
+                    RefusedRequest{"SignedWithAnotherSecret",
+                                   [](Params& p) { p["sign"] = Sign(p, "{00000000000000000000000000000000}"); }, 25},
+                    RefusedRequest{"MissingSignature", [](Params& p) { p["sign"] = ""; }, 24},
+                    RefusedRequest{"WrongAppKey",
+                                   [](Params& p) {
+                                       p["api_key"] = "SOMEONE_ELSES_APP";
+                                       p["sign"] = Sign(p);
+                                   },
+                                   29},
+                    RefusedRequest{"MissingAppKey",
+                                   [](Params& p) {
+                                       p.erase("api_key");
+                                       p["sign"] = Sign(p);
+                                   },
+                                   28},
+                    RefusedRequest{"MissingMethod",
+                                   [](Params& p) {
+                                       p.erase("method");
+                                       p["sign"] = Sign(p);
+                                   },
+                                   21},
+                    RefusedRequest{"UnknownMethod",
+                                   [](Params& p) {
+                                       p["method"] = "zanvel.no.such.method";
+                                       p["sign"] = Sign(p);
+                                   },
+                                   22},
+                    RefusedRequest{"DeadSession",
+                                   [](Params& p) {
+                                       p["session"] = "0123456789abcdef";
+                                       p["sign"] = Sign(p);
+                                   },
+                                   27}),
     [](const testing::TestParamInfo<RefusedRequest>& info) { return std::string(info.param.name); });
 
 TEST_F(ZopGateway, UserRecordNeedsASession) {

@@ -69,8 +69,8 @@ std::vector<SSecretFinding> FindSecretsInText(const QString& text, const std::ve
             continue;
         for (qsizetype at = text.indexOf(secret.value); at >= 0; at = text.indexOf(secret.value, at + 1)) {
             const qsizetype end = at + secret.value.size();
-            if (secret.wholeWord && ((at > 0 && IsWordCharacter(text[at - 1])) ||
-                                     (end < text.size() && IsWordCharacter(text[end]))))
+            if (secret.wholeWord &&
+                ((at > 0 && IsWordCharacter(text[at - 1])) || (end < text.size() && IsWordCharacter(text[end]))))
                 continue;
             findings.push_back({QString(), LineOf(text, at), secret.what});
         }

@@ -11,7 +11,7 @@
 #include <vector>
 
 struct SKnownSecret {
-    QString what;   // how a finding names it: never the value itself
+    QString what;  // how a finding names it: never the value itself
     QString value;
     // Short values that are ordinary words too ("secret") count only as a whole word.
     bool wholeWord = false;

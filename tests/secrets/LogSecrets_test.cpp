@@ -36,8 +36,9 @@ std::vector<SKnownSecret> KnownSecrets() {
         const QString hash = MakeLoginPasswordHash(plain);
         known.push_back({QStringLiteral("a demo member's password"), plain, true});
         known.push_back({QStringLiteral("a demo member's password hash"), hash});
-        known.push_back({QStringLiteral("a demo member's login digest"),
-                         QString::fromLatin1(QCryptographicHash::hash(hash.toUtf8(), QCryptographicHash::Md5).toHex())});
+        known.push_back(
+            {QStringLiteral("a demo member's login digest"),
+             QString::fromLatin1(QCryptographicHash::hash(hash.toUtf8(), QCryptographicHash::Md5).toHex())});
     }
     QFile demo(QStringLiteral(QUILLMATE_SANDBOX_DATA_DIR "/demo.json"));
     EXPECT_TRUE(demo.open(QIODevice::ReadOnly));
@@ -134,10 +135,10 @@ TEST(LogSecretsChecker, FindsEachKindOfSecret) {
 
 TEST(LogSecretsChecker, MaskedAndOrdinaryTextsPass) {
     const std::vector<SKnownSecret> known = KnownSecrets();
-    for (const char* text : {"POST /member/login.htm TPL_username=demoseller&ticket=***&LGN_password=***",
-                             "{\"session\":\"***\"}", "secretly kept", "session= ",
-                             "CPduGetTokenRsp sizes 20 and 48, picture 0123456789ABCDEF0123456789ABCDEF",
-                             "AppSecret and AppKey are in ZopApp.ini"}) {
+    for (const char* text :
+         {"POST /member/login.htm TPL_username=demoseller&ticket=***&LGN_password=***", "{\"session\":\"***\"}",
+          "secretly kept", "session= ", "CPduGetTokenRsp sizes 20 and 48, picture 0123456789ABCDEF0123456789ABCDEF",
+          "AppSecret and AppKey are in ZopApp.ini"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(Describe(FindSecretsInText(QString::fromUtf8(text), known)), "");
     }

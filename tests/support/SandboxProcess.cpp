@@ -23,7 +23,8 @@ SandboxProcess& SharedSandbox() {
 
 nlohmann::json ParseAnswer(const std::string& path, const httplib::Result& result) {
     if (!result)
-        throw std::runtime_error("zvsandbox control " + path + ": no answer (" + httplib::to_string(result.error()) + ")");
+        throw std::runtime_error("zvsandbox control " + path + ": no answer (" + httplib::to_string(result.error()) +
+                                 ")");
     if (result->status != 200)
         throw std::runtime_error("zvsandbox control " + path + ": status " + std::to_string(result->status) + " " +
                                  result->body);
@@ -156,9 +157,7 @@ bool SandboxProcess::WriteNetworkIni(const QString& path) const {
     return file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
 }
 
-void SandboxEnvironment::SetUp() {
-    ASSERT_TRUE(SharedSandbox().Start()) << SharedSandbox().Error().toStdString();
-}
+void SandboxEnvironment::SetUp() { ASSERT_TRUE(SharedSandbox().Start()) << SharedSandbox().Error().toStdString(); }
 
 void SandboxEnvironment::TearDown() { SharedSandbox().Stop(); }
 

@@ -36,9 +36,7 @@ QString NewTempFolder() {
     return folder;
 }
 
-QString DataFile(const QString& name) {
-    return QStringLiteral(QUILLMATE_TEST_DATA_DIR "/") + name;
-}
+QString DataFile(const QString& name) { return QStringLiteral(QUILLMATE_TEST_DATA_DIR "/") + name; }
 
 QByteArray ReadBytes(const QString& path) {
     QFile file(path);

@@ -205,7 +205,8 @@ TEST(Pdu, BrokenPayloadsYieldNoPdu) {
         {"header cut", U32(10006) + Bytes({1, 0}), "decode pdu error, type=10006"},
         {"body cut", U32(10006) + U32(1) + Bytes({1, 2}), "decode pdu error, type=10006"},
         {"text longer than the payload", U32(10002) + U32(1) + U32(1000000) + "abc", "decode pdu error, type=10002"},
-        {"app cut after the texts", U32(10008) + U32(1) + Text("u") + Text("m") + U32(0), "decode pdu error, type=10008"},
+        {"app cut after the texts", U32(10008) + U32(1) + Text("u") + Text("m") + U32(0),
+         "decode pdu error, type=10008"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,8 +18,7 @@ TEST(ZVCdr, WritesLittleEndianWithoutPadding) {
     EXPECT_EQ(out.Written(), 1u + 4 + 2 + 7 + 4);
     EXPECT_EQ(block->length(), 0u) << "the writer leaves the write position to its caller";
     block->wr_ptr(out.Written());
-    EXPECT_EQ(ZVChainBytes(block.get()),
-              Bytes({0x13, 4, 3, 2, 1, 0xB2, 0xA1, 3, 0, 0, 0, 'a', 'b', 'c', 0, 0, 0, 0}));
+    EXPECT_EQ(ZVChainBytes(block.get()), Bytes({0x13, 4, 3, 2, 1, 0xB2, 0xA1, 3, 0, 0, 0, 'a', 'b', 'c', 0, 0, 0, 0}));
 }
 
 TEST(ZVCdr, WriterFailsOnceAValueDoesNotFit) {

@@ -222,8 +222,8 @@ TEST(ZVConnFraming, BrokenFramesCloseTheConnectionAndTellTheSink) {
              b.clear();
          }),
          "package too large"},
-        {"oversize plain length announced", rebuild([](FrameHeader& h, std::string&) { h.sizeBeforeCompress = 0x80000000u; }),
-         "package too large"},
+        {"oversize plain length announced",
+         rebuild([](FrameHeader& h, std::string&) { h.sizeBeforeCompress = 0x80000000u; }), "package too large"},
         {"bad padding", rebuild([](FrameHeader& h, std::string& b) {
              b.pop_back();
              h.packageSize = uint32_t(b.size());
@@ -236,7 +236,8 @@ TEST(ZVConnFraming, BrokenFramesCloseTheConnectionAndTellTheSink) {
          "Uncompress error"},
         {"shorter than announced", rebuild([](FrameHeader& h, std::string&) { h.sizeBeforeCompress = 65; }),
          "returnPkgSize=64 sizeBeforeCompress=65"},
-        {"header without version", rebuild([](FrameHeader& h, std::string&) { h.version = 0; }), "header without version"},
+        {"header without version", rebuild([](FrameHeader& h, std::string&) { h.version = 0; }),
+         "header without version"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -65,7 +65,9 @@ private:
 
 class CRecordingSink : public IZVTransportSink {
 public:
-    void OnReceive(ACE_Message_Block* message, const CZVTransportRef&) override { packages.push_back(ZVChainBytes(message)); }
+    void OnReceive(ACE_Message_Block* message, const CZVTransportRef&) override {
+        packages.push_back(ZVChainBytes(message));
+    }
     void OnDisconnect(int reason, const CZVTransportRef&) override { disconnects.push_back(reason); }
 
     std::vector<std::string> packages;
@@ -111,7 +113,8 @@ inline void UseSettings(const std::function<void(CZVClientConfig::SProductServer
 }
 
 // Waits until the predicate holds or the time is up; answers the predicate's last value.
-inline bool WaitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+inline bool WaitUntil(const std::function<bool()>& predicate,
+                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!predicate()) {
         if (std::chrono::steady_clock::now() > end)

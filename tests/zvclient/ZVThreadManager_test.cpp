@@ -29,7 +29,8 @@ TEST(ZVThreadManager, SingleWorkerNamesTheDefaultThreadOnlyOnItsOwnThread) {
     CZVThreadManager::Instance()->SetStrategy(kZVStrategySingleWorker);
     std::thread([] { CZVSingleWorkerTS::Instance(); }).join();  // another thread becomes the default thread
     CZVSingleWorkerTS* ts = CZVSingleWorkerTS::Existing();
-    EXPECT_EQ(CZVThreadManager::Instance()->GetCurrentThread(), ts->WorkerThread()) << "the test thread is a foreign thread";
+    EXPECT_EQ(CZVThreadManager::Instance()->GetCurrentThread(), ts->WorkerThread())
+        << "the test thread is a foreign thread";
     CZVSingleWorkerTS::Shutdown();
     EXPECT_EQ(CZVSingleWorkerTS::Existing(), nullptr);
 }

@@ -15,11 +15,14 @@ namespace {
 
 class CProductServerEnvironment : public testing::Environment {
 public:
-    void SetUp() override { ASSERT_TRUE(CProductServerProcess::Instance().Start()) << "the stand-in product server did not start"; }
+    void SetUp() override {
+        ASSERT_TRUE(CProductServerProcess::Instance().Start()) << "the stand-in product server did not start";
+    }
     void TearDown() override { CProductServerProcess::Instance().Stop(); }
 };
 
-[[maybe_unused]] testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new CProductServerEnvironment());
+[[maybe_unused]] testing::Environment* const g_environment =
+    testing::AddGlobalTestEnvironment(new CProductServerEnvironment());
 
 constexpr int kReplyWaitMs = 20000;
 
@@ -121,8 +124,6 @@ int CProductServerProcess::Stat(const std::string& name) {
     return at == std::string::npos ? -1 : std::stoi(reply.substr(at + key.size()));
 }
 
-void CProductServerProcess::Reset() {
-    Command("reset");
-}
+void CProductServerProcess::Reset() { Command("reset"); }
 
 }  // namespace zvtest

@@ -12,10 +12,16 @@ namespace {
 
 class CSandboxSink : public IZVQClientSink {
 public:
-    void OnLogin(int result) override { Store([&] { logins.push_back(result); }); }
+    void OnLogin(int result) override {
+        Store([&] { logins.push_back(result); });
+    }
     void OnKeepAlive(uint32_t) override {}
-    void OnAppData(int result, const std::string& msg) override { Store([&] { answers.emplace_back(result, msg); }); }
-    void OnZopNotify(const std::string& msg) override { Store([&] { notices.push_back(msg); }); }
+    void OnAppData(int result, const std::string& msg) override {
+        Store([&] { answers.emplace_back(result, msg); });
+    }
+    void OnZopNotify(const std::string& msg) override {
+        Store([&] { notices.push_back(msg); });
+    }
     void OnDisconnect() override {}
 
     template <class T>
@@ -79,9 +85,9 @@ TEST(ZVSandboxProductPort, RequestsTunnelIntoTheStandInGateway) {
 // in; with the built-in ones against that server it never does.
 TEST(ZVSandboxProductPort, TheInitialKeyAndFillerAreSettingsOnBothSides) {
     test::SandboxProcess sandbox;
-    ASSERT_TRUE(sandbox.Start(QString(), {QStringLiteral("--product-port"), QStringLiteral("0"),
-                                          QStringLiteral("--product-key"), QStringLiteral("quill"),
-                                          QStringLiteral("--product-key-filler"), QStringLiteral("7")}))
+    ASSERT_TRUE(sandbox.Start(QString(),
+                              {QStringLiteral("--product-port"), QStringLiteral("0"), QStringLiteral("--product-key"),
+                               QStringLiteral("quill"), QStringLiteral("--product-key-filler"), QStringLiteral("7")}))
         << sandbox.Error().toStdString();
     const std::string portReply = sandbox.ControlPost("/__control/product", {{"command", "port"}})["reply"];
     ASSERT_EQ(portReply.rfind("ok ", 0), 0u) << portReply;

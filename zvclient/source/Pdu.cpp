@@ -50,7 +50,9 @@ bool CPduLoginReq::WriteBody(CZVOutputCDR& out) const {
     return out.WriteText(m_userID) && out.WriteText(m_digest) && out.WriteU32(m_number) && out.WriteText(m_text);
 }
 
-bool CPduLoginRsp::ReadBody(CZVInputCDR& in) { return in.ReadText(m_text) && in.ReadU32(m_result) && in.ReadU32(m_number); }
+bool CPduLoginRsp::ReadBody(CZVInputCDR& in) {
+    return in.ReadText(m_text) && in.ReadU32(m_result) && in.ReadU32(m_number);
+}
 bool CPduLoginRsp::WriteBody(CZVOutputCDR& out) const {
     return out.WriteText(m_text) && out.WriteU32(m_result) && out.WriteU32(m_number);
 }

@@ -55,7 +55,8 @@ int CTransportBase::SendPdu(const CPduRef& pdu) {
 
 void CTransportBase::SetTransport_i(const CZVTransportRef& transport) {
     ZV_LOG_INFO(this, "CTransportBase::SetTransport_i: pTransport=" << static_cast<const void*>(transport.Get())
-                                                                    << " m_pTransport=" << static_cast<const void*>(m_pTransport.Get()));
+                                                                    << " m_pTransport="
+                                                                    << static_cast<const void*>(m_pTransport.Get()));
     CZVTransportRef current;
     {
         std::lock_guard<std::recursive_mutex> guard(m_sendLock);
@@ -136,7 +137,8 @@ void CTransportBase::OnReceive(ACE_Message_Block* message, const CZVTransportRef
 }
 
 void CTransportBase::OnDisconnect(int reason, const CZVTransportRef& transport) {
-    ZV_LOG_INFO(this, "CTransportBase::OnDisconnect nReason=" << reason << " pTransport=" << static_cast<const void*>(transport.Get()));
+    ZV_LOG_INFO(this, "CTransportBase::OnDisconnect nReason=" << reason << " pTransport="
+                                                              << static_cast<const void*>(transport.Get()));
     if (!(transport == CurrentTransport()))
         return;
     Disconnect_i();

@@ -23,7 +23,8 @@ int FuzzBase64(const uint8_t* data, size_t size) {
         QByteArray encoded;
         coder.Encode(fromBytes, encoded);
         QByteArray again;
-        FUZZ_CHECK(coder.Decode(encoded, again) && again == fromBytes, "decoded bytes re-encode to other bytes: " + quoted);
+        FUZZ_CHECK(coder.Decode(encoded, again) && again == fromBytes,
+                   "decoded bytes re-encode to other bytes: " + quoted);
     }
 
     for (const bool asText : {false, true}) {
@@ -40,8 +41,8 @@ int FuzzBase64(const uint8_t* data, size_t size) {
             FUZZ_CHECK(!encoded.contains('\r') && !encoded.contains('\n'), "the byte form broke its lines");
             closed = coder.Decode(encoded, decoded);
         }
-        FUZZ_CHECK(closed && decoded == input, std::string(asText ? "text" : "byte") +
-                                                   " form does not decode back to its bytes: " + quoted);
+        FUZZ_CHECK(closed && decoded == input,
+                   std::string(asText ? "text" : "byte") + " form does not decode back to its bytes: " + quoted);
     }
     return 0;
 }

@@ -15,10 +15,10 @@ void FuzzFail(const std::string& what);
 // The same, with the place of the check in front.
 void FuzzFailAt(const char* file, int line, const std::string& what);
 
-#define FUZZ_CHECK(condition, what)                      \
-    do {                                                 \
-        if (!(condition))                                \
-            ::FuzzFailAt(__FILE__, __LINE__, (what));    \
+#define FUZZ_CHECK(condition, what)                   \
+    do {                                              \
+        if (!(condition))                             \
+            ::FuzzFailAt(__FILE__, __LINE__, (what)); \
     } while (0)
 
 // Reads an input from the front, a piece at a time; past the end every read gives zeros or nothing.

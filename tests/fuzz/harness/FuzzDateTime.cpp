@@ -33,8 +33,8 @@ int FuzzDateTime(const uint8_t* data, size_t size) {
     const QString written = FormatTime(format, time);
     CTime again = -1;
     FUZZ_CHECK(TryParseDateTime(written, again), "a written time does not read back: " + written.toStdString());
-    FUZZ_CHECK(FormatTime(format, again) == written, "a written time reads back as another: " + written.toStdString() +
-                                                         " from " + quoted);
+    FUZZ_CHECK(FormatTime(format, again) == written,
+               "a written time reads back as another: " + written.toStdString() + " from " + quoted);
 
     // The text as a format: without a '%' it comes out as it stands.
     const QString local = FormatTime(text, time);

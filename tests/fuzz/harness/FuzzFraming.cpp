@@ -127,9 +127,9 @@ SReading ReadEncryptedStream(const std::string& stream) {
         if (stream.size() - at - productserver::kFrameHeaderSize < header.packageSize)
             break;
         std::string message;
-        if (!productserver::OpenEncryptedBody(
-                header, stream.substr(at + productserver::kFrameHeaderSize, header.packageSize), InitialCipher(),
-                message)) {
+        if (!productserver::OpenEncryptedBody(header,
+                                              stream.substr(at + productserver::kFrameHeaderSize, header.packageSize),
+                                              InitialCipher(), message)) {
             reading.closed = true;
             break;
         }

@@ -17,8 +17,8 @@ QString Outline(const CIniNode& document) {
         // Lengths first, so that no name or value can pass for a separator.
         out += u'[' + QString::number(section->Name().size()) + u' ' + section->Name() + u'\n';
         for (const CIniKey* key = CIniNode::FindKey(section, QString()); key; key = CIniNode::NextKey(key)) {
-            out += QString::number(key->Name().size()) + u' ' + key->Name() + u' ' + QString::number(key->value.size()) +
-                   u' ' + key->value + u'\n';
+            out += QString::number(key->Name().size()) + u' ' + key->Name() + u' ' +
+                   QString::number(key->value.size()) + u' ' + key->value + u'\n';
         }
     }
     return out;

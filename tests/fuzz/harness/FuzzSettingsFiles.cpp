@@ -133,8 +133,8 @@ public:
                 else
                     return int64_t(field);
             }();
-            FUZZ_CHECK(held == expected, "number " + where.toStdString() + " holds " + std::to_string(held) +
-                                             ", not " + std::to_string(expected));
+            FUZZ_CHECK(held == expected, "number " + where.toStdString() + " holds " + std::to_string(held) + ", not " +
+                                             std::to_string(expected));
         }
     }
 
@@ -214,7 +214,8 @@ bool ReadsAnySection(const CIniNode& document) {
         T::BindSettings(*settings, binder);
         return binder.names;
     }();
-    for (const CIniSection* section = document.FindSection(QString()); section; section = document.NextSection(section)) {
+    for (const CIniSection* section = document.FindSection(QString()); section;
+         section = document.NextSection(section)) {
         if (names.count(section->Name()))
             return true;
     }

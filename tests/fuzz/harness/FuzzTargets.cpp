@@ -2,16 +2,11 @@
 
 const std::vector<SFuzzTarget>& FuzzTargets() {
     static const std::vector<SFuzzTarget> targets = {
-        {"ini", FuzzIniDocument},
-        {"settings", FuzzSettingsFiles},
-        {"textfile", FuzzTextFile},
-        {"textformat", FuzzTextFormat},
-        {"zop_answer", FuzzZopAnswer},
-        {"pdu", FuzzPdu},
-        {"frame_plain", FuzzFramePlain},
-        {"frame_encrypted", FuzzFrameEncrypted},
-        {"base64", FuzzBase64},
-        {"urlencode", FuzzUrlEncode},
+        {"ini", FuzzIniDocument},        {"settings", FuzzSettingsFiles},
+        {"textfile", FuzzTextFile},      {"textformat", FuzzTextFormat},
+        {"zop_answer", FuzzZopAnswer},   {"pdu", FuzzPdu},
+        {"frame_plain", FuzzFramePlain}, {"frame_encrypted", FuzzFrameEncrypted},
+        {"base64", FuzzBase64},          {"urlencode", FuzzUrlEncode},
         {"datetime", FuzzDateTime},
     };
     return targets;

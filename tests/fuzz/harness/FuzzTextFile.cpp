@@ -39,7 +39,8 @@ int FuzzTextFile(const uint8_t* data, size_t size) {
     case TextEncodingUtf16LE:
     case TextEncodingUtf16BE: {
         const QByteArray whole = content.left(2 + ((content.size() - 2) & ~qsizetype(1)));
-        FUZZ_CHECK(EncodeTextFile(text, encoding) == whole, "UTF-16 does not write back byte for byte: " + Quote(content));
+        FUZZ_CHECK(EncodeTextFile(text, encoding) == whole,
+                   "UTF-16 does not write back byte for byte: " + Quote(content));
         break;
     }
     case TextEncodingUtf8: {
@@ -49,7 +50,8 @@ int FuzzTextFile(const uint8_t* data, size_t size) {
         break;
     }
     case TextEncodingAnsi:
-        FUZZ_CHECK(text == platform::FromAnsi(content), "the file reader and the ANSI codec disagree: " + Quote(content));
+        FUZZ_CHECK(text == platform::FromAnsi(content),
+                   "the file reader and the ANSI codec disagree: " + Quote(content));
         break;
     default:
         FUZZ_CHECK(false, "no encoding after a successful read: " + Quote(content));

@@ -45,10 +45,14 @@ std::vector<XArg> ReadValues(CFuzzInput& in) {
 
 std::optional<QString> Format(const QString& format, const std::vector<XArg>& values) {
     switch (values.size()) {
-    case 1: return TryFormat(format, {values[0]});
-    case 2: return TryFormat(format, {values[0], values[1]});
-    case 3: return TryFormat(format, {values[0], values[1], values[2]});
-    default: return TryFormat(format, {values[0], values[1], values[2], values[3]});
+    case 1:
+        return TryFormat(format, {values[0]});
+    case 2:
+        return TryFormat(format, {values[0], values[1]});
+    case 3:
+        return TryFormat(format, {values[0], values[1], values[2]});
+    default:
+        return TryFormat(format, {values[0], values[1], values[2], values[3]});
     }
 }
 
@@ -142,8 +146,8 @@ int FuzzTextFormat(const uint8_t* data, size_t size) {
     QString escaped = format;
     escaped.replace(u'%', QStringLiteral("%%"));
     const std::optional<QString> plain = Format(escaped, values);
-    FUZZ_CHECK(plain && *plain == format, "a text with every % doubled does not format to itself: " +
-                                              FuzzQuote(format.toStdString()));
+    FUZZ_CHECK(plain && *plain == format,
+               "a text with every % doubled does not format to itself: " + FuzzQuote(format.toStdString()));
     // The escaped text always fits, so it is what FormatText falls back to.
     FUZZ_CHECK(FormatText(format, escaped, {values[0]}) == TryFormat(format, {values[0]}).value_or(format),
                "FormatText does not fall back to the built-in text");
@@ -153,10 +157,9 @@ int FuzzTextFormat(const uint8_t* data, size_t size) {
                    std::string("printf and the formatter disagree on whether the values fit ") +
                        FuzzQuote(format.toStdString()));
         if (reading->has_value() && formatted) {
-            FUZZ_CHECK(formatted->toStdString() == **reading, "printf gives " + FuzzQuote(**reading) +
-                                                                  ", the formatter " +
-                                                                  FuzzQuote(formatted->toStdString()) + " for " +
-                                                                  FuzzQuote(format.toStdString()));
+            FUZZ_CHECK(formatted->toStdString() == **reading,
+                       "printf gives " + FuzzQuote(**reading) + ", the formatter " +
+                           FuzzQuote(formatted->toStdString()) + " for " + FuzzQuote(format.toStdString()));
         }
     }
     return 0;

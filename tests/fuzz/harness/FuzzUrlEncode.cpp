@@ -33,8 +33,8 @@ int FuzzUrlEncode(const uint8_t* data, size_t size) {
                        "a '%' without two upper-case digits in " + FuzzQuote(encoded.toStdString()));
             i += 2;
         } else {
-            FUZZ_CHECK(PassesUnescaped(c), "an unescaped character that must be escaped in " +
-                                               FuzzQuote(encoded.toStdString()));
+            FUZZ_CHECK(PassesUnescaped(c),
+                       "an unescaped character that must be escaped in " + FuzzQuote(encoded.toStdString()));
         }
     }
     FUZZ_CHECK(CURLEncode::DecodeBytes(encoded) == bytes, "encoded bytes do not decode back: " + quoted);
@@ -47,7 +47,8 @@ int FuzzUrlEncode(const uint8_t* data, size_t size) {
     const qsizetype nul = expected.indexOf(QChar(u'\0'));
     if (nul >= 0)
         expected.truncate(nul);
-    FUZZ_CHECK(CURLEncode::Decode(CURLEncode::Encode(text)) == expected, "an ANSI text does not decode back: " + quoted);
+    FUZZ_CHECK(CURLEncode::Decode(CURLEncode::Encode(text)) == expected,
+               "an ANSI text does not decode back: " + quoted);
 
     const QString utf8 = CURLEncode::EncodeUtf8(text);
     const platform::Utf8Decoded decoded = platform::DecodeUtf8(CURLEncode::DecodeBytes(utf8.toLatin1()));

@@ -109,8 +109,8 @@ const std::vector<SKind>& Kinds() {
              code = c.IsSessionInvalid(text) ? QStringLiteral("session invalid") : QStringLiteral("session valid");
          },
          false},
-        {"ParseNotifyStatus", [](C& c, const QString& text, QString& code, QString&) { c.ParseNotifyStatus(text, code); },
-         false},
+        {"ParseNotifyStatus",
+         [](C& c, const QString& text, QString& code, QString&) { c.ParseNotifyStatus(text, code); }, false},
         {"ParseLoginTimestamp",
          [](C& c, const QString& text, QString& code, QString&) { c.ParseLoginTimestamp(text, code); }, false},
     };

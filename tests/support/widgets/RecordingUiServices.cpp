@@ -7,11 +7,15 @@ namespace {
 EMsgAnswer FirstButton(EMsgButtons buttons) {
     switch (buttons) {
     case EMsgButtons::Ok:
-    case EMsgButtons::OkCancel: return EMsgAnswer::Ok;
+    case EMsgButtons::OkCancel:
+        return EMsgAnswer::Ok;
     case EMsgButtons::YesNo:
-    case EMsgButtons::YesNoCancel: return EMsgAnswer::Yes;
-    case EMsgButtons::RetryCancel: return EMsgAnswer::Retry;
-    case EMsgButtons::AbortRetryIgnore: return EMsgAnswer::Abort;
+    case EMsgButtons::YesNoCancel:
+        return EMsgAnswer::Yes;
+    case EMsgButtons::RetryCancel:
+        return EMsgAnswer::Retry;
+    case EMsgButtons::AbortRetryIgnore:
+        return EMsgAnswer::Abort;
     }
     return EMsgAnswer::Ok;
 }
