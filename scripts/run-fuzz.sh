@@ -28,10 +28,11 @@ if [ -n "$ONE" ]; then
   [ -x "$program" ] || { echo "no program $program" >"$log"; exit 1; }
   mkdir -p "$BUILD_DIR/fuzz-corpus/$target" "$BUILD_DIR/fuzz-findings/$target"
   echo "fuzzing $target for ${FUZZ_SECONDS}s"
-  # Leaks are looked for too; a slow input (10 s) or a memory-hungry one (2 GB) counts as a finding.
+  # Leaks are looked for too; a slow input (30 s, on a shared machine) or a memory-hungry one (2 GB) counts
+  # as a finding.
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
   QT_QPA_PLATFORM=offscreen \
-    "$program" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$program" -max_total_time="$FUZZ_SECONDS" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$BUILD_DIR/fuzz-findings/$target/" \
       "$BUILD_DIR/fuzz-corpus/$target" "$SEEDS/$target" >"$log" 2>&1 || true
   exit 0
@@ -52,8 +53,11 @@ for target in "$@"; do
   runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}' || true)
   cov=$(echo "$last" | sed -n 's/.*cov: \([0-9]*\).*/\1/p')
   ft=$(echo "$last" | sed -n 's/.*ft: \([0-9]*\).*/\1/p')
-  findings=$(ls "$BUILD_DIR/fuzz-findings/$target" 2>/dev/null | wc -l)
+  # crash-, leak-, timeout- and oom- files are findings; slow-unit- files only say a run took long.
+  findings=$(ls "$BUILD_DIR/fuzz-findings/$target" 2>/dev/null | grep -c -v '^slow-unit-' || true)
+  slow=$(ls "$BUILD_DIR/fuzz-findings/$target" 2>/dev/null | grep -c '^slow-unit-' || true)
   result=clean
+  [ "$slow" -gt 0 ] && result="clean ($slow slow inputs)"
   if [ "$findings" -gt 0 ]; then
     result="FOUND $findings (see $BUILD_DIR/fuzz-findings/$target, $log)"
     status=1

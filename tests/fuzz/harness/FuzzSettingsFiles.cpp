@@ -181,19 +181,6 @@ QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-template <class T>
-void CheckStructure(const char* structure, const QString& path, const CIniNode& document) {
-    const auto builtIn = std::make_unique<T>();
-    CRecordingBinder recorder;
-    T::BindSettings(*builtIn, recorder);
-
-    const auto loaded = std::make_unique<T>();
-    ESettingsFileState state = ESettingsFileState::Missing;
-    FUZZ_CHECK(LoadSettingsFile(path, *loaded, &state), std::string(structure) + ": an existing file did not load");
-    CCheckingBinder checker(document, recorder.values, structure);
-    T::BindSettings(*loaded, checker);
-}
-
 // The sections a structure reads.
 class CSectionNames {
 public:
@@ -220,6 +207,27 @@ bool ReadsAnySection(const CIniNode& document) {
             return true;
     }
     return false;
+}
+
+// A structure none of whose sections the file has keeps its built-in values: that is checked once per
+// run of the program, not for every input (the catalogue alone has some thousand keys).
+template <class T>
+void CheckStructure(const char* structure, const QString& path, const CIniNode& document) {
+    static bool builtInChecked = false;
+    if (!ReadsAnySection<T>(document)) {
+        if (builtInChecked)
+            return;
+        builtInChecked = true;
+    }
+    const auto builtIn = std::make_unique<T>();
+    CRecordingBinder recorder;
+    T::BindSettings(*builtIn, recorder);
+
+    const auto loaded = std::make_unique<T>();
+    ESettingsFileState state = ESettingsFileState::Missing;
+    FUZZ_CHECK(LoadSettingsFile(path, *loaded, &state), std::string(structure) + ": an existing file did not load");
+    CCheckingBinder checker(document, recorder.values, structure);
+    T::BindSettings(*loaded, checker);
 }
 
 // A structure the program writes back: what it writes reads back as the same structure. Only a file
