@@ -23,12 +23,15 @@ public:
 
     static QString SettingsFileName() { return QStringLiteral("ZopApp.ini"); }
 
-    template <class Self, class Binder>
-    static void BindSettings(Self& self, Binder& b) {
-        static_assert(!Binder::kSaving, "ZopApp.ini is never written");
-        b.Section(QStringLiteral("ZopApp"));
-        b.Key(QStringLiteral("AppKey"), self.ZopApp.AppKey);
-        b.Key(QStringLiteral("AppSecret"), self.ZopApp.AppSecret);
+    // Only ever loaded: the file is never written.
+    static constexpr bool kSettingsNeverWritten = true;
+    static constexpr auto SettingsSections() {
+        using C = CZopAppConfig;
+        return std::tuple{
+            KeySection(u"ZopApp", &C::ZopApp,
+                       std::array{SettingKey(u"AppKey", &SZopApp::AppKey),
+                                  SettingKey(u"AppSecret", &SZopApp::AppSecret)}),
+        };
     }
 };
 

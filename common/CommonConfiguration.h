@@ -71,47 +71,41 @@ public:
 
     static QString SettingsFileName() { return QStringLiteral("common.ini"); }
 
-    template <class Self, class Binder>
-    static void BindSettings(Self& self, Binder& b) {
-        b.Section(QStringLiteral("Login"));
-        b.Key(QStringLiteral("LastLoginUser"), self.Login.LastLoginUser);
-        b.Key(QStringLiteral("IsHttps"), self.Login.IsHttps);
-
-        b.Section(QStringLiteral("Misc"));
-        b.Key(QStringLiteral("CalcFileHashBufSize"), self.Misc.CalcFileHashBufSize);
-        b.Key(QStringLiteral("SaveLanguageFile"), self.Misc.SaveLanguageFile);
-
-        b.Section(QStringLiteral("BizRules"));
-        b.Key(QStringLiteral("StoryMaxChars"), self.BizRules.StoryMaxChars);
-        b.Key(QStringLiteral("DescMaxChars"), self.BizRules.DescMaxChars);
-        b.Key(QStringLiteral("PostMaxBytes"), self.BizRules.PostMaxBytes);
-        b.Key(QStringLiteral("TitleMaxBytes"), self.BizRules.TitleMaxBytes);
-        b.Key(QStringLiteral("DescAppendHead"), self.BizRules.DescAppendHead);
-        b.Key(QStringLiteral("DatamoveTopChosen"), self.BizRules.DatamoveTopChosen);
-
-        b.Section(QStringLiteral("Language"));
-        b.Key(QStringLiteral("AutoSelect"), self.Language.AutoSelect);
-        b.Key(QStringLiteral("LanguageID"), self.Language.LanguageID);
-
-        b.Section(QStringLiteral("HelpInfor"));
-        b.Key(QStringLiteral("Url"), self.HelpInfor.Url);
-        b.Key(QStringLiteral("SignConsumerUrl"), self.HelpInfor.SignConsumerUrl);
-
-        b.Section(QStringLiteral("TradesCheck"));
-        b.Key(QStringLiteral("TradesCheckFrequence"), self.TradesCheck.TradesCheckFrequence);
-        b.Key(QStringLiteral("DownloadPerTime"), self.TradesCheck.DownloadPerTime);
-
-        b.Section(QStringLiteral("TradeManager"));
-        b.Key(QStringLiteral("TradeManagerEnable"), self.TradeManager.TradeManagerEnable);
-
-        b.Section(QStringLiteral("SearchProduct"));
-        b.Key(QStringLiteral("SeeDetailInfo"), self.SearchProduct.SeeDetailInfo);
-        b.Key(QStringLiteral("CategoryNewProductSite"), self.SearchProduct.CategoryNewProductSite);
-
-        b.Section(QStringLiteral("UploadImage"));
-        b.Key(QStringLiteral("NoGood"), self.UploadImage.NoGood);
-        b.Key(QStringLiteral("NoItem"), self.UploadImage.NoItem);
-        b.Key(QStringLiteral("itemDeleted"), self.UploadImage.itemDeleted);
+    static constexpr auto SettingsSections() {
+        using C = CCommonConfiguration;
+        return std::tuple{
+            KeySection(u"Login", &C::Login,
+                       std::array{SettingKey(u"LastLoginUser", &SLogin::LastLoginUser),
+                                  SettingKey(u"IsHttps", &SLogin::IsHttps)}),
+            KeySection(u"Misc", &C::Misc,
+                       std::array{SettingKey(u"CalcFileHashBufSize", &SMisc::CalcFileHashBufSize),
+                                  SettingKey(u"SaveLanguageFile", &SMisc::SaveLanguageFile)}),
+            KeySection(u"BizRules", &C::BizRules,
+                       std::array{SettingKey(u"StoryMaxChars", &SBizRules::StoryMaxChars),
+                                  SettingKey(u"DescMaxChars", &SBizRules::DescMaxChars),
+                                  SettingKey(u"PostMaxBytes", &SBizRules::PostMaxBytes),
+                                  SettingKey(u"TitleMaxBytes", &SBizRules::TitleMaxBytes),
+                                  SettingKey(u"DescAppendHead", &SBizRules::DescAppendHead),
+                                  SettingKey(u"DatamoveTopChosen", &SBizRules::DatamoveTopChosen)}),
+            KeySection(u"Language", &C::Language,
+                       std::array{SettingKey(u"AutoSelect", &SLanguage::AutoSelect),
+                                  SettingKey(u"LanguageID", &SLanguage::LanguageID)}),
+            KeySection(u"HelpInfor", &C::HelpInfor,
+                       std::array{SettingKey(u"Url", &SHelpInfor::Url),
+                                  SettingKey(u"SignConsumerUrl", &SHelpInfor::SignConsumerUrl)}),
+            KeySection(u"TradesCheck", &C::TradesCheck,
+                       std::array{SettingKey(u"TradesCheckFrequence", &STradesCheck::TradesCheckFrequence),
+                                  SettingKey(u"DownloadPerTime", &STradesCheck::DownloadPerTime)}),
+            KeySection(u"TradeManager", &C::TradeManager,
+                       std::array{SettingKey(u"TradeManagerEnable", &STradeManager::TradeManagerEnable)}),
+            KeySection(u"SearchProduct", &C::SearchProduct,
+                       std::array{SettingKey(u"SeeDetailInfo", &SSearchProduct::SeeDetailInfo),
+                                  SettingKey(u"CategoryNewProductSite", &SSearchProduct::CategoryNewProductSite)}),
+            KeySection(u"UploadImage", &C::UploadImage,
+                       std::array{SettingKey(u"NoGood", &SUploadImage::NoGood),
+                                  SettingKey(u"NoItem", &SUploadImage::NoItem),
+                                  SettingKey(u"itemDeleted", &SUploadImage::itemDeleted)}),
+        };
     }
 };
 

@@ -10,7 +10,7 @@
 // with the defaults that were loaded in its place: the seller's settings survive until the file is
 // mended by hand.
 
-#include "common/SettingsBinding.h"
+#include "common/SettingsTable.h"
 #include "common/XPtr.h"
 
 #include <QFileInfo>

@@ -6,57 +6,31 @@
 
 #include <QString>
 
-#define ERROR_SECTION(name) struct S##name {
-#define ERROR_MSG(section, key, text) QString key = QString::fromUtf16(text);
-#define ERROR_SECTION_END \
-    }                     \
-    ;
-
-namespace error_msgs_detail {
-#include "common/ErrorMsgsTable.inc"
-}  // namespace error_msgs_detail
-
-#undef ERROR_SECTION
-#undef ERROR_MSG
-#undef ERROR_SECTION_END
-
 class CErrorMsgs {
 public:
-#define ERROR_SECTION(name) error_msgs_detail::S##name name;
-#define ERROR_MSG(section, key, text)
-#define ERROR_SECTION_END
-#include "common/ErrorMsgsTable.inc"
-#undef ERROR_SECTION
-#undef ERROR_MSG
-#undef ERROR_SECTION_END
+    // One record per section, one text per key, named like the key.
+#define SETTINGS_TABLE "common/ErrorMsgsTable.inc"
+#include "common/SettingsSections.inc"
+#undef SETTINGS_TABLE
 
     static QString SettingsFileName() { return QStringLiteral("ErrorMsgs.ini"); }
 
     // The catalogue as built in, for falling back when a replacement text does not fit its values.
     static const CErrorMsgs& BuiltIn();
 
-    template <class Self, class Binder>
-    static void BindSettings(Self& self, Binder& b) {
-#define ERROR_SECTION(name) b.Section(QStringLiteral(#name));
-#define ERROR_MSG(section, key, text) b.Key(QStringLiteral(#key), self.section.key);
-#define ERROR_SECTION_END
-#include "common/ErrorMsgsTable.inc"
-#undef ERROR_SECTION
-#undef ERROR_MSG
-#undef ERROR_SECTION_END
-    }
-
-    static constexpr int kKeyCount = 0
-#define ERROR_SECTION(name)
-#define ERROR_MSG(section, key, text) +1
-#define ERROR_SECTION_END
-#include "common/ErrorMsgsTable.inc"
-#undef ERROR_SECTION
-#undef ERROR_MSG
-#undef ERROR_SECTION_END
-        ;
+    static constexpr auto SettingsSections() { return TableSections<CErrorMsgs>(); }
 };
-static_assert(CErrorMsgs::kKeyCount == 78, "the error catalogue has 78 texts");
+
+// The names the raising places use for the sections' records.
+namespace error_msgs_detail {
+using SThread = CErrorMsgs::SThread;
+using SDatabase = CErrorMsgs::SDatabase;
+using SDisk = CErrorMsgs::SDisk;
+using SMemory = CErrorMsgs::SMemory;
+using SInternet = CErrorMsgs::SInternet;
+using SHttpController = CErrorMsgs::SHttpController;
+using SWebService = CErrorMsgs::SWebService;
+}  // namespace error_msgs_detail
 
 QString GetErrorMsgsIniPath();
 

@@ -1,22 +1,16 @@
 #include "common/MainLanguage.h"
 
-SMiscTexts::SMiscTexts() {
-#define MISC_TEXT(key, text) key = QStringLiteral(text);
-#include "common/MiscTextsTable.inc"
-#undef MISC_TEXT
-}
+SMiscTexts::SMiscTexts() = default;
+STooltipTexts::STooltipTexts() = default;
+SMessageTexts::SMessageTexts() = default;
 
-STooltipTexts::STooltipTexts() {
-#define TOOLTIP_TEXT(key, text) key = QStringLiteral(text);
-#include "common/TooltipTextsTable.inc"
-#undef TOOLTIP_TEXT
-}
-
-SMessageTexts::SMessageTexts() {
-#define MESSAGE_TEXT(key, text) key = QStringLiteral(text);
-#include "common/MessageTextsTable.inc"
-#undef MESSAGE_TEXT
-}
+static_assert(SettingsLayout<CMainLanguage>().size() == 85, "the catalogue has 85 sections");
+static_assert(CountSettingsSections<CMainLanguage>(ESettingSection::Map) == 79,
+              "79 of them are window, menu, list and region maps");
+static_assert(SettingsSectionNamesAreUnique<CMainLanguage>(), "every section is walked once");
+static_assert(RecordKeyCount<SMiscTexts>() == 3, "the Misc section has 3 keys");
+static_assert(RecordKeyCount<STooltipTexts>() == 104, "the Tooltips section has 104 keys");
+static_assert(RecordKeyCount<SMessageTexts>() == 122, "the Messages section has 122 keys");
 
 const CMainLanguage& CMainLanguage::BuiltIn() {
     static const CMainLanguage builtIn;

@@ -2,6 +2,15 @@
 
 #include <algorithm>
 
+static_assert(SettingsLayout<CNetworkCfg>().size() == 6, "network.ini has six sections");
+static_assert(SettingsSectionKeys<CNetworkCfg>(u"CommunicateMode") == 6, "CommunicateMode has 6 keys");
+static_assert(SettingsSectionKeys<CNetworkCfg>(u"LoginServer") == 23, "LoginServer has 23 keys");
+static_assert(SettingsSectionKeys<CNetworkCfg>(u"AuctionWSServer") == 24, "AuctionWSServer has 24 keys");
+static_assert(SettingsSectionKeys<CNetworkCfg>(u"HttpOption") == 12, "HttpOption has 12 keys");
+static_assert(SettingsSectionKeys<CNetworkCfg>(u"ZOPServer") == 53, "ZOPServer has 53 keys");
+static_assert(SettingsSectionKeys<CNetworkCfg>(u"OtherWebUrl") == 6, "OtherWebUrl has 6 keys");
+static_assert(CountTaggedSettingKeys<CNetworkCfg>(CNetworkCfg::kZopMethodTag) == 41, "ZOPServer names 41 ZOP methods");
+
 QString GetNetworkIniPath() { return SettingsFilePath<CNetworkCfg>(); }
 
 int64_t ZvqmTimeoutMilliseconds(const CNetworkCfg& cfg) {

@@ -14,115 +14,25 @@
 #include <algorithm>
 
 #include <cstdint>
+#include <string_view>
 
 class CNetworkCfg {
 public:
     // One record per ini section, one member per key, named like the key.
-#define NETWORK_SECTION(name) struct S##name {
-#define NETWORK_SECTION_END \
-    }                       \
-    ;
-#define NETWORK_TEXT(section, key, text) QString key = QStringLiteral(text);
-#define NETWORK_METHOD(section, key, text) QString key = QStringLiteral(text);
-#define NETWORK_INT(section, key, value) int32_t key = value;
-#define NETWORK_ULONG(section, key, value) uint32_t key = value;
-#define NETWORK_BOOL(section, key, value) bool key = value;
-#include "common/NetworkCfgTable.inc"
-#undef NETWORK_SECTION
-#undef NETWORK_SECTION_END
-#undef NETWORK_TEXT
-#undef NETWORK_METHOD
-#undef NETWORK_INT
-#undef NETWORK_ULONG
-#undef NETWORK_BOOL
-
-#define NETWORK_SECTION(name) S##name name;
-#define NETWORK_SECTION_END
-#define NETWORK_TEXT(section, key, text)
-#define NETWORK_METHOD(section, key, text)
-#define NETWORK_INT(section, key, value)
-#define NETWORK_ULONG(section, key, value)
-#define NETWORK_BOOL(section, key, value)
-#include "common/NetworkCfgTable.inc"
-#undef NETWORK_SECTION
-#undef NETWORK_SECTION_END
-#undef NETWORK_TEXT
-#undef NETWORK_METHOD
-#undef NETWORK_INT
-#undef NETWORK_ULONG
-#undef NETWORK_BOOL
+#define SETTINGS_TABLE "common/NetworkCfgTable.inc"
+#include "common/SettingsSections.inc"
+#undef SETTINGS_TABLE
 
     static QString SettingsFileName() { return QStringLiteral("network.ini"); }
 
-    // Load list only: the file is never written back. Sections are visited in the file's record order.
-    template <class Self, class Binder>
-    static void BindSettings(Self& self, Binder& b) {
-        static_assert(!Binder::kSaving, "network.ini is never written");
-#define NETWORK_SECTION(name) b.Section(QStringLiteral(#name));
-#define NETWORK_SECTION_END
-#define NETWORK_TEXT(section, key, text) b.Key(QStringLiteral(#key), self.section.key);
-#define NETWORK_METHOD(section, key, text) b.Key(QStringLiteral(#key), self.section.key);
-#define NETWORK_INT(section, key, value) b.Key(QStringLiteral(#key), self.section.key);
-#define NETWORK_ULONG(section, key, value) b.Key(QStringLiteral(#key), self.section.key);
-#define NETWORK_BOOL(section, key, value) b.Key(QStringLiteral(#key), self.section.key);
-#include "common/NetworkCfgTable.inc"
-#undef NETWORK_SECTION
-#undef NETWORK_SECTION_END
-#undef NETWORK_TEXT
-#undef NETWORK_METHOD
-#undef NETWORK_INT
-#undef NETWORK_ULONG
-#undef NETWORK_BOOL
-    }
+    // Only ever loaded: the file is never written back. Sections are visited in the file's record order.
+    static constexpr bool kSettingsNeverWritten = true;
+    static constexpr auto SettingsSections() { return TableSections<CNetworkCfg>(); }
 
-    // Keys per section, in the file's record order.
-    static constexpr int kKeysPerSection[] = {
-#define NETWORK_SECTION(name) 0
-#define NETWORK_SECTION_END ,
-#define NETWORK_TEXT(section, key, text) +1
-#define NETWORK_METHOD(section, key, text) +1
-#define NETWORK_INT(section, key, value) +1
-#define NETWORK_ULONG(section, key, value) +1
-#define NETWORK_BOOL(section, key, value) +1
-#include "common/NetworkCfgTable.inc"
-#undef NETWORK_SECTION
-#undef NETWORK_SECTION_END
-#undef NETWORK_TEXT
-#undef NETWORK_METHOD
-#undef NETWORK_INT
-#undef NETWORK_ULONG
-#undef NETWORK_BOOL
-    };
-    static constexpr int kSectionCount = int(sizeof kKeysPerSection / sizeof kKeysPerSection[0]);
-
-    // The keys naming a ZOP method, each put unchanged into the "method" parameter of its request.
-    static constexpr int kZopMethodCount = 0
-#define NETWORK_SECTION(name)
-#define NETWORK_SECTION_END
-#define NETWORK_TEXT(section, key, text)
-#define NETWORK_METHOD(section, key, text) +1
-#define NETWORK_INT(section, key, value)
-#define NETWORK_ULONG(section, key, value)
-#define NETWORK_BOOL(section, key, value)
-#include "common/NetworkCfgTable.inc"
-#undef NETWORK_SECTION
-#undef NETWORK_SECTION_END
-#undef NETWORK_TEXT
-#undef NETWORK_METHOD
-#undef NETWORK_INT
-#undef NETWORK_ULONG
-#undef NETWORK_BOOL
-        ;
+    // The tag of the keys naming a ZOP method, each put unchanged into the "method" parameter of its
+    // request.
+    static constexpr std::string_view kZopMethodTag = "ZopMethod";
 };
-
-static_assert(CNetworkCfg::kSectionCount == 6, "network.ini has six sections");
-static_assert(CNetworkCfg::kKeysPerSection[0] == 6, "CommunicateMode has 6 keys");
-static_assert(CNetworkCfg::kKeysPerSection[1] == 23, "LoginServer has 23 keys");
-static_assert(CNetworkCfg::kKeysPerSection[2] == 24, "AuctionWSServer has 24 keys");
-static_assert(CNetworkCfg::kKeysPerSection[3] == 12, "HttpOption has 12 keys");
-static_assert(CNetworkCfg::kKeysPerSection[4] == 53, "ZOPServer has 53 keys");
-static_assert(CNetworkCfg::kKeysPerSection[5] == 6, "OtherWebUrl has 6 keys");
-static_assert(CNetworkCfg::kZopMethodCount == 41, "ZOPServer names 41 ZOP methods");
 
 // The configurations folder followed by "network.ini".
 QString GetNetworkIniPath();

@@ -85,14 +85,10 @@ void LoadKeyString(const CIniSection* section, const QString& key, QString& fiel
         field = UpToNul(found->value);
 }
 
-void LoadKeyInt(const CIniSection* section, const QString& key, int32_t& field) { LoadNumberKey(section, key, field); }
-void LoadKeyNumber(const CIniSection* section, const QString& key, int32_t& field) {
+void LoadKeyInt(const CIniSection* section, const QString& key, int32_t& field) {
     LoadNumberKey(section, key, field);
 }
 void LoadKeyNumber(const CIniSection* section, const QString& key, int64_t& field) {
-    LoadNumberKey(section, key, field);
-}
-void LoadKeyULong(const CIniSection* section, const QString& key, uint32_t& field) {
     LoadNumberKey(section, key, field);
 }
 void LoadKeyUInt(const CIniSection* section, const QString& key, uint32_t& field) {
@@ -126,12 +122,6 @@ void LoadSectionIntMap(const CIniNode& document, const QString& section, TextInt
             value = 0;
         field.emplace(key->Name(), value);
     }
-}
-
-void CSettingsLoader::Key(const QString& name, std::atomic<int32_t>& field) {
-    int32_t value = field.load();
-    LoadKeyInt(m_section, name, value);
-    field.store(value);
 }
 
 CIniKeyRef CIniSectionRef::Key(const QString& name) {

@@ -44,19 +44,15 @@ enum class EDbTextFill {
     LikeNumber,      // "'%%%ld%%'": one shop-category number inside a LIKE pattern
 };
 
-enum class EDbSection { Section, NoSection };
-
 // One id per text, named <set>_<key>.
 enum class EDbText {
-#define DB_SET(set, store, section)
-#define DB_SET_END(set)
-#define DB_TEXT(set, key, role, fill, text) set##_##key,
-#define DB_INT(set, key, value)
+#define SETTINGS_SECTION(set, store)
+#define SETTINGS_BUILTIN_SECTION(set, store)
+#define SETTINGS_SECTION_END(set)
+#define SETTINGS_TEXT(set, key, text, role, fill) set##_##key,
+#define SETTINGS_SHARED_INT(set, key, value)
 #include "database/DatabaseCfgTable.inc"
-#undef DB_SET
-#undef DB_SET_END
-#undef DB_TEXT
-#undef DB_INT
+#include "common/SettingsTableEnd.inc"
     Count
 };
 
@@ -74,50 +70,15 @@ struct SDbTextInfo {
 class CDatabaseCfg {
 public:
     // One record per statement set, one text member per key, named like the key.
-#define DB_SET(set, store, section) struct S##set {
-#define DB_SET_END(set) \
-    }                   \
-    ;
-#define DB_TEXT(set, key, role, fill, text) QString key = QString::fromUtf16(text);
-#define DB_INT(set, key, value) std::atomic<int32_t> key{value};
-#include "database/DatabaseCfgTable.inc"
-#undef DB_SET
-#undef DB_SET_END
-#undef DB_TEXT
-#undef DB_INT
-
-#define DB_SET(set, store, section) S##set set;
-#define DB_SET_END(set)
-#define DB_TEXT(set, key, role, fill, text)
-#define DB_INT(set, key, value)
-#include "database/DatabaseCfgTable.inc"
-#undef DB_SET
-#undef DB_SET_END
-#undef DB_TEXT
-#undef DB_INT
+#define SETTINGS_TABLE "database/DatabaseCfgTable.inc"
+#include "common/SettingsSections.inc"
+#undef SETTINGS_TABLE
 
     static QString SettingsFileName() { return QStringLiteral("Database.ini"); }
 
-    // Load list only: the file is never written. Sets without a section keep their built-in texts.
-    template <class Self, class Binder>
-    static void BindSettings(Self& self, Binder& b) {
-        static_assert(!Binder::kSaving, "Database.ini is never written");
-        bool inFile = false;
-#define DB_SET(set, store, section)                      \
-    inFile = EDbSection::section == EDbSection::Section; \
-    if (inFile)                                          \
-        b.Section(QStringLiteral(#set));
-#define DB_SET_END(set)
-#define DB_TEXT(set, key, role, fill, text) \
-    if (inFile)                             \
-        b.Key(QStringLiteral(#key), self.set.key);
-#define DB_INT(set, key, value) b.Key(QStringLiteral(#key), self.set.key);
-#include "database/DatabaseCfgTable.inc"
-#undef DB_SET
-#undef DB_SET_END
-#undef DB_TEXT
-#undef DB_INT
-    }
+    // Only ever loaded: the file is never written. Built-in sets keep their texts whatever the file says.
+    static constexpr bool kSettingsNeverWritten = true;
+    static constexpr auto SettingsSections() { return TableSections<CDatabaseCfg>(); }
 
     // Reads the file over the configuration. False, changing nothing, when the file cannot be read.
     static bool LoadIni(const QString& path, CDatabaseCfg& cfg);
@@ -131,62 +92,7 @@ public:
     // The text of an id, and what the id is.
     const QString& Text(EDbText id) const;
     static const SDbTextInfo& Info(EDbText id);
-
-    // Texts (and Misc integers) per set, in field order.
-    static constexpr int kTextsPerSet[] = {
-#define DB_SET(set, store, section) 0
-#define DB_SET_END(set) ,
-#define DB_TEXT(set, key, role, fill, text) +1
-#define DB_INT(set, key, value) +1
-#include "database/DatabaseCfgTable.inc"
-#undef DB_SET
-#undef DB_SET_END
-#undef DB_TEXT
-#undef DB_INT
-    };
-    static constexpr int kSetCount = int(sizeof kTextsPerSet / sizeof kTextsPerSet[0]);
-
-    // Sets that Database.ini may override.
-    static constexpr int kSectionCount = 0
-#define DB_SET(set, store, section) +(EDbSection::section == EDbSection::Section ? 1 : 0)
-#define DB_SET_END(set)
-#define DB_TEXT(set, key, role, fill, text)
-#define DB_INT(set, key, value)
-#include "database/DatabaseCfgTable.inc"
-#undef DB_SET
-#undef DB_SET_END
-#undef DB_TEXT
-#undef DB_INT
-        ;
 };
-
-static_assert(CDatabaseCfg::kSetCount == 24, "twenty-four sets: twenty-three of texts and Misc");
-static_assert(CDatabaseCfg::kSectionCount == 20, "Database.ini has twenty sections");
-static_assert(kDbTextCount == 317, "three hundred and seventeen texts");
-static_assert(CDatabaseCfg::kTextsPerSet[0] == 9, "KeyValuesSqls");
-static_assert(CDatabaseCfg::kTextsPerSet[1] == 9, "UserSqls");
-static_assert(CDatabaseCfg::kTextsPerSet[2] == 55, "GoodsSqls");
-static_assert(CDatabaseCfg::kTextsPerSet[3] == 6, "UpdateDataSql");
-static_assert(CDatabaseCfg::kTextsPerSet[4] == 22, "CategorySqls");
-static_assert(CDatabaseCfg::kTextsPerSet[5] == 6, "ShopCategorySqls");
-static_assert(CDatabaseCfg::kTextsPerSet[6] == 37, "GoodsGroupSqls");
-static_assert(CDatabaseCfg::kTextsPerSet[7] == 5, "PropertyValueRelationSqls");
-static_assert(CDatabaseCfg::kTextsPerSet[8] == 11, "CategoryPropertyValueSqls");
-static_assert(CDatabaseCfg::kTextsPerSet[9] == 6, "CategoryPropertySqls");
-static_assert(CDatabaseCfg::kTextsPerSet[10] == 5, "PostPagesSqls");
-static_assert(CDatabaseCfg::kTextsPerSet[11] == 7, "ShopCategoryMapGroupSqls");
-static_assert(CDatabaseCfg::kTextsPerSet[12] == 2, "Misc");
-static_assert(CDatabaseCfg::kTextsPerSet[13] == 13, "PicUnitSqls");
-static_assert(CDatabaseCfg::kTextsPerSet[14] == 7, "UniqueGoodsRecordSqls");
-static_assert(CDatabaseCfg::kTextsPerSet[15] == 8, "VideoUnitSqls");
-static_assert(CDatabaseCfg::kTextsPerSet[16] == 10, "SkuUnitSqls");
-static_assert(CDatabaseCfg::kTextsPerSet[17] == 16, "UserInfoSqls");
-static_assert(CDatabaseCfg::kTextsPerSet[18] == 44, "TradesSqls");
-static_assert(CDatabaseCfg::kTextsPerSet[19] == 13, "OrdersSqls");
-static_assert(CDatabaseCfg::kTextsPerSet[20] == 5, "LogisticCompanyInfoSqls");
-static_assert(CDatabaseCfg::kTextsPerSet[21] == 4, "TradesUpdateDataSqls");
-static_assert(CDatabaseCfg::kTextsPerSet[22] == 14, "PicturesSqls");
-static_assert(CDatabaseCfg::kTextsPerSet[23] == 5, "TradeLocalSql");
 
 // A new configuration with every built-in text, Encrypted 1 and ForceBuildUserDB 0.
 CDatabaseCfg* CreateDatabaseCfg();

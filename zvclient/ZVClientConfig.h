@@ -32,19 +32,21 @@ public:
 
     static QString SettingsFileName() { return QStringLiteral("zvclient.ini"); }
 
-    template <class Self, class Binder>
-    static void BindSettings(Self& self, Binder& b) {
-        b.Section(QStringLiteral("ProductServer"));
-        b.Key(QStringLiteral("InitialKey"), self.ProductServer.InitialKey);
-        b.Key(QStringLiteral("KeyFiller"), self.ProductServer.KeyFiller);
-        b.Key(QStringLiteral("MaxPackageBytes"), self.ProductServer.MaxPackageBytes);
-        b.Key(QStringLiteral("KeepAliveMs"), self.ProductServer.KeepAliveMs);
-        b.Key(QStringLiteral("ReceiveTimeoutMs"), self.ProductServer.ReceiveTimeoutMs);
-        b.Key(QStringLiteral("ReconnectDelayMs"), self.ProductServer.ReconnectDelayMs);
-        b.Key(QStringLiteral("ReconnectAttempts"), self.ProductServer.ReconnectAttempts);
-        b.Key(QStringLiteral("ConnectTimeoutMs"), self.ProductServer.ConnectTimeoutMs);
-        b.Key(QStringLiteral("StartPauseMs"), self.ProductServer.StartPauseMs);
-        b.Key(QStringLiteral("ReadyPollMs"), self.ProductServer.ReadyPollMs);
+    static constexpr auto SettingsSections() {
+        using C = CZVClientConfig;
+        return std::tuple{
+            KeySection(u"ProductServer", &C::ProductServer,
+                       std::array{SettingKey(u"InitialKey", &SProductServer::InitialKey),
+                                  SettingKey(u"KeyFiller", &SProductServer::KeyFiller),
+                                  SettingKey(u"MaxPackageBytes", &SProductServer::MaxPackageBytes),
+                                  SettingKey(u"KeepAliveMs", &SProductServer::KeepAliveMs),
+                                  SettingKey(u"ReceiveTimeoutMs", &SProductServer::ReceiveTimeoutMs),
+                                  SettingKey(u"ReconnectDelayMs", &SProductServer::ReconnectDelayMs),
+                                  SettingKey(u"ReconnectAttempts", &SProductServer::ReconnectAttempts),
+                                  SettingKey(u"ConnectTimeoutMs", &SProductServer::ConnectTimeoutMs),
+                                  SettingKey(u"StartPauseMs", &SProductServer::StartPauseMs),
+                                  SettingKey(u"ReadyPollMs", &SProductServer::ReadyPollMs)}),
+        };
     }
 };
 

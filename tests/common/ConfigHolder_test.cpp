@@ -16,25 +16,42 @@ std::atomic<int> g_loads{0};
 std::atomic<bool> g_failLoading{false};
 
 struct SHolderSample {
+    struct SSample {
     QString Name = QStringLiteral("built-in");
     int32_t Number = 1;
     int32_t Twice = 2;  // always Number * 2 in files the tests write: a torn object would show
+    } Sample;
 
     static QString SettingsFileName() { return QStringLiteral("holder.ini"); }
 
-    template <class Self, class Binder>
-    static void BindSettings(Self& self, Binder& b) {
-        if constexpr (!Binder::kSaving) {
+    static constexpr auto SettingsSections() {
+        return std::tuple{KeySection(u"Sample", &SHolderSample::Sample,
+                                     std::array{SettingKey(u"Name", &SSample::Name),
+                                                SettingKey(u"Number", &SSample::Number),
+                                                SettingKey(u"Twice", &SSample::Twice)})};
+    }
+};
+
+}  // namespace
+
+// Loading the sample counts its loads and fails while the tests ask it to; otherwise it loads as every
+// structure does.
+template <>
+bool LoadSettingsFile<SHolderSample>(const QString& path, SHolderSample& settings, ESettingsFileState* state) {
             ++g_loads;
             if (g_failLoading)
                 throw std::bad_alloc();
-        }
-        b.Section(QStringLiteral("Sample"));
-        b.Key(QStringLiteral("Name"), self.Name);
-        b.Key(QStringLiteral("Number"), self.Number);
-        b.Key(QStringLiteral("Twice"), self.Twice);
-    }
-};
+    CIniNode document;
+    ESettingsFileState outcome = ESettingsFileState::Missing;
+    const bool read = settings_detail::ReadSettingsDocument(path, document, outcome);
+    if (state)
+        *state = outcome;
+    if (read)
+        LoadSettings(document, settings);
+    return read;
+}
+
+namespace {
 
 QString ConfigFile() {
     CAppPathes::instance().MakeSureAppFolders();
@@ -53,7 +70,7 @@ TEST(CAutoLoadConfigIni, MissingFileGivesDefaultsAndCreatesNothing) {
     const QString path = ConfigFile();
     auto settings = CAutoLoadConfigIni<SHolderSample>::instance().Get();
     ASSERT_TRUE(settings);
-    EXPECT_EQ(settings->Name, QStringLiteral("built-in"));
+    EXPECT_EQ(settings->Sample.Name, QStringLiteral("built-in"));
     EXPECT_FALSE(QFile::exists(path));
 }
 
@@ -68,7 +85,7 @@ TEST(CAutoLoadConfigIni, FirstCallsFromSeveralThreadsLoadOnce) {
     EXPECT_EQ(g_loads, 1);
     for (const SHolderSample* s : seen) {
         EXPECT_EQ(s, seen[0]);
-        EXPECT_EQ(s->Number, 5);
+        EXPECT_EQ(s->Sample.Number, 5);
     }
 }
 
@@ -77,10 +94,10 @@ TEST(CAutoLoadConfigIni, ErrorWhileLoadingLeavesDefaultsNeverEmpty) {
     g_failLoading = true;
     auto settings = CAutoLoadConfigIni<SHolderSample>::instance().Get();
     ASSERT_TRUE(settings);
-    EXPECT_EQ(settings->Number, 1);
+    EXPECT_EQ(settings->Sample.Number, 1);
     g_failLoading = false;
     // Loading is not tried again later in the process.
-    EXPECT_EQ(CAutoLoadConfigIni<SHolderSample>::instance().Get()->Number, 1);
+    EXPECT_EQ(CAutoLoadConfigIni<SHolderSample>::instance().Get()->Sample.Number, 1);
     EXPECT_EQ(g_loads, 1);
 }
 
@@ -101,7 +118,7 @@ TEST(CDynamicConfig, UndecodableFileIsNotOverwrittenWithDefaults) {
     const QByteArray damaged("\xEF\xBB\xBF[Sample]\nName=\xC3(\nNumber=9\n");
     test::WriteBytes(path, damaged);
     auto& holder = CAutoLoadConfigIni<SHolderSample>::instance();
-    EXPECT_EQ(holder.Get()->Number, 1);
+    EXPECT_EQ(holder.Get()->Sample.Number, 1);
     EXPECT_FALSE(holder.SaveToFile(path));
     EXPECT_EQ(test::ReadBytes(path), damaged);
     // Saving elsewhere still works.
@@ -112,7 +129,7 @@ TEST(CDynamicConfig, UnreadableFileIsNotOverwrittenWithDefaults) {
     CDynamicConfig<SHolderSample> holder;
     const QString folderInTheWay = test::NewTempFolder();  // a folder cannot be read as a file
     EXPECT_EQ(holder.LoadFromFile(folderInTheWay), ESettingsFileState::Unreadable);
-    EXPECT_EQ(holder.Get()->Number, 1);
+    EXPECT_EQ(holder.Get()->Sample.Number, 1);
     EXPECT_FALSE(holder.SaveToFile(folderInTheWay));
 }
 
@@ -131,7 +148,8 @@ TEST(CDynamicConfig, SnapshotsStayWholeWhileNewObjectsAreInstalled) {
         readers.emplace_back([&] {
             while (!done) {
                 auto snapshot = holder.Get();
-                if (!snapshot || snapshot->Twice != snapshot->Number * 2 || snapshot->Name != u"file")
+                if (!snapshot || snapshot->Sample.Twice != snapshot->Sample.Number * 2 ||
+                    snapshot->Sample.Name != u"file")
                     ++torn;
             }
         });
@@ -142,5 +160,5 @@ TEST(CDynamicConfig, SnapshotsStayWholeWhileNewObjectsAreInstalled) {
     for (std::thread& t : readers)
         t.join();
     EXPECT_EQ(torn, 0);
-    EXPECT_EQ(before->Number, 100);  // the first snapshot still shows its own object
+    EXPECT_EQ(before->Sample.Number, 100);  // the first snapshot still shows its own object
 }

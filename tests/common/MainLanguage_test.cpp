@@ -18,17 +18,17 @@ namespace {
 
 using KeyTexts = std::vector<std::pair<QString, QString>>;
 
-// Every key of a fixed-key record with its text, in binding order.
-struct CollectTexts {
-    KeyTexts texts;
-    void Key(const QString& key, const QString& text) { texts.emplace_back(key, text); }
-};
+QString NameText(std::u16string_view name) { return QString::fromStdU16String(std::u16string(name)); }
 
+// Every key of a fixed-key record with its text, in binding order.
 template <class Record>
 KeyTexts TextsOf(const Record& record) {
-    CollectTexts collect;
-    Record::BindKeys(record, collect);
-    return collect.texts;
+    KeyTexts texts;
+    ForEachRecordKey(record, [&](const auto& key, const auto& text) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(text)>, QString>)
+            texts.emplace_back(NameText(key.name), text);
+    });
+    return texts;
 }
 
 // The members of `actual` that differ from `expected`, by key.
@@ -42,21 +42,6 @@ std::map<QString, QString> ChangedTexts(const Record& actual, const Record& expe
             changed[a[i].first] = a[i].second;
     return changed;
 }
-
-// Records what the load list asks for: sections in order, and the keys bound under each.
-struct RecordBinder {
-    static constexpr bool kSaving = false;
-    std::vector<QString> sections;
-    std::vector<QString> mapSections;
-    std::map<QString, int> keysPerSection;
-    void Section(const QString& name) { sections.push_back(name); }
-    void Key(const QString&, QString&) { ++keysPerSection[sections.back()]; }
-    void Key(const QString&, int32_t&) { ++keysPerSection[sections.back()]; }
-    void SectionMap(const QString& name, TextMap&) {
-        sections.push_back(name);
-        mapSections.push_back(name);
-    }
-};
 
 struct SavedSection {
     QString name;
@@ -79,13 +64,10 @@ std::vector<SavedSection> SectionsOfFile(const QString& path) {
 
 std::vector<const TextMap*> AllMaps(const CMainLanguage& catalogue) {
     std::vector<const TextMap*> maps;
-    auto add = [&](const auto& member) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(member)>, TextMap>)
-            maps.push_back(&member);
-    };
-#define MAINLANG_SECTION(member, section, Type, position) add(catalogue.member);
-#include "common/MainLangSectionsTable.inc"
-#undef MAINLANG_SECTION
+    ForEachSettingsSection(catalogue, [&](std::u16string_view, const auto& content) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(content)>, TextMap>)
+            maps.push_back(&content);
+    });
     return maps;
 }
 
@@ -127,12 +109,22 @@ TEST(MainLanguage, FreshCatalogueHoldsBuiltInTextsAndEmptyMaps) {
 
 TEST(MainLanguage, ListsBindSectionsInTheirListPositions) {
     CMainLanguage catalogue;
-    RecordBinder binder;
-    CMainLanguage::BindSettings(catalogue, binder);
+    std::vector<QString> sections;
+    std::vector<QString> mapSections;
+    std::map<QString, int> keysPerSection;
+    ForEachSettingsSection(catalogue, [&](std::u16string_view name, const auto& content) {
+        sections.push_back(NameText(name));
+        if constexpr (std::is_same_v<std::decay_t<decltype(content)>, TextMap>)
+            mapSections.push_back(sections.back());
+        if constexpr (std::is_same_v<std::decay_t<decltype(content)>, QString>)
+            keysPerSection[sections.back()] = 1;  // one key named like its section
+    });
+    ForEachSettingKey(catalogue,
+                      [&](const SSettingKeyName& key, const auto&) { ++keysPerSection[NameText(key.section)]; });
 
-    ASSERT_EQ(binder.sections.size(), 85u);
-    EXPECT_EQ(std::set<QString>(binder.sections.begin(), binder.sections.end()).size(), 85u);
-    EXPECT_EQ(binder.mapSections.size(), 79u);
+    ASSERT_EQ(sections.size(), 85u);
+    EXPECT_EQ(std::set<QString>(sections.begin(), sections.end()).size(), 85u);
+    EXPECT_EQ(mapSections.size(), 79u);
     const std::vector<std::pair<int, QString>> anchors = {
         {1, QStringLiteral("_LangInfo_")},
         {2, QStringLiteral("MainFrame")},
@@ -155,14 +147,14 @@ TEST(MainLanguage, ListsBindSectionsInTheirListPositions) {
         {85, QStringLiteral("WebSite")},
     };
     for (const auto& [position, name] : anchors)
-        EXPECT_EQ(binder.sections[size_t(position - 1)], name) << position;
+        EXPECT_EQ(sections[size_t(position - 1)], name) << position;
 
-    EXPECT_EQ(binder.keysPerSection[QStringLiteral("_LangInfo_")], 2);
-    EXPECT_EQ(binder.keysPerSection[QStringLiteral("Misc")], 3);
-    EXPECT_EQ(binder.keysPerSection[QStringLiteral("Strings")], 680);
-    EXPECT_EQ(binder.keysPerSection[QStringLiteral("Tooltips")], 104);
-    EXPECT_EQ(binder.keysPerSection[QStringLiteral("Messages")], 122);
-    EXPECT_EQ(binder.keysPerSection[QStringLiteral("WebSite")], 1);
+    EXPECT_EQ(keysPerSection[QStringLiteral("_LangInfo_")], 2);
+    EXPECT_EQ(keysPerSection[QStringLiteral("Misc")], 3);
+    EXPECT_EQ(keysPerSection[QStringLiteral("Strings")], 680);
+    EXPECT_EQ(keysPerSection[QStringLiteral("Tooltips")], 104);
+    EXPECT_EQ(keysPerSection[QStringLiteral("Messages")], 122);
+    EXPECT_EQ(keysPerSection[QStringLiteral("WebSite")], 1);
 }
 
 TEST(MainLanguage, SavingAFreshCatalogueWritesOnlyTheFixedKeySections) {

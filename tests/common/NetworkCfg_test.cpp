@@ -11,62 +11,43 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
 
-struct SZopMethod {
-    const char* key;
-    QString CNetworkCfg::SZOPServer::*member;
-    const char16_t* builtIn;
-};
+std::string NameText(std::u16string_view name) { return QString::fromStdU16String(std::u16string(name)).toStdString(); }
 
-const std::vector<SZopMethod>& ZopMethods() {
-    static const std::vector<SZopMethod> methods = {
-#define NETWORK_SECTION(name)
-#define NETWORK_SECTION_END
-#define NETWORK_TEXT(section, key, text)
-#define NETWORK_METHOD(section, key, text) {#key, &CNetworkCfg::SZOPServer::key, u"" text},
-#define NETWORK_INT(section, key, value)
-#define NETWORK_ULONG(section, key, value)
-#define NETWORK_BOOL(section, key, value)
-#include "common/NetworkCfgTable.inc"
-#undef NETWORK_SECTION
-#undef NETWORK_SECTION_END
-#undef NETWORK_TEXT
-#undef NETWORK_METHOD
-#undef NETWORK_INT
-#undef NETWORK_ULONG
-#undef NETWORK_BOOL
-    };
+// The ZOP method keys with their texts in `cfg`, in table order.
+std::vector<std::pair<std::string, QString>> ZopMethods(const CNetworkCfg& cfg) {
+    std::vector<std::pair<std::string, QString>> methods;
+    ForEachSettingKey(cfg, [&](const SSettingKeyName& key, const auto& value) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, QString>) {
+            if (key.tag == CNetworkCfg::kZopMethodTag) {
+                EXPECT_EQ(NameText(key.section), "ZOPServer");
+                methods.emplace_back(NameText(key.key), value);
+            }
+        }
+    });
     return methods;
 }
 
 // The built-in text of every text key, with its section, in table order.
 struct SBuiltInText {
-    const char* section;
-    const char* key;
+    std::string section;
+    std::string key;
     QString value;
 };
 
 std::vector<SBuiltInText> BuiltInTexts(const CNetworkCfg& cfg) {
-    return {
-#define NETWORK_SECTION(name)
-#define NETWORK_SECTION_END
-#define NETWORK_TEXT(section, key, text) {#section, #key, cfg.section.key},
-#define NETWORK_METHOD(section, key, text) {#section, #key, cfg.section.key},
-#define NETWORK_INT(section, key, value)
-#define NETWORK_ULONG(section, key, value)
-#define NETWORK_BOOL(section, key, value)
-#include "common/NetworkCfgTable.inc"
-#undef NETWORK_SECTION
-#undef NETWORK_SECTION_END
-#undef NETWORK_TEXT
-#undef NETWORK_METHOD
-#undef NETWORK_INT
-#undef NETWORK_ULONG
-#undef NETWORK_BOOL
-    };
+    std::vector<SBuiltInText> texts;
+    ForEachSettingKey(cfg, [&](const SSettingKeyName& key, const auto& value) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, QString>)
+            texts.push_back({NameText(key.section), NameText(key.key), value});
+    });
+    return texts;
 }
 
 CNetworkCfg LoadText(const QString& iniText) {
@@ -123,8 +104,10 @@ TEST(NetworkCfg, DefaultsWithoutAFile) {
                   .replace(QStringLiteral("LGN_password=%s"), QStringLiteral("md5_password=%s&use_md5_password=yes")));
     EXPECT_EQ(cfg->LoginServer.LoginFormBase64, cfg->LoginServer.LoginFormMd5 + QStringLiteral("&encode=base64"));
 
-    for (const SZopMethod& method : ZopMethods())
-        EXPECT_EQ((*cfg).ZOPServer.*method.member, QString::fromUtf16(method.builtIn)) << method.key;
+    const auto methods = ZopMethods(*cfg);
+    EXPECT_EQ(methods, ZopMethods(CNetworkCfg()));
+    for (const auto& [key, method] : methods)
+        EXPECT_TRUE(method.startsWith(u"zanvel.")) << key;
 
     // Loading never writes the file.
     EXPECT_FALSE(QFileInfo::exists(GetNetworkIniPath()));
@@ -169,13 +152,13 @@ TEST(NetworkCfg, LoginAndSessionEndpointsDefaultToHttps) {
 }
 
 TEST(NetworkCfg, EveryZopMethodKeyLandsInItsOwnMember) {
-    ASSERT_EQ(ZopMethods().size(), 41u);
     CNetworkCfg cfg;
     ASSERT_TRUE(LoadSettingsFile(test::DataFile(QStringLiteral("network/zop_methods.ini")), cfg));
 
-    for (const SZopMethod& method : ZopMethods())
-        EXPECT_EQ(cfg.ZOPServer.*method.member, QStringLiteral("custom.method.") + QString::fromLatin1(method.key))
-            << method.key;
+    const auto methods = ZopMethods(cfg);
+    ASSERT_EQ(methods.size(), 41u);
+    for (const auto& [key, method] : methods)
+        EXPECT_EQ(method, QStringLiteral("custom.method.") + QString::fromStdString(key)) << key;
 
     // The section's other keys keep their defaults.
     const CNetworkCfg defaults;

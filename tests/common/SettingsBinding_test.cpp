@@ -1,4 +1,5 @@
 #include "common/SettingsBinding.h"
+#include "common/SettingsTable.h"
 
 #include "common/TextFile.h"
 #include "support/TestRoot.h"
@@ -22,18 +23,17 @@ struct SSample {
     TextMap Columns = {{QStringLiteral("built-in"), QStringLiteral("1")}};
     TextIntMap Widths = {{QStringLiteral("built-in"), 1}};
 
-    template <class Self, class Binder>
-    static void BindSettings(Self& self, Binder& b) {
-        b.Section(QStringLiteral("Text"));
-        b.Key(QStringLiteral("Name"), self.Text.Name);
-        b.Key(QStringLiteral("Empty"), self.Text.Empty);
-        b.Section(QStringLiteral("Numbers"));
-        b.Key(QStringLiteral("Signed"), self.Numbers.Signed);
-        b.Key(QStringLiteral("Unsigned"), self.Numbers.Unsigned);
-        b.Key(QStringLiteral("Wide"), self.Numbers.Wide);
-        b.Key(QStringLiteral("Flag"), self.Numbers.Flag);
-        b.SectionMap(QStringLiteral("Columns"), self.Columns);
-        b.SectionIntMap(QStringLiteral("Widths"), self.Widths);
+    static constexpr auto SettingsSections() {
+        return std::tuple{
+            KeySection(u"Text", &SSample::Text,
+                       std::array{SettingKey(u"Name", &SText::Name), SettingKey(u"Empty", &SText::Empty)}),
+            KeySection(u"Numbers", &SSample::Numbers,
+                       std::array{SettingKey(u"Signed", &SNumbers::Signed),
+                                  SettingKey(u"Unsigned", &SNumbers::Unsigned), SettingKey(u"Wide", &SNumbers::Wide),
+                                  SettingKey(u"Flag", &SNumbers::Flag)}),
+            MapSection(u"Columns", &SSample::Columns),
+            MapSection(u"Widths", &SSample::Widths),
+        };
     }
 };
 

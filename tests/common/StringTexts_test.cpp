@@ -10,6 +10,8 @@
 
 #include <map>
 #include <set>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,11 +27,8 @@ struct KeyAndMember {
 
 std::vector<KeyAndMember> AllKeys() {
     std::vector<KeyAndMember> keys;
-#define STRING_RUN(run, keyCount)
-#define STRING_TEXT(run, key, text) keys.push_back({QStringLiteral(#key), &SStringTexts::key});
-#include "common/StringTextsTable.inc"
-#undef STRING_RUN
-#undef STRING_TEXT
+    for (const SSettingKey<SStringTexts>& key : SStringTexts::SettingKeys<SStringTexts>())
+        keys.push_back({QString::fromStdU16String(std::u16string(key.name)), std::get<Member>(key.member)});
     return keys;
 }
 
@@ -99,13 +98,11 @@ TEST(StringTexts, CsvColumnKeysFollowTheTitleLine) {
     const QStringList titles = BuiltIn().CSVRowTitle.split(u'\t');
     ASSERT_EQ(titles.size(), 46);
     std::vector<QString> columns;
-#define STRING_RUN(run, keyCount)
-#define STRING_TEXT(run, key, text) \
-    if (run == 14)                  \
+#define SETTINGS_TEXT(run, key, text, ...) \
+    if (run == 14)                         \
         columns.push_back(BuiltIn().key);
 #include "common/StringTextsTable.inc"
-#undef STRING_RUN
-#undef STRING_TEXT
+#include "common/SettingsTableEnd.inc"
     ASSERT_EQ(columns.size(), 47u);
     // The column keys repeat the title line, with the start time between shop window and release date.
     QStringList expected = titles;
