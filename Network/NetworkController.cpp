@@ -141,10 +141,8 @@ QString CNetworkController::SendZopRequest(const QString& method, const std::fun
     m_communicator.SendData(cfg->ZOPServer.ServerUrl, cfg->ZOPServer.ExtraHeader, body, answer, status, params,
                             &CNetworkController::OnSendDataResult, this);
     if (status != 200) {
-        const ref_ptr<CErrorMsgs> messages = GetErrorMsgs();
-        CXException(QStringLiteral("NetworkController"), __LINE__)
-            .Throw(errorCode, QString(), messages ? messages->HttpController.*errorText : QString(),
-                   CErrorMsgs::BuiltIn().HttpController.*errorText, {status});
+        RaiseCatalogueError(QStringLiteral("NetworkController"), __LINE__, errorCode, QString(),
+                            &CErrorMsgs::HttpController, errorText, {status});
     }
     return QString::fromUtf8(answer);
 }

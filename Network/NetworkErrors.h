@@ -1,23 +1,13 @@
 #pragma once
-// Raising the catalogue errors of the network code: the current catalogue's text for the key, with the
-// built-in text as the fall-back when a replaced text does not fit the values.
+// Raising the catalogue errors of the network code through the one raiser (common/CatalogueError.h),
+// with the raising place's source name and line and the section and key named as identifiers.
 
-#include "common/ErrorMsgs.h"
-#include "common/XException.h"
+#include "common/CatalogueError.h"
 
 #include <QString>
 
 #include <cerrno>
 #include <system_error>
-
-template <class Section>
-[[noreturn]] void RaiseCatalogueError(const QString& sourceFile, int line, const QString& code,
-                                      const QString& extraDesc, Section CErrorMsgs::*section, QString Section::*key,
-                                      XArgs values) {
-    const ref_ptr<CErrorMsgs> messages = GetErrorMsgs();
-    const QString format = messages ? ((*messages).*section).*key : QString();
-    CXException(sourceFile, line).Throw(code, extraDesc, format, (CErrorMsgs::BuiltIn().*section).*key, values);
-}
 
 // Raises `code` with the text of key `key` of catalogue section `section`, e.g.
 // RAISE_NETWORK_ERROR("HttpOp", "INETERR_PARSE_URL", QString(), Internet, ParseUrl, url).

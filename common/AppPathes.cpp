@@ -1,9 +1,8 @@
 #include "common/AppPathes.h"
 
+#include "common/CatalogueError.h"
 #include "common/ConfigHolder.h"
-#include "common/ErrorMsgs.h"
 #include "common/TemplateFileNames.h"
-#include "common/XException.h"
 #include "platform/ModulePath.h"
 
 #include <QFile>
@@ -40,10 +39,9 @@ QString SystemErrorText(int error) {
 }
 
 [[noreturn]] void RaiseMakeSureDir(const QString& path, int error) {
-    const auto messages = GetErrorMsgs();
-    CXException exception(QString::fromUtf16(kRaisingFile), kRaisingLine);
-    exception.Throw(QStringLiteral("DISKERR_MAKESURE_DIR"), SystemErrorText(error), messages->Disk.MakeSureDirectory,
-                    CErrorMsgs::BuiltIn().Disk.MakeSureDirectory, {path, error});
+    RaiseCatalogueError(QString::fromUtf16(kRaisingFile), kRaisingLine, QStringLiteral("DISKERR_MAKESURE_DIR"),
+                        SystemErrorText(error), &CErrorMsgs::Disk, &CErrorMsgs::SDisk::MakeSureDirectory,
+                        {path, error});
 }
 
 bool IsFolder(const QByteArray& path) {

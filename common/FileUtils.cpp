@@ -1,9 +1,8 @@
 #include "common/FileUtils.h"
 
+#include "common/CatalogueError.h"
 #include "common/CommonConfiguration.h"
-#include "common/ErrorMsgs.h"
 #include "common/Md5.h"
-#include "common/XException.h"
 
 #include <QFile>
 #include <QUuid>
@@ -26,10 +25,10 @@ QString SystemErrorText(int error) {
     return text ? QString::fromLocal8Bit(text) : QString();
 }
 
-[[noreturn]] void RaiseFileError(int line, const QString& code, const QString& format, const QString& builtIn,
-                                 const QString& path, int error) {
-    CXException exception(QStringLiteral("FileUtils"), line);
-    exception.Throw(code, SystemErrorText(error), format, builtIn, {path, error});
+[[noreturn]] void RaiseFileError(int line, const QString& code, QString CErrorMsgs::SDisk::*text, const QString& path,
+                                 int error) {
+    RaiseCatalogueError(QStringLiteral("FileUtils"), line, code, SystemErrorText(error), &CErrorMsgs::Disk, text,
+                        {path, error});
 }
 
 // Closes the descriptor on every way out.
@@ -69,9 +68,8 @@ QString GetFileMD5(const QString& path) {
     else if (S_ISDIR(info.st_mode))
         openError = EISDIR;
     if (openError != 0) {
-        const auto messages = GetErrorMsgs();
-        RaiseFileError(__LINE__, QStringLiteral("DISKERR_CREATE_READING_FILE"), messages->Disk.CreateFileForReading,
-                       CErrorMsgs::BuiltIn().Disk.CreateFileForReading, path, openError);
+        RaiseFileError(__LINE__, QStringLiteral("DISKERR_CREATE_READING_FILE"),
+                       &CErrorMsgs::SDisk::CreateFileForReading, path, openError);
     }
 
     const int64_t length = info.st_size;
@@ -87,9 +85,8 @@ QString GetFileMD5(const QString& path) {
             if (errno == EINTR)
                 continue;
             const int readError = errno;
-            const auto messages = GetErrorMsgs();
-            RaiseFileError(__LINE__, QStringLiteral("DISKERR_READ_FILE"), messages->Disk.ReadFile,
-                           CErrorMsgs::BuiltIn().Disk.ReadFile, path, readError);
+            RaiseFileError(__LINE__, QStringLiteral("DISKERR_READ_FILE"), &CErrorMsgs::SDisk::ReadFile, path,
+                           readError);
         }
         if (got == 0)
             break;  // the file became shorter since it was opened: hash what there was

@@ -1,6 +1,6 @@
 #include "common/WorkerThread.h"
 
-#include "common/ErrorMsgs.h"
+#include "common/CatalogueError.h"
 #include "common/MainThreadCall.h"
 
 #include <QEventLoop>
@@ -77,10 +77,8 @@ uint32_t WorkerThreadEntry(SWorkerStart& start) {
     } catch (...) {
         // The report shows the position of this handler, as the member has always seen it.
         try {
-            CXException unknown(QStringLiteral("..\\common\\Utils"), 314);
-            unknown.Throw(QStringLiteral("UNKNOWN_EXCEPTION_IN_THREAD"), QString(),
-                          GetErrorMsgs()->Thread.UnknownExceptionInThread,
-                          CErrorMsgs::BuiltIn().Thread.UnknownExceptionInThread, {});
+            RaiseCatalogueError(QStringLiteral("..\\common\\Utils"), 314, QStringLiteral("UNKNOWN_EXCEPTION_IN_THREAD"),
+                                QString(), &CErrorMsgs::Thread, &CErrorMsgs::SThread::UnknownExceptionInThread, {});
         } catch (const CXException& e) {
             HandOver(start, e);
         }

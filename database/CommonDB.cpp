@@ -1,7 +1,7 @@
 #include "database/CommonDB.h"
 
 #include "common/AppPathes.h"
-#include "common/ErrorMsgs.h"
+#include "common/CatalogueError.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
 #include "common/PasswordHash.h"
@@ -24,9 +24,7 @@ const char16_t kRaisingFile[] = u"..\\database\\CommonDB";
 using CatalogueText = QString error_msgs_detail::SDatabase::*;
 
 [[noreturn]] void RaiseUserError(int32_t line, const QString& code, CatalogueText text, const QString& nick) {
-    const auto messages = GetErrorMsgs();
-    CXException exception(QString::fromUtf16(kRaisingFile), line);
-    exception.Throw(code, QString(), messages->Database.*text, CErrorMsgs::BuiltIn().Database.*text, {nick});
+    RaiseCatalogueError(QString::fromUtf16(kRaisingFile), line, code, QString(), &CErrorMsgs::Database, text, {nick});
 }
 
 void InstallTransformFor(int32_t encrypted) { SetPageCodec(encrypted != 0 ? ScrambleDbPage : nullptr); }

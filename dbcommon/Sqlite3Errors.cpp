@@ -1,6 +1,6 @@
 #include "dbcommon/Sqlite3Errors.h"
 
-#include "common/XException.h"
+#include "common/CatalogueError.h"
 
 namespace sqlite3xx::detail {
 
@@ -40,20 +40,18 @@ qsizetype ConversionLength(const QString& format, qsizetype start) {
 QString TextArg(const QString& text) { return text.isNull() ? QStringLiteral("[NULL]") : text; }
 
 void RaiseDbError(int32_t line, const char16_t* code, DatabaseText key, const QString& sqliteMessage, XArgs values) {
-    const auto messages = GetErrorMsgs();
-    CXException exception(QString::fromUtf16(kRaisingFile), line);
-    exception.Throw(QString::fromUtf16(code), sqliteMessage, (*messages).Database.*key,
-                    CErrorMsgs::BuiltIn().Database.*key, values);
+    RaiseCatalogueError(QString::fromUtf16(kRaisingFile), line, QString::fromUtf16(code), sqliteMessage,
+                        &CErrorMsgs::Database, key, values);
 }
 
 void RaiseDbErrorMasked(int32_t line, const char16_t* code, DatabaseText key, const QString& sqliteMessage,
                         int valueOrdinal, XArgs values) {
-    const auto messages = GetErrorMsgs();
+    const SCatalogueText text = ErrorCatalogueText(&CErrorMsgs::Database, key);
     const QString asText = QStringLiteral("%s");
-    CXException exception(QString::fromUtf16(kRaisingFile), line);
-    exception.Throw(QString::fromUtf16(code), sqliteMessage,
-                    ReplaceConversion((*messages).Database.*key, valueOrdinal, asText),
-                    ReplaceConversion(CErrorMsgs::BuiltIn().Database.*key, valueOrdinal, asText), values);
+    RaiseCatalogueError(QString::fromUtf16(kRaisingFile), line, QString::fromUtf16(code), sqliteMessage,
+                        {ReplaceConversion(text.Current, valueOrdinal, asText),
+                         ReplaceConversion(text.BuiltIn, valueOrdinal, asText)},
+                        values);
 }
 
 QString ReplaceConversion(const QString& format, int ordinal, const QString& replacement) {
