@@ -2,6 +2,7 @@
 
 #include "common/CatalogueError.h"
 #include "common/ConfigHolder.h"
+#include "common/SystemErrorText.h"
 #include "common/TemplateFileNames.h"
 #include "platform/ModulePath.h"
 
@@ -11,7 +12,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 
 namespace {
@@ -29,13 +29,6 @@ QString WithTrailingSeparator(QString folder) {
     if (!folder.isEmpty() && !folder.endsWith(u'/'))
         folder += u'/';
     return folder;
-}
-
-QString SystemErrorText(int error) {
-    char buffer[256] = {};
-    // GNU strerror_r returns the text, which may or may not live in the buffer.
-    const char* text = strerror_r(error, buffer, sizeof buffer);
-    return text ? QString::fromLocal8Bit(text) : QString();
 }
 
 [[noreturn]] void RaiseMakeSureDir(const QString& path, int error) {

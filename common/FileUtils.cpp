@@ -3,6 +3,7 @@
 #include "common/CatalogueError.h"
 #include "common/CommonConfiguration.h"
 #include "common/Md5.h"
+#include "common/SystemErrorText.h"
 
 #include <QFile>
 #include <QUuid>
@@ -17,13 +18,6 @@
 #include <vector>
 
 namespace {
-
-QString SystemErrorText(int error) {
-    char buffer[256] = {};
-    // GNU strerror_r returns the text, which may or may not live in the buffer.
-    const char* text = strerror_r(error, buffer, sizeof buffer);
-    return text ? QString::fromLocal8Bit(text) : QString();
-}
 
 [[noreturn]] void RaiseFileError(int line, const QString& code, QString CErrorMsgs::SDisk::*text, const QString& path,
                                  int error) {
