@@ -164,6 +164,18 @@ TEST(RowMapping, ARuleDecidesHowANameFindsItsColumnAndWhatAMissingColumnGives) {
     EXPECT_EQ(rowmap::FindColumn(db.Query(sql), QStringLiteral("number"), EColumnMatch::Exact), -1);
     EXPECT_EQ(rowmap::FindColumn(db.Query(sql), QStringLiteral("number"), EColumnMatch::AnyCase), 1);
     EXPECT_EQ(rowmap::FindColumn(SQLite3Statement(), QStringLiteral("Big"), EColumnMatch::AnyCase), -1);
+
+    // A single column by the same rules: 0 or the empty text without one.
+    const SQLite3Statement row = db.Query(sql);
+    const rowmap::CColumn exact(row, QStringLiteral("number"));
+    const rowmap::CColumn anyCase(row, QStringLiteral("number"), EColumnMatch::AnyCase);
+    EXPECT_FALSE(exact.Exists());
+    EXPECT_EQ(exact.Value<int32_t>(row), 0);
+    EXPECT_TRUE(exact.Value<QString>(row).isNull());
+    EXPECT_TRUE(anyCase.Exists());
+    EXPECT_EQ(anyCase.Value<int32_t>(row), FullSample(1).Number);
+    EXPECT_EQ(rowmap::CColumn(row, QStringLiteral("Big")).Value<int64_t>(row), FullSample(1).Big);
+    EXPECT_EQ(rowmap::CColumn(row, QStringLiteral("Text")).Value<QString>(row), FullSample(1).Text);
 }
 
 TEST(RowMapping, AReaderFindsTheColumnsOnceAndReadsEachRowIntoAFreshRecord) {
