@@ -20,14 +20,6 @@ int32_t FindColumn(const sqlite3xx::SQLite3Statement& statement, const QString& 
 
 namespace detail {
 
-void ReadAt(sqlite3_stmt* row, int32_t index, int32_t& value) { value = sqlite3_column_int(row, index); }
-
-void ReadAt(sqlite3_stmt* row, int32_t index, int64_t& value) { value = sqlite3_column_int64(row, index); }
-
-void ReadAt(sqlite3_stmt* row, int32_t index, double& value) { value = sqlite3_column_double(row, index); }
-
-void ReadAt(sqlite3_stmt* row, int32_t index, bool& value) { value = sqlite3_column_int(row, index) != 0; }
-
 void ReadAt(sqlite3_stmt* row, int32_t index, QString& value) {
     const void* text = sqlite3_column_text16(row, index);
     value = text ? QString::fromUtf16(static_cast<const char16_t*>(text),

@@ -9,6 +9,7 @@
 //  - ColumnBinders gives, per column name, the binder of that one field for the update of chosen columns
 //    (the fields the table marks as settable that way);
 //  - Count, Names and Pick (a table of some of the fields) describe and narrow the table.
+// A CColumn reads a single column the same way (found once, read by index): a row id beside a record.
 // A flag (bool) is bound as 0 or 1 and read as "not 0". Fields are visited in table order.
 //
 // How a reader finds a field's column and what it does when there is none is its SReadRule: by default
@@ -23,6 +24,8 @@
 
 #include <QString>
 #include <QStringList>
+
+#include <sqlite3.h>
 
 #include <cstdint>
 #include <initializer_list>
@@ -67,12 +70,13 @@ inline constexpr SReadRule kByAnyCaseOrZero{EColumnMatch::AnyCase, EMissingColum
 int32_t FindColumn(const sqlite3xx::SQLite3Statement& statement, const QString& name, EColumnMatch match);
 
 // The value of the current row's column `index` (a valid column of the statement). A NULL text reads as
-// the empty text, a NULL or empty blob as the empty blob; a blob is copied into an own buffer.
+// the empty text, a NULL or empty blob as the empty blob; a blob is copied into an own buffer. The
+// numbers are inline: they are what every row of a result costs.
 namespace detail {
-void ReadAt(sqlite3_stmt* row, int32_t index, int32_t& value);
-void ReadAt(sqlite3_stmt* row, int32_t index, int64_t& value);
-void ReadAt(sqlite3_stmt* row, int32_t index, double& value);
-void ReadAt(sqlite3_stmt* row, int32_t index, bool& value);
+inline void ReadAt(sqlite3_stmt* row, int32_t index, int32_t& value) { value = sqlite3_column_int(row, index); }
+inline void ReadAt(sqlite3_stmt* row, int32_t index, int64_t& value) { value = sqlite3_column_int64(row, index); }
+inline void ReadAt(sqlite3_stmt* row, int32_t index, double& value) { value = sqlite3_column_double(row, index); }
+inline void ReadAt(sqlite3_stmt* row, int32_t index, bool& value) { value = sqlite3_column_int(row, index) != 0; }
 void ReadAt(sqlite3_stmt* row, int32_t index, QString& value);
 void ReadAt(sqlite3_stmt* row, int32_t index, sqlite3xx::SQLite3Blob& value);
 
@@ -196,37 +200,59 @@ private:
 template <class R>
 class CRowReader {
 public:
-    CRowReader(const CFieldTable<R>& table, const sqlite3xx::SQLite3Statement& statement, SReadRule rule = {})
-        : m_table(&table), m_zeroMissing(rule.Missing == EMissingColumn::Zero) {
-        m_indexes.reserve(table.Fields().size());
-        for (const SField<R>& field : table.Fields())
-            m_indexes.push_back(FindColumn(statement, field.Name, rule.Match));
+    CRowReader(const CFieldTable<R>& table, const sqlite3xx::SQLite3Statement& statement, SReadRule rule = {}) {
+        const bool zeroMissing = rule.Missing == EMissingColumn::Zero;
+        for (const SField<R>& field : table.Fields()) {
+            const int32_t index = FindColumn(statement, field.Name, rule.Match);
+            if (index >= 0 || zeroMissing)
+                m_columns.push_back({&field.Member, index});
+        }
     }
 
     // The current row into the record.
     void Read(const sqlite3xx::SQLite3Statement& statement, R& record) const {
         sqlite3_stmt* row = statement.get() ? statement.get()->Statement() : nullptr;
-        const std::vector<SField<R>>& fields = m_table->Fields();
-        for (size_t i = 0; i < fields.size(); ++i) {
-            const int32_t index = m_indexes[i];
+        for (const SColumn& column : m_columns) {
             std::visit(
                 [&](auto member) {
-                    if (index >= 0)
-                        detail::ReadAt(row, index, record.*member);
-                    else if (m_zeroMissing)
+                    if (column.Index >= 0)
+                        detail::ReadAt(row, column.Index, record.*member);
+                    else
                         detail::SetZero(record.*member);
                 },
-                fields[i].Member);
+                *column.Member);
         }
     }
 
-    // Whether the result has a column for the field at that place of the table.
-    bool HasColumn(size_t field) const { return m_indexes[field] >= 0; }
+private:
+    // A field the reader reads, or zeroes when its index is -1.
+    struct SColumn {
+        const FieldMember<R>* Member;
+        int32_t Index;
+    };
+    std::vector<SColumn> m_columns;
+};
+
+// One result column found once per statement and read from each row by index, by the rules of the
+// table reads: the single values that travel beside a record (a row id) or alone. Without the column
+// every read gives 0 or the empty text.
+class CColumn {
+public:
+    CColumn(const sqlite3xx::SQLite3Statement& statement, const QString& name, EColumnMatch match = EColumnMatch::Exact)
+        : m_index(FindColumn(statement, name, match)) {}
+
+    bool Exists() const { return m_index >= 0; }
+
+    template <class T>
+    T Value(const sqlite3xx::SQLite3Statement& statement) const {
+        T value{};
+        if (m_index >= 0 && statement.get())
+            detail::ReadAt(statement.get()->Statement(), m_index, value);
+        return value;
+    }
 
 private:
-    const CFieldTable<R>* m_table;
-    std::vector<int32_t> m_indexes;
-    bool m_zeroMissing;
+    int32_t m_index;
 };
 
 template <class R>

@@ -63,13 +63,13 @@ int32_t CountOf(const SQLite3Statement& statement) {
 // result has no tid.
 class CTidColumn {
 public:
-    explicit CTidColumn(const SQLite3Statement& result) : m_tid(result.FieldByName(QStringLiteral("tid"))) {}
-    void Read(const SQLite3Statement&, QString& tid) const {
-        tid = m_tid.IsValid() ? m_tid.AsString() : QStringLiteral("");
+    explicit CTidColumn(const SQLite3Statement& result) : m_tid(result, QStringLiteral("tid")) {}
+    void Read(const SQLite3Statement& row, QString& tid) const {
+        tid = m_tid.Exists() ? m_tid.Value<QString>(row) : QStringLiteral("");
     }
 
 private:
-    SQLite3Field m_tid;
+    rowmap::CColumn m_tid;
 };
 
 // Makes the reader of a result's rows into records of the table.
@@ -89,11 +89,11 @@ void ReadByRowIds(const SQLite3Database& connection, const QString& sql, const s
     SQLite3Statement query = connection.Prepare(sql);
     query.Execute();
     const auto reader = makeReader(query);
-    const SQLite3Field rowId = query.FieldByName(kRowIdColumn);  // 0 for every row without the column
+    const rowmap::CColumn rowIdColumn(query, kRowIdColumn);  // 0 for every row without the column
     for (; !query.IsEof(); query.NextRow()) {
         T entry{};
         reader.Read(query, entry);
-        found[rowId.AsInt64()] = std::move(entry);
+        found[rowIdColumn.Value<int64_t>(query)] = std::move(entry);
     }
     out.reserve(out.size() + rowIds.size());
     for (const int64_t rowId : rowIds) {
@@ -156,9 +156,9 @@ void CTradeDB::GetAllTradeRowIds(std::vector<int64_t>& rowIds) {
     CKeptStatement query =
         connection.Statements.Prepare(connection.Database, GetDatabaseCfg()->TradesSqls.GetTradesRowIds);
     query.Execute();
-    const SQLite3Field rowId = query.FieldByName(kRowIdColumn);
+    const rowmap::CColumn rowId(query, kRowIdColumn);
     for (; !query.IsEof(); query.NextRow())
-        rowIds.push_back(rowId.AsInt64());
+        rowIds.push_back(rowId.Value<int64_t>(query));
 }
 
 void CTradeDB::GetTMListHeaders(const std::vector<int64_t>& rowIds, std::vector<STradeListRow>& rows) {

@@ -42,8 +42,8 @@ void BindWholeShopCategory(const SQLite3Statement& statement, int64_t shopCatego
 
 // The column is looked up once: the goods list reads every row id of a group.
 void CollectRowIds(SQLite3Statement& statement, std::vector<int64_t>& rowIds) {
-    const sqlite3xx::SQLite3Field rowId = userdb::Column(statement, GetRowIdColumnName());
-    userdb::ForEachRow(statement, [&](const SQLite3Statement&) { rowIds.push_back(rowId.AsInt64()); });
+    const rowmap::CColumn rowId(statement, GetRowIdColumnName(), rowmap::EColumnMatch::AnyCase);
+    userdb::ForEachRow(statement, [&](const SQLite3Statement& row) { rowIds.push_back(rowId.Value<int64_t>(row)); });
 }
 
 QString UniqueGoodsTimeText(const QDateTime& time) { return time.toString(QStringLiteral("yy-MM-dd, HH:mm:ss")); }

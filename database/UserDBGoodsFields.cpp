@@ -156,11 +156,11 @@ void CUserDB::QueryGoodsRecords(const QString& sql, std::map<int64_t, SGoodsReco
     SQLite3Statement statement = GetThreadConnection().Query(sql);
     records.clear();
     // Both looked up once for the whole result.
-    const sqlite3xx::SQLite3Field rowId = userdb::Column(statement, GetRowIdColumnName());
+    const rowmap::CColumn rowId(statement, GetRowIdColumnName(), rowmap::EColumnMatch::AnyCase);
     const rowmap::CRowReader<SGoodsRecord> reader(GoodsFields(), statement);
     userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
         SGoodsRecord record;
         reader.Read(row, record);
-        records.emplace(rowId.AsInt64(), std::move(record));
+        records.emplace(rowId.Value<int64_t>(row), std::move(record));
     });
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 namespace test {
 
 // A new file in a fresh folder with every build statement of the store run in order; each must succeed.
@@ -42,6 +44,28 @@ inline QStringList TableNames(const sqlite3xx::SQLite3Database& db) {
         names << tables.FieldAt(0).AsString();
         tables.NextRow();
     }
+    return names;
+}
+
+// The names of a statement's result columns, in order, as SQLite gives them.
+inline QStringList ResultColumnNames(const sqlite3xx::SQLite3Statement& statement) {
+    QStringList names;
+    for (int i = 0; i < statement.GetColumnCount(); ++i) {
+        const void* name = sqlite3_column_name16(statement.get()->Statement(), i);
+        names << QString::fromUtf16(static_cast<const char16_t*>(name));
+    }
+    return names;
+}
+
+inline QStringList Sorted(QStringList names) {
+    names.sort();
+    return names;
+}
+
+// The names without those given; each of them must be there.
+inline QStringList Without(QStringList names, const QStringList& left) {
+    for (const QString& name : left)
+        EXPECT_TRUE(names.removeOne(name)) << name.toStdString();
     return names;
 }
 

@@ -3,6 +3,7 @@
 
 #include "TradeStoreFixture.h"
 
+#include "RecordFieldsExpect.h"
 #include "StoreFixture.h"
 #include "database/TradeDBRows.h"
 
@@ -77,28 +78,11 @@ CTradeInfo FullTrade() {
     return t;
 }
 
-// Field by field in table order, each named in a failure.
-template <class R>
-void ExpectSameFields(const rowmap::CFieldTable<R>& table, const R& actual, const R& expected, const QString& what) {
-    for (const rowmap::SField<R>& field : table.Fields()) {
-        std::visit(
-            [&](auto member) {
-                using Value = std::remove_cvref_t<decltype(actual.*member)>;
-                const std::string name = field.Name.toStdString() + what.toStdString();
-                if constexpr (std::is_same_v<Value, sqlite3xx::SQLite3Blob>)
-                    EXPECT_EQ((actual.*member).ToByteArray(), (expected.*member).ToByteArray()) << name;
-                else
-                    EXPECT_EQ(actual.*member, expected.*member) << name;
-            },
-            field.Member);
-    }
-}
-
 void ExpectSameTrade(const CTradeInfo& actual, const CTradeInfo& expected) {
-    ExpectSameFields(TradeFields(), actual, expected, QString());
+    ExpectSameFields(TradeFields(), actual, expected);
     ASSERT_EQ(actual.orders.size(), expected.orders.size());
     for (size_t i = 0; i < actual.orders.size(); ++i)
-        ExpectSameFields(OrderFields(), actual.orders[i], expected.orders[i], QStringLiteral(" of line %1").arg(i));
+        ExpectSameFields(OrderFields(), actual.orders[i], expected.orders[i], {}, QStringLiteral(" of line %1").arg(i));
 }
 
 // The print marks and local columns that the insert leaves to later updates.

@@ -7,6 +7,7 @@
 #include "common/XException.h"
 #include "database/UserDBGoodsMapping.h"
 #include "tests/database/GoodsStoreFixture.h"
+#include "tests/database/RecordFieldsExpect.h"
 #include "tests/database/StoreFixture.h"
 
 #include <QRegularExpression>
@@ -59,48 +60,10 @@ protected:
     QString dustbin;
 };
 
+// Every field the store keeps; the upload state is the store's own and the marketplace's flag is never
+// stored.
 void ExpectSameStoredFields(const SGoodsRecord& a, const SGoodsRecord& b) {
-    EXPECT_EQ(a.ApproveStatus, b.ApproveStatus);
-    EXPECT_EQ(a.AuctionType, b.AuctionType);
-    EXPECT_EQ(a.AutoRepost, b.AutoRepost);
-    EXPECT_EQ(a.CategoryId, b.CategoryId);
-    EXPECT_EQ(a.City, b.City);
-    EXPECT_EQ(a.Description, b.Description);
-    EXPECT_EQ(a.Duration, b.Duration);
-    EXPECT_DOUBLE_EQ(a.EMSPostFee, b.EMSPostFee);
-    EXPECT_DOUBLE_EQ(a.FastPostFee, b.FastPostFee);
-    EXPECT_EQ(a.HaveGuarantee, b.HaveGuarantee);
-    EXPECT_EQ(a.HaveInvoice, b.HaveInvoice);
-    EXPECT_EQ(a.HaveFastDeliver, b.HaveFastDeliver);
-    EXPECT_DOUBLE_EQ(a.Increment, b.Increment);
-    EXPECT_EQ(a.InShopWindow, b.InShopWindow);
-    EXPECT_DOUBLE_EQ(a.OrdinaryPostFee, b.OrdinaryPostFee);
-    EXPECT_DOUBLE_EQ(a.Price, b.Price);
-    EXPECT_EQ(a.PropertiesBytes(), b.PropertiesBytes());
-    EXPECT_EQ(a.Prov, b.Prov);
-    EXPECT_EQ(a.Quantity, b.Quantity);
-    EXPECT_EQ(a.ServerId, b.ServerId);
-    EXPECT_EQ(a.ShippingOption, b.ShippingOption);
-    EXPECT_EQ(a.ShopCategoryIds, b.ShopCategoryIds);
-    EXPECT_EQ(a.StartDate, b.StartDate);
-    EXPECT_EQ(a.StuffStatus, b.StuffStatus);
-    EXPECT_EQ(a.SyncStatus, b.SyncStatus);
-    EXPECT_EQ(a.Title, b.Title);
-    EXPECT_EQ(a.Rebate, b.Rebate);
-    EXPECT_EQ(a.PostPageId, b.PostPageId);
-    EXPECT_EQ(a.otherInfo, b.otherInfo);
-    EXPECT_EQ(a.ClientId, b.ClientId);
-    EXPECT_EQ(a.GoodsGroupId, b.GoodsGroupId);
-    EXPECT_EQ(a.UploadFailedMsg, b.UploadFailedMsg);
-    EXPECT_EQ(a.LastModifyTime, b.LastModifyTime);
-    EXPECT_EQ(a.Action_Point, b.Action_Point);
-    EXPECT_EQ(a.Properties_alias, b.Properties_alias);
-    EXPECT_EQ(a.InputPropIds, b.InputPropIds);
-    EXPECT_EQ(a.InputPropStr, b.InputPropStr);
-    EXPECT_EQ(a.AutoFill, b.AutoFill);
-    EXPECT_EQ(a.SellerCode, b.SellerCode);
-    EXPECT_EQ(a.NumberId, b.NumberId);
-    EXPECT_EQ(a.SecondKill, b.SecondKill);
+    test::ExpectSameFields(GoodsFields(), a, b, {QStringLiteral("UploadStatus"), QStringLiteral("isViolate")});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
+#include "database/StatementText.h"
 #include "database/UserDBGoodsMapping.h"
 #include "tests/database/GoodsStoreFixture.h"
 #include "tests/database/StoreFixture.h"
@@ -137,4 +138,66 @@ TEST(UserDBRowMapping, TheGoodsUpdateBindsOnlyWhatItNamesAndTheListReadFillsOnly
     EXPECT_EQ(JoinRowIds({}), QString());
     EXPECT_EQ(JoinRowIds({1, 9000000000000LL, -2}), QStringLiteral("1,9000000000000,-2"));
     EXPECT_EQ(GetRowIdColumnName(), QStringLiteral("rowid"));
+}
+
+// A field whose name is no column would be skipped without a word: every table names the columns of its
+// store table, but for the fields the records carry without a column.
+TEST(UserDBRowMapping, EveryTableNamesTheColumnsOfItsStoreTable) {
+    SQLite3Database db = test::NewStoreDatabase(EDbStore::Goods);
+    const struct {
+        const char16_t* Table;
+        QStringList Fields;
+        QStringList WithoutColumn;  // fields of the record the table has no column for
+        QStringList WithoutField;   // columns the record does not map
+    } cases[] = {
+        {u"Goods", GoodsFields().Names(), {QStringLiteral("isViolate")},
+         {QStringLiteral("PaymentOption"), QStringLiteral("GoodsGroupPath")}},
+        {u"GoodsGroup", GoodsGroupFields().Names(), {}, {}},
+        {u"Category", CategoryFields().Names(), {}, {}},
+        {u"ShopCategory", ShopCategoryFields().Names(), {}, {}},
+        {u"PostPages", PostPageFields().Names(), {}, {}},
+        {u"ShopCategoryMapGroup", ShopCategoryMapFields().Names(), {}, {}},
+        {u"PicUnit", PicUnitFields().Names(), {}, {}},
+        {u"VideoUnit", VideoUnitFields().Names(), {}, {}},
+        {u"SkuUnit", SkuUnitFields().Names(), {}, {}},
+        {u"UserInfo", UserInfoFields().Names(), {QStringLiteral("promotedType_")}, {}},
+        {u"CategoryProperty", CategoryPropertyFields().Names(), {}, {}},
+        {u"CategoryPropertyValue", CategoryPropertyValueFields().Names(), {}, {}},
+        {u"PropertyValueRelation", PropertyValueRelationFields().Names(), {}, {}},
+    };
+    for (const auto& c : cases) {
+        const QString table = QString::fromUtf16(c.Table);
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(test::Sorted(test::Without(c.Fields, c.WithoutColumn)),
+                  test::Sorted(test::Without(test::ColumnNames(db, table), c.WithoutField)));
+    }
+    EXPECT_EQ(GoodsFields().Count(), 43);
+    const QStringList neverSet{QStringLiteral("otherInfo"), QStringLiteral("isViolate")};
+    EXPECT_EQ(GoodsColumnBinderNames(), test::Sorted(test::Without(GoodsFields().Names(), neverSet)));
+}
+
+TEST(UserDBRowMapping, TheLookupsGiveAColumnForEveryFieldTheyRead) {
+    SQLite3Database db = test::NewStoreDatabase(EDbStore::Goods);
+    const auto columnsOf = [&](const QString& sql) { return test::Sorted(test::ResultColumnNames(db.Prepare(sql))); };
+    const QStringList download = test::Sorted(GoodsDownloadInfoFields().Names());
+    EXPECT_EQ(columnsOf(Cfg().GoodsSqls.GetGoodsDownloadInfo), download);
+    EXPECT_EQ(columnsOf(Cfg().GoodsSqls.GetGoodsDownloadInfoByNumberId), download);
+    EXPECT_EQ(columnsOf(FillIdList(Cfg(), EDbText::GoodsSqls_GetGoodsUploadStruct, {1})),
+              test::Sorted(GoodsUploadFields().Names()));
+    EXPECT_EQ(columnsOf(Cfg().GoodsSqls.QueryGoods), test::Sorted(GoodsQueryHitFields().Names()));
+    // The top properties: everything but the category and the parents, which the query fixes.
+    EXPECT_EQ(columnsOf(Cfg().CategorySqls.GetPropertyByCategory),
+              test::Sorted(test::Without(CategoryPropertyFields().Names(),
+                                         {QStringLiteral("CategoryId"), QStringLiteral("ParentId"),
+                                          QStringLiteral("ParentValueId")})));
+    EXPECT_EQ(columnsOf(Cfg().CategorySqls.GetAllPropertiesByCategory),
+              test::Sorted(test::Without(CategoryPropertyNodeFields().Names(), {QStringLiteral("CategoryId")})));
+    // SellProperty is in the result but not read for an added property.
+    EXPECT_EQ(columnsOf(Cfg().CategorySqls.GetAddtionalProperty),
+              test::Sorted(AddedPropertyFields().Names() << QStringLiteral("SellProperty")));
+    for (const QString& name : PropertyParentFields().Names())
+        EXPECT_TRUE(columnsOf(Cfg().CategorySqls.GetAllPropertiesByCategory).contains(name)) << name.toStdString();
+    EXPECT_EQ(columnsOf(Cfg().CategorySqls.GetValueByCategory),
+              (test::Sorted({QStringLiteral("BusinessBrand"), QStringLiteral("ValueId"), QStringLiteral("ValueName"),
+                             QStringLiteral("ValueName_Alias")})));
 }
