@@ -28,9 +28,9 @@ public:
     static constexpr auto SettingsSections() {
         using C = CZopAppConfig;
         return std::tuple{
-            KeySection(u"ZopApp", &C::ZopApp,
-                       std::array{SettingKey(u"AppKey", &SZopApp::AppKey),
-                                  SettingKey(u"AppSecret", &SZopApp::AppSecret)}),
+            KeySection(
+                u"ZopApp", &C::ZopApp,
+                std::array{SettingKey(u"AppKey", &SZopApp::AppKey), SettingKey(u"AppSecret", &SZopApp::AppSecret)}),
         };
     }
 };

@@ -101,10 +101,10 @@ public:
             KeySection(u"SearchProduct", &C::SearchProduct,
                        std::array{SettingKey(u"SeeDetailInfo", &SSearchProduct::SeeDetailInfo),
                                   SettingKey(u"CategoryNewProductSite", &SSearchProduct::CategoryNewProductSite)}),
-            KeySection(u"UploadImage", &C::UploadImage,
-                       std::array{SettingKey(u"NoGood", &SUploadImage::NoGood),
-                                  SettingKey(u"NoItem", &SUploadImage::NoItem),
-                                  SettingKey(u"itemDeleted", &SUploadImage::itemDeleted)}),
+            KeySection(
+                u"UploadImage", &C::UploadImage,
+                std::array{SettingKey(u"NoGood", &SUploadImage::NoGood), SettingKey(u"NoItem", &SUploadImage::NoItem),
+                           SettingKey(u"itemDeleted", &SUploadImage::itemDeleted)}),
         };
     }
 };

@@ -85,9 +85,7 @@ void LoadKeyString(const CIniSection* section, const QString& key, QString& fiel
         field = UpToNul(found->value);
 }
 
-void LoadKeyInt(const CIniSection* section, const QString& key, int32_t& field) {
-    LoadNumberKey(section, key, field);
-}
+void LoadKeyInt(const CIniSection* section, const QString& key, int32_t& field) { LoadNumberKey(section, key, field); }
 void LoadKeyNumber(const CIniSection* section, const QString& key, int64_t& field) {
     LoadNumberKey(section, key, field);
 }

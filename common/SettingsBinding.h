@@ -80,7 +80,7 @@ private:
 // ---- Save binders: (section reference, key name, field) ----
 
 void SaveKeyString(CIniSectionRef& section, const QString& key, const QString& field);
-void SaveKeyInt(CIniSectionRef& section, const QString& key, uint32_t field);  // unsigned fields
+void SaveKeyInt(CIniSectionRef& section, const QString& key, uint32_t field);    // unsigned fields
 void SaveKeyNumber(CIniSectionRef& section, const QString& key, int64_t field);  // signed fields
 void SaveKeyBool(CIniSectionRef& section, const QString& key, bool field);
 // One key per entry; an empty map writes nothing, so its section does not appear.

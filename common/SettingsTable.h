@@ -135,7 +135,9 @@ inline QString SettingText(const char16_t* utf16) { return QString::fromUtf16(ut
 
 // A structure that declares `static constexpr bool kSettingsNeverWritten = true` is only ever loaded.
 template <class T>
-concept NeverWrittenSettings = requires { requires T::kSettingsNeverWritten; };
+concept NeverWrittenSettings = requires {
+    requires T::kSettingsNeverWritten;
+};
 
 // ---- Counting (at compile time) ----
 

@@ -15,8 +15,8 @@ constexpr int kRunOfKey[] = {
 };
 
 // How many keys each run holds, runs numbered 1, 2, 3...
-constexpr int kKeysPerRun[] = {16, 16, 7,  24, 4, 18, 21, 27, 5,  12, 13, 7, 22, 47, 9, 27, 30, 1,
-                               10, 8,  34, 4,  8, 29, 30, 40, 4,  9,  8,  28, 78, 23, 13, 21, 11, 16};
+constexpr int kKeysPerRun[] = {16, 16, 7,  24, 4, 18, 21, 27, 5, 12, 13, 7,  22, 47, 9,  27, 30, 1,
+                               10, 8,  34, 4,  8, 29, 30, 40, 4, 9,  8,  28, 78, 23, 13, 21, 11, 16};
 
 // The runs follow each other in number order, each with the keys it is said to hold.
 constexpr bool RunsMatchTheirCounts() {

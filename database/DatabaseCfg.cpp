@@ -52,8 +52,13 @@ constexpr SDbTableLine kTableLines[] = {
 #define SETTINGS_SECTION(set, store) {u"" #set, nullptr, EDbStore::store, true, {}, {}, nullptr},
 #define SETTINGS_BUILTIN_SECTION(set, store) {u"" #set, nullptr, EDbStore::store, false, {}, {}, nullptr},
 #define SETTINGS_SECTION_END(set)
-#define SETTINGS_TEXT(set, key, text, role, fill)                                       \
-    {u"" #set, u"" #key, EDbStore::None, false, EDbTextRole::role, EDbTextFill::fill, \
+#define SETTINGS_TEXT(set, key, text, role, fill) \
+    {u"" #set,                                    \
+     u"" #key,                                    \
+     EDbStore::None,                              \
+     false,                                       \
+     EDbTextRole::role,                           \
+     EDbTextFill::fill,                           \
      [](const CDatabaseCfg& cfg) -> const QString& { return cfg.set.key; }},
 #define SETTINGS_SHARED_INT(set, key, value)
 #include "database/DatabaseCfgTable.inc"

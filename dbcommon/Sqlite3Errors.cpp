@@ -48,10 +48,10 @@ void RaiseDbErrorMasked(int32_t line, const char16_t* code, DatabaseText key, co
                         int valueOrdinal, XArgs values) {
     const SCatalogueText text = ErrorCatalogueText(&CErrorMsgs::Database, key);
     const QString asText = QStringLiteral("%s");
-    RaiseCatalogueError(QString::fromUtf16(kRaisingFile), line, QString::fromUtf16(code), sqliteMessage,
-                        {ReplaceConversion(text.Current, valueOrdinal, asText),
-                         ReplaceConversion(text.BuiltIn, valueOrdinal, asText)},
-                        values);
+    RaiseCatalogueError(
+        QString::fromUtf16(kRaisingFile), line, QString::fromUtf16(code), sqliteMessage,
+        {ReplaceConversion(text.Current, valueOrdinal, asText), ReplaceConversion(text.BuiltIn, valueOrdinal, asText)},
+        values);
 }
 
 QString ReplaceConversion(const QString& format, int ordinal, const QString& replacement) {

@@ -17,18 +17,18 @@ std::atomic<bool> g_failLoading{false};
 
 struct SHolderSample {
     struct SSample {
-    QString Name = QStringLiteral("built-in");
-    int32_t Number = 1;
-    int32_t Twice = 2;  // always Number * 2 in files the tests write: a torn object would show
+        QString Name = QStringLiteral("built-in");
+        int32_t Number = 1;
+        int32_t Twice = 2;  // always Number * 2 in files the tests write: a torn object would show
     } Sample;
 
     static QString SettingsFileName() { return QStringLiteral("holder.ini"); }
 
     static constexpr auto SettingsSections() {
-        return std::tuple{KeySection(u"Sample", &SHolderSample::Sample,
-                                     std::array{SettingKey(u"Name", &SSample::Name),
-                                                SettingKey(u"Number", &SSample::Number),
-                                                SettingKey(u"Twice", &SSample::Twice)})};
+        return std::tuple{
+            KeySection(u"Sample", &SHolderSample::Sample,
+                       std::array{SettingKey(u"Name", &SSample::Name), SettingKey(u"Number", &SSample::Number),
+                                  SettingKey(u"Twice", &SSample::Twice)})};
     }
 };
 
@@ -38,9 +38,9 @@ struct SHolderSample {
 // structure does.
 template <>
 bool LoadSettingsFile<SHolderSample>(const QString& path, SHolderSample& settings, ESettingsFileState* state) {
-            ++g_loads;
-            if (g_failLoading)
-                throw std::bad_alloc();
+    ++g_loads;
+    if (g_failLoading)
+        throw std::bad_alloc();
     CIniNode document;
     ESettingsFileState outcome = ESettingsFileState::Missing;
     const bool read = settings_detail::ReadSettingsDocument(path, document, outcome);

@@ -27,10 +27,10 @@ struct SSample {
         return std::tuple{
             KeySection(u"Text", &SSample::Text,
                        std::array{SettingKey(u"Name", &SText::Name), SettingKey(u"Empty", &SText::Empty)}),
-            KeySection(u"Numbers", &SSample::Numbers,
-                       std::array{SettingKey(u"Signed", &SNumbers::Signed),
-                                  SettingKey(u"Unsigned", &SNumbers::Unsigned), SettingKey(u"Wide", &SNumbers::Wide),
-                                  SettingKey(u"Flag", &SNumbers::Flag)}),
+            KeySection(
+                u"Numbers", &SSample::Numbers,
+                std::array{SettingKey(u"Signed", &SNumbers::Signed), SettingKey(u"Unsigned", &SNumbers::Unsigned),
+                           SettingKey(u"Wide", &SNumbers::Wide), SettingKey(u"Flag", &SNumbers::Flag)}),
             MapSection(u"Columns", &SSample::Columns),
             MapSection(u"Widths", &SSample::Widths),
         };

@@ -89,20 +89,20 @@ TEST(SettingsTable, ListsEveryKeyWithItsSectionTagAndField) {
         if constexpr (std::is_same_v<Field, int32_t>)
             field = 7;  // the listed field is the structure's own member
     });
-    EXPECT_EQ(listed, (std::vector<std::string>{"Shop.Name:Shown", "Shop.Level:", "Shop.Shared:Shown",
-                                                "Fixed.Statement:"}));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"Shop.Name:Shown", "Shop.Level:", "Shop.Shared:Shown", "Fixed.Statement:"}));
     EXPECT_EQ(walked.Shop.Level, 7);
 
     std::vector<std::string> sections;
-    ForEachSettingsSection(std::as_const(walked), [&](std::u16string_view name, const auto&) {
-        sections.push_back(Name(name));
-    });
+    ForEachSettingsSection(std::as_const(walked),
+                           [&](std::u16string_view name, const auto&) { sections.push_back(Name(name)); });
     EXPECT_EQ(sections, (std::vector<std::string>{"Shop", "Fixed", "Texts", "Widths", "Site"}));
 }
 
 TEST(SettingsTable, BuiltInSectionsAreNeitherReadNorWritten) {
-    CIniNode document(QStringLiteral("[Fixed]\r\nStatement=DROP TABLE Goods\r\n[Shop]\r\nShared=9\r\nLevel=x\r\n"
-                                     "[Site]\r\nSite=https://other.zanvel.example/\r\n[Widths]\r\nA=5\r\n"));
+    CIniNode document(
+        QStringLiteral("[Fixed]\r\nStatement=DROP TABLE Goods\r\n[Shop]\r\nShared=9\r\nLevel=x\r\n"
+                       "[Site]\r\nSite=https://other.zanvel.example/\r\n[Widths]\r\nA=5\r\n"));
     SWalked walked;
     LoadSettings(document, walked);
     EXPECT_EQ(walked.Fixed.Statement, QStringLiteral("SELECT 1"));

@@ -31,12 +31,10 @@ struct SSample {
 };
 
 const CFieldTable<SSample>& SampleFields() {
-    static const CFieldTable<SSample> fields{{QStringLiteral("Number"), &SSample::Number},
-                                             {QStringLiteral("Big"), &SSample::Big},
-                                             {QStringLiteral("Amount"), &SSample::Amount},
-                                             {QStringLiteral("Flag"), &SSample::Flag, false},
-                                             {QStringLiteral("Text"), &SSample::Text},
-                                             {QStringLiteral("Bytes"), &SSample::Bytes, false}};
+    static const CFieldTable<SSample> fields{
+        {QStringLiteral("Number"), &SSample::Number}, {QStringLiteral("Big"), &SSample::Big},
+        {QStringLiteral("Amount"), &SSample::Amount}, {QStringLiteral("Flag"), &SSample::Flag, false},
+        {QStringLiteral("Text"), &SSample::Text},     {QStringLiteral("Bytes"), &SSample::Bytes, false}};
     return fields;
 }
 
@@ -62,14 +60,15 @@ void ExpectSame(const SSample& a, const SSample& b) {
     EXPECT_EQ(a.Unmapped, b.Unmapped);
 }
 
-const QString kInsert =
-    QStringLiteral("INSERT INTO Samples (Number, Big, Amount, Flag, Text, Bytes) VALUES (:Number, :Big, :Amount, "
-                   ":Flag, :Text, :Bytes)");
+const QString kInsert = QStringLiteral(
+    "INSERT INTO Samples (Number, Big, Amount, Flag, Text, Bytes) VALUES (:Number, :Big, :Amount, "
+    ":Flag, :Text, :Bytes)");
 
 SQLite3Database NewFile() {
     SQLite3Database db(test::NewTempFolder() + QStringLiteral("rows.db"));
-    db.Exec(QStringLiteral("CREATE TABLE Samples (Number INTEGER, Big INTEGER, Amount REAL, Flag INTEGER, Text TEXT, "
-                           "Bytes BLOB)"));
+    db.Exec(
+        QStringLiteral("CREATE TABLE Samples (Number INTEGER, Big INTEGER, Amount REAL, Flag INTEGER, Text TEXT, "
+                       "Bytes BLOB)"));
     return db;
 }
 
@@ -137,8 +136,7 @@ TEST(RowMapping, ARuleDecidesHowANameFindsItsColumnAndWhatAMissingColumnGives) {
     SQLite3Database db = NewFile();
     Insert(db, FullSample(1));
     // NUMBER is spelled otherwise than the field, Text appears twice, Amount and Bytes are missing.
-    const QString sql =
-        QStringLiteral("SELECT Big, Number AS NUMBER, Flag, Text, 'second' AS Text FROM Samples");
+    const QString sql = QStringLiteral("SELECT Big, Number AS NUMBER, Flag, Text, 'second' AS Text FROM Samples");
     const struct {
         EColumnMatch Match;
         EMissingColumn Missing;
@@ -215,9 +213,8 @@ TEST(RowMapping, ColumnBindersAndStrictBindsRaiseForAParameterTheStatementLacks)
     const struct {
         const char16_t* Column;
         const char16_t* Code;
-    } missing[] = {{u"Number", u"DBERR_BINDING_INT"},
-                   {u"Big", u"DBERR_BINDING_INT64"},
-                   {u"Amount", u"DBERR_BINDING_DOUBLE"}};
+    } missing[] = {
+        {u"Number", u"DBERR_BINDING_INT"}, {u"Big", u"DBERR_BINDING_INT64"}, {u"Amount", u"DBERR_BINDING_DOUBLE"}};
     for (const auto& m : missing) {
         EXPECT_EQ(RaisedCode([&] { binders.at(QString::fromUtf16(m.Column))(update, sample); }),
                   QString::fromUtf16(m.Code));
@@ -234,9 +231,9 @@ TEST(RowMapping, ColumnBindersAndStrictBindsRaiseForAParameterTheStatementLacks)
 
 TEST(RowMapping, ATableNamesCountsNarrowsAndVisitsItsFields) {
     EXPECT_EQ(SampleFields().Count(), 6);
-    EXPECT_EQ(SampleFields().Names(), (QStringList{QStringLiteral("Number"), QStringLiteral("Big"),
-                                                   QStringLiteral("Amount"), QStringLiteral("Flag"),
-                                                   QStringLiteral("Text"), QStringLiteral("Bytes")}));
+    EXPECT_EQ(SampleFields().Names(),
+              (QStringList{QStringLiteral("Number"), QStringLiteral("Big"), QStringLiteral("Amount"),
+                           QStringLiteral("Flag"), QStringLiteral("Text"), QStringLiteral("Bytes")}));
     EXPECT_EQ(SampleFields().Find(QStringLiteral("text")), nullptr);
     ASSERT_NE(SampleFields().Find(QStringLiteral("Text")), nullptr);
 

@@ -150,7 +150,9 @@ TEST(UserDBRowMapping, EveryTableNamesTheColumnsOfItsStoreTable) {
         QStringList WithoutColumn;  // fields of the record the table has no column for
         QStringList WithoutField;   // columns the record does not map
     } cases[] = {
-        {u"Goods", GoodsFields().Names(), {QStringLiteral("isViolate")},
+        {u"Goods",
+         GoodsFields().Names(),
+         {QStringLiteral("isViolate")},
          {QStringLiteral("PaymentOption"), QStringLiteral("GoodsGroupPath")}},
         {u"GoodsGroup", GoodsGroupFields().Names(), {}, {}},
         {u"Category", CategoryFields().Names(), {}, {}},
@@ -187,9 +189,9 @@ TEST(UserDBRowMapping, TheLookupsGiveAColumnForEveryFieldTheyRead) {
     EXPECT_EQ(columnsOf(Cfg().GoodsSqls.QueryGoods), test::Sorted(GoodsQueryHitFields().Names()));
     // The top properties: everything but the category and the parents, which the query fixes.
     EXPECT_EQ(columnsOf(Cfg().CategorySqls.GetPropertyByCategory),
-              test::Sorted(test::Without(CategoryPropertyFields().Names(),
-                                         {QStringLiteral("CategoryId"), QStringLiteral("ParentId"),
-                                          QStringLiteral("ParentValueId")})));
+              test::Sorted(test::Without(
+                  CategoryPropertyFields().Names(),
+                  {QStringLiteral("CategoryId"), QStringLiteral("ParentId"), QStringLiteral("ParentValueId")})));
     EXPECT_EQ(columnsOf(Cfg().CategorySqls.GetAllPropertiesByCategory),
               test::Sorted(test::Without(CategoryPropertyNodeFields().Names(), {QStringLiteral("CategoryId")})));
     // SellProperty is in the result but not read for an added property.
