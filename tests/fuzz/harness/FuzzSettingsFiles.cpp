@@ -14,7 +14,7 @@
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
-#include "common/SettingsBinding.h"
+#include "common/SettingsTable.h"
 #include "database/DatabaseCfg.h"
 #include "zvclient/ZVClientConfig.h"
 
@@ -70,8 +70,7 @@ void CheckNumberReader(const QString& text) {
 // Notes each field's value in binding order (run over a structure with its built-in defaults).
 class CRecordingBinder {
 public:
-    static constexpr bool kSaving = false;
-    void Section(const QString&) {}
+    void Section(const QString&, bool) {}
     template <class Field>
     void Key(const QString&, Field& field) {
         if constexpr (std::is_same_v<Field, QString> || std::is_same_v<Field, bool>)
@@ -90,13 +89,13 @@ public:
 // Holds each field of a loaded structure against the document and the field's built-in default.
 class CCheckingBinder {
 public:
-    static constexpr bool kSaving = false;
     CCheckingBinder(const CIniNode& document, const std::vector<FieldValue>& defaults, const char* structure)
         : m_document(document), m_defaults(defaults), m_structure(structure) {}
 
-    void Section(const QString& name) {
+    // A built-in section is never read from a file: its keys keep their built-in values.
+    void Section(const QString& name, bool builtIn) {
         m_sectionName = name;
-        m_section = m_document.FindSection(name);
+        m_section = builtIn ? nullptr : m_document.FindSection(name);
     }
 
     template <class Field>
@@ -176,6 +175,41 @@ private:
     size_t m_next = 0;
 };
 
+QString DescriptionName(std::u16string_view name) {
+    return QString::fromUtf16(name.data(), qsizetype(name.size()));
+}
+
+// Calls the binder for every section and key of T in the order the loader walks them, from the
+// structure's own description: Section(name, builtIn), then Key(name, field) per key; SectionMap or
+// SectionIntMap for a whole section; a section of one key named like it as a section with that key.
+template <class T, class Binder>
+void WalkSettings(T& settings, Binder& binder) {
+    std::apply(
+        [&](const auto&... section) {
+            (
+                [&] {
+                    using Content = std::remove_reference_t<decltype(settings.*section.member)>;
+                    Content& content = settings.*section.member;
+                    const QString name = DescriptionName(section.name);
+                    if constexpr (std::is_same_v<Content, TextMap>) {
+                        binder.SectionMap(name, content);
+                    } else if constexpr (std::is_same_v<Content, TextIntMap>) {
+                        binder.SectionIntMap(name, content);
+                    } else if constexpr (std::is_same_v<Content, QString>) {
+                        binder.Section(name, false);
+                        binder.Key(name, content);
+                    } else {
+                        binder.Section(name, section.kind == ESettingSection::BuiltIn);
+                        for (const auto& key : section.keys)
+                            std::visit([&](auto member) { binder.Key(DescriptionName(key.name), content.*member); },
+                                       key.member);
+                    }
+                }(),
+                ...);
+        },
+        T::SettingsSections());
+}
+
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -184,8 +218,10 @@ QByteArray ReadAll(const QString& path) {
 // The sections a structure reads.
 class CSectionNames {
 public:
-    [[maybe_unused]] static constexpr bool kSaving = false;
-    void Section(const QString& name) { names.insert(name); }
+    void Section(const QString& name, bool builtIn) {
+        if (!builtIn)
+            names.insert(name);
+    }
     template <class Field>
     void Key(const QString&, Field&) {}
     void SectionMap(const QString& name, TextMap&) { names.insert(name); }
@@ -198,7 +234,7 @@ bool ReadsAnySection(const CIniNode& document) {
     static const std::set<QString> names = [] {
         CSectionNames binder;
         const auto settings = std::make_unique<T>();
-        T::BindSettings(*settings, binder);
+        WalkSettings(*settings, binder);
         return binder.names;
     }();
     for (const CIniSection* section = document.FindSection(QString()); section;
@@ -221,13 +257,13 @@ void CheckStructure(const char* structure, const QString& path, const CIniNode& 
     }
     const auto builtIn = std::make_unique<T>();
     CRecordingBinder recorder;
-    T::BindSettings(*builtIn, recorder);
+    WalkSettings(*builtIn, recorder);
 
     const auto loaded = std::make_unique<T>();
     ESettingsFileState state = ESettingsFileState::Missing;
     FUZZ_CHECK(LoadSettingsFile(path, *loaded, &state), std::string(structure) + ": an existing file did not load");
     CCheckingBinder checker(document, recorder.values, structure);
-    T::BindSettings(*loaded, checker);
+    WalkSettings(*loaded, checker);
 }
 
 // A structure the program writes back: what it writes reads back as the same structure. Only a file
