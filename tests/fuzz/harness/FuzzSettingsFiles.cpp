@@ -175,9 +175,7 @@ private:
     size_t m_next = 0;
 };
 
-QString DescriptionName(std::u16string_view name) {
-    return QString::fromUtf16(name.data(), qsizetype(name.size()));
-}
+QString DescriptionName(std::u16string_view name) { return QString::fromUtf16(name.data(), qsizetype(name.size())); }
 
 // Calls the binder for every section and key of T in the order the loader walks them, from the
 // structure's own description: Section(name, builtIn), then Key(name, field) per key; SectionMap or
