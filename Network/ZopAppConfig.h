@@ -35,5 +35,7 @@ public:
     }
 };
 
+QUILLMATE_SETTINGS_HOLDERS(CZopAppConfig);
+
 // A counted snapshot of the credentials (loaded on the first call).
 inline ref_ptr<CZopAppConfig> GetZopAppConfig() { return CAutoLoadConfigIni<CZopAppConfig>::instance().Get(); }

@@ -16,6 +16,18 @@ set(QUILLMATE_CORE_PCH
   <algorithm> <atomic> <cstdint> <functional> <map> <memory> <mutex> <optional> <set> <string> <utility>
   <vector>)
 
+# The core PCH is compiled once, by a target of its own with the flags every core library has, and every
+# library without headers of its own to add reuses it: a PCH costs as much as a dozen translation units to
+# build. (GCC checks that the flags agree and says so under -Winvalid-pch when they do not.)
+add_library(quillmate_core_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/SharedPch.cpp)
+set_target_properties(quillmate_core_pch PROPERTIES AUTOMOC OFF)
+# Qt Core only: a library that also links Qt Gui may use a PCH built without it, not the other way round.
+target_link_libraries(quillmate_core_pch PRIVATE Qt6::Core)
+target_precompile_headers(quillmate_core_pch PRIVATE ${QUILLMATE_CORE_PCH})
+
+# How test programs are compiled (see quillmate_tests).
+set(QUILLMATE_TEST_COMPILE_OPTIONS -O0 -g1)
+
 # Links the headers among `files` into the staged include folder of `target` and makes that folder the
 # target's include folder (PUBLIC, or the given scope).
 function(quillmate_stage_headers target scope)
@@ -110,7 +122,11 @@ function(quillmate_library name)
   add_library(${name} STATIC ${sources})
   quillmate_stage_headers(${name} PUBLIC ${sources})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
-  target_precompile_headers(${name} PRIVATE ${QUILLMATE_CORE_PCH} ${ARG_PCH})
+  if(ARG_PCH)
+    target_precompile_headers(${name} PRIVATE ${QUILLMATE_CORE_PCH} ${ARG_PCH})
+  else()
+    target_precompile_headers(${name} REUSE_FROM quillmate_core_pch)
+  endif()
 endfunction()
 
 # The tests of one folder: tests/<folder>/*.cpp become one executable, labelled with the folder for
@@ -136,11 +152,17 @@ function(quillmate_tests folder)
     set_property(GLOBAL APPEND PROPERTY QUILLMATE_CORE_TEST_PROGRAMS "$<TARGET_FILE:${target}>")
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} ${support} GTest::gtest GTest::gmock)
-  target_precompile_headers(${target} PRIVATE ${QUILLMATE_CORE_PCH} <gtest/gtest.h> <gmock/gmock.h>)
+  # One PCH for all test programs (tests/CMakeLists.txt, quillmate_tests_pch).
+  target_precompile_headers(${target} REUSE_FROM quillmate_tests_pch)
   # Test code is compiled for the compiler's speed, not its own: the code under test comes optimised from
   # its libraries, while test bodies full of assertion templates cost about twice as much to optimise as
-  # to compile.
-  target_compile_options(${target} PRIVATE -O0)
+  # to compile. Its debug information is line tables only (QUILLMATE_TEST_COMPILE_OPTIONS), enough for
+  # the back trace of a failing test; the libraries under test keep theirs.
+  target_compile_options(${target} PRIVATE ${QUILLMATE_TEST_COMPILE_OPTIONS})
+  # The test files of a folder are compiled a few at a time in one translation unit: each one alone would
+  # spend most of its time on the same test-framework and Qt templates. So a test file's names at file
+  # scope (anonymous namespace included) must not clash with those of the other files of its folder.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   if(ARG_ONE_PROCESS)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 600)

@@ -109,6 +109,8 @@ public:
     }
 };
 
+QUILLMATE_SETTINGS_HOLDERS(CCommonConfiguration);
+
 QString GetCommonIniPath();
 
 // Settings that must be at least 1 to make progress (a chunk of 0 bytes or a slice of 0 days would loop

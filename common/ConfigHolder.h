@@ -25,38 +25,12 @@ class CDynamicConfig : public dynamic_ptr<T> {
 public:
     // Builds T with its defaults, reads the file over them and installs the result. Any failure leaves
     // a complete structure with the built-in defaults installed.
-    ESettingsFileState LoadFromFile(const QString& path) {
-        ESettingsFileState state = ESettingsFileState::Missing;
-        try {
-            T* settings = new T();
-            try {
-                LoadSettingsFile(path, *settings, &state);
-            } catch (...) {
-                delete settings;
-                throw;
-            }
-            this->Reset(settings);
-        } catch (...) {
-            this->Reset(new T());
-            state = QFileInfo::exists(path) ? ESettingsFileState::Unreadable : ESettingsFileState::Missing;
-        }
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_unreadablePath = state == ESettingsFileState::Unreadable ? QFileInfo(path).absoluteFilePath() : QString();
-        return state;
-    }
+    ESettingsFileState LoadFromFile(const QString& path);
 
     // Writes the current structure to the path (UTF-16LE with a byte-order mark). False when nothing
     // was written: no structure held, the file could not be written, or it is the unreadable file that
     // the structure should have come from.
-    bool SaveToFile(const QString& path) const {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (!m_unreadablePath.isEmpty() && QFileInfo(path).absoluteFilePath() == m_unreadablePath)
-                return false;
-        }
-        const auto snapshot = this->Get();
-        return snapshot && WriteSettingsFile(path, QString(), *snapshot);
-    }
+    bool SaveToFile(const QString& path) const requires(!NeverWrittenSettings<T>);
 
 private:
     mutable std::mutex m_lock;
@@ -73,20 +47,73 @@ class CAutoLoadConfigIni : public CDynamicConfig<T> {
 public:
     // The process-wide holder. The first call (once per process, whichever thread makes it; others wait)
     // loads the structure from its file in the configurations folder.
-    static CAutoLoadConfigIni& instance() {
-        static CAutoLoadConfigIni holder;
-        static std::once_flag loaded;
-        std::call_once(loaded, [] {
-            QString path;
-            try {
-                path = SettingsFilePath<T>();
-            } catch (...) {
-            }
-            holder.LoadFromFile(path);
-        });
-        return holder;
-    }
+    static CAutoLoadConfigIni& instance();
 
 private:
     CAutoLoadConfigIni() = default;
 };
+
+// The bodies stay out of the classes: they walk the whole structure, which costs the compiler dearly for
+// the large catalogues, so the header of each process-wide structure declares its holders instantiated
+// once, in the structure's own source file (QUILLMATE_SETTINGS_HOLDERS below), and the many files that
+// only read a setting do not instantiate them again.
+
+template <class T>
+ESettingsFileState CDynamicConfig<T>::LoadFromFile(const QString& path) {
+    ESettingsFileState state = ESettingsFileState::Missing;
+    try {
+        T* settings = new T();
+        try {
+            LoadSettingsFile(path, *settings, &state);
+        } catch (...) {
+            delete settings;
+            throw;
+        }
+        this->Reset(settings);
+    } catch (...) {
+        this->Reset(new T());
+        state = QFileInfo::exists(path) ? ESettingsFileState::Unreadable : ESettingsFileState::Missing;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_unreadablePath = state == ESettingsFileState::Unreadable ? QFileInfo(path).absoluteFilePath() : QString();
+    return state;
+}
+
+template <class T>
+bool CDynamicConfig<T>::SaveToFile(const QString& path) const requires(!NeverWrittenSettings<T>) {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_unreadablePath.isEmpty() && QFileInfo(path).absoluteFilePath() == m_unreadablePath)
+            return false;
+    }
+    const auto snapshot = this->Get();
+    return snapshot && WriteSettingsFile(path, QString(), *snapshot);
+}
+
+template <class T>
+CAutoLoadConfigIni<T>& CAutoLoadConfigIni<T>::instance() {
+    static CAutoLoadConfigIni holder;
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        QString path;
+        try {
+            path = SettingsFilePath<T>();
+        } catch (...) {
+        }
+        holder.LoadFromFile(path);
+    });
+    return holder;
+}
+
+// In the header of a process-wide structure T: its holders are instantiated in one source file, which
+// says QUILLMATE_SETTINGS_HOLDERS_INSTANTIATE(T).
+#define QUILLMATE_SETTINGS_HOLDERS(T)                                                                      \
+    extern template void LoadSettings<T>(const CIniNode& document, T& settings);                           \
+    extern template bool LoadSettingsFile<T>(const QString& path, T& settings, ESettingsFileState* state); \
+    extern template class CDynamicConfig<T>;                                                               \
+    extern template class CAutoLoadConfigIni<T>
+#define QUILLMATE_SETTINGS_HOLDERS_INSTANTIATE(T)                                                   \
+    template void LoadSettings<T>(const CIniNode& document, T& settings);                           \
+    template bool LoadSettingsFile<T>(const QString& path, T& settings, ESettingsFileState* state); \
+    template class CDynamicConfig<T>;                                                               \
+    template class CAutoLoadConfigIni<T>

@@ -21,6 +21,8 @@ public:
     static constexpr auto SettingsSections() { return TableSections<CErrorMsgs>(); }
 };
 
+QUILLMATE_SETTINGS_HOLDERS(CErrorMsgs);
+
 // The names the raising places use for the sections' records.
 namespace error_msgs_detail {
 using SThread = CErrorMsgs::SThread;

@@ -1,5 +1,7 @@
 #include "common/GuiConfig.h"
 
+QUILLMATE_SETTINGS_HOLDERS_INSTANTIATE(CGuiConfig);
+
 static_assert(SettingsLayout<CGuiConfig>().size() == 16, "GUI.ini has sixteen sections");
 static_assert(CountSettingsSections<CGuiConfig>(ESettingSection::Map) == 1 &&
                   CountSettingsSections<CGuiConfig>(ESettingSection::NumberMap) == 2,

@@ -29,6 +29,8 @@ public:
     static constexpr auto SettingsSections() { return TableSections<CGuiConfig>(); }
 };
 
+QUILLMATE_SETTINGS_HOLDERS(CGuiConfig);
+
 // The configurations folder followed by "GUI.ini".
 QString GetGuiIniPath();
 

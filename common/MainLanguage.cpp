@@ -1,5 +1,7 @@
 #include "common/MainLanguage.h"
 
+QUILLMATE_SETTINGS_HOLDERS_INSTANTIATE(CMainLanguage);
+
 SMiscTexts::SMiscTexts() = default;
 STooltipTexts::STooltipTexts() = default;
 SMessageTexts::SMessageTexts() = default;

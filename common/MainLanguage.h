@@ -88,6 +88,8 @@ public:
     }
 };
 
+QUILLMATE_SETTINGS_HOLDERS(CMainLanguage);
+
 // A new catalogue with the built-in texts; the caller owns it until it hands it to dynamic_ptr::Reset.
 CMainLanguage* CreateMainLanguage();
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+QUILLMATE_SETTINGS_HOLDERS_INSTANTIATE(CNetworkCfg);
+
 static_assert(SettingsLayout<CNetworkCfg>().size() == 6, "network.ini has six sections");
 static_assert(SettingsSectionKeys<CNetworkCfg>(u"CommunicateMode") == 6, "CommunicateMode has 6 keys");
 static_assert(SettingsSectionKeys<CNetworkCfg>(u"LoginServer") == 23, "LoginServer has 23 keys");

@@ -34,6 +34,8 @@ public:
     static constexpr std::string_view kZopMethodTag = "ZopMethod";
 };
 
+QUILLMATE_SETTINGS_HOLDERS(CNetworkCfg);
+
 // The configurations folder followed by "network.ini".
 QString GetNetworkIniPath();
 

@@ -4,6 +4,8 @@
 
 #include <array>
 
+QUILLMATE_SETTINGS_HOLDERS_INSTANTIATE(CDatabaseCfg);
+
 static_assert(SettingsLayout<CDatabaseCfg>().size() == 24, "twenty-four sets: twenty-three of texts and Misc");
 static_assert(CountSettingsSections<CDatabaseCfg>(ESettingSection::Keys) == 20, "Database.ini has twenty sections");
 static_assert(kDbTextCount == 317, "three hundred and seventeen texts");
@@ -63,6 +65,7 @@ constexpr SDbTableLine kTableLines[] = {
 #define SETTINGS_SHARED_INT(set, key, value)
 #include "database/DatabaseCfgTable.inc"
 #include "common/SettingsTableEnd.inc"
+
 };
 
 struct SDbText {

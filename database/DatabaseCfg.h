@@ -94,6 +94,8 @@ public:
     static const SDbTextInfo& Info(EDbText id);
 };
 
+QUILLMATE_SETTINGS_HOLDERS(CDatabaseCfg);
+
 // A new configuration with every built-in text, Encrypted 1 and ForceBuildUserDB 0.
 CDatabaseCfg* CreateDatabaseCfg();
 

@@ -9,6 +9,6 @@ dir=${1:-build-cost}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 rm -rf "$dir"
 cmake -S . -B "$dir" $(command -v ninja >/dev/null 2>&1 && echo -G Ninja) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-CCACHE_DISABLE=1 /usr/bin/time -f '%U %S %e' -o "$dir/cost.txt" cmake --build "$dir" --parallel "$jobs" >/dev/null
+CCACHE_DISABLE=1 /usr/bin/time -f '%U %S %e' -o "$dir/cost.txt" cmake --build "$dir" --parallel "$jobs" >"$dir/build.log" 2>&1
 read -r user sys wall <"$dir/cost.txt"
 echo "clean build: $(awk "BEGIN { print $user + $sys }") CPU seconds (user $user, system $sys), $wall s wall, $jobs jobs"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+QUILLMATE_SETTINGS_HOLDERS_INSTANTIATE(CZVClientConfig);
+
 namespace {
 
 uint32_t AtLeastOne(uint32_t value) { return std::max<uint32_t>(1, value); }

@@ -50,6 +50,8 @@ public:
     }
 };
 
+QUILLMATE_SETTINGS_HOLDERS(CZVClientConfig);
+
 // The settings as the framework uses them: narrow types, and periods and counts of at least one.
 struct SZVFrameworkSettings {
     std::string initialKey = zvdefaults::kInitialKey;

@@ -18,7 +18,7 @@
 
 namespace {
 
-std::string NameText(std::u16string_view name) { return QString::fromStdU16String(std::u16string(name)).toStdString(); }
+std::string NameUtf8(std::u16string_view name) { return QString::fromStdU16String(std::u16string(name)).toStdString(); }
 
 // The ZOP method keys with their texts in `cfg`, in table order.
 std::vector<std::pair<std::string, QString>> ZopMethods(const CNetworkCfg& cfg) {
@@ -26,8 +26,8 @@ std::vector<std::pair<std::string, QString>> ZopMethods(const CNetworkCfg& cfg) 
     ForEachSettingKey(cfg, [&](const SSettingKeyName& key, const auto& value) {
         if constexpr (std::is_same_v<std::decay_t<decltype(value)>, QString>) {
             if (key.tag == CNetworkCfg::kZopMethodTag) {
-                EXPECT_EQ(NameText(key.section), "ZOPServer");
-                methods.emplace_back(NameText(key.key), value);
+                EXPECT_EQ(NameUtf8(key.section), "ZOPServer");
+                methods.emplace_back(NameUtf8(key.key), value);
             }
         }
     });
@@ -45,7 +45,7 @@ std::vector<SBuiltInText> BuiltInTexts(const CNetworkCfg& cfg) {
     std::vector<SBuiltInText> texts;
     ForEachSettingKey(cfg, [&](const SSettingKeyName& key, const auto& value) {
         if constexpr (std::is_same_v<std::decay_t<decltype(value)>, QString>)
-            texts.push_back({NameText(key.section), NameText(key.key), value});
+            texts.push_back({NameUtf8(key.section), NameUtf8(key.key), value});
     });
     return texts;
 }

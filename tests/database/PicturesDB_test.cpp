@@ -9,6 +9,7 @@
 #include "dbcommon/DbPageScrambler.h"
 #include "dbcommon/PageCodec.h"
 #include "StoreFixture.h"
+#include "support/RaisedCode.h"
 #include "support/TestRoot.h"
 
 #include <QDir>
@@ -26,7 +27,7 @@ using sqlite3xx::SQLite3Database;
 
 namespace {
 
-const QString kNick = QStringLiteral("卖家Pictures");
+const QString kPicturesNick = QStringLiteral("卖家Pictures");
 
 SPictureRecord Picture(const QString& md5, int64_t id, const QString& date, const QString& newPath = QString()) {
     SPictureRecord record;
@@ -40,18 +41,9 @@ SPictureRecord Picture(const QString& md5, int64_t id, const QString& date, cons
     return record;
 }
 
-QString RaisedCode(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CXException& e) {
-        return e.Code;
-    }
-    return QString();
-}
-
 class PicturesDBTest : public testing::Test {
 protected:
-    void SetUp() override { store = std::make_unique<CPicturesDB>(kNick); }
+    void SetUp() override { store = std::make_unique<CPicturesDB>(kPicturesNick); }
 
     SQLite3Database& Main() { return store->Connections().Main(); }
     QStringList Md5s() {
@@ -71,23 +63,23 @@ protected:
 // ---- the file ----
 
 TEST_F(PicturesDBTest, ANewMapIsOneScrambledTableInTheMembersFolder) {
-    const QString path = GetPicturesDBPath(kNick);
-    EXPECT_EQ(path, CAppPathes::instance().GetUserFolder(kNick) + QStringLiteral("Pictures.db"));
-    EXPECT_TRUE(QFileInfo(CAppPathes::instance().GetUserImagesFolder(kNick)).isDir());
+    const QString path = GetPicturesDBPath(kPicturesNick);
+    EXPECT_EQ(path, CAppPathes::instance().GetUserFolder(kPicturesNick) + QStringLiteral("Pictures.db"));
+    EXPECT_TRUE(QFileInfo(CAppPathes::instance().GetUserImagesFolder(kPicturesNick)).isDir());
     EXPECT_EQ(TableNames(Main()), QStringList{QStringLiteral("pictures")});
     EXPECT_EQ(Main().Query(QStringLiteral("PRAGMA synchronous")).FieldAt(0).AsInt(), 0);
     EXPECT_EQ(Main().Query(QStringLiteral("PRAGMA cache_size")).FieldAt(0).AsInt(), 65536);
     store.reset();
     EXPECT_FALSE(ReadBytes(path).startsWith("SQLite format 3"));
 
-    store = std::make_unique<CPicturesDB>(kNick);  // an existing file is opened as it is
+    store = std::make_unique<CPicturesDB>(kPicturesNick);  // an existing file is opened as it is
     EXPECT_EQ(CountRows(Main(), QStringLiteral("pictures")), 0);
 }
 
 TEST(PicturesDB, AMapWithoutAMemberOpensNothingAndRefusesToWork) {
     CPicturesDB store{QString()};
     EXPECT_FALSE(store.Connections().Main().IsOpen());
-    EXPECT_EQ(RaisedCode([&] { store.InsertPic(Picture(QStringLiteral("A"), 1, QStringLiteral("2010-05-01"))); }),
+    EXPECT_EQ(test::RaisedCode([&] { store.InsertPic(Picture(QStringLiteral("A"), 1, QStringLiteral("2010-05-01"))); }),
               QStringLiteral("DBERR_DATABASE_OPEN"));
     EXPECT_FALSE(QDir(CAppPathes::instance().UsersFolder).exists());
 }
@@ -192,7 +184,7 @@ TEST_F(PicturesDBTest, TheCleanUpDropsRowsUnusedSinceTheDateAndCompactsTheFile) 
         store->InsertPic(record);
     }
     store->CommitTransaction();
-    const QString path = GetPicturesDBPath(kNick);
+    const QString path = GetPicturesDBPath(kPicturesNick);
     const qint64 before = QFileInfo(path).size();
 
     store->DeletePicSinceDate(QStringLiteral("2010-02-01"));

@@ -6,6 +6,7 @@
 
 #include "common/XException.h"
 #include "dbcommon/Sqlite3Database.h"
+#include "support/RaisedCode.h"
 #include "support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ const QString kInsert = QStringLiteral(
     "INSERT INTO Samples (Number, Big, Amount, Flag, Text, Bytes) VALUES (:Number, :Big, :Amount, "
     ":Flag, :Text, :Bytes)");
 
-SQLite3Database NewFile() {
+SQLite3Database NewSampleFile() {
     SQLite3Database db(test::NewTempFolder() + QStringLiteral("rows.db"));
     db.Exec(
         QStringLiteral("CREATE TABLE Samples (Number INTEGER, Big INTEGER, Amount REAL, Flag INTEGER, Text TEXT, "
@@ -78,19 +79,10 @@ void Insert(const SQLite3Database& db, const SSample& sample) {
     insert.Execute();
 }
 
-QString RaisedCode(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CXException& e) {
-        return e.Code;
-    }
-    return QString();
-}
-
 }  // namespace
 
 TEST(RowMapping, EveryKindOfFieldComesBackThroughBindAndBothReads) {
-    SQLite3Database db = NewFile();
+    SQLite3Database db = NewSampleFile();
     for (int n = 1; n <= 3; ++n)
         Insert(db, FullSample(n));
 
@@ -109,7 +101,7 @@ TEST(RowMapping, EveryKindOfFieldComesBackThroughBindAndBothReads) {
 }
 
 TEST(RowMapping, OnlyDeclaredParametersAreBoundAndTheOthersStayNull) {
-    SQLite3Database db = NewFile();
+    SQLite3Database db = NewSampleFile();
     SQLite3Statement insert = db.Prepare(QStringLiteral("INSERT INTO Samples (Text, Big) VALUES (:Text, :Big)"));
     SampleFields().Bind(FullSample(4), insert);
     insert.Execute();
@@ -133,7 +125,7 @@ TEST(RowMapping, OnlyDeclaredParametersAreBoundAndTheOthersStayNull) {
 }
 
 TEST(RowMapping, ARuleDecidesHowANameFindsItsColumnAndWhatAMissingColumnGives) {
-    SQLite3Database db = NewFile();
+    SQLite3Database db = NewSampleFile();
     Insert(db, FullSample(1));
     // NUMBER is spelled otherwise than the field, Text appears twice, Amount and Bytes are missing.
     const QString sql = QStringLiteral("SELECT Big, Number AS NUMBER, Flag, Text, 'second' AS Text FROM Samples");
@@ -177,7 +169,7 @@ TEST(RowMapping, ARuleDecidesHowANameFindsItsColumnAndWhatAMissingColumnGives) {
 }
 
 TEST(RowMapping, AReaderFindsTheColumnsOnceAndReadsEachRowIntoAFreshRecord) {
-    SQLite3Database db = NewFile();
+    SQLite3Database db = NewSampleFile();
     for (int n = 1; n <= 3; ++n)
         Insert(db, FullSample(n));
     // Columns in another order than the table's; Text is NULL in the second row only.
@@ -199,7 +191,7 @@ TEST(RowMapping, AReaderFindsTheColumnsOnceAndReadsEachRowIntoAFreshRecord) {
 }
 
 TEST(RowMapping, ColumnBindersAndStrictBindsRaiseForAParameterTheStatementLacks) {
-    SQLite3Database db = NewFile();
+    SQLite3Database db = NewSampleFile();
     const auto binders = SampleFields().ColumnBinders();
     QStringList names;
     for (const auto& [name, binder] : binders)
@@ -216,10 +208,11 @@ TEST(RowMapping, ColumnBindersAndStrictBindsRaiseForAParameterTheStatementLacks)
     } missing[] = {
         {u"Number", u"DBERR_BINDING_INT"}, {u"Big", u"DBERR_BINDING_INT64"}, {u"Amount", u"DBERR_BINDING_DOUBLE"}};
     for (const auto& m : missing) {
-        EXPECT_EQ(RaisedCode([&] { binders.at(QString::fromUtf16(m.Column))(update, sample); }),
+        EXPECT_EQ(test::RaisedCode([&] { binders.at(QString::fromUtf16(m.Column))(update, sample); }),
                   QString::fromUtf16(m.Code));
     }
-    EXPECT_EQ(RaisedCode([&] { SampleFields().BindRequired(sample, update); }), QStringLiteral("DBERR_BINDING_INT"));
+    EXPECT_EQ(test::RaisedCode([&] { SampleFields().BindRequired(sample, update); }),
+              QStringLiteral("DBERR_BINDING_INT"));
 
     SQLite3Statement insert = db.Prepare(kInsert);
     SampleFields().BindRequired(sample, insert);
@@ -239,7 +232,7 @@ TEST(RowMapping, ATableNamesCountsNarrowsAndVisitsItsFields) {
 
     const CFieldTable<SSample> picked = SampleFields().Pick({QStringLiteral("Text"), QStringLiteral("Number")});
     EXPECT_EQ(picked.Names(), (QStringList{QStringLiteral("Text"), QStringLiteral("Number")}));
-    SQLite3Database db = NewFile();
+    SQLite3Database db = NewSampleFile();
     Insert(db, FullSample(1));
     SSample read;
     picked.Read(read, db.Query(QStringLiteral("SELECT * FROM Samples")), {EColumnMatch::Exact, EMissingColumn::Zero});

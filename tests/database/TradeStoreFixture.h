@@ -10,6 +10,7 @@
 #include "dbcommon/DbPageScrambler.h"
 #include "dbcommon/PageCodec.h"
 #include "dbcommon/Sqlite3Database.h"
+#include "support/RaisedCode.h"
 #include "support/TestRoot.h"
 
 #include <QFile>
@@ -110,16 +111,6 @@ inline QStringList Column(const sqlite3xx::SQLite3Database& db, const QString& s
         query.NextRow();
     }
     return values;
-}
-
-// The code of the CXException `action` raises; empty when it raises none.
-inline QString RaisedCode(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CXException& e) {
-        return e.Code;
-    }
-    return QString();
 }
 
 }  // namespace test

@@ -57,7 +57,7 @@ void WriteSampleDatabase(const QString& path) {
     db.Vacuum();
 }
 
-int64_t Count(const SQLite3Database& db, const QString& sql) { return db.Query(sql).FieldAt(0).AsInt64(); }
+int64_t CountRows(const SQLite3Database& db, const QString& sql) { return db.Query(sql).FieldAt(0).AsInt64(); }
 
 TEST(PageCodecTest, TheLayerIsTheDefaultAndOffersNoWal) {
     SQLite3Database db(NewDbPath());
@@ -85,7 +85,7 @@ TEST(PageCodecTest, AScrambledFileIsThePlainFileScrambledAtItsOffsets) {
 
     // Read back under the scrambler.
     SQLite3Database db(scrambledPath);
-    EXPECT_EQ(Count(db, QStringLiteral("SELECT count(*) FROM Goods")), 2000);
+    EXPECT_EQ(CountRows(db, QStringLiteral("SELECT count(*) FROM Goods")), 2000);
     EXPECT_EQ(db.Query(QStringLiteral("PRAGMA integrity_check")).FieldAt(0).AsString(), QStringLiteral("ok"));
 }
 
@@ -122,7 +122,7 @@ TEST(PageCodecTest, SwitchingTheTransformReachesAConnectionAlreadyOpen) {
     ASSERT_TRUE(db.IsOpen());
 
     SetPageCodec(ScrambleDbPage);
-    EXPECT_EQ(Count(db, QStringLiteral("SELECT count(*) FROM t")), 1);
+    EXPECT_EQ(CountRows(db, QStringLiteral("SELECT count(*) FROM t")), 1);
     db.Exec(QStringLiteral("INSERT INTO t VALUES('second')"));
     db.Close();
 
@@ -130,7 +130,7 @@ TEST(PageCodecTest, SwitchingTheTransformReachesAConnectionAlreadyOpen) {
     EXPECT_FALSE(test::ReadBytes(path).contains(Stored(QStringLiteral("second"))));
     EXPECT_TRUE(Unscrambled(test::ReadBytes(path)).contains(Stored(QStringLiteral("second"))));
     SQLite3Database again(path);
-    EXPECT_EQ(Count(again, QStringLiteral("SELECT count(*) FROM t")), 2);
+    EXPECT_EQ(CountRows(again, QStringLiteral("SELECT count(*) FROM t")), 2);
 }
 
 TEST(PageCodecTest, AHotJournalLeftByACrashRollsBackUnderTheScrambler) {
@@ -156,7 +156,7 @@ TEST(PageCodecTest, AHotJournalLeftByACrashRollsBackUnderTheScrambler) {
     ASSERT_TRUE(Unscrambled(test::ReadBytes(crashed)).contains(Stored(QStringLiteral("changed original"))));
 
     SQLite3Database recovered(crashed);
-    EXPECT_EQ(Count(recovered, QStringLiteral("SELECT count(*) FROM t WHERE v LIKE 'original%'")), 3000);
+    EXPECT_EQ(CountRows(recovered, QStringLiteral("SELECT count(*) FROM t WHERE v LIKE 'original%'")), 3000);
     EXPECT_EQ(recovered.Query(QStringLiteral("PRAGMA integrity_check")).FieldAt(0).AsString(), QStringLiteral("ok"));
 }
 

@@ -47,7 +47,7 @@ protected:
     }
 };
 
-const std::vector<uint32_t> kThreePauses = {kHttpRetryPauseMs, kHttpRetryPauseMs, kHttpRetryPauseMs};
+const std::vector<uint32_t> kThreeRetryPauses = {kHttpRetryPauseMs, kHttpRetryPauseMs, kHttpRetryPauseMs};
 
 enum class ECall { Get, Post, Download };
 
@@ -181,7 +181,7 @@ TEST_F(HttpOpHostileTest, AnAnswerCutOffIsAFailureNotAShortBody) {
             EXPECT_EQ(status, -1) << c.name << " " << CallName(call);
             EXPECT_TRUE(response.isEmpty()) << c.name << " " << CallName(call);
             EXPECT_EQ(server.RequestCount(), 3u) << c.name << " " << CallName(call);
-            EXPECT_EQ(nettest::Pauses(), kThreePauses) << c.name << " " << CallName(call);
+            EXPECT_EQ(nettest::Pauses(), kThreeRetryPauses) << c.name << " " << CallName(call);
         }
     }
 }

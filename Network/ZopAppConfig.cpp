@@ -1,0 +1,3 @@
+#include "Network/ZopAppConfig.h"
+
+QUILLMATE_SETTINGS_HOLDERS_INSTANTIATE(CZopAppConfig);
