@@ -179,7 +179,10 @@ public:
     // Deletes the rows and returns their ClientIds; their pictures, videos and SKUs are the caller's.
     QStringList DeleteGoods(const std::vector<int64_t>& rowIds);
     void MoveGoods(const std::vector<int64_t>& rowIds, const QString& groupId);
+    // After a move that must upload the goods' pictures (and videos) again: their rows go back to state 2
+    // without marketplace ids.
     void ChangePic4MoveGoods(const std::vector<int64_t>& rowIds);
+    void ChangeVideo4MoveGoods(const std::vector<int64_t>& rowIds);
     void SetGoodsSyncStatus(const std::vector<int64_t>& rowIds, int32_t status);
     void SetGoodsServerId(const std::vector<int64_t>& rowIds, const QString& serverId, int64_t numberId);
     void SetGoodsUploadResult(int64_t rowId, bool fileInUploadGroup, const QString& message);
@@ -234,7 +237,7 @@ public:
     int32_t GetSkuCountByGoodsId(const QString& goodsId);
     void UpdateOrInsertSkuUnit(const SSkuUnit& sku);
     // Deletes every SKU row of each goods, in one transaction. A failure rolls the whole call back and is
-    // then raised to the caller.
+    // then raised to the caller. Inside a transaction of the caller it is a savepoint of that transaction.
     void DeleteSkuUnits(const QStringList& goodsIds);
     // Replaces every SKU row of the goods by the given rows (each stored as it is, a replace on goods and
     // combination) as one whole: a failure keeps the goods' earlier rows and is raised to the caller.

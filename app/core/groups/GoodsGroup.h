@@ -161,8 +161,19 @@ private:
     void ReadRowIds();
     // Removes the row ids from the list; the number removed.
     int32_t RemoveFromList(const std::vector<int64_t>& rowIds);
+    // Whether goods leaving this group leave the OnlineSelling family (this is OnlineSelling or a view).
+    bool InOnlineSellingFamily() const;
+    // Reads the lists of OnlineSelling and its views, so that they can tell which rows they list before
+    // the store changes.
+    void ReadOnlineSellingLists();
     // The goods leave OnlineSelling and every shop-category view that lists them.
     void LeaveOnlineSellingFamily(const std::vector<int64_t>& rowIds);
+    // Every goods directly in the group as the store has them (a view: its list).
+    std::vector<int64_t> OwnGoodsRowIds();
+    // Moves the rows (given in their order) into the target (see MoveGoodsTo).
+    void MoveRows(const std::vector<int64_t>& rowIds, CGoodsGroup* target);
+    // The target as a group of this group's tree that can take goods; null otherwise.
+    CGoodsGroup* MoveTarget(IGoodsGroup* target) const;
     // Appends new goods to the list and counts them up the ancestors.
     void AppendNewGoods(const std::vector<int64_t>& rowIds);
     // Stores a copy of `source` as a new goods of the group with copies of its pictures, SKUs and videos;

@@ -55,7 +55,10 @@ public:
     // Destroys the group object of the id; its pointer must not be used afterwards.
     void RemoveGroup(const QString& id);
 
-    // The shop category mirrored by a shop-category view; 0 when none.
+    // The member the groups belong to: the one given at construction, else the logged-in member; null
+    // when there is neither.
+    ILoginedUser* GetMember() const;
+    // The shop category mirrored by a shop-category view; 0 when none (or without a member).
     int64_t GetShopCategoryIdOfGroup(const QString& groupId) const;
 
 private:
