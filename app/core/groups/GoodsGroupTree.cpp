@@ -221,7 +221,7 @@ void CGoodsGroup::SetFlags(int32_t flags) {
 
 int32_t CGoodsGroup::GetFlags() const { return m_row.Flags; }
 
-bool CGoodsGroup::IsUserStoreGroup() const { return (m_row.Flags & kUserStore) != 0; }
+bool CGoodsGroup::IsUserStoreGroup() const { return (GetFlags() & kUserStore) != 0; }
 
 int64_t CGoodsGroup::ShopCategoryId() const { return m_manager ? m_manager->GetShopCategoryIdOfGroup(m_row.Id) : 0; }
 
