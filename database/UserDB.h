@@ -237,7 +237,7 @@ public:
     int32_t GetSkuCountByGoodsId(const QString& goodsId);
     void UpdateOrInsertSkuUnit(const SSkuUnit& sku);
     // Deletes every SKU row of each goods, in one transaction. A failure rolls the whole call back and is
-    // then raised to the caller. Inside a transaction of the caller it is a savepoint of that transaction.
+    // then raised to the caller.
     void DeleteSkuUnits(const QStringList& goodsIds);
     // Replaces every SKU row of the goods by the given rows (each stored as it is, a replace on goods and
     // combination) as one whole: a failure keeps the goods' earlier rows and is raised to the caller.

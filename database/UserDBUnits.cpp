@@ -145,23 +145,27 @@ void CUserDB::DeleteAnPicByIndexAndType(const QString& goodsId, int32_t picIndex
 
 void CUserDB::RunPerGoodsInTransaction(const QStringList& goodsIds, const std::vector<QString>& sqls, bool bindFirst) {
     SQLite3Database db = GetThreadConnection();
-    // Nothing of the call stays when it fails, and the caller learns that nothing was deleted; inside a
-    // transaction of the caller (a goods deletion with its rows) this is a savepoint of it.
-    CStoreTransaction transaction(db);
-    for (const QString& goodsId : goodsIds) {
-        for (const QString& sql : sqls) {
-            auto statement = Keep(sql);
-            if (bindFirst) {
-                statement.ParamAt(1).BindString(goodsId);
-            } else {
-                SSkuUnit sku;
-                sku.GoodsId = goodsId;
-                SkuUnitFields().Bind(sku, statement);
+    db.BeginTransaction();
+    try {
+        for (const QString& goodsId : goodsIds) {
+            for (const QString& sql : sqls) {
+                auto statement = Keep(sql);
+                if (bindFirst) {
+                    statement.ParamAt(1).BindString(goodsId);
+                } else {
+                    SSkuUnit sku;
+                    sku.GoodsId = goodsId;
+                    SkuUnitFields().Bind(sku, statement);
+                }
+                statement.Execute();
             }
-            statement.Execute();
         }
+        db.CommitTransaction();
+    } catch (const CXException&) {
+        // Nothing of the call stays, and the caller learns that nothing was deleted.
+        db.RollbackTransaction();
+        throw;
     }
-    transaction.Commit();
 }
 
 void CUserDB::DeletePicUnits(const QStringList& goodsIds) {

@@ -188,7 +188,10 @@ std::vector<int64_t> CGoodsGroup::DeleteGoodsRows(const std::vector<int64_t>& ro
         const QStringList clientIds = Store().DeleteGoods(deleted);
         pictureNames = DeletePicRows(clientIds);
         previewNames = DeleteVideoRows(clientIds);
-        Store().DeleteSkuUnits(clientIds);
+        // Per goods: the store's deletion of many goods' SKUs opens a transaction of its own, which it
+        // cannot inside this one; the replace by nothing is a savepoint of it.
+        for (const QString& clientId : clientIds)
+            Store().ReplaceSkuUnits(clientId, {});
         transaction.Commit();
     }
     // Files only once the rows are gone for good: a rolled-back deletion still names them.
