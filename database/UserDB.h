@@ -179,7 +179,10 @@ public:
     // Deletes the rows and returns their ClientIds; their pictures, videos and SKUs are the caller's.
     QStringList DeleteGoods(const std::vector<int64_t>& rowIds);
     void MoveGoods(const std::vector<int64_t>& rowIds, const QString& groupId);
+    // After a move that must upload the goods' pictures (and videos) again: their rows go back to state 2
+    // without marketplace ids.
     void ChangePic4MoveGoods(const std::vector<int64_t>& rowIds);
+    void ChangeVideo4MoveGoods(const std::vector<int64_t>& rowIds);
     void SetGoodsSyncStatus(const std::vector<int64_t>& rowIds, int32_t status);
     void SetGoodsServerId(const std::vector<int64_t>& rowIds, const QString& serverId, int64_t numberId);
     void SetGoodsUploadResult(int64_t rowId, bool fileInUploadGroup, const QString& message);

@@ -343,6 +343,10 @@ void CUserDB::ChangePic4MoveGoods(const std::vector<int64_t>& rowIds) {
     GetThreadConnection().Prepare(FillIdList(*GetDatabaseCfg(), T::GoodsSqls_ChangePic4MoveGoods, rowIds)).Execute();
 }
 
+void CUserDB::ChangeVideo4MoveGoods(const std::vector<int64_t>& rowIds) {
+    GetThreadConnection().Prepare(FillIdList(*GetDatabaseCfg(), T::GoodsSqls_ChangeVideo4MoveGoods, rowIds)).Execute();
+}
+
 void CUserDB::SetGoodsSyncStatus(const std::vector<int64_t>& rowIds, int32_t status) {
     SQLite3Statement statement =
         GetThreadConnection().Prepare(FillIdList(*GetDatabaseCfg(), T::GoodsSqls_SetGoodsSyncStatus, rowIds));

@@ -9,10 +9,18 @@
 
 #include "database/UserDB.h"
 
+#include <cstdint>
+
+class IGoodsGroup;
+
 class ILoginedUser : public IMemberHooks {
 public:
     // The member's goods store; null while none is open.
     CUserDB* GetUserDB() override = 0;
+    // The built-in group that holds the search results (type 9); null while no group tree is loaded.
+    virtual IGoodsGroup* GetQueryItemGroup() = 0;
+    // The shop category mirrored by a goods group under OnlineSelling; 0 when none.
+    virtual int64_t GetShopCategoryIdOfGroup(const QString& groupId) = 0;
     ~ILoginedUser() override = default;
 };
 

@@ -8,6 +8,7 @@
 #include "app/core/UserCenter.h"
 #include "common/XException.h"
 #include "database/UserDB.h"
+#include "tests/app/WorkspaceMember.h"
 #include "tests/database/GoodsStoreFixture.h"
 
 #include <QtEndian>
@@ -20,9 +21,6 @@
 #include <vector>
 
 namespace test {
-
-// The member logged in for the length of a test, installed as the workspace's user centre.
-using LoggedInWorkspaceMember = TLoggedInMember<ILoginedUser, IUserCenter, CUserDB, &InstallUserCenter>;
 
 constexpr int64_t kClothing = 50012345678LL;  // above 32 bits
 constexpr int64_t kShoes = 50099999999LL;

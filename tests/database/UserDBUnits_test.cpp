@@ -408,3 +408,38 @@ TEST(UserDBUnitsUpgraded, AnEmptyVerticalMarketTextReadsAsZero) {
     store->GetThreadConnection().Exec(QStringLiteral("UPDATE UserInfo SET VerticalMarket = '3'"));
     EXPECT_EQ(store->GetVerticalMarket(QStringLiteral("seller")), 3);
 }
+
+TEST_F(UserDBUnits, MovedGoodsHaveTheirPicturesAndVideosUploadedAgain) {
+    SGoodsRecord moved;
+    SGoodsRecord stays;
+    const int64_t movedRow = store->InsertGoods(store->GetSpecialGroupId(2), moved);
+    store->InsertGoods(store->GetSpecialGroupId(2), stays);
+    for (const QString& goods : {moved.ClientId, stays.ClientId}) {
+        SPicUnit picture =
+            Picture(goods, goods + QStringLiteral("-P"), 0, 0, QStringLiteral("p"), QStringLiteral("S1"));
+        picture.ImgStatus = 1;
+        store->UpdateOrInsertPicUnit(picture);
+        SVideoUnit video;
+        video.GoodsId = goods;
+        video.VideoClientId = goods + QStringLiteral("-V");
+        video.VideoServerId = 4242;
+        video.VideoStatus = 1;
+        store->UpdateOrInsertVideoUnit(video);
+    }
+    store->ChangePic4MoveGoods({movedRow});
+    store->ChangeVideo4MoveGoods({movedRow});
+
+    EXPECT_EQ(Pictures(moved.ClientId).front().ImgStatus, 2);
+    EXPECT_TRUE(Pictures(moved.ClientId).front().PicServerId.isEmpty());
+    EXPECT_EQ(Pictures(stays.ClientId).front().ImgStatus, 1);
+    std::vector<SVideoUnit> videos;
+    store->GetVideoUnits(moved.ClientId, videos);
+    ASSERT_EQ(videos.size(), 1u);
+    EXPECT_EQ(videos[0].VideoStatus, 2);
+    EXPECT_EQ(videos[0].VideoServerId, 0);
+    videos.clear();
+    store->GetVideoUnits(stays.ClientId, videos);
+    ASSERT_EQ(videos.size(), 1u);
+    EXPECT_EQ(videos[0].VideoStatus, 1);
+    EXPECT_EQ(videos[0].VideoServerId, 4242);
+}
