@@ -72,8 +72,8 @@ QString CLoginedUser::BuildShopCategoryGroups() {
         // The store is back as it was; the groups and maps in memory are read from it again. The
         // caller hears of the failure that stopped the rebuild, not of one while reading back.
         try {
+            LoadShopCategoryMap();  // first: the views count their goods by it when the tree loads
             ReloadGoodsGroups();
-            LoadShopCategoryMap();
         } catch (...) {
         }
         throw;
