@@ -66,9 +66,9 @@
 
 // The member that holds a key; its type is the key's kind.
 template <class Record>
-using SettingMember = std::variant<QString Record::*, int32_t Record::*, uint32_t Record::*, int64_t Record::*,
-                                   bool Record::*, std::atomic<int32_t> Record::*, QStringList Record::*,
-                                   NumberList Record::*>;
+using SettingMember =
+    std::variant<QString Record::*, int32_t Record::*, uint32_t Record::*, int64_t Record::*, bool Record::*,
+                 std::atomic<int32_t> Record::*, QStringList Record::*, NumberList Record::*>;
 
 template <class Record>
 struct SSettingKey {

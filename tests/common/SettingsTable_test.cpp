@@ -137,10 +137,10 @@ struct SListed {
     } History;
 
     static constexpr auto SettingsSections() {
-        return std::tuple{KeySection(u"History", &SListed::History,
-                                     std::array{SettingKey(u"Titles", &SHistory::Titles),
-                                                SettingKey(u"Ids", &SHistory::Ids),
-                                                SettingKey(u"Plain", &SHistory::Plain)})};
+        return std::tuple{
+            KeySection(u"History", &SListed::History,
+                       std::array{SettingKey(u"Titles", &SHistory::Titles), SettingKey(u"Ids", &SHistory::Ids),
+                                  SettingKey(u"Plain", &SHistory::Plain)})};
     }
 };
 
