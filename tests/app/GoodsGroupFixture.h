@@ -33,7 +33,8 @@ protected:
         Reload();
     }
     void TearDown() override {
-        ClearQueryGoodsGroups();
+        if (manager)
+            ClearQueryGoodsGroups();
         manager.reset();
         member.reset();
         store.reset();

@@ -169,3 +169,16 @@ TEST_F(QueryGoodsGroup, DeleteOwnGoodsHidesTheResultsWithoutDeletingGoods) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryGoodsGroup, ReloadingOrDestroyingTheTreeDropsTheResultsThatPointIntoIt) {
+    GetQueryGoodsGroup(Stock()->GetId()).SetQueryRecord(Stock());
+    manager->Load();
+    EXPECT_EQ(FindQueryGoodsGroup(Stock()->GetId()), nullptr);
+    GetQueryGoodsGroup(Stock()->GetId()).SetQueryRecord(Stock());
+    manager.reset();
+    EXPECT_EQ(FindQueryGoodsGroup(QStringLiteral("F023472AB03F4907B3BDED9E12263BB0")), nullptr);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "app/core/groups/GoodsGroupMgr.h"
 
 #include "app/core/UserCenter.h"
+#include "app/core/groups/QueryGoodsGroup.h"
 #include "database/UserDB.h"
 
 #include <deque>
@@ -11,9 +12,11 @@ using namespace goodsgroup;
 
 CGoodsGroupMgr::CGoodsGroupMgr(CUserDB& store, ILoginedUser* member) : m_store(store), m_member(member) {}
 
-CGoodsGroupMgr::~CGoodsGroupMgr() = default;
+CGoodsGroupMgr::~CGoodsGroupMgr() { ForgetQueryGoodsGroups(); }
 
 void CGoodsGroupMgr::Load() {
+    // Search results point into the groups about to go.
+    ForgetQueryGoodsGroups();
     m_root = nullptr;
     m_groups.clear();
     m_root = GetOrCreateGroup(QString());

@@ -211,3 +211,5 @@ void ClearQueryGoodsGroups() {
         queryItem->AddTotalGoodsCount(-queryItem->GetTotalGoodsCount());
     Registry().clear();
 }
+
+void ForgetQueryGoodsGroups() { Registry().clear(); }

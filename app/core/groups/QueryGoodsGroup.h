@@ -6,8 +6,9 @@
 //
 // Result groups live in a process-wide registry keyed by the id of their searched group, so that a new
 // search over the same group reuses its result group and deleting the searched group's goods drops its
-// results. The registry holds pointers to real groups: it is cleared before the member's group tree is
-// reloaded or closed, and before a new search. UI thread only.
+// results. The registry holds pointers to real groups: the find dialog clears it before a new search, and
+// the group manager drops every result group when it reloads or destroys the tree they point into.
+// UI thread only.
 
 #include "app/core/groups/GoodsGroup.h"
 
@@ -87,3 +88,6 @@ CQueryGoodsGroup& GetQueryGoodsGroup(const QString& searchedGroupId);
 CQueryGoodsGroup* FindQueryGoodsGroup(const QString& searchedGroupId);
 // Lowers the QueryItem group's total to 0 and destroys every result group.
 void ClearQueryGoodsGroups();
+// Destroys every result group without touching any other group: the group tree they point into is being
+// rebuilt or destroyed (the group manager calls it), so no result group may outlive it.
+void ForgetQueryGoodsGroups();
