@@ -100,6 +100,32 @@ void LoadKeyBool(const CIniSection* section, const QString& key, bool& field) {
         field = value == 1;
 }
 
+// The lines of one key in file order: duplicates follow the first one of their name.
+template <class Visit>
+void ForEachKeyLine(const CIniSection* section, const QString& key, Visit&& visit) {
+    for (const CIniKey* line = CIniNode::FindKey(section, key); line && line->Name() == key;
+         line = CIniNode::NextKey(line))
+        visit(line->value);
+}
+
+void LoadKeyTextList(const CIniSection* section, const QString& key, QStringList& field) {
+    if (!CIniNode::FindKey(section, key))
+        return;
+    field.clear();
+    ForEachKeyLine(section, key, [&](const QString& value) { field.append(UpToNul(value)); });
+}
+
+void LoadKeyNumberList(const CIniSection* section, const QString& key, NumberList& field) {
+    if (!CIniNode::FindKey(section, key))
+        return;
+    field.clear();
+    ForEachKeyLine(section, key, [&](const QString& value) {
+        int64_t number = 0;
+        if (ParseKeyNumber(value, number))
+            field.push_back(number);
+    });
+}
+
 void LoadSectionMap(const CIniNode& document, const QString& section, TextMap& field) {
     const CIniSection* found = document.FindSection(section);
     if (!found)
@@ -123,9 +149,13 @@ void LoadSectionIntMap(const CIniNode& document, const QString& section, TextInt
 }
 
 CIniKeyRef CIniSectionRef::Key(const QString& name) {
+    Create();
+    return CIniKeyRef(m_section, name);
+}
+
+void CIniSectionRef::Create() {
     if (!m_section)
         m_section = m_document->AddSection(m_name);
-    return CIniKeyRef(m_section, name);
 }
 
 void SaveKeyString(CIniSectionRef& section, const QString& key, const QString& field) {
@@ -139,6 +169,14 @@ void SaveKeyNumber(CIniSectionRef& section, const QString& key, int64_t field) {
 }
 void SaveKeyBool(CIniSectionRef& section, const QString& key, bool field) {
     section.Key(key).SetValue(field ? QStringLiteral("1") : QStringLiteral("0"));
+}
+void SaveKeyTextList(CIniSectionRef& section, const QString& key, const QStringList& field) {
+    for (const QString& value : field)
+        section.Key(key).SetValue(value);
+}
+void SaveKeyNumberList(CIniSectionRef& section, const QString& key, const NumberList& field) {
+    for (const int64_t value : field)
+        section.Key(key).SetValue(IntToText(value));
 }
 void SaveSectionMap(CIniSectionRef& section, const TextMap& field) {
     for (const auto& [name, value] : field)

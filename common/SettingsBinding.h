@@ -6,9 +6,11 @@
 #include "common/IniNode.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 // ---- Numbers as the settings files write them ----
 
@@ -31,6 +33,13 @@ void LoadKeyInt(const CIniSection* section, const QString& key, int32_t& field);
 void LoadKeyNumber(const CIniSection* section, const QString& key, int64_t& field);
 void LoadKeyUInt(const CIniSection* section, const QString& key, uint32_t& field);
 void LoadKeyBool(const CIniSection* section, const QString& key, bool& field);
+
+// Lists stand once per element as repeated lines of their key. Every line of the key, in file order,
+// replaces the list; a section without the key leaves it as it was. A line of a number list that is not
+// a number is passed over.
+using NumberList = std::vector<int64_t>;
+void LoadKeyTextList(const CIniSection* section, const QString& key, QStringList& field);
+void LoadKeyNumberList(const CIniSection* section, const QString& key, NumberList& field);
 
 using TextMap = std::map<QString, QString>;
 using TextIntMap = std::map<QString, int32_t>;
@@ -57,6 +66,8 @@ class CIniSectionRef {
 public:
     CIniSectionRef(CIniNode& document, const QString& name) : m_document(&document), m_name(name) {}
     CIniKeyRef Key(const QString& name);
+    // Creates the section now: a section of keys stands in the file also when its lists are all empty.
+    void Create();
     const QString& Name() const { return m_name; }
 
 private:
@@ -83,6 +94,9 @@ void SaveKeyString(CIniSectionRef& section, const QString& key, const QString& f
 void SaveKeyInt(CIniSectionRef& section, const QString& key, uint32_t field);    // unsigned fields
 void SaveKeyNumber(CIniSectionRef& section, const QString& key, int64_t field);  // signed fields
 void SaveKeyBool(CIniSectionRef& section, const QString& key, bool field);
+// One line of the key per element, in list order (numbers in signed decimal); an empty list writes none.
+void SaveKeyTextList(CIniSectionRef& section, const QString& key, const QStringList& field);
+void SaveKeyNumberList(CIniSectionRef& section, const QString& key, const NumberList& field);
 // One key per entry; an empty map writes nothing, so its section does not appear.
 void SaveSectionMap(CIniSectionRef& section, const TextMap& field);
 

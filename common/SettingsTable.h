@@ -41,6 +41,8 @@
 //   SETTINGS_BOOL(group, key, value, ...)       "0" or "1"
 //   SETTINGS_SHARED_INT(group, key, value, ...) a signed 32-bit number that other threads read while it
 //                                               may change (std::atomic)
+//   SETTINGS_TEXT_LIST(group, key, ...)         texts, one key line each (empty when built in)
+//   SETTINGS_NUMBER_LIST(group, key, ...)       signed 64-bit numbers, one key line each (empty when built in)
 // `group` is the key's section; in a record table (the keys of one section, named by its owner) it is a
 // label of the table's own. Arguments after the value are the table's own too: the description keeps
 // them as the key's tag text ("ZopMethod"), and a table's own expansion may read them.
@@ -48,6 +50,7 @@
 #include "common/SettingsBinding.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
@@ -63,8 +66,9 @@
 
 // The member that holds a key; its type is the key's kind.
 template <class Record>
-using SettingMember = std::variant<QString Record::*, int32_t Record::*, uint32_t Record::*, int64_t Record::*,
-                                   bool Record::*, std::atomic<int32_t> Record::*>;
+using SettingMember =
+    std::variant<QString Record::*, int32_t Record::*, uint32_t Record::*, int64_t Record::*, bool Record::*,
+                 std::atomic<int32_t> Record::*, QStringList Record::*, NumberList Record::*>;
 
 template <class Record>
 struct SSettingKey {
@@ -248,6 +252,12 @@ inline void LoadValue(const CIniSection* section, const QString& key, std::atomi
     LoadKeyInt(section, key, value);
     field.store(value);
 }
+inline void LoadValue(const CIniSection* section, const QString& key, QStringList& field) {
+    LoadKeyTextList(section, key, field);
+}
+inline void LoadValue(const CIniSection* section, const QString& key, NumberList& field) {
+    LoadKeyNumberList(section, key, field);
+}
 
 inline void SaveValue(CIniSectionRef& section, const QString& key, const QString& field) {
     SaveKeyString(section, key, field);
@@ -262,6 +272,12 @@ inline void SaveValue(CIniSectionRef& section, const QString& key, uint32_t fiel
 inline void SaveValue(CIniSectionRef& section, const QString& key, bool field) { SaveKeyBool(section, key, field); }
 inline void SaveValue(CIniSectionRef& section, const QString& key, const std::atomic<int32_t>& field) {
     SaveKeyNumber(section, key, field.load());
+}
+inline void SaveValue(CIniSectionRef& section, const QString& key, const QStringList& field) {
+    SaveKeyTextList(section, key, field);
+}
+inline void SaveValue(CIniSectionRef& section, const QString& key, const NumberList& field) {
+    SaveKeyNumberList(section, key, field);
 }
 
 template <class Owner, class Content, std::size_t N>
@@ -299,6 +315,7 @@ void SaveSection(CIniWriter& writer, const SSettingSection<Owner, Content, N>& s
     } else {
         if (section.kind == ESettingSection::BuiltIn)
             return;
+        written.Create();
         for (const SSettingKey<Content>& key : section.keys)
             std::visit([&](auto member) { SaveValue(written, NameText(key.name), content.*member); }, key.member);
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -123,4 +124,82 @@ TEST(SettingsTable, RecordKeysAreListedInTableOrder) {
     std::vector<std::string> names;
     ForEachRecordKey(record, [&](const SSettingKey<SRecord>& key, const auto&) { names.push_back(Name(key.name)); });
     EXPECT_EQ(names, (std::vector<std::string>{"First", "Second"}));
+}
+
+namespace {
+
+// Lists of both kinds beside a plain key.
+struct SListed {
+    struct SHistory {
+        QStringList Titles;
+        NumberList Ids = {5};
+        QString Plain = QStringLiteral("p");
+    } History;
+
+    static constexpr auto SettingsSections() {
+        return std::tuple{
+            KeySection(u"History", &SListed::History,
+                       std::array{SettingKey(u"Titles", &SHistory::Titles), SettingKey(u"Ids", &SHistory::Ids),
+                                  SettingKey(u"Plain", &SHistory::Plain)})};
+    }
+};
+
+// A section of nothing but a list.
+struct SOnlyLists {
+    struct SHistory {
+        QStringList Titles;
+    } History;
+
+    static constexpr auto SettingsSections() {
+        return std::tuple{
+            KeySection(u"History", &SOnlyLists::History, std::array{SettingKey(u"Titles", &SHistory::Titles)})};
+    }
+};
+
+}  // namespace
+
+TEST(SettingsTable, ListsAreRepeatedKeyLinesInListOrder) {
+    SListed listed;
+    listed.History.Titles = {QStringLiteral("夏装"), QStringLiteral("a;b"), QStringLiteral("春装")};
+    listed.History.Ids = {50012345678LL, -3, 0};
+    CIniNode document;
+    SaveSettings(document, listed);
+    EXPECT_EQ(document.Text(), QStringLiteral("[History]\r\nIds=50012345678\r\nIds=-3\r\nIds=0\r\nPlain=p\r\n"
+                                              "Titles=夏装\r\nTitles=a\\;b\r\nTitles=春装\r\n\r\n"));
+
+    SListed read;
+    LoadSettings(CIniNode(document.Text()), read);
+    EXPECT_EQ(read.History.Titles, listed.History.Titles);
+    EXPECT_EQ(read.History.Ids, listed.History.Ids);
+}
+
+TEST(SettingsTable, ListReadingTakesEveryLineOfItsKeyOrKeepsTheListWithoutOne) {
+    struct SCase {
+        const char* text;
+        QStringList titles;
+        NumberList ids;
+    };
+    const SCase cases[] = {
+        // Lines of one key wherever they stand in the section, in file order; a line that is no number
+        // is passed over.
+        {"[History]\r\nTitles=b\r\nIds=7\r\nPlain=x\r\nTitles=a\r\nIds=x\r\nIds=-9223372036854775808\r\n",
+         {QStringLiteral("b"), QStringLiteral("a")},
+         {7, INT64_MIN}},
+        // No line of a key: the list keeps what it held.
+        {"[History]\r\nPlain=x\r\n", {}, {5}},
+        // An empty value is one empty element.
+        {"[History]\r\nTitles=\r\n", {QString()}, {5}},
+    };
+    for (const SCase& c : cases) {
+        SListed read;
+        LoadSettings(CIniNode(QString::fromUtf8(c.text)), read);
+        EXPECT_EQ(read.History.Titles, c.titles) << c.text;
+        EXPECT_EQ(read.History.Ids, c.ids) << c.text;
+    }
+}
+
+TEST(SettingsTable, AKeySectionIsWrittenAlsoWhenItsListsAreEmpty) {
+    CIniNode document;
+    SaveSettings(document, SOnlyLists{});
+    EXPECT_EQ(document.Text(), QStringLiteral("[History]\r\n\r\n"));
 }

@@ -1,0 +1,29 @@
+#pragma once
+// The member's own settings, "UserCfg.ini" in the member's folder: the waybill sender, the rating text,
+// the histories of the editor and the find dialog, the times of the reference-data, advertisement,
+// updater and trade downloads, and the brand property.
+//
+// Only the logged-in user loads and saves it (app/core/LoginedUser.h): loaded when the user object is
+// made, saved when its data are closed. Everybody else changes the fields of the object the logged-in
+// user hands out, in place, on the UI thread; the changes reach the file at the next save. Keys absent
+// from the file keep their built-in values, and a missing or unreadable file leaves all of them.
+
+#include "common/ConfigHolder.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class CUserConfig {
+public:
+    // One record per section, one member per key, named like the key; lists as repeated key lines.
+#define SETTINGS_TABLE "app/core/UserConfigTable.inc"
+#include "common/SettingsSections.inc"
+#undef SETTINGS_TABLE
+
+    static constexpr auto SettingsSections() { return TableSections<CUserConfig>(); }
+};
+
+// "UserCfg.ini" in the member's folder under Users.
+QString GetUserConfigPath(const QString& nick);
