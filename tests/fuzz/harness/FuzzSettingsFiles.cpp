@@ -9,6 +9,7 @@
 #include "FuzzSupport.h"
 
 #include "Network/ZopAppConfig.h"
+#include "app/core/UserConfig.h"
 #include "common/CommonConfiguration.h"
 #include "common/ErrorMsgs.h"
 #include "common/GuiConfig.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-using FieldValue = std::variant<QString, int64_t, bool, TextMap, TextIntMap>;
+using FieldValue = std::variant<QString, int64_t, bool, TextMap, TextIntMap, QStringList, NumberList>;
 
 QString UpToNul(const QString& value) {
     const qsizetype nul = value.indexOf(QChar(u'\0'));
@@ -73,7 +74,8 @@ public:
     void Section(const QString&, bool) {}
     template <class Field>
     void Key(const QString&, Field& field) {
-        if constexpr (std::is_same_v<Field, QString> || std::is_same_v<Field, bool>)
+        if constexpr (std::is_same_v<Field, QString> || std::is_same_v<Field, bool> ||
+                      std::is_same_v<Field, QStringList> || std::is_same_v<Field, NumberList>)
             values.push_back(field);
         else if constexpr (std::is_same_v<Field, std::atomic<int32_t>>)
             values.push_back(int64_t(field.load()));
@@ -108,6 +110,28 @@ public:
             FUZZ_CHECK(field == expected, "text field " + where.toStdString() + " holds " +
                                               FuzzQuote(field.toStdString()) + ", not " +
                                               FuzzQuote(expected.toStdString()));
+        } else if constexpr (std::is_same_v<Field, QStringList>) {
+            // Every line of the key, in file order, replaces the list.
+            QStringList expected = std::get<QStringList>(builtIn);
+            if (key) {
+                expected.clear();
+                for (const CIniKey* line = key; line && line->Name() == name; line = CIniNode::NextKey(line))
+                    expected.append(UpToNul(line->value));
+            }
+            FUZZ_CHECK(field == expected, "text list " + where.toStdString() + " is not every line of its key");
+        } else if constexpr (std::is_same_v<Field, NumberList>) {
+            // The same, passing over a line that is not a number.
+            NumberList expected = std::get<NumberList>(builtIn);
+            if (key) {
+                expected.clear();
+                for (const CIniKey* line = key; line && line->Name() == name; line = CIniNode::NextKey(line)) {
+                    CheckNumberReader<int64_t>(line->value);
+                    int64_t number = 0;
+                    if (ParseKeyNumber(line->value, number))
+                        expected.push_back(number);
+                }
+            }
+            FUZZ_CHECK(field == expected, "number list " + where.toStdString() + " is not every number line of its key");
         } else if constexpr (std::is_same_v<Field, bool>) {
             bool expected = std::get<bool>(builtIn);
             int32_t number = 0;
@@ -307,10 +331,12 @@ int FuzzSettingsFiles(const uint8_t* data, size_t size) {
     CheckStructure<CZVClientConfig>("zvclient.ini", path, document);
     CheckStructure<CZopAppConfig>("ZopApp.ini", path, document);
     CheckStructure<CDatabaseCfg>("Database.ini", path, document);
+    CheckStructure<CUserConfig>("UserCfg.ini", path, document);
 
     CheckWrittenBack<CCommonConfiguration>("common.ini", path, document);
     CheckWrittenBack<CErrorMsgs>("error messages", path, document);
     CheckWrittenBack<CMainLanguage>("MainLang.ini", path, document);
     CheckWrittenBack<CZVClientConfig>("zvclient.ini", path, document);
+    CheckWrittenBack<CUserConfig>("UserCfg.ini", path, document);
     return 0;
 }
