@@ -131,7 +131,8 @@ public:
                         expected.push_back(number);
                 }
             }
-            FUZZ_CHECK(field == expected, "number list " + where.toStdString() + " is not every number line of its key");
+            FUZZ_CHECK(field == expected,
+                       "number list " + where.toStdString() + " is not every number line of its key");
         } else if constexpr (std::is_same_v<Field, bool>) {
             bool expected = std::get<bool>(builtIn);
             int32_t number = 0;
