@@ -28,6 +28,17 @@ target_precompile_headers(quillmate_core_pch PRIVATE ${QUILLMATE_CORE_PCH})
 # How test programs are compiled (see quillmate_tests).
 set(QUILLMATE_TEST_COMPILE_OPTIONS -O0 -g1)
 
+# Gives `target` the PCH of `shared` (a target above) when the compiler checks a reused PCH against the
+# using file's flags and falls back quietly (GCC, under -Winvalid-pch); otherwise (clang, which refuses a
+# PCH built with other macros) a PCH of its own of the same headers.
+function(quillmate_shared_pch target shared)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_precompile_headers(${target} REUSE_FROM ${shared})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
 # Links the headers among `files` into the staged include folder of `target` and makes that folder the
 # target's include folder (PUBLIC, or the given scope).
 function(quillmate_stage_headers target scope)
@@ -125,7 +136,7 @@ function(quillmate_library name)
   if(ARG_PCH)
     target_precompile_headers(${name} PRIVATE ${QUILLMATE_CORE_PCH} ${ARG_PCH})
   else()
-    target_precompile_headers(${name} REUSE_FROM quillmate_core_pch)
+    quillmate_shared_pch(${name} quillmate_core_pch ${QUILLMATE_CORE_PCH})
   endif()
 endfunction()
 
@@ -153,7 +164,7 @@ function(quillmate_tests folder)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} ${support} GTest::gtest GTest::gmock)
   # One PCH for all test programs (tests/CMakeLists.txt, quillmate_tests_pch).
-  target_precompile_headers(${target} REUSE_FROM quillmate_tests_pch)
+  quillmate_shared_pch(${target} quillmate_tests_pch ${QUILLMATE_CORE_PCH} <gtest/gtest.h> <gmock/gmock.h>)
   # Test code is compiled for the compiler's speed, not its own: the code under test comes optimised from
   # its libraries, while test bodies full of assertion templates cost about twice as much to optimise as
   # to compile. Its debug information is line tables only (QUILLMATE_TEST_COMPILE_OPTIONS), enough for
