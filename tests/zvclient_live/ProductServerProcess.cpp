@@ -1,5 +1,7 @@
 #include "zvclient_live/ProductServerProcess.h"
 
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -10,6 +12,8 @@
 #include <unistd.h>
 
 namespace zvtest {
+
+bool ClientLogWhenKept() { return !qEnvironmentVariableIsEmpty("QUILLMATE_TEST_KEEP_ROOT"); }
 
 namespace {
 

@@ -36,6 +36,11 @@ private:
     uint16_t m_port = 0;
 };
 
+// Whether the client writes its own log: when CTest keeps the suite's data root for the secrets check of
+// the logs (QUILLMATE_TEST_KEEP_ROOT), so that the check reads what the client wrote; otherwise its lines
+// go to the standard error of the test.
+bool ClientLogWhenKept();
+
 // The member the server knows.
 inline const char* kMember = "seller";
 inline const char* kPassword = "secret";

@@ -90,7 +90,7 @@ protected:
     // Initialises and logs in; answers whether the login came back 0.
     bool LogIn(bool plain = false) {
         client = GetZVQClientInstance();
-        if (client->Initialize(sink.get(), server().Address(), plain, false) != 0)
+        if (client->Initialize(sink.get(), server().Address(), plain, zvtest::ClientLogWhenKept()) != 0)
             return false;
         if (client->Login(kMember, kPassword) != 0)
             return false;
@@ -192,7 +192,7 @@ TEST_F(ZVQClientLive, ThePlainFramingCarriesTheSameSession) {
 
 TEST_F(ZVQClientLive, ARefusedLoginDropsTheConnectionWithoutReconnecting) {
     client = GetZVQClientInstance();
-    ASSERT_EQ(client->Initialize(sink.get(), server().Address(), false, false), 0);
+    ASSERT_EQ(client->Initialize(sink.get(), server().Address(), false, zvtest::ClientLogWhenKept()), 0);
     EXPECT_EQ(Client()->Status(), kZVQConnected);
     ASSERT_EQ(client->Login(kMember, "wrong"), 0);
     ASSERT_TRUE(WaitUntil([&] { return !sink->Logins().empty(); }));
@@ -203,7 +203,7 @@ TEST_F(ZVQClientLive, ARefusedLoginDropsTheConnectionWithoutReconnecting) {
     EXPECT_TRUE(sink->Disconnects().empty());
 
     // A new Initialize may follow in status 0.
-    ASSERT_EQ(client->Initialize(sink.get(), server().Address(), false, false), 0);
+    ASSERT_EQ(client->Initialize(sink.get(), server().Address(), false, zvtest::ClientLogWhenKept()), 0);
     ASSERT_EQ(client->Login(kMember, kPassword), 0);
     ASSERT_TRUE(WaitUntil([&] { return sink->Logins().size() == 2; }));
     EXPECT_EQ(sink->Logins()[1], 0);
@@ -222,7 +222,8 @@ TEST_F(ZVQClientLive, OperationsInTheWrongStatus) {
     ASSERT_TRUE(LogIn());
     EXPECT_EQ(client->Login(kMember, kPassword), -1);
     EXPECT_EQ(log.Count("CZVQClientImp::Login: it has been logined!"), 1);
-    EXPECT_EQ(client->Initialize(sink.get(), "127.0.0.1:1", true, false), 0) << "logged in: nothing to do";
+    EXPECT_EQ(client->Initialize(sink.get(), "127.0.0.1:1", true, zvtest::ClientLogWhenKept()), 0)
+        << "logged in: nothing to do";
     EXPECT_EQ(server().Stat("accepted"), 1);
     EXPECT_EQ(sink->Logins(), std::vector<int>{0});
 }
@@ -230,10 +231,10 @@ TEST_F(ZVQClientLive, OperationsInTheWrongStatus) {
 TEST_F(ZVQClientLive, InitializeReportsBadAddressesAndRefusedConnections) {
     zvtest::CLogCapture log;
     client = GetZVQClientInstance();
-    EXPECT_EQ(client->Initialize(sink.get(), "127.0.0.1:notaport", false, false), -1);
+    EXPECT_EQ(client->Initialize(sink.get(), "127.0.0.1:notaport", false, zvtest::ClientLogWhenKept()), -1);
     EXPECT_TRUE(log.AnyContains("CZVQClientImp::Initialize: IP and port error, rv=-1"));
     server().Command("refuse");
-    EXPECT_EQ(client->Initialize(sink.get(), server().Address(), false, false), -1);
+    EXPECT_EQ(client->Initialize(sink.get(), server().Address(), false, zvtest::ClientLogWhenKept()), -1);
     EXPECT_TRUE(log.AnyContains("CZVClientThreadProxy::Connect: fail, rv=-1"));
     EXPECT_TRUE(log.AnyContains("CInitializeMsg::ProcessMessage: connect error, rv=-1"));
     EXPECT_EQ(Client()->Status(), kZVQIdle);
@@ -282,7 +283,7 @@ TEST_F(ZVQClientLive, AnUnreachableServerGetsFiveAttemptsPerSeries) {
 
 TEST_F(ZVQClientLive, ALossBeforeLoginIsReportedWithoutReconnecting) {
     client = GetZVQClientInstance();
-    ASSERT_EQ(client->Initialize(sink.get(), server().Address(), false, false), 0);
+    ASSERT_EQ(client->Initialize(sink.get(), server().Address(), false, zvtest::ClientLogWhenKept()), 0);
     ASSERT_TRUE(WaitUntil([&] { return server().Stat("connections") == 1; }));
     server().Command("drop");
     ASSERT_TRUE(WaitUntil([&] { return sink->Disconnects().size() == 1; }));

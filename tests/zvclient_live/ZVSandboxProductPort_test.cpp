@@ -59,7 +59,7 @@ TEST(ZVSandboxProductPort, RequestsTunnelIntoTheStandInGateway) {
 
     CSandboxSink sink;
     IZVQClient* client = GetZVQClientInstance();
-    ASSERT_EQ(client->Initialize(&sink, "127.0.0.1:" + portReply.substr(3), false, false), 0);
+    ASSERT_EQ(client->Initialize(&sink, "127.0.0.1:" + portReply.substr(3), false, zvtest::ClientLogWhenKept()), 0);
     ASSERT_EQ(client->Login("demoseller", "demo1234"), 0);
     ASSERT_TRUE(zvtest::WaitUntil([&] { return !sink.Read(sink.logins).empty(); }));
     EXPECT_EQ(sink.Read(sink.logins)[0], 0);
@@ -105,7 +105,7 @@ TEST(ZVSandboxProductPort, TheInitialKeyAndFillerAreSettingsOnBothSides) {
         });
         CSandboxSink sink;
         IZVQClient* client = GetZVQClientInstance();
-        ASSERT_EQ(client->Initialize(&sink, address, false, false), 0);
+        ASSERT_EQ(client->Initialize(&sink, address, false, zvtest::ClientLogWhenKept()), 0);
         ASSERT_EQ(client->Login("demoseller", "demo1234"), 0);
         if (sameKey) {
             ASSERT_TRUE(zvtest::WaitUntil([&] { return !sink.Read(sink.logins).empty(); }));
