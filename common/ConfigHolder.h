@@ -30,7 +30,8 @@ public:
     // Writes the current structure to the path (UTF-16LE with a byte-order mark). False when nothing
     // was written: no structure held, the file could not be written, or it is the unreadable file that
     // the structure should have come from.
-    bool SaveToFile(const QString& path) const requires(!NeverWrittenSettings<T>);
+    // A structure that is never written (NeverWrittenSettings) writes nothing.
+    bool SaveToFile(const QString& path) const;
 
 private:
     mutable std::mutex m_lock;
@@ -80,14 +81,18 @@ ESettingsFileState CDynamicConfig<T>::LoadFromFile(const QString& path) {
 }
 
 template <class T>
-bool CDynamicConfig<T>::SaveToFile(const QString& path) const requires(!NeverWrittenSettings<T>) {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_unreadablePath.isEmpty() && QFileInfo(path).absoluteFilePath() == m_unreadablePath)
-            return false;
+bool CDynamicConfig<T>::SaveToFile(const QString& path) const {
+    if constexpr (NeverWrittenSettings<T>) {
+        return false;
+    } else {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (!m_unreadablePath.isEmpty() && QFileInfo(path).absoluteFilePath() == m_unreadablePath)
+                return false;
+        }
+        const auto snapshot = this->Get();
+        return snapshot && WriteSettingsFile(path, QString(), *snapshot);
     }
-    const auto snapshot = this->Get();
-    return snapshot && WriteSettingsFile(path, QString(), *snapshot);
 }
 
 template <class T>
