@@ -12,8 +12,8 @@ FUZZ_JOBS ?= 4
 CHECK_JOBS ?= 4
 # The suites with threads of their own, for ThreadSanitizer.
 TSAN_LABELS ?= ^(common|zvclient|network|database)$$
-TSAN_TARGETS ?= test_common test_common_widgets test_zvclient test_zvclient_live test_network test_network_live \
-                test_database
+TSAN_TARGETS ?= test_common test_common_widgets test_zvclient test_network test_database
+TSAN_EXCLUDE ?= _live$$
 SANITIZER_FILES := $(CURDIR)/tests/sanitizers
 CHECKS_CMAKE = cmake -S . $$(command -v ninja >/dev/null 2>&1 && echo -G Ninja) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
                -DCMAKE_CXX_COMPILER=clang++ -DQUILLMATE_BUILD_BENCH=OFF
@@ -74,13 +74,15 @@ test-asan: deps-checks
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure --parallel $(CHECK_JOBS) $(CTEST_ARGS)
 
-# The threaded suites under ThreadSanitizer.
+# The threaded suites under ThreadSanitizer. The live suites start their stand-in servers as child
+# processes, which this ThreadSanitizer cannot follow through Qt's process start (it stops on its own
+# check); they run under AddressSanitizer.
 test-tsan: deps-checks
 	@test -f $(TSAN_DIR)/CMakeCache.txt || $(CHECKS_CMAKE) -B $(TSAN_DIR) -DQUILLMATE_SANITIZE=thread
 	cmake --build $(TSAN_DIR) --parallel $(CHECK_JOBS) --target $(TSAN_TARGETS)
 	cd $(TSAN_DIR) && QT_QPA_PLATFORM=offscreen \
 	  TSAN_OPTIONS="suppressions=$(SANITIZER_FILES)/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
-	  ctest --output-on-failure --parallel $(CHECK_JOBS) -L '$(TSAN_LABELS)' $(CTEST_ARGS)
+	  ctest --output-on-failure --parallel $(CHECK_JOBS) -L '$(TSAN_LABELS)' -E '$(TSAN_EXCLUDE)' $(CTEST_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(ASAN_DIR) $(TSAN_DIR)

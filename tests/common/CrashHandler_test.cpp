@@ -21,18 +21,18 @@ namespace {
 
 const char* const kNotFoundMessage = "Unknown Error! Faultcatch not found!";
 
-// Under AddressSanitizer the action in place before the handler is ASan's own SEGV handler, which
-// reports and exits with status 1 instead of letting the signal end the process.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
+// Under AddressSanitizer or ThreadSanitizer the action in place before the handler is the sanitizer's
+// own SEGV handler, which reports and exits with a status instead of letting the signal end the process.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerTakesSegv = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUnderAddressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizerTakesSegv = true;
 #else
-constexpr bool kUnderAddressSanitizer = false;
+constexpr bool kSanitizerTakesSegv = false;
 #endif
 #else
-constexpr bool kUnderAddressSanitizer = false;
+constexpr bool kSanitizerTakesSegv = false;
 #endif
 
 // A stand-in reporter: records its arguments one a line in args.txt beside itself and a line per run
@@ -323,11 +323,11 @@ TEST_F(CrashHandlerTest, RestoringPutsBackThePreviousAction) {
     InstallCrashHandler(WriteReporter(folder, "exit 0"));
     RestoreCrashHandler();
     const ChildEnd end = CrashInChild(folder, Crash::NullWrite);
-    if (kUnderAddressSanitizer) {
-        // The previous action is ASan's handler: it took the crash, reported it and ended the child.
+    if (kSanitizerTakesSegv) {
+        // The previous action is the sanitizer's handler: it took the crash, reported it and ended the child.
         ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
         EXPECT_NE(WEXITSTATUS(end.status), 0);
-        EXPECT_TRUE(end.stderrText.contains("AddressSanitizer: SEGV")) << end.stderrText.toStdString();
+        EXPECT_TRUE(end.stderrText.contains("Sanitizer: SEGV")) << end.stderrText.toStdString();
     } else {
         ExpectKilledBy(end, SIGSEGV);
     }
