@@ -152,19 +152,25 @@ QStringList ConvertFileFilter(const QString& filter) {
     return result;
 }
 
-EMsgAnswer CQtUiServices::ShowMessageBox(const SMessageBox& request) {
+std::unique_ptr<QMessageBox> CreateMessageBox(const SMessageBox& request) {
     QWidget* parent = request.parent ? request.parent : QApplication::activeWindow();
-    QMessageBox box(IconOf(request.icon), request.caption, request.text, QMessageBox::NoButton, parent);
+    auto box = std::make_unique<QMessageBox>(IconOf(request.icon), request.caption, request.text, QMessageBox::NoButton,
+                                             parent);
     // Message texts carry outside data (server messages, file names): they are shown as they stand.
-    box.setTextFormat(Qt::PlainText);
+    box->setTextFormat(Qt::PlainText);
     const QList<QMessageBox::StandardButton> buttons = ButtonsOf(request.buttons);
     for (QMessageBox::StandardButton button : buttons)
-        box.addButton(button);
+        box->addButton(button);
     if (request.defaultButton >= 0 && request.defaultButton < buttons.size())
-        box.setDefaultButton(buttons[request.defaultButton]);
-    box.exec();
-    QAbstractButton* clicked = box.clickedButton();
-    return clicked ? AnswerOf(box.standardButton(clicked)) : AnswerOf(box.result());
+        box->setDefaultButton(buttons[request.defaultButton]);
+    return box;
+}
+
+EMsgAnswer CQtUiServices::ShowMessageBox(const SMessageBox& request) {
+    const std::unique_ptr<QMessageBox> box = CreateMessageBox(request);
+    box->exec();
+    QAbstractButton* clicked = box->clickedButton();
+    return clicked ? AnswerOf(box->standardButton(clicked)) : AnswerOf(box->result());
 }
 
 QStringList CQtUiServices::RunFileDialog(const SFileDialog& request) {

@@ -12,7 +12,9 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 // The buttons of a message box.
@@ -115,6 +117,9 @@ bool StartProcess(const QString& program, const QStringList& arguments, const QS
 // Turns "description|patterns|...||" filters into Qt name filters ("description (patterns)"): patterns
 // are separated by blanks, and a pattern list already written in the description is not repeated.
 QStringList ConvertFileFilter(const QString& filter);
+
+// The Qt message box for a request, ready to run: what CQtUiServices shows (and the screens test renders).
+std::unique_ptr<QMessageBox> CreateMessageBox(const SMessageBox& box);
 
 // The Qt implementation.
 class CQtUiServices : public IUiServices {
