@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -472,26 +473,15 @@ BENCHMARK(BM_StoreRead)->Unit(benchmark::kMillisecond)->Repetitions(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Memory when the system offers it: the disk's own speed would only hide the layer's share.
-    const QString memory = QStringLiteral("/dev/shm");
-    QTemporaryDir root = QFileInfo(memory).isDir() && QFileInfo(memory).isWritable()
-                             ? QTemporaryDir(memory + QStringLiteral("/bench_goodsstore-XXXXXX"))
-                             : QTemporaryDir();
+    const QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_goodsstore"));
     CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
     // The layer itself against the raw API; the scrambler's cost is measured in bench_sqlite.
     GetDatabaseCfg()->Misc.Encrypted = 0;
     CUserDB::BuildGoodsColumnBinders();
 
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = int(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunInterleaved(argc, argv, &reporter))
+        return 1;
 
     std::printf("\nFastest repetition of each case as a multiple of the raw C API (target: at most 1.5):\n");
     reporter.PrintRatio("BM_StoreInsert", "BM_Baseline_RawInsert");

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -201,26 +202,15 @@ BENCHMARK(BM_ManagerOpenLargestGroup)->Unit(benchmark::kMillisecond)->Repetition
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Memory when the system offers it: the disk's own speed would only hide the layer's share.
-    const QString memory = QStringLiteral("/dev/shm");
-    QTemporaryDir root = QFileInfo(memory).isDir() && QFileInfo(memory).isWritable()
-                             ? QTemporaryDir(memory + QStringLiteral("/bench_groups-XXXXXX"))
-                             : QTemporaryDir();
+    const QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_groups"));
     CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
     GetDatabaseCfg()->Misc.Encrypted = 0;
     CUserDB::BuildGoodsColumnBinders();
     GroupIds();
 
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = int(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunInterleaved(argc, argv, &reporter))
+        return 1;
 
     std::printf("\nFastest repetition as a multiple of the raw C API (target: at most 1.5):\n");
     reporter.PrintRatio("BM_ManagerOpenLargestGroup", "BM_Baseline_RawOpenLargestGroup");

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "bench/support/BenchRun.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -199,14 +201,6 @@ void InsertThroughLayer(const QString& path) {
     db.Close();
 }
 
-// Files go to memory when the system offers a memory file system: the disk's own speed would only
-// hide the layer's share.
-QString BenchFolderTemplate() {
-    const QString memory = QStringLiteral("/dev/shm");
-    return QFileInfo(memory).isDir() && QFileInfo(memory).isWritable() ? memory + QStringLiteral("/bench_sqlite-XXXXXX")
-                                                                       : QString();
-}
-
 double ThreadUserSeconds() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
@@ -216,8 +210,7 @@ double ThreadUserSeconds() {
 template <class Insert>
 void RunInserts(benchmark::State& state, Insert insert) {
     Rows();  // made before the clock runs
-    const QString folderTemplate = BenchFolderTemplate();
-    QTemporaryDir folder = folderTemplate.isEmpty() ? QTemporaryDir() : QTemporaryDir(folderTemplate);
+    QTemporaryDir folder = MemoryTempDir(QStringLiteral("bench_sqlite"));
     int iteration = 0;
     double userSeconds = 0;
     for (auto _ : state) {
@@ -262,15 +255,4 @@ BENCHMARK(BM_Sqlite3xxScrambled)->Apply(Configure);
 
 // The three cases alternate in random order between repetitions (the flag can be given otherwise), so
 // a change in the machine's load reaches all of them alike.
-int main(int argc, char** argv) {
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = int(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunInterleaved(argc, argv) ? 0 : 1; }

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -371,12 +372,7 @@ size_t PageStore(const QString& nick) {
 // Files go to memory when the system offers a memory file system: the disk's own speed would only
 // hide the store's share.
 QTemporaryDir& Root() {
-    static QTemporaryDir root = [] {
-        const QString memory = QStringLiteral("/dev/shm");
-        return QFileInfo(memory).isDir() && QFileInfo(memory).isWritable()
-                   ? QTemporaryDir(memory + QStringLiteral("/bench_tradestore-XXXXXX"))
-                   : QTemporaryDir();
-    }();
+    static QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_tradestore"));
     return root;
 }
 
@@ -459,16 +455,9 @@ int main(int argc, char** argv) {
     CAppPathes::SetDataRoot(Root().path() + QStringLiteral("/"));
     CAppPathes::instance().MakeSureAppFolders();
 
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = int(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunInterleaved(argc, argv, &reporter))
+        return 1;
 
     std::printf("\nFastest repetition of each case, as a multiple of the raw C API (target: at most 1.5):\n");
     reporter.PrintRatio("BM_Write_TradeStore", "BM_Write_RawCApi");

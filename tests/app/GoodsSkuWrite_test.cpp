@@ -4,6 +4,7 @@
 #include "app/core/GoodsSkuRecord.h"
 
 #include "tests/app/SkuModelFixture.h"
+#include "support/RaisedCode.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST_F(GoodsSkuWrite, AFailedSaveKeepsTheEarlierRows) {
         QStringLiteral("CREATE TRIGGER RefuseSku BEFORE INSERT ON SkuUnit WHEN new.Properties = '1:12;2:21' "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
 
-    EXPECT_EQ(test::CodeOf([&] { model.SaveSkuUnits(); }), QStringLiteral("DBERR_DATASET_EXECUTING"));
+    EXPECT_EQ(test::RaisedCode([&] { model.SaveSkuUnits(); }), QStringLiteral("DBERR_DATASET_EXECUTING"));
     std::map<QString, int32_t> quantities;
     for (const SSkuUnit& sku : StoredSkus())
         quantities.emplace(sku.Properties, sku.Quantity);

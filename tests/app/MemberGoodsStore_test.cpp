@@ -4,22 +4,23 @@
 
 #include "tests/app/SkuModelFixture.h"
 #include "tests/common/FakeServices.h"
+#include "support/RaisedCode.h"
 
 #include <gtest/gtest.h>
 
 TEST(MemberGoodsStore, WithoutAMemberNothingIsReached) {
-    EXPECT_EQ(test::CodeOf([] { GetMemberGoodsStore(); }), QStringLiteral("APPERR_NO_GOODS_STORE"));
-    EXPECT_EQ(test::CodeOf([] { GetMemberNick(); }), QStringLiteral("APPERR_NO_GOODS_STORE"));
+    EXPECT_EQ(test::RaisedCode([] { GetMemberGoodsStore(); }), QStringLiteral("APPERR_NO_GOODS_STORE"));
+    EXPECT_EQ(test::RaisedCode([] { GetMemberNick(); }), QStringLiteral("APPERR_NO_GOODS_STORE"));
 
     // The foundation's hooks alone are no user centre of the workspace.
     test::FakeServices services;
-    EXPECT_EQ(test::CodeOf([] { GetMemberGoodsStore(); }), QStringLiteral("APPERR_NO_GOODS_STORE"));
-    EXPECT_EQ(test::CodeOf([] { GetMemberNick(); }), QStringLiteral("APPERR_NO_GOODS_STORE"));
+    EXPECT_EQ(test::RaisedCode([] { GetMemberGoodsStore(); }), QStringLiteral("APPERR_NO_GOODS_STORE"));
+    EXPECT_EQ(test::RaisedCode([] { GetMemberNick(); }), QStringLiteral("APPERR_NO_GOODS_STORE"));
 }
 
 TEST(MemberGoodsStore, AMemberWithoutAnOpenStoreHasANickButNoStore) {
     test::LoggedInWorkspaceMember member(nullptr, QStringLiteral("seller"));
-    EXPECT_EQ(test::CodeOf([] { GetMemberGoodsStore(); }), QStringLiteral("APPERR_NO_GOODS_STORE"));
+    EXPECT_EQ(test::RaisedCode([] { GetMemberGoodsStore(); }), QStringLiteral("APPERR_NO_GOODS_STORE"));
     EXPECT_EQ(GetMemberNick(), QStringLiteral("seller"));
 }
 

@@ -10,6 +10,7 @@
 #include "database/UserDB.h"
 #include "tests/app/WorkspaceMember.h"
 #include "tests/database/GoodsStoreFixture.h"
+#include "support/RaisedCode.h"
 
 #include <QtEndian>
 
@@ -38,15 +39,6 @@ inline QByteArray BlobOf(const std::vector<std::pair<int32_t, int32_t>>& pairs) 
         blob.append(entry, 8);
     }
     return blob;
-}
-
-inline QString CodeOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const CXException& e) {
-        return e.Code;
-    }
-    return QString();
 }
 
 class SkuModelTest : public testing::Test {

@@ -2,6 +2,7 @@
 
 #include "common/XException.h"
 #include "tests/app/UserCenterFixture.h"
+#include "support/RaisedCode.h"
 
 #include <gtest/gtest.h>
 
@@ -31,15 +32,6 @@ protected:
 
     std::vector<int64_t> downloaded;
 };
-
-QString CodeOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const CXException& e) {
-        return e.Code;
-    }
-    return QString();
-}
 
 }  // namespace
 
@@ -71,7 +63,7 @@ TEST_F(UserCategoriesMgrTest, AddingDownloadsANewCategoryOnlyAndPutsItLast) {
 
 TEST_F(UserCategoriesMgrTest, WithoutAMemberNothingIsReadAndTheNextCallTriesAgain) {
     CUserCategoriesMgr* manager = GetUserCategoriesMgr();
-    EXPECT_EQ(CodeOf([&] { manager->EnsureLoaded(); }), QStringLiteral("APPERR_NO_GOODS_STORE"));
+    EXPECT_EQ(test::RaisedCode([&] { manager->EnsureLoaded(); }), QStringLiteral("APPERR_NO_GOODS_STORE"));
     ILoginedUser* user = Open();
     ASSERT_NE(user, nullptr);
     AddGoods(user, {8});

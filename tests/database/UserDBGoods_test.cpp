@@ -9,6 +9,7 @@
 #include "tests/database/GoodsStoreFixture.h"
 #include "tests/database/RecordFieldsExpect.h"
 #include "tests/database/StoreFixture.h"
+#include "support/RaisedCode.h"
 
 #include <QRegularExpression>
 
@@ -44,15 +45,6 @@ protected:
         std::vector<SGoodsRecord> records;
         store->GetGoodsDetailsInfo({rowId}, records);
         return records.at(0);
-    }
-
-    QString CodeOf(const std::function<void()>& call) {
-        try {
-            call();
-        } catch (const CXException& e) {
-            return e.Code;
-        }
-        return QString();
     }
 
     std::unique_ptr<CUserDB> store;
@@ -189,7 +181,7 @@ TEST_F(UserDBGoods, ColumnNamesWithoutASetterAreRefusedBeforeAnythingIsWritten) 
     edits[0].Title = QStringLiteral("不应写入");
     for (const QString& bad : {QStringLiteral("otherInfo"), QStringLiteral("title"),
                                QStringLiteral("Title=Title,UploadStatus"), QStringLiteral("Title; DROP TABLE Goods")}) {
-        EXPECT_EQ(CodeOf([&] {
+        EXPECT_EQ(test::RaisedCode([&] {
                       store->UpdateGoodsFields(rows, edits, {QStringLiteral("Title"), bad});
                   }),
                   QStringLiteral("DBERR_DATABASE_PREPARING"))
@@ -212,9 +204,9 @@ TEST_F(UserDBGoods, GroupRowIdsFollowTheSortColumnAndMembershipChanges) {
     EXPECT_EQ(ids, (std::vector<int64_t>{c, b, a}));
     store->GetGoodsIndexesInGroup(stock, QStringLiteral("rowid"), true, ids);
     EXPECT_EQ(ids, (std::vector<int64_t>{b, c, a}));
-    EXPECT_EQ(
-        CodeOf([&] { store->GetGoodsIndexesInGroup(stock, QStringLiteral("Title; DELETE FROM Goods"), true, ids); }),
-        QStringLiteral("DBERR_DATABASE_PREPARING"));
+    EXPECT_EQ(test::RaisedCode(
+                  [&] { store->GetGoodsIndexesInGroup(stock, QStringLiteral("Title; DELETE FROM Goods"), true, ids); }),
+              QStringLiteral("DBERR_DATABASE_PREPARING"));
 
     SGoodsGroupRow group;
     group.Id = stock;
@@ -422,7 +414,7 @@ TEST_F(UserDBGoods, AnExistingClientIdCannotBeInsertedTwice) {
     SGoodsRecord r = test::FullGoodsRecord();
     r.ClientId = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
     Insert(r);
-    EXPECT_EQ(CodeOf([&] { Insert(r); }), QStringLiteral("DBERR_DATASET_EXECUTING"));
+    EXPECT_EQ(test::RaisedCode([&] { Insert(r); }), QStringLiteral("DBERR_DATASET_EXECUTING"));
 }
 
 TEST_F(UserDBGoods, TimedListingsBecomeDueFromTheirStartTime) {
@@ -457,7 +449,7 @@ TEST_F(UserDBGoods, ClearingSkuAliasesIsAllOrNothingAndAFailureIsReported) {
     SGoodsRecord bad;
     bad.ClientId = QStringLiteral("BAD");
     Insert(bad);
-    EXPECT_EQ(CodeOf([&] {
+    EXPECT_EQ(test::RaisedCode([&] {
                   store->ClearSkuPropertyAlias({second.ClientId, QStringLiteral("BAD")});
               }),
               QStringLiteral("DBERR_DATASET_EXECUTING"));

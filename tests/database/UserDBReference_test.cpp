@@ -7,6 +7,7 @@
 #include "common/XException.h"
 #include "tests/database/GoodsStoreFixture.h"
 #include "tests/database/StoreFixture.h"
+#include "support/RaisedCode.h"
 
 #include <gtest/gtest.h>
 
@@ -57,15 +58,6 @@ protected:
         v.SortOrder = sortOrder;
         v.BusinessBrand = brand;
         store->UpdateOrInsertCategoryPropertyValue(v);
-    }
-
-    QString CodeOf(const std::function<void()>& call) {
-        try {
-            call();
-        } catch (const CXException& e) {
-            return e.Code;
-        }
-        return QString();
     }
 
     std::unique_ptr<CUserDB> store;
@@ -310,7 +302,7 @@ TEST_F(UserDBReference, ShopCategoriesPostPagesAndGroupMapsAreInsertedAndListed)
     }
     ShopCategoryRecord again;
     again.Id = 3;
-    EXPECT_EQ(CodeOf([&] { store->InsertShopCategory(again); }), QStringLiteral("DBERR_DATASET_EXECUTING"));
+    EXPECT_EQ(test::RaisedCode([&] { store->InsertShopCategory(again); }), QStringLiteral("DBERR_DATASET_EXECUTING"));
     std::vector<ShopCategoryRecord> shops;
     store->GetShopCategories(shops);
     ASSERT_EQ(shops.size(), 3u);

@@ -6,6 +6,7 @@
 #include "common/XException.h"
 #include "tests/database/GoodsStoreFixture.h"
 #include "tests/database/StoreFixture.h"
+#include "support/RaisedCode.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,15 +20,6 @@ namespace {
 class UserDBUnits : public testing::Test {
 protected:
     void SetUp() override { store = test::OpenStore(); }
-
-    QString CodeOf(const std::function<void()>& call) {
-        try {
-            call();
-        } catch (const CXException& e) {
-            return e.Code;
-        }
-        return QString();
-    }
 
     static SPicUnit Picture(const QString& goods, const QString& id, int32_t type, int32_t index, const QString& name,
                             const QString& serverId = QString()) {
@@ -158,12 +150,12 @@ TEST_F(UserDBUnits, AFailedDeletionOfSkuPicturesOrRowsIsRolledBackAndReported) {
         QStringLiteral("CREATE TRIGGER KeepSkus BEFORE DELETE ON SkuUnit WHEN old.GoodsId = 'BAD' BEGIN SELECT "
                        "RAISE(ABORT, 'refused'); END"));
 
-    EXPECT_EQ(CodeOf([&] {
+    EXPECT_EQ(test::RaisedCode([&] {
                   store->DeletePicUnits({QStringLiteral("G1"), QStringLiteral("BAD")});
               }),
               QStringLiteral("DBERR_DATASET_EXECUTING"));
     EXPECT_EQ(Pictures(QStringLiteral("G1")).size(), 1u);
-    EXPECT_EQ(CodeOf([&] {
+    EXPECT_EQ(test::RaisedCode([&] {
                   store->DeleteSkuUnits({QStringLiteral("G1"), QStringLiteral("BAD")});
               }),
               QStringLiteral("DBERR_DATASET_EXECUTING"));
@@ -171,7 +163,7 @@ TEST_F(UserDBUnits, AFailedDeletionOfSkuPicturesOrRowsIsRolledBackAndReported) {
 
     // Inside a transaction the caller holds, the begin fails and that failure is passed on.
     store->BeginTransaction();
-    EXPECT_EQ(CodeOf([&] { store->DeleteSkuUnits({QStringLiteral("G1")}); }),
+    EXPECT_EQ(test::RaisedCode([&] { store->DeleteSkuUnits({QStringLiteral("G1")}); }),
               QStringLiteral("DBERR_DATABASE_EXECUTING"));
     store->RollbackTransaction();
     store->DeleteSkuUnits({QStringLiteral("G1")});
@@ -232,7 +224,7 @@ TEST_F(UserDBUnits, MainPictureChangesApplyToEveryGoodsAndCopyTheFileOnce) {
 
     SMainPicChange unreadable{SMainPicChange::kFromLocalFile, test::NewTempFolder() + QStringLiteral("gone.jpg"),
                               QString(), 3};
-    EXPECT_EQ(CodeOf([&] { store->SavePicUnitByIndex(rowIds, goods, {unreadable}); }),
+    EXPECT_EQ(test::RaisedCode([&] { store->SavePicUnitByIndex(rowIds, goods, {unreadable}); }),
               QStringLiteral("DISKERR_CREATE_READING_FILE"));
 }
 
@@ -330,7 +322,7 @@ TEST_F(UserDBUnits, ReplacingTheSkuRowsOfAGoodsIsAllOrNothing) {
     db.Exec(
         QStringLiteral("CREATE TRIGGER RefuseSku BEFORE INSERT ON SkuUnit WHEN new.Properties = 'bad' BEGIN "
                        "SELECT RAISE(ABORT, 'refused'); END"));
-    EXPECT_EQ(CodeOf([&] {
+    EXPECT_EQ(test::RaisedCode([&] {
                   store->ReplaceSkuUnits(QStringLiteral("G1"), {sku(QStringLiteral("G1"), QStringLiteral("1:4"), 4),
                                                                 sku(QStringLiteral("G1"), QStringLiteral("bad"), 5)});
               }),

@@ -12,6 +12,20 @@
 
 namespace {
 
+// The stored goods of the row ids, in their order. Only goods that are there: a row id without a row would
+// paste a blank goods.
+std::vector<SGoodsRecord> StoredGoods(CUserDB& store, const std::vector<int64_t>& rowIds) {
+    std::map<int64_t, SGoodsRecord> found;
+    store.GetGoodsDetailsInfoEx(rowIds, found);
+    std::vector<SGoodsRecord> records;
+    for (const int64_t rowId : rowIds) {
+        const auto hit = found.find(rowId);
+        if (hit != found.end())
+            records.push_back(hit->second);
+    }
+    return records;
+}
+
 constexpr int32_t kRemovedUnit = 3;  // a picture or video to be deleted on the marketplace: never copied
 constexpr int32_t kToUpload = 2;
 
@@ -93,16 +107,7 @@ void CGoodsGroup::PasteGoodsRecord(const SGoodsRecord& source, SGoodsRecord& pas
 void CGoodsGroup::PasteGoodsByRowIds(const std::vector<int64_t>& rowIds) {
     if (rowIds.empty())
         return;
-    std::map<int64_t, SGoodsRecord> found;
-    Store().GetGoodsDetailsInfoEx(rowIds, found);
-    // Only goods that are there: a row id without a row would paste a blank goods.
-    std::vector<SGoodsRecord> records;
-    for (const int64_t rowId : rowIds) {
-        const auto hit = found.find(rowId);
-        if (hit != found.end())
-            records.push_back(hit->second);
-    }
-    PasteGoods(records);
+    PasteGoods(StoredGoods(Store(), rowIds));
 }
 
 void CGoodsGroup::PasteGoodsAtPositions(const std::vector<int32_t>& positions, IGoodsGroup* target) {
@@ -111,15 +116,7 @@ void CGoodsGroup::PasteGoodsAtPositions(const std::vector<int32_t>& positions, I
     const std::vector<int64_t> rowIds = RowIdsAtPositions(positions);
     if (rowIds.empty())
         return;
-    std::map<int64_t, SGoodsRecord> found;
-    Store().GetGoodsDetailsInfoEx(rowIds, found);
-    std::vector<SGoodsRecord> records;
-    for (const int64_t rowId : rowIds) {
-        const auto hit = found.find(rowId);
-        if (hit != found.end())
-            records.push_back(hit->second);
-    }
-    target->PasteGoods(records);
+    target->PasteGoods(StoredGoods(Store(), rowIds));
 }
 
 bool CGoodsGroup::CopyGoods(int64_t rowId, SGoodsRecord& record) {
