@@ -70,8 +70,9 @@ TEST_F(Screens, ExceptionReport) {
 TEST_F(Screens, QuestionWithThreeAnswers) {
     SMessageBox request;
     request.caption = QStringLiteral("Quillmate");
-    request.text = QStringLiteral("有 12 件宝贝已修改但尚未上传到店铺。退出前是否上传这些宝贝？"
-                                  "选择“否”将保留本地修改，下次登录时仍可上传。");
+    request.text = QStringLiteral(
+        "有 12 件宝贝已修改但尚未上传到店铺。退出前是否上传这些宝贝？"
+        "选择“否”将保留本地修改，下次登录时仍可上传。");
     request.buttons = EMsgButtons::YesNoCancel;
     request.icon = EMsgIcon::Question;
     const std::unique_ptr<QMessageBox> box = CreateMessageBox(request);
@@ -81,8 +82,9 @@ TEST_F(Screens, QuestionWithThreeAnswers) {
 // The HTML view of the dialogs with a Chinese page.
 TEST_F(Screens, HtmlView) {
     CHtmlView view;
-    view.setHtml(QStringLiteral("<h3>宝贝详情</h3><p>纯棉短袖T恤，夏季新款，<b>包邮</b>。</p>"
-                                "<ul><li>颜色：白色、黑色</li><li>尺码：S、M、L、XL</li></ul>"));
+    view.setHtml(
+        QStringLiteral("<h3>宝贝详情</h3><p>纯棉短袖T恤，夏季新款，<b>包邮</b>。</p>"
+                       "<ul><li>颜色：白色、黑色</li><li>尺码：S、M、L、XL</li></ul>"));
     view.resize(360, 200);
     view.show();
     QApplication::processEvents();
