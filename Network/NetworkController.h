@@ -16,6 +16,10 @@
 #include "Network/Communicator.h"
 #include "Network/ZopJsonConverter.h"
 #include "Network/ZopParamMap.h"
+#include "Network/ZopItem.h"
+#include "Network/ZopReferenceRecords.h"
+#include "Network/ZopSingleRecords.h"
+#include "Network/ZopTrade.h"
 
 #include "common/CritSec.h"
 #include "common/ErrorMsgs.h"
@@ -25,6 +29,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // The client version that the login service and the timestamp request are told.
 inline constexpr char16_t kClientVersion[] = u"4.7.0.8";
@@ -35,6 +40,57 @@ enum ELoginResult : int32_t {
     LoginFailed = 1,               // any other failure code, an answer of another form, a refused session container
     LoginSecondVerification = 13,  // the member's login protection asks for the second verification
     LoginServiceMessage = 18,      // the service's own message is handed back
+};
+
+// The seller's side of a consignment: name, area id, address, zip, phone, mobile, memo.
+struct DeliverySenderRecord {
+    QString name;
+    QString areaId;
+    QString address;
+    QString zip;
+    QString phone;
+    QString mobile;
+    QString memo;
+};
+
+// The buyer's side of a cash-on-delivery consignment, taken from the trade's receiver.
+struct DeliveryFetcherRecord {
+    QString name;
+    QString areaId;
+    QString address;
+    QString zip;
+    QString phone;
+    QString mobile;
+};
+
+// One item picture to link, upload or delete.
+struct ZopItemImageRequest {
+    QString iid;
+    int64_t num_iid = 0;
+    QString id;                   // the marketplace id of the picture; empty for a new one
+    int32_t propertyPicture = 0;  // not 0 for a property (sale-property) picture
+    int32_t position = 0;         // 0 is the major picture
+    QString path;                 // the local file to upload, or the address of an uploaded picture to link
+    QString properties;           // the pid:vid pair of a property picture
+};
+
+struct ZopItemVideoRequest {
+    QString iid;
+    int64_t num_iid = 0;
+    int64_t video_id = 0;
+    int64_t id = 0;  // the item video's marketplace id
+};
+
+struct ZopSpaceUploadRequest {
+    int64_t picture_category_id = 0;
+    QString image_input_title;
+    QString title;
+    QString filePath;
+};
+
+struct ZopSpaceInfoRequest {
+    QString fields;
+    QString serv_code;
 };
 
 class CNetworkController {
@@ -111,6 +167,90 @@ public:
     static void OnZopNotify(const QString& text);
     // The label of a push's status name (the name itself when it has none).
     static QString ZopNotifyLabel(const QString& statusName);
+
+    // ---- Marketplace operations. Each sends one signed request (the list operations one per page) and
+    // hands the answer to its reader, which fills the caller's holders, the result code and the message.
+    // A transport status other than 200 raises CXException with the operation's HTTPCTLERR_ code;
+    // marketplace errors come back only as the result code. Method names are read from section ZOPServer
+    // of network.ini at each call.
+
+    // Goods list: approve_status by kind (1 onsale, 2 instock, 3 irregular, 5 all, else empty), pages of 999.
+    // Every page is fetched, also above 5000 items; a page whose result is not a success ends the listing
+    // with that page's code and message (the caller must not take the list as complete).
+    void DownloadGoodsList(const QString& cid, const QString& sellerCids, int32_t listKind, const QString& startDate,
+                           const QString& endDate, const QString& keyword, std::vector<ZopItemIdRecord>& items,
+                           int32_t& total, QString& code, QString& message);
+    void GetCategories(const QString& lastModified, std::vector<ZopCategoryRecord>& categories,
+                       QString& answerLastModified, QString& code, QString& message);
+    void GetAuthorizedCategories(std::vector<ZopCategoryRecord>& categories, std::vector<ZopBrandRecord>& brands,
+                                 QString& code, QString& message);
+    void GetItemProps(int64_t cid, const QString& lastModified, std::vector<ZopCategoryPropertyRecord>& properties,
+                      QString& answerLastModified, QString& code, QString& message);
+    void GetItemPropValues(int64_t cid, const QString& lastModified,
+                           std::vector<ZopCategoryPropertyValueRecord>& values, QString& answerLastModified,
+                           QString& code, QString& message);
+    void GetProductByProps(int64_t cid, const QString& props, std::vector<ZopProductRecord>& products, QString& code,
+                           QString& message);
+    void GetProduct(int64_t productId, ZopProductRecord& product, QString& code, QString& message);
+    void SearchProducts(int64_t cid, const QString& keyword, const QString& status, int64_t pageNo,
+                        int32_t verticalMarket, std::vector<ZopProductSearchRecord>& products, int64_t& total,
+                        QString& code, QString& message);
+    void GetSellerCategories(std::vector<ZopShopCategoryRecord>& categories, QString& code, QString& message);
+    void GetDeliveryTemplates(std::vector<ZopPostPageRecord>& templates, QString& code, QString& message);
+    void GetUser(const QString& nick, ZopUserRecord& user, QString& code, QString& message);
+    // Full item (field list of the item download), or only its detail_url when `detailUrlOnly`.
+    void GetItem(const QString& iid, int64_t numIid, bool detailUrlOnly, ZopItem& item, QString& code,
+                 QString& message);
+    void GetNumberIds(const QString& iid, ZopOnsaleItemRecord& ids, QString& code, QString& message);
+    // One page of 200 of the items on sale / in the warehouse.
+    void GetItemsOnsale(int32_t pageNo, std::vector<ZopOnsaleItemRecord>& items, int32_t& total, QString& code,
+                        QString& message);
+    void GetItemsInventory(int32_t pageNo, std::vector<ZopOnsaleItemRecord>& items, int32_t& total, QString& code,
+                           QString& message);
+    void GetTradeFullInfo(const QString& tid, ZopTrade& trade, QString& code, QString& message);
+    // Cash on delivery when the order type is "cod" in any case; the fetcher is the trade's receiver.
+    void SendDelivery(const QString& tid, const QString& outSid, const QString& orderType, const QString& companyCode,
+                      const DeliverySenderRecord& sender, const DeliveryFetcherRecord& fetcher, bool& success,
+                      QString& code, QString& message);
+    void AddTradeRate(const QString& tid, const QString& content, QString& created, QString& code, QString& message);
+    void GetSuites(const QString& serviceCode, int32_t& suiteId, QString& code, QString& message);
+    // Recommended companies, then (after a successful first answer) the others.
+    void GetLogisticsCompanies(std::vector<ZopLogisticsCompanyRecord>& companies, QString& code, QString& message);
+    virtual void GetItemCatFeatures(int64_t cid, const QString& attrKeys, TextMap& features, QString& code,
+                                    QString& message);
+    // Pages of 50; a page whose answer is not a success is sent up to three times in all.
+    void GetTradesSoldIncrement(const QString& startModified, const QString& endModified, std::vector<ZopTrade>& trades,
+                                QString& code, QString& message);
+
+    // ---- Publishing.
+    // A body longer than PostMaxBytes is not sent: "1001" with the DesTooLong text.
+    void AddItem(const ZopItem& item, ZopItemResult& result, QString& code, QString& message);
+    void UpdateItem(const ZopItem& item, ZopItemResult& result, QString& code, QString& message);
+    static void BuildItemParams(const ZopItem& item, ZopParamMap& params);
+    static QString BuildCustomPropSuffix(const QString& propertyNames, const QString& properties);
+
+    // ---- Item pictures, item videos and the picture space.
+    void JointItemImage(const ZopItemImageRequest& request, ZopItemImageResult& result, QString& code,
+                        QString& message);
+    void DeleteItemImage(const ZopItemImageRequest& request, ZopItemImageResult& result, QString& code,
+                         QString& message);
+    void UploadItemImage(const ZopItemImageRequest& request, ZopItemImageResult& result, QString& code,
+                         QString& message);
+    void AddItemVideo(const ZopItemVideoRequest& request, ZopVideoResult& result, QString& code, QString& message);
+    void DeleteItemVideo(const ZopItemVideoRequest& request, ZopVideoResult& result, QString& code, QString& message);
+    void GetPicture(const QString& pictureId, QString& deleted, QString& code, QString& message);
+    virtual void UploadPictureToSpace(const ZopSpaceUploadRequest& request, ZopPictureResult& result, QString& code,
+                                      QString& message);
+    virtual void DeleteSpacePictures(const QString& pictureIds, bool& success, QString& code, QString& message);
+    virtual void GetUserSpaceInfo(const ZopSpaceInfoRequest& request, ZopServiceTimes& times, QString& code,
+                                  QString& message);
+    virtual void GetPictureCategories(std::vector<ZopPictureCategoryRecord>& categories, QString& code,
+                                      QString& message);
+    // The item-picture upload's session callback: renews an expired session and asks for one resend.
+    static int32_t OnPostFileResult(const QString& answer, ZopMultipartParams& textFields,
+                                    CNetworkController* controller);
+    // Hands the push handler to the product-server transport.
+    void RegisterZopNotifyHandler();
 
     CCommunicator& GetCommunicator() { return m_communicator; }
     ZopJsonConverter& GetConverter() { return m_converter; }

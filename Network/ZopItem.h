@@ -82,6 +82,7 @@ struct ZopItem {
     QString auto_fill;
     bool violation = false;
     QString sales_channel;  // no answer fills it; the publish operation does
+    QString pic_path;       // no answer fills it; the publish operation's main picture address
 };
 
 // One element of the on-sale and warehouse pages; also the item-number record of a numeric-id look-up.
