@@ -64,8 +64,7 @@ void CNetworkController::UploadItemImage(const ZopItemImageRequest& request, Zop
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
     const bool property = request.propertyPicture != 0;
     ZopMultipartParams fields;
-    AddMultipartSystemParams(property ? cfg->ZOPServer.ZOPPropImageUpdate : cfg->ZOPServer.ZOPItemImageUpdate,
-                             fields);
+    AddMultipartSystemParams(property ? cfg->ZOPServer.ZOPPropImageUpdate : cfg->ZOPServer.ZOPItemImageUpdate, fields);
     if (!request.id.isEmpty())
         fields[QStringLiteral("id")] = platform::ToAnsi(request.id);
     if (property)
@@ -189,4 +188,6 @@ void CNetworkController::GetPictureCategories(std::vector<ZopPictureCategoryReco
     m_converter.ParsePictureCategories(answer, categories, code, message);
 }
 
-void CNetworkController::RegisterZopNotifyHandler() { m_communicator.SetNotifyHandler(&CNetworkController::OnZopNotify); }
+void CNetworkController::RegisterZopNotifyHandler() {
+    m_communicator.SetNotifyHandler(&CNetworkController::OnZopNotify);
+}

@@ -130,23 +130,23 @@ QString CNetworkController::BuildCustomPropSuffix(const QString& propertyNames, 
 
 void CNetworkController::AddItem(const ZopItem& item, ZopItemResult& result, QString& code, QString& message) {
     SZopRequest request;
-    BuildZopRequest(GetNetworkCfg()->ZOPServer.ZOPItemAdd,
-                    [&](ZopParamMap& params) { BuildItemParams(item, params); }, request);
+    BuildZopRequest(
+        GetNetworkCfg()->ZOPServer.ZOPItemAdd, [&](ZopParamMap& params) { BuildItemParams(item, params); }, request);
     if (RefuseLongBody(request.body, code, message))
         return;
-    const QString answer =
-        SendBuiltZopRequest(request, QStringLiteral("HTTPCTLERR_ADD_Good"), &HttpTexts::AddGood);
+    const QString answer = SendBuiltZopRequest(request, QStringLiteral("HTTPCTLERR_ADD_Good"), &HttpTexts::AddGood);
     m_converter.ParseItemAdd(answer, result, code, message);
 }
 
 void CNetworkController::UpdateItem(const ZopItem& item, ZopItemResult& result, QString& code, QString& message) {
     SZopRequest request;
-    BuildZopRequest(GetNetworkCfg()->ZOPServer.ZOPItemUpdate,
-                    [&](ZopParamMap& params) {
-                        BuildItemParams(item, params);
-                        params.Set(QStringLiteral("is_replace_sku"), true);
-                    },
-                    request);
+    BuildZopRequest(
+        GetNetworkCfg()->ZOPServer.ZOPItemUpdate,
+        [&](ZopParamMap& params) {
+            BuildItemParams(item, params);
+            params.Set(QStringLiteral("is_replace_sku"), true);
+        },
+        request);
     if (RefuseLongBody(request.body, code, message))
         return;
     const QString answer =

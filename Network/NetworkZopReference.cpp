@@ -29,8 +29,7 @@ void CNetworkController::GetCategories(const QString& lastModified, std::vector<
 }
 
 void CNetworkController::GetAuthorizedCategories(std::vector<ZopCategoryRecord>& categories,
-                                                 std::vector<ZopBrandRecord>& brands, QString& code,
-                                                 QString& message) {
+                                                 std::vector<ZopBrandRecord>& brands, QString& code, QString& message) {
     const QString answer = SendZopRequest(
         GetNetworkCfg()->ZOPServer.ZOPCategoryGetB,
         [](ZopParamMap& params) {

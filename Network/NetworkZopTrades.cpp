@@ -19,20 +19,25 @@ const QString& TradeFullInfoFields() {
         const QString wide = QStringLiteral(", \t\t\t\t\t\t   ");
         const QString tabbed = QStringLiteral(",\t\t\t\t\t\t   ");
         return QStringLiteral("tid, title, created, pay_time, consign_time, end_time, modified") + wide +
-               QStringLiteral("type, num, point_fee, cod_fee, payment, status, seller_rate, post_fee, buyer_nick, "
-                              "buyer_message, seller_memo") +
+               QStringLiteral(
+                   "type, num, point_fee, cod_fee, payment, status, seller_rate, post_fee, buyer_nick, "
+                   "buyer_message, seller_memo") +
                wide +
-               QStringLiteral("fundra_no, total_fee, buyer_fundra_no, buyer_email, receiver_name, receiver_state, "
-                              "receiver_city") +
+               QStringLiteral(
+                   "fundra_no, total_fee, buyer_fundra_no, buyer_email, receiver_name, receiver_state, "
+                   "receiver_city") +
                wide +
-               QStringLiteral("receiver_district, receiver_address, receiver_zip, receiver_mobile, receiver_phone, "
-                              "shipping_type, invoice_name") +
+               QStringLiteral(
+                   "receiver_district, receiver_address, receiver_zip, receiver_mobile, receiver_phone, "
+                   "shipping_type, invoice_name") +
                tabbed +
-               QStringLiteral("orders.title, orders.price, orders.num, orders.iid, orders.status, "
-                              "orders.refund_status, orders.oid, orders.total_fee") +
+               QStringLiteral(
+                   "orders.title, orders.price, orders.num, orders.iid, orders.status, "
+                   "orders.refund_status, orders.oid, orders.total_fee") +
                wide +
-               QStringLiteral("orders.payment, orders.discount_fee, orders.adjust_fee, orders.sku_properties_name, "
-                              "orders.outer_iid, orders.num_iid,orders.outer_sku_id") +
+               QStringLiteral(
+                   "orders.payment, orders.discount_fee, orders.adjust_fee, orders.sku_properties_name, "
+                   "orders.outer_iid, orders.num_iid,orders.outer_sku_id") +
                tabbed + QStringLiteral("promotion_details");
     }();
     return fields;

@@ -20,8 +20,9 @@ protected:
     void SetUp() override {
         ZopOperationsTest::SetUp();
         Answer([](const QString& method, const Params&) -> QByteArray {
-            const QByteArray image = "{\"id\":9001,\"url\":\"http://img.zanvel.example/i1/p.jpg\","
-                                     "\"created\":\"2011-03-01 10:00:00\"}";
+            const QByteArray image =
+                "{\"id\":9001,\"url\":\"http://img.zanvel.example/i1/p.jpg\","
+                "\"created\":\"2011-03-01 10:00:00\"}";
             if (method == u"zanvel.item.joint.img")
                 return "{\"item_joint_img_response\":{\"item_img\":" + image + "}}";
             if (method == u"zanvel.item.joint.propimg")
@@ -130,8 +131,10 @@ TEST_F(ItemMediaTest, UploadingAPictureSendsOnlyItsOwnFields) {
     } cases[] = {
         {0, 0, "", {"api_key", "format", "iid", "is_major", "method", "position", "session", "sign", "timestamp", "v"}},
         {0, 2, "0", {"api_key", "format", "id", "iid", "method", "position", "session", "sign", "timestamp", "v"}},
-        {1, 0, "", {"api_key", "format", "iid", "method", "position", "properties", "session", "sign", "timestamp",
-                    "v"}},
+        {1,
+         0,
+         "",
+         {"api_key", "format", "iid", "method", "position", "properties", "session", "sign", "timestamp", "v"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.property << " " << c.position << " " << c.id);
@@ -148,8 +151,8 @@ TEST_F(ItemMediaTest, UploadingAPictureSendsOnlyItsOwnFields) {
             names.push_back(name);
         EXPECT_EQ(names, c.names);
         EXPECT_EQ(files, std::vector<QString>{QStringLiteral("image")});
-        EXPECT_EQ(Param(fields, "method"), c.property ? QStringLiteral("zanvel.item.propimg.upload")
-                                                      : QStringLiteral("zanvel.item.img.upload"));
+        EXPECT_EQ(Param(fields, "method"),
+                  c.property ? QStringLiteral("zanvel.item.propimg.upload") : QStringLiteral("zanvel.item.img.upload"));
         EXPECT_EQ(Param(fields, "position"), QString::number(c.position));
         EXPECT_EQ(Param(fields, "session"), market.ValidSession());
         EXPECT_EQ(Param(fields, "v"), QStringLiteral("2.0"));
@@ -267,8 +270,7 @@ TEST_F(ItemMediaTest, AFailedUploadRaisesItsOwnTransportError) {
         EXPECT_EQ(e.Desc, QStringLiteral("Updating image failed becouse of wrong statua code 500"));
     }
     try {
-        controller->UploadPictureToSpace(ZopSpaceUploadRequest{0, QString(), QString(), picture}, space, code,
-                                         message);
+        controller->UploadPictureToSpace(ZopSpaceUploadRequest{0, QString(), QString(), picture}, space, code, message);
         ADD_FAILURE() << "no exception";
     } catch (const CXException& e) {
         EXPECT_EQ(e.Code, QStringLiteral("HTTPCTLERR_UploadSpace_Image"));

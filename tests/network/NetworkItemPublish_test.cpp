@@ -229,8 +229,9 @@ TEST(CustomPropSuffix, KeepsTheSellersOwnNamesOfTheUnmatchedEntries) {
         {"1:-5:颜色:天蓝", "1:2", ";$颜色:天蓝"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CNetworkController::BuildCustomPropSuffix(QString::fromUtf8(c.names), QString::fromUtf8(c.properties)),
-                  QString::fromUtf8(c.suffix))
+        EXPECT_EQ(
+            CNetworkController::BuildCustomPropSuffix(QString::fromUtf8(c.names), QString::fromUtf8(c.properties)),
+            QString::fromUtf8(c.suffix))
             << c.names << " | " << c.properties;
 }
 

@@ -60,8 +60,8 @@ struct ShopCase {
 
 // A shop above 5000 items is listed whole like any other: every page of 999 is asked for.
 TEST_F(GoodsListTest, EveryPageOfTheShopIsListed) {
-    for (const ShopCase& shop : {ShopCase{0, 1}, ShopCase{1, 1}, ShopCase{999, 1}, ShopCase{1000, 2},
-                                 ShopCase{4995, 5}, ShopCase{5000, 6}, ShopCase{5001, 6}, ShopCase{7000, 8}}) {
+    for (const ShopCase& shop : {ShopCase{0, 1}, ShopCase{1, 1}, ShopCase{999, 1}, ShopCase{1000, 2}, ShopCase{4995, 5},
+                                 ShopCase{5000, 6}, ShopCase{5001, 6}, ShopCase{7000, 8}}) {
         SCOPED_TRACE(shop.shopSize);
         const size_t before = Calls("zanvel.items.download").size();
         ServeShop(shop.shopSize);
@@ -187,8 +187,8 @@ TEST_F(ItemLookupTest, GetItemSendsOnlyTheKnownNumbersAndTheSessionNickInLowerCa
 
 TEST_F(ItemLookupTest, PagesOfItemsOnSaleAndInTheWarehouse) {
     Answer([](const QString& method, const Params&) -> QByteArray {
-        const QByteArray root = method == u"zanvel.items.onsale.get" ? "items_onsale_get_response"
-                                                                      : "items_inventory_get_response";
+        const QByteArray root =
+            method == u"zanvel.items.onsale.get" ? "items_onsale_get_response" : "items_inventory_get_response";
         return "{\"" + root + "\":{\"total_results\":401,\"items\":{\"item\":[{\"iid\":\"a\",\"num_iid\":1}]}}}";
     });
     std::vector<ZopOnsaleItemRecord> items;

@@ -100,8 +100,8 @@ TEST_F(ReferenceDataTest, EveryOperationRaisesItsOwnTransportError) {
     ZopPictureResult picture;
     ZopServiceTimes times;
     std::vector<ZopPictureCategoryRecord> pictureCategories;
-    const ZopItemImageRequest imageRequest{QStringLiteral("zv1"), 1, QString(), 0, 0, QStringLiteral("x.jpg"),
-                                           QString()};
+    const ZopItemImageRequest imageRequest{QStringLiteral("zv1"),   1,        QString(), 0, 0,
+                                           QStringLiteral("x.jpg"), QString()};
     const ZopItemVideoRequest videoRequest{QStringLiteral("zv1"), 1, 2, 3};
 
     const struct {
@@ -126,8 +126,8 @@ TEST_F(ReferenceDataTest, EveryOperationRaisesItsOwnTransportError) {
          "Getting SPU information failed"},
         {"search", [&] { c.SearchProducts(1, {}, {}, 1, 0, found, total64, code, message); },
          "HTTPCTLERR_REARCH_PRODUCETS", "Search Products information failed"},
-        {"seller cats", [&] { c.GetSellerCategories(shopCategories, code, message); },
-         "HTTPCTLERR_GET_SELLER_CATEGORY", "Getting seller category failed"},
+        {"seller cats", [&] { c.GetSellerCategories(shopCategories, code, message); }, "HTTPCTLERR_GET_SELLER_CATEGORY",
+         "Getting seller category failed"},
         {"templates", [&] { c.GetDeliveryTemplates(templates, code, message); }, "HTTPCTLERR_GET_POSTPAGES",
          "Getting postages failed"},
         {"user", [&] { c.GetUser(QStringLiteral("a"), user, code, message); }, "HTTPCTLERR_GET_USERINFO",
@@ -142,8 +142,7 @@ TEST_F(ReferenceDataTest, EveryOperationRaisesItsOwnTransportError) {
          "Get numberid failed"},
         {"trade", [&] { c.GetTradeFullInfo(QStringLiteral("1"), trade, code, message); },
          "HTTPCTLERR_DOWNLOAD_A_TRADE_FULL_INFORMATION", "Getting a trade's full informations failed"},
-        {"delivery",
-         [&] { c.SendDelivery({}, {}, QStringLiteral("cod"), {}, {}, {}, success, code, message); },
+        {"delivery", [&] { c.SendDelivery({}, {}, QStringLiteral("cod"), {}, {}, {}, success, code, message); },
          "HTTPCTLERR_ADD_SENDDELIVERY", "Sending delivery failed"},
         {"rate", [&] { c.AddTradeRate({}, {}, text, code, message); }, "HTTPCTLERR_ADD_TRADERATE",
          "Adding a trade's rate failed"},

@@ -114,9 +114,14 @@ protected:
                 return "{}";
             return "{}";
         });
-        sender = {QStringLiteral("王小二"), QStringLiteral("310101"), QStringLiteral("南京路 1 号 & 2=3"),
-                  QStringLiteral("200001"), QString(), QStringLiteral("13800000000"), QStringLiteral("易碎")};
-        fetcher = {QStringLiteral("李四"), QStringLiteral("110105"), QStringLiteral("朝阳路 9 号"),
+        sender = {QStringLiteral("王小二"),
+                  QStringLiteral("310101"),
+                  QStringLiteral("南京路 1 号 & 2=3"),
+                  QStringLiteral("200001"),
+                  QString(),
+                  QStringLiteral("13800000000"),
+                  QStringLiteral("易碎")};
+        fetcher = {QStringLiteral("李四"),   QStringLiteral("110105"),   QStringLiteral("朝阳路 9 号"),
                    QStringLiteral("100020"), QStringLiteral("010-5555"), QString()};
     }
 
@@ -138,8 +143,8 @@ TEST_F(ConsignmentTest, CashOnDeliveryIsChosenByTheOrderTypeInAnyCase) {
         EXPECT_EQ(code, QStringLiteral("1000"));
         EXPECT_TRUE(success);
         const Params call = Calls().back();
-        EXPECT_EQ(Param(call, "method"), c.cod ? QStringLiteral("zanvel.delivery.cod.send")
-                                               : QStringLiteral("zanvel.delivery.send"));
+        EXPECT_EQ(Param(call, "method"),
+                  c.cod ? QStringLiteral("zanvel.delivery.cod.send") : QStringLiteral("zanvel.delivery.send"));
         EXPECT_EQ(Param(call, "tid"), QStringLiteral("880001"));
         EXPECT_EQ(Param(call, "order_type"), QString::fromUtf8(c.orderType));
         EXPECT_EQ(Param(call, "company_code"), QStringLiteral("SF"));

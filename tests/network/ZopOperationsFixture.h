@@ -33,8 +33,9 @@ inline bool Has(const Params& params, const char* name) { return params.count(QS
 
 // An error answer of the gateway.
 inline QByteArray ErrorAnswer(int code, const char* subCode, const char* subMsg) {
-    return "{\"error_response\":{\"code\":" + QByteArray::number(code) + ",\"msg\":\"Remote service error\",\"sub_code\":\"" +
-           QByteArray(subCode) + "\",\"sub_msg\":\"" + QByteArray(subMsg) + "\"}}";
+    return "{\"error_response\":{\"code\":" + QByteArray::number(code) +
+           ",\"msg\":\"Remote service error\",\"sub_code\":\"" + QByteArray(subCode) + "\",\"sub_msg\":\"" +
+           QByteArray(subMsg) + "\"}}";
 }
 
 class ZopOperationsTest : public testing::Test {
@@ -51,9 +52,7 @@ protected:
     void Answer(std::function<QByteArray(const QString& method, const Params& params)> answer) {
         market.GetScript().methods = std::move(answer);
     }
-    std::vector<Params> Calls(const char* method = "") const {
-        return market.GatewayCalls(QString::fromUtf8(method));
-    }
+    std::vector<Params> Calls(const char* method = "") const { return market.GatewayCalls(QString::fromUtf8(method)); }
 
     // A logged-in member (with a user name, so that session_uid is sent) and a valid session.
     void LogIn(const QString& nick = QStringLiteral("DemoSeller")) {

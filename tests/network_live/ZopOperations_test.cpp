@@ -93,12 +93,16 @@ protected:
 };
 
 TEST_F(LiveZopOperations, EveryOperationSendsTheParametersOfItsTable) {
-    const DeliverySenderRecord sender{QStringLiteral("王小二"),      QStringLiteral("310101"),
-                                      QStringLiteral("南京路1号"),   QStringLiteral("200001"),
-                                      QString(),                     QStringLiteral("13800000000"),
+    const DeliverySenderRecord sender{QStringLiteral("王小二"),
+                                      QStringLiteral("310101"),
+                                      QStringLiteral("南京路1号"),
+                                      QStringLiteral("200001"),
+                                      QString(),
+                                      QStringLiteral("13800000000"),
                                       QStringLiteral("轻放")};
-    const DeliveryFetcherRecord fetcher{QStringLiteral("李四"),   QStringLiteral("110105"),   QStringLiteral("朝阳路9号"),
-                                        QStringLiteral("100020"), QStringLiteral("010-5555"), QString()};
+    const DeliveryFetcherRecord fetcher{QStringLiteral("李四"),      QStringLiteral("110105"),
+                                        QStringLiteral("朝阳路9号"), QStringLiteral("100020"),
+                                        QStringLiteral("010-5555"),  QString()};
     ZopItem item;
     item.title = QStringLiteral("春季外套");
     item.cid = 50010850;
@@ -108,11 +112,20 @@ TEST_F(LiveZopOperations, EveryOperationSendsTheParametersOfItsTable) {
     item.approve_status = QStringLiteral("instock");
     item.has_invoice = true;
     item.pic_path = QStringLiteral("HTTPS://img.zanvel.example/bao/i3/T1main.jpg");
-    item.skus = {ZopItemSku{QStringLiteral("1627207:28320"), 2, QStringLiteral("99.00"), QStringLiteral("A1"),
-                            QString()}};
-    const ZopItemImageRequest mainImage{QStringLiteral("zv1"), 0, QStringLiteral("0"), 0, 0,
-                                        QStringLiteral("http://img.zanvel.example/i1/p.jpg"), QString()};
-    const ZopItemImageRequest propImage{QString(), 4455, QStringLiteral("88"), 1, 2,
+    item.skus = {
+        ZopItemSku{QStringLiteral("1627207:28320"), 2, QStringLiteral("99.00"), QStringLiteral("A1"), QString()}};
+    const ZopItemImageRequest mainImage{QStringLiteral("zv1"),
+                                        0,
+                                        QStringLiteral("0"),
+                                        0,
+                                        0,
+                                        QStringLiteral("http://img.zanvel.example/i1/p.jpg"),
+                                        QString()};
+    const ZopItemImageRequest propImage{QString(),
+                                        4455,
+                                        QStringLiteral("88"),
+                                        1,
+                                        2,
                                         QStringLiteral("http://img.zanvel.example/i1/q.jpg"),
                                         QStringLiteral("1627207:28320")};
     ZopItemImageRequest mainUpload = mainImage;
@@ -167,8 +180,9 @@ TEST_F(LiveZopOperations, EveryOperationSendsTheParametersOfItsTable) {
              c.GetAuthorizedCategories(categories, brands, code, message);
          },
          "zanvel.itemcats.authorize.get",
-         {{"fields", "brand.vid,brand.name, brand.pid,item_cat.cid,item_cat.name,item_cat.status,"
-                     "item_cat.sort_order,item_cat.parent_cid,item_cat.is_parent"}},
+         {{"fields",
+           "brand.vid,brand.name, brand.pid,item_cat.cid,item_cat.name,item_cat.status,"
+           "item_cat.sort_order,item_cat.parent_cid,item_cat.is_parent"}},
          {}},
         {"properties",
          [&](CNetworkController& c, QString& code) {
@@ -178,8 +192,9 @@ TEST_F(LiveZopOperations, EveryOperationSendsTheParametersOfItsTable) {
          "zanvel.itemprops.get",
          {{"datetime", ""},
           {"cid", "50012"},
-          {"fields", "pid,name,is_key_prop,is_sale_prop,is_color_prop,is_enum_prop,is_input_prop,child_template,"
-                     "must,multi,parent_pid,parent_vid,status,sort_order,is_allow_alias"}},
+          {"fields",
+           "pid,name,is_key_prop,is_sale_prop,is_color_prop,is_enum_prop,is_input_prop,child_template,"
+           "must,multi,parent_pid,parent_vid,status,sort_order,is_allow_alias"}},
          {}},
         {"property values",
          [&](CNetworkController& c, QString& code) {
@@ -187,7 +202,9 @@ TEST_F(LiveZopOperations, EveryOperationSendsTheParametersOfItsTable) {
              c.GetItemPropValues(50012, QStringLiteral("2011-02-02 02:02:02"), values, text, code, message);
          },
          "zanvel.itempropvalues.get",
-         {{"datetime", "2011-02-02 02:02:02"}, {"cid", "50012"}, {"fields", "pid,vid,name,status,sort_order,name_alias"}},
+         {{"datetime", "2011-02-02 02:02:02"},
+          {"cid", "50012"},
+          {"fields", "pid,vid,name,status,sort_order,name_alias"}},
          {}},
         {"product by properties",
          [&](CNetworkController& c, QString& code) {
@@ -245,9 +262,10 @@ TEST_F(LiveZopOperations, EveryOperationSendsTheParametersOfItsTable) {
          },
          "zanvel.user.get",
          {{"nick", "卖家小张"},
-          {"fields", "user_id,type,item_img_num,item_img_size,prop_img_num,prop_img_size,promoted_type,"
-                     "vertical_market,consumer_protection,manage_book,fine_goods,sign_consumer_protection,"
-                     "is_lightning_consignment"}}},
+          {"fields",
+           "user_id,type,item_img_num,item_img_size,prop_img_num,prop_img_size,promoted_type,"
+           "vertical_market,consumer_protection,manage_book,fine_goods,sign_consumer_protection,"
+           "is_lightning_consignment"}}},
         {"item",
          [&](CNetworkController& c, QString& code) {
              ZopItem found;
@@ -298,8 +316,8 @@ TEST_F(LiveZopOperations, EveryOperationSendsTheParametersOfItsTable) {
          {}},
         {"cash on delivery",
          [&](CNetworkController& c, QString& code) {
-             c.SendDelivery(QStringLiteral("880001"), QStringLiteral("SF1"), QStringLiteral("COD"), QStringLiteral("SF"),
-                            sender, fetcher, flag, code, message);
+             c.SendDelivery(QStringLiteral("880001"), QStringLiteral("SF1"), QStringLiteral("COD"),
+                            QStringLiteral("SF"), sender, fetcher, flag, code, message);
          },
          "zanvel.delivery.cod.send",
          {{"tid", "880001"},
@@ -367,8 +385,9 @@ TEST_F(LiveZopOperations, EveryOperationSendsTheParametersOfItsTable) {
                                       trades, code, message);
          },
          "zanvel.trades.sold.increment.get",
-         {{"fields", "tid, type, consign_time, end_time, modified, status, seller_rate, orders.oid, "
-                     "orders.refund_status, orders.outer_iid, orders.num_iid"},
+         {{"fields",
+           "tid, type, consign_time, end_time, modified, status, seller_rate, orders.oid, "
+           "orders.refund_status, orders.outer_iid, orders.num_iid"},
           {"start_modified", "2011-03-01 00:00:00"},
           {"end_modified", "2011-03-02 00:00:00"},
           {"page_no", "1"},
@@ -505,9 +524,9 @@ TEST_F(LiveZopOperations, EveryOperationSendsTheParametersOfItsTable) {
         {"space quota",
          [&](CNetworkController& c, QString& code) {
              ZopServiceTimes times;
-             c.GetUserSpaceInfo(ZopSpaceInfoRequest{QStringLiteral("total_num,left_num"),
-                                                    QStringLiteral("APP_SERVICE_ALBUM")},
-                                times, code, message);
+             c.GetUserSpaceInfo(
+                 ZopSpaceInfoRequest{QStringLiteral("total_num,left_num"), QStringLiteral("APP_SERVICE_ALBUM")}, times,
+                 code, message);
          },
          "zanvel.vas.service.getServTimes",
          {{"fields", "total_num,left_num"}, {"serv_code", "APP_SERVICE_ALBUM"}},
@@ -592,8 +611,7 @@ TEST_F(LiveZopOperations, TheGoodsListOfTheDemoShopIsComplete) {
     std::vector<ZopItemIdRecord> goods;
     int32_t total = -1;
     QString code, message;
-    controller.DownloadGoodsList(QString(), QString(), 5, QString(), QString(), QString(), goods, total, code,
-                                 message);
+    controller.DownloadGoodsList(QString(), QString(), 5, QString(), QString(), QString(), goods, total, code, message);
     if (Unknown(code))
         GTEST_SKIP() << "the stand-in does not list goods yet";
     ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
@@ -608,8 +626,7 @@ TEST_F(LiveZopOperations, AFailingGoodsPageEndsTheListing) {
     std::vector<ZopItemIdRecord> goods;
     int32_t total = -1;
     QString code, message;
-    controller.DownloadGoodsList(QString(), QString(), 1, QString(), QString(), QString(), goods, total, code,
-                                 message);
+    controller.DownloadGoodsList(QString(), QString(), 1, QString(), QString(), QString(), goods, total, code, message);
     if (Unknown(code))
         GTEST_SKIP() << "the stand-in does not list goods yet";
     Sandbox().AddFault({{"kind", "error_answer"},
@@ -621,8 +638,7 @@ TEST_F(LiveZopOperations, AFailingGoodsPageEndsTheListing) {
                         {"count", 1}});
     Sandbox().ClearRequests();
     goods.clear();
-    controller.DownloadGoodsList(QString(), QString(), 1, QString(), QString(), QString(), goods, total, code,
-                                 message);
+    controller.DownloadGoodsList(QString(), QString(), 1, QString(), QString(), QString(), goods, total, code, message);
     EXPECT_EQ(code, QStringLiteral("code:7,subcode:isp.items-busy"));
     EXPECT_EQ(message, QStringLiteral("列表服务繁忙"));
     EXPECT_EQ(total, 0);
