@@ -270,9 +270,11 @@ std::optional<json> ReadSkus(const ZopCall& call, const json& catalog, int64_t c
     std::vector<std::string> outerIds = CommaList(call.Param("sku_outer_ids"));
     if (!call.Has("sku_outer_ids"))
         outerIds.resize(properties.size());  // SKUs without codes of their own
-    if (quantities.size() != properties.size() || prices.size() != properties.size() ||
-        outerIds.size() != properties.size())
-        throw InvalidArgument("sku_properties", "SKU 的属性、数量、价格和商家编码个数不一致");
+    const std::pair<const char*, size_t> counts[] = {
+        {"sku_quantities", quantities.size()}, {"sku_prices", prices.size()}, {"sku_outer_ids", outerIds.size()}};
+    for (const auto& [name, count] : counts)
+        if (count != properties.size())
+            throw InvalidArgument(name, "SKU 的属性、数量、价格和商家编码个数不一致");
 
     SkuNames names(catalog, cid, alias);
     json skus = json::array();
