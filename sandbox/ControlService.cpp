@@ -91,18 +91,16 @@ json ControlShop(SandboxContext& ctx, const json& body) {
                         pictures.push_back(std::move(picture));
                 json items = loaded.shop.contains("items") ? loaded.shop["items"] : json::array();
                 const size_t count = items.size();
-                ctx.market.Locked([&](MarketState& state) {
-                    InstallShop(state, nick, std::move(items), std::move(pictures), seed);
-                });
+                ctx.market.Locked(
+                    [&](MarketState& state) { InstallShop(state, nick, std::move(items), std::move(pictures), seed); });
                 return {{"items", count}};
             }
         throw std::invalid_argument("the data file has no member " + nick);
     }
     const int count = body.at("items").get<int>();
     GeneratedShop shop = GenerateShop(seed, *member, count);
-    ctx.market.Locked([&](MarketState& state) {
-        InstallShop(state, nick, std::move(shop.items), std::move(shop.pictures), seed);
-    });
+    ctx.market.Locked(
+        [&](MarketState& state) { InstallShop(state, nick, std::move(shop.items), std::move(shop.pictures), seed); });
     return {{"items", count}};
 }
 

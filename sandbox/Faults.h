@@ -64,7 +64,7 @@ struct Fault {
     std::string method;
     std::optional<int64_t> pageNo;
     std::string picture;
-    int skip = 0;  // matching requests still to let pass
+    int skip = 0;           // matching requests still to let pass
     nlohmann::json script;  // the fault as it was scripted, for its other fields
 };
 

@@ -30,7 +30,7 @@ SandboxServer::SandboxServer(SandboxContext context, bool verbose) : m_context(c
 
 httplib::Server::Handler SandboxServer::Wrap(RouteHandler handler, RouteRecorder recorder) {
     return [this, handler = std::move(handler), recorder = std::move(recorder)](const httplib::Request& req,
-                                                                               httplib::Response& res) {
+                                                                                httplib::Response& res) {
         nlohmann::json detail = nlohmann::json::object();
         if (recorder) {
             recorder(req, detail);

@@ -82,9 +82,7 @@ struct Seed {
     std::vector<SaleProp> saleProps;
 };
 
-[[noreturn]] void Bad(const std::string& what) {
-    throw DataError("shop seed: " + what);
-}
+[[noreturn]] void Bad(const std::string& what) { throw DataError("shop seed: " + what); }
 
 const json& Field(const json& object, const char* key, json::value_t type, const std::string& where) {
     const auto it = object.find(key);
@@ -334,8 +332,8 @@ std::string ShopBuilder::NewPicture(const std::string& title) {
     const int64_t number = static_cast<int64_t>(m_pictures.size());
     Picture picture;
     picture.id = m_seed.pictureIdBase + number;
-    picture.path = m_seed.pictureSegment + "/" + std::to_string(m_member.userId) + "/g" + std::to_string(number) +
-                   ".bmp";
+    picture.path =
+        m_seed.pictureSegment + "/" + std::to_string(m_member.userId) + "/g" + std::to_string(number) + ".bmp";
     picture.ownerNick = m_member.nick;
     picture.title = title;
     picture.created = TimeText(m_seed.modifiedFrom);
@@ -458,7 +456,8 @@ json ShopBuilder::Item(int index) {
                                    ? paths[1 + static_cast<size_t>(rng.Below(static_cast<int64_t>(paths.size()) - 1))]
                                    : paths.front();
     json propImgs = json::array();
-    if (!offered.empty() && offered.front().prop->name == "颜色分类" && rng.Percent(Share("prop_pictures_of_sku_items")))
+    if (!offered.empty() && offered.front().prop->name == "颜色分类" &&
+        rng.Percent(Share("prop_pictures_of_sku_items")))
         for (const auto& [vid, shown] : offered.front().values)
             if (vid > 0)
                 propImgs.push_back(
@@ -563,7 +562,8 @@ GeneratedShop GenerateShop(const json& seedFile, const Member& member, int count
 }
 
 bool IsGeneratedPicturePath(const json& seed, const Member& member, const std::string& path) {
-    const std::string prefix = seed.value("picture_segment", std::string()) + "/" + std::to_string(member.userId) + "/g";
+    const std::string prefix =
+        seed.value("picture_segment", std::string()) + "/" + std::to_string(member.userId) + "/g";
     return path.rfind(prefix, 0) == 0;
 }
 

@@ -93,8 +93,8 @@ int64_t NewNumIid(const MarketState& state) {
 int64_t NewMediaId(const MarketState& state) {
     int64_t highest = 0;
     ForEachItem(state, [&](const json& item) {
-        for (const auto& [listKey, entryKey] : {std::pair{"item_imgs", "item_img"}, std::pair{"prop_imgs", "prop_img"},
-                                                std::pair{"videos", "video"}}) {
+        for (const auto& [listKey, entryKey] :
+             {std::pair{"item_imgs", "item_img"}, std::pair{"prop_imgs", "prop_img"}, std::pair{"videos", "video"}}) {
             const auto outer = item.find(listKey);
             if (outer == item.end() || !outer->is_object() || !outer->contains(entryKey) ||
                 !(*outer)[entryKey].is_array())
@@ -166,7 +166,8 @@ json ItemAnswer(const Marketplace& market, const json& item, const std::string& 
     if (allVideoFields || !videoFields.empty()) {
         json list = json::array();
         const json none = json::array();
-        const json& videos = item.contains("videos") && item["videos"].contains("video") ? item["videos"]["video"] : none;
+        const json& videos =
+            item.contains("videos") && item["videos"].contains("video") ? item["videos"]["video"] : none;
         for (const json& video : videos) {
             json entry = json::object();
             for (const auto& [key, value] : video.items()) {

@@ -96,7 +96,8 @@ json DeletePicture(ZopCall& call, const MediaList& list) {
         const auto it = FindEntry(entries, id);
         if (it == entries.end())
             throw InvalidArgument("id", "图片不存在");
-        if (std::string_view(list.entryKey) == kItemImages.entryKey && it->value("url", std::string()) == item.value("pic_url", ""))
+        if (std::string_view(list.entryKey) == kItemImages.entryKey &&
+            it->value("url", std::string()) == item.value("pic_url", ""))
             item["pic_url"] = "";
         entries.erase(it);
         item["modified"] = now;
@@ -106,21 +107,13 @@ json DeletePicture(ZopCall& call, const MediaList& list) {
 
 }  // namespace
 
-json ItemJointImg(ZopCall& call) {
-    return JointPicture(call, false);
-}
+json ItemJointImg(ZopCall& call) { return JointPicture(call, false); }
 
-json ItemJointPropImg(ZopCall& call) {
-    return JointPicture(call, true);
-}
+json ItemJointPropImg(ZopCall& call) { return JointPicture(call, true); }
 
-json ItemImgDelete(ZopCall& call) {
-    return DeletePicture(call, kItemImages);
-}
+json ItemImgDelete(ZopCall& call) { return DeletePicture(call, kItemImages); }
 
-json ItemPropImgDelete(ZopCall& call) {
-    return DeletePicture(call, kPropImages);
-}
+json ItemPropImgDelete(ZopCall& call) { return DeletePicture(call, kPropImages); }
 
 json ItemVideoUpload(ZopCall& call) {
     call.RequireParam("video_id");
@@ -139,9 +132,8 @@ json ItemVideoUpload(ZopCall& call) {
             std::string preview;
             for (const json& other : ShopItemList(member)) {
                 const json none = json::array();
-                const json& videos = other.contains("videos") && other["videos"].contains("video")
-                                         ? other["videos"]["video"]
-                                         : none;
+                const json& videos =
+                    other.contains("videos") && other["videos"].contains("video") ? other["videos"]["video"] : none;
                 for (const json& video : videos)
                     if (video.value("video_id", int64_t(-1)) == videoId && preview.empty())
                         preview = video.value("previewurl", std::string());

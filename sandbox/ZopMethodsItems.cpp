@@ -326,8 +326,8 @@ std::optional<json> ReadSkus(const ZopCall& call, const json& catalog, int64_t c
 
 // Reads every item parameter of the request into the item (checking all before the caller keeps it).
 void ApplyItemParams(const ZopCall& call, json& item) {
-    for (const char* name : {"outer_id", "props", "title", "desc", "seller_cids", "property_alias", "input_pids",
-                             "input_str"})
+    for (const char* name :
+         {"outer_id", "props", "title", "desc", "seller_cids", "property_alias", "input_pids", "input_str"})
         if (call.Has(name))
             item[name] = call.Param(name);
     if (call.Has("title") && call.Param("title").empty())
@@ -357,8 +357,8 @@ void ApplyItemParams(const ZopCall& call, json& item) {
         item["auction_point"] = *points;
     if (const auto postage = RangedInt(call, "postage_id", 0, INT32_MAX))
         item["postage_id"] = *postage;
-    for (const char* name : {"has_invoice", "has_warranty", "is_lightning_consignment", "auto_repost", "has_showcase",
-                             "has_discount"})
+    for (const char* name :
+         {"has_invoice", "has_warranty", "is_lightning_consignment", "auto_repost", "has_showcase", "has_discount"})
         if (const auto flag = BoolParam(call, name))
             item[name] = *flag;
     if (call.Has("location.state"))
@@ -406,8 +406,8 @@ void ApplyMainPicture(const ZopCall& call, const MarketState& state, const Membe
 }
 
 void ApplySkus(const ZopCall& call, const MarketState& state, json& item, bool replace) {
-    const std::optional<json> skus = ReadSkus(call, state.data.catalog, item.value("cid", int64_t(0)),
-                                              item.value("property_alias", std::string()));
+    const std::optional<json> skus =
+        ReadSkus(call, state.data.catalog, item.value("cid", int64_t(0)), item.value("property_alias", std::string()));
     if (!skus)
         return;
     json& list = item["skus"]["sku"];
@@ -473,13 +473,9 @@ json ItemsDownload(ZopCall& call) {
     });
 }
 
-json ItemsOnsaleGet(ZopCall& call) {
-    return ItemsOfStatus(call, "onsale");
-}
+json ItemsOnsaleGet(ZopCall& call) { return ItemsOfStatus(call, "onsale"); }
 
-json ItemsInventoryGet(ZopCall& call) {
-    return ItemsOfStatus(call, "instock");
-}
+json ItemsInventoryGet(ZopCall& call) { return ItemsOfStatus(call, "instock"); }
 
 json ItemGet(ZopCall& call) {
     const std::string fields = call.RequireParam("fields");
@@ -518,8 +514,8 @@ json ItemVipAdd(ZopCall& call) {
         ApplySkus(call, state, item, true);
         ApplyMainPicture(call, state, member, item);
         ShopItemList(member).push_back(item);
-        return json{{ZopResponseKey(call.method),
-                     {{"item", {{"iid", item["iid"]}, {"num_iid", numIid}, {"created", now}}}}}};
+        return json{
+            {ZopResponseKey(call.method), {{"item", {{"iid", item["iid"]}, {"num_iid", numIid}, {"created", now}}}}}};
     });
 }
 

@@ -7,8 +7,11 @@
 class ItemFaults : public ShopTest {
 protected:
     nlohmann::json Page(int page) {
-        return Call("zanvel.items.download", {{"approve_status", "all"}, {"page_no", std::to_string(page)},
-                                              {"page_size", "999"}, {"start_date", ""}, {"end_date", ""}});
+        return Call("zanvel.items.download", {{"approve_status", "all"},
+                                              {"page_no", std::to_string(page)},
+                                              {"page_size", "999"},
+                                              {"start_date", ""},
+                                              {"end_date", ""}});
     }
 };
 
@@ -33,27 +36,36 @@ TEST_F(ItemFaults, AHeldBackAnswerComesAfterTheItemWasAdded) {
     sandboxtest::WireClient impatient(Sandbox());
     impatient.Http().set_read_timeout(0, 300000);
     EXPECT_FALSE(RawCall(impatient, "zanvel.item.vip.add",
-                         {{"title", "超时也加上了"}, {"cid", "1602"}, {"price", "9.00"}, {"num", "1"}, {"type", "fixed"},
+                         {{"title", "超时也加上了"},
+                          {"cid", "1602"},
+                          {"price", "9.00"},
+                          {"num", "1"},
+                          {"type", "fixed"},
                           {"stuff_status", "new"}}))
         << "the answer came before the client gave up";
     // The add was carried out all the same.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const nlohmann::json listed = ShopTest::Body(
-        "zanvel.items.download", Call("zanvel.items.download", {{"approve_status", "all"}, {"q", "超时也加上了"},
-                                                                {"page_no", "1"}, {"page_size", "999"}}));
+        "zanvel.items.download",
+        Call("zanvel.items.download",
+             {{"approve_status", "all"}, {"q", "超时也加上了"}, {"page_no", "1"}, {"page_size", "999"}}));
     EXPECT_EQ(Items(listed).size(), 1u);
 }
 
 TEST_F(ItemFaults, AClosedConnectionGivesNoAnswerButTheItemWasAdded) {
     Sandbox().AddFault({{"kind", "hold_answer"}, {"method", "zanvel.item.vip.add"}, {"close", true}});
-    const httplib::Result result =
-        RawCall(client, "zanvel.item.vip.add",
-                {{"title", "断线也加上了"}, {"cid", "1602"}, {"price", "9.00"}, {"num", "1"}, {"type", "fixed"},
-                 {"stuff_status", "new"}});
+    const httplib::Result result = RawCall(client, "zanvel.item.vip.add",
+                                           {{"title", "断线也加上了"},
+                                            {"cid", "1602"},
+                                            {"price", "9.00"},
+                                            {"num", "1"},
+                                            {"type", "fixed"},
+                                            {"stuff_status", "new"}});
     EXPECT_FALSE(result) << "an answer came: " << result->body;
     const nlohmann::json listed = ShopTest::Body(
-        "zanvel.items.download", Call("zanvel.items.download", {{"approve_status", "all"}, {"q", "断线也加上了"},
-                                                                {"page_no", "1"}, {"page_size", "999"}}));
+        "zanvel.items.download",
+        Call("zanvel.items.download",
+             {{"approve_status", "all"}, {"q", "断线也加上了"}, {"page_no", "1"}, {"page_size", "999"}}));
     EXPECT_EQ(Items(listed).size(), 1u);
 }
 
@@ -85,8 +97,9 @@ TEST_F(ItemFaults, TheLogKeepsEveryParameterOfRefusedAndFaultedRequests) {
     Sandbox().ClearRequests();
     Call("zanvel.item.get", {{"fields", "title"}, {"num_iid", "123"}});  // refused: no such item
     Sandbox().AddFault({{"kind", "http_status"}, {"status", 503}, {"path", "/openapi/rest"}});
-    EXPECT_EQ(RawCall(client, "zanvel.items.download", {{"approve_status", "all"}, {"q", "杯"}, {"page_no", "1"}})->status,
-              503);
+    EXPECT_EQ(
+        RawCall(client, "zanvel.items.download", {{"approve_status", "all"}, {"q", "杯"}, {"page_no", "1"}})->status,
+        503);
     client.Http().Get("/imgextra/i1/1001/20001.png?w=120");
     const nlohmann::json requests = Sandbox().Requests();
     ASSERT_EQ(requests.size(), 3u) << requests.dump();

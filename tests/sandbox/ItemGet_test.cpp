@@ -29,13 +29,16 @@ TEST_F(ItemGet, FieldListsChooseWhatTheAnswerHolds) {
 
 TEST_F(ItemGet, TheFullListGivesTheWholeItemWithServedPictures) {
     const nlohmann::json item = Body("zanvel.item.get", GetItem(4100000001, kFullItemFields))["item"];
-    for (const char* key : {"iid", "num_iid", "title", "outer_id", "nick", "type", "cid", "seller_cids", "props", "desc",
-                            "pic_url", "num", "valid_thru", "list_time", "stuff_status", "location", "price",
-                            "post_fee", "express_fee", "ems_fee", "has_discount", "freight_payer", "has_invoice",
-                            "has_warranty", "is_lightning_consignment", "has_showcase", "modified", "increment",
-                            "auto_repost", "approve_status", "postage_id", "auction_point", "property_alias",
-                            "item_imgs", "prop_imgs", "skus", "input_pids", "input_str", "is_timing", "detail_url",
-                            "videos", "auto_fill", "violation"})
+    for (const char* key :
+         {"iid",          "num_iid",       "title",          "outer_id",     "nick",
+          "type",         "cid",           "seller_cids",    "props",        "desc",
+          "pic_url",      "num",           "valid_thru",     "list_time",    "stuff_status",
+          "location",     "price",         "post_fee",       "express_fee",  "ems_fee",
+          "has_discount", "freight_payer", "has_invoice",    "has_warranty", "is_lightning_consignment",
+          "has_showcase", "modified",      "increment",      "auto_repost",  "approve_status",
+          "postage_id",   "auction_point", "property_alias", "item_imgs",    "prop_imgs",
+          "skus",         "input_pids",    "input_str",      "is_timing",    "detail_url",
+          "videos",       "auto_fill",     "violation"})
         EXPECT_TRUE(item.contains(key)) << key;
     EXPECT_TRUE(item["price"].is_string());
     EXPECT_TRUE(item["num"].is_number_integer());
@@ -65,8 +68,9 @@ TEST_F(ItemGet, TheFullListGivesTheWholeItemWithServedPictures) {
 }
 
 TEST_F(ItemGet, ByItemIdAsWellAsByNumericId) {
-    const nlohmann::json item = Body("zanvel.item.get", Call("zanvel.item.get", {{"fields", "num_iid,title"},
-                                                                               {"iid", "b2e4d6f8a0c2e4f6a8b0c2d4e6f8a0b2"}}));
+    const nlohmann::json item =
+        Body("zanvel.item.get",
+             Call("zanvel.item.get", {{"fields", "num_iid,title"}, {"iid", "b2e4d6f8a0c2e4f6a8b0c2d4e6f8a0b2"}}));
     EXPECT_EQ(item["item"]["num_iid"], 4100000002);
 }
 
@@ -76,12 +80,12 @@ TEST_F(ItemGet, UnknownItemsAndMissingArgumentsAreRefused) {
         sandboxtest::Params params;
         int code;
     };
-    for (const Case& c : {Case{"UnknownNumericId", {{"fields", "title"}, {"num_iid", "4100000999"}}, 41},
-                          Case{"UnknownItemId", {{"fields", "title"}, {"iid", "ffff"}}, 41},
-                          Case{"NoId", {{"fields", "title"}}, 40},
-                          Case{"NoFields", {{"num_iid", "4100000001"}}, 40},
-                          Case{"IdNotANumber", {{"fields", "title"}, {"num_iid", "41000x"}}, 41},
-                          Case{"UnknownSeller", {{"fields", "title"}, {"num_iid", "4100000001"}, {"nick", "nobody"}}, 41}}) {
+    for (const Case& c :
+         {Case{"UnknownNumericId", {{"fields", "title"}, {"num_iid", "4100000999"}}, 41},
+          Case{"UnknownItemId", {{"fields", "title"}, {"iid", "ffff"}}, 41}, Case{"NoId", {{"fields", "title"}}, 40},
+          Case{"NoFields", {{"num_iid", "4100000001"}}, 40},
+          Case{"IdNotANumber", {{"fields", "title"}, {"num_iid", "41000x"}}, 41},
+          Case{"UnknownSeller", {{"fields", "title"}, {"num_iid", "4100000001"}, {"nick", "nobody"}}, 41}}) {
         const nlohmann::json answer = Call("zanvel.item.get", c.params);
         EXPECT_EQ(ErrorCode(answer), c.code) << c.name << ": " << answer.dump();
     }

@@ -113,17 +113,17 @@ TEST_F(ItemLists, FiltersByStatusCategoryShopCategoryKeywordAndTime) {
 
 TEST_F(ItemLists, OnSaleAndWarehouseListsGiveTheFieldsAskedForAtMostTwoHundredAPage) {
     const nlohmann::json body =
-        Body("zanvel.items.onsale.get", Call("zanvel.items.onsale.get", {{"fields", "iid,num_iid"}, {"page_no", "1"},
-                                                                         {"page_size", "500"}}));
+        Body("zanvel.items.onsale.get",
+             Call("zanvel.items.onsale.get", {{"fields", "iid,num_iid"}, {"page_no", "1"}, {"page_size", "500"}}));
     ASSERT_EQ(Items(body).size(), 200u);
     EXPECT_GT(body["total_results"].get<int64_t>(), 200);
     const nlohmann::json item = Items(body)[0];
     EXPECT_TRUE(item["num_iid"].is_number_integer());
     EXPECT_TRUE(item["iid"].is_string());
     EXPECT_FALSE(item.contains("title"));
-    const nlohmann::json more = Body("zanvel.items.inventory.get",
-                                     Call("zanvel.items.inventory.get",
-                                          {{"fields", "iid,num_iid,outer_id,title,modified"}, {"page_no", "1"}}));
+    const nlohmann::json more =
+        Body("zanvel.items.inventory.get",
+             Call("zanvel.items.inventory.get", {{"fields", "iid,num_iid,outer_id,title,modified"}, {"page_no", "1"}}));
     ASSERT_FALSE(Items(more).empty());
     for (const char* field : {"iid", "num_iid", "outer_id", "title", "modified"})
         EXPECT_TRUE(Items(more)[0].contains(field)) << field;
@@ -156,26 +156,41 @@ INSTANTIATE_TEST_SUITE_P(
     BadArguments, ItemListsRefuse,
     testing::Values(
         BadListRequest{"PageZero", "zanvel.items.download", {{"page_no", "0"}}, 41, "invalid-parameter:page_no"},
-        BadListRequest{"PageNotANumber", "zanvel.items.download", {{"page_no", "zwei"}}, 41, "invalid-parameter:page_no"},
-        BadListRequest{"HugePageNumber", "zanvel.items.download", {{"page_no", "99999999999999999999"}}, 41,
+        BadListRequest{
+            "PageNotANumber", "zanvel.items.download", {{"page_no", "zwei"}}, 41, "invalid-parameter:page_no"},
+        BadListRequest{"HugePageNumber",
+                       "zanvel.items.download",
+                       {{"page_no", "99999999999999999999"}},
+                       41,
                        "invalid-parameter:page_no"},
-        BadListRequest{"NegativePageSize", "zanvel.items.download", {{"page_size", "-5"}}, 41,
-                       "invalid-parameter:page_size"},
-        BadListRequest{"UnknownStatus", "zanvel.items.download", {{"approve_status", "sold"}}, 41,
+        BadListRequest{
+            "NegativePageSize", "zanvel.items.download", {{"page_size", "-5"}}, 41, "invalid-parameter:page_size"},
+        BadListRequest{"UnknownStatus",
+                       "zanvel.items.download",
+                       {{"approve_status", "sold"}},
+                       41,
                        "invalid-parameter:approve_status"},
-        BadListRequest{"BadStartDate", "zanvel.items.download", {{"start_date", "2011/03/01"}}, 41,
+        BadListRequest{"BadStartDate",
+                       "zanvel.items.download",
+                       {{"start_date", "2011/03/01"}},
+                       41,
                        "invalid-parameter:start_date"},
         BadListRequest{"BadCategory", "zanvel.items.download", {{"cid", "16x"}}, 41, "invalid-parameter:cid"},
-        BadListRequest{"BadShopCategories", "zanvel.items.download", {{"seller_cids", "502,x"}}, 41,
+        BadListRequest{"BadShopCategories",
+                       "zanvel.items.download",
+                       {{"seller_cids", "502,x"}},
+                       41,
                        "invalid-parameter:seller_cids"},
         BadListRequest{"OnSaleWithoutFields", "zanvel.items.onsale.get", {}, 40, "missing-parameter:fields"},
-        BadListRequest{"WarehousePageZero", "zanvel.items.inventory.get", {{"fields", "iid"}, {"page_no", "0"}}, 41,
+        BadListRequest{"WarehousePageZero",
+                       "zanvel.items.inventory.get",
+                       {{"fields", "iid"}, {"page_no", "0"}},
+                       41,
                        "invalid-parameter:page_no"}),
     [](const testing::TestParamInfo<BadListRequest>& info) { return std::string(info.param.name); });
 
 TEST_F(ItemLists, AVeryLargePageIsEmptyNotAnOverflow) {
-    const nlohmann::json body =
-        Body("zanvel.items.download", Download({{"page_no", "9223372036854775807"}}));
+    const nlohmann::json body = Body("zanvel.items.download", Download({{"page_no", "9223372036854775807"}}));
     EXPECT_TRUE(Items(body).empty());
     EXPECT_EQ(body["total_results"], 1202);
 }

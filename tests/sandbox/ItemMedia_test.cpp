@@ -6,25 +6,25 @@
 class ItemMedia : public ShopTest {};
 
 TEST_F(ItemMedia, JoinedMainAndPropertyPicturesBelongToTheItem) {
-    const nlohmann::json major = Body("zanvel.item.joint.img",
-                                      Call("zanvel.item.joint.img", {{"num_iid", "4100000002"},
+    const nlohmann::json major =
+        Body("zanvel.item.joint.img", Call("zanvel.item.joint.img", {{"num_iid", "4100000002"},
                                                                      {"is_major", "true"},
                                                                      {"position", "0"},
                                                                      {"pic_path", "i1/1001/20003.png"}}))["item_img"];
     EXPECT_TRUE(major["id"].is_number_integer());
     EXPECT_FALSE(major.value("created", std::string()).empty());
     EXPECT_EQ(major["url"], Sandbox().BaseUrl() + "/imgextra/i1/1001/20003.png");
-    const nlohmann::json second = Body("zanvel.item.joint.img",
-                                       Call("zanvel.item.joint.img", {{"num_iid", "4100000002"},
-                                                                      {"is_major", "false"},
-                                                                      {"position", "2"},
-                                                                      {"pic_path", "i1/1001/20001.png"}}))["item_img"];
+    const nlohmann::json second =
+        Body("zanvel.item.joint.img", Call("zanvel.item.joint.img", {{"num_iid", "4100000002"},
+                                                                     {"is_major", "false"},
+                                                                     {"position", "2"},
+                                                                     {"pic_path", "i1/1001/20001.png"}}))["item_img"];
     const nlohmann::json prop =
         Body("zanvel.item.joint.propimg",
              Call("zanvel.item.joint.propimg", {{"iid", "b2e4d6f8a0c2e4f6a8b0c2d4e6f8a0b2"},
-                                               {"properties", "1627207:28320"},
-                                               {"position", "0"},
-                                               {"pic_path", "i1/1001/20002.png"}}))["prop_img"];
+                                                {"properties", "1627207:28320"},
+                                                {"position", "0"},
+                                                {"pic_path", "i1/1001/20002.png"}}))["prop_img"];
     EXPECT_EQ(prop["properties"], "1627207:28320");
 
     nlohmann::json item = Body("zanvel.item.get", GetItem(4100000002, "pic_url,item_img,prop_img"))["item"];
@@ -34,8 +34,8 @@ TEST_F(ItemMedia, JoinedMainAndPropertyPicturesBelongToTheItem) {
     ASSERT_EQ(item["prop_imgs"]["prop_img"].size(), 1u);
 
     const nlohmann::json removed =
-        Body("zanvel.item.img.delete", Call("zanvel.item.img.delete", {{"num_iid", "4100000002"},
-                                                                       {"id", second["id"].dump()}}))["item_img"];
+        Body("zanvel.item.img.delete",
+             Call("zanvel.item.img.delete", {{"num_iid", "4100000002"}, {"id", second["id"].dump()}}))["item_img"];
     EXPECT_EQ(removed["id"], second["id"]);
     EXPECT_FALSE(removed.value("created", std::string()).empty());
     Body("zanvel.item.propimg.delete",
@@ -50,9 +50,9 @@ TEST_F(ItemMedia, JoinedMainAndPropertyPicturesBelongToTheItem) {
 TEST_F(ItemMedia, JoiningAPictureTheHostDoesNotHaveIsRefusedWithItsText) {
     for (const char* method : {"zanvel.item.joint.img", "zanvel.item.joint.propimg"})
         for (const char* address : {"i1/1001/424242.png", "http://elsewhere.invalid/x.png", "../data/demo.json"}) {
-            const nlohmann::json answer =
-                Call(method, {{"num_iid", "4100000001"}, {"properties", "1627207:28326"}, {"position", "1"},
-                              {"pic_path", address}});
+            const nlohmann::json answer = Call(
+                method,
+                {{"num_iid", "4100000001"}, {"properties", "1627207:28326"}, {"position", "1"}, {"pic_path", address}});
             EXPECT_EQ(SubMsg(answer), "picture url is error") << method << " " << address << ": " << answer.dump();
         }
     EXPECT_EQ(ErrorCode(Call("zanvel.item.joint.img", {{"num_iid", "4100000001"}, {"position", "1"}})), 40);

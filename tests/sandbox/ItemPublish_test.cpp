@@ -60,9 +60,12 @@ TEST_F(ItemPublish, AnAddedItemIsListedReadBackAndUpdated) {
     EXPECT_EQ(added["created"].get<std::string>().size(), 19u);
 
     const nlohmann::json listed =
-        Body("zanvel.items.download", Call("zanvel.items.download", {{"approve_status", "onsale"}, {"q", "青瓷 对杯"},
-                                                                     {"page_no", "1"}, {"page_size", "999"},
-                                                                     {"start_date", ""}, {"end_date", ""}}));
+        Body("zanvel.items.download", Call("zanvel.items.download", {{"approve_status", "onsale"},
+                                                                     {"q", "青瓷 对杯"},
+                                                                     {"page_no", "1"},
+                                                                     {"page_size", "999"},
+                                                                     {"start_date", ""},
+                                                                     {"end_date", ""}}));
     ASSERT_EQ(Items(listed).size(), 1u);
     EXPECT_EQ(Items(listed)[0]["num_iid"], numIid);
 
@@ -124,7 +127,8 @@ TEST_F(ItemPublish, AFutureListingTimeKeepsTheItemWaitingInTheWarehouse) {
 
 TEST_F(ItemPublish, AMainPictureOutsideTheSellersPicturesIsRefusedWithItsText) {
     const std::string kRefusal = "Item service unavailable:您所传入的商品主图url不属于您的图片空间";
-    for (const char* address : {"i1/1001/99999.png", "http://img.example.invalid/i1/1001/99999.png", "pictures/x.png"}) {
+    for (const char* address :
+         {"i1/1001/99999.png", "http://img.example.invalid/i1/1001/99999.png", "pictures/x.png"}) {
         sandboxtest::Params params = PublishParams();
         params["pic_path"] = address;
         const nlohmann::json answer = Call("zanvel.item.vip.add", params);
@@ -178,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadPublish{"SkuListsOfDifferentLengths", "sku_quantities", "5,", 41},
                     BadPublish{"SkuQuantityNotANumber", "sku_quantities", "5,x,", 41},
                     BadPublish{"SkuPropertiesNotPairs", "sku_properties", "a:b,c:d,", 41},
-                    BadPublish{"CustomValueOfAnUnknownProperty", "sku_properties", "1627207:28326,20509:28384;$花纹:格子,",
-                               41},
+                    BadPublish{"CustomValueOfAnUnknownProperty", "sku_properties",
+                               "1627207:28326,20509:28384;$花纹:格子,", 41},
                     BadPublish{"SameSkuTwice", "sku_properties", "20509:28383,20509:28383,", 41}),
     [](const testing::TestParamInfo<BadPublish>& info) { return std::string(info.param.name); });
 

@@ -22,7 +22,8 @@ TEST_F(ShopGenerator, DemoSellerHasMoreThanAThousandItemsWithIdsAboveThirtyTwoBi
         iids.insert(item.at("iid").get<std::string>());
         above += numIid > kAbove32Bits;
         const std::string title = item.at("title").get<std::string>();
-        chinese += std::any_of(title.begin(), title.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xE4; });
+        chinese +=
+            std::any_of(title.begin(), title.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xE4; });
         emptyOuterIds += item.at("outer_id").get<std::string>().empty();
         EXPECT_EQ(item.at("modified").get<std::string>().size(), 19u);
     }
@@ -71,7 +72,8 @@ TEST_F(ShopGenerator, ItemsCarrySkusAliasesCustomValuesPicturesAndVideos) {
     std::map<std::string, int> pictureUse;
     std::set<std::string> statuses;
     for (const nlohmann::json& listed : AllItems("num_iid")) {
-        const nlohmann::json item = Body("zanvel.item.get", GetItem(listed["num_iid"].get<int64_t>(), kFullItemFields))["item"];
+        const nlohmann::json item =
+            Body("zanvel.item.get", GetItem(listed["num_iid"].get<int64_t>(), kFullItemFields))["item"];
         statuses.insert(item["approve_status"].get<std::string>());
         timing += item["is_timing"].get<bool>();
         const nlohmann::json& skus = item["skus"]["sku"];

@@ -19,7 +19,8 @@ protected:
 
     // Gives demoseller exactly `count` generated items.
     void SetShop(int count) const {
-        const nlohmann::json answer = Sandbox().ControlPost("/__control/shop", {{"nick", "demoseller"}, {"items", count}});
+        const nlohmann::json answer =
+            Sandbox().ControlPost("/__control/shop", {{"nick", "demoseller"}, {"items", count}});
         ASSERT_EQ(answer.value("items", -1), count) << answer.dump();
     }
 
@@ -61,8 +62,8 @@ protected:
         for (const char* method : {"zanvel.items.onsale.get", "zanvel.items.inventory.get"})
             for (int page = 1;; ++page) {
                 const nlohmann::json body =
-                    Body(method, Call(method, {{"fields", fields}, {"page_no", std::to_string(page)},
-                                               {"page_size", "200"}}));
+                    Body(method,
+                         Call(method, {{"fields", fields}, {"page_no", std::to_string(page)}, {"page_size", "200"}}));
                 const nlohmann::json items = Items(body);
                 for (const nlohmann::json& item : items)
                     all.push_back(item);
@@ -73,7 +74,8 @@ protected:
     }
 
     nlohmann::json GetItem(int64_t numIid, const std::string& fields) {
-        return Call("zanvel.item.get", {{"fields", fields}, {"num_iid", std::to_string(numIid)}, {"nick", "demoseller"}});
+        return Call("zanvel.item.get",
+                    {{"fields", fields}, {"num_iid", std::to_string(numIid)}, {"nick", "demoseller"}});
     }
 
     static std::string SubMsg(const nlohmann::json& answer) {
