@@ -423,7 +423,7 @@ void ApplySkus(const ZopCall& call, const MarketState& state, json& item, bool r
                 list.push_back(sku);
         }
     }
-    // An item with SKUs has as many pieces as its SKUs together.
+    // The quantity of an item with SKUs is the sum of its SKUs' quantities.
     if (!list.empty()) {
         int64_t total = 0;
         for (const json& sku : list)

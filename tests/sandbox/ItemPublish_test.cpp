@@ -74,7 +74,7 @@ TEST_F(ItemPublish, AnAddedItemIsListedReadBackAndUpdated) {
     EXPECT_EQ(item["price"], "88.50");
     EXPECT_EQ(item["location"]["state"], "浙江");
     EXPECT_EQ(item["has_invoice"], true);
-    EXPECT_EQ(item["num"], 12) << "the SKUs' pieces together";
+    EXPECT_EQ(item["num"], 12) << "the SKUs' quantities together";
     EXPECT_EQ(item["pic_url"], Sandbox().BaseUrl() + "/imgextra/i1/1001/20001.png");
     EXPECT_EQ(item["item_imgs"]["item_img"][0]["position"], 0);
     const nlohmann::json& skus = item["skus"]["sku"];
