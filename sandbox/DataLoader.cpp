@@ -1,5 +1,6 @@
 #include "sandbox/DataLoader.h"
 
+#include "sandbox/TradeGenerator.h"
 #include "sandbox/WireText.h"
 
 #include <filesystem>
@@ -166,6 +167,7 @@ MarketData LoadMarketData(const std::string& path, json* settings) {
         if (!userIds.insert(member.userId).second)
             throw DataError(where + ": the user id " + std::to_string(member.userId) + " is used twice");
         LoadPictures(member.shop, member, folder, where + ".shop", data);
+        AddSeededTrades(member, folder, where + ".shop");
         data.members.push_back(std::move(member));
     }
     if (const auto catalog = root.find("catalog"); catalog != root.end()) {
