@@ -249,3 +249,19 @@ TEST_F(ZopServices, PictureCategoriesOfTheMember) {
     const nlohmann::json none = client.Zop("zanvel.picture.category.get", {}, plain);
     EXPECT_TRUE(none["picture_category_get_response"]["picture_categories"]["picture_category"].empty());
 }
+
+TEST_F(ZopServices, AUserRecordTheDataLeavesShortIsAnsweredWhole) {
+    const std::string session = client.LoginSession("demoseller", "demo1234");
+    for (const char* nick : {"protectedseller", "childaccount"}) {
+        const nlohmann::json answer = client.Zop("zanvel.user.get", {{"fields", kUserFields}, {"nick", nick}}, session);
+        ASSERT_TRUE(answer.contains("user_get_response")) << answer.dump();
+        const nlohmann::json& user = answer["user_get_response"]["user"];
+        EXPECT_EQ(user.size(), 13u) << nick << user.dump();
+        EXPECT_TRUE(user["type"].is_string() && user["promoted_type"].is_string() && user["item_img_num"].is_number_integer() &&
+                    user["manage_book"].is_boolean())
+            << nick << user.dump();
+    }
+    // What the data does give stays.
+    const nlohmann::json cert = client.Zop("zanvel.user.get", {{"fields", "type"}, {"nick", "certseller"}}, session);
+    EXPECT_EQ(cert["user_get_response"]["user"], (nlohmann::json{{"type", "B"}}));
+}
