@@ -176,9 +176,9 @@ json GenerateTrades(const json& seed, const std::string& where) {
         const json& place = random.Pick(places);
         const std::string receiver =
             random.Pick(surnames).get<std::string>() + random.Pick(givenNames).get<std::string>();
-        const std::string buyerNick =
-            random.Pick(nickWords).get<std::string>() + random.Pick(nickWords).get<std::string>() +
-            std::to_string(100 + random.Below(900));
+        const std::string buyerNick = random.Pick(nickWords).get<std::string>() +
+                                      random.Pick(nickWords).get<std::string>() +
+                                      std::to_string(100 + random.Below(900));
 
         int64_t totalCents = 0;
         int64_t num = 0;

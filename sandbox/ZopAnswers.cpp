@@ -110,8 +110,8 @@ int64_t RangedParam(const ZopCall& call, const std::string& name, int64_t fallba
     if (!value)
         return fallback;
     if (*value < low || *value > high)
-        throw InvalidArgument(name,
-                              "参数 " + name + " 必须在 " + std::to_string(low) + " 到 " + std::to_string(high) + " 之间");
+        throw InvalidArgument(
+            name, "参数 " + name + " 必须在 " + std::to_string(low) + " 到 " + std::to_string(high) + " 之间");
     return *value;
 }
 

@@ -179,8 +179,8 @@ json DeliveryTemplatesGet(ZopCall& call) {
         json list = json::array();
         if (const auto it = member.shop.find("delivery_templates"); it != member.shop.end() && it->is_array())
             for (const json& entry : *it)
-                list.push_back({{"template_id", Int64Of(entry, "template_id")},
-                                {"name", entry.value("name", std::string())}});
+                list.push_back(
+                    {{"template_id", Int64Of(entry, "template_id")}, {"name", entry.value("name", std::string())}});
         return list;
     });
     return {{ZopResponseKey(call.method), {{"delivery_templates", Wrapped("delivery_template", templates)}}}};

@@ -64,8 +64,8 @@ json VasServiceGetServTimes(ZopCall& call) {
         if (services != member.shop.end() && services->is_object())
             if (const auto it = services->find(code); it != services->end() && it->is_object())
                 return SelectFields(*it, fields);
-        throw ZopError{zop_error::kServiceNotSubscribed, "Service not subscribed",
-                       "service-not-subscribed:" + code, "用户没有订购服务 " + code};
+        throw ZopError{zop_error::kServiceNotSubscribed, "Service not subscribed", "service-not-subscribed:" + code,
+                       "用户没有订购服务 " + code};
     });
     return {{ZopResponseKey(call.method), times}};
 }

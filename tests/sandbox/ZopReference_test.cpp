@@ -87,8 +87,8 @@ TEST_F(ZopReference, CategoriesSinceATimeAreOnlyThoseChangedAfterIt) {
 }
 
 TEST_F(ZopReference, ATimeThatIsNoTimeIsAnArgumentError) {
-    for (const char* since : {"yesterday", "2011-13-01 00:00:00", "2011-02-30 00:00:00", "2011-03-01", "2011-03-01T10:00:00",
-                              "2011-03-01 10:00:00 ", "２０１１-03-01 10:00:00"}) {
+    for (const char* since : {"yesterday", "2011-13-01 00:00:00", "2011-02-30 00:00:00", "2011-03-01",
+                              "2011-03-01T10:00:00", "2011-03-01 10:00:00 ", "２０１１-03-01 10:00:00"}) {
         const nlohmann::json answer = client.Zop("zanvel.itemcats.get", {{"datetime", since}});
         EXPECT_EQ(ErrorCode(answer), 41) << since << ": " << answer.dump();
         EXPECT_EQ(SubCode(answer), "invalid-parameter:datetime") << since;
@@ -143,8 +143,8 @@ TEST_F(ZopReference, PropertiesOfACategoryShowEveryKind) {
 }
 
 TEST_F(ZopReference, PropertyValuesCarryTheirAliases) {
-    const nlohmann::json answer = client.Zop("zanvel.itempropvalues.get",
-                                             {{"cid", "500101"}, {"fields", "pid,vid,name,status,sort_order,name_alias"}});
+    const nlohmann::json answer = client.Zop(
+        "zanvel.itempropvalues.get", {{"cid", "500101"}, {"fields", "pid,vid,name,status,sort_order,name_alias"}});
     ASSERT_TRUE(answer.contains("itempropvalues_get_response")) << answer.dump();
     std::map<int64_t, nlohmann::json> byVid;
     for (const nlohmann::json& value : answer["itempropvalues_get_response"]["prop_values"]["prop_value"]) {
@@ -281,7 +281,8 @@ TEST_F(ZopReference, AStandardProductByItsId) {
         client.Zop("zanvel.product.get", {{"product_id", "880101"}, {"fields", "cid,props,props_str"}});
     ASSERT_TRUE(answer.contains("product_get_response")) << answer.dump();
     EXPECT_EQ(answer["product_get_response"]["product"],
-              (nlohmann::json{{"cid", 500101}, {"props", "20000:3050001;21541:3052001"}, {"props_str", "品牌:星河;型号:S3 系列"}}));
+              (nlohmann::json{
+                  {"cid", 500101}, {"props", "20000:3050001;21541:3052001"}, {"props_str", "品牌:星河;型号:S3 系列"}}));
 
     EXPECT_EQ(ErrorCode(client.Zop("zanvel.product.get", {{"product_id", "123"}})), 41);
     EXPECT_EQ(ErrorCode(client.Zop("zanvel.product.get", {{"product_id", "88o101"}})), 41);

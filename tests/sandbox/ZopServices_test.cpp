@@ -27,11 +27,9 @@ struct MemberVariant {
 const MemberVariant kVariants[] = {
     {"demoseller", "demo1234", "B", "authentication", "3C", true, false, 9001, std::nullopt, std::nullopt},
     {"shopseller", "shop1234", "B", "authentication", "shoes", true, true, 9101, std::nullopt, std::nullopt},
-    {"extendseller", "extend1234", "C", "not authentication", "3C,shoes", true, true, std::nullopt, 9201,
-     std::nullopt},
+    {"extendseller", "extend1234", "C", "not authentication", "3C,shoes", true, true, std::nullopt, 9201, std::nullopt},
     {"ventureseller", "venture1234", "S", "pending review", "books", false, false, std::nullopt, std::nullopt, 9301},
-    {"plainseller", "plain1234", "C", "not authentication", "", false, false, std::nullopt, std::nullopt,
-     std::nullopt},
+    {"plainseller", "plain1234", "C", "not authentication", "", false, false, std::nullopt, std::nullopt, std::nullopt},
 };
 
 }  // namespace
@@ -73,7 +71,8 @@ TEST_F(ZopServices, EachMemberVariantAnswersItsUserRecordAndSuites) {
     for (const MemberVariant& v : kVariants) {
         SCOPED_TRACE(v.nick);
         const std::string session = client.LoginSession(v.nick, v.password);
-        const nlohmann::json answer = client.Zop("zanvel.user.get", {{"fields", kUserFields}, {"nick", v.nick}}, session);
+        const nlohmann::json answer =
+            client.Zop("zanvel.user.get", {{"fields", kUserFields}, {"nick", v.nick}}, session);
         ASSERT_TRUE(answer.contains("user_get_response")) << answer.dump();
         const nlohmann::json& user = answer["user_get_response"]["user"];
         EXPECT_EQ(user.size(), 13u) << user.dump();
@@ -163,8 +162,8 @@ TEST_F(ZopServices, ServiceTimesOfSubscribedServicesAndError15ForOthers) {
     }
     const std::string session = client.LoginSession("shopseller", "shop1234");
     EXPECT_EQ(ErrorCode(client.Zop("zanvel.vas.service.getServTimes", {{"fields", "total_num"}}, session)), 40);
-    const nlohmann::json one = client.Zop("zanvel.vas.service.getServTimes",
-                                          {{"fields", "left_num"}, {"serv_code", "ISV_VIDEO_56"}}, session);
+    const nlohmann::json one =
+        client.Zop("zanvel.vas.service.getServTimes", {{"fields", "left_num"}, {"serv_code", "ISV_VIDEO_56"}}, session);
     EXPECT_EQ(one["vas_service_getServTimes_response"], (nlohmann::json{{"left_num", 12}}));
 }
 
@@ -257,8 +256,8 @@ TEST_F(ZopServices, AUserRecordTheDataLeavesShortIsAnsweredWhole) {
         ASSERT_TRUE(answer.contains("user_get_response")) << answer.dump();
         const nlohmann::json& user = answer["user_get_response"]["user"];
         EXPECT_EQ(user.size(), 13u) << nick << user.dump();
-        EXPECT_TRUE(user["type"].is_string() && user["promoted_type"].is_string() && user["item_img_num"].is_number_integer() &&
-                    user["manage_book"].is_boolean())
+        EXPECT_TRUE(user["type"].is_string() && user["promoted_type"].is_string() &&
+                    user["item_img_num"].is_number_integer() && user["manage_book"].is_boolean())
             << nick << user.dump();
     }
     // What the data does give stays.

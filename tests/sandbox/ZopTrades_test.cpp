@@ -83,15 +83,12 @@ protected:
         return 0;
     }
     nlohmann::json Send(const std::string& method, int64_t tid, sandboxtest::Params extra = {}) {
-        sandboxtest::Params params = {{"tid", std::to_string(tid)},
-                                      {"order_type", method == "zanvel.delivery.cod.send" ? "cod" : "fixed"},
-                                      {"company_code", "EMS"},
-                                      {"seller_name", "张三"},
-                                      {"seller_area_id", "330106"},
-                                      {"seller_address", "文三路 1 号"},
-                                      {"seller_zip", "310012"},
-                                      {"seller_phone", ""},
-                                      {"seller_mobile", "13800000001"}};
+        sandboxtest::Params params = {
+            {"tid", std::to_string(tid)},    {"order_type", method == "zanvel.delivery.cod.send" ? "cod" : "fixed"},
+            {"company_code", "EMS"},         {"seller_name", "张三"},
+            {"seller_area_id", "330106"},    {"seller_address", "文三路 1 号"},
+            {"seller_zip", "310012"},        {"seller_phone", ""},
+            {"seller_mobile", "13800000001"}};
         if (method == "zanvel.delivery.send") {
             params["out_sid"] = "EA123456789CN";
             params["memo"] = "易碎";
@@ -413,7 +410,8 @@ TEST_F(ZopTrades, ABrokenTradeSeedKeepsTheStandInFromStarting) {
         test::WriteBytes(data, QString::fromUtf8(kMember).arg(seed).toUtf8());
         test::SandboxProcess sandbox;
         EXPECT_FALSE(sandbox.Start(data)) << c.name;
-        EXPECT_TRUE(sandbox.Error().contains(QString::fromUtf8(c.why))) << c.name << ": " << sandbox.Error().toStdString();
+        EXPECT_TRUE(sandbox.Error().contains(QString::fromUtf8(c.why)))
+            << c.name << ": " << sandbox.Error().toStdString();
     }
     // Nor may it name a file outside the data file's folder.
     const QString outside = folder + "/Outside.json";
