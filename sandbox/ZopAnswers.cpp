@@ -123,12 +123,12 @@ std::vector<int64_t> IdListParam(const ZopCall& call, const std::string& name, s
         size_t end = list.find(',', start);
         if (end == std::string::npos)
             end = list.size();
-        const std::string piece = Trimmed(list.substr(start, end - start));
+        const std::string entry = Trimmed(list.substr(start, end - start));
         start = end + 1;
-        if (piece.empty())
+        if (entry.empty())
             continue;
         int64_t id = 0;
-        if (!ReadNumber(piece, id) || id <= 0)
+        if (!ReadNumber(entry, id) || id <= 0)
             throw InvalidArgument(name, "参数 " + name + " 必须是以逗号分隔的正整数");
         if (ids.size() == limit)
             throw InvalidArgument(name, "参数 " + name + " 最多 " + std::to_string(limit) + " 个");

@@ -36,7 +36,7 @@ std::optional<std::string> TimeParam(const ZopCall& call, const std::string& nam
 // A whole-number parameter within [low, high], the fallback when absent; InvalidArgument otherwise.
 int64_t RangedParam(const ZopCall& call, const std::string& name, int64_t fallback, int64_t low, int64_t high);
 
-// A comma-separated list of whole numbers (empty pieces skipped); InvalidArgument on anything else or
+// A comma-separated list of whole numbers (empty entries skipped); InvalidArgument on anything else or
 // on more than `limit` numbers, MissingArgument when there is none.
 std::vector<int64_t> IdListParam(const ZopCall& call, const std::string& name, size_t limit);
 

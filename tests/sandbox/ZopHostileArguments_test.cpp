@@ -6,20 +6,34 @@
 namespace {
 
 const char* const kHostileMethods[] = {
-    "zanvel.itemcats.get",          "zanvel.itemcats.authorize.get",   "zanvel.itemprops.get",
-    "zanvel.itempropvalues.get",    "zanvel.itemcat.features.get",     "zanvel.sellercats.list.get",
-    "zanvel.delivery.templates.get", "zanvel.product.get",             "zanvel.products.search",
-    "zanvel.trades.sold.increment.get", "zanvel.trade.fullinfo.get",   "zanvel.logistics.companies.get",
-    "zanvel.delivery.send",         "zanvel.delivery.cod.send",        "zanvel.traderate.list.add",
-    "zanvel.suites.get",            "zanvel.vas.service.getServTimes", "zanvel.picture.get",
-    "zanvel.picture.delete",        "zanvel.picture.category.get",     "zanvel.user.get",
+    "zanvel.itemcats.get",
+    "zanvel.itemcats.authorize.get",
+    "zanvel.itemprops.get",
+    "zanvel.itempropvalues.get",
+    "zanvel.itemcat.features.get",
+    "zanvel.sellercats.list.get",
+    "zanvel.delivery.templates.get",
+    "zanvel.product.get",
+    "zanvel.products.search",
+    "zanvel.trades.sold.increment.get",
+    "zanvel.trade.fullinfo.get",
+    "zanvel.logistics.companies.get",
+    "zanvel.delivery.send",
+    "zanvel.delivery.cod.send",
+    "zanvel.traderate.list.add",
+    "zanvel.suites.get",
+    "zanvel.vas.service.getServTimes",
+    "zanvel.picture.get",
+    "zanvel.picture.delete",
+    "zanvel.picture.category.get",
+    "zanvel.user.get",
 };
 
 const char* const kHostileNames[] = {
-    "cid",          "datetime",   "fields",      "attr_keys",   "nick",          "product_id", "props",
-    "q",            "status",     "vertical_market", "page_no", "page_size",     "start_modified",
-    "end_modified", "tid",        "company_code", "out_sid",    "is_recommended", "result",    "role",
-    "anony",        "content",    "service_code", "serv_code",  "picture_id",    "picture_ids",
+    "cid",     "datetime",     "fields",          "attr_keys",      "nick",        "product_id",     "props",
+    "q",       "status",       "vertical_market", "page_no",        "page_size",   "start_modified", "end_modified",
+    "tid",     "company_code", "out_sid",         "is_recommended", "result",      "role",           "anony",
+    "content", "service_code", "serv_code",       "picture_id",     "picture_ids",
 };
 
 }  // namespace
