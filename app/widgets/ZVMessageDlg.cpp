@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -40,6 +41,9 @@ CZVMessageDlg::CZVMessageDlg(const QString& text, QWidget* parent) : QDialog(par
     m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_edit->setPlainText(m_text);
+    // The first focus goes to OK, so that Enter closes the dialog and no cursor sits in the text; a click
+    // still selects in it.
+    m_edit->setFocusPolicy(Qt::ClickFocus);
 
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     SetControlId(m_ok, kOkId);
@@ -60,12 +64,13 @@ CZVMessageDlg::CZVMessageDlg(const QString& text, QWidget* parent) : QDialog(par
 }
 
 void CZVMessageDlg::FitToText() {
-    // The document is laid out at the width the box will have, so its height is the height the text
-    // needs; the frame and the document margin come on top.
+    // A copy of the document is laid out at the width the box will have (the edit lays its own out only
+    // once it is shown), so its height is the height the text needs; the frame comes on top.
     const int frame = 2 * m_edit->frameWidth();
-    QTextDocument* document = m_edit->document();
-    document->setTextWidth(kTextWidth - frame - m_edit->verticalScrollBar()->sizeHint().width());
-    const int needed = int(std::ceil(document->size().height())) + frame + 2;
+    const std::unique_ptr<QTextDocument> probe(m_edit->document()->clone());
+    probe->setDefaultFont(m_edit->font());
+    probe->setTextWidth(kTextWidth - frame - m_edit->verticalScrollBar()->sizeHint().width());
+    const int needed = int(std::ceil(probe->size().height())) + frame + 6;
 
     int largest = kLargestTextHeight;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
