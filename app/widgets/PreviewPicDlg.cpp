@@ -68,9 +68,7 @@ int CPreviewPicDlg::ViewHeight() const {
     return PreviewViewHeight(parentWidget() ? parentWidget()->height() : height() + kPreviewParentMargin);
 }
 
-QRect CPreviewPicDlg::ClientRect() const {
-    return QRect(0, 0, std::max(0, width() - m_scrollBar->width()), height());
-}
+QRect CPreviewPicDlg::ClientRect() const { return QRect(0, 0, std::max(0, width() - m_scrollBar->width()), height()); }
 
 int CPreviewPicDlg::ScaledHeight() const {
     return PreviewScaledHeight(PreviewContentHeight(m_pageHeight, m_pageCount), m_zoom);

@@ -39,9 +39,7 @@ double PreviewResizeZoom(bool templateMode, bool fit, int pageHeight, int viewHe
     return PreviewFitZoom(fit, pageHeight, viewHeight);
 }
 
-int PreviewScaledHeight(int contentHeight, double zoom) {
-    return zoom > 0 ? int(contentHeight / zoom) : contentHeight;
-}
+int PreviewScaledHeight(int contentHeight, double zoom) { return zoom > 0 ? int(contentHeight / zoom) : contentHeight; }
 
 SPreviewScrollBar PreviewScrollBarState(int scaledHeight, int viewHeight) {
     SPreviewScrollBar state;

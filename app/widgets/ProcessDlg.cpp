@@ -59,8 +59,7 @@ void ReportFailure(const std::exception_ptr& failure) {
 
 bool IsClosingPercent(int percent) { return percent > 99; }
 
-QString ProgressBarStyleSheet(const QColor& background, const QColor& start, const QColor& end,
-                              const QColor& text) {
+QString ProgressBarStyleSheet(const QColor& background, const QColor& start, const QColor& end, const QColor& text) {
     return QStringLiteral(
                "QProgressBar { background-color: %1; color: %4; border: 1px solid #8c8c8c; text-align: center; }"
                "QProgressBar::chunk { background-color: qlineargradient(x1:0, y1:0, x2:1, y2:0, "

@@ -24,8 +24,7 @@ bool IsClosingPercent(int percent);
 
 // The style of the gradient bar: the background, the gradient from start to end colour along the filled
 // part, and the centred percentage text in the text colour.
-QString ProgressBarStyleSheet(const QColor& background, const QColor& start, const QColor& end,
-                              const QColor& text);
+QString ProgressBarStyleSheet(const QColor& background, const QColor& start, const QColor& end, const QColor& text);
 
 class ProcessDlg : public QDialog {
     Q_OBJECT

@@ -112,8 +112,7 @@ void CSplitterControl::RecalcRange() {
         if (registered.control)
             entries.append(SSplitterEntry{registered.control->geometry(), registered.side, registered.mode});
     }
-    m_range = ComputeSplitterRange(parentWidget()->rect(), geometry(), m_horizontal, entries, m_minBefore,
-                                   m_minAfter);
+    m_range = ComputeSplitterRange(parentWidget()->rect(), geometry(), m_horizontal, entries, m_minBefore, m_minAfter);
 }
 
 void CSplitterControl::MoveTo(int position) {

@@ -83,6 +83,5 @@ void CStaticColorable::paintEvent(QPaintEvent*) {
     }
     painter.setFont(m_font);
     painter.setPen(m_textColor);
-    painter.drawText(rect().translated(m_offsetLeft, m_offsetTop), StaticTextFlags(m_alignment, m_centreImage),
-                     m_text);
+    painter.drawText(rect().translated(m_offsetLeft, m_offsetTop), StaticTextFlags(m_alignment, m_centreImage), m_text);
 }

@@ -77,11 +77,11 @@ TEST(PreviewScroll, ScrollActionsMoveByLinesPagesOrToTheThumbAndStayInRange) {
     };
     // A4 pages (1122 high), 3414 pixels of content, a client 500 high: positions 0 to 2914.
     const std::vector<Case> cases{
-        {EPreviewScroll::LineDown, 0, 0, 227},      {EPreviewScroll::LineUp, 500, 0, 273},
-        {EPreviewScroll::LineUp, 100, 0, 0},        {EPreviewScroll::Top, 500, 0, 273},
-        {EPreviewScroll::Bottom, 500, 0, 727},      {EPreviewScroll::PageDown, 0, 0, 1138},
-        {EPreviewScroll::PageUp, 1200, 0, 62},      {EPreviewScroll::PageDown, 2000, 0, 2914},
-        {EPreviewScroll::Thumb, 0, 1500, 1500},     {EPreviewScroll::Thumb, 0, 9000, 2914},
+        {EPreviewScroll::LineDown, 0, 0, 227},  {EPreviewScroll::LineUp, 500, 0, 273},
+        {EPreviewScroll::LineUp, 100, 0, 0},    {EPreviewScroll::Top, 500, 0, 273},
+        {EPreviewScroll::Bottom, 500, 0, 727},  {EPreviewScroll::PageDown, 0, 0, 1138},
+        {EPreviewScroll::PageUp, 1200, 0, 62},  {EPreviewScroll::PageDown, 2000, 0, 2914},
+        {EPreviewScroll::Thumb, 0, 1500, 1500}, {EPreviewScroll::Thumb, 0, 9000, 2914},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PreviewScrollTarget(c.action, c.position, c.thumb, 1122, 3414, 500), c.expected)
@@ -118,8 +118,8 @@ TEST_F(PreviewPicDlgTest, APageThatFitsTheViewHasNoScrollingAndIgnoresTheWheel) 
     preview.SetDrawMode(CPreviewPicDlg::PageMode);
     parent.show();
     QApplication::processEvents();
-    EXPECT_EQ(preview.GetPageSize(), QSize(PreviewPageExtent(2100, preview.logicalDpiX()),
-                                           PreviewPageExtent(2970, preview.logicalDpiY())));
+    EXPECT_EQ(preview.GetPageSize(),
+              QSize(PreviewPageExtent(2100, preview.logicalDpiX()), PreviewPageExtent(2970, preview.logicalDpiY())));
     EXPECT_DOUBLE_EQ(preview.GetZoom(), preview.GetPageSize().height() / 500.0);
     EXPECT_DOUBLE_EQ(engine.lastZoom, preview.GetZoom());
     EXPECT_FALSE(preview.GetScrollBar()->isEnabled());

@@ -44,8 +44,8 @@ protected:
 };
 
 TEST(ProcessDlgRule, OnlyAPercentAbove99LetsTheDialogClose) {
-    for (const auto& [percent, closes] : std::vector<std::pair<int, bool>>{
-             {-1, false}, {0, false}, {50, false}, {99, false}, {100, true}, {101, true}})
+    for (const auto& [percent, closes] :
+         std::vector<std::pair<int, bool>>{{-1, false}, {0, false}, {50, false}, {99, false}, {100, true}, {101, true}})
         EXPECT_EQ(IsClosingPercent(percent), closes) << percent;
 }
 
@@ -84,8 +84,8 @@ TEST(ProcessDlgRule, TheTitleStandsAboveTheBarWhichRunsFrom0To100InTheSettingsCo
     EXPECT_TRUE(bar->isTextVisible());
     // GUI.ini's defaults: white background, a pale yellow to blue gradient, black text.
     const QString style = bar->styleSheet();
-    EXPECT_EQ(style, ProgressBarStyleSheet(QColor(255, 255, 255), QColor(255, 255, 224), QColor(0, 0, 255),
-                                           QColor(0, 0, 0)));
+    EXPECT_EQ(style,
+              ProgressBarStyleSheet(QColor(255, 255, 255), QColor(255, 255, 224), QColor(0, 0, 255), QColor(0, 0, 0)));
     EXPECT_TRUE(style.contains(QStringLiteral("stop:0 #ffffe0, stop:1 #0000ff"))) << style.toStdString();
     // Values outside 0 to 100 are held at the ends.
     dialog.OnProgressPercent(140);

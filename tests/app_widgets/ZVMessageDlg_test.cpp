@@ -15,9 +15,11 @@
 namespace {
 
 QString LongChineseReport() {
-    QString text = QStringLiteral("错误代码：DB_WRITE_FAILED\n描述：写入商品数据库失败，磁盘空间不足或文件被其他程序占用。\n");
+    QString text =
+        QStringLiteral("错误代码：DB_WRITE_FAILED\n描述：写入商品数据库失败，磁盘空间不足或文件被其他程序占用。\n");
     for (int line = 1; line <= 12; ++line)
-        text += QStringLiteral("第 %1 件宝贝“夏季新款纯棉短袖T恤男士宽松圆领半袖体恤衫”未能保存，请稍后重试。\n").arg(line);
+        text +=
+            QStringLiteral("第 %1 件宝贝“夏季新款纯棉短袖T恤男士宽松圆领半袖体恤衫”未能保存，请稍后重试。\n").arg(line);
     text += QStringLiteral("源文件：database/UserDB.cpp，行 412");
     return text;
 }
