@@ -84,21 +84,27 @@ QString CNetworkController::Sign(const QString& signBase) {
 
 int32_t CNetworkController::OnSendDataResult(const QString& answer, ZopParamMap& params, CNetworkController* controller,
                                              QByteArray& body) {
-    if (!controller || !controller->m_converter.IsSessionInvalid(answer))
+    if (!controller || !controller->RenewExpiredSession(answer))
         return 0;
+    controller->ResignParams(params, body);
+    return 1;
+}
+
+bool CNetworkController::RenewExpiredSession(const QString& answer) {
+    if (!m_converter.IsSessionInvalid(answer))
+        return false;
     // A renewal in progress on this thread (the server-time check of a login) never starts another.
     if (IsSessionRenewalRunning())
-        return 0;
+        return false;
     IMemberHooks* member = GetLoggedInMemberHooks();
     if (!member)
-        return 0;
+        return false;
     try {
-        controller->ValidateUser(member->GetNick(), member->GetPasswordHash(), QString(), true, nullptr);
+        ValidateUser(member->GetNick(), member->GetPasswordHash(), QString(), true, nullptr);
     } catch (const CXException&) {
         // Already in the diagnostic log; the resend's answer decides.
     }
-    controller->ResignParams(params, body);
-    return 1;
+    return true;
 }
 
 void CNetworkController::ResignParams(ZopParamMap& params, QByteArray& body) {
@@ -128,18 +134,51 @@ int32_t CNetworkController::LogoutProductServer() { return m_communicator.Logout
 
 QString CNetworkController::SendZopRequest(const QString& method, const std::function<void(ZopParamMap&)>& ownParams,
                                            const QString& errorCode, HttpControllerText errorText) {
-    ZopParamMap params;
-    AddSystemParams(method, params);
-    if (ownParams)
-        ownParams(params);
-    params.Set(kSign, Sign(params.BuildSignBase()));
-    QByteArray body = platform::ToAnsi(params.BuildQuery());
+    SZopRequest request;
+    BuildZopRequest(method, ownParams, request);
+    return SendBuiltZopRequest(request, errorCode, errorText);
+}
 
+void CNetworkController::BuildZopRequest(const QString& method, const std::function<void(ZopParamMap&)>& ownParams,
+                                         SZopRequest& request) {
+    request.params = ZopParamMap();
+    AddSystemParams(method, request.params);
+    if (ownParams)
+        ownParams(request.params);
+    request.params.Set(kSign, Sign(request.params.BuildSignBase()));
+    request.body = platform::ToAnsi(request.params.BuildQuery());
+}
+
+QString CNetworkController::SendBuiltZopRequest(SZopRequest& request, const QString& errorCode,
+                                                HttpControllerText errorText) {
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
     QByteArray answer;
     int32_t status = 0;
-    m_communicator.SendData(cfg->ZOPServer.ServerUrl, cfg->ZOPServer.ExtraHeader, body, answer, status, params,
-                            &CNetworkController::OnSendDataResult, this);
+    m_communicator.SendData(cfg->ZOPServer.ServerUrl, cfg->ZOPServer.ExtraHeader, request.body, answer, status,
+                            request.params, &CNetworkController::OnSendDataResult, this);
+    if (status != 200) {
+        RaiseCatalogueError(QStringLiteral("NetworkController"), __LINE__, errorCode, QString(),
+                            &CErrorMsgs::HttpController, errorText, {status});
+    }
+    return QString::fromUtf8(answer);
+}
+
+void CNetworkController::AddMultipartSystemParams(const QString& method, ZopMultipartParams& textFields) {
+    textFields[QStringLiteral("v")] = "2.0";
+    textFields[QStringLiteral("api_key")] = platform::ToAnsi(GetZopAppConfig()->ZopApp.AppKey);
+    textFields[kSession] = platform::ToAnsi(GetSessionId(true));
+    textFields[QStringLiteral("format")] = "json";
+    textFields[kTimestamp] = platform::ToAnsi(GetServerTimestamp());
+    textFields[QStringLiteral("method")] = platform::ToAnsi(method);
+}
+
+QString CNetworkController::PostZopMultipart(const QString& fileFieldName, const QString& filePath,
+                                             ZopMultipartParams& textFields, MultipartCallback callback,
+                                             const QString& errorCode, HttpControllerText errorText) {
+    QByteArray answer;
+    int32_t status = 0;
+    m_communicator.PostFileByMultiPart(GetNetworkCfg()->ZOPServer.ServerUrl, QString(), fileFieldName, filePath,
+                                       textFields, answer, status, callback, this);
     if (status != 200) {
         RaiseCatalogueError(QStringLiteral("NetworkController"), __LINE__, errorCode, QString(),
                             &CErrorMsgs::HttpController, errorText, {status});

@@ -265,8 +265,31 @@ protected:
     QString SendZopRequest(const QString& method, const std::function<void(ZopParamMap&)>& ownParams,
                            const QString& errorCode, HttpControllerText errorText);
 
+    // The same procedure in two steps, for the operations that look at a request before it goes out (the
+    // body's size) or send one request more than once (a page whose answer was not a success). The
+    // parameter map stays with the body: the session callback re-signs it and rewrites the body.
+    struct SZopRequest {
+        ZopParamMap params;
+        QByteArray body;
+    };
+    void BuildZopRequest(const QString& method, const std::function<void(ZopParamMap&)>& ownParams,
+                         SZopRequest& request);
+    QString SendBuiltZopRequest(SZopRequest& request, const QString& errorCode, HttpControllerText errorText);
+
+    // The text fields every multipart upload starts with: v, api_key, session, format, timestamp and
+    // method (no session_uid and no lang), values in the ANSI code page.
+    void AddMultipartSystemParams(const QString& method, ZopMultipartParams& textFields);
+    // Uploads the file with the signed text fields to the gateway; a status other than 200 raises
+    // `errorCode`. Gives the answer as UTF-16 text.
+    QString PostZopMultipart(const QString& fileFieldName, const QString& filePath, ZopMultipartParams& textFields,
+                             MultipartCallback callback, const QString& errorCode, HttpControllerText errorText);
+
 private:
     int32_t FinishLogin(const QByteArray& answer, const QString& nick, QString* message);
+    // For an answer that says the session expired: logs the logged-in member in again with its stored
+    // password hash. False (nothing renewed) for any other answer, without a logged-in member, and while a
+    // login already runs on this thread.
+    bool RenewExpiredSession(const QString& answer);
 
     CCritSec m_lock;
     CCommunicator m_communicator;

@@ -1,7 +1,11 @@
 #include "sandbox/ControlService.h"
 
+#include "sandbox/DataLoader.h"
 #include "sandbox/NetworkIni.h"
+#include "sandbox/ShopGenerator.h"
+#include "sandbox/WireText.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace zvsandbox {
@@ -35,6 +39,69 @@ httplib::Server::Handler Action(Fn fn) {
             Answer(res, {{"error", e.what()}}, 400);
         }
     };
+}
+
+// The seed of a member's generated shop: the one its data names, else the one beside the data file,
+// else the demo shop's.
+std::string ShopSeedPath(const Member& member, const std::string& dataPath) {
+    if (!member.shopSeedPath.empty())
+        return member.shopSeedPath;
+    const std::filesystem::path beside = std::filesystem::path(dataPath).parent_path() / "shop-seed.json";
+    if (std::filesystem::exists(beside))
+        return beside.string();
+    return ZVSANDBOX_DEFAULT_SEED;
+}
+
+// Gives the member's shop the items (all it had before are gone) and puts their pictures on the host in
+// place of the member's earlier generated ones.
+void InstallShop(MarketState& state, const std::string& nick, nlohmann::json items, std::vector<Picture> pictures,
+                 const nlohmann::json& seed) {
+    Member* member = FindMember(state, nick);
+    if (!member)
+        throw std::invalid_argument("no member " + nick);
+    for (auto it = state.data.pictures.begin(); it != state.data.pictures.end();)
+        it = IsGeneratedPicturePath(seed, *member, it->first) ? state.data.pictures.erase(it) : std::next(it);
+    for (Picture& picture : pictures) {
+        const std::string path = picture.path;
+        state.data.pictures[path] = std::move(picture);
+    }
+    if (!member->shop.is_object())
+        member->shop = json::object();
+    member->shop["items"] = std::move(items);
+}
+
+// {"nick":..,"items":N} gives the member N generated items; {"nick":..,"reset":true} its items of the
+// data file again.
+json ControlShop(SandboxContext& ctx, const json& body) {
+    const std::string nick = body.at("nick").get<std::string>();
+    std::optional<Member> member = ctx.market.Locked([&](MarketState& state) {
+        Member* found = FindMember(state, nick);
+        return found ? std::optional<Member>(*found) : std::nullopt;
+    });
+    if (!member)
+        throw std::invalid_argument("no member " + nick);
+    const json seed = LoadShopSeed(ShopSeedPath(*member, ctx.market.DataPath()));
+    if (body.value("reset", false)) {
+        MarketData data = LoadMarketData(ctx.market.DataPath(), nullptr);
+        for (Member& loaded : data.members)
+            if (AsciiLower(loaded.nick) == AsciiLower(nick)) {
+                std::vector<Picture> pictures;
+                for (auto& [path, picture] : data.pictures)
+                    if (IsGeneratedPicturePath(seed, loaded, path))
+                        pictures.push_back(std::move(picture));
+                json items = loaded.shop.contains("items") ? loaded.shop["items"] : json::array();
+                const size_t count = items.size();
+                ctx.market.Locked(
+                    [&](MarketState& state) { InstallShop(state, nick, std::move(items), std::move(pictures), seed); });
+                return {{"items", count}};
+            }
+        throw std::invalid_argument("the data file has no member " + nick);
+    }
+    const int count = body.at("items").get<int>();
+    GeneratedShop shop = GenerateShop(seed, *member, count);
+    ctx.market.Locked(
+        [&](MarketState& state) { InstallShop(state, nick, std::move(shop.items), std::move(shop.pictures), seed); });
+    return {{"items", count}};
 }
 
 }  // namespace
@@ -72,6 +139,9 @@ void RegisterControlService(SandboxServer& server, std::function<void()> shutdow
                       return member != nullptr;
                   });
                   Answer(res, found ? json{{"ok", true}} : json{{"error", "no member " + nick}}, found ? 200 : 404);
+              }));
+    http.Post("/__control/shop", Action([&ctx](const httplib::Request& req, httplib::Response& res) {
+                  Answer(res, ControlShop(ctx, Body(req)));
               }));
     http.Get("/__control/checkcode", Action([&ctx](const httplib::Request&, httplib::Response& res) {
                  Answer(res, {{"code", ctx.market.Locked([](MarketState& state) { return state.lastCheckCode; })}});

@@ -5,6 +5,9 @@
 //   POST /__control/faults/clear       remove every fault
 //   POST /__control/sessions/expire    {"nick":..} ends that member's sessions, {} every session
 //   POST /__control/check-code         {"nick":..,"required":true|false} asks for a check code or not
+//   POST /__control/shop               {"nick":..,"items":N} gives the member's shop N items generated from
+//                                      its seed file (ShopGenerator.h), none of its others;
+//                                      {"nick":..,"reset":true} its items of the data file again
 //   GET  /__control/checkcode          the code of the last check-code picture, {"code":".."}
 //   GET  /__control/requests           the requests received (see RequestLog.h)
 //   POST /__control/requests/clear     forget them

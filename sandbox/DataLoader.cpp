@@ -1,5 +1,6 @@
 #include "sandbox/DataLoader.h"
 
+#include "sandbox/ShopGenerator.h"
 #include "sandbox/WireText.h"
 
 #include <filesystem>
@@ -111,6 +112,50 @@ void LoadPictures(const json& shop, const Member& member, const fs::path& folder
     }
 }
 
+// An entry {"generate": N, "seed_file": "shop-seed.json"} of a shop's items stands for N items made from
+// that seed file (beside the data file); the generated items take its place and their pictures join the
+// picture host.
+void GenerateItems(Member& member, const fs::path& folder, const std::string& where, MarketData& data) {
+    const auto it = member.shop.find("items");
+    if (it == member.shop.end())
+        return;
+    if (!it->is_array())
+        throw DataError(where + ": \"items\" must be a list");
+    json items = json::array();
+    for (size_t i = 0; i < it->size(); ++i) {
+        const json& entry = (*it)[i];
+        if (!entry.is_object() || !entry.contains("generate")) {
+            items.push_back(entry);
+            continue;
+        }
+        const std::string at = where + ".items[" + std::to_string(i) + "]";
+        const json& count = entry["generate"];
+        if (!count.is_number_integer() || count.get<int64_t>() < 0 || count.get<int64_t>() > kMaxGeneratedItems)
+            throw DataError(at + ": \"generate\" must be a number of items from 0 to " +
+                            std::to_string(kMaxGeneratedItems));
+        const std::string file = Require(entry, "seed_file", json::value_t::string, at).get<std::string>();
+        const fs::path relative = fs::path(file).lexically_normal();
+        if (relative.empty() || relative.is_absolute() || *relative.begin() == "..")
+            throw DataError(at + ": \"seed_file\" must name a file below the data file's folder");
+        member.shopSeedPath = (folder / relative).string();
+        GeneratedShop shop;
+        try {
+            shop = GenerateShop(LoadShopSeed(member.shopSeedPath), member, count.get<int>());
+        } catch (const DataError& e) {
+            throw DataError(at + ": " + e.what());
+        }
+        for (json& item : shop.items)
+            items.push_back(std::move(item));
+        for (Picture& picture : shop.pictures) {
+            if (data.pictures.count(picture.path))
+                throw DataError(at + ": the generated picture " + picture.path + " is there twice");
+            const std::string path = picture.path;
+            data.pictures.emplace(path, std::move(picture));
+        }
+    }
+    *it = std::move(items);
+}
+
 Member LoadMember(const json& entry, const std::string& where) {
     if (!entry.is_object())
         throw DataError(where + " must be an object");
@@ -166,6 +211,7 @@ MarketData LoadMarketData(const std::string& path, json* settings) {
         if (!userIds.insert(member.userId).second)
             throw DataError(where + ": the user id " + std::to_string(member.userId) + " is used twice");
         LoadPictures(member.shop, member, folder, where + ".shop", data);
+        GenerateItems(member, folder, where + ".shop", data);
         data.members.push_back(std::move(member));
     }
     if (const auto catalog = root.find("catalog"); catalog != root.end()) {

@@ -20,6 +20,9 @@ constexpr KindName kKinds[] = {
     {FaultKind::BadSignature, "bad_signature"},
     {FaultKind::BadContainerSign, "bad_container_sign"},
     {FaultKind::LoginAnswer, "login_answer"},
+    {FaultKind::HoldAnswer, "hold_answer"},
+    {FaultKind::ExpireSessions, "expire_sessions"},
+    {FaultKind::MissingPicture, "missing_picture"},
 };
 
 void RequireField(const json& script, const char* key, bool (json::*isType)() const noexcept, const char* what) {
@@ -61,6 +64,18 @@ int FaultScript::Add(const json& script) {
     }
     fault.path = OptionalText(script, "path");
     fault.method = OptionalText(script, "method");
+    fault.picture = OptionalText(script, "picture");
+    if (script.contains("page_no")) {
+        RequireField(script, "page_no", &json::is_number_integer, "a page number");
+        fault.pageNo = script["page_no"].get<int64_t>();
+    }
+    if (script.contains("after")) {
+        RequireField(script, "after", &json::is_number_integer, "a whole number");
+        const int after = script["after"].get<int>();
+        if (after < 1)
+            throw std::invalid_argument("\"after\" must be at least 1");
+        fault.skip = after - 1;
+    }
     switch (fault.kind) {
     case FaultKind::HttpStatus:
         RequireField(script, "status", &json::is_number_integer, "an HTTP status");
@@ -81,8 +96,21 @@ int FaultScript::Add(const json& script) {
     case FaultKind::LoginAnswer:
         RequireField(script, "answer", &json::is_string, "a text");
         break;
+    case FaultKind::HoldAnswer:
+        if (script.contains("close")) {
+            RequireField(script, "close", &json::is_boolean, "true or false");
+        } else {
+            RequireField(script, "ms", &json::is_number_integer, "milliseconds");
+            if (script["ms"].get<int>() < 0 || script["ms"].get<int>() > 600000)
+                throw std::invalid_argument("\"ms\" must be between 0 and 600000");
+        }
+        break;
+    case FaultKind::ExpireSessions:
+        OptionalText(script, "nick");
+        break;
     case FaultKind::BadSignature:
     case FaultKind::BadContainerSign:
+    case FaultKind::MissingPicture:
         break;
     }
     fault.script = script;
@@ -110,12 +138,24 @@ json FaultScript::List() const {
 }
 
 std::optional<Fault> FaultScript::Take(FaultKind kind, std::string_view path, std::string_view method) {
+    return Take(kind, path, FaultMatch{method, std::nullopt, {}});
+}
+
+std::optional<Fault> FaultScript::Take(FaultKind kind, std::string_view path, const FaultMatch& match) {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if (it->kind != kind || path.rfind(it->path, 0) != 0)
             continue;
-        if (!it->method.empty() && it->method != method)
+        if (!it->method.empty() && it->method != match.method)
             continue;
+        if (it->pageNo && match.pageNo != it->pageNo)
+            continue;
+        if (!it->picture.empty() && it->picture != match.picture)
+            continue;
+        if (it->skip > 0) {
+            --it->skip;
+            continue;
+        }
         Fault taken = *it;
         if (it->remaining > 0 && --it->remaining == 0)
             m_faults.erase(it);

@@ -10,10 +10,25 @@
 //   bad_signature      method                              the gateway refuses the signature
 //   bad_container_sign                                     the session container signs its answer wrongly
 //   login_answer       answer (required), path             the login service answers that text
-// `path` limits a fault to request paths that begin with it; `method` to one ZOP method.
+//   error_answer with page_no                              only the request for that page of a list
+//                                                          method (its page_no parameter) is refused
+//   hold_answer        ms or close (one required), method  the method is carried out (an item is added,
+//                                                          say), then its answer is held back ms
+//                                                          milliseconds, or with "close": true the
+//                                                          connection is closed before the answer's body
+//   expire_sessions    method, nick                        once a matching request has been answered,
+//                                                          the member's sessions end (nick, else the
+//                                                          member of the request's session)
+//   missing_picture    picture                             the picture host answers 404 for that picture
+//                                                          (its path below the host, "i2/1001/g5.bmp"),
+//                                                          or for any picture when none is named
+// `path` limits a fault to request paths that begin with it; `method` to one ZOP method. `after`: n lets
+// the first n-1 matching requests pass, so that the fault meets the n-th (a session that ends in the
+// middle of a download: expire_sessions with method and after).
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,7 +37,24 @@
 
 namespace zvsandbox {
 
-enum class FaultKind { HttpStatus, Delay, ErrorAnswer, BadSignature, BadContainerSign, LoginAnswer };
+enum class FaultKind {
+    HttpStatus,
+    Delay,
+    ErrorAnswer,
+    BadSignature,
+    BadContainerSign,
+    LoginAnswer,
+    HoldAnswer,
+    ExpireSessions,
+    MissingPicture,
+};
+
+// What a request offers a fault to match besides its path.
+struct FaultMatch {
+    std::string_view method;
+    std::optional<int64_t> pageNo;  // the page_no parameter of a gateway request
+    std::string_view picture;       // the picture path of a picture-host request
+};
 
 struct Fault {
     int id = 0;
@@ -30,6 +62,9 @@ struct Fault {
     int remaining = 1;  // -1: no end
     std::string path;
     std::string method;
+    std::optional<int64_t> pageNo;
+    std::string picture;
+    int skip = 0;           // matching requests still to let pass
     nlohmann::json script;  // the fault as it was scripted, for its other fields
 };
 
@@ -42,6 +77,7 @@ public:
 
     // Uses up one request of the first fault of that kind that matches; nullopt when none does.
     std::optional<Fault> Take(FaultKind kind, std::string_view path, std::string_view method = {});
+    std::optional<Fault> Take(FaultKind kind, std::string_view path, const FaultMatch& match);
 
 private:
     mutable std::mutex m_mutex;

@@ -28,6 +28,7 @@ struct Member {
     std::string verifyCode;        // what the member types on the visible verification page
     std::string loginAnswer;       // when set, the login service answers this for the member
     nlohmann::json shop;           // seller categories, items, trades, templates, picture categories
+    std::string shopSeedPath;      // the seed file of its generated items, when the data file names one
 
     int failedLogins = 0;
     bool checkCodeForced = false;

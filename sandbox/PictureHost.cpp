@@ -31,19 +31,27 @@ Picture StorePicture(MarketState& state, const Member& owner, std::string bytes,
 
 void RegisterPictureHost(SandboxServer& server) {
     SandboxContext& ctx = server.Context();
-    server.Get(R"(/imgextra/(.+))", [&ctx](const httplib::Request& req, httplib::Response& res, nlohmann::json&) {
-        const std::string path = req.matches[1];
-        const std::optional<std::string> bytes = ctx.market.Locked([&](MarketState& state) {
-            const auto it = state.data.pictures.find(path);
-            return it == state.data.pictures.end() ? std::nullopt : std::optional<std::string>(it->second.bytes);
+    server.Get(
+        R"(/imgextra/(.+))", [&ctx](const httplib::Request& req, httplib::Response& res, nlohmann::json& detail) {
+            const std::string path = req.matches[1];
+            detail["picture"] = path;
+            if (ctx.faults.Take(FaultKind::MissingPicture, req.path, FaultMatch{{}, std::nullopt, path})) {
+                detail["fault"] = "missing_picture";
+                res.status = 404;
+                res.set_content("no such picture", "text/plain");
+                return;
+            }
+            const std::optional<std::string> bytes = ctx.market.Locked([&](MarketState& state) {
+                const auto it = state.data.pictures.find(path);
+                return it == state.data.pictures.end() ? std::nullopt : std::optional<std::string>(it->second.bytes);
+            });
+            if (!bytes) {
+                res.status = 404;
+                res.set_content("no such picture", "text/plain");
+                return;
+            }
+            res.set_content(*bytes, PictureContentType(*bytes).value_or("application/octet-stream"));
         });
-        if (!bytes) {
-            res.status = 404;
-            res.set_content("no such picture", "text/plain");
-            return;
-        }
-        res.set_content(*bytes, PictureContentType(*bytes).value_or("application/octet-stream"));
-    });
 }
 
 }  // namespace zvsandbox

@@ -28,9 +28,18 @@ SandboxServer::SandboxServer(SandboxContext context, bool verbose) : m_context(c
     });
 }
 
-httplib::Server::Handler SandboxServer::Wrap(RouteHandler handler) {
-    return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+httplib::Server::Handler SandboxServer::Wrap(RouteHandler handler, RouteRecorder recorder) {
+    return [this, handler = std::move(handler), recorder = std::move(recorder)](const httplib::Request& req,
+                                                                                httplib::Response& res) {
         nlohmann::json detail = nlohmann::json::object();
+        if (recorder) {
+            recorder(req, detail);
+        } else if (!req.params.empty()) {
+            nlohmann::json query = nlohmann::json::object();
+            for (const auto& [name, value] : req.params)
+                query[name] = value;
+            detail["params"] = query;
+        }
         if (const auto delay = m_context.faults.Take(FaultKind::Delay, req.path)) {
             const int ms = delay->script["ms"].get<int>();
             detail["fault_delay_ms"] = ms;
@@ -49,12 +58,12 @@ httplib::Server::Handler SandboxServer::Wrap(RouteHandler handler) {
     };
 }
 
-void SandboxServer::Get(const std::string& pattern, RouteHandler handler) {
-    m_http.Get(pattern, Wrap(std::move(handler)));
+void SandboxServer::Get(const std::string& pattern, RouteHandler handler, RouteRecorder recorder) {
+    m_http.Get(pattern, Wrap(std::move(handler), std::move(recorder)));
 }
 
-void SandboxServer::Post(const std::string& pattern, RouteHandler handler) {
-    m_http.Post(pattern, Wrap(std::move(handler)));
+void SandboxServer::Post(const std::string& pattern, RouteHandler handler, RouteRecorder recorder) {
+    m_http.Post(pattern, Wrap(std::move(handler), std::move(recorder)));
 }
 
 int SandboxServer::Bind(int port) {

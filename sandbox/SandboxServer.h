@@ -25,6 +25,9 @@ struct SandboxContext {
 // Fills the answer. `detail` receives what the request log keeps of the request besides its method,
 // path and status (decoded parameters, the ZOP method).
 using RouteHandler = std::function<void(const httplib::Request&, httplib::Response&, nlohmann::json& detail)>;
+// Puts what the request log keeps of a request's parameters into `detail`; runs for every request of its
+// route, also those a fault answers or the handler refuses, and must not throw.
+using RouteRecorder = std::function<void(const httplib::Request&, nlohmann::json& detail)>;
 
 class SandboxServer {
 public:
@@ -33,8 +36,9 @@ public:
     httplib::Server& Http() { return m_http; }
     SandboxContext& Context() { return m_context; }
 
-    void Get(const std::string& pattern, RouteHandler handler);
-    void Post(const std::string& pattern, RouteHandler handler);
+    // Without a recorder, the query parameters are what the log keeps of the request.
+    void Get(const std::string& pattern, RouteHandler handler, RouteRecorder recorder = nullptr);
+    void Post(const std::string& pattern, RouteHandler handler, RouteRecorder recorder = nullptr);
 
     // Binds 127.0.0.1 on the port, or on one the system chooses when port is 0; gives the bound port
     // or -1.
@@ -45,7 +49,7 @@ public:
     void Stop();
 
 private:
-    httplib::Server::Handler Wrap(RouteHandler handler);
+    httplib::Server::Handler Wrap(RouteHandler handler, RouteRecorder recorder);
 
     SandboxContext m_context;
     httplib::Server m_http;

@@ -3,6 +3,10 @@
 #include "sandbox/Signing.h"
 #include "sandbox/ZopMethods.h"
 
+#include <charconv>
+#include <chrono>
+#include <thread>
+
 namespace zvsandbox {
 
 namespace {
@@ -24,7 +28,9 @@ json ErrorAnswer(const ZopError& error) {
 
 // The request's parameters: the decoded fields of a URL-encoded body, or the text parts of a multipart
 // body (their values in UTF-8, or else in code page 936, as the client writes them) with its files.
-void ReadParameters(const httplib::Request& req, ParamMap& params, std::vector<UploadedFile>& files) {
+// Strict reading refuses a value in neither encoding; the request log keeps it as it came.
+void ReadParameters(const httplib::Request& req, ParamMap& params, std::vector<UploadedFile>& files,
+                    bool strict = true) {
     if (req.is_multipart_form_data()) {
         for (const auto& [name, part] : req.files) {
             if (!part.filename.empty()) {
@@ -33,6 +39,8 @@ void ReadParameters(const httplib::Request& req, ParamMap& params, std::vector<U
             }
             std::optional<std::string> value =
                 IsValidUtf8(part.content) ? std::optional<std::string>(part.content) : Cp936ToUtf8(part.content);
+            if (!value && !strict)
+                value = part.content;
             if (!value)
                 throw InvalidArgument(name, "参数编码错误");
             params.emplace(name, std::move(*value));
@@ -42,7 +50,7 @@ void ReadParameters(const httplib::Request& req, ParamMap& params, std::vector<U
     for (const auto& [rawName, rawValue] : SplitForm(req.body)) {
         std::string name = PercentDecode(rawName, true);
         std::string value = PercentDecode(rawValue, true);
-        if (!IsValidUtf8(name) || !IsValidUtf8(value))
+        if (strict && (!IsValidUtf8(name) || !IsValidUtf8(value)))
             throw InvalidArgument(name, "参数必须是 UTF-8 编码");
         params.emplace(std::move(name), std::move(value));  // the first of a repeated name counts
     }
@@ -63,12 +71,30 @@ void RecordRequest(const ParamMap& params, const std::vector<UploadedFile>& file
     }
 }
 
-// Checks and runs one request; throws ZopError for every refusal.
-json Handle(SandboxContext& ctx, const httplib::Request& req, json& detail) {
+// What the log keeps of every gateway request, refused ones too: all its parameters and files.
+void RecordGatewayRequest(const httplib::Request& req, json& detail) {
+    ParamMap params;
+    std::vector<UploadedFile> files;
+    ReadParameters(req, params, files, false);
+    RecordRequest(params, files, detail);
+}
+
+std::optional<int64_t> PageNumber(const ParamMap& params) {
+    const auto it = params.find("page_no");
+    if (it == params.end())
+        return std::nullopt;
+    int64_t value = 0;
+    const std::string& text = it->second;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() ? std::optional<int64_t>(value) : std::nullopt;
+}
+
+// Checks and runs one request; throws ZopError for every refusal. sessionNick receives the member of a
+// live session that came with it.
+json Handle(SandboxContext& ctx, const httplib::Request& req, json& detail, std::string& sessionNick) {
     ParamMap params;
     std::vector<UploadedFile> files;
     ReadParameters(req, params, files);
-    RecordRequest(params, files, detail);
 
     const auto param = [&](const char* name) {
         const auto it = params.find(name);
@@ -101,7 +127,6 @@ json Handle(SandboxContext& ctx, const httplib::Request& req, json& detail) {
                        "不存在的方法名：" + methodName};
 
     const std::string session = param("session");
-    std::string sessionNick;
     if (!session.empty() || method->session == SessionUse::Required) {
         if (session.empty())
             throw ZopError{zop_error::kMissingSession, "Missing session", "missing-session", "缺少会话参数"};
@@ -112,7 +137,8 @@ json Handle(SandboxContext& ctx, const httplib::Request& req, json& detail) {
         sessionNick = *nick;
     }
 
-    if (const auto fault = ctx.faults.Take(FaultKind::ErrorAnswer, req.path, methodName)) {
+    if (const auto fault =
+            ctx.faults.Take(FaultKind::ErrorAnswer, req.path, FaultMatch{methodName, PageNumber(params), {}})) {
         // Exactly the members the test scripted, so that answers without a message can be tried too.
         detail["fault"] = "error_answer";
         json body = {{"code", fault->script["code"]}};
@@ -131,14 +157,37 @@ json Handle(SandboxContext& ctx, const httplib::Request& req, json& detail) {
 
 void RegisterZopGateway(SandboxServer& server) {
     SandboxContext& ctx = server.Context();
-    server.Post("/openapi/rest", [&ctx](const httplib::Request& req, httplib::Response& res, json& detail) {
+    const auto handler = [&ctx](const httplib::Request& req, httplib::Response& res, json& detail) {
+        std::string sessionNick;
         try {
-            AnswerJson(res, Handle(ctx, req, detail));
+            AnswerJson(res, Handle(ctx, req, detail, sessionNick));
         } catch (const ZopError& error) {
             detail["error_code"] = error.code;
             AnswerJson(res, ErrorAnswer(error));
         }
-    });
+        const std::string method = detail.value("zop_method", std::string());
+        if (!sessionNick.empty())
+            if (const auto fault = ctx.faults.Take(FaultKind::ExpireSessions, req.path, method)) {
+                const std::string nick = fault->script.value("nick", sessionNick);
+                ctx.market.Locked([&](MarketState& state) { return ExpireSessions(state, nick); });
+                detail["fault_expired_sessions"] = nick;
+            }
+        if (const auto fault = ctx.faults.Take(FaultKind::HoldAnswer, req.path, method)) {
+            if (fault->script.value("close", false)) {
+                // The status line and headers go out, then the connection ends without the body.
+                detail["fault"] = "hold_answer_close";
+                const size_t length = res.body.size();
+                res.body.clear();
+                res.set_content_provider(length, "application/json;charset=UTF-8",
+                                         [](size_t, size_t, httplib::DataSink&) { return false; });
+            } else {
+                const int ms = fault->script["ms"].get<int>();
+                detail["fault_hold_ms"] = ms;
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            }
+        }
+    };
+    server.Post("/openapi/rest", handler, &RecordGatewayRequest);
 }
 
 }  // namespace zvsandbox

@@ -12,6 +12,20 @@ nlohmann::json UserGet(ZopCall& call);
 nlohmann::json PictureUpload(ZopCall& call);
 nlohmann::json ItemImageUpload(ZopCall& call);
 nlohmann::json PropImageUpload(ZopCall& call);
+// ZopMethodsItems.cpp
+nlohmann::json ItemsDownload(ZopCall& call);
+nlohmann::json ItemsOnsaleGet(ZopCall& call);
+nlohmann::json ItemsInventoryGet(ZopCall& call);
+nlohmann::json ItemGet(ZopCall& call);
+nlohmann::json ItemVipAdd(ZopCall& call);
+nlohmann::json ItemVipUpdate(ZopCall& call);
+// ZopMethodsItemMedia.cpp
+nlohmann::json ItemJointImg(ZopCall& call);
+nlohmann::json ItemJointPropImg(ZopCall& call);
+nlohmann::json ItemImgDelete(ZopCall& call);
+nlohmann::json ItemPropImgDelete(ZopCall& call);
+nlohmann::json ItemVideoUpload(ZopCall& call);
+nlohmann::json ItemVideoDelete(ZopCall& call);
 
 namespace {
 
@@ -21,6 +35,18 @@ constexpr ZopMethod kMethods[] = {
     {"zanvel.picture.upload", SessionUse::Required, &PictureUpload},
     {"zanvel.item.img.upload", SessionUse::Required, &ItemImageUpload},
     {"zanvel.item.propimg.upload", SessionUse::Required, &PropImageUpload},
+    {"zanvel.items.download", SessionUse::Required, &ItemsDownload},
+    {"zanvel.items.onsale.get", SessionUse::Required, &ItemsOnsaleGet},
+    {"zanvel.items.inventory.get", SessionUse::Required, &ItemsInventoryGet},
+    {"zanvel.item.get", SessionUse::Required, &ItemGet},
+    {"zanvel.item.vip.add", SessionUse::Required, &ItemVipAdd},
+    {"zanvel.item.vip.update", SessionUse::Required, &ItemVipUpdate},
+    {"zanvel.item.joint.img", SessionUse::Required, &ItemJointImg},
+    {"zanvel.item.joint.propimg", SessionUse::Required, &ItemJointPropImg},
+    {"zanvel.item.img.delete", SessionUse::Required, &ItemImgDelete},
+    {"zanvel.item.propimg.delete", SessionUse::Required, &ItemPropImgDelete},
+    {"zanvel.item.video.upload", SessionUse::Required, &ItemVideoUpload},
+    {"zanvel.item.video.delete", SessionUse::Required, &ItemVideoDelete},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // of an item. All three are multipart uploads.
 
 #include "sandbox/PictureHost.h"
+#include "sandbox/ShopItems.h"
 #include "sandbox/ZopMethods.h"
 
 namespace zvsandbox {
@@ -17,30 +18,6 @@ const UploadedFile& RequirePicture(const ZopCall& call, const std::string& field
     if (!PictureContentType(file->bytes))
         throw InvalidArgument(field, "上传的文件不是图片");
     return *file;
-}
-
-Member& SessionMember(MarketState& state, const ZopCall& call) {
-    Member* member = FindMember(state, call.sessionNick);
-    if (!member)
-        throw ZopError{zop_error::kInvalidSession, "Invalid session", "session-not-exist", "会话无效"};
-    return *member;
-}
-
-// The member's item named by num_iid (when given) or iid.
-json& FindItem(Member& member, const ZopCall& call) {
-    const std::optional<int64_t> numIid = call.Int64Param("num_iid");
-    const std::string iid = call.Param("iid");
-    if (!numIid && iid.empty())
-        throw MissingArgument("num_iid");
-    json& items = member.shop["items"];
-    if (items.is_array())
-        for (json& item : items) {
-            if (numIid && item.value("num_iid", int64_t(0)) == *numIid)
-                return item;
-            if (!numIid && item.value("iid", std::string()) == iid)
-                return item;
-        }
-    throw InvalidArgument(numIid ? "num_iid" : "iid", "商品不存在");
 }
 
 // Adds the picture to the item's list under listKey/entryKey (item_imgs/item_img or prop_imgs/prop_img),
@@ -63,6 +40,8 @@ json AttachPicture(Marketplace& market, json& item, const char* listKey, const c
     (*entry)["url"] = picture.path;
     (*entry)["created"] = picture.created;
     entry->update(extra);
+    if (std::string_view(listKey) == "item_imgs" && entry->value("position", int64_t(-1)) == 0)
+        item["pic_url"] = picture.path;  // the major picture is the item's main picture
     item["modified"] = picture.created;
     json answer = *entry;
     answer["url"] = AbsolutePictureUrl(market, picture.path);

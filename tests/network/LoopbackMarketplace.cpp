@@ -53,6 +53,52 @@ std::map<QString, QString> DecodeForm(const QByteArray& body, bool utf8) {
     return fields;
 }
 
+std::map<QString, QString> DecodeMultipartFields(const SRecordedRequest& request, std::vector<QString>* fileParts) {
+    std::map<QString, QString> fields;
+    const QByteArray type = request.Header("Content-Type");
+    const qsizetype at = type.indexOf("boundary=");
+    if (!type.startsWith("multipart/form-data") || at < 0)
+        return fields;
+    const QByteArray delimiter = "--" + type.mid(at + 9);
+    const QByteArray& body = request.body;
+    qsizetype start = body.indexOf(delimiter);
+    while (start >= 0) {
+        start += delimiter.size();
+        if (body.mid(start, 2) == "--")
+            break;
+        start += 2;  // CR LF
+        const qsizetype next = body.indexOf("\r\n" + delimiter, start);
+        if (next < 0)
+            return {};
+        const QByteArray part = body.mid(start, next - start);
+        const qsizetype headEnd = part.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return {};
+        const QByteArray head = part.left(headEnd);
+        const QByteArray content = part.mid(headEnd + 4);
+        const qsizetype nameAt = head.indexOf("name=\"");
+        const qsizetype nameEnd = nameAt < 0 ? -1 : head.indexOf('"', nameAt + 6);
+        if (nameEnd < 0)
+            return {};
+        const QString name = QString::fromUtf8(head.mid(nameAt + 6, nameEnd - nameAt - 6));
+        if (head.contains("filename=")) {
+            if (fileParts)
+                fileParts->push_back(name);
+        } else {
+            const QString utf8 = QString::fromUtf8(content);
+            fields[name] = utf8.toUtf8() == content ? utf8 : platform::FromAnsi(content);
+        }
+        start = next + 2;
+    }
+    return fields;
+}
+
+std::map<QString, QString> GatewayParams(const SRecordedRequest& request) {
+    if (request.Header("Content-Type").startsWith("multipart/form-data"))
+        return DecodeMultipartFields(request);
+    return DecodeForm(request.body, true);
+}
+
 QString MarketplaceSign(const std::map<QString, QString>& params, const QString& secret) {
     QByteArray base = Md5Hex(secret.toLatin1());
     for (const auto& [name, value] : params)  // std::map<QString> orders by UTF-16 code units
@@ -93,6 +139,17 @@ std::vector<SRecordedRequest> LoopbackMarketplace::Requests(const QByteArray& pa
         if (request.target.startsWith(pathPrefix))
             matching.push_back(request);
     return matching;
+}
+
+std::vector<std::map<QString, QString>> LoopbackMarketplace::GatewayCalls(const QString& method) const {
+    std::vector<std::map<QString, QString>> calls;
+    for (const SRecordedRequest& request : Requests("/openapi/rest")) {
+        std::map<QString, QString> params = GatewayParams(request);
+        const auto found = params.find(QStringLiteral("method"));
+        if (method.isEmpty() || (found != params.end() && found->second == method))
+            calls.push_back(std::move(params));
+    }
+    return calls;
 }
 
 QByteArray LoopbackMarketplace::Answer(const SRecordedRequest& request) {
@@ -136,7 +193,7 @@ QByteArray LoopbackMarketplace::Answer(const SRecordedRequest& request) {
 QByteArray LoopbackMarketplace::Gateway(const SRecordedRequest& request) {
     if (m_script.gatewayStatus != 200)
         return HttpAnswer(m_script.gatewayStatus, "gateway trouble");
-    const std::map<QString, QString> params = DecodeForm(request.body, true);
+    const std::map<QString, QString> params = GatewayParams(request);
     const auto value = [&](const char* name) {
         const auto found = params.find(QString::fromLatin1(name));
         return found != params.end() ? found->second : QString();
@@ -148,6 +205,8 @@ QByteArray LoopbackMarketplace::Gateway(const SRecordedRequest& request) {
                           ",\"msg\":\"Invalid session\",\"sub_code\":\"session-expired\"}}");
     if (value("method") == u"zanvel.time.get")
         return TextAnswer("{\"time_get_response\":{\"time\":\"" + m_script.serverTime.toUtf8() + "\"}}");
+    if (m_script.methods)
+        return TextAnswer(m_script.methods(value("method"), params));
     return TextAnswer("{\"error_response\":{\"code\":22,\"msg\":\"Invalid method\"}}");
 }
 

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -26,6 +27,14 @@ void UseTestApp(const QString& key = kTestAppKey, const QString& secret = kTestA
 // ANSI code page (login forms).
 std::map<QString, QString> DecodeForm(const QByteArray& body, bool utf8);
 
+// The text fields of a multipart/form-data request (values read as UTF-8 when they are valid UTF-8, else
+// in the ANSI code page) and the names of its file parts; empty when the body is not well formed.
+std::map<QString, QString> DecodeMultipartFields(const SRecordedRequest& request,
+                                                 std::vector<QString>* fileParts = nullptr);
+
+// The parameters of a gateway request, URL-encoded or multipart.
+std::map<QString, QString> GatewayParams(const SRecordedRequest& request);
+
 // The signature of a parameter set, computed the marketplace's way.
 QString MarketplaceSign(const std::map<QString, QString>& params, const QString& secret = kTestAppSecret);
 
@@ -41,6 +50,9 @@ public:
         int gatewayStatus = 200;
         int expiredCode = 27;
         QString serverTime = QStringLiteral("2011-03-01 08:30:05");
+        // Answers the gateway's methods other than zanvel.time.get once signature and session passed:
+        // the method's answer body from its parameters. Without it they are refused as unknown.
+        std::function<QByteArray(const QString& method, const std::map<QString, QString>& params)> methods;
     };
 
     LoopbackMarketplace();
@@ -57,6 +69,8 @@ public:
     // The requests to paths that start with the prefix, in order.
     std::vector<SRecordedRequest> Requests(const QByteArray& pathPrefix) const;
     size_t Count(const QByteArray& pathPrefix) const { return Requests(pathPrefix).size(); }
+    // The decoded parameters of the gateway requests of one method (every method when empty), in order.
+    std::vector<std::map<QString, QString>> GatewayCalls(const QString& method = QString()) const;
     QString Url(const QString& path) const { return m_server.Url(path); }
 
 private:
