@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
@@ -124,9 +125,8 @@ void CTwiceVerifyWnd::Start() {
     NotifyOwner(kCodeStarted);
     if (m_result.mode == 1)
         m_timer->start(m_timeLimitMs);
-    m_requestedUrl =
-        QUrl(BuildTwiceVerifyUrl(m_nick, m_result.mode, m_passwordDigest, QDateTime::currentSecsSinceEpoch()));
-    m_view->load(m_requestedUrl);
+    m_view->load(
+        QUrl(BuildTwiceVerifyUrl(m_nick, m_result.mode, m_passwordDigest, QDateTime::currentSecsSinceEpoch())));
 }
 
 int CTwiceVerifyWnd::DoModalResult() {

@@ -20,7 +20,6 @@
 
 #include <QDialog>
 #include <QString>
-#include <QUrl>
 
 #include <cstdint>
 #include <memory>
@@ -91,7 +90,6 @@ private:
     SVerifyResult m_result;
     QString m_nick;
     QString m_passwordDigest;
-    QUrl m_requestedUrl;
     bool m_timedOut = false;
     bool m_modalRunning = false;
     int m_timeLimitMs = kTimeLimitMs;

@@ -261,33 +261,52 @@ TEST_F(TwiceVerifyWndTest, OnlyTheVerificationPageIsHeard) {
     CTwiceVerifyWnd wnd;
     Record(wnd);
     wnd.SetRequest(QStringLiteral("protectedseller"), MakeLoginPasswordHash(QStringLiteral("safe1234")), 2);
-    const QString forge = QStringLiteral(
-        "(function () {"
-        "  if (!window.quillmateBridge) return 'no bridge';"
-        "  window.quillmateBridge.then(function (b) { b.JS_VerifyInfo('{\"success\":true,\"token\":\"forged\"}'); });"
-        "  return 'sent';"
-        "})()");
+    // What a page can try through the bridge: a made-up success, and a restart.
+    const auto call = [&wnd](const char* what) {
+        const QString script = QStringLiteral(
+                                   "(function () {"
+                                   "  if (!window.quillmateBridge) return 'no bridge';"
+                                   "  window.quillmateBridge.then(function (b) { %1; });"
+                                   "  return 'sent';"
+                                   "})()")
+                                   .arg(QLatin1String(what));
+        return RunScript(wnd.Page(), script).toString();
+    };
+    const char* forge = R"(b.JS_VerifyInfo('{"success":true,"token":"forged"}'))";
+    const char* restart = "b.JS_Refresh()";
+    const auto count = [this](int code) {
+        int n = 0;
+        for (const SVerifyEvent& e : m_events)
+            n += e.code == code;
+        return n;
+    };
 
     // A page elsewhere gets the bridge like any page, but the window does not listen to it.
     wnd.Start();
-    bool loaded = false;
-    QObject::connect(wnd.Page(), &QWebEnginePage::loadFinished, &wnd, [&](bool) { loaded = true; });
     wnd.Page()->setHtml(QStringLiteral("<html><body>elsewhere</body></html>"),
                         QUrl(QStringLiteral("http://attacker.test/")));
-    ASSERT_TRUE(WaitUntil([&] { return loaded; }, 10000));
-    ASSERT_EQ(RunScript(wnd.Page(), forge).toString(), QStringLiteral("sent"));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return RunScript(wnd.Page(), QStringLiteral("document.body ? document.body.textContent : ''")) ==
+                   QStringLiteral("elsewhere");
+        },
+        10000));
+    ASSERT_EQ(call(forge), QStringLiteral("sent"));
+    ASSERT_EQ(call(restart), QStringLiteral("sent"));
     Pump(1500);
-    for (const SVerifyEvent& e : m_events)
-        EXPECT_NE(e.code, CTwiceVerifyWnd::kCodeAnswered) << "heard a page elsewhere";
+    EXPECT_EQ(count(CTwiceVerifyWnd::kCodeAnswered), 0) << "heard a page elsewhere";
+    EXPECT_EQ(count(CTwiceVerifyWnd::kCodeStarted), 1) << "restarted by a page elsewhere";
     EXPECT_TRUE(wnd.GetToken().isEmpty());
 
-    // The same call from the verification page is heard.
+    // The same calls from the verification page are heard.
     m_events.clear();
     wnd.Start();
     ASSERT_TRUE(WaitForForm(wnd.Page()));
-    ASSERT_EQ(RunScript(wnd.Page(), forge).toString(), QStringLiteral("sent"));
+    ASSERT_EQ(call(forge), QStringLiteral("sent"));
     ASSERT_TRUE(WaitForCode(CTwiceVerifyWnd::kCodeAnswered, 10000));
     EXPECT_TRUE(m_events.back().success);
+    ASSERT_EQ(call(restart), QStringLiteral("sent"));
+    EXPECT_TRUE(WaitUntil([&] { return count(CTwiceVerifyWnd::kCodeStarted) == 2; }, 10000));
 }
 
 }  // namespace
