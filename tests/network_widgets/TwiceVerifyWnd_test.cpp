@@ -9,6 +9,7 @@
 #include "common/NetworkCfg.h"
 #include "common/PasswordHash.h"
 #include "support/SandboxProcess.h"
+#include "support/widgets/WebEngineAsanOptions.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -11,6 +11,7 @@
 #include "common/widgets/HtmlView.h"
 #include "common/widgets/UiServices.h"
 #include "support/SandboxProcess.h"
+#include "support/widgets/WebEngineAsanOptions.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
