@@ -7,19 +7,19 @@
 #include "app/widgets/XStatusBar.h"
 #include "app/widgets/ZVMessageDlg.h"
 #include "Network/widgets/TwiceVerifyWnd.h"
-
-#include "common/ExceptionReport.h"
-#include "common/NetworkCfg.h"
 #include "common/PasswordHash.h"
+#include "common/NetworkCfg.h"
+#include "common/ExceptionReport.h"
 #include "common/XException.h"
 #include "common/widgets/HtmlView.h"
 #include "common/widgets/UiServices.h"
-#include "support/TestRoot.h"
-#include "support/SandboxProcess.h"
 #include "support/widgets/WebEngineAsanOptions.h"
+#include "support/SandboxProcess.h"
+#include "support/TestRoot.h"
 
-#include <QApplication>
+#include <QWebEnginePage>
 #include <QDeadlineTimer>
+#include <QApplication>
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -28,7 +28,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
-#include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +210,8 @@ TEST_F(Screens, PicturePreview) {
     EXPECT_TRUE(preview.GetPicture().HasPicture());
     const QPixmap shown = dialog.grab();
     EXPECT_TRUE(shown.save(ScreensFolder() + QStringLiteral("picture-preview.png")));
+}
+
 // The second-verification window with the stand-in marketplace's page asking for the code.
 TEST_F(Screens, TwiceVerifyWindow) {
     test::SandboxProcess sandbox;
