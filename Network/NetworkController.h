@@ -198,6 +198,8 @@ public:
     void GetSellerCategories(std::vector<ZopShopCategoryRecord>& categories, QString& code, QString& message);
     void GetDeliveryTemplates(std::vector<ZopPostPageRecord>& templates, QString& code, QString& message);
     void GetUser(const QString& nick, ZopUserRecord& user, QString& code, QString& message);
+    // The fields a full item download asks for.
+    static const QString& ItemDownloadFields();
     // Full item (field list of the item download), or only its detail_url when `detailUrlOnly`.
     void GetItem(const QString& iid, int64_t numIid, bool detailUrlOnly, ZopItem& item, QString& code,
                  QString& message);

@@ -38,6 +38,8 @@ QString ApproveStatusOfListKind(int32_t listKind) {
 
 }  // namespace
 
+const QString& CNetworkController::ItemDownloadFields() { return kItemFields; }
+
 void CNetworkController::DownloadGoodsList(const QString& cid, const QString& sellerCids, int32_t listKind,
                                            const QString& startDate, const QString& endDate, const QString& keyword,
                                            std::vector<ZopItemIdRecord>& items, int32_t& total, QString& code,
