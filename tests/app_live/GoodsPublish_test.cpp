@@ -233,41 +233,42 @@ TEST_F(GoodsPublishTest, AFailureAfterTheAddKeepsTheItemsIdsAndMarksTheGoodsForA
     const int64_t rowId = NewGoods(QStringLiteral("后续 失败 测试"), QStringLiteral("PUB-006"), goods);
     ASSERT_GT(rowId, 0);
 
-    // A joint the marketplace refuses: the step and its code come back, the goods waits for another upload.
-    Sandbox().AddFault({{"kind", "error_answer"}, {"method", "zanvel.item.joint.img"}, {"code", 530},
-                        {"sub_code", "isv.picture-join-failed"}, {"sub_msg", "joint refused"}});
+    // A transport failure amid the pictures of the first upload: the item's ids were stored before, the
+    // exception reaches the caller and the goods waits for another upload.
+    UseRetryTimes(1);
+    Sandbox().AddFault({{"kind", "hold_answer"}, {"method", "zanvel.item.joint.img"}, {"close", true}});
     QString code, message;
-    WebKiss().UploadGoods(rowId, goods, code, message);
-    EXPECT_TRUE(code.startsWith(QStringLiteral("code:530,"))) << code.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("关联宝贝图片失败"))) << message.toStdString();
+    EXPECT_THROW(WebKiss().UploadGoods(rowId, goods, code, message), CXException);
     SGoodsRecord stored = StoredGoods(rowId);
     EXPECT_FALSE(stored.ServerId.isEmpty());
     EXPECT_GT(stored.NumberId, 0);
     EXPECT_EQ(stored.UploadStatus, 300);
-    EXPECT_EQ(stored.UploadFailedMsg, message);
+    EXPECT_TRUE(stored.UploadFailedMsg.contains(QStringLiteral("保存宝贝信息失败"))) << stored.UploadFailedMsg.toStdString();
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 1u);
 
-    // A transport failure amid the pictures: the ids were stored before, the exception reaches the caller.
+    // A joint the marketplace refuses: the step and its code come back, the goods waits again.
     Sandbox().ClearRequests();
     goods = stored;
-    for (SPicUnit p : Pictures(goods)) {
-        p.ImgStatus = 2;
-        Store().UpdateOrInsertPicUnit(p);
-    }
-    UseRetryTimes(1);
-    Sandbox().AddFault({{"kind", "http_status"}, {"status", 500}, {"path", "/openapi/rest"}, {"after", 2}});
-    EXPECT_THROW(WebKiss().UploadGoods(rowId, goods, code, message), CXException);
+    Sandbox().AddFault({{"kind", "error_answer"}, {"method", "zanvel.item.joint.img"}, {"code", 530},
+                        {"sub_code", "isv.picture-join-failed"}, {"sub_msg", "joint refused"}});
+    WebKiss().UploadGoods(rowId, goods, code, message);
+    EXPECT_TRUE(code.startsWith(QStringLiteral("code:530,"))) << code.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("关联宝贝图片失败"))) << message.toStdString();
     stored = StoredGoods(rowId);
     EXPECT_EQ(stored.ServerId, goods.ServerId);
     EXPECT_EQ(stored.UploadStatus, 300);
-    EXPECT_TRUE(stored.UploadFailedMsg.contains(QStringLiteral("保存宝贝信息失败"))) << stored.UploadFailedMsg.toStdString();
+    EXPECT_EQ(stored.UploadFailedMsg, message);
+    EXPECT_TRUE(MethodRequests("zanvel.item.vip.add").empty());
 
-    // The next upload updates the same item.
+    // The next upload updates the same item and finishes what was left.
     Sandbox().ClearFaults();
     goods = stored;
     WebKiss().UploadGoods(rowId, goods, code, message);
     EXPECT_EQ(code, QStringLiteral("1000")) << message.toStdString();
     EXPECT_TRUE(MethodRequests("zanvel.item.vip.add").empty());
     EXPECT_EQ(StoredGoods(rowId).UploadStatus, 100);
+    for (const SPicUnit& p : Pictures(goods))
+        EXPECT_EQ(p.ImgStatus, 1) << p.Name.toStdString();
     EXPECT_EQ(ItemsTitled(goods.Title), 1);
 }
 
