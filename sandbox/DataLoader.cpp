@@ -1,6 +1,7 @@
 #include "sandbox/DataLoader.h"
 
 #include "sandbox/ShopGenerator.h"
+#include "sandbox/TradeGenerator.h"
 #include "sandbox/WireText.h"
 
 #include <filesystem>
@@ -212,6 +213,7 @@ MarketData LoadMarketData(const std::string& path, json* settings) {
             throw DataError(where + ": the user id " + std::to_string(member.userId) + " is used twice");
         LoadPictures(member.shop, member, folder, where + ".shop", data);
         GenerateItems(member, folder, where + ".shop", data);
+        AddSeededTrades(member, folder, where + ".shop");
         data.members.push_back(std::move(member));
     }
     if (const auto catalog = root.find("catalog"); catalog != root.end()) {

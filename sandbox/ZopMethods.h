@@ -39,6 +39,8 @@ inline constexpr int kInvalidAppKey = 29;
 inline constexpr int kMissingArgument = 40;
 inline constexpr int kInvalidArgument = 41;
 inline constexpr int kSuiteNotSubscribed = 630;
+// A trade operation that the trade's state does not allow: a second consignment, a second rating.
+inline constexpr int kTradeRefused = 560;
 }  // namespace zop_error
 
 ZopError MissingArgument(const std::string& name);
@@ -80,6 +82,29 @@ struct ZopMethod {
 };
 
 const ZopMethod* FindZopMethod(std::string_view name);
+
+// Reference data (ZopMethodsReference.cpp), trades (ZopMethodsTrades.cpp), subscriptions and the picture
+// space (ZopMethodsServices.cpp).
+nlohmann::json ItemcatsGet(ZopCall& call);
+nlohmann::json ItemcatsAuthorizeGet(ZopCall& call);
+nlohmann::json ItempropsGet(ZopCall& call);
+nlohmann::json ItempropvaluesGet(ZopCall& call);
+nlohmann::json ItemcatFeaturesGet(ZopCall& call);
+nlohmann::json SellercatsListGet(ZopCall& call);
+nlohmann::json DeliveryTemplatesGet(ZopCall& call);
+nlohmann::json ProductGet(ZopCall& call);
+nlohmann::json ProductsSearch(ZopCall& call);
+nlohmann::json TradesSoldIncrementGet(ZopCall& call);
+nlohmann::json TradeFullinfoGet(ZopCall& call);
+nlohmann::json LogisticsCompaniesGet(ZopCall& call);
+nlohmann::json DeliverySend(ZopCall& call);
+nlohmann::json DeliveryCodSend(ZopCall& call);
+nlohmann::json TraderateListAdd(ZopCall& call);
+nlohmann::json SuitesGet(ZopCall& call);
+nlohmann::json VasServiceGetServTimes(ZopCall& call);
+nlohmann::json PictureGet(ZopCall& call);
+nlohmann::json PictureDelete(ZopCall& call);
+nlohmann::json PictureCategoryGet(ZopCall& call);
 
 // The root key of a method's answer: the name without the "zanvel." prefix, dots turned into
 // underscores, and "_response" appended ("zanvel.time.get" -> "time_get_response").

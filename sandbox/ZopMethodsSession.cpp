@@ -41,6 +41,22 @@ json UserGet(ZopCall& call) {
         if (!member)
             throw InvalidArgument("nick", "会员 " + nick + " 不存在");
         json record = member->user;
+        // A member whose data leaves a member of the record out answers it as a plain member would.
+        const json defaults = {{"type", "C"},
+                               {"item_img_num", 0},
+                               {"item_img_size", 0},
+                               {"prop_img_num", 0},
+                               {"prop_img_size", 0},
+                               {"promoted_type", "not authentication"},
+                               {"vertical_market", ""},
+                               {"consumer_protection", false},
+                               {"manage_book", false},
+                               {"fine_goods", false},
+                               {"sign_consumer_protection", false},
+                               {"is_lightning_consignment", false}};
+        for (const auto& [key, value] : defaults.items())
+            if (!record.contains(key))
+                record[key] = value;
         record["user_id"] = member->userId;
         record["nick"] = member->nick;
         return record;

@@ -23,7 +23,8 @@ namespace {
 const QString kSandboxAppSecret = QStringLiteral("{5aF3c9D1e7B2a8C4f6E0d9B3c1A7e5F2}");
 
 // The demo members' passwords (sandbox/README.md) and the live tests' own.
-const char* const kPasswords[] = {"demo1234", "xiaozhang88", "code1234", "safe1234", "cert1234", "child1234"};
+const char* const kPasswords[] = {"demo1234",  "xiaozhang88", "code1234",   "safe1234",    "cert1234",
+                                  "child1234", "shop1234",    "extend1234", "venture1234", "plain1234"};
 
 std::vector<SKnownSecret> KnownSecrets() {
     std::vector<SKnownSecret> known = {

@@ -1,0 +1,26 @@
+#pragma once
+// Sold trades made up from a seed file, so that a shop can hold many trades without the data file
+// spelling each one out. The same seed file gives the same trades on every machine and every run: the
+// numbers come from a small generator of our own, not from the standard library's distributions.
+//
+// The seed file names the seed, how many trades, the first trade id and modification time, and the
+// material: buyers' surnames and given names, places and streets, goods (with their SKUs), statuses,
+// post fees and buyer messages. A shop asks for it with "trade_seed": "<file beside the data file>".
+
+#include "sandbox/Marketplace.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+
+namespace zvsandbox {
+
+// The trades of a parsed seed file; throws DataError naming `where` when the seed file is wrong.
+nlohmann::json GenerateTrades(const nlohmann::json& seed, const std::string& where);
+
+// Appends the trades of the member's seed file (when its shop names one) to the shop's "trades".
+// Throws DataError.
+void AddSeededTrades(Member& member, const std::filesystem::path& folder, const std::string& where);
+
+}  // namespace zvsandbox
