@@ -120,8 +120,8 @@ TEST_F(GoodsPublishTest, ANewGoodsIsAddedWithItsSkusAndPicturesAndThenUpdatedNev
     ASSERT_EQ(adds.size(), 1u);
     const std::string skuProperties = adds[0]["params"].value("sku_properties", std::string());
     EXPECT_NE(skuProperties.find(";$"), std::string::npos) << skuProperties;  // custom values by their names
-    EXPECT_FALSE(MethodRequests("zanvel.item.img.upload").empty());  // the local main picture
-    EXPECT_FALSE(MethodRequests("zanvel.item.joint.img").empty());   // the host's pictures joined
+    EXPECT_FALSE(MethodRequests("zanvel.item.img.upload").empty());           // the local main picture
+    EXPECT_FALSE(MethodRequests("zanvel.item.joint.img").empty());            // the host's pictures joined
 
     for (const SPicUnit& p : Pictures(goods)) {
         EXPECT_EQ(p.ImgStatus, 1) << p.Name.toStdString();
@@ -243,14 +243,18 @@ TEST_F(GoodsPublishTest, AFailureAfterTheAddKeepsTheItemsIdsAndMarksTheGoodsForA
     EXPECT_FALSE(stored.ServerId.isEmpty());
     EXPECT_GT(stored.NumberId, 0);
     EXPECT_EQ(stored.UploadStatus, 300);
-    EXPECT_TRUE(stored.UploadFailedMsg.contains(QStringLiteral("保存宝贝信息失败"))) << stored.UploadFailedMsg.toStdString();
+    EXPECT_TRUE(stored.UploadFailedMsg.contains(QStringLiteral("保存宝贝信息失败")))
+        << stored.UploadFailedMsg.toStdString();
     EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 1u);
 
     // A joint the marketplace refuses: the step and its code come back, the goods waits again.
     Sandbox().ClearRequests();
     goods = stored;
-    Sandbox().AddFault({{"kind", "error_answer"}, {"method", "zanvel.item.joint.img"}, {"code", 530},
-                        {"sub_code", "isv.picture-join-failed"}, {"sub_msg", "joint refused"}});
+    Sandbox().AddFault({{"kind", "error_answer"},
+                        {"method", "zanvel.item.joint.img"},
+                        {"code", 530},
+                        {"sub_code", "isv.picture-join-failed"},
+                        {"sub_msg", "joint refused"}});
     WebKiss().UploadGoods(rowId, goods, code, message);
     EXPECT_TRUE(code.startsWith(QStringLiteral("code:530,"))) << code.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("关联宝贝图片失败"))) << message.toStdString();

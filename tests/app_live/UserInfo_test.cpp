@@ -86,7 +86,9 @@ TEST_F(UserInfoTest, EachMemberKindGivesItsUserInfoShopServicesAndMediaServices)
 
 TEST_F(UserInfoTest, AFailedServiceAnswerOtherThanNotSubscribedLeavesTheBitAsItWas) {
     Store().SetMediaSupport(kSeller, 2);
-    Sandbox().AddFault({{"kind", "error_answer"}, {"method", "zanvel.vas.service.getServTimes"}, {"code", 7},
+    Sandbox().AddFault({{"kind", "error_answer"},
+                        {"method", "zanvel.vas.service.getServTimes"},
+                        {"code", 7},
                         {"msg", "App Call Limited"}});
     bool video = false;
     WebKiss().CheckVideoService(video);
