@@ -402,6 +402,35 @@ TEST_F(GoodsPublishTest, AFailedPageOfTheNumericIdsRollsBackEveryPairOfThatWalk)
     EXPECT_EQ(StoredGoods(row).NumberId, firstPage[0].num_iid);
 }
 
+TEST_F(GoodsPublishTest, AMainPictureAtAnHttpsAddressGoesWithTheItemLikeAnHttpOne) {
+    SGoodsRecord goods;
+    const int64_t rowId = NewGoods(QStringLiteral("安全 地址 主图"), QStringLiteral("PUB-010"), goods);
+    ASSERT_GT(rowId, 0);
+    QString hostAddress;
+    for (const SPicUnit& p : Pictures(goods))
+        if (!p.Url.isEmpty())
+            hostAddress = p.Url;
+    ASSERT_TRUE(hostAddress.startsWith(QStringLiteral("http:"))) << hostAddress.toStdString();
+    for (SPicUnit p : Pictures(goods)) {
+        if (p.Type == 0 && p.PicIndex == 0) {
+            p.Url = QStringLiteral("https:") + hostAddress.mid(5);
+            Store().UpdateOrInsertPicUnit(p);
+        }
+    }
+    QString code, message;
+    WebKiss().UploadGoods(rowId, goods, code, message);
+    ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+    const auto adds = MethodRequests("zanvel.item.vip.add");
+    ASSERT_EQ(adds.size(), 1u);
+    QString cut = hostAddress;
+    StripToPictureServerSegment(cut);
+    EXPECT_EQ(adds[0]["params"].value("pic_path", std::string()), cut.toStdString());
+    // Sent with the item: the main picture is neither joined nor uploaded again.
+    EXPECT_TRUE(MethodRequests("zanvel.item.img.upload").empty());
+    for (const nlohmann::json& joint : MethodRequests("zanvel.item.joint.img"))
+        EXPECT_NE(joint["params"].value("is_major", std::string()), "true");
+}
+
 TEST_F(GoodsPublishTest, AGoodsWithoutAnyMainPictureIsRefusedAtOnce) {
     SGoodsRecord goods;
     const int64_t rowId = NewGoods(QStringLiteral("无主图 测试"), QStringLiteral("PUB-007"), goods);
