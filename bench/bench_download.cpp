@@ -88,8 +88,8 @@ void UseSandboxSettings(test::SandboxProcess& sandbox) {
 
 void StartUp() {
     SSetup& setup = Setup();
-    Check(setup.sandbox.Start(QString(), {QStringLiteral("--app-key"), kAppKey, QStringLiteral("--app-secret"),
-                                          kAppSecret}),
+    Check(setup.sandbox.Start(QString(),
+                              {QStringLiteral("--app-key"), kAppKey, QStringLiteral("--app-secret"), kAppSecret}),
           "starting zvsandbox");
     UseSandboxSettings(setup.sandbox);
 
