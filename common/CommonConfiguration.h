@@ -67,6 +67,9 @@ public:
         QString NoGood = QStringLiteral("code:530,subcode:app.item-image-upload-service-error:ITEM_NOT_FOUND");
         QString NoItem = QStringLiteral("code:530,subcode:app.item-get-service-error:ITEM_NOT_FOUND");
         QString itemDeleted = QStringLiteral("code:530,subcode:app.item-is-delete:invalid-numIid-or-iid");
+        // Result codes on which a picture or video call of a publish is sent again; empty texts match no code.
+        QString WebServiceError;
+        QString WebServiceFailed;
     } UploadImage;
 
     static QString SettingsFileName() { return QStringLiteral("common.ini"); }
@@ -104,7 +107,9 @@ public:
             KeySection(
                 u"UploadImage", &C::UploadImage,
                 std::array{SettingKey(u"NoGood", &SUploadImage::NoGood), SettingKey(u"NoItem", &SUploadImage::NoItem),
-                           SettingKey(u"itemDeleted", &SUploadImage::itemDeleted)}),
+                           SettingKey(u"itemDeleted", &SUploadImage::itemDeleted),
+                           SettingKey(u"WebServiceError", &SUploadImage::WebServiceError),
+                           SettingKey(u"WebServiceFailed", &SUploadImage::WebServiceFailed)}),
         };
     }
 };

@@ -3,7 +3,7 @@
 // result code and the marketplace's time; of the user centre, the logged-in member's nick, user info and
 // password hash; of the member's goods store, a few lookups. These are narrow hooks for exactly those
 // calls. The full interfaces live with the types they return: the data service's (IWebKiss) in
-// Network/WebKiss.h, the user centre's and the logged-in user's in the workspace (app/core/UserCenter.h);
+// app/core/WebKiss.h, the user centre's and the logged-in user's in the workspace (app/core/UserCenter.h);
 // each derives from its hook here, and installing it there installs the hook. Tests install stand-ins.
 
 #include <QString>
@@ -41,6 +41,9 @@ public:
     // How many picture rows, and how many video rows as their preview picture, carry the name.
     virtual int32_t GetPicUseCount(const QString& pictureName) = 0;
     virtual int32_t GetVideoUseCount(const QString& pictureName) = 0;
+    // Copies the category's parent id into `parentId`; leaves it as it was when the store has no such
+    // category.
+    virtual void GetParentCategoryId(int64_t categoryId, int64_t& parentId) = 0;
     // The version the goods store read from its file when it was opened, before upgrading itself; -1
     // when it read none (a store created new). The trade store chooses its upgrade steps by it.
     virtual double GetOpenedVersion() = 0;
@@ -56,7 +59,8 @@ public:
     virtual bool IsSessionErrorCode(const QString& code) = 0;
     // The marketplace's current time; raises CXException (HTTPCTLERR_GET_SERVERTIME) on a transport failure.
     virtual void GetServerTime(QString& serverTime, QString& code, QString& message) = 0;
-    // The top-level category above a category, following the store's parent links; sends nothing.
+    // The top-level category above a category, following the store's parent links; sends nothing. A
+    // cycle in the links ends the walk.
     virtual int64_t GetRootCategoryId(IGoodsStoreLookups* store, int64_t categoryId) = 0;
     virtual ~IDataServiceHooks() = default;
 };

@@ -188,6 +188,10 @@ public:
     void SetGoodsUploadResult(int64_t rowId, bool fileInUploadGroup, const QString& message);
     void SetUploadErrorResult(int64_t rowId, const QString& message);
     void UpdateNumberID(int64_t numberId, const QString& serverId);
+    // After a publish: the goods of the ClientId takes the marketplace's ids and modification time, an
+    // empty UploadFailedMsg and UploadStatus 100 (in step).
+    void InsertInfoAfterUpload(const QString& clientId, const QString& serverId, int64_t numberId,
+                               const QString& lastModifyTime);
 
     void SaveUniqueGoodsRecord(const QString& serverId, int64_t numberId, const QString& md5);
     void GetUniqueGoodsMd5ByServerId(std::map<QString, QString>& md5s);
@@ -284,7 +288,7 @@ public:
     // A failure while reading leaves what was read so far and is not raised.
     void GetShopCategoryMapGroups(std::vector<SShopCategoryMapRow>& rows);
     void GetCategoryFeatures(int64_t categoryId, QString& features) override;
-    void GetParentCategoryId(int64_t categoryId, int64_t& parentId);
+    void GetParentCategoryId(int64_t categoryId, int64_t& parentId) override;
     // Replaces the list of parent ids ("1,2,3") by their children's ids and adds those to the set; false,
     // changing nothing, when they have none. Ids are read as 64-bit values.
     bool GetChildCategoryIds(QString& parentIds, std::set<int64_t>& ids);

@@ -385,6 +385,16 @@ void CUserDB::UpdateNumberID(int64_t numberId, const QString& serverId) {
     statement.Execute();
 }
 
+void CUserDB::InsertInfoAfterUpload(const QString& clientId, const QString& serverId, int64_t numberId,
+                                   const QString& lastModifyTime) {
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.InsertInfoAfterUpload);
+    statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);
+    statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
+    statement.ParamByName(QStringLiteral("LastModifyTime")).BindString(lastModifyTime);
+    statement.ParamByName(QStringLiteral("ClientId")).BindString(clientId);
+    statement.Execute();
+}
+
 // ---- records of uploaded content -------------------------------------------------------------------
 
 void CUserDB::SaveUniqueGoodsRecord(const QString& serverId, int64_t numberId, const QString& md5) {

@@ -49,6 +49,8 @@ const char16_t kDefaultFile[] =
     u"[UploadImage]\r\n"
     u"NoGood=code:530,subcode:app.item-image-upload-service-error:ITEM_NOT_FOUND\r\n"
     u"NoItem=code:530,subcode:app.item-get-service-error:ITEM_NOT_FOUND\r\n"
+    u"WebServiceError=\r\n"
+    u"WebServiceFailed=\r\n"
     u"itemDeleted=code:530,subcode:app.item-is-delete:invalid-numIid-or-iid\r\n"
     u"\r\n";
 
@@ -66,7 +68,7 @@ TEST(CCommonConfiguration, WithoutAFileTheExitWritesEveryKeyAsUtf16) {
     for (CIniSection* s = written.FindSection(QString()); s; s = written.NextSection(s))
         for (CIniKey* k = CIniNode::FindKey(s, QString()); k; k = CIniNode::NextKey(k))
             ++keys;
-    EXPECT_EQ(keys, 22);
+    EXPECT_EQ(keys, 24);
 }
 
 TEST(CCommonConfiguration, LoadsTheFileOverTheDefaults) {

@@ -38,6 +38,11 @@ public:
         return found != videoPreviewUses.end() ? found->second : 0;
     }
     double GetOpenedVersion() override { return openedVersion; }
+    void GetParentCategoryId(int64_t categoryId, int64_t& parentId) override {
+        const auto found = parents.find(categoryId);
+        if (found != parents.end())
+            parentId = found->second;
+    }
 };
 
 class FakeWebKiss : public IDataServiceHooks {

@@ -157,7 +157,9 @@ bool SandboxProcess::WriteNetworkIni(const QString& path) const {
     return file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
 }
 
-void SandboxEnvironment::SetUp() { ASSERT_TRUE(SharedSandbox().Start()) << SharedSandbox().Error().toStdString(); }
+void SandboxEnvironment::SetUp() {
+    ASSERT_TRUE(SharedSandbox().Start(QString(), m_arguments)) << SharedSandbox().Error().toStdString();
+}
 
 void SandboxEnvironment::TearDown() { SharedSandbox().Stop(); }
 

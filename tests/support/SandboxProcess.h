@@ -69,11 +69,17 @@ private:
 // One stand-in for a whole test executable: started before its first test, stopped after its last.
 class SandboxEnvironment : public testing::Environment {
 public:
+    // `extraArguments` go to the stand-in's command line (an application key and secret of the suite's
+    // own, say).
+    explicit SandboxEnvironment(QStringList extraArguments = {}) : m_arguments(std::move(extraArguments)) {}
     void SetUp() override;
     void TearDown() override;
 
     // The running stand-in of the executable.
     static SandboxProcess& Sandbox();
+
+private:
+    QStringList m_arguments;
 };
 
 }  // namespace test

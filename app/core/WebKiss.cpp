@@ -1,4 +1,4 @@
-#include "Network/WebKiss.h"
+#include "app/core/WebKiss.h"
 
 #include <atomic>
 

@@ -1,0 +1,228 @@
+#include "app/core/dataservice/GoodsItemConversion.h"
+
+#include "Network/ZopAnswerText.h"
+#include "common/LeadingInt.h"
+#include "common/PropertyStrings.h"
+
+namespace {
+
+int32_t Flag(bool value) { return value ? 1 : 0; }
+
+int32_t StuffStatusOf(const QString& text) {
+    if (text == u"new")
+        return 0;
+    if (text == u"unused")
+        return 2;
+    return 1;
+}
+
+QString StuffStatusText(int32_t status) {
+    switch (status) {
+    case 0:
+        return QStringLiteral("new");
+    case 2:
+        return QStringLiteral("unused");
+    default:
+        return QStringLiteral("second");
+    }
+}
+
+int32_t AutoFillOf(const QString& text) {
+    if (text == u"time_card")
+        return 1;
+    if (text == u"fee_card")
+        return 2;
+    return 0;
+}
+
+QString AutoFillText(int32_t autoFill) {
+    switch (autoFill) {
+    case 1:
+        return QStringLiteral("time_card");
+    case 2:
+        return QStringLiteral("fee_card");
+    default:
+        return QStringLiteral("no_mark");
+    }
+}
+
+int32_t SecondKillOf(const QString& text) {
+    if (text == u"web_only")
+        return 1;
+    if (text == u"wap_only")
+        return 2;
+    if (text == u"web_and_wap")
+        return 3;
+    return 0;
+}
+
+QString SecondKillText(int32_t secondKill) {
+    switch (secondKill) {
+    case 1:
+        return QStringLiteral("web_only");
+    case 2:
+        return QStringLiteral("wap_only");
+    case 3:
+        return QStringLiteral("web_and_wap");
+    default:
+        return QString();
+    }
+}
+
+}  // namespace
+
+QString FormatAmount(double value) { return QString::number(value, 'f', 2); }
+
+bool IsWebPictureAddress(const QString& address) {
+    return address.startsWith(u"http:", Qt::CaseInsensitive) || address.startsWith(u"https:", Qt::CaseInsensitive);
+}
+
+void ConvertItemToGoods(const ZopItem& item, SGoodsRecord& goods) {
+    if (item.approve_status == u"onsale")
+        goods.ApproveStatus = 0;
+    else
+        goods.ApproveStatus = item.is_timing ? kApproveTimedListing : kApproveInStock;
+    goods.SetAuctionType(item.type == u"fixed" ? 1 : 0);
+    goods.AutoRepost = Flag(item.auto_repost);
+    goods.CategoryId = item.cid;
+    goods.City = item.location.city;
+    goods.Prov = item.location.state;
+    goods.Description = item.desc;
+    goods.Duration = item.valid_thru;
+    goods.EMSPostFee = AmountFromText(item.ems_fee);
+    goods.FastPostFee = AmountFromText(item.express_fee);
+    goods.OrdinaryPostFee = AmountFromText(item.post_fee);
+    goods.HaveGuarantee = Flag(item.has_warranty);
+    goods.HaveInvoice = Flag(item.has_invoice);
+    goods.HaveFastDeliver = Flag(item.is_lightning_consignment);
+    goods.InShopWindow = Flag(item.has_showcase);
+    goods.Increment = AmountFromText(item.increment);
+    goods.Price = AmountFromText(item.price);
+    QByteArray blob;
+    PropertyStringToBlob(item.props, blob);
+    goods.SetPropertiesBytes(blob);
+    goods.Quantity = item.num;
+    goods.ServerId = item.iid;
+    goods.SetShippingMode(item.freight_payer == u"seller" ? 1 : 0);
+    goods.ShopCategoryIds = item.seller_cids;
+    goods.StartDate = item.list_time;
+    goods.StuffStatus = StuffStatusOf(item.stuff_status);
+    goods.Title = item.title;
+    goods.Rebate = Flag(item.has_discount);
+    goods.PostPageId = item.postage_id;
+    goods.isViolate = Flag(item.violation);
+    goods.LastModifyTime = item.modified;
+    goods.Action_Point = item.auction_point;
+    goods.Properties_alias = item.property_alias;
+    goods.InputPropIds = item.input_pids;
+    goods.InputPropStr = item.input_str;
+    goods.AutoFill = AutoFillOf(item.auto_fill);
+    goods.SellerCode = item.outer_id;
+    goods.NumberId = item.num_iid;
+    goods.SecondKill = SecondKillOf(item.sales_channel);
+}
+
+void ConvertGoodsToItem(const SGoodsRecord& goods, ZopItem& item) {
+    item.iid = goods.ServerId;
+    item.num_iid = goods.NumberId;
+    item.approve_status = goods.ApproveStatus == kApproveInStock ? QStringLiteral("instock") : QStringLiteral("onsale");
+    item.list_time = goods.ApproveStatus == kApproveTimedListing ? goods.StartDate : QString();
+    item.outer_id = goods.SellerCode;
+    item.cid = goods.CategoryId;
+    PropertyBlobToString(goods.PropertiesBytes(), item.props);
+    item.num = goods.Quantity;
+    item.price = FormatAmount(goods.Price);
+    item.post_fee = FormatAmount(goods.OrdinaryPostFee);
+    item.express_fee = FormatAmount(goods.FastPostFee);
+    item.ems_fee = FormatAmount(goods.EMSPostFee);
+    item.increment = FormatAmount(goods.Increment);
+    item.type = goods.GetAuctionType() == 0 ? QStringLiteral("auction") : QStringLiteral("fixed");
+    item.stuff_status = StuffStatusText(goods.GetStuffStatus());
+    item.title = goods.Title;
+    item.desc = goods.Description;
+    item.location.state = goods.Prov;
+    item.location.city = goods.City;
+    // A postage template counts as paid by the buyer.
+    item.freight_payer = goods.GetShippingMode() == 1 ? QStringLiteral("seller") : QStringLiteral("buyer");
+    item.valid_thru = goods.Duration;
+    item.has_invoice = goods.HaveInvoice != 0;
+    item.has_warranty = goods.HaveGuarantee != 0;
+    item.is_lightning_consignment = goods.HaveFastDeliver != 0;
+    item.auto_repost = goods.AutoRepost != 0;
+    item.has_showcase = goods.InShopWindow != 0;
+    item.has_discount = goods.Rebate != 0;
+    item.seller_cids = goods.ShopCategoryIds;
+    item.auction_point = goods.Action_Point;
+    item.property_alias = goods.Properties_alias;
+    item.input_pids = goods.InputPropIds;
+    item.input_str = goods.InputPropStr;
+    item.postage_id = goods.PostPageId;
+    item.auto_fill = AutoFillText(goods.AutoFill);
+    item.sales_channel = SecondKillText(goods.SecondKill);
+}
+
+bool LastPairValueId(const QString& properties, int64_t& valueId) {
+    const qsizetype semicolon = properties.lastIndexOf(u';');
+    if (semicolon < 0)
+        return false;
+    const QStringView lastPart = QStringView(properties).mid(semicolon + 1);
+    const qsizetype colon = lastPart.lastIndexOf(u':');
+    valueId = LeadingInt32(colon < 0 ? lastPart : lastPart.mid(colon + 1));
+    return true;
+}
+
+SSkuUnit ConvertItemSku(const ZopItemSku& sku) {
+    SSkuUnit unit;
+    unit.Properties = sku.properties;
+    unit.Quantity = sku.quantity;
+    unit.Price = AmountFromText(sku.price);
+    unit.Outcode = sku.outer_id;
+    unit.Properties_name = sku.properties_name;
+    unit.Id = 0;
+    int64_t valueId = 0;
+    unit.Extension = LastPairValueId(sku.properties, valueId) && valueId < 0 ? QStringLiteral("1") : QStringLiteral("0");
+    return unit;
+}
+
+QString CutTrailingCustomPairs(const QString& properties) {
+    QString text = properties;
+    int64_t valueId = 0;
+    while (LastPairValueId(text, valueId) && valueId < 0)
+        text.truncate(text.lastIndexOf(u';'));
+    return text;
+}
+
+ZopItemSku MakePublishSku(const SSkuUnit& unit, bool withCustomNames) {
+    ZopItemSku sku;
+    sku.properties = unit.Properties;
+    sku.quantity = unit.Quantity;
+    sku.price = FormatAmount(unit.Price);
+    sku.outer_id = unit.Outcode;
+    if (withCustomNames && LeadingInt32(unit.Extension) != 0 && !unit.Properties_name.isEmpty()) {
+        sku.properties_name = unit.Properties_name;
+        sku.properties = CutTrailingCustomPairs(unit.Properties);
+    }
+    return sku;
+}
+
+SPicUnit MakeDownloadedPicture(const ZopItemImage& image, const QString& mainPictureUrl, const QString& name,
+                               int32_t& nextItemIndex) {
+    SPicUnit picture;
+    picture.PicServerId = image.id;
+    picture.Type = image.type;
+    picture.Name = name;
+    picture.Url = image.url;
+    picture.ImgStatus = 1;
+    if (image.type != 0) {
+        picture.PicIndex = 0;
+        picture.Properties = image.properties;
+    } else if (image.url == mainPictureUrl) {
+        picture.PicIndex = 0;
+        // A main picture under a "T1" name is not reused by its address: a publish sends the file.
+        if (image.url.mid(image.url.lastIndexOf(u'/') + 1).startsWith(u"T1"))
+            picture.Url.clear();
+    } else {
+        picture.PicIndex = nextItemIndex++;
+    }
+    return picture;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The conversions between the member's goods records and the marketplace's items: a downloaded item into
+// a goods record with its SKU and picture rows, and a goods record with its SKU rows into the item that
+// is published. Pure functions: no store, no network; any thread.
+//
+// Texts are copied as they are and compared exactly, case included. Amounts are read with the answers'
+// decimal reading (a text that is not a number gives 0) and written with two decimals.
+
+#include "Network/ZopItem.h"
+#include "database/GoodsRecords.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// The approve state of a goods that is put on sale at its StartDate.
+inline constexpr int32_t kApproveTimedListing = -1010;
+// The approve state of a goods kept in the shop's warehouse.
+inline constexpr int32_t kApproveInStock = -2;
+
+// An amount with two decimals ("12.50").
+QString FormatAmount(double value);
+
+// Whether a picture address is on the web: it begins with "http:" or "https:", in any case. Such an
+// address can be sent to the marketplace as it stands; anything else is a local file.
+bool IsWebPictureAddress(const QString& address);
+
+// Fills the goods record from the item. ClientId, UploadStatus, PaymentOption, SyncStatus, otherInfo,
+// GoodsGroupId, GoodsGroupPath and UploadFailedMsg keep what the record held.
+void ConvertItemToGoods(const ZopItem& item, SGoodsRecord& goods);
+
+// Fills the item's fields from the goods record (not its SKUs, pictures or main picture address).
+void ConvertGoodsToItem(const SGoodsRecord& goods, ZopItem& item);
+
+// The value id of the last pair of a properties text ("pid:vid;pid:vid"): the number after the last ':'
+// of the part behind the last ';'. Nothing when the text holds no ';' or that part is not a number.
+bool LastPairValueId(const QString& properties, int64_t& valueId);
+
+// A downloaded SKU as a SKU row: Extension "1" for a text of several pairs whose last value is the
+// seller's own (a negative value id), else "0". GoodsId stays empty for the caller.
+SSkuUnit ConvertItemSku(const ZopItemSku& sku);
+
+// Removes the seller's own values from the end of a properties text: while it holds a ';' and the last
+// pair's value id is negative, that last pair (from the last ';' on) goes. A single pair stays.
+QString CutTrailingCustomPairs(const QString& properties);
+
+// A SKU row as it is published. With `withCustomNames` a row with custom values (Extension read as a
+// number not 0) and property names sends the names and its properties without the trailing custom pairs;
+// without it, or for any other row, the properties go whole and no names are sent.
+ZopItemSku MakePublishSku(const SSkuUnit& unit, bool withCustomNames);
+
+// One downloaded picture as a picture row: `name` is the picture file's name (the MD5 of its content).
+// An item picture at the item's main picture address gets PicIndex 0, and its Url is emptied when its file
+// name (after the last '/') begins with "T1"; any other item picture takes `nextItemIndex`, which then
+// counts up from 1; a property picture gets PicIndex 0 and its properties. PicClientId is left for the
+// caller.
+SPicUnit MakeDownloadedPicture(const ZopItemImage& image, const QString& mainPictureUrl, const QString& name,
+                               int32_t& nextItemIndex);

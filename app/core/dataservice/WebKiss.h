@@ -1,0 +1,93 @@
+#pragma once
+// The data service (IWebKiss, app/core/WebKiss.h) over the network controller: the one object the
+// application makes at start-up and installs until exit. It adds what lies between the marketplace and the
+// member's data: it turns items into goods records and back, writes answers into the member's stores and
+// fills the user-info record. It keeps no state of its own beyond the controller, which holds the session;
+// any thread may call it, and the goods store is reached through the calling thread's connection.
+//
+// Implementation by job: classification, session calls and the server time (WebKissSession.cpp); user
+// info and the service checks (WebKissUserInfo.cpp); the item list and download (WebKissGoodsDownload.cpp);
+// publishing (WebKissGoodsPublish.cpp, its pictures and videos WebKissPublishMedia.cpp, the look-up of an
+// item whose add timed out WebKissPublishRecovery.cpp); the numeric ids (WebKissNumberIds.cpp).
+
+#include "app/core/WebKiss.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CDescPictureUploader;
+class CWebKissController;
+class CTickCounter;
+class CUserDB;
+class ILoginedUser;
+struct ZopItem;
+struct ZopItemResult;
+
+class CWebKiss : public IWebKiss {
+public:
+    CWebKiss();
+    ~CWebKiss() override;
+    CWebKiss(const CWebKiss&) = delete;
+    CWebKiss& operator=(const CWebKiss&) = delete;
+
+    bool IsSuccessCode(const QString& code) override;
+    bool IsSessionErrorCode(const QString& code) override;
+    int32_t LoginProductServer(const QString& nick, const QString& passwordHash) override;
+    int32_t LogoutProductServer() override;
+    bool IsCheckCodeNeeded(const QString& nick) override;
+    int32_t ValidateUser(const QString& nick, const QString& password, const QString& checkCode, bool passwordIsHash,
+                         QString* message) override;
+    int32_t SafeLogin(const QString& nick, const QString& token, QString* message) override;
+    void GetUserInfo(const QString& nick, SUserInfo& info, QString& code, QString& message) override;
+    int32_t GetCheckCodeImage(const QString& filePath) override;
+    void GetServerTime(QString& serverTime, QString& code, QString& message) override;
+    void GetGoodsList(const QString& categoryId, const QString& shopCategoryIds, int32_t approveSelector,
+                      CTime startTime, CTime endTime, const QString& keyword, std::vector<ZopItemIdRecord>& items,
+                      int32_t& total, QString& code, QString& message) override;
+    void DownloadGoods(const QString& iid, int64_t numIid, SGoodsRecord& goods, std::vector<SPicUnit>& pictures,
+                       std::vector<SSkuUnit>& skus, std::vector<SVideoUnit>& videos, QString& title, QString& code,
+                       QString& message, bool detailOnly) override;
+    int32_t DownloadImage(const QString& url, const QString& filePath) override;
+    int32_t DownloadFile(const QString& url, const QString& filePath) override;
+    void GetSuites(const QString& serviceCode, int32_t& suiteId, QString& code, QString& message) override;
+    void UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message) override;
+    void UpdateGoods(const SGoodsRecord& goods, QString& code, QString& message) override;
+    void CheckVideoService(bool& available) override;
+    void CheckFlashService(bool& available) override;
+    void CheckPictureSpaceService(bool& available) override;
+    void RegisterZopNotifyHandler() override;
+    bool GetNumberIds(const QString& iid) override;
+    bool GetOnsaleItems(QString& code) override;
+    bool GetInventoryItems(QString& code) override;
+    int64_t GetRootCategoryId(IGoodsStoreLookups* store, int64_t categoryId) override;
+
+    CWebKissController& Controller() { return *m_controller; }
+
+private:
+    // One marketplace call of the publish's picture and video work: sent after a short pause, and sent
+    // again while its code is one of the retry codes of common.ini, up to ZopRetryTimes tries.
+    void RunWithRetry(const std::function<void(QString& code, QString& message)>& call, QString& code,
+                      QString& message);
+    // Sets or clears `bit` of the member's MediaSupport by the services' counters (see the interface).
+    bool CheckMediaService(int32_t bit, const std::vector<QString>& serviceCodes);
+    // Downloads a picture into the member's picture folder under the MD5 of its content: the name, or an
+    // empty text when the download failed. The temporary file is gone either way.
+    QString DownloadPictureByDigest(const QString& nick, const QString& url, const QString& tempName);
+    // The add of a new item, and when its answer is lost in the transport the item found on the
+    // marketplace instead (see WebKissPublishRecovery.cpp).
+    void AddItemOrAdopt(const SGoodsRecord& goods, const ZopItem& item, ZopItemResult& result, QString& code,
+                        QString& message);
+    bool FindAddedItem(const SGoodsRecord& goods, CTime addStarted, ZopItemResult& found);
+    // The picture and video work after the item was accepted; the failed step's text when the outcome
+    // is a failure.
+    void PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& goods, const ZopItemResult& result,
+                      CDescPictureUploader& pictureMap, const QString& mainPictureAddress, QString& code,
+                      QString& message, QString& failedStep);
+    bool StoreNumberIdPages(bool onsale, QString& code);
+
+    std::unique_ptr<CWebKissController> m_controller;
+};

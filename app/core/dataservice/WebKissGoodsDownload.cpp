@@ -1,0 +1,139 @@
+#include "app/core/dataservice/WebKiss.h"
+
+#include "app/core/dataservice/WebKissController.h"
+#include "app/core/MemberGoodsStore.h"
+#include "app/core/dataservice/GoodsItemConversion.h"
+#include "app/core/dataservice/WebKissPacing.h"
+#include "app/core/dataservice/WebKissTexts.h"
+#include "common/AppPathes.h"
+#include "common/DateTime.h"
+#include "common/FileUtils.h"
+#include "common/NetworkCfg.h"
+#include "common/PictureFiles.h"
+#include "common/TickCounter.h"
+#include "common/XException.h"
+#include "database/UserDB.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+// The page address's last characters that name the member's database number.
+constexpr qsizetype kDbNumLength = 4;
+
+// A picture file is named by the MD5 of its content: 32 lower-case hexadecimal digits, nothing else.
+bool IsDigestName(const QString& name) {
+    static const QRegularExpression digest(QStringLiteral("^[0-9a-f]{32}$"));
+    return digest.match(name).hasMatch();
+}
+
+// Removes the temporary download file on every way out.
+class CTemporaryFile {
+public:
+    explicit CTemporaryFile(QString path) : m_path(std::move(path)) {}
+    ~CTemporaryFile() { QFile::remove(m_path); }
+    CTemporaryFile(const CTemporaryFile&) = delete;
+    CTemporaryFile& operator=(const CTemporaryFile&) = delete;
+    const QString& Path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+}  // namespace
+
+void CWebKiss::GetGoodsList(const QString& categoryId, const QString& shopCategoryIds, int32_t approveSelector,
+                            CTime startTime, CTime endTime, const QString& keyword, std::vector<ZopItemIdRecord>& items,
+                            int32_t& total, QString& code, QString& message) {
+    const QString format = GetNetworkCfg()->AuctionWSServer.DateTimeFormat;
+    // The controller lists every page, also of shops above 5000 items, and ends with the code of a page
+    // that failed: the list is complete only on success.
+    m_controller->DownloadGoodsList(categoryId, shopCategoryIds, approveSelector, FormatTime(format, startTime),
+                                    FormatTime(format, endTime), keyword, items, total, code, message);
+}
+
+QString CWebKiss::DownloadPictureByDigest(const QString& nick, const QString& url, const QString& tempName) {
+    const CTemporaryFile temporary(GetGoodsPictureFile(nick, tempName));
+    QString name;
+    try {
+        m_controller->DownloadAuctionImage(url, temporary.Path());
+        name = GetFileMD5(temporary.Path());
+    } catch (const CXException&) {
+        return QString();
+    }
+    if (!IsDigestName(name) || !IsUsablePictureName(name))
+        return QString();
+    // The same content is the same file: a picture several goods share is stored once.
+    const QString target = GetGoodsPictureFile(nick, name);
+    QFile::remove(target);
+    return QFile::copy(temporary.Path(), target) ? name : QString();
+}
+
+void CWebKiss::DownloadGoods(const QString& iid, int64_t numIid, SGoodsRecord& goods, std::vector<SPicUnit>& pictures,
+                             std::vector<SSkuUnit>& skus, std::vector<SVideoUnit>& videos, QString& title,
+                             QString& code, QString& message, bool detailOnly) {
+    const CTickCounter started;
+    ZopItem item;
+    if (detailOnly) {
+        m_controller->GetItem(iid, numIid, true, item, code, message);
+        if (IsSuccessCode(code))
+            GetMemberGoodsStore().SetUserInfoDbNum(GetMemberNick(), item.detail_url.right(kDbNumLength));
+        return;
+    }
+
+    m_controller->GetItem(iid, numIid, false, item, code, message);
+    if (IsSuccessCode(code)) {
+        const QString nick = GetMemberNick();
+        CAppPathes::instance().MakeSureUserFolders(nick);
+        title = item.title;
+        const QString clientId = NewUuidText();
+        QStringList failures;
+
+        int32_t nextItemIndex = 1;
+        for (const ZopItemImage& image : item.images) {
+            if (image.url.isEmpty())
+                continue;
+            const QString name = DownloadPictureByDigest(nick, image.url, clientId);
+            if (name.isEmpty()) {
+                failures << image.url;
+                continue;
+            }
+            SPicUnit picture = MakeDownloadedPicture(image, item.pic_url, name, nextItemIndex);
+            picture.PicClientId = NewUuidText();
+            pictures.push_back(picture);
+        }
+
+        for (const ZopItemSku& sku : item.skus)
+            skus.push_back(ConvertItemSku(sku));
+
+        for (const ZopItemVideo& video : item.videos) {
+            SVideoUnit unit;
+            unit.VideoClientId = NewUuidText();
+            if (!video.previewurl.isEmpty()) {
+                unit.VideoPreviewName = DownloadPictureByDigest(nick, video.previewurl, clientId);
+                if (unit.VideoPreviewName.isEmpty()) {
+                    failures << video.previewurl;
+                    continue;
+                }
+            }
+            unit.VideoServerId = video.id;
+            unit.VideoId = video.video_id;
+            unit.VideoURL = video.url;
+            unit.VideoStatus = 1;
+            videos.push_back(unit);
+        }
+
+        ConvertItemToGoods(item, goods);
+        goods.ClientId = clientId;
+        goods.UploadStatus = 100;
+        if (!failures.isEmpty()) {
+            // The item is delivered without them; the seller sees which pictures are missing.
+            goods.UploadFailedMsg =
+                WebKissMessage(&SMessageTexts::PictureDownloadFailed, {failures.join(QStringLiteral(", "))});
+            message = goods.UploadFailedMsg;
+        }
+    }
+    PaceSince(started, GetNetworkCfg()->AuctionWSServer.DownloadMinDelay);
+}

@@ -1,0 +1,164 @@
+#include "app/core/dataservice/WebKiss.h"
+
+#include "app/core/MemberGoodsStore.h"
+#include "app/core/UserCenter.h"
+#include "app/core/dataservice/DescPictureUploader.h"
+#include "app/core/dataservice/GoodsItemConversion.h"
+#include "app/core/dataservice/WebKissController.h"
+#include "app/core/dataservice/WebKissPacing.h"
+#include "app/core/dataservice/WebKissTexts.h"
+#include "common/CommonConfiguration.h"
+#include "common/NetworkCfg.h"
+#include "common/XException.h"
+#include "database/UserDB.h"
+
+#include <exception>
+
+namespace {
+
+// The marketplace's refusal of a main picture address outside the member's picture space.
+const QString kMainPictureRefused = QStringLiteral("Item service unavailable:您所传入的商品主图url不属于您的图片空间");
+
+// The main picture of a goods as the store gives it.
+struct SMainPicture {
+    QString address;
+    QString name;
+    int32_t kind = 0;
+};
+
+// Reuses the picture-space copy of the main picture when the member's picture map has one.
+SMainPicture ReadMainPicture(CUserDB& store, const QString& clientId, CDescPictureUploader& pictureMap) {
+    SMainPicture main;
+    store.GetMainPicUrl(clientId, main.address, main.name, main.kind);
+    SPictureRecord copy;
+    if (pictureMap.FindSpaceCopy(main.name, copy)) {
+        main.address = copy.newpath;
+        pictureMap.UpdatePicUsedTimes(copy.picmd5, copy.usedtimes + 1, GetServerDateString());
+    }
+    return main;
+}
+
+}  // namespace
+
+void CWebKiss::UpdateGoods(const SGoodsRecord& goods, QString& code, QString& message) {
+    ZopItem item;
+    ConvertGoodsToItem(goods, item);
+    std::vector<SSkuUnit> units;
+    GetMemberGoodsStore().GetSkuUnitsByGoodsId(goods.ClientId, units);
+    for (const SSkuUnit& unit : units)
+        item.skus.push_back(MakePublishSku(unit, false));
+    ZopItemResult result;
+    m_controller->UpdateItem(item, result, code, message);
+}
+
+void CWebKiss::RunWithRetry(const std::function<void(QString& code, QString& message)>& call, QString& code,
+                            QString& message) {
+    const ref_ptr<CCommonConfiguration> common = GetCommonConfigHolder().Get();
+    const QString retryError = common ? common->UploadImage.WebServiceError : QString();
+    const QString retryFailed = common ? common->UploadImage.WebServiceFailed : QString();
+    const auto isRetryCode = [&](const QString& answer) {
+        return (!retryError.isEmpty() && answer == retryError) || (!retryFailed.isEmpty() && answer == retryFailed);
+    };
+    const int32_t attempts = ZopAttemptCount(*GetNetworkCfg());
+    for (int32_t attempt = 0; attempt < attempts; ++attempt) {
+        SleepMilliseconds(attempt == 0 ? 200 : 500);
+        call(code, message);
+        if (IsSuccessCode(code) || !isRetryCode(code))
+            return;
+    }
+}
+
+void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message) {
+    const CTickCounter started;
+    CUserDB& store = GetMemberGoodsStore();
+    ILoginedUser& user = *GetUserCenter()->GetLoginedUser();
+
+    ZopItem item;
+    ConvertGoodsToItem(goods, item);
+    if (goods.GetAuctionType() != 0) {
+        std::vector<SSkuUnit> units;
+        store.GetSkuUnitsByGoodsId(goods.ClientId, units);
+        for (const SSkuUnit& unit : units)
+            item.skus.push_back(MakePublishSku(unit, true));
+    }
+
+    CDescPictureUploader pictureMap;
+    SMainPicture main = ReadMainPicture(store, goods.ClientId, pictureMap);
+    // A main picture still to be sent goes with the item by its address.
+    if (main.kind == 2)
+        item.pic_path = main.address;
+    if (main.address.isEmpty() && main.name.isEmpty()) {
+        code = QStringLiteral("1001");
+        message = ItemMustImageText();
+        return;
+    }
+
+    const bool update = !goods.ServerId.isEmpty() || goods.NumberId > 0;
+    ZopItemResult result;
+    const auto send = [&] {
+        if (update)
+            m_controller->UpdateItem(item, result, code, message);
+        else
+            AddItemOrAdopt(goods, item, result, code, message);
+    };
+    send();
+    message = message.trimmed();
+    if (message == kMainPictureRefused) {
+        main.address.clear();
+        item.pic_path.clear();
+        send();
+    }
+    if (!IsSuccessCode(code)) {
+        PaceSince(started, GetNetworkCfg()->AuctionWSServer.UploadMinDelay);
+        return;
+    }
+
+    // The marketplace holds the item now: its ids are stored at once, in a write of their own, so that
+    // whatever fails below, the next publish updates this item instead of adding it a second time. An
+    // answer without ids keeps the ones the goods had.
+    if (result.iid.isEmpty())
+        result.iid = goods.ServerId;
+    if (result.num_iid <= 0)
+        result.num_iid = goods.NumberId;
+    goods.ServerId = result.iid;
+    goods.NumberId = result.num_iid;
+    store.SetGoodsServerId({rowId}, result.iid, result.num_iid);
+
+    QString failedStep;
+    store.BeginTransaction();
+    try {
+        PublishMedia(user, store, goods, result, pictureMap, main.address, code, message, failedStep);
+        user.SetGoodsOnlineState(rowId, goods.GoodsGroupId, goods.ApproveStatus == 0 ? 1 : 2);
+        store.InsertInfoAfterUpload(goods.ClientId, result.iid, result.num_iid, result.modified);
+        if (!failedStep.isEmpty())
+            store.SetUploadErrorResult(rowId, failedStep);
+        store.CommitTransaction();
+    } catch (...) {
+        QString reason;
+        try {
+            store.RollbackTransaction();
+            throw;
+        } catch (const CXException& e) {
+            reason = e.Desc;
+        } catch (const std::exception& e) {
+            reason = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+        }
+        // The item exists with what was sent; the goods keeps its ids and is marked for another upload.
+        // The seller learns of it through the exception, which the worker hands to the UI thread.
+        goods.UploadStatus = 300;
+        goods.UploadFailedMsg = WebKissMessage(&SMessageTexts::UploadStepSave, {reason});
+        try {
+            store.SetUploadErrorResult(rowId, goods.UploadFailedMsg);
+        } catch (...) {
+            // The store itself failed: the exception raised below says so already.
+        }
+        throw;
+    }
+    goods.LastModifyTime = result.modified;
+    goods.UploadStatus = failedStep.isEmpty() ? 100 : 300;
+    goods.UploadFailedMsg = failedStep;
+    if (!failedStep.isEmpty())
+        message = failedStep;
+    PaceSince(started, GetNetworkCfg()->AuctionWSServer.UploadMinDelay);
+}
