@@ -1,5 +1,6 @@
 // QuillmateGUI: the seller's workbench.
 
+#include "app/widgets/ZVMessageDlg.h"
 #include "common/AppPathes.h"
 #include "common/CrashHandler.h"
 #include "common/ExceptionReport.h"
@@ -15,9 +16,9 @@
 
 namespace {
 
-void ShowExceptionReport(const CXException& exception) {
-    ShowMessageBox(nullptr, FormatExceptionReport(exception), QString(), EMsgButtons::Ok, EMsgIcon::Error);
-}
+// A report is long (code, texts, source position): the product message dialog shows it whole and lets the
+// member copy it.
+void ShowExceptionReport(const CXException& exception) { CZVMessageDlg::Show(FormatExceptionReport(exception)); }
 
 // The goods store may be opened on a worker: its notice waits for the message box on the UI thread.
 void ShowStoreErrorNotice(const QString& text) {
