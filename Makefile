@@ -13,7 +13,8 @@ CHECK_JOBS ?= 4
 # The suites with threads of their own, for ThreadSanitizer.
 TSAN_LABELS ?= ^(common|zvclient|network|database)$$
 TSAN_TARGETS ?= test_common test_common_widgets test_zvclient test_network test_database
-TSAN_EXCLUDE ?= _live$$
+# The embedded-browser suite starts the stand-in and the browser's own processes, like the live suites.
+TSAN_EXCLUDE ?= _live$$|^test_network_widgets$$
 SANITIZER_FILES := $(CURDIR)/tests/sanitizers
 CHECKS_CMAKE = cmake -S . $$(command -v ninja >/dev/null 2>&1 && echo -G Ninja) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
                -DCMAKE_CXX_COMPILER=clang++ -DQUILLMATE_BUILD_BENCH=OFF

@@ -103,19 +103,25 @@ std::string Page(const std::optional<json>& outcome, const VerifyRequest& r) {
     }
     html += "<script type=\"application/json\" id=\"zv-request\">" + ScriptSafe(request) + "</script>\n";
     html += R"(<script>
-function zvExternal(name) {
-  var ext = window.external;
-  return ext && typeof ext[name] === 'function' ? ext[name].bind(ext) : null;
+// The client's window gives the page its bridge object through a promise that it defines before the
+// page's scripts run (window.quillmateBridge). Outside the client there is none and the page only
+// shows the outcome.
+function zvCall(name, argument) {
+  var ready = window.quillmateBridge;
+  if (!ready || typeof ready.then !== 'function') return;
+  ready.then(function (bridge) {
+    if (!bridge || typeof bridge[name] !== 'function') return;
+    if (argument === undefined) bridge[name](); else bridge[name](argument);
+  });
 }
 function zvReport(text) {
-  var report = zvExternal('JS_VerifyInfo');
-  if (report) report(text);
-  var answer = JSON.parse(text);
+  zvCall('JS_VerifyInfo', text);
+  var answer = {};
+  try { answer = JSON.parse(text); } catch (e) {}
   document.getElementById('status').textContent = answer.success ? '校验成功' : (answer.message || '校验失败');
 }
 window.addEventListener('load', function () {
-  var loaded = zvExternal('JS_LoadFinished');
-  if (loaded) loaded();
+  zvCall('JS_LoadFinished');
   var answer = document.getElementById('zv-answer');
   if (answer) { zvReport(answer.textContent); return; }
   var form = document.getElementById('form');

@@ -124,7 +124,7 @@ TEST(NetworkCfg, BuiltInAddressesNeverNameARealHost) {
         ASSERT_TRUE(url.isValid()) << text.key;
         EXPECT_TRUE(url.host().endsWith(u".zanvel.example")) << text.key << " " << url.host().toStdString();
     }
-    EXPECT_EQ(addresses, 27);
+    EXPECT_EQ(addresses, 28);
     EXPECT_EQ(cfg.CommunicateMode.ZVQM_URL, u"zvqm.zanvel.example:80");
     // The address inside the order page's query is on the reserved domain too.
     EXPECT_TRUE(
@@ -143,6 +143,14 @@ TEST(NetworkCfg, LoginAndSessionEndpointsDefaultToHttps) {
         {"RequestLoginURLForHTTPS", cfg.LoginServer.RequestLoginURLForHTTPS},
         {"ZOPServer.ServerUrl", cfg.ZOPServer.ServerUrl},
         {"ZOPGetSessionIdUrl", cfg.ZOPServer.ZOPGetSessionIdUrl},
+        // The browser login posts a login token, the verification page hands one out, the web services
+        // and the test gateway carry the session.
+        {"RequestLoginURLForHTTP", cfg.LoginServer.RequestLoginURLForHTTP},
+        {"TwiceVerificationUrl", cfg.LoginServer.TwiceVerificationUrl},
+        {"AuctionWSServer.ServerUrl", cfg.AuctionWSServer.ServerUrl},
+        {"AuctionWSServer.UploadUrl", cfg.AuctionWSServer.UploadUrl},
+        {"ZOPServer.TestServerUrl", cfg.ZOPServer.TestServerUrl},
+        {"MarketplaceHomeUrl", cfg.LoginServer.MarketplaceHomeUrl},
     };
     for (const auto& [key, url] : secure)
         EXPECT_TRUE(url.startsWith(u"https://")) << key;

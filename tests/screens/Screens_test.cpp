@@ -6,13 +6,19 @@
 #include "app/widgets/ProcessDlg.h"
 #include "app/widgets/XStatusBar.h"
 #include "app/widgets/ZVMessageDlg.h"
+#include "Network/widgets/TwiceVerifyWnd.h"
 #include "common/ExceptionReport.h"
+#include "common/NetworkCfg.h"
+#include "common/PasswordHash.h"
 #include "common/XException.h"
 #include "common/widgets/HtmlView.h"
 #include "common/widgets/UiServices.h"
+#include "support/SandboxProcess.h"
 #include "support/TestRoot.h"
+#include "support/widgets/WebEngineAsanOptions.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -21,6 +27,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +210,64 @@ TEST_F(Screens, PicturePreview) {
     EXPECT_TRUE(preview.GetPicture().HasPicture());
     const QPixmap shown = dialog.grab();
     EXPECT_TRUE(shown.save(ScreensFolder() + QStringLiteral("picture-preview.png")));
+}
+
+// The second-verification window with the stand-in marketplace's page asking for the code.
+TEST_F(Screens, TwiceVerifyWindow) {
+    test::SandboxProcess sandbox;
+    ASSERT_TRUE(sandbox.Start()) << sandbox.Error().toStdString();
+    ASSERT_TRUE(sandbox.WriteNetworkIni(GetNetworkIniPath()));
+    CAutoLoadConfigIni<CNetworkCfg>::instance().LoadFromFile(GetNetworkIniPath());
+
+    CTwiceVerifyWnd wnd;
+    wnd.SetRequest(QStringLiteral("protectedseller"), MakeLoginPasswordHash(QStringLiteral("safe1234")), 2);
+    wnd.show();
+    wnd.Start();
+    // Waits until the page shows its form and the browser has painted it.
+    bool shown = false;
+    const QDeadlineTimer deadline(20000);
+    while (!shown && !deadline.hasExpired()) {
+        bool answered = false;
+        wnd.Page()->runJavaScript(QStringLiteral("(function () { var f = document.getElementById('form'); return !!f "
+                                                 "&& f.style.display === 'block'; })()"),
+                                  [&](const QVariant& result) {
+                                      shown = result.toBool();
+                                      answered = true;
+                                  });
+        const QDeadlineTimer step(2000);
+        while (!answered && !step.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(shown);
+    const QDeadlineTimer paint(1500);
+    while (!paint.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QPixmap picture = wnd.grab();
+    EXPECT_GE(picture.width(), 120);
+    EXPECT_TRUE(picture.save(ScreensFolder() + QStringLiteral("twice-verify-window.png")));
+    wnd.hide();
+    sandbox.Stop();
+}
+
+// The same window when its page could not be loaded: the retry panel in place of the page.
+TEST_F(Screens, TwiceVerifyWindowRetry) {
+    auto* cfg = new CNetworkCfg();
+    // A port nothing listens on: the page cannot be loaded.
+    cfg->LoginServer.TwiceVerificationUrl = QStringLiteral("http://127.0.0.1:1/member/safe/client_validate.htm");
+    CAutoLoadConfigIni<CNetworkCfg>::instance().Reset(cfg);
+
+    CTwiceVerifyWnd wnd;
+    wnd.SetRequest(QStringLiteral("protectedseller"), MakeLoginPasswordHash(QStringLiteral("safe1234")), 2);
+    wnd.show();
+    wnd.Start();
+    const QDeadlineTimer deadline(15000);
+    while (!wnd.IsShowingRetry() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(wnd.IsShowingRetry());
+    QApplication::processEvents();
+    const QPixmap picture = wnd.grab();
+    EXPECT_TRUE(picture.save(ScreensFolder() + QStringLiteral("twice-verify-window-retry.png")));
+    wnd.hide();
 }
 
 }  // namespace
