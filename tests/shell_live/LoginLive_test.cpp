@@ -14,6 +14,7 @@
 #include "app/widgets/ZVQCComboBox.h"
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
+#include "common/MainLanguage.h"
 #include "common/MainThreadCall.h"
 #include "common/NetworkCfg.h"
 #include "common/PasswordHash.h"
@@ -203,6 +204,23 @@ TEST_F(LoginLiveTest, AProtectedSellerLogsInThroughTheVerificationWindow) {
     EXPECT_FALSE(GetLoginState().TwiceVerifyPending);
     ASSERT_NE(GetUserCenter()->GetLoginedUser(), nullptr);
     EXPECT_EQ(GetUserCenter()->GetLoginedUser()->GetNick(), QStringLiteral("protectedseller"));
+}
+
+TEST_F(LoginLiveTest, ACertifiedSellerPassesTheAutomaticStepWithoutAWindow) {
+    auto dialog = OpenLogin();
+    bool windowShown = false;
+    OnModal<CTwiceVerifyWnd>([&](CTwiceVerifyWnd& window) {
+        windowShown = true;
+        window.reject();
+    });
+    dialog->GetNameBox()->setEditText(QStringLiteral("certseller"));
+    dialog->GetPasswordEdit()->setText(QStringLiteral("cert1234"));
+    dialog->OnOK();
+    ASSERT_TRUE(WaitFor([&] { return dialog->result() == QDialog::Accepted; }, 30000)) << Balloons();
+    EXPECT_FALSE(windowShown);
+    EXPECT_EQ(dialog->GetStatusLine()->text(), GetMainLanguage()->Strings.TwiceVerifyDigestValidationSuccess);
+    ASSERT_NE(GetUserCenter()->GetLoginedUser(), nullptr);
+    EXPECT_EQ(GetUserCenter()->GetLoginedUser()->GetNick(), QStringLiteral("certseller"));
 }
 
 // What `make run` does offscreen: the program starts, shows the login dialog, demoseller / demo1234
