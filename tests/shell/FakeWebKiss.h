@@ -1,10 +1,12 @@
 #pragma once
 // A scriptable data service for the login tests: the session calls answer what the test set and record
 // what they were asked; everything else answers as an empty marketplace would. Workers call it, so the
-// records are guarded.
+// records are guarded. Header only, so that other suites (the screens) can use it too.
 
 #include "app/core/WebKiss.h"
+#include "common/XException.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -84,7 +86,16 @@ public:
             info.PicCount = 7;
         }
     }
-    int32_t GetCheckCodeImage(const QString& filePath) override;
+    int32_t GetCheckCodeImage(const QString& filePath) override {
+        ++checkCodePictures;
+        if (checkCodePicture.isEmpty())
+            return 0;
+        QFile file(filePath);
+        if (!file.open(QIODevice::WriteOnly))
+            return 0;
+        file.write(checkCodePicture);
+        return 1;
+    }
     void GetServerTime(QString& serverTime, QString& code, QString& message) override {
         serverTime = QStringLiteral("2026-12-15 10:00:00");
         code = QStringLiteral("1000");
@@ -111,7 +122,12 @@ public:
     void CheckVideoService(bool& available) override { available = false; }
     void CheckFlashService(bool& available) override { available = false; }
     void CheckPictureSpaceService(bool& available) override { available = false; }
-    void RegisterZopNotifyHandler() override;
+    void RegisterZopNotifyHandler() override {
+        ++notifyHandlerRegistrations;
+        if (failRegisterNotifyHandler)
+            CXException(QStringLiteral(__FILE__), __LINE__)
+                .Throw(QStringLiteral("DBERR_OPEN_DB"), QString(), QStringLiteral("the store cannot be read"));
+    }
     bool GetNumberIds(const QString&) override { return false; }
     bool GetOnsaleItems(QString& code) override {
         code = QStringLiteral("1001");
