@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -221,6 +222,33 @@ TEST_F(LoginLiveTest, ACertifiedSellerPassesTheAutomaticStepWithoutAWindow) {
     EXPECT_EQ(dialog->GetStatusLine()->text(), GetMainLanguage()->Strings.TwiceVerifyDigestValidationSuccess);
     ASSERT_NE(GetUserCenter()->GetLoginedUser(), nullptr);
     EXPECT_EQ(GetUserCenter()->GetLoginedUser()->GetNick(), QStringLiteral("certseller"));
+}
+
+// A member store that cannot be read: the fixed message, not the store's own words, and the program ends.
+TEST_F(LoginLiveTest, AStoreThatCannotBeOpenedShowsDBFormatErrorAndEndsTheProgram) {
+    const QString nick = QStringLiteral("demoseller");
+    const QString folder = CAppPathes::instance().GetUserFolder(nick);
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile store(folder + QStringLiteral("User4.db"));
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(QByteArray(8192, '\x5a'));
+    store.close();
+
+    OnModal<CValidateUserDlg>([&](CValidateUserDlg& dialog) {
+        dialog.GetNameBox()->setEditText(nick);
+        dialog.GetPasswordEdit()->setText(QStringLiteral("demo1234"));
+        dialog.GetOkButton()->click();
+    });
+    CQuillmateGUIApp app;
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.GetMainWindow(), nullptr);
+    ASSERT_FALSE(ui.messageBoxes.isEmpty());
+    const SMessageBox& box = ui.messageBoxes.back();
+    EXPECT_EQ(box.text, GetMainLanguage()->Messages.DBFormatError);
+    EXPECT_EQ(box.icon, EMsgIcon::Error);
+    EXPECT_EQ(app.ExitInstance(), 0);
+    QDir(folder).removeRecursively();
 }
 
 // What `make run` does offscreen: the program starts, shows the login dialog, demoseller / demo1234
