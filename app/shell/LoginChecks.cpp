@@ -42,8 +42,9 @@ bool IsPhoneNumberName(const QString& name) {
 }
 
 bool IsEmailName(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^[\\p{L}\\p{N}]+([-+.][\\p{L}\\p{N}]+)*@[\\p{L}\\p{N}]+([-.][\\p{L}\\p{N}]+)*\\.[\\p{L}\\p{N}]+([-.][\\p{L}\\p{N}]+)*$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^[\\p{L}\\p{N}]+([-+.][\\p{L}\\p{N}]+)*@[\\p{L}\\p{N}]+([-.][\\p{L}\\p{N}]+)*\\.[\\p{L}\\p{N}]+"
+                       "([-.][\\p{L}\\p{N}]+)*$"));
     return pattern.match(name).hasMatch();
 }
 

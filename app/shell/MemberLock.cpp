@@ -40,7 +40,8 @@ CMemberLock::~CMemberLock() = default;
 
 QString CMemberLock::LockFilePath(const QString& nick) {
     QString name = GetMainLanguage()->Strings.UUIDStringForMutexName;
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.')))
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.startsWith(QLatin1Char('.')))
         name = CMainLanguage::BuiltIn().Strings.UUIDStringForMutexName;
     return CAppPathes::instance().GetUserFolder(nick) + name + QStringLiteral(".lock");
 }

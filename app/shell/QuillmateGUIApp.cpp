@@ -24,6 +24,13 @@
 
 #include <stdexcept>
 
+namespace {
+
+// The language of the catalogues' built-in texts: Chinese (PRC).
+constexpr int32_t kBuiltInTextsLanguage = 2052;
+
+}  // namespace
+
 QString QtTranslationLocale(int32_t langId) {
     switch (langId) {
     case 2052:  // Chinese (PRC)
@@ -54,7 +61,10 @@ void CQuillmateGUIApp::InstallExceptionReport() {
 }
 
 void CQuillmateGUIApp::InstallQtTranslator() {
-    const QString locale = QtTranslationLocale(GetCommonConfigHolder().Get()->Language.LanguageID);
+    // Qt's own texts (standard buttons, edit menus) follow the language the program's texts are in: the
+    // chosen pack's, or Simplified Chinese for the built-in texts.
+    const int32_t packLanguage = GetMainLanguage()->LangInfo.LangId;
+    const QString locale = QtTranslationLocale(packLanguage != 0 ? packLanguage : kBuiltInTextsLanguage);
     if (locale.isEmpty())
         return;
     auto translator = std::make_unique<QTranslator>();

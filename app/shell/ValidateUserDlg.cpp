@@ -484,7 +484,8 @@ bool CValidateUserDlg::HandleValidationResult(int32_t result, const QString& mes
         QString infoMessage;
         if (webKiss) {
             CWaitCursor wait;
-            RunOnWorker([webKiss, nick, &info, &code, &infoMessage] { webKiss->GetUserInfo(nick, info, code, infoMessage); });
+            RunOnWorker(
+                [webKiss, nick, &info, &code, &infoMessage] { webKiss->GetUserInfo(nick, info, code, infoMessage); });
         }
         QString error;
         if (!webKiss || CheckServiceResult(error, code, infoMessage) != ServiceResultSuccess) {

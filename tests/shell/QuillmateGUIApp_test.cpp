@@ -58,6 +58,8 @@ TEST(QuillmateGUIApp, CancellingTheLoginEndsTheProgramAndStillWritesTheSettingsA
         coreWhileLoggingIn = GetAppCore() && GetWebKiss() && GetUserCenter();
         EXPECT_TRUE(dialog.GetNameBox()->isEnabled());
         EXPECT_TRUE(dialog.GetNameBox()->currentText().isEmpty());  // no common.ini: nobody logged in before
+        // The built-in texts are Chinese, and so are Qt's standard buttons.
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
         dialog.GetCancelButton()->click();
     });
     CQuillmateGUIApp app;

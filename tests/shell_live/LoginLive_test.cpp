@@ -42,8 +42,9 @@ namespace {
 const QString kLiveAppKey = QStringLiteral("SHELL_LIVE_APP_KEY1");
 const QString kLiveAppSecret = QStringLiteral("{5E11A0B1C2D3E4F5061728394A5B6C7D}");
 
-[[maybe_unused]] testing::Environment* const g_loginSandbox = testing::AddGlobalTestEnvironment(
-    new test::SandboxEnvironment({QStringLiteral("--app-key"), kLiveAppKey, QStringLiteral("--app-secret"), kLiveAppSecret}));
+[[maybe_unused]] testing::Environment* const g_loginSandbox =
+    testing::AddGlobalTestEnvironment(new test::SandboxEnvironment(
+        {QStringLiteral("--app-key"), kLiveAppKey, QStringLiteral("--app-secret"), kLiveAppSecret}));
 
 test::SandboxProcess& LiveSandbox() { return test::SandboxEnvironment::Sandbox(); }
 
