@@ -386,7 +386,7 @@ void CUserDB::UpdateNumberID(int64_t numberId, const QString& serverId) {
 }
 
 void CUserDB::InsertInfoAfterUpload(const QString& clientId, const QString& serverId, int64_t numberId,
-                                   const QString& lastModifyTime) {
+                                    const QString& lastModifyTime) {
     auto statement = Keep(GetDatabaseCfg()->GoodsSqls.InsertInfoAfterUpload);
     statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);
     statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);

@@ -67,30 +67,31 @@ void SandboxServer::Post(const std::string& pattern, RouteHandler handler, Route
     // The HTTP library refuses a URL-encoded body above 8 KB before an ordinary handler runs, and the
     // client sends whole item descriptions that way. A handler that reads the body itself is held only
     // to the payload limit.
-    m_http.Post(pattern, [wrapped = Wrap(std::move(handler), std::move(recorder))](const httplib::Request& req, httplib::Response& res,
-                                                              const httplib::ContentReader& reader) {
-        httplib::Request full = req;
-        if (req.is_multipart_form_data()) {
-            std::vector<httplib::MultipartFormData> parts;
-            reader(
-                [&](const httplib::MultipartFormData& part) {
-                    parts.push_back(part);
-                    return true;
-                },
-                [&](const char* data, size_t length) {
-                    parts.back().content.append(data, length);
-                    return true;
+    m_http.Post(pattern,
+                [wrapped = Wrap(std::move(handler), std::move(recorder))](
+                    const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+                    httplib::Request full = req;
+                    if (req.is_multipart_form_data()) {
+                        std::vector<httplib::MultipartFormData> parts;
+                        reader(
+                            [&](const httplib::MultipartFormData& part) {
+                                parts.push_back(part);
+                                return true;
+                            },
+                            [&](const char* data, size_t length) {
+                                parts.back().content.append(data, length);
+                                return true;
+                            });
+                        for (httplib::MultipartFormData& part : parts)
+                            full.files.emplace(part.name, std::move(part));
+                    } else {
+                        reader([&](const char* data, size_t length) {
+                            full.body.append(data, length);
+                            return true;
+                        });
+                    }
+                    wrapped(full, res);
                 });
-            for (httplib::MultipartFormData& part : parts)
-                full.files.emplace(part.name, std::move(part));
-        } else {
-            reader([&](const char* data, size_t length) {
-                full.body.append(data, length);
-                return true;
-            });
-        }
-        wrapped(full, res);
-    });
 }
 
 int SandboxServer::Bind(int port) {

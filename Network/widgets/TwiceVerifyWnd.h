@@ -22,7 +22,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <memory>
 
 class QLabel;
 class QPushButton;

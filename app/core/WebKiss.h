@@ -58,8 +58,7 @@ public:
     // that fails ends the listing with its code and message, and the list is then not complete.
     virtual void GetGoodsList(const QString& categoryId, const QString& shopCategoryIds, int32_t approveSelector,
                               CTime startTime, CTime endTime, const QString& keyword,
-                              std::vector<ZopItemIdRecord>& items, int32_t& total, QString& code,
-                              QString& message) = 0;
+                              std::vector<ZopItemIdRecord>& items, int32_t& total, QString& code, QString& message) = 0;
     // Reads one item into a goods record and appends its pictures, SKUs and videos (their GoodsId left
     // empty for the caller); the title comes out too. With `detailOnly` only the item's page address is
     // read, and its last four characters are stored as the member's DbNum. A picture that cannot be

@@ -129,9 +129,9 @@ TEST(GoodsItemConversion, DownloadedStatesAndChoicesAreReadByExactTexts) {
         bool isTiming;
         int32_t expected;
     };
-    for (const SApprove& c : {SApprove{u"onsale", false, 0}, SApprove{u"onsale", true, 0},
-                              SApprove{u"instock", true, -1010}, SApprove{u"instock", false, -2},
-                              SApprove{u"Onsale", false, -2}, SApprove{u"", true, -1010}}) {
+    for (const SApprove& c :
+         {SApprove{u"onsale", false, 0}, SApprove{u"onsale", true, 0}, SApprove{u"instock", true, -1010},
+          SApprove{u"instock", false, -2}, SApprove{u"Onsale", false, -2}, SApprove{u"", true, -1010}}) {
         ZopItem item;
         item.approve_status = QString::fromUtf16(c.approveStatus);
         item.is_timing = c.isTiming;
@@ -152,8 +152,8 @@ TEST(GoodsItemConversion, DownloadedStatesAndChoicesAreReadByExactTexts) {
         const char16_t* text;
         int32_t expected;
     };
-    for (const SNumber& c : {SNumber{u"new", 0}, SNumber{u"unused", 2}, SNumber{u"second", 1}, SNumber{u"New", 1},
-                             SNumber{u"", 1}}) {
+    for (const SNumber& c :
+         {SNumber{u"new", 0}, SNumber{u"unused", 2}, SNumber{u"second", 1}, SNumber{u"New", 1}, SNumber{u"", 1}}) {
         ZopItem item;
         item.stuff_status = QString::fromUtf16(c.text);
         EXPECT_EQ(GoodsFrom(item).StuffStatus, c.expected) << item.stuff_status.toStdString();
@@ -163,8 +163,8 @@ TEST(GoodsItemConversion, DownloadedStatesAndChoicesAreReadByExactTexts) {
         item.freight_payer = QString::fromUtf16(c.text);
         EXPECT_EQ(GoodsFrom(item).ShippingOption, c.expected) << item.freight_payer.toStdString();
     }
-    for (const SNumber& c : {SNumber{u"time_card", 1}, SNumber{u"fee_card", 2}, SNumber{u"no_mark", 0},
-                             SNumber{u"Time_card", 0}}) {
+    for (const SNumber& c :
+         {SNumber{u"time_card", 1}, SNumber{u"fee_card", 2}, SNumber{u"no_mark", 0}, SNumber{u"Time_card", 0}}) {
         ZopItem item;
         item.auto_fill = QString::fromUtf16(c.text);
         EXPECT_EQ(GoodsFrom(item).AutoFill, c.expected) << item.auto_fill.toStdString();
@@ -180,7 +180,8 @@ TEST(GoodsItemConversion, DownloadedStatesAndChoicesAreReadByExactTexts) {
         const char16_t* text;
         double expected;
     };
-    for (const SAmount& c : {SAmount{u"12.50", 12.5}, SAmount{u"abc", 0.0}, SAmount{u"7.5元", 7.5}, SAmount{u"", 0.0}}) {
+    for (const SAmount& c :
+         {SAmount{u"12.50", 12.5}, SAmount{u"abc", 0.0}, SAmount{u"7.5元", 7.5}, SAmount{u"", 0.0}}) {
         ZopItem item;
         item.price = QString::fromUtf16(c.text);
         EXPECT_DOUBLE_EQ(GoodsFrom(item).Price, c.expected) << item.price.toStdString();
@@ -254,8 +255,8 @@ TEST(GoodsItemConversion, PublishedStatesAndChoicesFollowTheRecordsCodes) {
         goods.AutoFill = c.value;
         EXPECT_EQ(ItemFrom(goods).auto_fill, QString::fromUtf16(c.text)) << c.value;
     }
-    for (const SCode& c : {SCode{1, u"web_only"}, SCode{2, u"wap_only"}, SCode{3, u"web_and_wap"}, SCode{0, u""},
-                           SCode{4, u""}}) {
+    for (const SCode& c :
+         {SCode{1, u"web_only"}, SCode{2, u"wap_only"}, SCode{3, u"web_and_wap"}, SCode{0, u""}, SCode{4, u""}}) {
         goods.SecondKill = c.value;
         EXPECT_EQ(ItemFrom(goods).sales_channel, QString::fromUtf16(c.text)) << c.value;
     }
@@ -265,8 +266,8 @@ TEST(GoodsItemConversion, PublishedStatesAndChoicesFollowTheRecordsCodes) {
         int32_t postPageId;
         const char16_t* text;
     };
-    for (const SFreight& c : {SFreight{2, 0, u"seller"}, SFreight{2, 5, u"buyer"}, SFreight{1, 0, u"buyer"},
-                              SFreight{1, 5, u"buyer"}}) {
+    for (const SFreight& c :
+         {SFreight{2, 0, u"seller"}, SFreight{2, 5, u"buyer"}, SFreight{1, 0, u"buyer"}, SFreight{1, 5, u"buyer"}}) {
         goods.ShippingOption = c.shippingOption;
         goods.PostPageId = c.postPageId;
         EXPECT_EQ(ItemFrom(goods).freight_payer, QString::fromUtf16(c.text)) << c.shippingOption << "/" << c.postPageId;
@@ -304,9 +305,9 @@ TEST(GoodsItemConversion, ADownloadedSkuIsMarkedCustomOnlyWhenTheLastOfSeveralPa
         const char16_t* properties;
         const char16_t* extension;
     };
-    for (const SSku& c : {SSku{u"1627207:-5", u"0"}, SSku{u"1627207:28341;20509:-4", u"1"},
-                          SSku{u"1627207:28341;20509:28314", u"0"}, SSku{u"1627207:-5;20509:28314", u"0"},
-                          SSku{u"", u"0"}, SSku{u"1:2;3:-4;5:-6", u"1"}}) {
+    for (const SSku& c :
+         {SSku{u"1627207:-5", u"0"}, SSku{u"1627207:28341;20509:-4", u"1"}, SSku{u"1627207:28341;20509:28314", u"0"},
+          SSku{u"1627207:-5;20509:28314", u"0"}, SSku{u"", u"0"}, SSku{u"1:2;3:-4;5:-6", u"1"}}) {
         ZopItemSku sku;
         sku.properties = QString::fromUtf16(c.properties);
         EXPECT_EQ(ConvertItemSku(sku).Extension, QString::fromUtf16(c.extension)) << sku.properties.toStdString();
@@ -334,8 +335,8 @@ TEST(GoodsItemConversion, PublishingCutsTrailingCustomPairsOnlyFromCustomSkusWit
         const char16_t* cut;
     };
     for (const SCut& c : {SCut{u"1:2;3:-4", u"1:2"}, SCut{u"1:2;3:-4;5:-6", u"1:2"}, SCut{u"1:-2", u"1:-2"},
-                          SCut{u"1:-2;3:-4", u"1:-2"}, SCut{u"1:2;3:4", u"1:2;3:4"}, SCut{u"1:2;3:-4;5:6", u"1:2;3:-4;5:6"},
-                          SCut{u"", u""}}) {
+                          SCut{u"1:-2;3:-4", u"1:-2"}, SCut{u"1:2;3:4", u"1:2;3:4"},
+                          SCut{u"1:2;3:-4;5:6", u"1:2;3:-4;5:6"}, SCut{u"", u""}}) {
         EXPECT_EQ(CutTrailingCustomPairs(QString::fromUtf16(c.properties)), QString::fromUtf16(c.cut))
             << QString::fromUtf16(c.properties).toStdString();
     }
@@ -390,7 +391,8 @@ TEST(GoodsItemConversion, DownloadedPicturesAreNumberedWithTheMainPictureFirstWh
     int32_t nextIndex = 1;
     std::vector<SPicUnit> pictures;
     for (const ZopItemImage& i : images)
-        pictures.push_back(MakeDownloadedPicture(i, mainUrl, QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"), nextIndex));
+        pictures.push_back(
+            MakeDownloadedPicture(i, mainUrl, QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"), nextIndex));
 
     ASSERT_EQ(pictures.size(), 4u);
     EXPECT_EQ(pictures[0].PicIndex, 1);

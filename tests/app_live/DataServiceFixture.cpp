@@ -12,9 +12,8 @@ namespace {
 const QString kAppKey = QStringLiteral("APP_LIVE_TEST_KEY1");
 const QString kAppSecret = QStringLiteral("{A11CE5E0000111122223333444455556}");
 
-[[maybe_unused]] testing::Environment* const g_sandboxEnvironment =
-    testing::AddGlobalTestEnvironment(new test::SandboxEnvironment(
-        {QStringLiteral("--app-key"), kAppKey, QStringLiteral("--app-secret"), kAppSecret}));
+[[maybe_unused]] testing::Environment* const g_sandboxEnvironment = testing::AddGlobalTestEnvironment(
+    new test::SandboxEnvironment({QStringLiteral("--app-key"), kAppKey, QStringLiteral("--app-secret"), kAppSecret}));
 
 // The client's network settings: those that point at the stand-in, no pacing.
 void UseSandboxNetworkSettings() {
@@ -62,8 +61,7 @@ void DataServiceTest::StartDataService() {
     webKiss = std::make_unique<CWebKiss>();
     InstallWebKiss(webKiss.get());
     QString message;
-    ASSERT_EQ(webKiss->ValidateUser(kSeller, kSellerPassword, QString(), false, &message), 0)
-        << message.toStdString();
+    ASSERT_EQ(webKiss->ValidateUser(kSeller, kSellerPassword, QString(), false, &message), 0) << message.toStdString();
     Sandbox().ClearRequests();
 }
 

@@ -182,7 +182,10 @@ TEST_F(GoodsDownloadTest, AShopAboveFiveThousandItemsIsListedWhole) {
 }
 
 TEST_F(GoodsDownloadTest, AFailedListPageEndsTheListingWithItsCodeNotAPartialSuccess) {
-    Sandbox().AddFault({{"kind", "error_answer"}, {"method", "zanvel.items.download"}, {"page_no", 2}, {"code", 7},
+    Sandbox().AddFault({{"kind", "error_answer"},
+                        {"method", "zanvel.items.download"},
+                        {"page_no", 2},
+                        {"code", 7},
                         {"msg", "App Call Limited"}});
     QString code;
     std::vector<ZopItemIdRecord> items;

@@ -151,6 +151,17 @@ TEST(NetworkCfg, LoginAndSessionEndpointsDefaultToHttps) {
         {"AuctionWSServer.UploadUrl", cfg.AuctionWSServer.UploadUrl},
         {"ZOPServer.TestServerUrl", cfg.ZOPServer.TestServerUrl},
         {"MarketplaceHomeUrl", cfg.LoginServer.MarketplaceHomeUrl},
+        // Pages opened logged in and services that take the login's cookies carry the session.
+        {"CheckCodeUrl", cfg.LoginServer.CheckCodeUrl},
+        {"DetailUrlPrex", cfg.LoginServer.DetailUrlPrex},
+        {"DetailUrlNumber", cfg.LoginServer.DetailUrlNumber},
+        {"orbmallDetailUrlPrex", cfg.LoginServer.orbmallDetailUrlPrex},
+        {"UpSpaceUrl", cfg.ZOPServer.UpSpaceUrl},
+        {"OrderPicSpaceUrl", cfg.ZOPServer.OrderPicSpaceUrl},
+        {"PicMoveIncrementUrl", cfg.ZOPServer.PicMoveIncrementUrl},
+        {"picListIframe", cfg.OtherWebUrl.picListIframe},
+        {"flashListIframe", cfg.OtherWebUrl.flashListIframe},
+        {"videoListIframe", cfg.OtherWebUrl.videoListIframe},
     };
     for (const auto& [key, url] : secure)
         EXPECT_TRUE(url.startsWith(u"https://")) << key;

@@ -23,9 +23,9 @@ namespace {
 using autologintest::Exchange;
 using autologintest::Get;
 
-QByteArray PageOf(const char* text) { return QByteArray("HTTP/1.0 200 OK\r\n\r\n") + text; }
+QByteArray PendingPageText(const char* text) { return QByteArray("HTTP/1.0 200 OK\r\n\r\n") + text; }
 
-QString KeyOf(int n) { return QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0')).toUpper(); }
+QString PendingPageKey(int n) { return QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0')).toUpper(); }
 
 // The logged-in member as the user centre would report it.
 class AutoLoginMember : public IMemberHooks, public IMemberDirectory {
@@ -58,63 +58,63 @@ protected:
 };
 
 TEST_F(AutoLoginServerTest, APageIsTakenOnceAndUnknownKeysGiveNothing) {
-    m_server.StorePage(KeyOf(1), PageOf("one"));
-    EXPECT_TRUE(m_server.TakePage(KeyOf(2)).isEmpty());
-    EXPECT_EQ(m_server.TakePage(KeyOf(1)), PageOf("one"));
-    EXPECT_TRUE(m_server.TakePage(KeyOf(1)).isEmpty()) << "a page serves one request";
+    m_server.StorePage(PendingPageKey(1), PendingPageText("one"));
+    EXPECT_TRUE(m_server.TakePage(PendingPageKey(2)).isEmpty());
+    EXPECT_EQ(m_server.TakePage(PendingPageKey(1)), PendingPageText("one"));
+    EXPECT_TRUE(m_server.TakePage(PendingPageKey(1)).isEmpty()) << "a page serves one request";
     EXPECT_EQ(m_server.PendingPageCount(), 0);
 
     // A key already pending keeps its page.
-    m_server.StorePage(KeyOf(3), PageOf("first"));
-    m_server.StorePage(KeyOf(3), PageOf("second"));
-    EXPECT_EQ(m_server.TakePage(KeyOf(3)), PageOf("first"));
+    m_server.StorePage(PendingPageKey(3), PendingPageText("first"));
+    m_server.StorePage(PendingPageKey(3), PendingPageText("second"));
+    EXPECT_EQ(m_server.TakePage(PendingPageKey(3)), PendingPageText("first"));
 }
 
 TEST_F(AutoLoginServerTest, APageExpiresAfterItsLifetime) {
-    m_server.StorePage(KeyOf(1), PageOf("one"));
-    m_server.StorePage(KeyOf(2), PageOf("two"));
+    m_server.StorePage(PendingPageKey(1), PendingPageText("one"));
+    m_server.StorePage(PendingPageKey(2), PendingPageText("two"));
     m_now += CSimpleHttpSvrForAutoLogin::kPageLifetimeMs - 1;
-    EXPECT_EQ(m_server.TakePage(KeyOf(1)), PageOf("one"));
+    EXPECT_EQ(m_server.TakePage(PendingPageKey(1)), PendingPageText("one"));
     m_now += 1;
-    EXPECT_TRUE(m_server.TakePage(KeyOf(2)).isEmpty()) << "an unused page is no good after its lifetime";
+    EXPECT_TRUE(m_server.TakePage(PendingPageKey(2)).isEmpty()) << "an unused page is no good after its lifetime";
     EXPECT_EQ(m_server.PendingPageCount(), 0);
 }
 
 TEST_F(AutoLoginServerTest, AFullTableDropsTheOldestPageOnly) {
     const int full = CSimpleHttpSvrForAutoLogin::kMaxPendingPages;
     for (int i = 0; i < full; ++i) {
-        m_server.StorePage(KeyOf(i), PageOf("page"));
+        m_server.StorePage(PendingPageKey(i), PendingPageText("page"));
         ++m_now;
     }
-    m_server.StorePage(KeyOf(full), PageOf("newest"));
+    m_server.StorePage(PendingPageKey(full), PendingPageText("newest"));
     EXPECT_EQ(m_server.PendingPageCount(), full);
-    EXPECT_TRUE(m_server.TakePage(KeyOf(0)).isEmpty()) << "the oldest page made room";
+    EXPECT_TRUE(m_server.TakePage(PendingPageKey(0)).isEmpty()) << "the oldest page made room";
     for (int i = 1; i < full; ++i)
-        EXPECT_EQ(m_server.TakePage(KeyOf(i)), PageOf("page")) << "pending page " << i << " stays";
-    EXPECT_EQ(m_server.TakePage(KeyOf(full)), PageOf("newest"));
+        EXPECT_EQ(m_server.TakePage(PendingPageKey(i)), PendingPageText("page")) << "pending page " << i << " stays";
+    EXPECT_EQ(m_server.TakePage(PendingPageKey(full)), PendingPageText("newest"));
 }
 
 TEST_F(AutoLoginServerTest, AFullTableDropsExpiredPagesBeforeAnyPendingOne) {
     const int full = CSimpleHttpSvrForAutoLogin::kMaxPendingPages;
-    m_server.StorePage(KeyOf(100), PageOf("old"));
+    m_server.StorePage(PendingPageKey(100), PendingPageText("old"));
     m_now += CSimpleHttpSvrForAutoLogin::kPageLifetimeMs / 2;
     for (int i = 1; i < full; ++i)
-        m_server.StorePage(KeyOf(i), PageOf("page"));
+        m_server.StorePage(PendingPageKey(i), PendingPageText("page"));
     m_now += CSimpleHttpSvrForAutoLogin::kPageLifetimeMs / 2;  // the first page has expired now
-    m_server.StorePage(KeyOf(full), PageOf("newest"));
-    m_server.StorePage(KeyOf(full + 1), PageOf("newer"));
+    m_server.StorePage(PendingPageKey(full), PendingPageText("newest"));
+    m_server.StorePage(PendingPageKey(full + 1), PendingPageText("newer"));
     EXPECT_EQ(m_server.PendingPageCount(), full);
-    EXPECT_TRUE(m_server.TakePage(KeyOf(1)).isEmpty()) << "then the oldest pending one";
+    EXPECT_TRUE(m_server.TakePage(PendingPageKey(1)).isEmpty()) << "then the oldest pending one";
     for (int i = 2; i < full; ++i)
-        EXPECT_FALSE(m_server.TakePage(KeyOf(i)).isEmpty()) << i;
-    EXPECT_FALSE(m_server.TakePage(KeyOf(full)).isEmpty());
-    EXPECT_FALSE(m_server.TakePage(KeyOf(full + 1)).isEmpty());
+        EXPECT_FALSE(m_server.TakePage(PendingPageKey(i)).isEmpty()) << i;
+    EXPECT_FALSE(m_server.TakePage(PendingPageKey(full)).isEmpty());
+    EXPECT_FALSE(m_server.TakePage(PendingPageKey(full + 1)).isEmpty());
 }
 
 TEST_F(AutoLoginServerTest, AServerThatDoesNotListenHandsOutNoAddress) {
     EXPECT_FALSE(m_server.IsStarted());
     EXPECT_EQ(m_server.Port(), 0);
-    EXPECT_TRUE(m_server.PageAddress(KeyOf(1)).isEmpty());
+    EXPECT_TRUE(m_server.PageAddress(PendingPageKey(1)).isEmpty());
 
     // The target then opens as it is, and no page waits for a request that cannot come.
     AutoLoginTicket ticket;
@@ -202,7 +202,7 @@ TEST_F(AutoLoginServerTest, AddressesElsewhereOrWithoutAMemberOpenWithoutATicket
 
 TEST(AutoLoginPage, EveryValueIsEscapedForHtml) {
     AutoLoginTicket ticket;
-    ticket.key = KeyOf(1);
+    ticket.key = PendingPageKey(1);
     ticket.uid = "cnzanvel\"seller";
     ticket.token = "0123abcd";
     ticket.time = "1767225600";
@@ -225,7 +225,7 @@ TEST(AutoLoginPage, EveryValueIsEscapedForHtml) {
 
 TEST(AutoLoginPage, TheAnswerPostsTheLoginFormToTheSecureLoginService) {
     AutoLoginTicket ticket;
-    ticket.key = KeyOf(1);
+    ticket.key = PendingPageKey(1);
     ticket.uid = "cnzanveldemoseller";
     ticket.token = "5f1e";
     ticket.time = "1767225600";

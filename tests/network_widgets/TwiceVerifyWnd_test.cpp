@@ -30,7 +30,7 @@ namespace {
 const QString kVerifyAppKey = QStringLiteral("VERIFY_WINDOW_APP1");
 const QString kVerifyAppSecret = QStringLiteral("{0A1b2C3d4E5f60718293A4b5C6d7E8f9}");
 
-test::SandboxProcess& Stand() {
+test::SandboxProcess& VerifySandbox() {
     static test::SandboxProcess sandbox;
     return sandbox;
 }
@@ -38,11 +38,11 @@ test::SandboxProcess& Stand() {
 class VerifySandboxEnvironment : public testing::Environment {
 public:
     void SetUp() override {
-        ASSERT_TRUE(Stand().Start(
+        ASSERT_TRUE(VerifySandbox().Start(
             QString(), {QStringLiteral("--app-key"), kVerifyAppKey, QStringLiteral("--app-secret"), kVerifyAppSecret}))
-            << Stand().Error().toStdString();
+            << VerifySandbox().Error().toStdString();
     }
-    void TearDown() override { Stand().Stop(); }
+    void TearDown() override { VerifySandbox().Stop(); }
 };
 
 [[maybe_unused]] testing::Environment* const g_sandbox =
@@ -55,35 +55,35 @@ struct SVerifyEvent {
     QString token;
 };
 
-bool WaitUntil(const std::function<bool()>& done, int milliseconds) {
+bool WaitForVerifyState(const std::function<bool()>& done, int milliseconds) {
     const QDeadlineTimer deadline(milliseconds);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }
 
-void Pump(int milliseconds) {
-    WaitUntil([] { return false; }, milliseconds);
+void PumpVerifyEvents(int milliseconds) {
+    WaitForVerifyState([] { return false; }, milliseconds);
 }
 
 // Runs script in the page and waits for its result.
-QVariant RunScript(QWebEnginePage* page, const QString& script) {
+QVariant RunPageScript(QWebEnginePage* page, const QString& script) {
     bool finished = false;
     QVariant value;
     page->runJavaScript(script, [&](const QVariant& result) {
         value = result;
         finished = true;
     });
-    WaitUntil([&] { return finished; }, 5000);
+    WaitForVerifyState([&] { return finished; }, 5000);
     return value;
 }
 
 class TwiceVerifyWndTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Stand().IsRunning()) << Stand().Error().toStdString();
-        Stand().Reset();
-        ASSERT_TRUE(Stand().WriteNetworkIni(GetNetworkIniPath()));
+        ASSERT_TRUE(VerifySandbox().IsRunning()) << VerifySandbox().Error().toStdString();
+        VerifySandbox().Reset();
+        ASSERT_TRUE(VerifySandbox().WriteNetworkIni(GetNetworkIniPath()));
         CAutoLoadConfigIni<CNetworkCfg>& holder = CAutoLoadConfigIni<CNetworkCfg>::instance();
         holder.LoadFromFile(GetNetworkIniPath());
         auto* cfg = new CNetworkCfg(*holder.Get());
@@ -109,7 +109,7 @@ protected:
                          });
     }
     bool WaitForCode(int code, int milliseconds = 20000) {
-        return WaitUntil(
+        return WaitForVerifyState(
             [&] {
                 for (const SVerifyEvent& e : m_events)
                     if (e.code == code)
@@ -124,7 +124,7 @@ protected:
         const QString shown = QStringLiteral(
             "(function () { var form = document.getElementById('form');"
             "  return !!form && form.style.display === 'block'; })()");
-        return WaitUntil([&] { return RunScript(page, shown).toBool(); }, 15000);
+        return WaitForVerifyState([&] { return RunPageScript(page, shown).toBool(); }, 15000);
     }
 
     // Types the code into the form and sends it, as the member would, once the form shows.
@@ -138,7 +138,7 @@ protected:
                                    "  return true;"
                                    "})()")
                                    .arg(code);
-        return RunScript(page, script).toBool();
+        return RunPageScript(page, script).toBool();
     }
 
     std::vector<SVerifyEvent> m_events;
@@ -214,7 +214,7 @@ TEST_F(TwiceVerifyWndTest, TheHiddenAutomaticStepPassesWithACertificate) {
     EXPECT_EQ(m_events.back().failureFlag, 0) << "the automatic step's failure is no failure of the member";
     EXPECT_TRUE(wnd.GetToken().isEmpty());
     // The limit was disarmed by the answer.
-    Pump(300);
+    PumpVerifyEvents(300);
     EXPECT_FALSE(wnd.IsShowingRetry());
 }
 
@@ -233,7 +233,7 @@ TEST_F(TwiceVerifyWndTest, ThePageThatNeverAnswersRunsOutOfTimeOnce) {
     EXPECT_TRUE(wnd.IsShowingRetry());
     EXPECT_EQ(wnd.Result().mode, 2) << "a retry runs without the limit";
     silent.close();
-    Pump(1000);
+    PumpVerifyEvents(1000);
     int failures = 0;
     for (const SVerifyEvent& e : m_events)
         failures += e.code == CTwiceVerifyWnd::kCodeTimedOut || e.code == CTwiceVerifyWnd::kCodeNavigationError;
@@ -254,7 +254,7 @@ TEST_F(TwiceVerifyWndTest, APageThatCannotBeLoadedShowsTheRetryPanel) {
     ASSERT_TRUE(WaitForCode(CTwiceVerifyWnd::kCodeNavigationError, 15000));
     EXPECT_TRUE(wnd.IsShowingRetry());
     EXPECT_EQ(wnd.Result().mode, 2);
-    Pump(500);
+    PumpVerifyEvents(500);
     EXPECT_EQ(m_events.back().code, CTwiceVerifyWnd::kCodeNavigationError) << "the retry panel does not fail again";
 }
 
@@ -271,7 +271,7 @@ TEST_F(TwiceVerifyWndTest, OnlyTheVerificationPageIsHeard) {
                                    "  return 'sent';"
                                    "})()")
                                    .arg(QLatin1String(what));
-        return RunScript(wnd.Page(), script).toString();
+        return RunPageScript(wnd.Page(), script).toString();
     };
     const char* forge = R"(b.JS_VerifyInfo('{"success":true,"token":"forged"}'))";
     const char* restart = "b.JS_Refresh()";
@@ -286,15 +286,15 @@ TEST_F(TwiceVerifyWndTest, OnlyTheVerificationPageIsHeard) {
     wnd.Start();
     wnd.Page()->setHtml(QStringLiteral("<html><body>elsewhere</body></html>"),
                         QUrl(QStringLiteral("http://attacker.test/")));
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(WaitForVerifyState(
         [&] {
-            return RunScript(wnd.Page(), QStringLiteral("document.body ? document.body.textContent : ''")) ==
+            return RunPageScript(wnd.Page(), QStringLiteral("document.body ? document.body.textContent : ''")) ==
                    QStringLiteral("elsewhere");
         },
         10000));
     ASSERT_EQ(call(forge), QStringLiteral("sent"));
     ASSERT_EQ(call(restart), QStringLiteral("sent"));
-    Pump(1500);
+    PumpVerifyEvents(1500);
     EXPECT_EQ(count(CTwiceVerifyWnd::kCodeAnswered), 0) << "heard a page elsewhere";
     EXPECT_EQ(count(CTwiceVerifyWnd::kCodeStarted), 1) << "restarted by a page elsewhere";
     EXPECT_TRUE(wnd.GetToken().isEmpty());
@@ -307,7 +307,7 @@ TEST_F(TwiceVerifyWndTest, OnlyTheVerificationPageIsHeard) {
     ASSERT_TRUE(WaitForCode(CTwiceVerifyWnd::kCodeAnswered, 10000));
     EXPECT_TRUE(m_events.back().success);
     ASSERT_EQ(call(restart), QStringLiteral("sent"));
-    EXPECT_TRUE(WaitUntil([&] { return count(CTwiceVerifyWnd::kCodeStarted) == 2; }, 10000));
+    EXPECT_TRUE(WaitForVerifyState([&] { return count(CTwiceVerifyWnd::kCodeStarted) == 2; }, 10000));
 }
 
 }  // namespace

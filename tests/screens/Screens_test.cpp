@@ -6,28 +6,28 @@
 #include "app/shell/LoginState.h"
 #include "app/shell/ValidateUserDlg.h"
 #include "app/widgets/PreviewPicDlg.h"
-#include "app/widgets/ZVQCComboBox.h"
 #include "app/widgets/ProcessDlg.h"
 #include "app/widgets/XStatusBar.h"
 #include "app/widgets/ZVMessageDlg.h"
-#include "Network/widgets/TwiceVerifyWnd.h"
+#include "app/widgets/ZVQCComboBox.h"
 #include "common/AppPathes.h"
 #include "common/ExceptionReport.h"
 #include "common/MainLanguage.h"
 #include "common/MainThreadCall.h"
 #include "common/NetworkCfg.h"
 #include "common/PasswordHash.h"
-#include "common/XException.h"
 #include "common/widgets/HtmlView.h"
 #include "common/widgets/UiServices.h"
+#include "common/XException.h"
+#include "Network/widgets/TwiceVerifyWnd.h"
 #include "support/SandboxProcess.h"
 #include "support/TestRoot.h"
 #include "support/widgets/WebEngineAsanOptions.h"
 #include "tests/shell/FakeWebKiss.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -35,12 +35,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRandomGenerator>
 #include <QLinearGradient>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QToolTip>
 #include <QWebEnginePage>
 

@@ -180,7 +180,8 @@ SSkuUnit ConvertItemSku(const ZopItemSku& sku) {
     unit.Properties_name = sku.properties_name;
     unit.Id = 0;
     int64_t valueId = 0;
-    unit.Extension = LastPairValueId(sku.properties, valueId) && valueId < 0 ? QStringLiteral("1") : QStringLiteral("0");
+    unit.Extension =
+        LastPairValueId(sku.properties, valueId) && valueId < 0 ? QStringLiteral("1") : QStringLiteral("0");
     return unit;
 }
 

@@ -128,8 +128,8 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         if (IsWebPictureAddress(address)) {
             request.path = address;
             StripToPictureServerSegment(request.path);
-            RunWithRetry([&](QString& c, QString& m) { m_controller->JointItemImage(request, answer, c, m); },
-                         callCode, callMessage);
+            RunWithRetry([&](QString& c, QString& m) { m_controller->JointItemImage(request, answer, c, m); }, callCode,
+                         callMessage);
             if (IsSuccessCode(callCode)) {
                 picture.PicServerId = answer.id;
                 picture.ImgStatus = 1;

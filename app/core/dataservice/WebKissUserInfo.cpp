@@ -7,9 +7,9 @@
 
 namespace {
 
-const QString kUserFields =
-    QStringLiteral("user_id,type,item_img_num,item_img_size,prop_img_num,prop_img_size,promoted_type,vertical_market,"
-                   "consumer_protection,manage_book,fine_goods,sign_consumer_protection,is_lightning_consignment");
+const QString kUserFields = QStringLiteral(
+    "user_id,type,item_img_num,item_img_size,prop_img_num,prop_img_size,promoted_type,vertical_market,"
+    "consumer_protection,manage_book,fine_goods,sign_consumer_protection,is_lightning_consignment");
 const QString kServiceTimesFields = QStringLiteral("total_num,left_num");
 
 // The shop-service bits of Is_Service_W_Shop.
@@ -60,7 +60,8 @@ void CWebKiss::GetUserInfo(const QString& nick, SUserInfo& info, QString& code, 
             info.Is_Service_W_Shop |= kShopCategoryPermission;
         return;
     }
-    for (const QString& service : {QStringLiteral("App_Service_W_Shop_Extend"), QStringLiteral("App_Service_W_Shop_Venture")}) {
+    for (const QString& service :
+         {QStringLiteral("App_Service_W_Shop_Extend"), QStringLiteral("App_Service_W_Shop_Venture")}) {
         GetSuites(service, suiteId, suiteCode, suiteMessage);
         if (IsSuccessCode(suiteCode)) {
             info.Is_Service_W_Shop = 1;

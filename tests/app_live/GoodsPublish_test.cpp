@@ -1,0 +1,291 @@
+#include "DataServiceFixture.h"
+
+#include "app/core/dataservice/GoodsItemConversion.h"
+#include "common/CommonConfiguration.h"
+#include "common/NetworkCfg.h"
+#include "common/XException.h"
+
+#include <algorithm>
+
+namespace live {
+
+namespace {
+
+constexpr int32_t kStockGroup = 2;
+
+class GoodsPublishTest : public DataServiceTest {
+protected:
+    void SetUp() override {
+        DataServiceTest::SetUp();
+        SUserInfo info = user->GetUserInfo();
+        info.PicCount = 5;
+        info.SkuPicCount = 5;
+        user->SetUserInfo(info);
+        // A small shop keeps the title look-ups short.
+        Sandbox().ControlPost("/__control/shop", {{"nick", "demoseller"}, {"items", 40}});
+    }
+
+    // A goods made from a shop item with SKUs of custom values and several pictures, as new: no ids, every
+    // picture and video still to be sent, the main picture a local file, the others the host's addresses.
+    int64_t NewGoods(const QString& title, const QString& outerId, SGoodsRecord& goods) {
+        QString code;
+        for (const ZopItemIdRecord& entry : ListShop(code)) {
+            const ZopItem market = MarketItem(entry.num_iid);
+            bool custom = false;
+            for (const ZopItemSku& sku : market.skus)
+                custom = custom || (sku.properties.contains(u';') && sku.properties.contains(u":-"));
+            if (!custom || market.images.size() < 2)
+                continue;
+            SDownloaded d = Download(QString(), entry.num_iid);
+            EXPECT_EQ(d.code, QStringLiteral("1000"));
+            d.goods.ServerId.clear();
+            d.goods.NumberId = 0;
+            d.goods.Title = title;
+            d.goods.SellerCode = outerId;
+            d.goods.ApproveStatus = -2;
+            for (SPicUnit& p : d.pictures) {
+                p.ImgStatus = 2;
+                p.PicServerId.clear();
+                if (p.Type == 0 && p.PicIndex == 0)
+                    p.Url.clear();
+            }
+            // The seller's own values last, as the SKU editor writes them.
+            for (SSkuUnit& sku : d.skus) {
+                QStringList pairs = sku.Properties.split(u';');
+                std::stable_partition(pairs.begin(), pairs.end(),
+                                      [](const QString& pair) { return !pair.contains(u":-"); });
+                sku.Properties = pairs.join(u';');
+                ZopItemSku reordered;
+                reordered.properties = sku.Properties;
+                sku.Extension = ConvertItemSku(reordered).Extension;
+            }
+            for (SVideoUnit& v : d.videos) {
+                v.VideoStatus = 2;
+                v.VideoServerId = 0;
+            }
+            const int64_t rowId = StoreDownloaded(d, Store().GetSpecialGroupId(kStockGroup));
+            user->ReloadGoodsGroups();  // the groups count the goods stored beside them
+            goods = StoredGoods(rowId);
+            return rowId;
+        }
+        ADD_FAILURE() << "no shop item with custom SKU values and two pictures";
+        return 0;
+    }
+
+    void UseRetryTimes(int32_t tries) {
+        CAutoLoadConfigIni<CNetworkCfg>& holder = CAutoLoadConfigIni<CNetworkCfg>::instance();
+        auto* cfg = new CNetworkCfg(*holder.Get());
+        cfg->AuctionWSServer.ZopRetryTimes = tries;
+        holder.Reset(cfg);
+    }
+
+    std::vector<SPicUnit> Pictures(const SGoodsRecord& goods) {
+        std::vector<SPicUnit> pictures;
+        Store().GetPicUnitProperty(goods.ClientId, pictures);
+        return pictures;
+    }
+
+    // How many of the shop's items (any state) carry the title.
+    int ItemsTitled(const QString& title) {
+        QString code;
+        int count = 0;
+        for (const ZopItemIdRecord& entry : ListShop(code))
+            count += MarketItem(entry.num_iid).title == title;
+        return count;
+    }
+};
+
+}  // namespace
+
+TEST_F(GoodsPublishTest, ANewGoodsIsAddedWithItsSkusAndPicturesAndThenUpdatedNeverAddedAgain) {
+    SGoodsRecord goods;
+    const int64_t rowId = NewGoods(QStringLiteral("新品 发布 测试 一号"), QStringLiteral("PUB-001"), goods);
+    ASSERT_GT(rowId, 0);
+    std::vector<SSkuUnit> skus;
+    Store().GetSkuUnitsByGoodsId(goods.ClientId, skus);
+
+    QString code, message;
+    WebKiss().UploadGoods(rowId, goods, code, message);
+    ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+    EXPECT_FALSE(goods.ServerId.isEmpty());
+    EXPECT_GT(goods.NumberId, 0);
+    const SGoodsRecord stored = StoredGoods(rowId);
+    EXPECT_EQ(stored.ServerId, goods.ServerId);
+    EXPECT_EQ(stored.NumberId, goods.NumberId);
+    EXPECT_EQ(stored.UploadStatus, 100);
+    EXPECT_TRUE(stored.UploadFailedMsg.isEmpty());
+    EXPECT_EQ(stored.GoodsGroupId, Store().GetSpecialGroupId(7));  // in the warehouse now
+
+    const auto adds = MethodRequests("zanvel.item.vip.add");
+    ASSERT_EQ(adds.size(), 1u);
+    const std::string skuProperties = adds[0]["params"].value("sku_properties", std::string());
+    EXPECT_NE(skuProperties.find(";$"), std::string::npos) << skuProperties;  // custom values by their names
+    EXPECT_FALSE(MethodRequests("zanvel.item.img.upload").empty());           // the local main picture
+    EXPECT_FALSE(MethodRequests("zanvel.item.joint.img").empty());            // the host's pictures joined
+
+    for (const SPicUnit& p : Pictures(goods)) {
+        EXPECT_EQ(p.ImgStatus, 1) << p.Name.toStdString();
+        EXPECT_FALSE(p.PicServerId.isEmpty());
+    }
+    const ZopItem market = MarketItem(goods.NumberId);
+    EXPECT_EQ(market.title, goods.Title);
+    EXPECT_EQ(market.skus.size(), skus.size());
+
+    Sandbox().ClearRequests();
+    goods = StoredGoods(rowId);
+    goods.Title = QStringLiteral("新品 发布 测试 一号 改");
+    Store().UpdateAGoods(goods);
+    WebKiss().UploadGoods(rowId, goods, code, message);
+    ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+    EXPECT_TRUE(MethodRequests("zanvel.item.vip.add").empty());
+    ASSERT_EQ(MethodRequests("zanvel.item.vip.update").size(), 1u);
+    EXPECT_TRUE(MethodRequests("zanvel.item.img.upload").empty());  // every picture is on the item already
+    EXPECT_EQ(MarketItem(goods.NumberId).title, goods.Title);
+}
+
+TEST_F(GoodsPublishTest, ARefusedMainPictureAddressIsSentOnceMoreWithoutItAndTheFileIsUploaded) {
+    SGoodsRecord goods;
+    const int64_t rowId = NewGoods(QStringLiteral("主图 拒绝 测试"), QStringLiteral("PUB-002"), goods);
+    ASSERT_GT(rowId, 0);
+    for (SPicUnit p : Pictures(goods)) {
+        if (p.Type == 0 && p.PicIndex == 0) {
+            p.Url = QStringLiteral("https://img.elsewhere.example/imgextra/i4/777/notmine.jpg");
+            Store().UpdateOrInsertPicUnit(p);
+        }
+    }
+    QString code, message;
+    WebKiss().UploadGoods(rowId, goods, code, message);
+    ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+    const auto adds = MethodRequests("zanvel.item.vip.add");
+    ASSERT_EQ(adds.size(), 2u);
+    EXPECT_EQ(adds[0]["params"].value("pic_path", std::string()), "i4/777/notmine.jpg");  // https is sent too
+    EXPECT_FALSE(adds[1]["params"].contains("pic_path"));
+    EXPECT_FALSE(MethodRequests("zanvel.item.img.upload").empty());
+    EXPECT_EQ(ItemsTitled(goods.Title), 1);
+}
+
+TEST_F(GoodsPublishTest, ABodyAboveThePostLimitIsRefusedWithNothingSent) {
+    SGoodsRecord goods;
+    const int64_t rowId = NewGoods(QStringLiteral("超长 描述 测试"), QStringLiteral("PUB-003"), goods);
+    ASSERT_GT(rowId, 0);
+    const ref_ptr<CCommonConfiguration> common = GetCommonConfigHolder().Get();
+    ASSERT_TRUE(common);
+    const int32_t savedLimit = common->BizRules.PostMaxBytes;
+    common->BizRules.PostMaxBytes = 64;
+    QString code, message;
+    WebKiss().UploadGoods(rowId, goods, code, message);
+    common->BizRules.PostMaxBytes = savedLimit;
+    EXPECT_EQ(code, QStringLiteral("1001"));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("宝贝的描述长度太长"))) << message.toStdString();
+    EXPECT_TRUE(MethodRequests("zanvel.item.vip.add").empty());
+    EXPECT_TRUE(StoredGoods(rowId).ServerId.isEmpty());
+    EXPECT_EQ(StoredGoods(rowId).NumberId, 0);
+}
+
+TEST_F(GoodsPublishTest, AnAddWhoseAnswerIsLostIsFoundAgainAndNeverSentTwice) {
+    // One try per request: the HTTP transport would otherwise send the add again by itself.
+    UseRetryTimes(1);
+    // By outer id through the on-sale and warehouse pages, and by title for a goods without one.
+    for (const char16_t* outerId : {u"PUB-LOST-1", u""}) {
+        SGoodsRecord goods;
+        const QString title = QStringLiteral("丢失 应答 测试 %1").arg(QString::fromUtf16(outerId));
+        const int64_t rowId = NewGoods(title, QString::fromUtf16(outerId), goods);
+        ASSERT_GT(rowId, 0);
+        Sandbox().ClearRequests();
+        Sandbox().AddFault({{"kind", "hold_answer"}, {"method", "zanvel.item.vip.add"}, {"close", true}});
+
+        QString code, message;
+        WebKiss().UploadGoods(rowId, goods, code, message);
+        EXPECT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+        EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 1u);
+        const SGoodsRecord stored = StoredGoods(rowId);
+        EXPECT_FALSE(stored.ServerId.isEmpty());
+        EXPECT_GT(stored.NumberId, 0);
+        if (*outerId) {
+            const auto pages = MethodRequests("zanvel.items.onsale.get");
+            ASSERT_FALSE(pages.empty());
+            EXPECT_EQ(pages[0]["params"].value("fields", std::string()), "iid,num_iid,outer_id");
+        }
+
+        goods = stored;
+        WebKiss().UploadGoods(rowId, goods, code, message);
+        EXPECT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+        EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 1u);
+        EXPECT_EQ(ItemsTitled(title), 1) << title.toStdString();
+    }
+}
+
+TEST_F(GoodsPublishTest, AnAddThatNeverReachedTheMarketplaceFailsWithTheGoodsLeftWithoutIds) {
+    SGoodsRecord goods;
+    const int64_t rowId = NewGoods(QStringLiteral("未送达 测试"), QStringLiteral("PUB-005"), goods);
+    ASSERT_GT(rowId, 0);
+    UseRetryTimes(1);
+    Sandbox().AddFault({{"kind", "http_status"}, {"status", 503}, {"path", "/openapi/rest"}, {"count", 1}});
+    QString code, message;
+    EXPECT_THROW(WebKiss().UploadGoods(rowId, goods, code, message), CXException);
+    EXPECT_TRUE(StoredGoods(rowId).ServerId.isEmpty());
+    EXPECT_EQ(StoredGoods(rowId).NumberId, 0);
+    EXPECT_EQ(ItemsTitled(goods.Title), 0);
+}
+
+TEST_F(GoodsPublishTest, AFailureAfterTheAddKeepsTheItemsIdsAndMarksTheGoodsForAnotherUpload) {
+    SGoodsRecord goods;
+    const int64_t rowId = NewGoods(QStringLiteral("后续 失败 测试"), QStringLiteral("PUB-006"), goods);
+    ASSERT_GT(rowId, 0);
+
+    // A joint the marketplace refuses: the step and its code come back, the goods waits for another upload.
+    Sandbox().AddFault({{"kind", "error_answer"},
+                        {"method", "zanvel.item.joint.img"},
+                        {"code", 530},
+                        {"sub_code", "isv.picture-join-failed"},
+                        {"sub_msg", "joint refused"}});
+    QString code, message;
+    WebKiss().UploadGoods(rowId, goods, code, message);
+    EXPECT_TRUE(code.startsWith(QStringLiteral("code:530,"))) << code.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("关联宝贝图片失败"))) << message.toStdString();
+    SGoodsRecord stored = StoredGoods(rowId);
+    EXPECT_FALSE(stored.ServerId.isEmpty());
+    EXPECT_GT(stored.NumberId, 0);
+    EXPECT_EQ(stored.UploadStatus, 300);
+    EXPECT_EQ(stored.UploadFailedMsg, message);
+
+    // A transport failure amid the pictures: the ids were stored before, the exception reaches the caller.
+    Sandbox().ClearRequests();
+    goods = stored;
+    for (SPicUnit p : Pictures(goods)) {
+        p.ImgStatus = 2;
+        Store().UpdateOrInsertPicUnit(p);
+    }
+    UseRetryTimes(1);
+    Sandbox().AddFault({{"kind", "http_status"}, {"status", 500}, {"path", "/openapi/rest"}, {"after", 2}});
+    EXPECT_THROW(WebKiss().UploadGoods(rowId, goods, code, message), CXException);
+    stored = StoredGoods(rowId);
+    EXPECT_EQ(stored.ServerId, goods.ServerId);
+    EXPECT_EQ(stored.UploadStatus, 300);
+    EXPECT_TRUE(stored.UploadFailedMsg.contains(QStringLiteral("保存宝贝信息失败")))
+        << stored.UploadFailedMsg.toStdString();
+
+    // The next upload updates the same item.
+    Sandbox().ClearFaults();
+    goods = stored;
+    WebKiss().UploadGoods(rowId, goods, code, message);
+    EXPECT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+    EXPECT_TRUE(MethodRequests("zanvel.item.vip.add").empty());
+    EXPECT_EQ(StoredGoods(rowId).UploadStatus, 100);
+    EXPECT_EQ(ItemsTitled(goods.Title), 1);
+}
+
+TEST_F(GoodsPublishTest, AGoodsWithoutAnyMainPictureIsRefusedAtOnce) {
+    SGoodsRecord goods;
+    const int64_t rowId = NewGoods(QStringLiteral("无主图 测试"), QStringLiteral("PUB-007"), goods);
+    ASSERT_GT(rowId, 0);
+    for (const SPicUnit& p : Pictures(goods))
+        Store().DeletePicUnit(p);
+    QString code, message;
+    WebKiss().UploadGoods(rowId, goods, code, message);
+    EXPECT_EQ(code, QStringLiteral("1001"));
+    EXPECT_EQ(message, QStringLiteral("请选择第一张宝贝图片"));
+    EXPECT_TRUE(MethodRequests("zanvel.item.vip.add").empty());
+}
+
+}  // namespace live
