@@ -3,6 +3,7 @@
 #include "app/core/dataservice/GoodsItemConversion.h"
 #include "common/CommonConfiguration.h"
 #include "common/NetworkCfg.h"
+#include "common/FileUtils.h"
 #include "common/XException.h"
 
 #include <algorithm>
@@ -233,46 +234,201 @@ TEST_F(GoodsPublishTest, AFailureAfterTheAddKeepsTheItemsIdsAndMarksTheGoodsForA
     const int64_t rowId = NewGoods(QStringLiteral("后续 失败 测试"), QStringLiteral("PUB-006"), goods);
     ASSERT_GT(rowId, 0);
 
-    // A joint the marketplace refuses: the step and its code come back, the goods waits for another upload.
+    // A transport failure amid the pictures of the first upload: the item's ids were stored before, the
+    // exception reaches the caller and the goods waits for another upload.
+    UseRetryTimes(1);
+    Sandbox().AddFault({{"kind", "hold_answer"}, {"method", "zanvel.item.joint.img"}, {"close", true}});
+    QString code, message;
+    EXPECT_THROW(WebKiss().UploadGoods(rowId, goods, code, message), CXException);
+    SGoodsRecord stored = StoredGoods(rowId);
+    EXPECT_FALSE(stored.ServerId.isEmpty());
+    EXPECT_GT(stored.NumberId, 0);
+    EXPECT_EQ(stored.UploadStatus, 300);
+    EXPECT_TRUE(stored.UploadFailedMsg.contains(QStringLiteral("保存宝贝信息失败")))
+        << stored.UploadFailedMsg.toStdString();
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 1u);
+
+    // A joint the marketplace refuses: the step and its code come back, the goods waits again.
+    Sandbox().ClearRequests();
+    goods = stored;
     Sandbox().AddFault({{"kind", "error_answer"},
                         {"method", "zanvel.item.joint.img"},
                         {"code", 530},
                         {"sub_code", "isv.picture-join-failed"},
                         {"sub_msg", "joint refused"}});
-    QString code, message;
     WebKiss().UploadGoods(rowId, goods, code, message);
     EXPECT_TRUE(code.startsWith(QStringLiteral("code:530,"))) << code.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("关联宝贝图片失败"))) << message.toStdString();
-    SGoodsRecord stored = StoredGoods(rowId);
-    EXPECT_FALSE(stored.ServerId.isEmpty());
-    EXPECT_GT(stored.NumberId, 0);
-    EXPECT_EQ(stored.UploadStatus, 300);
-    EXPECT_EQ(stored.UploadFailedMsg, message);
-
-    // A transport failure amid the pictures: the ids were stored before, the exception reaches the caller.
-    Sandbox().ClearRequests();
-    goods = stored;
-    for (SPicUnit p : Pictures(goods)) {
-        p.ImgStatus = 2;
-        Store().UpdateOrInsertPicUnit(p);
-    }
-    UseRetryTimes(1);
-    Sandbox().AddFault({{"kind", "http_status"}, {"status", 500}, {"path", "/openapi/rest"}, {"after", 2}});
-    EXPECT_THROW(WebKiss().UploadGoods(rowId, goods, code, message), CXException);
     stored = StoredGoods(rowId);
     EXPECT_EQ(stored.ServerId, goods.ServerId);
     EXPECT_EQ(stored.UploadStatus, 300);
-    EXPECT_TRUE(stored.UploadFailedMsg.contains(QStringLiteral("保存宝贝信息失败")))
-        << stored.UploadFailedMsg.toStdString();
+    EXPECT_EQ(stored.UploadFailedMsg, message);
+    EXPECT_TRUE(MethodRequests("zanvel.item.vip.add").empty());
 
-    // The next upload updates the same item.
+    // The next upload updates the same item and finishes what was left.
     Sandbox().ClearFaults();
     goods = stored;
     WebKiss().UploadGoods(rowId, goods, code, message);
     EXPECT_EQ(code, QStringLiteral("1000")) << message.toStdString();
     EXPECT_TRUE(MethodRequests("zanvel.item.vip.add").empty());
     EXPECT_EQ(StoredGoods(rowId).UploadStatus, 100);
+    for (const SPicUnit& p : Pictures(goods))
+        EXPECT_EQ(p.ImgStatus, 1) << p.Name.toStdString();
     EXPECT_EQ(ItemsTitled(goods.Title), 1);
+}
+
+TEST_F(GoodsPublishTest, APictureSpaceCopyIsSentByItsAddressAndAnUploadedPictureIsAddedToTheMap) {
+    SGoodsRecord goods;
+    const int64_t rowId = NewGoods(QStringLiteral("图片 空间 测试"), QStringLiteral("PUB-008"), goods);
+    ASSERT_GT(rowId, 0);
+    std::vector<SPicUnit> pictures = Pictures(goods);
+    ASSERT_GE(pictures.size(), 2u);
+    QString hostAddress;  // a picture of the member on the host, standing for its copy in the picture space
+    for (const SPicUnit& p : pictures)
+        if (!p.Url.isEmpty())
+            hostAddress = p.Url;
+    ASSERT_FALSE(hostAddress.isEmpty());
+
+    SPicUnit* main = nullptr;
+    SPicUnit* other = nullptr;
+    for (SPicUnit& p : pictures) {
+        if (p.Type == 0 && p.PicIndex == 0)
+            main = &p;
+        else if (p.Type == 0 && !other)
+            other = &p;
+    }
+    ASSERT_TRUE(main && other);
+    ASSERT_NE(main->Name, other->Name);
+    SPictureRecord copy;
+    copy.picture_id = 880001;
+    copy.newpath = hostAddress;
+    copy.picmd5 = main->Name;
+    copy.usedtimes = 2;
+    copy.modifydate = QStringLiteral("2024-01-01");
+    user->GetPicturesDB()->InsertPic(copy);
+    other->Url.clear();  // sent as a file
+    Store().UpdateOrInsertPicUnit(*other);
+
+    QString code, message;
+    WebKiss().UploadGoods(rowId, goods, code, message);
+    ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+    const auto adds = MethodRequests("zanvel.item.vip.add");
+    ASSERT_EQ(adds.size(), 1u);
+    QString cut = hostAddress;
+    StripToPictureServerSegment(cut);
+    EXPECT_EQ(adds[0]["params"].value("pic_path", std::string()), cut.toStdString());
+
+    SPictureRecord row;
+    ASSERT_TRUE(user->GetPicturesDB()->GetPicFromMd5(main->Name, row));
+    EXPECT_EQ(row.usedtimes, 3);
+    ASSERT_TRUE(user->GetPicturesDB()->GetPicFromMd5(other->Name, row));  // the uploaded file's new address
+    EXPECT_EQ(row.usedtimes, 1);
+    EXPECT_TRUE(row.newpath.startsWith(QStringLiteral("http"))) << row.newpath.toStdString();
+}
+
+TEST_F(GoodsPublishTest, TheUpdateWithoutPicturesSendsTheSkusWholeAndTouchesNoPicture) {
+    SGoodsRecord goods;
+    const int64_t rowId = NewGoods(QStringLiteral("仅更新 测试"), QStringLiteral("PUB-009"), goods);
+    ASSERT_GT(rowId, 0);
+    QString code, message;
+    WebKiss().UploadGoods(rowId, goods, code, message);
+    ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+    Sandbox().ClearRequests();
+
+    goods = StoredGoods(rowId);
+    goods.Title = QStringLiteral("仅更新 测试 改");
+    WebKiss().UpdateGoods(goods, code, message);
+    EXPECT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+    const auto updates = MethodRequests("zanvel.item.vip.update");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_FALSE(updates[0]["params"].contains("pic_path"));
+    std::vector<SSkuUnit> skus;
+    Store().GetSkuUnitsByGoodsId(goods.ClientId, skus);
+    std::string whole;
+    for (const SSkuUnit& sku : skus)
+        whole += sku.Properties.toStdString() + ",";
+    EXPECT_EQ(updates[0]["params"].value("sku_properties", std::string()), whole);
+    EXPECT_TRUE(MethodRequests("zanvel.item.img.upload").empty());
+    EXPECT_TRUE(MethodRequests("zanvel.item.joint.img").empty());
+    EXPECT_EQ(MarketItem(goods.NumberId).title, goods.Title);
+}
+
+TEST_F(GoodsPublishTest, NumericIdsAreStoredForOneItemAndForEveryItemOnSale) {
+    QString code;
+    const std::vector<ZopItemIdRecord> listed = ListShop(code);
+    ASSERT_GE(listed.size(), 3u);
+    std::vector<int64_t> rows;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        SDownloaded d = Download(listed[i].iid, listed[i].num_iid);
+        ASSERT_EQ(d.code, QStringLiteral("1000"));
+        d.goods.NumberId = 0;  // as an old store kept them
+        rows.push_back(StoreDownloaded(d, Store().GetSpecialGroupId(6)));
+    }
+    EXPECT_TRUE(WebKiss().GetNumberIds(listed[0].iid));
+    EXPECT_EQ(StoredGoods(rows[0]).NumberId, listed[0].num_iid);
+    EXPECT_EQ(StoredGoods(rows[1]).NumberId, 0);
+
+    QString onsaleCode, inventoryCode;
+    EXPECT_TRUE(WebKiss().GetOnsaleItems(onsaleCode)) << onsaleCode.toStdString();
+    EXPECT_TRUE(WebKiss().GetInventoryItems(inventoryCode)) << inventoryCode.toStdString();
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        EXPECT_EQ(StoredGoods(rows[i]).NumberId, listed[i].num_iid) << listed[i].iid.toStdString();
+}
+
+TEST_F(GoodsPublishTest, AFailedPageOfTheNumericIdsRollsBackEveryPairOfThatWalk) {
+    Sandbox().ControlPost("/__control/shop", {{"nick", "demoseller"}, {"items", 600}});  // several pages on sale
+    std::vector<ZopOnsaleItemRecord> firstPage;
+    int32_t total = 0;
+    QString code, message;
+    WebKiss().Controller().GetItemsOnsale(1, firstPage, total, code, message);
+    ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+    ASSERT_GT(total, int32_t(firstPage.size()));
+    ASSERT_FALSE(firstPage.empty());
+    SDownloaded d = Download(firstPage[0].iid, firstPage[0].num_iid);
+    ASSERT_EQ(d.code, QStringLiteral("1000"));
+    d.goods.NumberId = 0;
+    const int64_t row = StoreDownloaded(d, Store().GetSpecialGroupId(6));
+
+    Sandbox().AddFault({{"kind", "error_answer"},
+                        {"method", "zanvel.items.onsale.get"},
+                        {"page_no", 2},
+                        {"code", 7},
+                        {"msg", "limited"}});
+    QString pageCode;
+    EXPECT_FALSE(WebKiss().GetOnsaleItems(pageCode));
+    EXPECT_TRUE(pageCode.startsWith(QStringLiteral("code:7,"))) << pageCode.toStdString();
+    EXPECT_EQ(StoredGoods(row).NumberId, 0);  // the first page's pairs went with the failed walk
+    EXPECT_TRUE(WebKiss().GetOnsaleItems(pageCode));
+    EXPECT_EQ(StoredGoods(row).NumberId, firstPage[0].num_iid);
+}
+
+TEST_F(GoodsPublishTest, AMainPictureAtAnHttpsAddressGoesWithTheItemLikeAnHttpOne) {
+    SGoodsRecord goods;
+    const int64_t rowId = NewGoods(QStringLiteral("安全 地址 主图"), QStringLiteral("PUB-010"), goods);
+    ASSERT_GT(rowId, 0);
+    QString hostAddress;
+    for (const SPicUnit& p : Pictures(goods))
+        if (!p.Url.isEmpty())
+            hostAddress = p.Url;
+    ASSERT_TRUE(hostAddress.startsWith(QStringLiteral("http:"))) << hostAddress.toStdString();
+    for (SPicUnit p : Pictures(goods)) {
+        if (p.Type == 0 && p.PicIndex == 0) {
+            p.Url = QStringLiteral("https:") + hostAddress.mid(5);
+            Store().UpdateOrInsertPicUnit(p);
+        }
+    }
+    QString code, message;
+    WebKiss().UploadGoods(rowId, goods, code, message);
+    ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+    const auto adds = MethodRequests("zanvel.item.vip.add");
+    ASSERT_EQ(adds.size(), 1u);
+    QString cut = hostAddress;
+    StripToPictureServerSegment(cut);
+    EXPECT_EQ(adds[0]["params"].value("pic_path", std::string()), cut.toStdString());
+    // Sent with the item: the main picture is neither joined nor uploaded again.
+    EXPECT_TRUE(MethodRequests("zanvel.item.img.upload").empty());
+    for (const nlohmann::json& joint : MethodRequests("zanvel.item.joint.img"))
+        EXPECT_NE(joint["params"].value("is_major", std::string()), "true");
 }
 
 TEST_F(GoodsPublishTest, AGoodsWithoutAnyMainPictureIsRefusedAtOnce) {

@@ -8,7 +8,11 @@
 // Implementation by job: classification, session calls and the server time (WebKissSession.cpp); user
 // info and the service checks (WebKissUserInfo.cpp); the item list and download (WebKissGoodsDownload.cpp);
 // publishing (WebKissGoodsPublish.cpp, its pictures and videos WebKissPublishMedia.cpp, the look-up of an
-// item whose add timed out WebKissPublishRecovery.cpp); the numeric ids (WebKissNumberIds.cpp).
+// item whose add answer was lost WebKissPublishRecovery.cpp); the numeric ids (WebKissNumberIds.cpp). The
+// controller is the network controller with the item look-up publishing needs (WebKissController.h).
+//
+// Nothing here shows a window: a failure that ends an operation is raised as CXException, which the
+// calling worker hands to the UI thread.
 
 #include "app/core/WebKiss.h"
 
@@ -21,7 +25,6 @@
 
 class CDescPictureUploader;
 class CWebKissController;
-class CTickCounter;
 class CUserDB;
 class ILoginedUser;
 struct ZopItem;
@@ -65,6 +68,7 @@ public:
     bool GetInventoryItems(QString& code) override;
     int64_t GetRootCategoryId(IGoodsStoreLookups* store, int64_t categoryId) override;
 
+    // The network controller, for the operations the data service hands over unchanged.
     CWebKissController& Controller() { return *m_controller; }
 
 private:
