@@ -1,13 +1,15 @@
 #include "app/shell/LoginState.h"
 
-#include "Network/widgets/TwiceVerifyWnd.h"
+#include "app/shell/TwiceVerifyWindow.h"
+
+#include <QDialog>
 
 #include <memory>
 
 namespace {
 
-std::unique_ptr<CTwiceVerifyWnd>& HiddenTwiceVerifyHolder() {
-    static std::unique_ptr<CTwiceVerifyWnd> window;
+std::unique_ptr<ITwiceVerifyWindow>& HiddenTwiceVerifyHolder() {
+    static std::unique_ptr<ITwiceVerifyWindow> window;
     return window;
 }
 
@@ -18,11 +20,12 @@ SLoginState& GetLoginState() {
     return state;
 }
 
-CTwiceVerifyWnd* GetHiddenTwiceVerifyWnd() {
-    std::unique_ptr<CTwiceVerifyWnd>& window = HiddenTwiceVerifyHolder();
+ITwiceVerifyWindow* GetHiddenTwiceVerifyWnd() {
+    std::unique_ptr<ITwiceVerifyWindow>& window = HiddenTwiceVerifyHolder();
     if (!window) {
-        window = std::make_unique<CTwiceVerifyWnd>();
-        window->hide();
+        window = CreateTwiceVerifyWindow();
+        if (window)
+            window->Dialog()->hide();
     }
     return window.get();
 }

@@ -12,7 +12,7 @@
 
 #include <atomic>
 
-class CTwiceVerifyWnd;
+class ITwiceVerifyWindow;
 
 struct SLoginState {
     // The credentials of the last OK: the member name and the login password hash (a credential, never
@@ -29,5 +29,6 @@ SLoginState& GetLoginState();
 
 // The hidden second-verification window, made on first use: its embedded browser costs start-up time
 // that only a protected account's login needs. ReleaseHiddenTwiceVerifyWnd destroys it at exit.
-CTwiceVerifyWnd* GetHiddenTwiceVerifyWnd();
+// Null when the window's module cannot be loaded.
+ITwiceVerifyWindow* GetHiddenTwiceVerifyWnd();
 void ReleaseHiddenTwiceVerifyWnd();

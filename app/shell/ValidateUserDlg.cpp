@@ -1,10 +1,10 @@
 #include "app/shell/ValidateUserDlg.h"
 
-#include "Network/widgets/TwiceVerifyWnd.h"
 #include "app/core/WebKiss.h"
 #include "app/shell/LoginChecks.h"
 #include "app/shell/LoginState.h"
 #include "app/shell/ProductServerLogin.h"
+#include "app/shell/TwiceVerifyWindow.h"
 #include "app/widgets/SimpleEdit.h"
 #include "app/widgets/ZVQCComboBox.h"
 #include "common/AppPathes.h"
@@ -533,10 +533,16 @@ bool CValidateUserDlg::HandleValidationResult(int32_t result, const QString& mes
 }
 
 void CValidateUserDlg::StartTwiceVerify() {
-    CTwiceVerifyWnd* hidden = GetHiddenTwiceVerifyWnd();
-    // One connection per dialog; it goes with the dialog.
-    disconnect(hidden, &CTwiceVerifyWnd::fileSendEvent, this, nullptr);
-    connect(hidden, &CTwiceVerifyWnd::fileSendEvent, this, &CValidateUserDlg::OnTwiceVerifyEvent);
+    ITwiceVerifyWindow* hidden = GetHiddenTwiceVerifyWnd();
+    if (!hidden) {
+        SetStatus(GetMainLanguage()->Strings.TwiceVerifyRemoteValidationFail);
+        return;
+    }
+    // One connection per dialog; it goes with the dialog. The window's type lives in its module, so the
+    // signal is connected by its signature.
+    disconnect(hidden->Dialog(), nullptr, this, nullptr);
+    connect(hidden->Dialog(), SIGNAL(fileSendEvent(int, bool, int, QString)), this,
+            SLOT(OnTwiceVerifyEvent(int, bool, int, QString)));
     m_waitingForHidden = true;
     hidden->SetRequest(GetMemberName(), GetLoginState().ProductServerPasswordHash, 1);
     hidden->Start();
@@ -546,7 +552,7 @@ void CValidateUserDlg::StartTwiceVerify() {
 void CValidateUserDlg::OnTwiceVerifyEvent(int code, bool success, int stage, const QString& token) {
     const auto catalogue = GetMainLanguage();
     const SStringTexts& texts = catalogue->Strings;
-    if (code == CTwiceVerifyWnd::kCodeStarted) {
+    if (code == ITwiceVerifyWindow::kCodeStarted) {
         SetStatus(texts.TwiceVerifyRemoteValidating);
         return;
     }
@@ -559,7 +565,7 @@ void CValidateUserDlg::OnTwiceVerifyEvent(int code, bool success, int stage, con
             }
             return;
         }
-        if (code == CTwiceVerifyWnd::kCodeTimedOut)
+        if (code == ITwiceVerifyWindow::kCodeTimedOut)
             SetStatus(texts.TwiceVerifyDigestValidationTimeout);
         else
             SetStatus(m_waitingForHidden ? texts.TwiceVerifyRemoteValidating : texts.TwiceVerifyDigestValidationFail);
@@ -570,7 +576,7 @@ void CValidateUserDlg::OnTwiceVerifyEvent(int code, bool success, int stage, con
     if (stage == 1) {
         if (success)
             SetStatus(texts.TwiceVerifyRemoteValidationSuccess);
-        else if (code == CTwiceVerifyWnd::kCodeTimedOut)
+        else if (code == ITwiceVerifyWindow::kCodeTimedOut)
             SetStatus(texts.TwiceVerifyRemoteValidationTimeout);
         else
             SetStatus(texts.TwiceVerifyRemoteValidating);
@@ -582,11 +588,13 @@ void CValidateUserDlg::ShowTwiceVerifyWindow() {
         return;
     SetStatus(QString());
     m_waitingForHidden = false;
-    CTwiceVerifyWnd visible(this);
-    visible.SetRequest(GetMemberName(), GetLoginState().ProductServerPasswordHash, 2);
-    if (visible.DoModalResult() == CTwiceVerifyWnd::kModalSuccess) {
-        FinishTwiceVerify(visible.GetToken());
-        return;
+    const std::unique_ptr<ITwiceVerifyWindow> visible = CreateTwiceVerifyWindow(this);
+    if (visible) {
+        visible->SetRequest(GetMemberName(), GetLoginState().ProductServerPasswordHash, 2);
+        if (visible->DoModalResult() == ITwiceVerifyWindow::kModalSuccess) {
+            FinishTwiceVerify(visible->GetToken());
+            return;
+        }
     }
     if (m_revalidation)
         reject();

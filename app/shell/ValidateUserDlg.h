@@ -24,7 +24,6 @@
 #include <optional>
 
 class CPPToolTip;
-class CTwiceVerifyWnd;
 class CZVQCComboBox;
 class QCheckBox;
 class QLabel;
@@ -85,6 +84,11 @@ public slots:
     // Loads a new check-code picture and shows the check-code controls.
     void ShowCheckCode();
 
+private slots:
+    // A change of the hidden verification window's state: its code, success, the stage (0 the automatic
+    // certificate step, 1 the member's own) and the token.
+    void OnTwiceVerifyEvent(int code, bool success, int stage, const QString& token);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,7 +107,6 @@ private:
     bool HandleValidationResult(int32_t result, const QString& message);
     bool LogInLocallyAfterServer();
     void StartTwiceVerify();
-    void OnTwiceVerifyEvent(int code, bool success, int stage, const QString& token);
     void ShowTwiceVerifyWindow();
     void FinishTwiceVerify(const QString& token);
     // Takes the member's lock, stores LastLoginUser and ends the dialog with OK; stays when the lock is

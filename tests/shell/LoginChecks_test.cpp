@@ -16,8 +16,12 @@ TEST(LoginChecks, OnlyElevenDecimalDigitsCountAsAPhoneNumber) {
         bool phone;
     };
     const SCase cases[] = {
-        {u"13800138000", true},   {u"1380013800", false},  {u"138001380001", false},
-        {u"1380013800a", false},  {u"138 0013800", false}, {u"１３８００１３８０００", false},  // full-width digits
+        {u"13800138000", true},
+        {u"1380013800", false},
+        {u"138001380001", false},
+        {u"1380013800a", false},
+        {u"138 0013800", false},
+        {u"１３８００１３８０００", false},  // full-width digits
         {u"", false},
     };
     for (const SCase& c : cases)
