@@ -5,6 +5,7 @@
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
 #include "common/PasswordHash.h"
+#include "support/widgets/WebEngineAsanOptions.h"  // the second verification loads the browser
 #include "tests/shell/LoginFixture.h"
 
 #include <QCheckBox>

@@ -20,6 +20,7 @@
 #include "common/PasswordHash.h"
 #include "support/SandboxProcess.h"
 #include "support/widgets/RecordingUiServices.h"
+#include "support/widgets/WebEngineAsanOptions.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
