@@ -2,32 +2,47 @@
 // for a person to look at (clipped or overlapping texts, boxes instead of Chinese glyphs). The checks here
 // only make sure each picture was drawn at a readable size and saved.
 
+#include "app/core/UserCenter.h"
+#include "app/shell/LoginState.h"
+#include "app/shell/ValidateUserDlg.h"
 #include "app/widgets/PreviewPicDlg.h"
 #include "app/widgets/ProcessDlg.h"
 #include "app/widgets/XStatusBar.h"
 #include "app/widgets/ZVMessageDlg.h"
-#include "Network/widgets/TwiceVerifyWnd.h"
-#include "common/PasswordHash.h"
-#include "common/NetworkCfg.h"
+#include "app/widgets/ZVQCComboBox.h"
+#include "common/AppPathes.h"
 #include "common/ExceptionReport.h"
-#include "common/XException.h"
+#include "common/MainLanguage.h"
+#include "common/MainThreadCall.h"
+#include "common/NetworkCfg.h"
+#include "common/PasswordHash.h"
 #include "common/widgets/HtmlView.h"
 #include "common/widgets/UiServices.h"
-#include "support/widgets/WebEngineAsanOptions.h"
+#include "common/XException.h"
+#include "Network/widgets/TwiceVerifyWnd.h"
 #include "support/SandboxProcess.h"
 #include "support/TestRoot.h"
+#include "support/widgets/WebEngineAsanOptions.h"
+#include "tests/shell/FakeWebKiss.h"
 
-#include <QWebEnginePage>
-#include <QDeadlineTimer>
 #include <QApplication>
+#include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QToolTip>
+#include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +283,119 @@ TEST_F(Screens, TwiceVerifyWindowRetry) {
     const QPixmap picture = wnd.grab();
     EXPECT_TRUE(picture.save(ScreensFolder() + QStringLiteral("twice-verify-window-retry.png")));
     wnd.hide();
+}
+
+// The login dialog over a user centre of the test's data root and a data service of the test's own.
+class LoginScreens : public Screens {
+protected:
+    void SetUp() override {
+        Screens::SetUp();
+        CMainThreadCallWnd::instance().Create();
+        CAppPathes::instance().MakeSureAppFolders();
+        QFile::remove(CAppPathes::instance().CommonDbFile);
+        center = std::make_unique<CUserCenter>();
+        InstallUserCenter(center.get());
+        InstallWebKiss(&webKiss);
+    }
+    void TearDown() override {
+        InstallWebKiss(nullptr);
+        InstallUserCenter(nullptr);
+        center.reset();
+    }
+
+    std::unique_ptr<CValidateUserDlg> OpenLogin(const QString& nick = QString()) {
+        auto dialog = std::make_unique<CValidateUserDlg>();
+        dialog->SetMemberName(nick);
+        dialog->Prepare();
+        dialog->show();
+        QApplication::processEvents();
+        return dialog;
+    }
+
+    // A check-code picture as the login service draws one: four characters on a speckled ground.
+    static QByteArray CheckCodePicture() {
+        QImage picture(96, 32, QImage::Format_RGB32);
+        picture.fill(QColor(236, 242, 250));
+        QPainter painter(&picture);
+        QRandomGenerator random(7);
+        for (int dot = 0; dot < 160; ++dot)
+            picture.setPixelColor(random.bounded(96), random.bounded(32), QColor(120, 140, 190));
+        painter.setPen(QColor(30, 60, 150));
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 16, QFont::Bold));
+        painter.drawText(QRect(0, 0, 96, 32), Qt::AlignCenter, QStringLiteral("7K3Q"));
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    test::CFakeWebKiss webKiss;
+    std::unique_ptr<CUserCenter> center;
+};
+
+// Draws the dialog with the balloon the desktop shows over it, as one picture.
+void RenderWithBalloon(QWidget& dialog, const QString& name) {
+    QApplication::processEvents();
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = widget;
+    }
+    ASSERT_NE(tip, nullptr) << name.toStdString();
+    const QRect dialogRect(dialog.mapToGlobal(QPoint(0, 0)), dialog.size());
+    const QRect tipRect(tip->mapToGlobal(QPoint(0, 0)), tip->size());
+    const QRect whole = dialogRect.united(tipRect);
+    QPixmap picture(whole.size());
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawPixmap(dialogRect.topLeft() - whole.topLeft(), dialog.grab());
+    painter.drawPixmap(tipRect.topLeft() - whole.topLeft(), tip->grab());
+    painter.end();
+    EXPECT_TRUE(picture.save(ScreensFolder() + name + QStringLiteral(".png"))) << name.toStdString();
+    QToolTip::hideText();
+}
+
+TEST_F(LoginScreens, LoginDialogEmpty) {
+    auto dialog = OpenLogin();
+    EXPECT_TRUE(dialog->GetNameBox()->currentText().isEmpty());
+    EXPECT_FALSE(dialog->IsCheckCodeShown());
+    Render(*dialog, QStringLiteral("login-dialog"));
+}
+
+TEST_F(LoginScreens, LoginDialogWithARememberedMember) {
+    center->SaveUserPassword(QStringLiteral("demoseller"), QStringLiteral("demo1234"), false);
+    center->SaveUserPassword(QStringLiteral("卖家小张"), QStringLiteral("xiaozhang88"), true);
+    auto dialog = OpenLogin(QStringLiteral("卖家小张"));
+    EXPECT_FALSE(dialog->GetPasswordEdit()->text().isEmpty());
+    Render(*dialog, QStringLiteral("login-dialog-remembered"));
+}
+
+TEST_F(LoginScreens, LoginDialogWithACheckCodeAndABalloon) {
+    webKiss.checkCodeNeeded = true;
+    webKiss.checkCodePicture = CheckCodePicture();
+    webKiss.validateResult = 4;
+    auto dialog = OpenLogin();
+    dialog->GetNameBox()->setEditText(QStringLiteral("codeseller"));
+    dialog->GetPasswordEdit()->setText(QStringLiteral("code1234"));
+    dialog->CheckCodeCheck();
+    ASSERT_TRUE(dialog->IsCheckCodeShown());
+    dialog->GetCheckCodeEdit()->setText(QStringLiteral("7k3o"));
+    dialog->adjustSize();
+    QApplication::processEvents();
+    dialog->OnOK();
+    RenderWithBalloon(*dialog, QStringLiteral("login-dialog-check-code"));
+}
+
+// The status line of the second verification under the buttons' row.
+TEST_F(LoginScreens, LoginDialogDuringTheSecondVerification) {
+    auto dialog = OpenLogin();
+    dialog->GetNameBox()->setEditText(QStringLiteral("protectedseller"));
+    dialog->GetPasswordEdit()->setText(QStringLiteral("safe1234"));
+    dialog->GetStatusLine()->setText(GetMainLanguage()->Strings.TwiceVerifyDigestValidationTimeout);
+    dialog->GetStatusLine()->show();
+    Render(*dialog, QStringLiteral("login-dialog-verification"));
 }
 
 }  // namespace

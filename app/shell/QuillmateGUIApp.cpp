@@ -1,0 +1,122 @@
+#include "app/shell/QuillmateGUIApp.h"
+
+#include "Network/SimpleHttpSvrForAutoLogin.h"
+#include "app/core/UserCenter.h"
+#include "app/core/WebKiss.h"
+#include "app/shell/AppCore.h"
+#include "app/shell/LoginState.h"
+#include "app/shell/ProductServerLogin.h"
+#include "app/shell/SessionValidation.h"
+#include "app/shell/StartupMainWindow.h"
+#include "app/widgets/ZVMessageDlg.h"
+#include "common/AppPathes.h"
+#include "common/CommonConfiguration.h"
+#include "common/ExceptionReport.h"
+#include "common/LanguageList.h"
+#include "common/MainLanguage.h"
+#include "common/PumpStep.h"
+#include "common/Startup.h"
+#include "common/widgets/UiServices.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <stdexcept>
+
+namespace {
+
+// The language of the catalogues' built-in texts: Chinese (PRC).
+constexpr int32_t kBuiltInTextsLanguage = 2052;
+
+}  // namespace
+
+QString QtTranslationLocale(int32_t langId) {
+    switch (langId) {
+    case 2052:  // Chinese (PRC)
+    case 4100:  // Chinese (Singapore)
+        return QStringLiteral("zh_CN");
+    case 1028:  // Chinese (Taiwan)
+    case 3076:  // Chinese (Hong Kong)
+    case 5124:  // Chinese (Macao)
+        return QStringLiteral("zh_TW");
+    default:
+        return QString();
+    }
+}
+
+CQuillmateGUIApp::CQuillmateGUIApp() = default;
+
+CQuillmateGUIApp::~CQuillmateGUIApp() {
+    m_mainWindow.reset();
+    if (m_qtTranslator)
+        QCoreApplication::removeTranslator(m_qtTranslator.get());
+}
+
+void CQuillmateGUIApp::InstallExceptionReport() {
+    // A report is long (code, texts, source position): the product message dialog shows it whole and lets
+    // the member copy it.
+    CPumpStep::SetExceptionReporter(
+        [](const CXException& exception) { CZVMessageDlg::Show(FormatExceptionReport(exception)); });
+}
+
+void CQuillmateGUIApp::InstallQtTranslator() {
+    // Qt's own texts (standard buttons, edit menus) follow the language the program's texts are in: the
+    // chosen pack's, or Simplified Chinese for the built-in texts.
+    const int32_t packLanguage = GetMainLanguage()->LangInfo.LangId;
+    const QString locale = QtTranslationLocale(packLanguage != 0 ? packLanguage : kBuiltInTextsLanguage);
+    if (locale.isEmpty())
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    QCoreApplication::installTranslator(translator.get());
+    m_qtTranslator = std::move(translator);
+}
+
+bool CQuillmateGUIApp::InitInstance() {
+    InstallExceptionReport();
+    CAppPathes::instance().MakeSureAppFolders();
+    CreateAppCore();
+    InstallSessionValidation();
+    // The language pack, and the region table built from its catalogue.
+    ChooseStartupLanguage();
+    InstallQtTranslator();
+
+    // The hidden second-verification window is made when a login first needs it (LoginState.h).
+    if (!ShowLoginDialog(GetCommonConfigHolder().Get()->Login.LastLoginUser, false))
+        return false;
+
+    ILoginedUser* user = nullptr;
+    try {
+        user = GetUserCenter()->GetLoginedUser();
+        if (!user)
+            throw std::runtime_error("no member logged in");
+        user->OpenUserData();
+        GetWebKiss()->RegisterZopNotifyHandler();
+    } catch (...) {
+        // The exception's own text is not shown: it may name files and statements of the member's store.
+        const auto catalogue = GetMainLanguage();
+        ShowMessageBox(nullptr, catalogue->Messages.DBFormatError, catalogue->Strings.TxtDescr_MainPage_MainAppName,
+                       EMsgButtons::Ok, EMsgIcon::Error);
+        return false;
+    }
+
+    // Pages opened logged in need it; a server that does not start only costs that.
+    StartAutoLoginHttpServer();
+
+    m_mainWindow = std::make_unique<CStartupMainWindow>(user->GetNick());
+    m_mainWindow->showMaximized();
+    return true;
+}
+
+int CQuillmateGUIApp::ExitInstance(int loopResult) {
+    m_mainWindow.reset();
+    CProductServerLogin::instance().Stop();
+    ReleaseAutoLoginServerRef();
+    UninstallSessionValidation();
+    DestroyAppCore();
+    SaveFoundationAtExit();
+    ReleaseHiddenTwiceVerifyWnd();
+    return loopResult;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The application object of QuillmateGUI: the start-up sequence up to the logged-in member's window, the
+// report of an exception that escapes an event handler, and the shutdown sequence.
+//
+// Start-up: the application folders, the application core (data service and user centre), the language
+// and the region table, the login dialog (cancelling it ends the
+// program), the member's data with the marketplace notifications (a failure shows DBFormatError and ends
+// the program), the local auto-login server, then the member's window (CStartupMainWindow). Work the
+// login does not need waits until after it. Shutdown: the member's window, the background login, the
+// application core, common.ini and the active catalogues written back, the hidden verification window.
+//
+// The caller owns the Qt application object and runs its event loop between InitInstance and
+// ExitInstance. UI thread only.
+
+#include <QString>
+
+#include <memory>
+
+class CStartupMainWindow;
+class QTranslator;
+
+class CQuillmateGUIApp {
+public:
+    CQuillmateGUIApp();
+    ~CQuillmateGUIApp();
+    CQuillmateGUIApp(const CQuillmateGUIApp&) = delete;
+    CQuillmateGUIApp& operator=(const CQuillmateGUIApp&) = delete;
+
+    // The start-up sequence; true to run the event loop, false to end the program (ExitInstance still runs).
+    bool InitInstance();
+    // The shutdown sequence; returns the program's exit code, `loopResult` when the event loop ran.
+    int ExitInstance(int loopResult = 0);
+
+    // The member's window; null before the login and after exit.
+    CStartupMainWindow* GetMainWindow() const { return m_mainWindow.get(); }
+
+    // Shows an exception that escaped a handler in the product message dialog (the pump step's report).
+    static void InstallExceptionReport();
+
+private:
+    void InstallQtTranslator();
+
+    std::unique_ptr<QTranslator> m_qtTranslator;
+    std::unique_ptr<CStartupMainWindow> m_mainWindow;
+};
+
+// The Qt translation of the standard dialog buttons for a Windows language identifier ("zh_CN" for
+// 2052); empty for a language whose buttons stay in English.
+QString QtTranslationLocale(int32_t langId);

@@ -1,0 +1,109 @@
+#pragma once
+// The login dialog over the real user centre (Common.db and member folders in the test process's data
+// root), a scriptable data service and the recording UI services, with the UI thread's call window that
+// the dialog's workers need. Every test starts with no member logged in and no login in the process.
+
+#include "app/core/UserCenter.h"
+#include "app/shell/LoginState.h"
+#include "app/shell/ProductServerLogin.h"
+#include "app/shell/ValidateUserDlg.h"
+#include "app/widgets/ZVQCComboBox.h"
+#include "common/AppPathes.h"
+#include "common/MainThreadCall.h"
+#include "common/NetworkCfg.h"
+#include "support/TestRoot.h"
+#include "support/widgets/RecordingUiServices.h"
+#include "tests/shell/FakeWebKiss.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace test {
+
+class LoginTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CMainThreadCallWnd::instance().Create();
+        CAppPathes::instance().MakeSureAppFolders();
+        // Nothing of the tests may leave the computer: the verification page is one nobody serves.
+        auto* cfg = new CNetworkCfg(*CAutoLoadConfigIni<CNetworkCfg>::instance().Get());
+        cfg->LoginServer.TwiceVerificationUrl = QStringLiteral("http://127.0.0.1:1/member/safe/client_validate.htm");
+        CAutoLoadConfigIni<CNetworkCfg>::instance().Reset(cfg);
+        center = std::make_unique<CUserCenter>();
+        InstallUserCenter(center.get());
+        InstallWebKiss(&webKiss);
+        ResetLoginState();
+    }
+    void TearDown() override {
+        CProductServerLogin::instance().Stop();
+        ResetLoginState();
+        InstallWebKiss(nullptr);
+        InstallUserCenter(nullptr);
+        center.reset();
+    }
+
+    static void ResetLoginState() {
+        SLoginState& state = GetLoginState();
+        state.MemberLock.Release();
+        state.LoggedInBefore = false;
+        state.ReloginRequested = false;
+        state.TwiceVerifyPending = false;
+        state.ProductServerNick.clear();
+        state.ProductServerPasswordHash.clear();
+    }
+
+    // A prepared dialog on screen, offering the name.
+    std::unique_ptr<CValidateUserDlg> Open(const QString& nick = QString(), bool revalidation = false) {
+        auto dialog = std::make_unique<CValidateUserDlg>();
+        dialog->SetMemberName(nick);
+        dialog->SetRevalidation(revalidation);
+        dialog->Prepare();
+        dialog->show();
+        QApplication::processEvents();
+        return dialog;
+    }
+
+    // Types the member name and the password as the member would (the password counts as edited).
+    static void Fill(CValidateUserDlg& dialog, const QString& nick, const QString& password) {
+        dialog.GetNameBox()->setEditText(nick);
+        dialog.GetPasswordEdit()->setText(password);
+    }
+
+    // The texts of the balloons shown at a control, oldest first.
+    QStringList BalloonsAt(const QWidget* control) const {
+        QStringList texts;
+        for (const SBalloonTip& tip : ui.balloons) {
+            if (tip.control == control)
+                texts.append(tip.text);
+        }
+        return texts;
+    }
+
+    // A small PNG picture as the check-code service would send it.
+    static QByteArray CheckCodePng(int width = 80, int height = 24) {
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(Qt::yellow);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    CFakeWebKiss webKiss;
+    CRecordingUiServices ui;
+    CScopedUiServices scopedUi{&ui};
+    std::unique_ptr<CUserCenter> center;
+};
+
+}  // namespace test

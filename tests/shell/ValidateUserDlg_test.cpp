@@ -1,0 +1,352 @@
+#include "app/shell/ValidateUserDlg.h"
+
+#include "app/shell/LoginChecks.h"
+#include "common/CommonConfiguration.h"
+#include "common/GuiConfig.h"
+#include "common/MainLanguage.h"
+#include "common/PasswordHash.h"
+#include "support/widgets/WebEngineAsanOptions.h"  // the second verification loads the browser
+#include "tests/shell/LoginFixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+using test::LoginTest;
+
+const QString kLoginNick = QStringLiteral("zhangsan88");
+const QString kLoginPassword = QStringLiteral("Zv-pass-7731");
+
+// The control a balloon of the table is expected at.
+QWidget* ControlAt(const CValidateUserDlg& dialog, EBalloonAt at) {
+    switch (at) {
+    case EBalloonAt::MemberName:
+        return dialog.GetNameBox();
+    case EBalloonAt::Password:
+        return dialog.GetPasswordEdit();
+    case EBalloonAt::CheckCode:
+        return dialog.GetCheckCodeEdit();
+    case EBalloonAt::OkButton:
+        return dialog.GetOkButton();
+    }
+    return nullptr;
+}
+
+TEST_F(LoginTest, EveryFailedServerResultShowsItsTextAtItsControlAndKeepsTheDialogOpen) {
+    const auto catalogue = GetMainLanguage();
+    const SMessageTexts& texts = catalogue->Messages;
+    struct SCase {
+        int32_t result;
+        QString serviceMessage;
+        QString expected;
+        EBalloonAt at;
+    };
+    const SCase cases[] = {
+        {2, {}, texts.WrongUserNick, EBalloonAt::MemberName},
+        {3, {}, texts.WrongRemotePassword, EBalloonAt::Password},
+        {4, {}, texts.WrongCheckCode, EBalloonAt::CheckCode},
+        {5, {}, texts.NeedCheckCode, EBalloonAt::CheckCode},
+        {6, {}, texts.WrongStatusCode, EBalloonAt::OkButton},
+        {14, {}, texts.NeedChkFailedStatusCode, EBalloonAt::OkButton},
+        {16, {}, texts.LoginTimeOut, EBalloonAt::OkButton},
+        {17, {}, texts.LoginLinkInvalid, EBalloonAt::OkButton},
+        {18, QStringLiteral("该会员名已被冻结，请联系赞维客服"), QStringLiteral("该会员名已被冻结，请联系赞维客服"),
+         EBalloonAt::OkButton},
+        {19, {}, texts.AccountNotSafe, EBalloonAt::OkButton},
+        {20, {}, texts.LoginChildInvalid, EBalloonAt::OkButton},
+        {1, QStringLiteral("登录服务维护中"), QStringLiteral("登录服务维护中"), EBalloonAt::OkButton},
+        {1, {}, texts.UnknownRemoteFailure, EBalloonAt::OkButton},
+        {42, {}, texts.UnknownRemoteFailure, EBalloonAt::OkButton},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "result " << c.result);
+        ui.balloons.clear();
+        webKiss.validateResult = c.result;
+        webKiss.validateMessage = c.serviceMessage;
+        auto dialog = Open();
+        Fill(*dialog, kLoginNick, kLoginPassword);
+        dialog->OnOK();
+
+        // Unknown on this computer: the member was asked before the service was.
+        ASSERT_FALSE(ui.messageBoxes.isEmpty());
+        EXPECT_EQ(ui.messageBoxes.back().text, texts.UserNickNotSaved);
+        EXPECT_EQ(BalloonsAt(ControlAt(*dialog, c.at)), QStringList{c.expected});
+        EXPECT_EQ(ui.balloons.size(), 1);
+        EXPECT_EQ(dialog->result(), 0);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(center->GetLoginedUser(), nullptr);
+        EXPECT_TRUE(GetLoginState().MemberLock.HeldNick().isEmpty());
+        EXPECT_EQ(dialog->IsCheckCodeShown(), c.result == 5);
+        EXPECT_FALSE(GetLoginState().TwiceVerifyPending);
+    }
+}
+
+TEST_F(LoginTest, AMemberTheServiceAcceptsIsLoggedInWithTheUserInfoAndRememberedAsLastLogin) {
+    auto dialog = Open();
+    Fill(*dialog, QStringLiteral("  ZhangSan88 "), kLoginPassword);
+    dialog->GetRememberCheck()->setChecked(true);
+    dialog->OnOK();
+
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    ASSERT_EQ(webKiss.ValidateCalls().size(), 1u);
+    const test::SValidateCall call = webKiss.ValidateCalls().front();
+    EXPECT_EQ(call.nick, kLoginNick);  // trimmed and in lower case
+    EXPECT_EQ(call.password, kLoginPassword);
+    EXPECT_FALSE(call.passwordIsHash);
+    EXPECT_TRUE(call.checkCode.isEmpty());
+    EXPECT_EQ(dialog->GetNameBox()->currentText(), kLoginNick);
+
+    ILoginedUser* user = center->GetLoginedUser();
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->GetNick(), kLoginNick);
+    EXPECT_EQ(user->GetUserInfo().UserId, QStringLiteral("8800123"));
+    EXPECT_EQ(user->GetUserInfo().PicCount, 7);
+    EXPECT_EQ(user->GetPasswordHash(), MakeLoginPasswordHash(kLoginPassword));
+    EXPECT_TRUE(center->IsPasswordRemembered(kLoginNick));
+    EXPECT_EQ(GetCommonConfigHolder().Get()->Login.LastLoginUser, kLoginNick);
+    EXPECT_EQ(GetLoginState().MemberLock.HeldNick(), kLoginNick);
+    EXPECT_TRUE(GetLoginState().LoggedInBefore);
+    EXPECT_EQ(GetLoginState().ProductServerPasswordHash, MakeLoginPasswordHash(kLoginPassword));
+    EXPECT_EQ(webKiss.productServerLogouts, 1);
+
+    // Neither the password nor its hash was ever shown.
+    for (const SBalloonTip& tip : ui.balloons) {
+        EXPECT_FALSE(tip.text.contains(kLoginPassword));
+        EXPECT_FALSE(tip.text.contains(MakeLoginPasswordHash(kLoginPassword)));
+    }
+    for (const SMessageBox& box : ui.messageBoxes) {
+        EXPECT_FALSE(box.text.contains(kLoginPassword));
+        EXPECT_FALSE(box.text.contains(MakeLoginPasswordHash(kLoginPassword)));
+    }
+}
+
+TEST_F(LoginTest, DecliningTheServerLoginAsksNothingOfTheService) {
+    ui.messageBoxAnswers.push_back(EMsgAnswer::No);
+    auto dialog = Open();
+    Fill(*dialog, kLoginNick, kLoginPassword);
+    dialog->OnOK();
+    EXPECT_TRUE(webKiss.ValidateCalls().empty());
+    EXPECT_EQ(dialog->result(), 0);
+    EXPECT_EQ(center->GetLoginedUser(), nullptr);
+}
+
+TEST_F(LoginTest, PhoneNumbersAndMailAddressesAreRefusedAsMemberNames) {
+    const auto catalogue = GetMainLanguage();
+    struct SCase {
+        QString name;
+        QString balloon;  // empty: the name passes
+    };
+    const SCase cases[] = {
+        {QStringLiteral("13800138000"), catalogue->Tooltips.UserNickPhone},
+        {QStringLiteral(" 13800138000 "), catalogue->Tooltips.UserNickPhone},
+        {QStringLiteral("1380013800"), {}},    // ten digits
+        {QStringLiteral("138001380001"), {}},  // twelve
+        {QStringLiteral("seller@shop.example"), catalogue->Tooltips.UserNickEmail},
+        {QStringLiteral("Zhang.San+vip@mail-1.shop.example"), catalogue->Tooltips.UserNickEmail},
+        {QStringLiteral("seller@localhost"), {}},
+        {QStringLiteral("seller@@shop.example"), {}},
+    };
+    ui.messageBoxAnswers.assign(std::size(cases), EMsgAnswer::No);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ui.balloons.clear();
+        auto dialog = Open();
+        Fill(*dialog, c.name, kLoginPassword);
+        dialog->OnOK();
+        if (c.balloon.isEmpty())
+            EXPECT_TRUE(BalloonsAt(dialog->GetNameBox()).isEmpty());
+        else
+            EXPECT_EQ(BalloonsAt(dialog->GetNameBox()), QStringList{c.balloon});
+        EXPECT_EQ(dialog->result(), 0);
+    }
+    EXPECT_TRUE(webKiss.ValidateCalls().empty());
+}
+
+TEST_F(LoginTest, APasswordLongerThanTheMarketplaceAcceptsIsRefusedNeverCut) {
+    const QString tooLong = QStringLiteral("Abcdefghij-0123456789+xyz");  // 25 characters
+    ASSERT_EQ(tooLong.size(), 25);
+    auto dialog = Open();
+    Fill(*dialog, kLoginNick, tooLong);
+    dialog->OnOK();
+    const QStringList shown = BalloonsAt(dialog->GetPasswordEdit());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.front().contains(QString::number(kMaxPasswordLength)));
+    EXPECT_TRUE(webKiss.ValidateCalls().empty());
+    EXPECT_TRUE(ui.messageBoxes.isEmpty());
+    EXPECT_EQ(dialog->result(), 0);
+    EXPECT_EQ(dialog->GetPasswordEdit()->text(), tooLong);
+
+    // Twenty characters are what the marketplace takes: sent whole.
+    const QString longest = tooLong.left(kMaxPasswordLength);
+    dialog->GetPasswordEdit()->setText(longest);
+    dialog->OnOK();
+    ASSERT_EQ(webKiss.ValidateCalls().size(), 1u);
+    EXPECT_EQ(webKiss.ValidateCalls().front().password, longest);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(LoginTest, EmptyFieldsGetTheFocusAndTheirTip) {
+    const auto catalogue = GetMainLanguage();
+    auto dialog = Open();
+    dialog->OnOK();
+    EXPECT_EQ(BalloonsAt(dialog->GetNameBox()), QStringList{catalogue->Tooltips.UserNickEdit});
+    dialog->GetNameBox()->setEditText(kLoginNick);
+    dialog->OnOK();
+    EXPECT_EQ(BalloonsAt(dialog->GetPasswordEdit()), QStringList{catalogue->Tooltips.PasswordEdit});
+    EXPECT_TRUE(webKiss.ValidateCalls().empty());
+}
+
+TEST_F(LoginTest, ARememberedMemberLogsInWithTheStoredHashWithoutRetyping) {
+    center->SaveUserPassword(kLoginNick, kLoginPassword, true);
+    auto dialog = Open(kLoginNick);
+
+    EXPECT_EQ(dialog->GetPasswordEdit()->text(), GetGuiConfig()->ValidateUserDlg.FakePassword);
+    EXPECT_TRUE(dialog->GetRememberCheck()->isChecked());
+    EXPECT_FALSE(dialog->IsPasswordEdited());
+    EXPECT_EQ(dialog->GetLoginMode(), CValidateUserDlg::kLocalLogin);
+    EXPECT_EQ(dialog->GetNameBox()->count(), 1);
+
+    dialog->OnOK();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(webKiss.ValidateCalls().empty());  // a local login
+    ILoginedUser* user = center->GetLoginedUser();
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->GetPasswordHash(), MakeLoginPasswordHash(kLoginPassword));
+    EXPECT_EQ(GetLoginState().ProductServerPasswordHash, MakeLoginPasswordHash(kLoginPassword));
+    EXPECT_TRUE(center->IsPasswordRemembered(kLoginNick));
+}
+
+TEST_F(LoginTest, ARememberedMemberAskedForACheckCodeSendsTheStoredHash) {
+    center->SaveUserPassword(kLoginNick, kLoginPassword, true);
+    webKiss.checkCodeNeeded = true;
+    webKiss.checkCodePicture = CheckCodePng();
+    auto dialog = Open(kLoginNick);
+    ASSERT_TRUE(dialog->IsCheckCodeShown());
+    EXPECT_EQ(dialog->GetLoginMode(), CValidateUserDlg::kServerLogin);
+    dialog->GetCheckCodeEdit()->setText(QStringLiteral("7K3Q"));
+    dialog->OnOK();
+
+    ASSERT_EQ(webKiss.ValidateCalls().size(), 1u);
+    const test::SValidateCall call = webKiss.ValidateCalls().front();
+    EXPECT_EQ(call.password, MakeLoginPasswordHash(kLoginPassword));
+    EXPECT_TRUE(call.passwordIsHash);
+    EXPECT_EQ(call.checkCode, QStringLiteral("7K3Q"));
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    ASSERT_NE(center->GetLoginedUser(), nullptr);
+    EXPECT_EQ(center->GetLoginedUser()->GetUserInfo().UserId, QStringLiteral("8800123"));
+}
+
+TEST_F(LoginTest, TypingANewPasswordForARememberedMemberLogsInWithItAndStoresIt) {
+    center->SaveUserPassword(kLoginNick, kLoginPassword, true);
+    auto dialog = Open(kLoginNick);
+    const QString fresh = QStringLiteral("Fresh-pass-42");
+    dialog->GetPasswordEdit()->setText(fresh);
+    EXPECT_TRUE(dialog->IsPasswordEdited());
+    dialog->OnOK();
+
+    // The typed password differs from the stored one: the member agreed to ask the service.
+    ASSERT_FALSE(ui.messageBoxes.isEmpty());
+    EXPECT_EQ(ui.messageBoxes.front().text, GetMainLanguage()->Messages.WrongLocalPassword);
+    ASSERT_EQ(webKiss.ValidateCalls().size(), 1u);
+    EXPECT_EQ(webKiss.ValidateCalls().front().password, fresh);
+    EXPECT_FALSE(webKiss.ValidateCalls().front().passwordIsHash);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    ASSERT_NE(center->GetLoginedUser(), nullptr);
+    EXPECT_EQ(center->GetLoginedUser()->GetPasswordHash(), MakeLoginPasswordHash(fresh));
+}
+
+TEST_F(LoginTest, ANameNotInTheListDropsTheRememberedPlaceholder) {
+    center->SaveUserPassword(kLoginNick, kLoginPassword, true);
+    auto dialog = Open(kLoginNick);
+    ASSERT_FALSE(dialog->GetPasswordEdit()->text().isEmpty());
+    dialog->GetNameBox()->setEditText(QStringLiteral("lisi2026"));
+    EXPECT_TRUE(dialog->GetPasswordEdit()->text().isEmpty());
+    EXPECT_FALSE(dialog->GetRememberCheck()->isChecked());
+    // Typed back exactly as the list has it: the member is selected again.
+    dialog->GetNameBox()->setEditText(kLoginNick);
+    EXPECT_EQ(dialog->GetPasswordEdit()->text(), GetGuiConfig()->ValidateUserDlg.FakePassword);
+}
+
+TEST_F(LoginTest, ACheckCodeIsShownWhenTheServiceAsksAndSentWithTheLogin) {
+    webKiss.checkCodeNeeded = true;
+    webKiss.checkCodePicture = CheckCodePng(90, 30);
+    auto dialog = Open();
+    Fill(*dialog, kLoginNick, kLoginPassword);
+    EXPECT_FALSE(dialog->IsCheckCodeShown());
+    dialog->CheckCodeCheck();
+    ASSERT_TRUE(dialog->IsCheckCodeShown());
+    EXPECT_EQ(dialog->GetLoginMode(), CValidateUserDlg::kServerLogin);
+    EXPECT_TRUE(dialog->GetCheckCodePicture()->isVisible());
+    EXPECT_EQ(dialog->GetCheckCodePicture()->pixmap().size(), QSize(90, 30));
+    EXPECT_EQ(webKiss.checkCodePictures, 1);
+
+    // Without the code: its field is asked for.
+    dialog->OnOK();
+    EXPECT_EQ(BalloonsAt(dialog->GetCheckCodeEdit()), QStringList{GetMainLanguage()->Tooltips.CheckCodeEdit});
+    EXPECT_TRUE(webKiss.ValidateCalls().empty());
+
+    // A wrong code: a new picture and the balloon at the code.
+    dialog->GetCheckCodeEdit()->setText(QStringLiteral("ab12"));
+    webKiss.validateResult = 4;
+    dialog->OnOK();
+    ASSERT_EQ(webKiss.ValidateCalls().size(), 1u);
+    EXPECT_EQ(webKiss.ValidateCalls().back().checkCode, QStringLiteral("ab12"));
+    EXPECT_EQ(webKiss.checkCodePictures, 2);
+    EXPECT_EQ(BalloonsAt(dialog->GetCheckCodeEdit()).back(), GetMainLanguage()->Messages.WrongCheckCode);
+    EXPECT_TRUE(ui.messageBoxes.isEmpty());  // mode 1 asks the service without a question
+
+    webKiss.validateResult = 0;
+    dialog->GetCheckCodeEdit()->setText(QStringLiteral("cd34"));
+    dialog->OnOK();
+    EXPECT_EQ(webKiss.ValidateCalls().back().checkCode, QStringLiteral("cd34"));
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(LoginTest, ACheckCodePictureThatCannotBeFetchedLeavesThePictureEmpty) {
+    webKiss.checkCodeNeeded = true;
+    auto dialog = Open();
+    Fill(*dialog, kLoginNick, kLoginPassword);
+    dialog->CheckCodeCheck();
+    EXPECT_TRUE(dialog->IsCheckCodeShown());
+    EXPECT_TRUE(dialog->GetCheckCodePicture()->pixmap().isNull());
+    EXPECT_TRUE(dialog->GetCheckCodeEdit()->isVisible());
+}
+
+TEST_F(LoginTest, UserInfoThatCannotBeReadKeepsTheMemberOut) {
+    webKiss.userInfoCode = QStringLiteral("code:15,subcode:isv.user-not-exist");
+    auto dialog = Open();
+    Fill(*dialog, kLoginNick, kLoginPassword);
+    dialog->OnOK();
+    EXPECT_EQ(BalloonsAt(dialog->GetOkButton()), QStringList{GetMainLanguage()->Messages.UnknownRemoteFailure});
+    EXPECT_EQ(dialog->result(), 0);
+    EXPECT_EQ(center->GetLoginedUser(), nullptr);
+    EXPECT_TRUE(GetLoginState().MemberLock.HeldNick().isEmpty());
+}
+
+TEST_F(LoginTest, TheSecondVerificationCodeAsksForTheVerificationAndMarksItPending) {
+    webKiss.validateResult = 13;
+    auto dialog = Open();
+    Fill(*dialog, kLoginNick, kLoginPassword);
+    dialog->OnOK();
+    EXPECT_EQ(BalloonsAt(dialog->GetOkButton()), QStringList{GetMainLanguage()->Messages.NeedChkDoubleStatusCode});
+    EXPECT_TRUE(GetLoginState().TwiceVerifyPending);
+    EXPECT_TRUE(dialog->GetStatusLine()->isVisible());
+    EXPECT_EQ(dialog->result(), 0);
+    dialog.reset();
+    ReleaseHiddenTwiceVerifyWnd();
+}
+
+TEST_F(LoginTest, EnterMovesToTheFirstEmptyFieldInsteadOfLoggingIn) {
+    auto dialog = Open();
+    dialog->GetNameBox()->setEditText(kLoginNick);
+    dialog->GetNameBox()->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dialog.get(), &enter);
+    EXPECT_EQ(dialog->focusWidget(), dialog->GetPasswordEdit());
+    EXPECT_TRUE(ui.balloons.isEmpty());
+    EXPECT_TRUE(webKiss.ValidateCalls().empty());
+}
+
+}  // namespace

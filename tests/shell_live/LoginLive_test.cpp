@@ -1,0 +1,290 @@
+// The login against the stand-in marketplace: the real data service and user centre of the application
+// core, the login dialog offscreen, one stand-in for the whole program.
+
+#include "Network/ZopAppConfig.h"
+#include "Network/widgets/TwiceVerifyWnd.h"
+#include "app/core/UserCenter.h"
+#include "app/core/WebKiss.h"
+#include "app/shell/AppCore.h"
+#include "app/shell/LoginState.h"
+#include "app/shell/ProductServerLogin.h"
+#include "app/shell/QuillmateGUIApp.h"
+#include "app/shell/StartupMainWindow.h"
+#include "app/shell/ValidateUserDlg.h"
+#include "app/widgets/ZVQCComboBox.h"
+#include "common/AppPathes.h"
+#include "common/CommonConfiguration.h"
+#include "common/MainLanguage.h"
+#include "common/MainThreadCall.h"
+#include "common/NetworkCfg.h"
+#include "common/PasswordHash.h"
+#include "support/SandboxProcess.h"
+#include "support/widgets/RecordingUiServices.h"
+#include "support/widgets/WebEngineAsanOptions.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVariant>
+#include <QWebEnginePage>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kLiveAppKey = QStringLiteral("SHELL_LIVE_APP_KEY1");
+const QString kLiveAppSecret = QStringLiteral("{5E11A0B1C2D3E4F5061728394A5B6C7D}");
+
+[[maybe_unused]] testing::Environment* const g_loginSandbox =
+    testing::AddGlobalTestEnvironment(new test::SandboxEnvironment(
+        {QStringLiteral("--app-key"), kLiveAppKey, QStringLiteral("--app-secret"), kLiveAppSecret}));
+
+test::SandboxProcess& LiveSandbox() { return test::SandboxEnvironment::Sandbox(); }
+
+bool WaitFor(const std::function<bool()>& done, int milliseconds) {
+    const QDeadlineTimer deadline(milliseconds);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+QVariant RunPageScript(QWebEnginePage* page, const QString& script) {
+    QVariant result;
+    bool answered = false;
+    page->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        answered = true;
+    });
+    WaitFor([&] { return answered; }, 5000);
+    return result;
+}
+
+// Runs `act` on the first modal window of type T once it is up.
+template <class T>
+void OnModal(std::function<void(T&)> act, int attemptsLeft = 1500) {
+    QTimer::singleShot(20, [act, attemptsLeft] {
+        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            act(*window);
+            return;
+        }
+        if (attemptsLeft > 0)
+            OnModal<T>(act, attemptsLeft - 1);
+    });
+}
+
+class LoginLiveTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(LiveSandbox().IsRunning()) << LiveSandbox().Error().toStdString();
+        LiveSandbox().Reset();
+        CMainThreadCallWnd::instance().Create();
+        CAppPathes::instance().MakeSureAppFolders();
+        QFile::remove(CAppPathes::instance().CommonDbFile);
+        ASSERT_TRUE(LiveSandbox().WriteNetworkIni(GetNetworkIniPath()));
+        CAutoLoadConfigIni<CNetworkCfg>& holder = CAutoLoadConfigIni<CNetworkCfg>::instance();
+        holder.LoadFromFile(GetNetworkIniPath());
+        auto* cfg = new CNetworkCfg(*holder.Get());
+        cfg->CommunicateMode.NetworkType = QStringLiteral("2");  // HTTP only: no product server here
+        holder.Reset(cfg);
+        auto* app = new CZopAppConfig();
+        app->ZopApp.AppKey = kLiveAppKey;
+        app->ZopApp.AppSecret = kLiveAppSecret;
+        CAutoLoadConfigIni<CZopAppConfig>::instance().Reset(app);
+        SLoginState& state = GetLoginState();
+        state.MemberLock.Release();
+        state.LoggedInBefore = false;
+        state.TwiceVerifyPending = false;
+    }
+    void TearDown() override {
+        CProductServerLogin::instance().Stop();
+        GetLoginState().MemberLock.Release();
+        ReleaseHiddenTwiceVerifyWnd();
+        DestroyAppCore();
+    }
+
+    // The dialog of a login at start-up, with the application core made.
+    std::unique_ptr<CValidateUserDlg> OpenLogin() {
+        CreateAppCore();
+        auto dialog = std::make_unique<CValidateUserDlg>();
+        dialog->Prepare();
+        dialog->show();
+        return dialog;
+    }
+
+    // The texts of the balloons shown so far, for a failure message.
+    std::string Balloons() const {
+        std::string all;
+        for (const SBalloonTip& tip : ui.balloons)
+            all += tip.text.toStdString() + "; ";
+        return all;
+    }
+
+    test::CRecordingUiServices ui;
+    CScopedUiServices scopedUi{&ui};
+};
+
+TEST_F(LoginLiveTest, DemosellerLogsInWithoutACheckCode) {
+    auto dialog = OpenLogin();
+    dialog->GetNameBox()->setEditText(QStringLiteral("demoseller"));
+    dialog->CheckCodeCheck();
+    EXPECT_FALSE(dialog->IsCheckCodeShown());
+    dialog->GetPasswordEdit()->setText(QStringLiteral("demo1234"));
+    dialog->OnOK();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Balloons();
+
+    ILoginedUser* user = GetUserCenter()->GetLoginedUser();
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->GetNick(), QStringLiteral("demoseller"));
+    EXPECT_FALSE(user->GetUserInfo().UserId.isEmpty());
+    EXPECT_EQ(user->GetPasswordHash(), MakeLoginPasswordHash(QStringLiteral("demo1234")));
+    EXPECT_EQ(GetCommonConfigHolder().Get()->Login.LastLoginUser, QStringLiteral("demoseller"));
+}
+
+TEST_F(LoginLiveTest, AWrongPasswordIsShownAtThePasswordField) {
+    auto dialog = OpenLogin();
+    dialog->GetNameBox()->setEditText(QStringLiteral("demoseller"));
+    dialog->GetPasswordEdit()->setText(QStringLiteral("not-the-password"));
+    dialog->OnOK();
+    EXPECT_EQ(dialog->result(), 0);
+    ASSERT_FALSE(ui.balloons.isEmpty());
+    EXPECT_EQ(ui.balloons.back().control, dialog->GetPasswordEdit()) << Balloons();
+    EXPECT_EQ(GetUserCenter()->GetLoginedUser(), nullptr);
+}
+
+TEST_F(LoginLiveTest, CodesellerLogsInWithTheCheckCodeOfThePicture) {
+    auto dialog = OpenLogin();
+    dialog->GetNameBox()->setEditText(QStringLiteral("codeseller"));
+    dialog->CheckCodeCheck();
+    ASSERT_TRUE(dialog->IsCheckCodeShown());
+    EXPECT_FALSE(dialog->GetCheckCodePicture()->pixmap().isNull());
+    dialog->GetPasswordEdit()->setText(QStringLiteral("code1234"));
+
+    // A wrong code first: a new picture, the balloon at the code.
+    dialog->GetCheckCodeEdit()->setText(QStringLiteral("zzzz"));
+    dialog->OnOK();
+    EXPECT_EQ(dialog->result(), 0);
+    ASSERT_FALSE(ui.balloons.isEmpty());
+    EXPECT_EQ(ui.balloons.back().control, dialog->GetCheckCodeEdit()) << Balloons();
+
+    dialog->GetCheckCodeEdit()->setText(QString::fromStdString(LiveSandbox().LastCheckCode()));
+    dialog->OnOK();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Balloons();
+    ASSERT_NE(GetUserCenter()->GetLoginedUser(), nullptr);
+    EXPECT_EQ(GetUserCenter()->GetLoginedUser()->GetNick(), QStringLiteral("codeseller"));
+}
+
+TEST_F(LoginLiveTest, AProtectedSellerLogsInThroughTheVerificationWindow) {
+    auto dialog = OpenLogin();
+    bool filled = false;
+    OnModal<CTwiceVerifyWnd>([&](CTwiceVerifyWnd& window) {
+        const QString shown = QStringLiteral(
+            "(function () { var form = document.getElementById('form');"
+            "  return !!form && form.style.display === 'block'; })()");
+        if (!WaitFor([&] { return RunPageScript(window.Page(), shown).toBool(); }, 20000))
+            return;
+        RunPageScript(window.Page(), QStringLiteral("(function () {"
+                                                    "  document.getElementById('code').value = '246810';"
+                                                    "  document.getElementById('form').requestSubmit();"
+                                                    "  return true; })()"));
+        filled = true;
+    });
+    dialog->GetNameBox()->setEditText(QStringLiteral("protectedseller"));
+    dialog->GetPasswordEdit()->setText(QStringLiteral("safe1234"));
+    dialog->OnOK();
+    EXPECT_EQ(ui.balloons.back().text, GetMainLanguage()->Messages.NeedChkDoubleStatusCode);
+    EXPECT_TRUE(GetLoginState().TwiceVerifyPending);
+    // The automatic step fails for this member; the member completes the visible window.
+    ASSERT_TRUE(WaitFor([&] { return dialog->result() == QDialog::Accepted; }, 60000)) << Balloons();
+    EXPECT_TRUE(filled);
+    EXPECT_FALSE(GetLoginState().TwiceVerifyPending);
+    ASSERT_NE(GetUserCenter()->GetLoginedUser(), nullptr);
+    EXPECT_EQ(GetUserCenter()->GetLoginedUser()->GetNick(), QStringLiteral("protectedseller"));
+}
+
+TEST_F(LoginLiveTest, ACertifiedSellerPassesTheAutomaticStepWithoutAWindow) {
+    auto dialog = OpenLogin();
+    bool windowShown = false;
+    OnModal<CTwiceVerifyWnd>([&](CTwiceVerifyWnd& window) {
+        windowShown = true;
+        window.reject();
+    });
+    dialog->GetNameBox()->setEditText(QStringLiteral("certseller"));
+    dialog->GetPasswordEdit()->setText(QStringLiteral("cert1234"));
+    dialog->OnOK();
+    ASSERT_TRUE(WaitFor([&] { return dialog->result() == QDialog::Accepted; }, 30000)) << Balloons();
+    EXPECT_FALSE(windowShown);
+    EXPECT_EQ(dialog->GetStatusLine()->text(), GetMainLanguage()->Strings.TwiceVerifyDigestValidationSuccess);
+    ASSERT_NE(GetUserCenter()->GetLoginedUser(), nullptr);
+    EXPECT_EQ(GetUserCenter()->GetLoginedUser()->GetNick(), QStringLiteral("certseller"));
+}
+
+// A member store that cannot be read: the fixed message, not the store's own words, and the program ends.
+TEST_F(LoginLiveTest, AStoreThatCannotBeOpenedShowsDBFormatErrorAndEndsTheProgram) {
+    const QString nick = QStringLiteral("demoseller");
+    const QString folder = CAppPathes::instance().GetUserFolder(nick);
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile store(folder + QStringLiteral("User4.db"));
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(QByteArray(8192, '\x5a'));
+    store.close();
+
+    OnModal<CValidateUserDlg>([&](CValidateUserDlg& dialog) {
+        dialog.GetNameBox()->setEditText(nick);
+        dialog.GetPasswordEdit()->setText(QStringLiteral("demo1234"));
+        dialog.GetOkButton()->click();
+    });
+    CQuillmateGUIApp app;
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.GetMainWindow(), nullptr);
+    ASSERT_FALSE(ui.messageBoxes.isEmpty());
+    const SMessageBox& box = ui.messageBoxes.back();
+    EXPECT_EQ(box.text, GetMainLanguage()->Messages.DBFormatError);
+    EXPECT_EQ(box.icon, EMsgIcon::Error);
+    EXPECT_EQ(app.ExitInstance(), 0);
+    QDir(folder).removeRecursively();
+}
+
+// What `make run` does offscreen: the program starts, shows the login dialog, demoseller / demo1234
+// logs in and the member's window opens; closing it ends the program.
+TEST_F(LoginLiveTest, TheProgramStartsLogsTheDemoSellerInAndStops) {
+    bool dialogShown = false;
+    OnModal<CValidateUserDlg>([&](CValidateUserDlg& dialog) {
+        dialogShown = dialog.isVisible();
+        dialog.GetNameBox()->setEditText(QStringLiteral("demoseller"));
+        dialog.GetPasswordEdit()->setText(QStringLiteral("demo1234"));
+        dialog.GetOkButton()->click();
+    });
+    int exitCode = -1;
+    {
+        CQuillmateGUIApp app;
+        ASSERT_TRUE(app.InitInstance()) << Balloons();
+        EXPECT_TRUE(dialogShown);
+        ASSERT_NE(app.GetMainWindow(), nullptr);
+        EXPECT_TRUE(app.GetMainWindow()->isVisible());
+        EXPECT_TRUE(app.GetMainWindow()->windowTitle().endsWith(QStringLiteral("demoseller")));
+        ILoginedUser* user = GetUserCenter()->GetLoginedUser();
+        ASSERT_NE(user, nullptr);
+        EXPECT_NE(user->GetUserDB(), nullptr);  // the member's data are open
+        // The question whether to ask the service for a member new on this computer, answered Yes.
+        ASSERT_EQ(ui.messageBoxes.size(), 1);
+        EXPECT_EQ(ui.messageBoxes.front().text, GetMainLanguage()->Messages.UserNickNotSaved);
+
+        QTimer::singleShot(50, app.GetMainWindow(), &QWidget::close);
+        const int loopResult = QApplication::exec();
+        exitCode = app.ExitInstance(loopResult);
+    }
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(GetAppCore(), nullptr);
+    EXPECT_TRUE(QFile::exists(GetCommonIniPath()));
+}
+
+}  // namespace
