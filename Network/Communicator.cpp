@@ -1,5 +1,6 @@
 #include "Network/Communicator.h"
 
+#include "Network/SendOnce.h"
 #include "Network/TcpOp.h"
 
 #include "common/DebugLog.h"
@@ -49,6 +50,9 @@ void CCommunicator::SendData(const QString& url, const QString& extraHeader, QBy
     if (m_log)
         m_log->Write(QStringLiteral("SendData失败：") + BodyForLog(body));
     if (m_mode != ModeTcpThenHttp)
+        return;
+    // A request that must arrive once is not sent again when the product server may have delivered it.
+    if (CSendOnceScope::IsActive() && m_currentOp->LastSendMayHaveArrived())
         return;
 
     response.clear();

@@ -2,6 +2,7 @@
 
 #include "Network/InternetSession.h"
 #include "Network/NetworkErrors.h"
+#include "Network/SendOnce.h"
 
 #include "common/NetworkCfg.h"
 #include "platform/AnsiCodec.h"
@@ -659,7 +660,8 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
 
 template <class Attempt>
 bool CHttpOp::RunTries(int32_t& status, Target& target, Attempt&& attempt) {
-    const int32_t tries = ZopAttemptCount(*GetNetworkCfg());
+    // A request that must reach the marketplace at most once gets no second try.
+    const int32_t tries = CSendOnceScope::IsActive() ? 1 : ZopAttemptCount(*GetNetworkCfg());
     bool answered = false;
     for (int32_t i = 0; i < tries; ++i) {
         try {

@@ -2,6 +2,7 @@
 // of the general settings is refused before anything is sent, and the answer gives the item's numbers.
 
 #include "Network/NetworkController.h"
+#include "Network/SendOnce.h"
 
 #include "common/CommonConfiguration.h"
 #include "common/FileUtils.h"
@@ -134,6 +135,8 @@ void CNetworkController::AddItem(const ZopItem& item, ZopItemResult& result, QSt
         GetNetworkCfg()->ZOPServer.ZOPItemAdd, [&](ZopParamMap& params) { BuildItemParams(item, params); }, request);
     if (RefuseLongBody(request.body, code, message))
         return;
+    // A lost answer may hide an item the marketplace has made: the add is never sent twice by itself.
+    const CSendOnceScope sendOnce;
     const QString answer = SendBuiltZopRequest(request, QStringLiteral("HTTPCTLERR_ADD_Good"), &HttpTexts::AddGood);
     m_converter.ParseItemAdd(answer, result, code, message);
 }

@@ -30,6 +30,10 @@ public:
     // One ZOP request; nonzero when the operation reached the other side and got an answer it accepts.
     virtual int32_t Send(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
                          int32_t& status) = 0;
+    // Whether the request of the last failed Send may have reached the server (and been carried out):
+    // true unless the operation knows that it never left. A failed send of a request that must arrive
+    // once is not repeated over another transport when it may have arrived.
+    virtual bool LastSendMayHaveArrived() const { return true; }
     virtual void PostMultipart(const QString& url, const QString& extraHeader, const QString& fileFieldName,
                                const QString& filePath, const ZopMultipartParams& textFields, QByteArray& response,
                                int32_t& status) = 0;

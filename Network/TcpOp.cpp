@@ -107,6 +107,7 @@ int32_t CTcpOp::Login(const QString& userID, const QString& password) {
 
 int32_t CTcpOp::Send(const QString&, const QString&, const QByteArray& body, QByteArray& response, int32_t& status) {
     std::lock_guard<std::recursive_mutex> guard(m_opLock);
+    m_lastSendLeft = false;
     if (!m_client || !m_client->IsLogined())
         return 0;
     const auto cfg = GetNetworkCfg();
@@ -118,6 +119,7 @@ int32_t CTcpOp::Send(const QString&, const QString&, const QByteArray& body, QBy
         m_answers.Withdraw();
         return 0;
     }
+    m_lastSendLeft = true;
     if (m_requestWaiter.Wait(ZvqmTimeoutMilliseconds(*cfg)) != CWaitForEvent::EOutcome::Signalled) {
         m_answers.GiveUp();
         return 0;

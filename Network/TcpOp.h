@@ -14,6 +14,7 @@
 
 #include "zvclient/ZVQClient.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,8 @@ public:
     int32_t Send(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
                  int32_t& status) override;
     void SetNotifyHandler(ZopNotifyHandler handler) override;
+    // False when the last request was never handed to the product server (not logged in, refused).
+    bool LastSendMayHaveArrived() const override { return m_lastSendLeft; }
     // 0 when the product server accepted the login, its non-zero result when it refused, 1 when no result
     // came in time.
     int32_t Login(const QString& userID, const QString& password) override;
@@ -82,6 +85,7 @@ private:
     CTcpOpAnswers m_answers;  // which answer is the waiting request's
     CWaitForEvent m_loginWaiter;
     std::recursive_mutex m_opLock;
+    std::atomic<bool> m_lastSendLeft{false};
 };
 
 // The communicator makes its product-server operation through this factory, so tests can put a scripted

@@ -17,6 +17,12 @@ SandboxServer::SandboxServer(SandboxContext context, bool verbose) : m_context(c
     m_http.set_payload_max_length(kMaxBodyBytes);
     m_http.set_read_timeout(30, 0);
     m_http.set_write_timeout(30, 0);
+    // Headers and body leave in separate writes: without this a kept-alive connection waits for the
+    // client's delayed acknowledgement (some 40 ms) before every answer after the first.
+    m_http.set_tcp_nodelay(true);
+    // A client keeps one connection for a whole download; the library's default closes it every five
+    // requests.
+    m_http.set_keep_alive_max_count(100000);
     if (verbose) {
         // Method, path and status only: bodies carry tickets, sessions and tokens.
         m_http.set_logger([](const httplib::Request& req, const httplib::Response& res) {

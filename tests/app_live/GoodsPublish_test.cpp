@@ -184,8 +184,7 @@ TEST_F(GoodsPublishTest, ABodyAboveThePostLimitIsRefusedWithNothingSent) {
 }
 
 TEST_F(GoodsPublishTest, AnAddWhoseAnswerIsLostIsFoundAgainAndNeverSentTwice) {
-    // One try per request: the HTTP transport would otherwise send the add again by itself.
-    UseRetryTimes(1);
+    // With the transport's own retries on: the add is sent once all the same.
     // By outer id through the on-sale and warehouse pages, and by title for a goods without one.
     for (const char16_t* outerId : {u"PUB-LOST-1", u""}) {
         SGoodsRecord goods;

@@ -3,6 +3,7 @@
 // calls, and what Communicator.log shows.
 
 #include "Network/Communicator.h"
+#include "Network/SendOnce.h"
 
 #include "Network/TcpOp.h"
 
@@ -24,6 +25,7 @@ namespace {
 // What the scripted product-server operation saw and answers.
 struct STcpScript {
     bool loggedIn = false;
+    bool lostAfterSending = false;  // logged in, but the answer never comes
     QByteArray answer = "{\"time_get_response\":{\"time\":\"tcp\"}}";
     int sends = 0;
     int logins = 0;
@@ -39,7 +41,7 @@ public:
     void Post(const QString&, const QString&, const QByteArray&, QByteArray&, int32_t&) override {}
     int32_t Send(const QString&, const QString&, const QByteArray&, QByteArray& response, int32_t& status) override {
         ++g_tcp.sends;
-        if (!g_tcp.loggedIn)
+        if (!g_tcp.loggedIn || g_tcp.lostAfterSending)
             return 0;
         response = g_tcp.answer;
         status = 200;
@@ -50,6 +52,7 @@ public:
     void Download(const QString&, const QString&, const QString&, int32_t&) override {}
     void Get(const QString&, const QString&, QByteArray&, int32_t&) override {}
     void SetNotifyHandler(ZopNotifyHandler handler) override { g_tcp.handler = handler; }
+    bool LastSendMayHaveArrived() const override { return g_tcp.loggedIn; }
     int32_t Login(const QString&, const QString&) override {
         ++g_tcp.logins;
         return 0;
@@ -146,6 +149,32 @@ TEST_F(CommunicatorTest, MixedModeSendsByHttpWhenTheProductServerFails) {
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], QStringLiteral("SendData失败：api_key=APP_KEY&method=zanvel.time.get&session=***"
                                        "&session_uid=***&sign=***&v=2.0"));
+}
+
+// A request that must arrive once (an item add) goes on by HTTP only when the product server never took it;
+// when it was handed over and its answer was lost, the failure reaches the caller instead of a second send.
+TEST_F(CommunicatorTest, ASendOnceRequestFallsBackToHttpOnlyWhenTheProductServerNeverTookIt) {
+    LoopbackHttpServer server([](const SRecordedRequest&) { return HttpAnswer(200, "{\"http\":1}"); });
+    UseSettings("3");
+    struct SCase {
+        bool loggedIn;
+        size_t httpRequests;
+        int32_t status;
+    };
+    for (const SCase& c : {SCase{false, 1u, 200}, SCase{true, 0u, 0}}) {
+        g_tcp.loggedIn = c.loggedIn;
+        g_tcp.lostAfterSending = true;
+        const size_t before = server.RequestCount();
+        CCommunicator communicator;
+        QByteArray body = kBody, response;
+        int32_t status = 0;
+        ZopParamMap params;
+        const CSendOnceScope sendOnce;
+        communicator.SendData(server.Url(QStringLiteral("/openapi/rest?")), QString(), body, response, status, params,
+                              &RenewOnExpiry, nullptr);
+        EXPECT_EQ(server.RequestCount() - before, c.httpRequests) << "handed over: " << c.loggedIn;
+        EXPECT_EQ(status, c.status);
+    }
 }
 
 TEST_F(CommunicatorTest, MixedModeUsesTheProductServerWhenItAnswers) {

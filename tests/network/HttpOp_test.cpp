@@ -3,6 +3,7 @@
 // byte for byte, shared cookies and the HEAD checks.
 
 #include "Network/HttpOp.h"
+#include "Network/SendOnce.h"
 
 #include "common/XException.h"
 
@@ -14,6 +15,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include <atomic>
 
@@ -123,6 +126,32 @@ TEST_F(HttpOpTest, TheRetrySettingDecidesTheTriesAndBelowOneIsOne) {
         EXPECT_EQ(server.RequestCount() - before, tries) << "ZopRetryTimes " << setting;
         EXPECT_EQ(status, 500);
     }
+}
+
+// A request that must reach the marketplace at most once (an item add) is sent once whatever the retry
+// setting says; the scope covers only its own thread and ends with itself.
+TEST_F(HttpOpTest, ARequestInASendOnceScopeGetsOneTry) {
+    LoopbackHttpServer server([](const SRecordedRequest&) { return HttpAnswer(500, "busy"); });
+    nettest::SetNetworkCfg([](CNetworkCfg& cfg) { cfg.AuctionWSServer.ZopRetryTimes = 3; });
+    CHttpOp op;
+    QByteArray response;
+    int32_t status = 0;
+    {
+        const CSendOnceScope sendOnce;
+        op.Post(server.Url(QStringLiteral("/openapi/rest?")), QString(), "method=add", response, status);
+        EXPECT_EQ(server.RequestCount(), 1u);
+        std::thread other([&] {
+            CHttpOp otherOp;
+            QByteArray otherResponse;
+            int32_t otherStatus = 0;
+            otherOp.Post(server.Url(QStringLiteral("/openapi/rest?")), QString(), "method=get", otherResponse,
+                         otherStatus);
+        });
+        other.join();
+        EXPECT_EQ(server.RequestCount(), 4u) << "another thread keeps its tries";
+    }
+    op.Post(server.Url(QStringLiteral("/openapi/rest?")), QString(), "method=get", response, status);
+    EXPECT_EQ(server.RequestCount(), 7u) << "the scope has ended";
 }
 
 // Failures inside the tries never reach the caller: the status stays as the caller set it when no try

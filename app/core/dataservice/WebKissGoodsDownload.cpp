@@ -15,6 +15,7 @@
 #include "database/UserDB.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -65,10 +66,13 @@ QString CWebKiss::DownloadPictureByDigest(const QString& nick, const QString& ur
     }
     if (!IsDigestName(name) || !IsUsablePictureName(name))
         return QString();
-    // The same content is the same file: a picture several goods share is stored once.
+    // The same content is the same file: a picture several goods share is stored once, and a file that
+    // already carries the digest as its name already holds these bytes.
     const QString target = GetGoodsPictureFile(nick, name);
+    if (QFileInfo(target).size() == QFileInfo(temporary.Path()).size() && GetFileMD5(target) == name)
+        return name;
     QFile::remove(target);
-    return QFile::copy(temporary.Path(), target) ? name : QString();
+    return QFile::rename(temporary.Path(), target) || QFile::copy(temporary.Path(), target) ? name : QString();
 }
 
 void CWebKiss::DownloadGoods(const QString& iid, int64_t numIid, SGoodsRecord& goods, std::vector<SPicUnit>& pictures,
