@@ -24,12 +24,11 @@ class GoodsDownloadTest : public DataServiceTest {};
 }  // namespace
 
 TEST_F(GoodsDownloadTest, TheWholeDemoShopComesIntoANewStoreWithItsRowsAndDigestNamedPictures) {
-    // The generated shop cut to its first 150 items, so that every item's pictures are fetched in seconds.
-    Sandbox().ControlPost("/__control/shop", {{"nick", "demoseller"}, {"items", 150}});
+    // Every item of the demo shop, more than one page of the goods list.
     QString code;
     const std::vector<ZopItemIdRecord> listed = ListShop(code);
     ASSERT_EQ(code, QStringLiteral("1000"));
-    ASSERT_GE(listed.size(), 150u);
+    ASSERT_GT(listed.size(), 1000u);
 
     const QString group = Store().GetSpecialGroupId(6);
     int withSkus = 0, withVideos = 0, withPropertyPictures = 0;
