@@ -132,6 +132,13 @@ int32_t CNetworkController::LoginProductServer(const QString& nick, const QStrin
 
 int32_t CNetworkController::LogoutProductServer() { return m_communicator.LogoutProductServer(); }
 
+void CNetworkController::SetItemIdentity(ZopParamMap& params, const QString& iid, int64_t numIid) {
+    if (!iid.isEmpty())
+        params.Set(QStringLiteral("iid"), iid);
+    if (numIid > 0)
+        params.Set(QStringLiteral("num_iid"), numIid);
+}
+
 QString CNetworkController::SendZopRequest(const QString& method, const std::function<void(ZopParamMap&)>& ownParams,
                                            const QString& errorCode, HttpControllerText errorText) {
     SZopRequest request;

@@ -263,6 +263,10 @@ protected:
     // The signed ZOP request: common parameters with the method, the operation's own parameters, the
     // signature and the body; sent through the communicator with the session callback. A status other
     // than 200 raises `errorCode` with the catalogue text `errorText` of section HttpController and the
+    // How an item call names its item: iid when not empty, num_iid when above 0.
+    static void SetItemIdentity(ZopParamMap& params, const QString& iid, int64_t numIid);
+    // One page of 200 item identifiers (iid, num_iid) of the list the method names, as answer text.
+    QString GetItemIdPage(const QString& method, int32_t pageNo);
     // status. Gives the answer as UTF-16 text for the operation's reader.
     QString SendZopRequest(const QString& method, const std::function<void(ZopParamMap&)>& ownParams,
                            const QString& errorCode, HttpControllerText errorText);

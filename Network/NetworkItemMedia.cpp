@@ -32,10 +32,7 @@ void CNetworkController::JointItemImage(const ZopItemImageRequest& request, ZopI
                 params.Set(QStringLiteral("properties"), request.properties);
             else
                 params.Set(QStringLiteral("is_major"), request.position == 0);
-            if (!request.iid.isEmpty())
-                params.Set(QStringLiteral("iid"), request.iid);
-            if (request.num_iid > 0)
-                params.Set(QStringLiteral("num_iid"), request.num_iid);
+            SetItemIdentity(params, request.iid, request.num_iid);
             params.Set(QStringLiteral("position"), request.position);
             params.Set(QStringLiteral("pic_path"), request.path);
         },
@@ -50,10 +47,7 @@ void CNetworkController::DeleteItemImage(const ZopItemImageRequest& request, Zop
         request.propertyPicture != 0 ? cfg->ZOPServer.ZOPPropImageDelete : cfg->ZOPServer.ZOPItemImageDelete,
         [&](ZopParamMap& params) {
             params.Set(QStringLiteral("id"), request.id);
-            if (!request.iid.isEmpty())
-                params.Set(QStringLiteral("iid"), request.iid);
-            if (request.num_iid > 0)
-                params.Set(QStringLiteral("num_iid"), request.num_iid);
+            SetItemIdentity(params, request.iid, request.num_iid);
         },
         QStringLiteral("HTTPCTLERR_Delete_Image"), &HttpTexts::DeleteImage);
     m_converter.ParseItemImageDelete(answer, result, code, message);
@@ -101,10 +95,7 @@ void CNetworkController::AddItemVideo(const ZopItemVideoRequest& request, ZopVid
     const QString answer = SendZopRequest(
         GetNetworkCfg()->ZOPServer.ZOPAddVideoForGood,
         [&](ZopParamMap& params) {
-            if (!request.iid.isEmpty())
-                params.Set(QStringLiteral("iid"), request.iid);
-            if (request.num_iid > 0)
-                params.Set(QStringLiteral("num_iid"), request.num_iid);
+            SetItemIdentity(params, request.iid, request.num_iid);
             params.Set(QStringLiteral("video_id"), request.video_id);
             if (request.id > 0)
                 params.Set(QStringLiteral("id"), request.id);
@@ -118,10 +109,7 @@ void CNetworkController::DeleteItemVideo(const ZopItemVideoRequest& request, Zop
     const QString answer = SendZopRequest(
         GetNetworkCfg()->ZOPServer.ZOPDelVideoForGood,
         [&](ZopParamMap& params) {
-            if (!request.iid.isEmpty())
-                params.Set(QStringLiteral("iid"), request.iid);
-            if (request.num_iid > 0)
-                params.Set(QStringLiteral("num_iid"), request.num_iid);
+            SetItemIdentity(params, request.iid, request.num_iid);
             params.Set(QStringLiteral("id"), request.id);
         },
         QStringLiteral("HTTPCTLERR_Update_Good"), &HttpTexts::DelVideo);

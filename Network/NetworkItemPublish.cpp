@@ -42,10 +42,7 @@ bool RefuseLongBody(const QByteArray& body, QString& code, QString& message) {
 }  // namespace
 
 void CNetworkController::BuildItemParams(const ZopItem& item, ZopParamMap& params) {
-    if (!item.iid.isEmpty())
-        params.Set(QStringLiteral("iid"), item.iid);
-    if (item.num_iid > 0)
-        params.Set(QStringLiteral("num_iid"), item.num_iid);
+    SetItemIdentity(params, item.iid, item.num_iid);
     if (IsPictureAddress(item.pic_path)) {
         QString address = item.pic_path;
         StripToPictureServerSegment(address);

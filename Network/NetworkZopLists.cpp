@@ -90,10 +90,7 @@ void CNetworkController::GetItem(const QString& iid, int64_t numIid, bool detail
         [&](ZopParamMap& params) {
             // The trailing blank of the address-only list is part of what the marketplace expects.
             params.Set(QStringLiteral("fields"), detailUrlOnly ? QStringLiteral("detail_url ") : kItemFields);
-            if (numIid > 0)
-                params.Set(QStringLiteral("num_iid"), numIid);
-            if (!iid.isEmpty())
-                params.Set(QStringLiteral("iid"), iid);
+            SetItemIdentity(params, iid, numIid);
             params.Set(QStringLiteral("nick"), nick);
         },
         QStringLiteral("HTTPCTLERR_DOWNLOAD_GOOD"), &HttpTexts::DownloadGood);
@@ -111,26 +108,25 @@ void CNetworkController::GetNumberIds(const QString& iid, ZopOnsaleItemRecord& i
     m_converter.ParseNumberIds(answer, ids, code, message);
 }
 
+QString CNetworkController::GetItemIdPage(const QString& method, int32_t pageNo) {
+    return SendZopRequest(
+        method,
+        [&](ZopParamMap& params) {
+            params.Set(QStringLiteral("fields"), QStringLiteral("iid,num_iid"));
+            params.Set(QStringLiteral("page_no"), pageNo);
+            params.Set(QStringLiteral("page_size"), kItemPageSize);
+        },
+        QStringLiteral("HTTPCTLERR_GET_NUMBERID"), &HttpTexts::GetNumberID);
+}
+
 void CNetworkController::GetItemsOnsale(int32_t pageNo, std::vector<ZopOnsaleItemRecord>& items, int32_t& total,
                                         QString& code, QString& message) {
-    const auto pageParams = [&](ZopParamMap& params) {
-        params.Set(QStringLiteral("fields"), QStringLiteral("iid,num_iid"));
-        params.Set(QStringLiteral("page_no"), pageNo);
-        params.Set(QStringLiteral("page_size"), kItemPageSize);
-    };
-    const QString answer = SendZopRequest(GetNetworkCfg()->ZOPServer.ZOPItemsOnsaleGet, pageParams,
-                                          QStringLiteral("HTTPCTLERR_GET_NUMBERID"), &HttpTexts::GetNumberID);
-    m_converter.ParseItemsOnsale(answer, items, total, code, message);
+    m_converter.ParseItemsOnsale(GetItemIdPage(GetNetworkCfg()->ZOPServer.ZOPItemsOnsaleGet, pageNo), items, total,
+                                 code, message);
 }
 
 void CNetworkController::GetItemsInventory(int32_t pageNo, std::vector<ZopOnsaleItemRecord>& items, int32_t& total,
                                            QString& code, QString& message) {
-    const auto pageParams = [&](ZopParamMap& params) {
-        params.Set(QStringLiteral("fields"), QStringLiteral("iid,num_iid"));
-        params.Set(QStringLiteral("page_no"), pageNo);
-        params.Set(QStringLiteral("page_size"), kItemPageSize);
-    };
-    const QString answer = SendZopRequest(GetNetworkCfg()->ZOPServer.ZOPItemsInventoryGet, pageParams,
-                                          QStringLiteral("HTTPCTLERR_GET_NUMBERID"), &HttpTexts::GetNumberID);
-    m_converter.ParseItemsInventory(answer, items, total, code, message);
+    m_converter.ParseItemsInventory(GetItemIdPage(GetNetworkCfg()->ZOPServer.ZOPItemsInventoryGet, pageNo), items,
+                                    total, code, message);
 }

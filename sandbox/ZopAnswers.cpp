@@ -1,5 +1,7 @@
 #include "sandbox/ZopAnswers.h"
 
+#include "sandbox/ShopItems.h"
+
 #include <charconv>
 #include <ctime>
 
@@ -25,18 +27,8 @@ bool ReadNumber(const std::string& text, int64_t& value) {
 }  // namespace
 
 std::set<std::string> FieldList(const std::string& list) {
-    std::set<std::string> names;
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find(',', start);
-        if (end == std::string::npos)
-            end = list.size();
-        std::string name = Trimmed(list.substr(start, end - start));
-        if (!name.empty())
-            names.insert(std::move(name));
-        start = end + 1;
-    }
-    return names;
+    const std::vector<std::string> names = FieldNames(list);
+    return {names.begin(), names.end()};
 }
 
 json SelectFields(const json& record, const std::optional<std::set<std::string>>& fields, const std::string& prefix) {

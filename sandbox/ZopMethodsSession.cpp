@@ -1,5 +1,6 @@
 // Methods of the member's session: the server clock and the member's user record.
 
+#include "sandbox/ZopAnswers.h"
 #include "sandbox/ZopMethods.h"
 
 #include <set>
@@ -9,24 +10,6 @@ namespace zvsandbox {
 namespace {
 
 using nlohmann::json;
-
-// The names of a "fields" list: comma separated, blanks around names ignored.
-std::set<std::string> FieldNames(const std::string& list) {
-    std::set<std::string> names;
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find(',', start);
-        if (end == std::string::npos)
-            end = list.size();
-        std::string name = list.substr(start, end - start);
-        const size_t first = name.find_first_not_of(" \t");
-        const size_t last = name.find_last_not_of(" \t");
-        if (first != std::string::npos)
-            names.insert(name.substr(first, last - first + 1));
-        start = end + 1;
-    }
-    return names;
-}
 
 }  // namespace
 
@@ -63,7 +46,7 @@ json UserGet(ZopCall& call) {
     });
     json answer = user;
     if (call.Has("fields")) {
-        const std::set<std::string> wanted = FieldNames(call.Param("fields"));
+        const std::set<std::string> wanted = FieldList(call.Param("fields"));
         answer = json::object();
         for (const auto& [key, value] : user.items())
             if (wanted.count(key))
