@@ -31,14 +31,20 @@ CUserDB& CLoginedUser::Store() {
 }
 
 int32_t CLoginedUser::OpenUserData() {
+    // Search results of whoever was logged in before point into that member's groups. Opening data that
+    // are open already replaces the stores: the trees built on the old ones go first, never left
+    // looking at a store that is gone.
+    ClearQueryGoodsGroups();
+    m_shopCategories.reset();
+    m_categories.reset();
+    m_groups.reset();
+
     m_userDB = std::make_unique<CUserDB>(m_nick);
     m_tradeDB = std::make_unique<CTradeDB>(m_nick);
     m_picturesDB = std::make_unique<CPicturesDB>(m_nick);
 
     LoadShopCategoryMap();
 
-    // Search results of whoever was logged in before point into that member's groups.
-    ClearQueryGoodsGroups();
     m_groups = std::make_unique<CGoodsGroupMgr>(*m_userDB, this);
     m_groups->Load();
 

@@ -91,6 +91,19 @@ TEST_F(LoginedUserTest, AKnownMemberOpensItsStoresTreesAndSettings) {
     EXPECT_EQ(user->GetUserConfig().HistoryOp.Categories, (NumberList{5001234567890LL}));
 }
 
+// Opening data that are open already replaces the stores; the group tree built on the old store must go with
+// it (AddressSanitizer sees the old tree reach into the freed store otherwise).
+TEST_F(LoginedUserTest, OpeningOpenDataAgainRebuildsTheTreesOnTheNewStores) {
+    ILoginedUser* user = Open();
+    ASSERT_NE(user, nullptr);
+    ASSERT_NE(user->GetQueryItemGroup(), nullptr);
+    user->OpenUserData();
+    ASSERT_NE(user->GetQueryItemGroup(), nullptr);
+    EXPECT_EQ(user->GetQueryItemGroup()->GetTotalGoodsCount(), 0);
+    EXPECT_NE(user->GetCategories(), nullptr);
+    EXPECT_NE(user->GetShopCategories(), nullptr);
+}
+
 TEST_F(LoginedUserTest, LogoutClosesEverythingAndSavesTheSettings) {
     ILoginedUser* user = Open();
     ASSERT_NE(user, nullptr);

@@ -231,7 +231,8 @@ TEST_F(ZopTrades, ATradeInFullHasEveryFieldAskedWithItsTypes) {
     EXPECT_TRUE(trade["promotion_details"]["promotion_detail"].is_array());
 
     // Every generated trade answers in full too.
-    for (const nlohmann::json& summary : Increment(kEverFrom, kEverTo, 2)["trades"]["trade"]) {
+    const nlohmann::json secondPage = Increment(kEverFrom, kEverTo, 2);
+    for (const nlohmann::json& summary : secondPage["trades"]["trade"]) {
         const nlohmann::json full = FullInfo(summary["tid"]);
         EXPECT_EQ(full["modified"], summary["modified"]);
         EXPECT_EQ(full["orders"]["order"].size(), summary["orders"]["order"].size());

@@ -20,6 +20,9 @@
 #include "common/PasswordHash.h"
 #include "support/SandboxProcess.h"
 #include "support/widgets/RecordingUiServices.h"
+// The suite reaches the verification window's class, which the program loads from its own module: the class
+// is then in this program and in the module, one definition twice, which AddressSanitizer would report.
+#define QUILLMATE_TEST_ASAN_EXTRA_OPTIONS ":detect_odr_violation=0"
 #include "support/widgets/WebEngineAsanOptions.h"
 
 #include <QApplication>
