@@ -17,6 +17,7 @@ int FuzzSettingsFiles(const uint8_t* data, size_t size);
 int FuzzTextFile(const uint8_t* data, size_t size);
 int FuzzTextFormat(const uint8_t* data, size_t size);
 int FuzzZopAnswer(const uint8_t* data, size_t size);
+int FuzzVerifyResult(const uint8_t* data, size_t size);
 int FuzzPdu(const uint8_t* data, size_t size);
 int FuzzFramePlain(const uint8_t* data, size_t size);
 int FuzzFrameEncrypted(const uint8_t* data, size_t size);

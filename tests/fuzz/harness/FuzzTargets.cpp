@@ -7,7 +7,7 @@ const std::vector<SFuzzTarget>& FuzzTargets() {
         {"zop_answer", FuzzZopAnswer},   {"pdu", FuzzPdu},
         {"frame_plain", FuzzFramePlain}, {"frame_encrypted", FuzzFrameEncrypted},
         {"base64", FuzzBase64},          {"urlencode", FuzzUrlEncode},
-        {"datetime", FuzzDateTime},
+        {"datetime", FuzzDateTime},      {"verify_result", FuzzVerifyResult},
     };
     return targets;
 }
