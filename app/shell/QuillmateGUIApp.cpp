@@ -60,18 +60,20 @@ void CQuillmateGUIApp::InstallExceptionReport() {
         [](const CXException& exception) { CZVMessageDlg::Show(FormatExceptionReport(exception)); });
 }
 
-void CQuillmateGUIApp::InstallQtTranslator() {
-    // Qt's own texts (standard buttons, edit menus) follow the language the program's texts are in: the
-    // chosen pack's, or Simplified Chinese for the built-in texts.
-    const int32_t packLanguage = GetMainLanguage()->LangInfo.LangId;
+std::unique_ptr<QTranslator> LoadQtTranslator(int32_t packLanguage) {
     const QString locale = QtTranslationLocale(packLanguage != 0 ? packLanguage : kBuiltInTextsLanguage);
     if (locale.isEmpty())
-        return;
+        return nullptr;
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QStringLiteral("qtbase_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return;
-    QCoreApplication::installTranslator(translator.get());
-    m_qtTranslator = std::move(translator);
+        return nullptr;
+    return translator;
+}
+
+void CQuillmateGUIApp::InstallQtTranslator() {
+    m_qtTranslator = LoadQtTranslator(GetMainLanguage()->LangInfo.LangId);
+    if (m_qtTranslator)
+        QCoreApplication::installTranslator(m_qtTranslator.get());
 }
 
 bool CQuillmateGUIApp::InitInstance() {

@@ -20,6 +20,7 @@
 #include "common/widgets/UiServices.h"
 #include "common/XException.h"
 #include "Network/widgets/TwiceVerifyWnd.h"
+#include "app/shell/QuillmateGUIApp.h"
 #include "support/SandboxProcess.h"
 #include "support/TestRoot.h"
 #include "support/widgets/WebEngineAsanOptions.h"
@@ -39,6 +40,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QTranslator>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QToolTip>
@@ -76,6 +78,14 @@ protected:
         ASSERT_FALSE(families.isEmpty()) << "no font with Chinese glyphs is installed";
         if (families.contains(QStringLiteral("WenQuanYi Micro Hei")))
             QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+        // Qt's standard buttons as the program shows them with its built-in texts.
+        static const std::unique_ptr<QTranslator> translator = [] {
+            std::unique_ptr<QTranslator> loaded = LoadQtTranslator(0);
+            if (loaded)
+                QCoreApplication::installTranslator(loaded.get());
+            return loaded;
+        }();
+        ASSERT_NE(translator, nullptr) << "Qt's Chinese translation is not installed";
     }
 };
 
