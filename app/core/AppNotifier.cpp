@@ -1,0 +1,6 @@
+#include "app/core/AppNotifier.h"
+
+CAppNotifier& CAppNotifier::Instance() {
+    static CAppNotifier* notifier = new CAppNotifier;  // lives as long as the process, like the UI thread
+    return *notifier;
+}

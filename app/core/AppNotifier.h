@@ -1,0 +1,44 @@
+#pragma once
+// The application's one notifier: the messages that reach the main window from anywhere (tool panel, goods
+// views, workers, the login dialog, the notification handler) as typed signals. It lives on the UI thread;
+// the main window connects to it. Emitting a signal from a worker queues it to the UI thread by itself, so
+// any thread may emit; only the UI thread connects.
+//
+// Each signal is named after the message it replaces; its arguments are that message's parameters.
+
+#include <QObject>
+#include <QString>
+
+class CAppNotifier : public QObject {
+    Q_OBJECT
+public:
+    // The process's notifier, made on first use; call it first from the UI thread.
+    static CAppNotifier& Instance();
+
+signals:
+    void newGoodsMenu();
+    void previewGoods();
+    void uploadGoods();
+    void downloadGoods();
+    void updateDataMenu();
+    void deleteGoods();
+    void startImClient();
+    void findGoods();
+    // The shop-category groups under OnlineSelling are rebuilt and the detail pane drops its cached lists.
+    void reloadGroupView();
+    // Built-in group type (1 OnlineSelling, 2 OnlineStorage, 3 Contraband) and value (-1: the group and all
+    // its children).
+    void updateGroupTree(int groupType, int value);
+    void refreshDetail();
+    // True: the goods list shows empty cells and ignores cache hints; false: it reloads its row count.
+    void goodsListBusy(bool busy);
+    void pictureMove();
+    void webEntryMenu();
+    void openNewProductPage();
+    void searchDiagnosis();
+    void openTradeManager();
+    void setStatusText(const QString& text);
+
+private:
+    CAppNotifier() = default;
+};
