@@ -81,13 +81,6 @@ struct ZopItemVideoRequest {
     int64_t id = 0;  // the item video's marketplace id
 };
 
-struct ZopSpaceUploadRequest {
-    int64_t picture_category_id = 0;
-    QString image_input_title;
-    QString title;
-    QString filePath;
-};
-
 struct ZopSpaceInfoRequest {
     QString fields;
     QString serv_code;

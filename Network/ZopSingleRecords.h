@@ -53,6 +53,14 @@ struct ZopPictureResult {
     QString title;
 };
 
+// One picture for the picture space: its category, the two titles the upload sends and the local file.
+struct ZopSpaceUploadRequest {
+    int64_t picture_category_id = 0;
+    QString image_input_title;
+    QString title;
+    QString filePath;
+};
+
 struct ZopServiceTimes {
     int64_t total = 0;
     int64_t left = 0;

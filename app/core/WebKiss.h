@@ -13,10 +13,11 @@
 //
 // Here: the result classification, the session and login calls, the member's user info and shop services,
 // the server time, the service checks, and the goods operations (the shop's item list, one item's
-// download, publishing and updating a goods, the numeric item ids). The reference data, trades and the
-// picture space follow with their callers.
+// download, publishing and updating a goods, the numeric item ids) and the picture space. The reference
+// data and trades follow with their callers.
 
 #include "Network/ZopSingleRecords.h"
+#include "Network/ZopTrade.h"
 #include "common/DateTime.h"
 #include "common/ServiceHooks.h"
 #include "database/GoodsRecords.h"
@@ -96,6 +97,24 @@ public:
     virtual bool GetInventoryItems(QString& code) = 0;
     // The top category above the category by the store's parent links; stops on a cycle.
     int64_t GetRootCategoryId(IGoodsStoreLookups* store, int64_t categoryId) override = 0;
+
+    // ---- picture space ----------------------------------------------------------------------------------
+
+    // Uploads one local picture into the member's picture space; on success the new picture's id, address
+    // and size in bytes come out, otherwise they are left as they were.
+    virtual void UploadPictureToSpace(const ZopSpaceUploadRequest& request, int64_t& pictureId, QString& pictureUrl,
+                                      int64_t& size, QString& code, QString& message) = 0;
+    // Deletes pictures of the space by their ids (comma-separated).
+    virtual void DeleteSpacePictures(const QString& pictureIds, QString& code, QString& message) = 0;
+    // The picture-space service's counters for the fields: on success the answer's two numbers (total and
+    // left) come out.
+    virtual void GetPictureSpaceInfo(const QString& fields, int64_t& total, int64_t& left, QString& code,
+                                     QString& message) = 0;
+    virtual void GetPictureCategories(std::vector<ZopPictureCategoryRecord>& categories, QString& code,
+                                      QString& message) = 0;
+    // True when the marketplace answered and the picture's status is empty or "deleted"; false otherwise,
+    // also when the check failed (the caller reads the code to tell the two apart).
+    virtual bool IsPictureDeleted(const QString& pictureId, QString& code, QString& message) = 0;
 
     ~IWebKiss() override = default;
 };

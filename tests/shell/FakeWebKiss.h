@@ -138,6 +138,21 @@ public:
         return false;
     }
     int64_t GetRootCategoryId(IGoodsStoreLookups*, int64_t categoryId) override { return categoryId; }
+    void UploadPictureToSpace(const ZopSpaceUploadRequest&, int64_t&, QString&, int64_t&, QString& code,
+                              QString&) override {
+        code = QStringLiteral("1001");
+    }
+    void DeleteSpacePictures(const QString&, QString& code, QString&) override { code = QStringLiteral("1001"); }
+    void GetPictureSpaceInfo(const QString&, int64_t&, int64_t&, QString& code, QString&) override {
+        code = QStringLiteral("1001");
+    }
+    void GetPictureCategories(std::vector<ZopPictureCategoryRecord>&, QString& code, QString&) override {
+        code = QStringLiteral("1001");
+    }
+    bool IsPictureDeleted(const QString&, QString& code, QString&) override {
+        code = QStringLiteral("1001");
+        return false;
+    }
 
 private:
     mutable std::mutex m_lock;

@@ -8,8 +8,9 @@
 // Implementation by job: classification, session calls and the server time (WebKissSession.cpp); user
 // info and the service checks (WebKissUserInfo.cpp); the item list and download (WebKissGoodsDownload.cpp);
 // publishing (WebKissGoodsPublish.cpp, its pictures and videos WebKissPublishMedia.cpp, the look-up of an
-// item whose add answer was lost WebKissPublishRecovery.cpp); the numeric ids (WebKissNumberIds.cpp). The
-// controller is the network controller with the item look-up publishing needs (WebKissController.h).
+// item whose add answer was lost WebKissPublishRecovery.cpp); the numeric ids (WebKissNumberIds.cpp); the picture space
+// (WebKissPictureSpace.cpp). The controller is the network controller with the item look-up publishing needs
+// (WebKissController.h).
 //
 // Nothing here shows a window: a failure that ends an operation is raised as CXException, which the
 // calling worker hands to the UI thread.
@@ -67,6 +68,14 @@ public:
     bool GetOnsaleItems(QString& code) override;
     bool GetInventoryItems(QString& code) override;
     int64_t GetRootCategoryId(IGoodsStoreLookups* store, int64_t categoryId) override;
+    void UploadPictureToSpace(const ZopSpaceUploadRequest& request, int64_t& pictureId, QString& pictureUrl,
+                              int64_t& size, QString& code, QString& message) override;
+    void DeleteSpacePictures(const QString& pictureIds, QString& code, QString& message) override;
+    void GetPictureSpaceInfo(const QString& fields, int64_t& total, int64_t& left, QString& code,
+                             QString& message) override;
+    void GetPictureCategories(std::vector<ZopPictureCategoryRecord>& categories, QString& code,
+                              QString& message) override;
+    bool IsPictureDeleted(const QString& pictureId, QString& code, QString& message) override;
 
     // The network controller, for the operations the data service hands over unchanged.
     CWebKissController& Controller() { return *m_controller; }
