@@ -25,6 +25,7 @@
 #include "support/TestRoot.h"
 #include "support/widgets/WebEngineAsanOptions.h"
 #include "tests/shell/FakeWebKiss.h"
+#include "tests/screens/ScreensSupport.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -51,43 +52,6 @@
 #include <memory>
 
 namespace {
-
-QString ScreensFolder() {
-    const QString folder = QStringLiteral(QUILLMATE_SCREENS_DIR "/");
-    QDir().mkpath(folder);
-    return folder;
-}
-
-// Draws the window as the seller would see it and saves it as <name>.png.
-void Render(QWidget& window, const QString& name) {
-    window.adjustSize();
-    window.show();
-    QApplication::processEvents();
-    const QPixmap picture = window.grab();
-    window.hide();
-    EXPECT_GE(picture.width(), 120) << name.toStdString();
-    EXPECT_GE(picture.height(), 60) << name.toStdString();
-    EXPECT_TRUE(picture.save(ScreensFolder() + name + QStringLiteral(".png"))) << name.toStdString();
-}
-
-class Screens : public testing::Test {
-protected:
-    void SetUp() override {
-        // The CJK font the program relies on (fonts-wqy-microhei): without it Chinese prints as boxes.
-        const QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
-        ASSERT_FALSE(families.isEmpty()) << "no font with Chinese glyphs is installed";
-        if (families.contains(QStringLiteral("WenQuanYi Micro Hei")))
-            QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
-        // Qt's standard buttons as the program shows them with its built-in texts.
-        static const std::unique_ptr<QTranslator> translator = [] {
-            std::unique_ptr<QTranslator> loaded = LoadQtTranslator(0);
-            if (loaded)
-                QCoreApplication::installTranslator(loaded.get());
-            return loaded;
-        }();
-        ASSERT_NE(translator, nullptr) << "Qt's Chinese translation is not installed";
-    }
-};
 
 CXException SampleException() {
     CXException exception(QStringLiteral("database/UserDB.cpp"), 412);
