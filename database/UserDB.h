@@ -232,6 +232,8 @@ public:
     void GetVideoClientIdAndServerId(const QString& goodsId, int64_t videoId, QString& videoClientId,
                                      int64_t& videoServerId);
     int32_t GetVideoUseCount(const QString& previewName) override;
+    // Every distinct VideoPreviewName; returns the number of rows read.
+    int32_t GetAllVideoPreviewNames(std::unordered_set<QString>& names);
     void UpdateOrInsertVideoUnit(const SVideoUnit& video);
     void DeleteVideoUnit(const SVideoUnit& video);
     void DeleteVideoByGoodsAndVideoId(const QString& goodsId, int64_t videoId);

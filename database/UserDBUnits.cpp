@@ -119,6 +119,18 @@ int32_t CUserDB::GetAllPicNames(std::unordered_set<QString>& names) {
     return rows;
 }
 
+int32_t CUserDB::GetAllVideoPreviewNames(std::unordered_set<QString>& names) {
+    names.clear();
+    SQLite3Statement statement =
+        GetThreadConnection().Query(QStringLiteral("SELECT DISTINCT(VideoPreviewName) FROM VideoUnit;"));
+    int32_t rows = 0;
+    userdb::ForEachRow(statement, [&](const SQLite3Statement& row) {
+        names.insert(row.FieldAt(0).AsString());
+        ++rows;
+    });
+    return rows;
+}
+
 void CUserDB::UpdateOrInsertPicUnit(const SPicUnit& picture) {
     auto statement = Keep(GetDatabaseCfg()->PicUnitSqls.UpdateOrInsertPicUnit);
     PicUnitFields().Bind(picture, statement);

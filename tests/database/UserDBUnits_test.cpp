@@ -115,6 +115,15 @@ TEST_F(UserDBUnits, UseCountsTellWhenAPictureFileIsFree) {
     std::unordered_set<QString> names{QStringLiteral("stale")};
     EXPECT_EQ(store->GetAllPicNames(names), 2);
     EXPECT_EQ(names, (std::unordered_set<QString>{QStringLiteral("x"), QStringLiteral("y")}));
+
+    SVideoUnit second;
+    second.GoodsId = QStringLiteral("G4");
+    second.VideoClientId = QStringLiteral("V2");
+    second.VideoPreviewName = QStringLiteral("Shared");  // another file: names keep their letter case
+    store->UpdateOrInsertVideoUnit(second);
+    std::unordered_set<QString> previews{QStringLiteral("stale")};
+    EXPECT_EQ(store->GetAllVideoPreviewNames(previews), 2);
+    EXPECT_EQ(previews, (std::unordered_set<QString>{QStringLiteral("shared"), QStringLiteral("Shared")}));
 }
 
 TEST_F(UserDBUnits, ClearingSkuPicturesDeletesLocalOnesAndMarksUploadedOnes) {

@@ -1,0 +1,158 @@
+#include "maintenance/ImportUserDBWork.h"
+
+#include "common/FileUtils.h"
+#include "common/MainLanguage.h"
+#include "common/PictureFiles.h"
+#include "common/XException.h"
+#include "maintenance/DBInOutRules.h"
+#include "maintenance/UserDataBackup.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <mutex>
+#include <unordered_set>
+
+using sqlite3xx::SQLite3Database;
+
+namespace {
+
+std::mutex& ImporterLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+OldGoodsImporter& InstalledImporter() {
+    static OldGoodsImporter importer;
+    return importer;
+}
+
+OldGoodsImporter CurrentImporter() {
+    std::lock_guard<std::mutex> guard(ImporterLock());
+    return InstalledImporter();
+}
+
+bool AllUsable(const std::unordered_set<QString>& names) {
+    for (const QString& name : names) {
+        if (!name.isEmpty() && !IsUsablePictureName(name))
+            return false;
+    }
+    return true;
+}
+
+// Runs the importer on a working copy of the store and puts the copy in place when it succeeded.
+bool ImportThroughWorkingCopy(const SUserDataJob& job, SUserDataImportInfo& progress) {
+    const auto catalogue = GetMainLanguage();
+    const OldGoodsImporter importer = CurrentImporter();
+    if (!importer) {
+        progress.SetResultText(catalogue->Strings.ImportDataExcept);
+        return false;
+    }
+    if (!AreImportPictureNamesUsable(job.chosenPath)) {
+        progress.SetResultText(catalogue->Strings.UnlawfulDb);
+        return false;
+    }
+
+    const SQLite3Database live = job.store->GetThreadConnection();
+    const QString storePath = job.store->GetDatabasePath();
+    QString error;
+    if (job.mode == kUserDataReplace &&
+        !CopyDatabaseToFile(live, NewSafetyCopyPath(storePath), EDatabaseCopy::SafetyCopy, error)) {
+        progress.SetResultText(catalogue->Messages.InsteadDBFailed);
+        return false;
+    }
+
+    const QString workPath = PathFolder(storePath) + u'/' + NewUuidText() + QStringLiteral("Import.db");
+    const auto removeWorkingCopy = qScopeGuard([&workPath] {
+        QFile::remove(workPath);
+        QFile::remove(workPath + QStringLiteral("-journal"));
+    });
+    if (!CopyDatabaseToFile(live, workPath, EDatabaseCopy::WorkingCopy, error)) {
+        progress.SetResultText(catalogue->Strings.ImportDataExcept);
+        return false;
+    }
+
+    CUserDB work{QString()};
+    SQLite3Database copy = work.GetThreadConnection();
+    copy.Open(workPath);
+    if (!importer(work, job.chosenPath, job.groupId, job.memberName, progress, job.mode))
+        return false;
+    if (progress.Cancel) {
+        // Nothing of a cancelled import is kept, so nothing of it was stored.
+        progress.GoodsStored = 0;
+        return false;
+    }
+    if (!CopyDatabase(copy, live, EDatabaseCopy::StoreReplace, error)) {
+        progress.GoodsStored = 0;
+        progress.SetResultText(catalogue->Strings.ImportDataExcept);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void InstallOldGoodsImporter(OldGoodsImporter importer) {
+    std::lock_guard<std::mutex> guard(ImporterLock());
+    InstalledImporter() = std::move(importer);
+}
+
+bool AreImportPictureNamesUsable(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return true;  // nothing to read; opening would make an empty file there
+    CUserDB old{QString()};
+    SQLite3Database connection = old.GetThreadConnection();
+    try {
+        connection.Open(path);
+    } catch (const CXException&) {
+        return true;  // not a database: the import says so
+    }
+    std::unordered_set<QString> names;
+    try {
+        old.GetAllPicNames(names);
+    } catch (const CXException&) {
+        names.clear();  // no picture table in this layout
+    }
+    if (!AllUsable(names))
+        return false;
+    try {
+        old.GetAllVideoPreviewNames(names);
+    } catch (const CXException&) {
+        names.clear();
+    }
+    return AllUsable(names);
+}
+
+bool RunUserDataWork(const SUserDataJob& job, SUserDataImportInfo& progress) {
+    const auto catalogue = GetMainLanguage();
+    const SStringTexts& strings = catalogue->Strings;
+    switch (job.mode) {
+    case kUserDataMerge: {
+        const bool success = ImportThroughWorkingCopy(job, progress) && !progress.Cancel;
+        progress.SetStatusText(progress.Cancel ? strings.CanceledImportDB : strings.ImportDBFinish);
+        return success;
+    }
+    case kUserDataReplace:
+        // The status text stays as the import left it.
+        return ImportThroughWorkingCopy(job, progress) && !progress.Cancel;
+    case kUserDataBackup: {
+        QString error;
+        const bool success = BackupUserData(job.store->GetThreadConnection(), job.chosenPath, job.pictureFolder,
+                                            progress, error) &&
+                             !progress.Cancel;
+        if (progress.Cancel) {
+            progress.SetStatusText(strings.CanceledSavingDB);
+        } else if (success) {
+            progress.SetStatusText(strings.SuccessSavingDB);
+        } else {
+            // A failed copy is never shown as saved.
+            progress.SetStatusText(catalogue->Messages.BackupDBFailed);
+            progress.SetResultText(catalogue->Messages.BackupDBFailed);
+        }
+        return success;
+    }
+    default:
+        return false;
+    }
+}
