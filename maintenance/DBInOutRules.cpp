@@ -41,8 +41,7 @@ bool IsInsideFolder(const QString& folder, const QString& memberFolder) {
     const QString outer = CleanFolder(memberFolder);
     if (outer.isEmpty() || inner.isEmpty())
         return false;
-    return inner.compare(outer, Qt::CaseInsensitive) == 0 ||
-           inner.startsWith(outer + u'/', Qt::CaseInsensitive);
+    return inner.compare(outer, Qt::CaseInsensitive) == 0 || inner.startsWith(outer + u'/', Qt::CaseInsensitive);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ enum EUserDataMode : int32_t {
 
 // The result codes of one run, as the callers compare them.
 enum EUserDataResult : int32_t {
-    kUserDataNothingDone = 0,  // also: backup done
+    kUserDataNothingDone = 0,   // also: backup done
     kUserDataBackupFailed = 1,  // also: backup cancelled
     kUserDataReplacedToUpgrade = 2,
     kUserDataReplaced = 3,

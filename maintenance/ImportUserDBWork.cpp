@@ -138,9 +138,9 @@ bool RunUserDataWork(const SUserDataJob& job, SUserDataImportInfo& progress) {
         return ImportThroughWorkingCopy(job, progress) && !progress.Cancel;
     case kUserDataBackup: {
         QString error;
-        const bool success = BackupUserData(job.store->GetThreadConnection(), job.chosenPath, job.pictureFolder,
-                                            progress, error) &&
-                             !progress.Cancel;
+        const bool success =
+            BackupUserData(job.store->GetThreadConnection(), job.chosenPath, job.pictureFolder, progress, error) &&
+            !progress.Cancel;
         if (progress.Cancel) {
             progress.SetStatusText(strings.CanceledSavingDB);
         } else if (success) {

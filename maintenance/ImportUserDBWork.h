@@ -28,20 +28,19 @@
 // copy): mode 0 into the group `groupId`, mode 1 after deleting the store's goods. True when the copy ran
 // to its end or was cancelled; false with the reason in the progress record's result text. It may copy
 // picture files into the member's picture folder; it must not touch the member's store itself.
-using OldGoodsImporter =
-    std::function<bool(CUserDB& store, const QString& oldFilePath, const QString& groupId, const QString& memberName,
-                       SUserDataImportInfo& progress, int32_t mode)>;
+using OldGoodsImporter = std::function<bool(CUserDB& store, const QString& oldFilePath, const QString& groupId,
+                                            const QString& memberName, SUserDataImportInfo& progress, int32_t mode)>;
 
 // Installs the importer the imports call (not owned); an empty one removes it. Without one every import
 // fails with ImportDataExcept.
 void InstallOldGoodsImporter(OldGoodsImporter importer);
 
 struct SUserDataJob {
-    int32_t mode = 0;        // EUserDataMode
-    QString chosenPath;      // the file to import, or the backup file to write
-    QString pictureFolder;   // the member's picture folder
-    QString memberName;      // the logged-in member
-    QString groupId;         // the group an import fills
+    int32_t mode = 0;          // EUserDataMode
+    QString chosenPath;        // the file to import, or the backup file to write
+    QString pictureFolder;     // the member's picture folder
+    QString memberName;        // the logged-in member
+    QString groupId;           // the group an import fills
     CUserDB* store = nullptr;  // the member's open store
 };
 

@@ -48,9 +48,7 @@ bool ProbeAllows(EDatabaseCopy copy, int32_t batch) {
     return !probe || probe(copy, batch);
 }
 
-sqlite3* Handle(const SQLite3Database& connection) {
-    return connection.get() ? connection->Connection() : nullptr;
-}
+sqlite3* Handle(const SQLite3Database& connection) { return connection.get() ? connection->Connection() : nullptr; }
 
 QString SqliteReason(int code, sqlite3* connection) {
     QString reason = QString::fromUtf8(sqlite3_errstr(code));

@@ -106,9 +106,9 @@ void CCompressionDataDlg::closeEvent(QCloseEvent* event) {
 void CCompressionDataDlg::OnCancelButton() {
     if (m_cancel || !m_cancelButton->isEnabled())
         return;
-    const EMsgAnswer answer =
-        ShowMessageBox(this, GetMainLanguage()->Messages.CancelCompressMsg,
-                       GetMainLanguage()->Strings.TxtDescr_MainPage_MainAppName, EMsgButtons::YesNo, EMsgIcon::Question);
+    const EMsgAnswer answer = ShowMessageBox(this, GetMainLanguage()->Messages.CancelCompressMsg,
+                                             GetMainLanguage()->Strings.TxtDescr_MainPage_MainAppName,
+                                             EMsgButtons::YesNo, EMsgIcon::Question);
     if (answer != EMsgAnswer::Yes)
         return;
     m_cancelButton->setEnabled(false);
@@ -165,7 +165,8 @@ void CCompressionDataDlg::Run() {
     const QString caption = catalogue->Strings.TxtDescr_MainPage_MainAppName;
     if (!run.outcome.Cancelled && !failed) {
         if (run.outcome.Compacted)
-            ShowMessageBox(this, catalogue->Messages.CompressCompleted, caption, EMsgButtons::Ok, EMsgIcon::Information);
+            ShowMessageBox(this, catalogue->Messages.CompressCompleted, caption, EMsgButtons::Ok,
+                           EMsgIcon::Information);
         else
             ShowMessageBox(this, catalogue->Messages.CompressError, caption, EMsgButtons::Ok, EMsgIcon::Warning);
     }

@@ -23,7 +23,8 @@ TEST(DBInOutRules, PathsOfTheRun) {
 
     const QString first = NewSafetyCopyPath(QStringLiteral("/u/m/User4.db"));
     const QString second = NewSafetyCopyPath(QStringLiteral("/u/m/User4.db"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^/u/m/[0-9A-F]{32}User4\\.db$")).match(first).hasMatch()) << first.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^/u/m/[0-9A-F]{32}User4\\.db$")).match(first).hasMatch())
+        << first.toStdString();
     EXPECT_NE(first, second);
 }
 
@@ -41,25 +42,33 @@ TEST(DBInOutRules, ThePathDialogRefusesInItsOrder) {
     };
     const std::vector<SCase> cases = {
         {"empty", {QStringLiteral("  "), member, true, false, true, false}, EInOutRefusal::EmptyPath},
-        {"member folder", {member + QStringLiteral("/x.db"), member, true, false, true, false},
+        {"member folder",
+         {member + QStringLiteral("/x.db"), member, true, false, true, false},
          EInOutRefusal::MemberFolder},
-        {"member folder other case", {member.toUpper() + QStringLiteral("/x.db"), member, false, true, false, false},
+        {"member folder other case",
+         {member.toUpper() + QStringLiteral("/x.db"), member, false, true, false, false},
          EInOutRefusal::MemberFolder},
-        {"below the member folder", {member + QStringLiteral("/Images/x.db"), member + u'/', true, false, true, false},
+        {"below the member folder",
+         {member + QStringLiteral("/Images/x.db"), member + u'/', true, false, true, false},
          EInOutRefusal::MemberFolder},
-        {"a sibling with a longer name", {member + QStringLiteral("2/x.db"), member, true, false, true, false},
+        {"a sibling with a longer name",
+         {member + QStringLiteral("2/x.db"), member, true, false, true, false},
          EInOutRefusal::None},
-        {"backup beside images", {withImages + QStringLiteral("/b.db"), member, false, true, false, false},
+        {"backup beside images",
+         {withImages + QStringLiteral("/b.db"), member, false, true, false, false},
          EInOutRefusal::ImagesFolderExists},
-        {"import beside images", {withImages + QStringLiteral("/b.db"), member, true, false, true, false},
+        {"import beside images",
+         {withImages + QStringLiteral("/b.db"), member, true, false, true, false},
          EInOutRefusal::None},
         {"backup", {free + QStringLiteral("/b.db"), member, false, true, false, false}, EInOutRefusal::None},
-        {"no choice", {free + QStringLiteral("/b.db"), member, true, false, false, false},
+        {"no choice",
+         {free + QStringLiteral("/b.db"), member, true, false, false, false},
          EInOutRefusal::NoImportChoice},
         {"merge mdb", {free + QStringLiteral("/b.mdb"), member, true, false, true, false}, EInOutRefusal::None},
         {"replace mdb", {free + QStringLiteral("/b.mdb"), member, true, false, false, true}, EInOutRefusal::NotDbFile},
         {"replace DB", {free + QStringLiteral("/b.DB"), member, true, false, false, true}, EInOutRefusal::None},
-        {"replace without extension", {free + QStringLiteral("/b"), member, true, false, false, true},
+        {"replace without extension",
+         {free + QStringLiteral("/b"), member, true, false, false, true},
          EInOutRefusal::None},
     };
     for (const SCase& item : cases)

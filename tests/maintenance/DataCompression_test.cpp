@@ -150,9 +150,9 @@ TEST_F(DataCompressionTest, CompactionGivesBackTheFreePages) {
         rowIds.push_back(store->InsertGoods(stockId, goods));
     }
     store->DeleteGoods(rowIds);
-    const qint64 before = QFileInfo(StoreFilePath()).size();
+    const qint64 before = QFileInfo(test::StoreFilePath()).size();
     EXPECT_TRUE(Run().Compacted);
-    EXPECT_LT(QFileInfo(StoreFilePath()).size(), before);
+    EXPECT_LT(QFileInfo(test::StoreFilePath()).size(), before);
     EXPECT_EQ(Titles(), test::OldTitles());
 }
 

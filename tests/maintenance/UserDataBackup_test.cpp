@@ -25,8 +25,8 @@ QStringList UserDataBackupFolderFiles(const QString& folder) {
 }
 
 TEST_F(UserDataStoreTest, BackupCopiesTheStoreAndEveryPictureBesideIt) {
-    UserDataBackupWritePictures(pictureFolder, {QStringLiteral("a.zvi"), QStringLiteral("b.zvi"),
-                                                QStringLiteral("notes.txt")});
+    UserDataBackupWritePictures(pictureFolder,
+                                {QStringLiteral("a.zvi"), QStringLiteral("b.zvi"), QStringLiteral("notes.txt")});
     const QString backup = test::NewTempFolder() + QStringLiteral("/userdb_bak.db");
     SUserDataImportInfo progress;
     ASSERT_TRUE(RunUserDataWork(Job(kUserDataBackup, backup), progress));
@@ -63,7 +63,7 @@ TEST_F(UserDataStoreTest, BackupOverAnExistingFileReplacesIt) {
 // they were.
 TEST_F(UserDataStoreTest, AFailingBackupStepIsReportedAndLeavesTheMembersDataIntact) {
     UserDataBackupWritePictures(pictureFolder, {QStringLiteral("a.zvi"), QStringLiteral("b.zvi")});
-    const QByteArray storeBefore = test::ReadBytes(StoreFilePath());
+    const QByteArray storeBefore = test::ReadBytes(test::StoreFilePath());
     enum class EStep { MissingFolder, CopyRefused, PictureUnreadable, ImagesNotAFolder };
     for (EStep step : {EStep::MissingFolder, EStep::CopyRefused, EStep::PictureUnreadable, EStep::ImagesNotAFolder}) {
         const QString folder = test::NewTempFolder();
@@ -75,9 +75,8 @@ TEST_F(UserDataStoreTest, AFailingBackupStepIsReportedAndLeavesTheMembersDataInt
             break;
         case EStep::CopyRefused:
             test::WriteBytes(backup, QByteArray("an earlier backup"));
-            InstallDatabaseCopyProbe([](EDatabaseCopy copy, int32_t batch) {
-                return !(copy == EDatabaseCopy::BackupFile && batch == 0);
-            });
+            InstallDatabaseCopyProbe(
+                [](EDatabaseCopy copy, int32_t batch) { return !(copy == EDatabaseCopy::BackupFile && batch == 0); });
             break;
         case EStep::PictureUnreadable:
             // A folder where a picture file should be: it is listed but cannot be copied.
@@ -99,13 +98,14 @@ TEST_F(UserDataStoreTest, AFailingBackupStepIsReportedAndLeavesTheMembersDataInt
             EXPECT_EQ(test::ReadBytes(backup), QByteArray("an earlier backup")) << "the earlier file keeps its content";
             EXPECT_EQ(UserDataBackupFolderFiles(folder), QStringList{QStringLiteral("bak.db")});
         }
-        EXPECT_EQ(test::ReadBytes(StoreFilePath()), storeBefore) << int(step);
-        EXPECT_EQ(UserDataBackupFolderFiles(pictureFolder), (QStringList{QStringLiteral("a.zvi"), QStringLiteral("b.zvi")}));
+        EXPECT_EQ(test::ReadBytes(test::StoreFilePath()), storeBefore) << int(step);
+        EXPECT_EQ(UserDataBackupFolderFiles(pictureFolder),
+                  (QStringList{QStringLiteral("a.zvi"), QStringLiteral("b.zvi")}));
     }
     EXPECT_EQ(Titles(), test::OldTitles());
 }
 
-TEST_F(UserDataStoreTest, ACopyWaitsForAWriterAndCopiesOnlyWhatItCommitted) {
+TEST_F(UserDataStoreTest, ACopyTakesOnlyCommittedDataWhileAnotherConnectionWrites) {
     // Another connection in the middle of a transaction: the copy holds the state before it.
     sqlite3xx::SQLite3Database writer = test::OpenStoreFile();
     writer.BeginTransaction();

@@ -120,11 +120,11 @@ TEST_P(UserDataCrash, KilledAtAnyPointTheStoreIsSoundWithTheOldOrTheNewGoods) {
         child.kill();  // SIGKILL: no clean-up of any kind
     ASSERT_TRUE(child.waitForFinished(60000));
 
-    const QString path = StoreFilePath();
+    const QString path = test::StoreFilePath();
     EXPECT_EQ(test::StoreIntegrity(path), QStringLiteral("ok"));
     const QStringList titles = test::StoreTitles(path);
-    const QStringList imported = point.mode == kUserDataReplace ? UserDataCrashNewTitles()
-                                                                : test::OldTitles() + UserDataCrashNewTitles();
+    const QStringList imported =
+        point.mode == kUserDataReplace ? UserDataCrashNewTitles() : test::OldTitles() + UserDataCrashNewTitles();
     if (point.copy == kUserDataCrashNowhere) {
         EXPECT_TRUE(output.contains("IMPORT-DONE")) << output.toStdString();
         EXPECT_EQ(titles, imported);
@@ -150,8 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         SUserDataCrashPoint{"MergeInTheMiddleOfTheReplace", kUserDataMerge, int(EDatabaseCopy::StoreReplace), 2},
         SUserDataCrashPoint{"ReplaceInTheSafetyCopy", kUserDataReplace, int(EDatabaseCopy::SafetyCopy), 0},
         SUserDataCrashPoint{"ReplaceAfterTheClear", kUserDataReplace, kUserDataCrashInImporter, 5},
-        SUserDataCrashPoint{"ReplaceInTheMiddleOfTheReplace", kUserDataReplace, int(EDatabaseCopy::StoreReplace),
-                            3}),
+        SUserDataCrashPoint{"ReplaceInTheMiddleOfTheReplace", kUserDataReplace, int(EDatabaseCopy::StoreReplace), 3}),
     [](const testing::TestParamInfo<SUserDataCrashPoint>& info) { return std::string(info.param.name); });
 
 }  // namespace

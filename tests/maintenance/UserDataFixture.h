@@ -24,12 +24,12 @@ namespace test {
 
 struct SFakeImportPlan {
     int goods = 25;
-    int failAfter = -1;      // returns false with a result text when it reaches that goods
-    int throwAfter = -1;     // raises when it reaches that goods
-    int cancelAfter = -1;    // sets the cancel flag after that many goods, as the seller would
+    int failAfter = -1;          // returns false with a result text when it reaches that goods
+    int throwAfter = -1;         // raises when it reaches that goods
+    int cancelAfter = -1;        // sets the cancel flag after that many goods, as the seller would
     bool waitForCancel = false;  // after the goods, waits (at most 10 s) until the cancel flag is set
     QString titlePrefix = QStringLiteral("new-");
-    int descriptionLength = 600;  // a few pages of data, so that copies take several steps
+    int descriptionLength = 600;                // a few pages of data, so that copies take several steps
     std::function<void(int goods)> afterGoods;  // called after each goods is stored
     int calls = 0;
     QString groupId;

@@ -21,8 +21,9 @@ QString UserDataImportOldFile() { return test::NewTempFolder() + QStringLiteral(
 QString UserDataImportFileWithNames(const QStringList& pictureNames, const QStringList& previewNames) {
     const QString path = UserDataImportOldFile();
     sqlite3xx::SQLite3Database db(path);
-    db.Exec(QStringLiteral("CREATE TABLE Goods (Title TEXT); CREATE TABLE PicUnit (Name TEXT);"
-                           "CREATE TABLE VideoUnit (VideoPreviewName TEXT);"));
+    db.Exec(
+        QStringLiteral("CREATE TABLE Goods (Title TEXT); CREATE TABLE PicUnit (Name TEXT);"
+                       "CREATE TABLE VideoUnit (VideoPreviewName TEXT);"));
     for (const QString& name : pictureNames) {
         sqlite3xx::SQLite3Statement insert = db.Prepare(QStringLiteral("INSERT INTO PicUnit (Name) VALUES (:Name)"));
         insert.ParamByName(QStringLiteral("Name")).BindString(name);
@@ -118,7 +119,7 @@ TEST_P(UserDataImportFailures, LeaveTheMembersStoreAsItWas) {
     EXPECT_EQ(raised, failure.throwAfter >= 0);
     EXPECT_EQ(plan.calls, failure.importerRuns ? 1 : 0);
     EXPECT_EQ(Titles(), test::OldTitles());
-    EXPECT_EQ(test::StoreIntegrity(StoreFilePath()), QStringLiteral("ok"));
+    EXPECT_EQ(test::StoreIntegrity(test::StoreFilePath()), QStringLiteral("ok"));
     EXPECT_TRUE(test::MemberFiles(QStringLiteral("Import.db")).isEmpty());
     EXPECT_TRUE(test::MemberFiles(QStringLiteral(".part")).isEmpty());
     if (failure.cancelAfter >= 0) {
@@ -184,8 +185,9 @@ TEST_F(UserDataStoreTest, AFileNamingPicturesByPathsIsRefusedBeforeTheImportStar
         const bool imported = RunUserDataWork(Job(kUserDataMerge, path), progress);
         EXPECT_EQ(imported, item.usable);
         EXPECT_EQ(plan.calls, item.usable ? 1 : 0);
-        if (!item.usable)
+        if (!item.usable) {
             EXPECT_EQ(progress.ResultText(), GetMainLanguage()->Strings.UnlawfulDb);
+        }
     }
     EXPECT_TRUE(AreImportPictureNamesUsable(test::NewTempFolder() + QStringLiteral("/missing.db")));
     EXPECT_FALSE(QFileInfo::exists(test::NewTempFolder() + QStringLiteral("/missing.db")));
@@ -202,7 +204,7 @@ TEST_F(UserDataStoreTest, AnImportOnAWorkerReplacesTheStoreWhileTheOwnersConnect
     std::vector<int64_t> rowIds;
     store->GetGoodsIndexesInGroup(stockId, QStringLiteral("rowid"), true, rowIds);
     EXPECT_EQ(rowIds.size(), 25u);
-    EXPECT_EQ(test::StoreIntegrity(StoreFilePath()), QStringLiteral("ok"));
+    EXPECT_EQ(test::StoreIntegrity(test::StoreFilePath()), QStringLiteral("ok"));
 }
 
 TEST_F(UserDataStoreTest, WithoutAnImporterAnImportFailsAndChangesNothing) {

@@ -5,7 +5,9 @@
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/maintenance/UserDataFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>

@@ -105,7 +105,7 @@ TEST_F(DBInOutRunTest, ABackupEndsWithItsMessage) {
     EXPECT_EQ(LastMessage(), GetMainLanguage()->Messages.BackupDBSuccess);
     EXPECT_TRUE(QFileInfo::exists(backup));
 
-    // A second backup into the same folder is refused, and the dialog cancelled after it gives 0.
+    // A path dialog ended with Cancel does nothing.
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [timer] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {

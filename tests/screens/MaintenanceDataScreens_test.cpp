@@ -2,6 +2,7 @@
 
 #include "tests/screens/ScreensSupport.h"
 
+#include "common/MainLanguage.h"
 #include "common/MainThreadCall.h"
 #include "maintenance/DBInOutRules.h"
 #include "maintenance/widgets/CompressionDataDlg.h"
