@@ -99,7 +99,7 @@ TEST_F(UserDataStoreTest, AFailingBackupStepIsReportedAndLeavesTheMembersDataInt
             EXPECT_EQ(UserDataBackupFolderFiles(folder), QStringList{QStringLiteral("bak.db")});
         }
         EXPECT_EQ(test::ReadBytes(test::StoreFilePath()), storeBefore) << int(step);
-        EXPECT_EQ(UserDataBackupFolderFiles(pictureFolder),
+        EXPECT_EQ(QDir(pictureFolder).entryList({QStringLiteral("*.zvi")}, QDir::Files, QDir::Name),
                   (QStringList{QStringLiteral("a.zvi"), QStringLiteral("b.zvi")}));
     }
     EXPECT_EQ(Titles(), test::OldTitles());

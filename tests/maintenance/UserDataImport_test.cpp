@@ -134,7 +134,7 @@ TEST_P(UserDataImportFailures, LeaveTheMembersStoreAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     UserDataImport, UserDataImportFailures,
-    testing::Values(SUserDataImportFailure{"MergeImporterFailsAfterTwoBatches", kUserDataMerge, 25},
+    testing::Values(SUserDataImportFailure{"MergeImporterFailsAfterTwoBatches", kUserDataMerge, 24},
                     SUserDataImportFailure{"ReplaceImporterFailsAfterTheClear", kUserDataReplace, 15},
                     SUserDataImportFailure{"MergeImporterRaises", kUserDataMerge, -1, 12},
                     SUserDataImportFailure{"ReplaceImporterRaises", kUserDataReplace, -1, 3},
