@@ -69,9 +69,11 @@ void CNetworkController::GetTradesSoldIncrement(const QString& startModified, co
         BuildZopRequest(
             method,
             [&](ZopParamMap& params) {
+                // "num" and "orders.num": the summary carries the trade's number of items.
                 params.Set(QStringLiteral("fields"),
-                           QStringLiteral("tid, type, consign_time, end_time, modified, status, seller_rate, "
-                                          "orders.oid, orders.refund_status, orders.outer_iid, orders.num_iid"));
+                           QStringLiteral("tid, type, consign_time, end_time, modified, status, seller_rate, num, "
+                                          "orders.oid, orders.refund_status, orders.outer_iid, orders.num_iid, "
+                                          "orders.num"));
                 params.Set(QStringLiteral("start_modified"), startModified);
                 params.Set(QStringLiteral("end_modified"), endModified);
                 params.Set(QStringLiteral("page_no"), pageNo);

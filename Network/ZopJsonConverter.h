@@ -147,6 +147,8 @@ public:
     // Fills the trade's fields from the object and appends its order lines and promotions.
     static void ReadTradeFields(const ZopJsonValue& tradeObject, ZopTrade& trade, ZopValueFaults* faults = nullptr);
     void ParseTradeFullInfo(const QString& text, ZopTrade& trade, QString& code, QString& message);
+    // One page of trade summaries: the identifying texts, status, rating and number of items of each trade,
+    // and of each order line its ids, refund status and quantity; other fields keep a new record's values.
     void ParseTradesSoldIncrement(const QString& text, std::vector<ZopTrade>& trades, int32_t& total, QString& code,
                                   QString& message);
     void ParseLogisticsCompanies(const QString& text, std::vector<ZopLogisticsCompanyRecord>& companies, QString& code,

@@ -126,12 +126,15 @@ void ZopJsonConverter::ParseTradesSoldIncrement(const QString& text, std::vector
                         trade.modified = element.Text("modified");
                         trade.status = element.Text("status");
                         trade.seller_rate = element.Bool("seller_rate") ? 1 : 0;
+                        // The numbers of items too, or every summary would claim a trade of none.
+                        trade.num = element.Int("num");
                         ForEachListElement(element, "orders", "order", [&](const ZopFieldReader& orderElement) {
                             ZopOrder order;
                             order.refund_status = orderElement.Text("refund_status");
                             order.oid = orderElement.IdText("oid");
                             order.outer_iid = orderElement.Text("outer_iid");
                             order.num_iid = orderElement.Int64("num_iid");
+                            order.num = orderElement.Int("num");
                             trade.orders.push_back(std::move(order));
                         });
                         trades.push_back(std::move(trade));

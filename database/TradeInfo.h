@@ -95,7 +95,8 @@ public:
 };
 
 // What the trade download keeps of a trade summary until the full details are fetched: the general
-// columns of the trade, written by CTradeDB::UpdateATradeGenralInfo.
+// columns of the trade, written by CTradeDB::UpdateATradeGenralInfo, and its number of items (which that
+// write leaves to the full details).
 struct STradeSummary {
     QString tid;
     QString type;
@@ -105,6 +106,7 @@ struct STradeSummary {
     int32_t status = -1;  // a trade status code
     int32_t seller_rate = 0;
     int32_t download_fullinfo = 0;
+    int32_t num = 0;  // the number of items of the trade
 };
 
 // One logistics company of the marketplace's list, as the trade store keeps it.

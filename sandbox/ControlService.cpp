@@ -3,6 +3,7 @@
 #include "sandbox/DataLoader.h"
 #include "sandbox/NetworkIni.h"
 #include "sandbox/ShopGenerator.h"
+#include "sandbox/TradeGenerator.h"
 #include "sandbox/WireText.h"
 
 #include <filesystem>
@@ -104,6 +105,34 @@ json ControlShop(SandboxContext& ctx, const json& body) {
     return {{"items", count}};
 }
 
+// {"nick":..,"trades":N,"orders":K} gives the member N trades made from its trade seed, each with K order
+// lines (one to three each without "orders"), in place of all its trades.
+json ControlTrades(SandboxContext& ctx, const json& body) {
+    const std::string nick = body.at("nick").get<std::string>();
+    const int64_t count = body.at("trades").get<int64_t>();
+    std::optional<Member> member = ctx.market.Locked([&](MarketState& state) {
+        Member* found = FindMember(state, nick);
+        return found ? std::optional<Member>(*found) : std::nullopt;
+    });
+    if (!member)
+        throw std::invalid_argument("no member " + nick);
+    json seed =
+        LoadTradeSeed(*member, std::filesystem::path(ctx.market.DataPath()).parent_path(), "the trades control");
+    if (seed.is_null())
+        throw std::invalid_argument("the shop of " + nick + " names no trade seed");
+    seed["count"] = count;
+    if (body.contains("orders"))
+        seed["orders_per_trade"] = body.at("orders").get<int64_t>();
+    json trades = GenerateTrades(seed, "the trades control");
+    ctx.market.Locked([&](MarketState& state) {
+        Member* found = FindMember(state, nick);
+        if (!found)
+            throw std::invalid_argument("no member " + nick);
+        found->shop["trades"] = std::move(trades);
+    });
+    return {{"trades", count}};
+}
+
 }  // namespace
 
 void RegisterControlService(SandboxServer& server, std::function<void()> shutdown) {
@@ -142,6 +171,9 @@ void RegisterControlService(SandboxServer& server, std::function<void()> shutdow
               }));
     http.Post("/__control/shop", Action([&ctx](const httplib::Request& req, httplib::Response& res) {
                   Answer(res, ControlShop(ctx, Body(req)));
+              }));
+    http.Post("/__control/trades", Action([&ctx](const httplib::Request& req, httplib::Response& res) {
+                  Answer(res, ControlTrades(ctx, Body(req)));
               }));
     http.Get("/__control/checkcode", Action([&ctx](const httplib::Request&, httplib::Response& res) {
                  Answer(res, {{"code", ctx.market.Locked([](MarketState& state) { return state.lastCheckCode; })}});

@@ -8,6 +8,8 @@
 //   POST /__control/shop               {"nick":..,"items":N} gives the member's shop N items generated from
 //                                      its seed file (ShopGenerator.h), none of its others;
 //                                      {"nick":..,"reset":true} its items of the data file again
+//   POST /__control/trades             {"nick":..,"trades":N,"orders":K} gives the member N trades made from
+//                                      its trade seed (TradeGenerator.h), K order lines each, none of its others
 //   GET  /__control/checkcode          the code of the last check-code picture, {"code":".."}
 //   GET  /__control/requests           the requests received (see RequestLog.h)
 //   POST /__control/requests/clear     forget them

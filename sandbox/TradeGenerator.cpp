@@ -88,10 +88,13 @@ bool Consigned(const std::string& status) {
 }
 bool Ended(const std::string& status) { return status == "TRADE_FINISHED" || status.rfind("TRADE_CLOSED", 0) == 0; }
 
+// `ordersPerTrade` 0 picks one to three order lines; any other number gives exactly that many.
 json MakeOrders(SeedSequence& random, const json& goods, int64_t tid, const std::string& status, int64_t& totalCents,
-                int64_t& count, const std::string& where) {
+                int64_t& count, int64_t ordersPerTrade, const std::string& where) {
     json orders = json::array();
-    const int64_t orderCount = 1 + random.Below(std::min<int64_t>(3, static_cast<int64_t>(goods.size())));
+    const int64_t orderCount = ordersPerTrade > 0
+                                   ? ordersPerTrade
+                                   : 1 + random.Below(std::min<int64_t>(3, static_cast<int64_t>(goods.size())));
     std::vector<size_t> chosen;
     while (static_cast<int64_t>(chosen.size()) < orderCount) {
         const size_t index = static_cast<size_t>(random.Below(static_cast<int64_t>(goods.size())));
@@ -157,6 +160,10 @@ json GenerateTrades(const json& seed, const std::string& where) {
     const json& postFees = RequireTexts(seed, "post_fees", where);
     const json& messages = RequireTexts(seed, "buyer_messages", where);
     const int64_t codEvery = RequireInt(seed, "cash_on_delivery_every", 1, 1000, where);
+    const int64_t ordersPerTrade =
+        seed.contains("orders_per_trade")
+            ? RequireInt(seed, "orders_per_trade", 1, static_cast<int64_t>(goods.size()), where)
+            : 0;
     for (const json& item : goods)
         if (!item.is_object() || !item.value("num_iid", json()).is_number_integer())
             throw DataError(where + ": every goods entry needs a whole-number \"num_iid\"");
@@ -182,7 +189,7 @@ json GenerateTrades(const json& seed, const std::string& where) {
 
         int64_t totalCents = 0;
         int64_t num = 0;
-        const json orders = MakeOrders(random, goods, tid, status, totalCents, num, where);
+        const json orders = MakeOrders(random, goods, tid, status, totalCents, num, ordersPerTrade, where);
         const int64_t postCents = Cents(random.Pick(postFees).get<std::string>(), where);
         const int64_t codCents = cod ? 800 : 0;
         const bool paid = Paid(status) && (!cod || Ended(status) || Consigned(status));
@@ -233,10 +240,10 @@ json GenerateTrades(const json& seed, const std::string& where) {
     return trades;
 }
 
-void AddSeededTrades(Member& member, const fs::path& folder, const std::string& where) {
+json LoadTradeSeed(const Member& member, const fs::path& folder, const std::string& where) {
     const auto it = member.shop.find("trade_seed");
     if (it == member.shop.end())
-        return;
+        return json();
     if (!it->is_string())
         throw DataError(where + ": \"trade_seed\" must name a file");
     const fs::path relative = fs::path(it->get<std::string>()).lexically_normal();
@@ -245,12 +252,17 @@ void AddSeededTrades(Member& member, const fs::path& folder, const std::string& 
     std::ifstream in(folder / relative, std::ios::binary);
     if (!in)
         throw DataError(where + ": cannot read " + (folder / relative).string());
-    json seed;
     try {
-        seed = json::parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        return json::parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     } catch (const json::exception& e) {
         throw DataError(where + ": the trade seed is not a JSON document (" + e.what() + ")");
     }
+}
+
+void AddSeededTrades(Member& member, const fs::path& folder, const std::string& where) {
+    const json seed = LoadTradeSeed(member, folder, where);
+    if (seed.is_null())
+        return;
     json& trades = member.shop["trades"];
     if (!trades.is_array())
         trades = json::array();

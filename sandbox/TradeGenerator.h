@@ -16,8 +16,14 @@
 
 namespace zvsandbox {
 
-// The trades of a parsed seed file; throws DataError naming `where` when the seed file is wrong.
+// The trades of a parsed seed file; throws DataError naming `where` when the seed file is wrong. The seed
+// may fix the number of order lines of every trade with "orders_per_trade" (1 to the number of goods);
+// without it each trade has one to three.
 nlohmann::json GenerateTrades(const nlohmann::json& seed, const std::string& where);
+
+// The parsed seed file the member's shop names with "trade_seed", or null when it names none. Throws
+// DataError.
+nlohmann::json LoadTradeSeed(const Member& member, const std::filesystem::path& folder, const std::string& where);
 
 // Appends the trades of the member's seed file (when its shop names one) to the shop's "trades".
 // Throws DataError.

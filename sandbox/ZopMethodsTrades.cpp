@@ -87,12 +87,14 @@ bool KnownCompany(const MarketState& state, const std::string& code) {
 }
 
 // Consigns a trade that waits for it: the trade moves on to waiting for the buyer's confirmation. A
-// cash-on-delivery trade is consigned only as such, any other only the ordinary way.
+// cash-on-delivery trade is consigned only as such, any other only the ordinary way. Virtual goods
+// (order type "virtual_goods") travel with no logistics company and no waybill.
 void Consign(ZopCall& call, bool cashOnDelivery) {
+    const bool virtualGoods = !cashOnDelivery && call.Param("order_type") == "virtual_goods";
     const std::string companyCode = call.RequireParam("company_code");
-    const std::string outSid = cashOnDelivery ? call.Param("out_sid") : call.RequireParam("out_sid");
+    const std::string outSid = cashOnDelivery || virtualGoods ? call.Param("out_sid") : call.RequireParam("out_sid");
     call.market.Locked([&](MarketState& state) {
-        if (!KnownCompany(state, companyCode))
+        if (!virtualGoods && !KnownCompany(state, companyCode))
             throw InvalidArgument("company_code", "物流公司 " + companyCode + " 不存在");
         Member& member = CallMember(state, call);
         json& trade = RequireTrade(member, call);

@@ -23,6 +23,16 @@ public:
 #undef SETTINGS_TABLE
 
     static constexpr auto SettingsSections() { return TableSections<CUserConfig>(); }
+
+    // The waybill sender, as consignments and printed labels give it.
+    QString GetSenderName() const { return SenderInfo.SenderName; }
+    QString GetSenderAreaId() const { return SenderInfo.Area_Id; }
+    QString GetSenderDetailAddress() const { return SenderInfo.DetailAddress; }
+    QString GetSenderZip() const { return SenderInfo.Zip; }
+    QString GetSenderMobile() const { return SenderInfo.Cell; }
+    // Area code, number and extension: "Code-Number-Branch" when all three are there, "Code-Number"
+    // without an extension, otherwise whatever is there run together.
+    QString GetSenderPhone() const;
 };
 
 // "UserCfg.ini" in the member's folder under Users.

@@ -13,14 +13,16 @@
 //
 // Here: the result classification, the session and login calls, the member's user info and shop services,
 // the server time, the service checks, and the goods operations (the shop's item list, one item's
-// download, publishing and updating a goods, the numeric item ids) and the picture space. The reference
-// data and trades follow with their callers.
+// download, publishing and updating a goods, the numeric item ids), the picture space, and the trades
+// (download, full details, logistics companies, consignment and rating). The reference data follow with
+// their callers.
 
 #include "Network/ZopSingleRecords.h"
 #include "Network/ZopTrade.h"
 #include "common/DateTime.h"
 #include "common/ServiceHooks.h"
 #include "database/GoodsRecords.h"
+#include "database/TradeInfo.h"
 
 #include <QString>
 
@@ -115,6 +117,30 @@ public:
     // True when the marketplace answered and the picture's status is empty or "deleted"; false otherwise,
     // also when the check failed (the caller reads the code to tell the two apart).
     virtual bool IsPictureDeleted(const QString& pictureId, QString& code, QString& message) = 0;
+
+    // ---- trades, delivery and rating --------------------------------------------------------------------
+
+    // The summaries of the sold trades modified between the two time texts ("%Y-%m-%d %H:%M:%S"), every
+    // page of the window; on success they are appended and each listed order line's refund status code is
+    // written into the member's trade store. A page that fails ends the download with its code and
+    // message, and then nothing is appended or written.
+    virtual void DownloadTrades(const QString& startModified, const QString& endModified,
+                                std::vector<STradeSummary>& trades, QString& code, QString& message) = 0;
+    // One trade in full, converted into the record (its order lines appended); on failure the record is
+    // left as it was.
+    virtual void GetTradeFullInfo(const QString& tid, CTradeInfo& trade, QString& code, QString& message) = 0;
+    // The marketplace's logistics companies, recommended ones first, appended on success.
+    virtual void GetLogisticsCompanies(std::vector<LogisticsCompanyRecord>& companies, QString& code,
+                                       QString& message) = 0;
+    // Consigns the trade with the member's sender settings and the trade's receiver: cash on delivery for
+    // a "cod" trade, virtual goods for the no-logistics company, else an ordinary delivery with the waybill
+    // number and the memo.
+    virtual void SendDelivery(const QString& tid, const QString& companyCode, const QString& outSid,
+                              const CTradeInfo& trade, QString& code, QString& message, const QString& memo) = 0;
+    // The seller rates the trade's buyer "good", not anonymously, with the content; on success `created`
+    // is the marketplace's time of the rating.
+    virtual void AddTradeRate(const QString& tid, const QString& content, QString& created, QString& code,
+                              QString& message) = 0;
 
     ~IWebKiss() override = default;
 };

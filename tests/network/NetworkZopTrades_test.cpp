@@ -65,6 +65,20 @@ TEST_F(TradePagesTest, PagesOfFiftyFollowTheFirstTotal) {
     }
 }
 
+// Without "num" the marketplace would leave out every trade's number of items from the summaries.
+TEST_F(TradePagesTest, TheSummariesAskForTheNumbersOfItems) {
+    ServeTrades(1);
+    Download();
+    const std::vector<Params> sends = Sends();
+    ASSERT_FALSE(sends.empty());
+    QStringList fields = Param(sends.back(), "fields").split(QLatin1Char(','));
+    for (QString& field : fields)
+        field = field.trimmed();
+    EXPECT_TRUE(fields.contains(QStringLiteral("num"))) << Param(sends.back(), "fields").toStdString();
+    EXPECT_TRUE(fields.contains(QStringLiteral("orders.num"))) << Param(sends.back(), "fields").toStdString();
+    EXPECT_TRUE(fields.contains(QStringLiteral("orders.refund_status")));
+}
+
 // A page whose answer is not a success goes out again as it was (same timestamp, same signature), three
 // times in all; after the third failure the download ends with that answer's code.
 TEST_F(TradePagesTest, AFailingPageIsSentThreeTimesInAll) {

@@ -173,8 +173,10 @@ TEST(ZopParseTradesSoldIncrement, SummariesOnly) {
     EXPECT_EQ(t.title, QString());
     EXPECT_EQ(t.buyer_nick, QString());
     EXPECT_DOUBLE_EQ(t.payment, 0.0);
-    EXPECT_EQ(t.num, 0);
+    // The numbers of items belong to the summary: a trade of 3 items is not one of none.
+    EXPECT_EQ(t.num, 3);
     ASSERT_EQ(t.orders.size(), 1u);
+    EXPECT_EQ(t.orders[0].num, 3);
     EXPECT_EQ(t.orders[0].oid, QStringLiteral("9007199254741017"));
     EXPECT_EQ(t.orders[0].refund_status, QStringLiteral("NO_REFUND"));
     EXPECT_EQ(t.orders[0].outer_iid, QStringLiteral("TX-2026-001"));
@@ -183,6 +185,7 @@ TEST(ZopParseTradesSoldIncrement, SummariesOnly) {
     EXPECT_EQ(trades[2].tid, QStringLiteral("21"));
     EXPECT_EQ(trades[2].end_time, QStringLiteral("2026-12-12 00:00:00"));
     EXPECT_EQ(trades[2].seller_rate, 0);
+    EXPECT_EQ(trades[2].num, 0);
     EXPECT_TRUE(trades[2].orders.empty());
 }
 

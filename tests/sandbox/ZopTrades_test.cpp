@@ -337,6 +337,54 @@ TEST_F(ZopTrades, AConsignmentWithWrongArgumentsIsRefused) {
     EXPECT_EQ(FullInfo(tid)["status"], "WAIT_SELLER_SEND_GOODS");
 }
 
+// Virtual goods travel with the no-logistics mark and no waybill; the mark is no company of an ordinary
+// consignment.
+TEST_F(ZopTrades, VirtualGoodsAreConsignedWithoutACompanyOrAWaybill) {
+    const int64_t tid = 5200000006;
+    ASSERT_EQ(FullInfo(tid)["shipping_type"], "virtual");
+    EXPECT_EQ(ErrorCode(Send("zanvel.delivery.send", tid, {{"company_code", "@WUXUWULIU"}})), 41);
+    const nlohmann::json sent =
+        Send("zanvel.delivery.send", tid,
+             {{"order_type", "virtual_goods"}, {"company_code", "@WUXUWULIU"}, {"out_sid", ""}});
+    EXPECT_EQ(sent, (nlohmann::json{{"delivery_send_response", {{"is_success", true}}}}));
+    EXPECT_EQ(FullInfo(tid)["status"], "WAIT_BUYER_CONFIRM_GOODS");
+    EXPECT_EQ(ErrorCode(Send("zanvel.delivery.send", tid, {{"order_type", "virtual_goods"}})), 560);
+}
+
+// The trades control gives a member as many trades as asked, each with as many order lines as asked, the
+// same on every call; a reset brings back the data file's.
+TEST_F(ZopTrades, TheTradesControlMakesNTradesOfKOrderLines) {
+    const size_t fromDataFile = AllTrades().size();
+    Sandbox().ControlPost("/__control/trades", {{"nick", "demoseller"}, {"trades", 130}, {"orders", 3}});
+    const nlohmann::json first = Increment(kEverFrom, kEverTo, 1, 100, kFullFields);
+    EXPECT_EQ(first["total_results"], 130);
+    ASSERT_EQ(first["trades"]["trade"].size(), 100u);
+    std::set<int64_t> tids;
+    for (int page = 1; page <= 2; ++page) {
+        const nlohmann::json answer = Increment(kEverFrom, kEverTo, page, 100, kFullFields);
+        for (const nlohmann::json& trade : answer["trades"]["trade"]) {
+            EXPECT_TRUE(tids.insert(trade["tid"].get<int64_t>()).second);
+            ASSERT_EQ(trade["orders"]["order"].size(), 3u) << trade.dump();
+            int64_t items = 0;
+            for (const nlohmann::json& order : trade["orders"]["order"])
+                items += order["num"].get<int64_t>();
+            EXPECT_EQ(trade["num"], items);
+        }
+    }
+    EXPECT_EQ(tids.size(), 130u);
+
+    Sandbox().ControlPost("/__control/trades", {{"nick", "demoseller"}, {"trades", 130}, {"orders", 3}});
+    EXPECT_EQ(Increment(kEverFrom, kEverTo, 1, 100, kFullFields), first);
+
+    EXPECT_THROW(Sandbox().ControlPost("/__control/trades", {{"nick", "demoseller"}, {"trades", 5}, {"orders", 9}}),
+                 std::runtime_error);
+    EXPECT_THROW(Sandbox().ControlPost("/__control/trades", {{"nick", "nobody"}, {"trades", 5}}), std::runtime_error);
+
+    Sandbox().Reset();
+    session = client.LoginSession("demoseller", "demo1234");
+    EXPECT_EQ(AllTrades().size(), fromDataFile);
+}
+
 TEST_F(ZopTrades, ATradeIsRatedOnceAndOnlyOnceConsigned) {
     int64_t finished = 0;
     for (const nlohmann::json& trade : AllTrades())

@@ -153,6 +153,22 @@ public:
         code = QStringLiteral("1001");
         return false;
     }
+    void DownloadTrades(const QString&, const QString&, std::vector<STradeSummary>&, QString& code, QString&) override {
+        code = QStringLiteral("1001");
+    }
+    void GetTradeFullInfo(const QString&, CTradeInfo&, QString& code, QString&) override {
+        code = QStringLiteral("1001");
+    }
+    void GetLogisticsCompanies(std::vector<LogisticsCompanyRecord>&, QString& code, QString&) override {
+        code = QStringLiteral("1001");
+    }
+    void SendDelivery(const QString&, const QString&, const QString&, const CTradeInfo&, QString& code, QString&,
+                      const QString&) override {
+        code = QStringLiteral("1001");
+    }
+    void AddTradeRate(const QString&, const QString&, QString&, QString& code, QString&) override {
+        code = QStringLiteral("1001");
+    }
 
 private:
     mutable std::mutex m_lock;

@@ -9,8 +9,9 @@
 // info and the service checks (WebKissUserInfo.cpp); the item list and download (WebKissGoodsDownload.cpp);
 // publishing (WebKissGoodsPublish.cpp, its pictures and videos WebKissPublishMedia.cpp, the look-up of an
 // item whose add answer was lost WebKissPublishRecovery.cpp); the numeric ids (WebKissNumberIds.cpp); the picture space
-// (WebKissPictureSpace.cpp). The controller is the network controller with the item look-up publishing needs
-// (WebKissController.h).
+// (WebKissPictureSpace.cpp); the trade download, full details and logistics companies (WebKissTrades.cpp),
+// consignment and rating (WebKissDelivery.cpp), their conversions (TradeConversion.h). The controller is the network
+// controller with the item look-up publishing needs (WebKissController.h).
 //
 // Nothing here shows a window: a failure that ends an operation is raised as CXException, which the
 // calling worker hands to the UI thread.
@@ -76,6 +77,15 @@ public:
     void GetPictureCategories(std::vector<ZopPictureCategoryRecord>& categories, QString& code,
                               QString& message) override;
     bool IsPictureDeleted(const QString& pictureId, QString& code, QString& message) override;
+    void DownloadTrades(const QString& startModified, const QString& endModified, std::vector<STradeSummary>& trades,
+                        QString& code, QString& message) override;
+    void GetTradeFullInfo(const QString& tid, CTradeInfo& trade, QString& code, QString& message) override;
+    void GetLogisticsCompanies(std::vector<LogisticsCompanyRecord>& companies, QString& code,
+                               QString& message) override;
+    void SendDelivery(const QString& tid, const QString& companyCode, const QString& outSid, const CTradeInfo& trade,
+                      QString& code, QString& message, const QString& memo) override;
+    void AddTradeRate(const QString& tid, const QString& content, QString& created, QString& code,
+                      QString& message) override;
 
     // The network controller, for the operations the data service hands over unchanged.
     CWebKissController& Controller() { return *m_controller; }

@@ -1,0 +1,253 @@
+// The data service's trade download beside a bare libcurl loop fetching the same answers in the same run.
+// zvsandbox serves the demo seller with 5,000 generated trades of three order lines each. Each iteration of
+// the service reads the summaries of the whole window page by page (writing the refund state of every
+// order line into the member's trade store), then every trade in full, converts it and stores it with its
+// order lines in a new trade store, one transaction per trade, as the order download does. The baseline
+// posts the same signed page and trade requests with one reused libcurl handle, keeping the bodies in
+// memory. The ratio service / bare loop is printed at the end; the target is at most 1.5: converting and
+// storing must not dominate the network.
+
+#include "Network/NetworkController.h"
+#include "Network/ZopAppConfig.h"
+#include "app/core/LoginedUser.h"
+#include "app/core/UserCenter.h"
+#include "app/core/WebKiss.h"
+#include "app/core/dataservice/WebKiss.h"
+#include "app/core/dataservice/WebKissController.h"
+#include "common/AppPathes.h"
+#include "common/NetworkCfg.h"
+#include "database/StoreTransaction.h"
+#include "database/TradeDB.h"
+#include "platform/AnsiCodec.h"
+#include "support/SandboxProcess.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "bench/support/BenchRun.h"
+#include "bench/support/RatioReporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTrades = 5000;
+constexpr int kOrdersPerTrade = 3;
+constexpr int kPageSize = 50;  // the controller's page
+const QString kSeller = QStringLiteral("demoseller");
+const QString kSellerPassword = QStringLiteral("demo1234");
+const QString kAppKey = QStringLiteral("BENCH_TRADES_KEY");
+const QString kAppSecret = QStringLiteral("{BE4C7AD0111122223333444455556666}");
+const QString kFrom = QStringLiteral("2000-01-01 00:00:00");
+const QString kTo = QStringLiteral("2037-12-31 23:59:59");
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "bench_trades: %s failed\n", what);
+        std::abort();
+    }
+}
+
+// The stand-in, the logged-in member and the data service, set up once for the whole run.
+struct SSetup {
+    test::SandboxProcess sandbox;
+    std::unique_ptr<CUserCenter> center;
+    std::unique_ptr<CWebKiss> webKiss;
+    ILoginedUser* user = nullptr;
+    std::vector<QString> tids;  // the trades of the window, for the bare loop
+};
+
+SSetup& Setup() {
+    static SSetup setup;
+    return setup;
+}
+
+void UseSandboxSettings(test::SandboxProcess& sandbox) {
+    Check(sandbox.WriteNetworkIni(GetNetworkIniPath()), "writing network.ini");
+    CAutoLoadConfigIni<CNetworkCfg>& holder = CAutoLoadConfigIni<CNetworkCfg>::instance();
+    holder.LoadFromFile(GetNetworkIniPath());
+    auto* cfg = new CNetworkCfg(*holder.Get());
+    cfg->CommunicateMode.NetworkType = QStringLiteral("2");  // plain HTTP, as the bare loop
+    holder.Reset(cfg);
+    auto* app = new CZopAppConfig();
+    app->ZopApp.AppKey = kAppKey;
+    app->ZopApp.AppSecret = kAppSecret;
+    CAutoLoadConfigIni<CZopAppConfig>::instance().Reset(app);
+}
+
+void StartUp() {
+    SSetup& setup = Setup();
+    Check(setup.sandbox.Start(QString(),
+                              {QStringLiteral("--app-key"), kAppKey, QStringLiteral("--app-secret"), kAppSecret}),
+          "starting zvsandbox");
+    setup.sandbox.ControlPost("/__control/trades",
+                              {{"nick", kSeller.toStdString()}, {"trades", kTrades}, {"orders", kOrdersPerTrade}});
+    UseSandboxSettings(setup.sandbox);
+
+    CAppPathes::instance().MakeSureAppFolders();
+    setup.center = std::make_unique<CUserCenter>();
+    InstallUserCenter(setup.center.get());
+    setup.center->SaveUserPassword(kSeller, kSellerPassword, false);
+    int32_t error = -1;
+    setup.user = setup.center->Login(kSeller, kSellerPassword, true, error);
+    Check(setup.user != nullptr, "the local login");
+    setup.user->OpenUserData();
+    SUserInfo info;
+    info.UserName = kSeller;
+    setup.user->SetUserInfo(info);
+
+    setup.webKiss = std::make_unique<CWebKiss>();
+    InstallWebKiss(setup.webKiss.get());
+    QString message;
+    Check(setup.webKiss->ValidateUser(kSeller, kSellerPassword, QString(), false, &message) == 0,
+          "the marketplace login");
+
+    std::vector<STradeSummary> summaries;
+    QString code;
+    setup.webKiss->DownloadTrades(kFrom, kTo, summaries, code, message);
+    Check(setup.webKiss->IsSuccessCode(code) && summaries.size() == size_t(kTrades), "the trade summaries");
+    for (const STradeSummary& summary : summaries)
+        setup.tids.push_back(summary.tid);
+}
+
+void ShutDown() {
+    SSetup& setup = Setup();
+    if (setup.user)
+        setup.user->CloseUserData();
+    InstallWebKiss(nullptr);
+    InstallUserCenter(nullptr);
+    setup.webKiss.reset();
+    setup.center.reset();
+    setup.sandbox.Stop();
+}
+
+// A new trade store (and goods store) for the member, outside the clock.
+void StartNewStore(ILoginedUser& user) {
+    user.CloseUserData();
+    QDir(CAppPathes::instance().GetUserFolder(kSeller)).removeRecursively();
+    CAppPathes::instance().MakeSureUserFolders(kSeller);
+    user.OpenUserData();
+}
+
+void BM_DataServiceTrades(benchmark::State& state) {
+    SSetup& setup = Setup();
+    size_t stored = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        StartNewStore(*setup.user);
+        CTradeDB& store = *setup.user->GetTradeDB();
+        state.ResumeTiming();
+        stored = 0;
+        std::vector<STradeSummary> summaries;
+        QString code, message;
+        setup.webKiss->DownloadTrades(kFrom, kTo, summaries, code, message);
+        Check(setup.webKiss->IsSuccessCode(code), "the download");
+        for (const STradeSummary& summary : summaries) {
+            CTradeInfo trade;
+            setup.webKiss->GetTradeFullInfo(summary.tid, trade, code, message);
+            Check(setup.webKiss->IsSuccessCode(code) && trade.orders.size() == size_t(kOrdersPerTrade), "a full trade");
+            CStoreTransaction transaction(store.GetConnection());
+            Check(store.InsertTrades(trade) == 1, "storing a trade");
+            transaction.Commit();
+            ++stored;
+        }
+    }
+    Check(stored == size_t(kTrades), "the stored trades");
+}
+BENCHMARK(BM_DataServiceTrades)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+size_t KeepBody(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+// One signed gateway request with the bare handle; the body is kept in `body`.
+void PostSigned(CURL* curl, CNetworkController& controller, const std::string& gateway, const QString& method,
+                const std::vector<std::pair<QString, QString>>& own, std::string& body, const char* answerKey) {
+    ZopParamMap params;
+    controller.AddSystemParams(method, params);
+    for (const auto& [name, value] : own)
+        params.Set(name, value);
+    params.Set(QStringLiteral("sign"), CNetworkController::Sign(params.BuildSignBase()));
+    const QByteArray request = platform::ToAnsi(params.BuildQuery());
+    body.clear();
+    curl_easy_setopt(curl, CURLOPT_URL, gateway.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.constData());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(request.size()));
+    Check(curl_easy_perform(curl) == CURLE_OK && body.find(answerKey) != std::string::npos, "a bare request");
+}
+
+// The same page and trade requests with one libcurl handle and nothing else.
+void BM_Baseline_BareCurlLoop(benchmark::State& state) {
+    SSetup& setup = Setup();
+    CNetworkController& controller = setup.webKiss->Controller();
+    const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
+    const std::string gateway = cfg->ZOPServer.ServerUrl.toStdString();
+    CURL* curl = curl_easy_init();
+    Check(curl != nullptr, "curl_easy_init");
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const QString summaryFields = QStringLiteral(
+        "tid, type, consign_time, end_time, modified, status, seller_rate, num, orders.oid, orders.refund_status, "
+        "orders.outer_iid, orders.num_iid, orders.num");
+    // The full trade's fields as the controller asks for them (without its tabs: the answer is the same).
+    const QString fullFields = QStringLiteral(
+        "tid, title, created, pay_time, consign_time, end_time, modified, type, num, point_fee, cod_fee, payment, "
+        "status, seller_rate, post_fee, buyer_nick, buyer_message, seller_memo, fundra_no, total_fee, "
+        "buyer_fundra_no, buyer_email, receiver_name, receiver_state, receiver_city, receiver_district, "
+        "receiver_address, receiver_zip, receiver_mobile, receiver_phone, shipping_type, invoice_name, "
+        "orders.title, orders.price, orders.num, orders.iid, orders.status, orders.refund_status, orders.oid, "
+        "orders.total_fee, orders.payment, orders.discount_fee, orders.adjust_fee, orders.sku_properties_name, "
+        "orders.outer_iid, orders.num_iid, orders.outer_sku_id, promotion_details");
+    size_t fetched = 0;
+    for (auto _ : state) {
+        fetched = 0;
+        const int pages = (kTrades + kPageSize - 1) / kPageSize;
+        for (int page = 1; page <= pages; ++page)
+            PostSigned(curl, controller, gateway, cfg->ZOPServer.ZOPTradesSoldIncrementGet,
+                       {{QStringLiteral("fields"), summaryFields},
+                        {QStringLiteral("start_modified"), kFrom},
+                        {QStringLiteral("end_modified"), kTo},
+                        {QStringLiteral("page_no"), QString::number(page)},
+                        {QStringLiteral("page_size"), QString::number(kPageSize)}},
+                       body, "trades_sold_increment_get_response");
+        for (const QString& tid : setup.tids) {
+            PostSigned(curl, controller, gateway, cfg->ZOPServer.ZOPTradeFullinfoGet,
+                       {{QStringLiteral("fields"), fullFields}, {QStringLiteral("tid"), tid}}, body,
+                       "trade_fullinfo_get_response");
+            ++fetched;
+        }
+    }
+    curl_easy_cleanup(curl);
+    Check(fetched == size_t(kTrades), "the fetched trades");
+}
+BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_trades"));
+    CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    StartUp();
+
+    RatioReporter reporter;
+    const bool ran = RunInterleaved(argc, argv, &reporter);
+    ShutDown();
+    curl_global_cleanup();
+    if (!ran)
+        return 1;
+
+    std::printf("\nFastest repetition as a multiple of the bare libcurl loop (target: at most 1.5):\n");
+    reporter.PrintRatio("BM_DataServiceTrades", "BM_Baseline_BareCurlLoop");
+    return 0;
+}
