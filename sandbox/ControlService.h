@@ -8,6 +8,8 @@
 //   POST /__control/shop               {"nick":..,"items":N} gives the member's shop N items generated from
 //                                      its seed file (ShopGenerator.h), none of its others;
 //                                      {"nick":..,"reset":true} its items of the data file again
+//   POST /__control/authorize          {"nick":..,"cids":[..],"brands":[..]} the categories and brands the
+//                                      member's authorisation answer names (absent: the whole catalogue)
 //   GET  /__control/checkcode          the code of the last check-code picture, {"code":".."}
 //   GET  /__control/requests           the requests received (see RequestLog.h)
 //   POST /__control/requests/clear     forget them
