@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 // Pins the process's time zone for one test and gives back the one it had.
 class RefreshTimeZone : public testing::Test {
 protected:
@@ -35,6 +33,8 @@ private:
     bool m_hadZone = false;
     std::string m_zone;
 };
+
+namespace {
 
 // Central Europe with its daylight-saving rule written out, so that no zone database is needed.
 constexpr char kCentralEurope[] = "CET-1CEST,M3.5.0,M10.5.0/3";

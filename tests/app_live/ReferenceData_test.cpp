@@ -335,11 +335,12 @@ TEST_F(ReferenceDataTest, ACategoryThatFailsIsReportedAndAskedAgainFromTheEarlie
         const auto sent = RefDataSentTimes(run.values ? "zanvel.itempropvalues.get" : "zanvel.itemprops.get");
         ASSERT_EQ(sent.size(), 2u);
         EXPECT_EQ(sent[0], std::make_pair(std::string("500101"), std::string("2011-01-01 00:00:00")));
-        if (run.values)
+        if (run.values) {
             EXPECT_FALSE(Values(500101).empty());
-        else
+        } else {
             EXPECT_EQ(Properties(500101).size(), 6u);
-        EXPECT_FALSE(Features(500101).isEmpty());
+            EXPECT_FALSE(Features(500101).isEmpty());
+        }
         EXPECT_EQ(StoredTime(dataName), QStringLiteral("2011-03-15 08:50:00"));
     }
 }
