@@ -103,7 +103,8 @@ protected:
     std::map<int32_t, int32_t> Properties(int64_t categoryId) {
         std::map<int32_t, int32_t> properties;
         auto rows = Store().GetThreadConnection().Query(
-            QStringLiteral("SELECT PropertyId, IsInputProp FROM CategoryProperty WHERE CategoryId = %1").arg(categoryId));
+            QStringLiteral("SELECT PropertyId, IsInputProp FROM CategoryProperty WHERE CategoryId = %1")
+                .arg(categoryId));
         for (; !rows.IsEof(); rows.NextRow())
             properties[rows.FieldAt(0).AsInt()] = rows.FieldAt(1).AsInt();
         return properties;
@@ -172,7 +173,7 @@ TEST_F(ReferenceDataTest, AMallSellerKeepsTheAuthorisedSubtreeWithItsBrandsInEve
                           {{"nick", "demoseller"},
                            {"cids", nlohmann::json::array({50})},
                            {"brands", nlohmann::json::array({{{"vid", 3050002}, {"name", "云图"}, {"pid", 0}},
-                                                         {{"vid", 3050001}, {"name", "星河"}, {"pid", 20000}}})}});
+                                                             {{"vid", 3050001}, {"name", "星河"}, {"pid", 20000}}})}});
     RefreshCategories(false);
     EXPECT_EQ(RefDataSentTimes("zanvel.itemcats.get").back().second, kRefDataEarliest.toStdString());
     EXPECT_EQ(CategoryIds(), (std::set<int64_t>{50, 5001, 500101, 500102}));
@@ -221,11 +222,12 @@ TEST_F(ReferenceDataTest, FeaturesAreStoredAndTheEnumCheckMakesAMallSellersKeyPr
 
 TEST_F(ReferenceDataTest, AMallSellersBrandValuesAreConfirmedOrDroppedByTheValueAnswers) {
     UseMallSeller(true);
-    Sandbox().ControlPost("/__control/authorize",
-                          {{"nick", "demoseller"},
-                           {"cids", nlohmann::json::array({50})},
-                           {"brands", nlohmann::json::array({{{"vid", 3050001}, {"name", "星河"}, {"pid", 20000}},
-                                                         {{"vid", 3001001}, {"name", "青瓷坊"}, {"pid", 20000}}})}});
+    Sandbox().ControlPost(
+        "/__control/authorize",
+        {{"nick", "demoseller"},
+         {"cids", nlohmann::json::array({50})},
+         {"brands", nlohmann::json::array({{{"vid", 3050001}, {"name", "星河"}, {"pid", 20000}},
+                                           {{"vid", 3001001}, {"name", "青瓷坊"}, {"pid", 20000}}})}});
     RefreshCategories(false);
     ASSERT_EQ(RefreshProperties({500101, 500102}), QStringLiteral("1000"));
     // A value the answer deletes.
@@ -313,7 +315,8 @@ TEST_F(ReferenceDataTest, ACategoryThatFailsIsReportedAndAskedAgainFromTheEarlie
         noFeatures.Id = 500101;
         Store().UpdateFeatures(noFeatures);
         // The first category's request fails, the last one's succeeds.
-        Sandbox().AddFault({{"kind", "error_answer"}, {"method", run.method}, {"code", 7}, {"msg", "App Call Limited"}});
+        Sandbox().AddFault(
+            {{"kind", "error_answer"}, {"method", run.method}, {"code", 7}, {"msg", "App Call Limited"}});
         const QString code = run.values ? RefreshValues({500101, 500102}) : RefreshProperties({500101, 500102});
         EXPECT_TRUE(code.startsWith(QStringLiteral("code:7,"))) << code.toStdString();
         EXPECT_EQ(StoredTime(dataName), QStringLiteral("2011-01-01 00:00:00")) << "no time for a partial run";

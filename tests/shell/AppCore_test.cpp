@@ -41,8 +41,8 @@ public:
 
 private:
     void Record(bool values, const int64_t* ids, int32_t count, bool force, bool single) {
-        refreshes.push_back({values, count > 0 ? ids[0] : 0, count, force, single,
-                             std::this_thread::get_id() != uiThread});
+        refreshes.push_back(
+            {values, count > 0 ? ids[0] : 0, count, force, single, std::this_thread::get_id() != uiThread});
     }
 };
 

@@ -66,9 +66,7 @@ std::vector<ZopCategoryRecord> SelectAuthorizedCategories(const std::vector<ZopC
     return selection;
 }
 
-int32_t BrandPropertyId(const ZopBrandRecord& brand) {
-    return brand.pid != 0 ? brand.pid : kDefaultBrandPropertyId;
-}
+int32_t BrandPropertyId(const ZopBrandRecord& brand) { return brand.pid != 0 ? brand.pid : kDefaultBrandPropertyId; }
 
 CategoryPropertyValueRecord ToBrandValueRecord(int64_t categoryId, const ZopBrandRecord& brand) {
     CategoryPropertyValueRecord record;
@@ -131,11 +129,11 @@ CategoryPropertyValueRecord ToCategoryPropertyValueRecord(int64_t categoryId,
 }
 
 QString FeatureKeysText() {
-    static const QStringList keys = {
-        QStringLiteral("sku_price"),      QStringLiteral("h_videoshow"),       QStringLiteral("auto_fill"),
-        QStringLiteral("vm"),             QString::fromUtf16(kEnumCheckFeature), QStringLiteral("prepay_cat"),
-        QStringLiteral("orbmall_point_lmt"), QStringLiteral("orbmallEnable"),  QStringLiteral("desc_guide_c"),
-        QStringLiteral("salewithoutpair")};
+    static const QStringList keys = {QStringLiteral("sku_price"),           QStringLiteral("h_videoshow"),
+                                     QStringLiteral("auto_fill"),           QStringLiteral("vm"),
+                                     QString::fromUtf16(kEnumCheckFeature), QStringLiteral("prepay_cat"),
+                                     QStringLiteral("orbmall_point_lmt"),   QStringLiteral("orbmallEnable"),
+                                     QStringLiteral("desc_guide_c"),        QStringLiteral("salewithoutpair")};
     return keys.join(u',');
 }
 

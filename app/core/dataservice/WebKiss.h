@@ -10,8 +10,8 @@
 // publishing (WebKissGoodsPublish.cpp, its pictures and videos WebKissPublishMedia.cpp, the look-up of an
 // item whose add answer was lost WebKissPublishRecovery.cpp); the numeric ids (WebKissNumberIds.cpp); the picture space
 // (WebKissPictureSpace.cpp); the reference data (WebKissReference.cpp, its conversions ReferenceConversion.h and
-// refresh times RefreshTimeBounds.h) and the standard products (WebKissProducts.cpp). The controller is the network controller with the item look-up publishing needs
-// (WebKissController.h).
+// refresh times RefreshTimeBounds.h) and the standard products (WebKissProducts.cpp). The controller is the network
+// controller with the item look-up publishing needs (WebKissController.h).
 //
 // Nothing here shows a window: a failure that ends an operation is raised as CXException, which the
 // calling worker hands to the UI thread.

@@ -19,9 +19,9 @@ void CWebKiss::GetProduct(int64_t categoryId, const QString& properties, uint8_t
     found = true;
 }
 
-void CWebKiss::SearchProducts(int64_t categoryId, const QString& keyword, const QString& status,
-                              int32_t verticalMarket, int32_t /*pageSize*/, int32_t pageNo,
-                              std::vector<ProductRecord>& products, int64_t& total, QString& code, QString& message) {
+void CWebKiss::SearchProducts(int64_t categoryId, const QString& keyword, const QString& status, int32_t verticalMarket,
+                              int32_t /*pageSize*/, int32_t pageNo, std::vector<ProductRecord>& products,
+                              int64_t& total, QString& code, QString& message) {
     std::vector<ZopProductSearchRecord> answered;
     m_controller->SearchProducts(categoryId, keyword, status, pageNo, verticalMarket, answered, total, code, message);
     if (!IsSuccessCode(code))

@@ -104,8 +104,8 @@ private:
 
 // Stores the refresh time of a property or value run, unless it was for one category or not every
 // category was read: a category skipped now must be asked again next time from the earlier time.
-void StoreRunTime(CUserDB& store, const QString& dataName, const CRefreshTimeBounds& bounds,
-                  const CRunOutcome& outcome, bool single) {
+void StoreRunTime(CUserDB& store, const QString& dataName, const CRefreshTimeBounds& bounds, const CRunOutcome& outcome,
+                  bool single) {
     if (single || outcome.Failed())
         return;
     if (const std::optional<QString> time = bounds.StoredTime())
@@ -291,7 +291,8 @@ void CWebKiss::UpdatePropertyValues(const int64_t* categoryIds, int32_t count, Q
                 CategoryPropertyValueRecord record = ToCategoryPropertyValueRecord(categoryId, value);
                 if (mall && record.PropertyId == brandPropertyId) {
                     // Only the shop's own brands are values it may choose.
-                    const bool stored = unconfirmedBrands.count(record.ValueId) || confirmedBrands.count(record.ValueId);
+                    const bool stored =
+                        unconfirmedBrands.count(record.ValueId) || confirmedBrands.count(record.ValueId);
                     if (!stored)
                         continue;
                     unconfirmedBrands.erase(record.ValueId);
