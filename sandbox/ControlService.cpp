@@ -133,6 +133,34 @@ json ControlTrades(SandboxContext& ctx, const json& body) {
     return {{"trades", count}};
 }
 
+// {"nick":..,"cids":[..],"brands":[{"vid":..,"name":..,"pid":..}]} limits the categories and brands the
+// member is authorised for (each list optional; null or absent: the whole catalogue again).
+json ControlAuthorize(SandboxContext& ctx, const json& body) {
+    const std::string nick = body.at("nick").get<std::string>();
+    for (const char* key : {"cids", "brands"})
+        if (body.contains(key) && !body[key].is_array() && !body[key].is_null())
+            throw std::invalid_argument(std::string(key) + " must be a list");
+    const bool found = ctx.market.Locked([&](MarketState& state) {
+        Member* member = FindMember(state, nick);
+        if (!member)
+            return false;
+        if (!member->shop.is_object())
+            member->shop = json::object();
+        const auto set = [&](const char* key, const char* shopKey) {
+            if (body.contains(key) && body[key].is_array())
+                member->shop[shopKey] = body[key];
+            else
+                member->shop.erase(shopKey);
+        };
+        set("cids", "authorized_cids");
+        set("brands", "authorized_brands");
+        return true;
+    });
+    if (!found)
+        throw std::invalid_argument("no member " + nick);
+    return {{"ok", true}};
+}
+
 }  // namespace
 
 void RegisterControlService(SandboxServer& server, std::function<void()> shutdown) {
@@ -174,6 +202,9 @@ void RegisterControlService(SandboxServer& server, std::function<void()> shutdow
               }));
     http.Post("/__control/trades", Action([&ctx](const httplib::Request& req, httplib::Response& res) {
                   Answer(res, ControlTrades(ctx, Body(req)));
+              }));
+    http.Post("/__control/authorize", Action([&ctx](const httplib::Request& req, httplib::Response& res) {
+                  Answer(res, ControlAuthorize(ctx, Body(req)));
               }));
     http.Get("/__control/checkcode", Action([&ctx](const httplib::Request&, httplib::Response& res) {
                  Answer(res, {{"code", ctx.market.Locked([](MarketState& state) { return state.lastCheckCode; })}});

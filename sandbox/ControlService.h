@@ -10,6 +10,8 @@
 //                                      {"nick":..,"reset":true} its items of the data file again
 //   POST /__control/trades             {"nick":..,"trades":N,"orders":K} gives the member N trades made from
 //                                      its trade seed (TradeGenerator.h), K order lines each, none of its others
+//   POST /__control/authorize          {"nick":..,"cids":[..],"brands":[..]} the categories and brands the
+//                                      member's authorisation answer names (absent: the whole catalogue)
 //   GET  /__control/checkcode          the code of the last check-code picture, {"code":".."}
 //   GET  /__control/requests           the requests received (see RequestLog.h)
 //   POST /__control/requests/clear     forget them

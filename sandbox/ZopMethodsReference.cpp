@@ -101,17 +101,33 @@ json ItemcatsGet(ZopCall& call) {
              {{"last_modified", changed.lastModified}, {"item_cats", Wrapped("item_cat", changed.list)}}}};
 }
 
-// The categories the session's seller may publish in (every category not deleted) and the brands.
+// The categories the session's seller may publish in and the brands: every category not deleted and
+// every brand of the catalogue, unless the seller's shop names its own ("authorized_cids", a list of
+// category ids, and "authorized_brands", brand records; see the control interface).
 json ItemcatsAuthorizeGet(ZopCall& call) {
     const std::optional<std::set<std::string>> fields = CallFields(call);
     json answer = call.market.Locked([&](MarketState& state) {
-        CallMember(state, call);
+        const Member& member = CallMember(state, call);
+        const json* allowed = nullptr;
+        if (const auto it = member.shop.find("authorized_cids"); it != member.shop.end() && it->is_array())
+            allowed = &*it;
+        const auto isAllowed = [&](int64_t cid) {
+            if (!allowed)
+                return true;
+            for (const json& id : *allowed)
+                if (id.is_number_integer() && id.get<int64_t>() == cid)
+                    return true;
+            return false;
+        };
         json categories = json::array();
         for (const json& category : CatalogList(state, "item_cats"))
-            if (category.value("status", std::string()) != "deleted")
+            if (category.value("status", std::string()) != "deleted" && isAllowed(Int64Of(category, "cid")))
                 categories.push_back(SelectFields(category, fields, "item_cat."));
+        const json* brandList = &CatalogList(state, "brands");
+        if (const auto it = member.shop.find("authorized_brands"); it != member.shop.end() && it->is_array())
+            brandList = &*it;
         json brands = json::array();
-        for (const json& brand : CatalogList(state, "brands"))
+        for (const json& brand : *brandList)
             brands.push_back(SelectFields(brand, fields, "brand."));
         return json{{"item_cats", Wrapped("item_cat", categories)}, {"brands", Wrapped("brand", brands)}};
     });

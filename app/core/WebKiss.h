@@ -13,16 +13,18 @@
 //
 // Here: the result classification, the session and login calls, the member's user info and shop services,
 // the server time, the service checks, and the goods operations (the shop's item list, one item's
-// download, publishing and updating a goods, the numeric item ids), the picture space, and the trades
-// (download, full details, logistics companies, consignment and rating). The reference data follow with
-// their callers.
+// download, publishing and updating a goods, the numeric item ids), the picture space, the trades
+// (download, full details, logistics companies, consignment and rating), and the reference data with
+// the standard products.
 
 #include "Network/ZopSingleRecords.h"
 #include "Network/ZopTrade.h"
+#include "app/core/StandardProduct.h"
 #include "common/DateTime.h"
 #include "common/ServiceHooks.h"
 #include "database/GoodsRecords.h"
 #include "database/TradeInfo.h"
+#include "database/ReferenceRecords.h"
 
 #include <QString>
 
@@ -141,6 +143,44 @@ public:
     // is the marketplace's time of the rating.
     virtual void AddTradeRate(const QString& tid, const QString& content, QString& created, QString& code,
                               QString& message) = 0;
+    // ---- reference data and standard products ----------------------------------------------------------
+
+    // The refreshes write the logged-in member's goods store, each in one transaction of the calling
+    // thread's connection that a CXException rolls back before it passes on. A mall seller (UserType 1)
+    // keeps only the categories authorised for the shop, with its brands as values of the brand property
+    // (nBrandValue of the member settings).
+    //
+    // The categories: changed since the stored refresh time (all of them when forced, which empties the
+    // table first); a failed answer writes nothing.
+    virtual void UpdateCategories(QString& code, QString& message, bool force) = 0;
+    // Replace the member's shop categories / postage templates by the answered ones; a failed answer
+    // writes nothing. The flag is the caller's force flag; both lists are always read whole.
+    virtual void UpdateShopCategories(QString& code, QString& message, bool force) = 0;
+    virtual void UpdatePostPages(QString& code, QString& message, bool force) = 0;
+    // The properties (with each category's features) / the property values of `count` categories. A
+    // category whose answer fails is skipped and the others are written; the run then gives the failure's
+    // code and message (never a success) and stores no refresh time, so that the next refresh asks again
+    // from the earlier time. `single` (one category picked by the seller) reads and stores no time; a
+    // forced run reads none and empties the table first.
+    virtual void UpdateCategoryProperties(const int64_t* categoryIds, int32_t count, QString& code, QString& message,
+                                          bool force, bool single) = 0;
+    virtual void UpdatePropertyValues(const int64_t* categoryIds, int32_t count, QString& code, QString& message,
+                                      bool force, bool single) = 0;
+    // The standard product of a category with these key properties ("pid:vid" pairs joined by ";"). The
+    // record is reset first; `found` tells whether the marketplace had one. `mode` is the caller's and
+    // changes nothing in the request.
+    virtual void GetProduct(int64_t categoryId, const QString& properties, uint8_t mode, bool& found,
+                            SStandardProductRecord& product, QString& code, QString& message) = 0;
+    // One page of standard products, appended behind what the list holds; `total` is the answer's count of
+    // all matches. Pages hold 20 products, the marketplace request's own page size, whatever `pageSize`
+    // says. A vertical market of 0 asks for every market.
+    virtual void SearchProducts(int64_t categoryId, const QString& keyword, const QString& status,
+                                int32_t verticalMarket, int32_t pageSize, int32_t pageNo,
+                                std::vector<ProductRecord>& products, int64_t& total, QString& code,
+                                QString& message) = 0;
+    // The category and key properties of one standard product into the row; the row's other fields stay,
+    // and the whole row stays when the lookup fails or the answer holds no product.
+    virtual void GetProductById(int64_t productId, ProductRecord& row, QString& code, QString& message) = 0;
 
     ~IWebKiss() override = default;
 };

@@ -3,10 +3,14 @@
 // centre (CUserCenter) for the whole run. Creating it installs both as the services every layer reaches
 // (GetWebKiss, GetUserCenter and the foundation's hooks); destroying it removes them first.
 //
+// It also has a category the seller picks downloaded (CUserCategoriesMgr's downloader): the category's
+// properties and values, on a worker under the shared progress dialog, a failure told in a message box.
+//
 // The data service is made first, so that the user centre, which may close a member's stores through it,
 // goes first at the end. Created and destroyed on the UI thread; workers only read the installed
 // services while the program runs.
 
+#include <cstdint>
 #include <memory>
 
 class CUserCenter;
@@ -37,3 +41,7 @@ void CreateAppCore();
 void DestroyAppCore();
 // The core; null before CreateAppCore and after DestroyAppCore.
 CAppCore* GetAppCore();
+
+// Downloads the properties and values of one category the seller picked (a single-category refresh of
+// each) on a worker under the progress dialog, and tells a failure in a message box. UI thread.
+void DownloadPickedCategory(IWebKiss& webKiss, int64_t categoryId);

@@ -84,6 +84,13 @@ void DataServiceTest::SetUp() {
     StartDataService();
 }
 
+void DataServiceTest::UseMallSeller(bool mall) {
+    SUserInfo info = user->GetUserInfo();
+    info.UserName = kSeller;
+    info.UserType = mall ? 1 : 0;
+    user->SetUserInfo(info);
+}
+
 void DataServiceTest::TearDown() {
     InstallWebKiss(nullptr);
     test::UserCenterTest::TearDown();

@@ -49,6 +49,8 @@ protected:
     void StartDataService();
 
     CUserDB& Store() { return *user->GetUserDB(); }
+    // Makes the member a mall seller (user type 1) or an ordinary one in its stored user info.
+    void UseMallSeller(bool mall);
     CWebKiss& WebKiss() { return *webKiss; }
 
     // Downloads one item (full mode).

@@ -118,6 +118,31 @@ TEST_F(ZopReference, AuthorizedCategoriesLeaveOutDeletedOnesAndBringTheBrands) {
         EXPECT_EQ(KeysOf(brand), (std::set<std::string>{"vid", "name", "pid"}));
 }
 
+TEST_F(ZopReference, ASellerLimitedByTheControlIsAuthorisedForItsOwnCategoriesAndBrandsUntilReset) {
+    const sandboxtest::Params params = {{"fields", "brand.vid,brand.name, brand.pid,item_cat.cid,item_cat.parent_cid"}};
+    const std::string session = client.LoginSession("demoseller", "demo1234");
+    Sandbox().ControlPost("/__control/authorize",
+                          {{"nick", "demoseller"},
+                           {"cids", nlohmann::json::array({5001, 3002})},
+                           {"brands", nlohmann::json::array({{{"vid", 7001}, {"name", "自有品牌"}, {"pid", 0}}})}});
+    nlohmann::json answer = client.Zop("zanvel.itemcats.authorize.get", params, session);
+    ASSERT_TRUE(answer.contains("itemcats_authorize_get_response")) << answer.dump();
+    const nlohmann::json* authorize = &answer["itemcats_authorize_get_response"]["seller_authorize"];
+    EXPECT_EQ(IdsOf((*authorize)["item_cats"]["item_cat"], "cid"), (std::set<int64_t>{5001})) << "deleted stays out";
+    EXPECT_EQ(IdsOf((*authorize)["brands"]["brand"], "vid"), (std::set<int64_t>{7001}));
+    EXPECT_EQ((*authorize)["brands"]["brand"][0]["pid"], 0);
+
+    EXPECT_THROW(Sandbox().ControlPost("/__control/authorize", {{"nick", "nobody"}}), std::runtime_error);
+    EXPECT_THROW(Sandbox().ControlPost("/__control/authorize", {{"nick", "demoseller"}, {"cids", 50}}),
+                 std::runtime_error);
+
+    Sandbox().ControlPost("/__control/authorize", {{"nick", "demoseller"}});
+    answer = client.Zop("zanvel.itemcats.authorize.get", params, session);
+    authorize = &answer["itemcats_authorize_get_response"]["seller_authorize"];
+    EXPECT_EQ(IdsOf((*authorize)["item_cats"]["item_cat"], "cid").size(), 10u);
+    EXPECT_EQ(IdsOf((*authorize)["brands"]["brand"], "vid").size(), 4u);
+}
+
 TEST_F(ZopReference, PropertiesOfACategoryShowEveryKind) {
     const nlohmann::json answer =
         client.Zop("zanvel.itemprops.get", {{"cid", "500101"}, {"fields", kPropertyFields}, {"datetime", ""}});

@@ -169,6 +169,25 @@ public:
     void AddTradeRate(const QString&, const QString&, QString&, QString& code, QString&) override {
         code = QStringLiteral("1001");
     }
+    void UpdateCategories(QString& code, QString&, bool) override { code = QStringLiteral("1001"); }
+    void UpdateShopCategories(QString& code, QString&, bool) override { code = QStringLiteral("1001"); }
+    void UpdatePostPages(QString& code, QString&, bool) override { code = QStringLiteral("1001"); }
+    void UpdateCategoryProperties(const int64_t*, int32_t, QString& code, QString&, bool, bool) override {
+        code = QStringLiteral("1001");
+    }
+    void UpdatePropertyValues(const int64_t*, int32_t, QString& code, QString&, bool, bool) override {
+        code = QStringLiteral("1001");
+    }
+    void GetProduct(int64_t, const QString&, uint8_t, bool& found, SStandardProductRecord&, QString& code,
+                    QString&) override {
+        found = false;
+        code = QStringLiteral("1001");
+    }
+    void SearchProducts(int64_t, const QString&, const QString&, int32_t, int32_t, int32_t, std::vector<ProductRecord>&,
+                        int64_t&, QString& code, QString&) override {
+        code = QStringLiteral("1001");
+    }
+    void GetProductById(int64_t, ProductRecord&, QString& code, QString&) override { code = QStringLiteral("1001"); }
 
 private:
     mutable std::mutex m_lock;

@@ -10,7 +10,9 @@
 // publishing (WebKissGoodsPublish.cpp, its pictures and videos WebKissPublishMedia.cpp, the look-up of an
 // item whose add answer was lost WebKissPublishRecovery.cpp); the numeric ids (WebKissNumberIds.cpp); the picture space
 // (WebKissPictureSpace.cpp); the trade download, full details and logistics companies (WebKissTrades.cpp),
-// consignment and rating (WebKissDelivery.cpp), their conversions (TradeConversion.h). The controller is the network
+// consignment and rating (WebKissDelivery.cpp), their conversions (TradeConversion.h); the reference data
+// (WebKissReference.cpp, its conversions ReferenceConversion.h and refresh times RefreshTimeBounds.h) and
+// the standard products (WebKissProducts.cpp). The controller is the network
 // controller with the item look-up publishing needs (WebKissController.h).
 //
 // Nothing here shows a window: a failure that ends an operation is raised as CXException, which the
@@ -86,6 +88,19 @@ public:
                       QString& code, QString& message, const QString& memo) override;
     void AddTradeRate(const QString& tid, const QString& content, QString& created, QString& code,
                       QString& message) override;
+    void UpdateCategories(QString& code, QString& message, bool force) override;
+    void UpdateShopCategories(QString& code, QString& message, bool force) override;
+    void UpdatePostPages(QString& code, QString& message, bool force) override;
+    void UpdateCategoryProperties(const int64_t* categoryIds, int32_t count, QString& code, QString& message,
+                                  bool force, bool single) override;
+    void UpdatePropertyValues(const int64_t* categoryIds, int32_t count, QString& code, QString& message, bool force,
+                              bool single) override;
+    void GetProduct(int64_t categoryId, const QString& properties, uint8_t mode, bool& found,
+                    SStandardProductRecord& product, QString& code, QString& message) override;
+    void SearchProducts(int64_t categoryId, const QString& keyword, const QString& status, int32_t verticalMarket,
+                        int32_t pageSize, int32_t pageNo, std::vector<ProductRecord>& products, int64_t& total,
+                        QString& code, QString& message) override;
+    void GetProductById(int64_t productId, ProductRecord& row, QString& code, QString& message) override;
 
     // The network controller, for the operations the data service hands over unchanged.
     CWebKissController& Controller() { return *m_controller; }
