@@ -83,8 +83,9 @@ TEST(DescPictureHtml, MendedMarkupAndNormalisedEntitiesStillParseToTheSameDocume
     // Forms the writer does not keep byte for byte: a missing end tag, an unquoted attribute, a named
     // entity other than &nbsp;, a self-closed <br/>, a leading style and a meta that names another
     // character set.
-    const QString html = QStringLiteral("<style>.t{color:red}</style><meta charset=\"gbk\"><p class=t>段落一<br/>"
-                                        "&copy; &#x4E2D;<p>段落二<img src=file:///srv/a.jpg>");
+    const QString html = QStringLiteral(
+        "<style>.t{color:red}</style><meta charset=\"gbk\"><p class=t>段落一<br/>"
+        "&copy; &#x4E2D;<p>段落二<img src=file:///srv/a.jpg>");
     CDescPictureHtml document;
     ASSERT_TRUE(document.Write(html));
     const QString written = document.BodyHtml();
@@ -105,7 +106,8 @@ TEST(DescPictureHtml, OnlyTheTagsThatCarryPicturesAreLookedAt) {
     std::vector<QString> found;
     for (const auto& reference : document.PictureReferences())
         found.push_back(reference.reference);
-    EXPECT_EQ(found, (std::vector<QString>{QStringLiteral("file:///srv/upper.jpg"), QStringLiteral("file:///srv/p.jpg")}));
+    EXPECT_EQ(found,
+              (std::vector<QString>{QStringLiteral("file:///srv/upper.jpg"), QStringLiteral("file:///srv/p.jpg")}));
 }
 
 TEST(DescPictureHtml, AnEmptyDocumentHasNoPicturesAndWritesNothing) {
@@ -142,24 +144,26 @@ TEST_P(DescPictureStyleUrl, TheBackgroundAddressIsFoundAndReplacedInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, DescPictureStyleUrl,
-    testing::Values(
-        SStyleUrlCase{"plain", "background-image:url(file:///a.jpg)", "file:///a.jpg", "background-image:url(http://h/n.jpg)"},
-        SStyleUrlCase{"doubleQuotes", "background-image: url(\"file:///a b.jpg\")", "file:///a b.jpg",
-                      "background-image: url(\"http://h/n.jpg\")"},
-        SStyleUrlCase{"singleQuotes", "BACKGROUND: URL( 'file:///a.jpg' ) repeat-x", "file:///a.jpg",
-                      "BACKGROUND: URL( 'http://h/n.jpg' ) repeat-x"},
-        SStyleUrlCase{"blanksInside", "background:url(  file:///a.jpg  ) #fff", "file:///a.jpg",
-                      "background:url(  http://h/n.jpg  ) #fff"},
-        SStyleUrlCase{"otherDeclarationsKept", "color:red; background:#fff url(b.png) no-repeat; margin:0", "b.png",
-                      "color:red; background:#fff url(http://h/n.jpg) no-repeat; margin:0"},
-        SStyleUrlCase{"lastDeclarationWins", "background:url(a.png);background-image:url(b.png)", "b.png",
-                      "background:url(a.png);background-image:url(http://h/n.jpg)"},
-        SStyleUrlCase{"semicolonInsideQuotes", "background:url('a;b.png')", "a;b.png", "background:url('http://h/n.jpg')"},
-        SStyleUrlCase{"otherProperty", "list-style-image:url(a.png); border-image:url(b.png)", nullptr, nullptr},
-        SStyleUrlCase{"colourOnly", "background-color:#fff", nullptr, nullptr},
-        SStyleUrlCase{"notAUrlFunction", "background:xurl(a.png)", nullptr, nullptr},
-        SStyleUrlCase{"unclosed", "background:url(a.png", nullptr, nullptr},
-        SStyleUrlCase{"empty", "", nullptr, nullptr}),
+    testing::Values(SStyleUrlCase{"plain", "background-image:url(file:///a.jpg)", "file:///a.jpg",
+                                  "background-image:url(http://h/n.jpg)"},
+                    SStyleUrlCase{"doubleQuotes", "background-image: url(\"file:///a b.jpg\")", "file:///a b.jpg",
+                                  "background-image: url(\"http://h/n.jpg\")"},
+                    SStyleUrlCase{"singleQuotes", "BACKGROUND: URL( 'file:///a.jpg' ) repeat-x", "file:///a.jpg",
+                                  "BACKGROUND: URL( 'http://h/n.jpg' ) repeat-x"},
+                    SStyleUrlCase{"blanksInside", "background:url(  file:///a.jpg  ) #fff", "file:///a.jpg",
+                                  "background:url(  http://h/n.jpg  ) #fff"},
+                    SStyleUrlCase{"otherDeclarationsKept", "color:red; background:#fff url(b.png) no-repeat; margin:0",
+                                  "b.png", "color:red; background:#fff url(http://h/n.jpg) no-repeat; margin:0"},
+                    SStyleUrlCase{"lastDeclarationWins", "background:url(a.png);background-image:url(b.png)", "b.png",
+                                  "background:url(a.png);background-image:url(http://h/n.jpg)"},
+                    SStyleUrlCase{"semicolonInsideQuotes", "background:url('a;b.png')", "a;b.png",
+                                  "background:url('http://h/n.jpg')"},
+                    SStyleUrlCase{"otherProperty", "list-style-image:url(a.png); border-image:url(b.png)", nullptr,
+                                  nullptr},
+                    SStyleUrlCase{"colourOnly", "background-color:#fff", nullptr, nullptr},
+                    SStyleUrlCase{"notAUrlFunction", "background:xurl(a.png)", nullptr, nullptr},
+                    SStyleUrlCase{"unclosed", "background:url(a.png", nullptr, nullptr},
+                    SStyleUrlCase{"empty", "", nullptr, nullptr}),
     [](const testing::TestParamInfo<SStyleUrlCase>& info) { return std::string(info.param.name); });
 
 TEST(DescPictureHtml, AnAddressCssCannotReadUnquotedIsWrittenInQuotes) {

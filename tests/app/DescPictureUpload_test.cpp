@@ -163,9 +163,11 @@ TEST_F(DescPictureUploadTest, AFileTheSellerChoseInThisSessionMayBeSentFromAnywh
 
 TEST_F(DescPictureUploadTest, TheMembersFoldersAreCheckedAfterResolvingLinksAndDots) {
     const QString own = Picture(images + QStringLiteral("/sub/own.jpg"));
-    const QString backup = Picture(CAppPathes::instance().GetUserImagesBackupFolder(kDescPicNick) + QStringLiteral("b.jpg"));
+    const QString backup =
+        Picture(CAppPathes::instance().GetUserImagesBackupFolder(kDescPicNick) + QStringLiteral("b.jpg"));
     const QString ads = Picture(CAppPathes::instance().GetUserAdsFolder(kDescPicNick) + QStringLiteral("ad.jpg"));
-    const QString other = Picture(CAppPathes::instance().GetUserImagesFolder(QStringLiteral("other")) + QStringLiteral("o.jpg"));
+    const QString other =
+        Picture(CAppPathes::instance().GetUserImagesFolder(QStringLiteral("other")) + QStringLiteral("o.jpg"));
     ASSERT_TRUE(QFile::link(images, outside + QStringLiteral("/images-link")));
     const struct {
         QString path;
@@ -176,7 +178,7 @@ TEST_F(DescPictureUploadTest, TheMembersFoldersAreCheckedAfterResolvingLinksAndD
         {backup, true},
         {ads, true},
         {outside + QStringLiteral("/images-link/sub/own.jpg"), true},  // a link into the folder leads inside
-        {other, false},                                                 // another member's pictures
+        {other, false},                                                // another member's pictures
         {images + QStringLiteral("/../../other/Images/o.jpg"), false},
         {images + QStringLiteral("Extra/x.jpg"), false},  // a sibling whose name only begins alike
         {QStringLiteral("sub/own.jpg"), false},           // relative
@@ -301,8 +303,8 @@ TEST_F(DescPictureUploadTest, APictureLargerThanTheRemainingSpaceIsNotSent) {
     const QString small = Picture(images + QStringLiteral("/small.jpg"), 40);
     const QString big2 = Picture(images + QStringLiteral("/big2.jpg"), 150);
     uploader.SetOptions(0, 0, 100);
-    QString description = QStringLiteral("<img src=\"file://%1\"><img src=\"file://%2\"><img src=\"file://%3\">")
-                              .arg(big2, small, path);
+    QString description =
+        QStringLiteral("<img src=\"file://%1\"><img src=\"file://%2\"><img src=\"file://%3\">").arg(big2, small, path);
     const SDescPictureRun run = uploader.UploadDescriptionPictures(QStringLiteral("t"), description);
     EXPECT_TRUE(run.spaceFull);
     EXPECT_EQ(service.uploads.size(), 2u);
@@ -359,7 +361,8 @@ TEST_F(DescPictureUploadTest, TheRequestCarriesTheTitleWithItsIndexAndTheDecoded
     EXPECT_EQ(service.uploads[0].picture_category_id, 31);
 
     // An escaped reference is read from the decoded path.
-    EXPECT_EQ(LocalPathOfFileUrl(QStringLiteral("FILE:///srv/%E6%98%A5%20%E8%A3%85.jpg")), QStringLiteral("/srv/春 装.jpg"));
+    EXPECT_EQ(LocalPathOfFileUrl(QStringLiteral("FILE:///srv/%E6%98%A5%20%E8%A3%85.jpg")),
+              QStringLiteral("/srv/春 装.jpg"));
     EXPECT_EQ(LocalPathOfFileUrl(QStringLiteral("file:///srv/春装.jpg")), QStringLiteral("/srv/春装.jpg"));
     EXPECT_EQ(LocalPathOfFileUrl(QStringLiteral("http://srv/a.jpg")), QString());
     EXPECT_TRUE(IsLocalFileUrl(QStringLiteral("File:///x")));

@@ -28,14 +28,15 @@ void DescPicNoPause(uint32_t) {}
 class DescPicVolumeService {
 public:
     explicit DescPicVolumeService(std::vector<std::pair<int, std::string>> answers) : m_answers(std::move(answers)) {
-        m_server.Post("/picture/pmove/picture_move_volume.htm", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_bodies.push_back(req.body);
-            m_contentTypes.push_back(req.get_header_value("Content-Type"));
-            const auto& answer = m_answers[std::min(m_bodies.size(), m_answers.size()) - 1];
-            res.status = answer.first;
-            res.set_content(answer.second, "text/plain");
-        });
+        m_server.Post("/picture/pmove/picture_move_volume.htm",
+                      [this](const httplib::Request& req, httplib::Response& res) {
+                          std::lock_guard<std::mutex> guard(m_lock);
+                          m_bodies.push_back(req.body);
+                          m_contentTypes.push_back(req.get_header_value("Content-Type"));
+                          const auto& answer = m_answers[std::min(m_bodies.size(), m_answers.size()) - 1];
+                          res.status = answer.first;
+                          res.set_content(answer.second, "text/plain");
+                      });
         m_server.set_read_timeout(5, 0);
         m_server.set_write_timeout(5, 0);
         m_port = m_server.bind_to_any_port("127.0.0.1");
@@ -112,7 +113,8 @@ TEST_F(DescPictureVolumeTest, TheReportIsSignedWithTheServicesSecretAndAnsweredO
     const std::vector<std::string> bodies = service.Bodies();
     ASSERT_EQ(bodies.size(), 1u);
     // Fields in their order, values escaped as UTF-8.
-    EXPECT_TRUE(QByteArray::fromStdString(bodies[0]).startsWith("user_id=%E5%8D%96%E5%AE%B61001&volume=123456&timestamp="));
+    EXPECT_TRUE(
+        QByteArray::fromStdString(bodies[0]).startsWith("user_id=%E5%8D%96%E5%AE%B61001&volume=123456&timestamp="));
     EXPECT_EQ(service.ContentType(0), "application/x-www-form-urlencoded");
     const std::map<QString, QString> fields = Fields(bodies[0]);
     ASSERT_EQ(fields.size(), 4u);
@@ -121,9 +123,9 @@ TEST_F(DescPictureVolumeTest, TheReportIsSignedWithTheServicesSecretAndAnsweredO
                     .match(fields.at(QStringLiteral("timestamp")))
                     .hasMatch());
     // The signature, computed here the service's way.
-    const QByteArray signed_ = kDescPicVolumeSecret.toLatin1() +
-                               (QStringLiteral("user_id卖家1001volume123456timestamp") + fields.at(QStringLiteral("timestamp")))
-                                   .toUtf8();
+    const QByteArray signed_ =
+        kDescPicVolumeSecret.toLatin1() +
+        (QStringLiteral("user_id卖家1001volume123456timestamp") + fields.at(QStringLiteral("timestamp"))).toUtf8();
     const QByteArray expected =
         QCryptographicHash::hash(signed_, QCryptographicHash::Md5).toHex().toUpper().toBase64().toUpper();
     EXPECT_EQ(fields.at(QStringLiteral("sign")), QString::fromLatin1(expected));

@@ -53,9 +53,6 @@ protected:
 }  // namespace
 
 TEST_F(DescPictureLiveTest, PicturesGoToTheSpaceOnceAndAreReusedByTheirDigest) {
-    int64_t total = 0, left = 0;
-    QString code, message;
-    WebKiss().GetPictureSpaceInfo(QStringLiteral("total_num,left_num"), total, left, code, message);
     CDescPictureUploader uploader;
     uploader.SetOptions(0, 1, 0);
 

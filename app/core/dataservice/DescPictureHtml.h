@@ -57,11 +57,11 @@ private:
 // "background-image" declaration that has one (its first url). Offsets index the style text.
 struct SStyleBackgroundUrl {
     bool found = false;
-    int start = 0;         // first character of the address (after an opening quote)
-    int length = 0;        // the address's length (without the quotes)
-    QChar quote;           // '"' or '\'' when the address was quoted, else null
-    int tokenStart = 0;    // the "u" of "url("
-    int tokenLength = 0;   // up to and including the closing ")"
+    int start = 0;        // first character of the address (after an opening quote)
+    int length = 0;       // the address's length (without the quotes)
+    QChar quote;          // '"' or '\'' when the address was quoted, else null
+    int tokenStart = 0;   // the "u" of "url("
+    int tokenLength = 0;  // up to and including the closing ")"
 };
 SStyleBackgroundUrl FindStyleBackgroundUrl(const QString& style);
 // The style with the background address replaced; unchanged when it has none. An address that CSS
