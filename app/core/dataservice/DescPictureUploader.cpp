@@ -1,8 +1,18 @@
 #include "app/core/dataservice/DescPictureUploader.h"
 
+#include "Network/HttpOp.h"
 #include "app/core/UserCenter.h"
+#include "app/core/WebKiss.h"
 #include "common/DateTime.h"
 #include "common/ExactlyTime.h"
+#include "common/NetworkCfg.h"
+#include "common/UrlEncode.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +25,102 @@ CPicturesDB* LoggedInPictureMap() {
 }  // namespace
 
 CDescPictureUploader::CDescPictureUploader() : m_pictures(LoggedInPictureMap()) {}
+
+CDescPictureUploader::CDescPictureUploader(CPicturesDB* pictures) : m_pictures(pictures) {}
+
+CDescPictureUploader::~CDescPictureUploader() = default;
+
+void CDescPictureUploader::SetOptions(int64_t categoryId, int32_t spaceMode, uint64_t remainingSpace) {
+    m_categoryId = categoryId;
+    m_spaceMode = spaceMode;
+    m_remainingSpace = remainingSpace;
+}
+
+CHttpOp& CDescPictureUploader::Http() {
+    if (!m_http) {
+        m_http = std::make_unique<CHttpOp>();
+        const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
+        m_http->SetConnectTimeout(cfg->HttpOption.ConnectTimeout);
+        m_http->SetSendTimeout(cfg->HttpOption.SendTimeout);
+        m_http->SetReceiveTimeout(cfg->HttpOption.RecvTimeout);
+    }
+    return *m_http;
+}
+
+// ---- checks ------------------------------------------------------------------------------------------
+
+bool CDescPictureUploader::IsSpacePictureAvailable(int64_t pictureId) {
+    IWebKiss* service = GetWebKiss();
+    if (!service || pictureId <= 0)
+        return false;
+    try {
+        QString code, message;
+        const bool deleted = service->IsPictureDeleted(QString::number(pictureId), code, message);
+        // Only an answer the service gave counts: a failed check says nothing about the picture.
+        return !deleted && service->IsSuccessCode(code);
+    } catch (...) {
+        return false;
+    }
+}
+
+CDescPictureUploader::ECopyState CDescPictureUploader::CheckCopy(const SPictureRecord& row) {
+    if (row.picture_id != 0) {
+        IWebKiss* service = GetWebKiss();
+        if (!service)
+            return ECopyState::Unknown;
+        QString code, message;
+        bool deleted = false;
+        try {
+            deleted = service->IsPictureDeleted(QString::number(row.picture_id), code, message);
+        } catch (...) {
+            return ECopyState::Unknown;
+        }
+        if (!service->IsSuccessCode(code))
+            return ECopyState::Unknown;
+        if (deleted) {
+            m_pictures->DeletePicFromId(row.picture_id);
+            return ECopyState::Gone;
+        }
+        return ECopyState::Usable;
+    }
+    // A row known only by its address: the address must still answer.
+    if (Http().CheckUrl(row.newpath, GetNetworkCfg()->ZOPServer.ExtraHeader))
+        return ECopyState::Usable;
+    m_pictures->DeletePicFromMd5(row.picmd5);
+    return ECopyState::Gone;
+}
+
+bool CDescPictureUploader::ResolveFromMap(const QString& md5, SPictureRecord& record) {
+    SPictureRecord row;
+    // A copy whose state cannot be told now is not reused; the fresh upload replaces its row.
+    if (m_pictures && m_pictures->GetPicFromMd5(md5, row) && CheckCopy(row) == ECopyState::Usable) {
+        record = row;
+        return true;
+    }
+    record = SPictureRecord();
+    return false;
+}
+
+bool CDescPictureUploader::FindReusablePicture(const QString& md5, SPictureRecord& record) {
+    return ResolveFromMap(md5, record);
+}
+
+// ---- the picture map ---------------------------------------------------------------------------------
+
+void CDescPictureUploader::BeginTransaction() {
+    if (m_pictures)
+        m_pictures->BeginTransaction();
+}
+
+void CDescPictureUploader::CommitTransaction() {
+    if (m_pictures)
+        m_pictures->CommitTransaction();
+}
+
+void CDescPictureUploader::RollbackTransaction() {
+    if (m_pictures)
+        m_pictures->Connections().RollbackTransaction();
+}
 
 bool CDescPictureUploader::FindSpaceCopy(const QString& md5, SPictureRecord& copy) {
     if (!m_pictures || md5.isEmpty())
@@ -34,6 +140,71 @@ void CDescPictureUploader::UpdatePicUsedTimes(const QString& md5, int32_t usedTi
 void CDescPictureUploader::InsertPic(const SPictureRecord& record) {
     if (m_pictures)
         m_pictures->InsertPic(record);
+}
+
+void CDescPictureUploader::DeletePicFromId(int64_t pictureId) {
+    if (m_pictures)
+        m_pictures->DeletePicFromId(pictureId);
+}
+
+void CDescPictureUploader::DeletePicFromMd5(const QString& md5) {
+    if (m_pictures)
+        m_pictures->DeletePicFromMd5(md5);
+}
+
+bool CDescPictureUploader::GetPic(const QString& key, SPictureRecord& record, bool byOldPath) {
+    if (!m_pictures)
+        return false;
+    return byOldPath ? m_pictures->GetPicFromOldpath(key, record) : m_pictures->GetPicFromMd5(key, record);
+}
+
+void CDescPictureUploader::UpdateUsedTimes(PictureUrlMap& pictures) {
+    if (!m_pictures)
+        return;
+    for (auto& [reference, entry] : pictures) {
+        SPictureRecord& record = entry.record;
+        if (record.newpath.isEmpty())
+            continue;
+        if (record.usedtimes == 0) {
+            // A new upload: its first use.
+            record.usedtimes = 1;
+            m_pictures->InsertPic(record);
+        } else {
+            // A copy taken again: one use more.
+            ++record.usedtimes;
+            if (record.picture_id != 0)
+                m_pictures->UpdatePicUsedTimesFromMd5(record.picmd5, record.usedtimes, record.modifydate);
+            else
+                m_pictures->UpdatePicUsedTimesFromOldpath(record.oldpath, record.usedtimes, record.modifydate);
+        }
+    }
+}
+
+QString FindNewUrl(const PictureUrlMap& pictures, const QString& reference) {
+    const auto found = pictures.find(reference);
+    return found == pictures.end() ? QString() : found->second.record.newpath;
+}
+
+// ---- free functions ----------------------------------------------------------------------------------
+
+bool IsLocalFileUrl(const QString& url) { return url.left(8).compare(u"file:///", Qt::CaseInsensitive) == 0; }
+
+QString LocalPathOfFileUrl(const QString& url) {
+    if (!IsLocalFileUrl(url))
+        return QString();
+    // The third slash begins the absolute path; file addresses carry the path's bytes escaped as UTF-8.
+    return QString::fromUtf8(CURLEncode::DecodeBytes(url.mid(7).toUtf8()));
+}
+
+uint64_t GetFileSize64(const QString& path) {
+    const QByteArray nativePath = QFile::encodeName(path);
+    const int file = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return 0;
+    struct stat info {};
+    const bool known = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(file);
+    return known ? uint64_t(info.st_size) : 0;
 }
 
 QString GetServerDateString() {

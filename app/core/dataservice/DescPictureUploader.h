@@ -1,36 +1,160 @@
 #pragma once
-// The member's picture map as goods publishing uses it: a copy of a picture already in the marketplace's
-// picture space is found by the picture's MD5 and reused instead of sending the file again, its use is
-// counted, and a picture the marketplace took is added to the map.
+// Moves the local pictures of a goods description into the member's picture space on the marketplace:
+// finds the "file:///" pictures of the description, reuses the copy of a picture the member's picture
+// map (Pictures.db) already knows (by the MD5 of the file), uploads the others, rewrites the
+// description to the copies' addresses and records the uploads and uses in the map. It also reports the
+// volume of moved pictures to the marketplace's picture-move volume service.
+//
+// Only files of the member's own picture folders and files the seller chose in this session are read
+// (app/core/dataservice/PictureFileAccess.h): any other local reference is left as it stands and
+// reported, never read or sent.
+//
+// Goods publishing uses the map calls alone (FindSpaceCopy, UpdatePicUsedTimes, InsertPic) for the main
+// pictures of a goods.
 //
 // One uploader per worker run, made on the worker; it works on the logged-in member's picture map
-// (Pictures.db) through the calling thread's connection. Without a logged-in member or an open picture
-// map it finds nothing and records nothing.
+// through the calling thread's connection and on the installed data service. Without a logged-in member
+// or an open picture map it finds nothing and records nothing.
 
 #include "database/PicturesDB.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <map>
+#include <memory>
+
+class CDescPictureHtml;
+class CHttpOp;
+class IWebKiss;
+
+// One local picture of a description: its reference as the description has it and the map row it
+// resolves to. A record with an address (newpath) is resolved; the others still need an upload.
+struct PictureUrlPair {
+    QString url;
+    SPictureRecord record;
+};
+// Keyed by the reference exactly as it stands in the description (case counts).
+using PictureUrlMap = std::map<QString, PictureUrlPair>;
+
+// The address a reference resolved to; empty when it is not in the map or not resolved.
+QString FindNewUrl(const PictureUrlMap& pictures, const QString& reference);
+
+// Outcomes of CDescPictureUploader::UploadPicture.
+enum EPictureUploadResult : int32_t {
+    PictureUploaded = 1,
+    PictureUploadFailed = 4,  // this picture failed; the next may go on
+    PictureSpaceFull = 5,     // not uploaded: the picture space has no room for it; stop uploading
+};
+
+// The outcome of one description's cycle (UploadDescriptionPictures).
+struct SDescPictureRun {
+    int32_t uploaded = 0;        // pictures sent
+    int32_t reused = 0;          // pictures whose copy in the space was taken again
+    int32_t failed = 0;          // pictures that could not be sent
+    bool spaceFull = false;      // the picture space ran out; later pictures were not tried
+    uint64_t uploadedBytes = 0;  // the sizes the marketplace gave for the sent pictures
+    QStringList refused;         // local references that may not be read, left as they were
+};
 
 class CDescPictureUploader {
 public:
-    // Binds the logged-in member's picture map.
+    // Binds the logged-in member's picture map and the installed data service.
     CDescPictureUploader();
-    explicit CDescPictureUploader(CPicturesDB* pictures) : m_pictures(pictures) {}
+    // Binds the given map (may be null) and the installed data service.
+    explicit CDescPictureUploader(CPicturesDB* pictures);
+    ~CDescPictureUploader();
+    CDescPictureUploader(const CDescPictureUploader&) = delete;
+    CDescPictureUploader& operator=(const CDescPictureUploader&) = delete;
 
+    // The picture-space category of the uploads, the space mode (1: the space is not counted; any
+    // other value: it is) and the bytes still free in the space.
+    void SetOptions(int64_t categoryId, int32_t spaceMode, uint64_t remainingSpace);
+    uint64_t GetRemainingSpace() const { return m_remainingSpace; }
+    int32_t GetSpaceMode() const { return m_spaceMode; }
+    // The service's message of the last upload that failed with a plain error.
+    const QString& GetLastServiceError() const { return m_lastServiceError; }
+
+    // ---- the description cycle ---------------------------------------------------------------------
+
+    // Adds one entry per distinct local picture reference of the document, resolved from the picture
+    // map where a usable copy exists. References to files that may not be read are not added; they go
+    // to `refused` (when given). A picture file that cannot be read raises CXException (DISKERR_).
+    void CollectLocalPictures(const CDescPictureHtml& document, PictureUrlMap& pictures,
+                              QStringList* refused = nullptr);
+    // Uploads the record's oldpath into the picture space under the title ("<title>_<index>" for an
+    // index other than 0). On success the record gets the picture's id and address and a use count of 0,
+    // and `size` the size the marketplace gave. When the space is counted and the file is larger than
+    // the remaining space, nothing is sent and the result is PictureSpaceFull. Never raises.
+    int32_t UploadPicture(const QString& title, SPictureRecord& record, uint32_t& size, int32_t index);
+    // Writes each resolved reference's address in its place; gives how many were replaced.
+    int ReplaceLocalPictures(CDescPictureHtml& document, const PictureUrlMap& pictures);
+    // Records the resolved entries in the picture map: a copy used again counts one use more and is
+    // dated today; a new upload is added with one use.
+    void UpdateUsedTimes(PictureUrlMap& pictures);
+    // The whole cycle over one description: collect, upload what is unresolved (a picture whose MD5
+    // another entry has just uploaded is not sent twice), replace and record. `description` is
+    // rewritten when at least one picture is resolved. Raises what CollectLocalPictures raises.
+    SDescPictureRun UploadDescriptionPictures(const QString& title, QString& description);
+
+    // ---- checks and the volume report -------------------------------------------------------------
+
+    // The reuse check for a file whose MD5 the caller knows: true with the row when the map has a copy
+    // that is still in the space. A copy the marketplace reports deleted (or whose address no longer
+    // answers) is removed from the map; false with the record cleared when no usable copy exists.
+    bool FindReusablePicture(const QString& md5, SPictureRecord& record);
+    // True only when the marketplace answered that the picture is still in the space. A failed or
+    // unreadable check is no proof either way and gives false; it never raises.
+    bool IsSpacePictureAvailable(int64_t pictureId);
+    // Reports the volume of moved pictures for the member, signed with the volume service's secret
+    // (PicMove.ini). False without sending for a volume of 0 or without a secret; true when the service
+    // answered 200 and "ok".
+    bool RequestPicMoveVolume(int32_t volume, const QString& userId);
+
+    // ---- the picture map --------------------------------------------------------------------------
+
+    void BeginTransaction();
+    void CommitTransaction();
+    void RollbackTransaction();
     // The map's row of the picture whose MD5 is `md5`, when it has a picture-space address. The address
     // is not checked against the marketplace here: publishing falls back to sending the file when the
     // marketplace refuses it.
     bool FindSpaceCopy(const QString& md5, SPictureRecord& copy);
     // Records a use of the copy: its use count and the day.
     void UpdatePicUsedTimes(const QString& md5, int32_t usedTimes, const QString& date);
+    void UpdatePicUsedTimesFromMd5(const QString& md5, int32_t usedTimes, const QString& date) {
+        UpdatePicUsedTimes(md5, usedTimes, date);
+    }
     // Adds (or replaces) the row of the record's MD5.
     void InsertPic(const SPictureRecord& record);
+    void DeletePicFromId(int64_t pictureId);
+    void DeletePicFromMd5(const QString& md5);
+    // By source path (`byOldPath`) or by MD5.
+    bool GetPic(const QString& key, SPictureRecord& record, bool byOldPath);
 
 private:
+    enum class ECopyState { Usable, Gone, Unknown };
+    // Whether the map row still has its copy in the space; a gone copy's rows are deleted.
+    ECopyState CheckCopy(const SPictureRecord& row);
+    // The map's usable row for the MD5, else a cleared record.
+    bool ResolveFromMap(const QString& md5, SPictureRecord& record);
+    CHttpOp& Http();
+
     CPicturesDB* m_pictures = nullptr;
+    std::unique_ptr<CHttpOp> m_http;
+    QString m_lastServiceError;
+    uint64_t m_remainingSpace = 0;
+    int32_t m_spaceMode = 0;
+    int64_t m_categoryId = 0;
 };
 
+// True when the text begins with "file:///", in any case.
+bool IsLocalFileUrl(const QString& url);
+// The local path of a "file:///" address: the path after "file://" (it begins with "/"), its escapes
+// decoded as UTF-8 bytes.
+QString LocalPathOfFileUrl(const QString& url);
+// The file's size in bytes; 0 when it cannot be opened.
+uint64_t GetFileSize64(const QString& path);
 // Today's date of the marketplace's clock, "%Y-%m-%d".
 QString GetServerDateString();

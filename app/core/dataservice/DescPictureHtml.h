@@ -1,0 +1,69 @@
+#pragma once
+// A goods description (the HTML of a page's body) parsed into a document, so that the addresses of its
+// pictures can be found and rewritten while everything else keeps its text: the "src" of <img>, the
+// "background" attribute of <table>, <td>, <span>, <p> and <div>, and the url(...) of a background in
+// their "style" attribute (quoted or not). Other tags are not looked at.
+//
+// The document is written back from its tree: texts, comments, tables, scripts and inline styles come
+// back as they were parsed; attribute values and texts are escaped only where HTML needs it ("&", "<",
+// ">", '"' and the non-breaking space), and an address nobody changed is never re-encoded. Markup the
+// parser had to mend (a missing end tag, say) comes back mended.
+//
+// One object per description, used by one thread at a time.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CDescPictureHtml {
+public:
+    enum class EPictureSource {
+        ImageSource,          // <img src>
+        BackgroundAttribute,  // background="..."
+        StyleBackground,      // style="background(-image): url(...)"
+    };
+    struct SPictureReference {
+        QString reference;  // exactly as the description has it (quotes of a url(...) left out)
+        EPictureSource source = EPictureSource::ImageSource;
+    };
+
+    CDescPictureHtml();
+    ~CDescPictureHtml();
+    CDescPictureHtml(const CDescPictureHtml&) = delete;
+    CDescPictureHtml& operator=(const CDescPictureHtml&) = delete;
+
+    // Parses the description as the content of a body, in place of what the object held. False when
+    // the parser could make no document of it; the object is then empty.
+    bool Write(const QString& html);
+
+    // Every non-empty picture reference in document order; a picture named twice is listed twice.
+    std::vector<SPictureReference> PictureReferences() const;
+
+    // Asks `newAddress` for each reference (in document order) and writes its answer in place of the
+    // reference; an empty answer leaves the reference as it is. Gives how many were replaced.
+    int ReplacePictureReferences(const std::function<QString(const QString& reference)>& newAddress);
+
+    // The body's content written back as HTML; empty without a document.
+    QString BodyHtml() const;
+
+private:
+    struct SDocument;
+    std::unique_ptr<SDocument> m_document;
+};
+
+// Where the background picture of an inline style sits: the url(...) of the last "background" or
+// "background-image" declaration that has one (its first url). Offsets index the style text.
+struct SStyleBackgroundUrl {
+    bool found = false;
+    int start = 0;        // first character of the address (after an opening quote)
+    int length = 0;       // the address's length (without the quotes)
+    QChar quote;          // '"' or '\'' when the address was quoted, else null
+    int tokenStart = 0;   // the "u" of "url("
+    int tokenLength = 0;  // up to and including the closing ")"
+};
+SStyleBackgroundUrl FindStyleBackgroundUrl(const QString& style);
+// The style with the background address replaced; unchanged when it has none. An address that CSS
+// would not read unquoted is written in double quotes.
+QString ReplaceStyleBackgroundUrl(const QString& style, const QString& address);

@@ -1,0 +1,171 @@
+// The description cycle of the uploader: collect the local pictures, upload what the picture map cannot
+// give, write the addresses into the description and record the uses.
+
+#include "app/core/dataservice/DescPictureUploader.h"
+
+#include "app/core/WebKiss.h"
+#include "app/core/dataservice/DescPictureHtml.h"
+#include "app/core/dataservice/PictureFileAccess.h"
+#include "common/DebugLog.h"
+#include "common/ErrorMsgs.h"
+#include "common/FileUtils.h"
+#include "common/MainLanguage.h"
+#include "common/ServiceResult.h"
+#include "common/XException.h"
+
+#include <exception>
+#include <set>
+
+namespace {
+
+constexpr int kExceptionMessageLimit = 256;
+
+bool IsSpaceFullMessage(const QString& message) {
+    return message.compare(u"Remote service error:PICTURE_OVER_AVAILSPACE:null", Qt::CaseInsensitive) == 0;
+}
+
+// The image input title: the file name after the last '/'.
+QString ImageInputTitle(const QString& path) {
+    const int slash = int(path.lastIndexOf(u'/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+}  // namespace
+
+void CDescPictureUploader::CollectLocalPictures(const CDescPictureHtml& document, PictureUrlMap& pictures,
+                                                QStringList* refused) {
+    const QString nick = m_pictures ? m_pictures->GetNick() : QString();
+    const QString today = GetServerDateString();
+    std::set<QString> refusedHere;
+    for (const CDescPictureHtml::SPictureReference& picture : document.PictureReferences()) {
+        const QString& reference = picture.reference;
+        if (!IsLocalFileUrl(reference) || pictures.count(reference) || refusedHere.count(reference))
+            continue;
+        const QString path = ResolveAllowedPictureFile(nick, LocalPathOfFileUrl(reference));
+        if (path.isEmpty()) {
+            refusedHere.insert(reference);
+            if (refused)
+                refused->append(reference);
+            CDebugLog::instance().Normal(
+                QStringLiteral("A description picture outside the member's picture folders is left as it is: %s"),
+                {reference});
+            continue;
+        }
+        const QString md5 = GetFileMD5(path);
+        SPictureRecord record;
+        if (!ResolveFromMap(md5, record)) {
+            record.oldpath = path;
+            record.picmd5 = md5;
+        }
+        record.modifydate = today;
+        pictures.emplace(reference, PictureUrlPair{reference, record});
+    }
+}
+
+int32_t CDescPictureUploader::UploadPicture(const QString& title, SPictureRecord& record, uint32_t& size,
+                                            int32_t index) {
+    // A picture larger than the room left would only be refused after it was sent.
+    if (m_spaceMode != 1 && GetFileSize64(record.oldpath) > m_remainingSpace)
+        return PictureSpaceFull;
+
+    ZopSpaceUploadRequest request;
+    request.picture_category_id = m_categoryId;
+    request.image_input_title = ImageInputTitle(record.oldpath);
+    request.title = index != 0 ? title + u'_' + QString::number(index) : title;
+    request.filePath = record.oldpath;
+
+    int64_t pictureId = 0;
+    QString address;
+    int64_t answeredSize = 0;
+    QString message;
+    int outcome = ServiceResultFailure;
+    try {
+        IWebKiss* service = GetWebKiss();
+        if (service)
+            outcome = RunServiceOperation(m_lastServiceError, [&](QString& code, QString& callMessage) {
+                service->UploadPictureToSpace(request, pictureId, address, answeredSize, code, callMessage);
+                message = callMessage;
+            });
+    } catch (const CXException& e) {
+        message = FormatMessageText(&SMessageTexts::XErrorMsgFmt, {e.Code, e.Desc, e.ExtraDesc});
+        outcome = ServiceResultFailure;
+    } catch (const std::exception& e) {
+        message = QString::fromLocal8Bit(e.what()).left(kExceptionMessageLimit);
+        outcome = ServiceResultFailure;
+    } catch (...) {
+        message = GetErrorMsgs()->Thread.UnknownExceptionInThread;
+        outcome = ServiceResultFailure;
+    }
+
+    if (outcome != ServiceResultSuccess || address.isEmpty())
+        return IsSpaceFullMessage(message) ? PictureSpaceFull : PictureUploadFailed;
+
+    record.picture_id = pictureId;
+    record.newpath = address;
+    record.usedtimes = 0;
+    size = uint32_t(std::max<int64_t>(answeredSize, 0));
+    if (m_spaceMode != 1)
+        m_remainingSpace = uint64_t(answeredSize) > m_remainingSpace ? 0 : m_remainingSpace - uint64_t(answeredSize);
+    return PictureUploaded;
+}
+
+int CDescPictureUploader::ReplaceLocalPictures(CDescPictureHtml& document, const PictureUrlMap& pictures) {
+    return document.ReplacePictureReferences([&](const QString& reference) {
+        return IsLocalFileUrl(reference) ? FindNewUrl(pictures, reference) : QString();
+    });
+}
+
+SDescPictureRun CDescPictureUploader::UploadDescriptionPictures(const QString& title, QString& description) {
+    SDescPictureRun run;
+    CDescPictureHtml document;
+    if (!document.Write(description))
+        return run;
+    PictureUrlMap pictures;
+    CollectLocalPictures(document, pictures, &run.refused);
+
+    int32_t index = 0;
+    for (auto& [reference, entry] : pictures) {
+        SPictureRecord& record = entry.record;
+        if (!record.newpath.isEmpty()) {
+            ++run.reused;
+            continue;
+        }
+        if (run.spaceFull)
+            continue;
+        // Another reference to the same file content was sent a moment ago.
+        bool settled = false;
+        for (const auto& [otherReference, other] : pictures) {
+            if (other.record.picmd5 == record.picmd5 && !other.record.newpath.isEmpty() && &other != &entry) {
+                record.picture_id = other.record.picture_id;
+                record.newpath = other.record.newpath;
+                settled = true;
+                break;
+            }
+        }
+        if (settled)
+            continue;
+        uint32_t size = 0;
+        switch (UploadPicture(title, record, size, index++)) {
+        case PictureUploaded:
+            ++run.uploaded;
+            run.uploadedBytes += size;
+            break;
+        case PictureSpaceFull:
+            run.spaceFull = true;
+            break;
+        default:
+            ++run.failed;
+            break;
+        }
+    }
+
+    bool anyResolved = false;
+    for (const auto& [reference, entry] : pictures)
+        anyResolved = anyResolved || !entry.record.newpath.isEmpty();
+    if (!anyResolved)
+        return run;
+    ReplaceLocalPictures(document, pictures);
+    description = document.BodyHtml();
+    UpdateUsedTimes(pictures);
+    return run;
+}

@@ -1,0 +1,174 @@
+#include "app/core/dataservice/DescPictureHtml.h"
+
+#include "support/TestRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+const QString kDescPicHtmlImages = QStringLiteral("/srv/卖家/Images");
+
+QString DescPicHtmlFixture(const QString& name) {
+    QString html = QString::fromUtf8(test::ReadBytes(test::DataFile(QStringLiteral("descpic/") + name)));
+    return html.replace(QStringLiteral("{IMAGES}"), kDescPicHtmlImages);
+}
+
+QString DescPicLocal(const char* name) {
+    return QStringLiteral("file://") + kDescPicHtmlImages + u'/' + QString::fromUtf8(name);
+}
+
+}  // namespace
+
+TEST(DescPictureHtml, TheBodyComesBackByteForByteWhenNothingIsReplaced) {
+    const QString html = DescPicHtmlFixture(QStringLiteral("pictures.html"));
+    CDescPictureHtml document;
+    ASSERT_TRUE(document.Write(html));
+    // Chinese text, &nbsp; and the other entities, the comment, the table, the inline styles, a link with
+    // Chinese and a blank in its address and the script all keep their text.
+    EXPECT_EQ(document.BodyHtml(), html);
+}
+
+TEST(DescPictureHtml, PictureReferencesAreListedInDocumentOrderWithTheirPlace) {
+    CDescPictureHtml document;
+    ASSERT_TRUE(document.Write(DescPicHtmlFixture(QStringLiteral("pictures.html"))));
+    using E = CDescPictureHtml::EPictureSource;
+    const std::vector<std::pair<QString, E>> expected = {
+        {DescPicLocal("table%20back.jpg"), E::BackgroundAttribute},
+        {DescPicLocal("cell.png"), E::StyleBackground},
+        {DescPicLocal("quoted.gif"), E::StyleBackground},
+        {DescPicLocal("main.jpg"), E::ImageSource},
+        {DescPicLocal("main.jpg"), E::ImageSource},
+        {QStringLiteral("http://img.zanvel.example/imgextra/i1/1001/kept.jpg"), E::ImageSource},
+        {DescPicLocal("single.png"), E::StyleBackground},
+    };
+    const std::vector<CDescPictureHtml::SPictureReference> found = document.PictureReferences();
+    ASSERT_EQ(found.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(found[i].reference, expected[i].first) << i;
+        EXPECT_EQ(found[i].source, expected[i].second) << i;
+    }
+}
+
+TEST(DescPictureHtml, OnlyTheAddressesChangeWhenPicturesAreReplaced) {
+    const QString html = DescPicHtmlFixture(QStringLiteral("pictures.html"));
+    const std::map<QString, QString> addresses = {
+        {DescPicLocal("table%20back.jpg"), QStringLiteral("https://img.zanvel.example/imgextra/i1/1001/1.jpg")},
+        {DescPicLocal("cell.png"), QStringLiteral("https://img.zanvel.example/imgextra/i1/1001/2.jpg")},
+        {DescPicLocal("quoted.gif"), QStringLiteral("https://img.zanvel.example/imgextra/i1/1001/3.jpg")},
+        {DescPicLocal("main.jpg"), QStringLiteral("https://img.zanvel.example/imgextra/i1/1001/4.jpg")},
+        {DescPicLocal("single.png"), QStringLiteral("https://img.zanvel.example/imgextra/i1/1001/5.jpg")},
+    };
+    CDescPictureHtml document;
+    ASSERT_TRUE(document.Write(html));
+    const int replaced = document.ReplacePictureReferences([&](const QString& reference) {
+        const auto found = addresses.find(reference);
+        return found == addresses.end() ? QString() : found->second;
+    });
+    EXPECT_EQ(replaced, 6);  // main.jpg twice
+
+    QString expected = html;
+    for (const auto& [reference, address] : addresses)
+        expected.replace(reference, address);
+    EXPECT_EQ(document.BodyHtml(), expected);
+    EXPECT_FALSE(document.BodyHtml().contains(u"file://"));
+    // The rewritten description reads the same when parsed again.
+    CDescPictureHtml again;
+    ASSERT_TRUE(again.Write(document.BodyHtml()));
+    EXPECT_EQ(again.BodyHtml(), expected);
+}
+
+TEST(DescPictureHtml, MendedMarkupAndNormalisedEntitiesStillParseToTheSameDocument) {
+    // Forms the writer does not keep byte for byte: a missing end tag, an unquoted attribute, a named
+    // entity other than &nbsp;, a self-closed <br/>, a leading style and a meta that names another
+    // character set.
+    const QString html = QStringLiteral(
+        "<style>.t{color:red}</style><meta charset=\"gbk\"><p class=t>段落一<br/>"
+        "&copy; &#x4E2D;<p>段落二<img src=file:///srv/a.jpg>");
+    CDescPictureHtml document;
+    ASSERT_TRUE(document.Write(html));
+    const QString written = document.BodyHtml();
+    EXPECT_EQ(written, QStringLiteral("<style>.t{color:red}</style><meta charset=\"gbk\"><p class=\"t\">段落一<br>"
+                                      "© 中</p><p>段落二<img src=\"file:///srv/a.jpg\"></p>"));
+    CDescPictureHtml again;
+    ASSERT_TRUE(again.Write(written));
+    EXPECT_EQ(again.BodyHtml(), written);
+    ASSERT_EQ(again.PictureReferences().size(), 1u);
+}
+
+TEST(DescPictureHtml, OnlyTheTagsThatCarryPicturesAreLookedAt) {
+    CDescPictureHtml document;
+    ASSERT_TRUE(document.Write(QStringLiteral(
+        "<th background=\"file:///srv/th.jpg\">x</th><li style=\"background:url(file:///srv/li.jpg)\">y</li>"
+        "<IMG SRC=\"file:///srv/upper.jpg\"><img src=\"\"><P BACKGROUND=\"file:///srv/p.jpg\">z</P>"
+        "<div style=\"background-color:red\">w</div>")));
+    std::vector<QString> found;
+    for (const auto& reference : document.PictureReferences())
+        found.push_back(reference.reference);
+    EXPECT_EQ(found,
+              (std::vector<QString>{QStringLiteral("file:///srv/upper.jpg"), QStringLiteral("file:///srv/p.jpg")}));
+}
+
+TEST(DescPictureHtml, AnEmptyDocumentHasNoPicturesAndWritesNothing) {
+    CDescPictureHtml document;
+    EXPECT_TRUE(document.PictureReferences().empty());
+    EXPECT_EQ(document.BodyHtml(), QString());
+    EXPECT_EQ(document.ReplacePictureReferences([](const QString&) { return QStringLiteral("x"); }), 0);
+    ASSERT_TRUE(document.Write(QString()));
+    EXPECT_EQ(document.BodyHtml(), QString());
+}
+
+struct SStyleUrlCase {
+    const char* name;
+    const char* style;
+    const char* reference;  // nullptr: none found
+    const char* replaced;   // the style with the address "http://h/n.jpg"
+};
+
+class DescPictureStyleUrl : public testing::TestWithParam<SStyleUrlCase> {};
+
+TEST_P(DescPictureStyleUrl, TheBackgroundAddressIsFoundAndReplacedInPlace) {
+    const SStyleUrlCase& c = GetParam();
+    const QString style = QString::fromUtf8(c.style);
+    const SStyleBackgroundUrl url = FindStyleBackgroundUrl(style);
+    if (!c.reference) {
+        EXPECT_FALSE(url.found);
+        EXPECT_EQ(ReplaceStyleBackgroundUrl(style, QStringLiteral("http://h/n.jpg")), style);
+        return;
+    }
+    ASSERT_TRUE(url.found);
+    EXPECT_EQ(style.mid(url.start, url.length), QString::fromUtf8(c.reference));
+    EXPECT_EQ(ReplaceStyleBackgroundUrl(style, QStringLiteral("http://h/n.jpg")), QString::fromUtf8(c.replaced));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, DescPictureStyleUrl,
+    testing::Values(SStyleUrlCase{"plain", "background-image:url(file:///a.jpg)", "file:///a.jpg",
+                                  "background-image:url(http://h/n.jpg)"},
+                    SStyleUrlCase{"doubleQuotes", "background-image: url(\"file:///a b.jpg\")", "file:///a b.jpg",
+                                  "background-image: url(\"http://h/n.jpg\")"},
+                    SStyleUrlCase{"singleQuotes", "BACKGROUND: URL( 'file:///a.jpg' ) repeat-x", "file:///a.jpg",
+                                  "BACKGROUND: URL( 'http://h/n.jpg' ) repeat-x"},
+                    SStyleUrlCase{"blanksInside", "background:url(  file:///a.jpg  ) #fff", "file:///a.jpg",
+                                  "background:url(  http://h/n.jpg  ) #fff"},
+                    SStyleUrlCase{"otherDeclarationsKept", "color:red; background:#fff url(b.png) no-repeat; margin:0",
+                                  "b.png", "color:red; background:#fff url(http://h/n.jpg) no-repeat; margin:0"},
+                    SStyleUrlCase{"lastDeclarationWins", "background:url(a.png);background-image:url(b.png)", "b.png",
+                                  "background:url(a.png);background-image:url(http://h/n.jpg)"},
+                    SStyleUrlCase{"semicolonInsideQuotes", "background:url('a;b.png')", "a;b.png",
+                                  "background:url('http://h/n.jpg')"},
+                    SStyleUrlCase{"otherProperty", "list-style-image:url(a.png); border-image:url(b.png)", nullptr,
+                                  nullptr},
+                    SStyleUrlCase{"colourOnly", "background-color:#fff", nullptr, nullptr},
+                    SStyleUrlCase{"notAUrlFunction", "background:xurl(a.png)", nullptr, nullptr},
+                    SStyleUrlCase{"unclosed", "background:url(a.png", nullptr, nullptr},
+                    SStyleUrlCase{"empty", "", nullptr, nullptr}),
+    [](const testing::TestParamInfo<SStyleUrlCase>& info) { return std::string(info.param.name); });
+
+TEST(DescPictureHtml, AnAddressCssCannotReadUnquotedIsWrittenInQuotes) {
+    EXPECT_EQ(ReplaceStyleBackgroundUrl(QStringLiteral("background:url(a.png)"), QStringLiteral("http://h/a b(1).jpg")),
+              QStringLiteral("background:url(\"http://h/a b(1).jpg\")"));
+    EXPECT_EQ(ReplaceStyleBackgroundUrl(QStringLiteral("background:url('a.png')"), QStringLiteral("http://h/it's.jpg")),
+              QStringLiteral("background:url(\"http://h/it's.jpg\")"));
+}

@@ -1,0 +1,141 @@
+#include "DataServiceFixture.h"
+
+#include "Network/HttpOp.h"
+#include "app/core/dataservice/DescPictureHtml.h"
+#include "app/core/dataservice/DescPictureUploader.h"
+#include "common/FileUtils.h"
+#include "support/TestRoot.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace live {
+
+namespace {
+
+const char* const kDescPicLiveNames[] = {"table back.jpg", "cell.png", "quoted.gif", "main.jpg", "single.png"};
+
+class DescPictureLiveTest : public DataServiceTest {
+protected:
+    void SetUp() override {
+        DataServiceTest::SetUp();
+        images = CAppPathes::instance().GetUserImagesFolder(kSeller);
+        images.chop(1);
+        int n = 0;
+        for (const char* name : kDescPicLiveNames) {
+            // Small pictures of their own content each: 206, 216, 226, 236 and 246 bytes.
+            test::WriteBytes(Path(name), QByteArrayLiteral("GIF89a") + QByteArray(200 + 10 * n, char('a' + n)));
+            ++n;
+        }
+        QString html = QString::fromUtf8(test::ReadBytes(test::DataFile(QStringLiteral("descpic/pictures.html"))));
+        original = html.replace(QStringLiteral("{IMAGES}"), images);
+    }
+
+    QString Path(const char* name) const { return images + u'/' + QString::fromUtf8(name); }
+    SPictureRecord Row(const char* name) const {
+        SPictureRecord row;
+        user->GetPicturesDB()->GetPicFromMd5(GetFileMD5(Path(name)), row);
+        return row;
+    }
+    // The description with each local reference replaced by its map row's address.
+    QString Expected() const {
+        QString expected = original;
+        for (const char* name : kDescPicLiveNames)
+            expected.replace(QString(QStringLiteral("file://") + Path(name)).replace(u' ', QStringLiteral("%20")),
+                             Row(name).newpath);
+        return expected;
+    }
+
+    QString images;
+    QString original;
+};
+
+}  // namespace
+
+TEST_F(DescPictureLiveTest, PicturesGoToTheSpaceOnceAndAreReusedByTheirDigest) {
+    CDescPictureUploader uploader;
+    uploader.SetOptions(0, 1, 0);
+
+    QString description = original;
+    const SDescPictureRun first = uploader.UploadDescriptionPictures(QStringLiteral("描述图片"), description);
+    EXPECT_EQ(first.uploaded, 5);
+    EXPECT_EQ(first.failed, 0);
+    EXPECT_EQ(MethodRequests("zanvel.picture.upload").size(), 5u);
+    EXPECT_GT(first.uploadedBytes, 1000u);
+
+    // The description points at the stand-in's copies, each of which answers.
+    EXPECT_EQ(description, Expected());
+    EXPECT_FALSE(description.contains(u"file://"));
+    CHttpOp http;
+    for (const char* name : kDescPicLiveNames) {
+        const SPictureRecord row = Row(name);
+        EXPECT_GT(row.picture_id, 0) << name;
+        EXPECT_EQ(row.usedtimes, 1) << name;
+        EXPECT_EQ(row.oldpath, QFileInfo(Path(name)).canonicalFilePath());
+        EXPECT_TRUE(row.newpath.startsWith(QString::fromStdString(Sandbox().BaseUrl()) + QStringLiteral("/imgextra/")))
+            << row.newpath.toStdString();
+        QByteArray body;
+        int32_t status = 0;
+        http.Get(row.newpath, QString(), body, status);
+        EXPECT_EQ(status, 200) << name;
+        EXPECT_EQ(body, test::ReadBytes(Path(name))) << name;
+    }
+
+    // The second run takes every copy again: checked, not sent, one use more.
+    Sandbox().ClearRequests();
+    QString second = original;
+    const SDescPictureRun again = uploader.UploadDescriptionPictures(QStringLiteral("描述图片"), second);
+    EXPECT_EQ(again.uploaded, 0);
+    EXPECT_EQ(again.reused, 5);
+    EXPECT_TRUE(MethodRequests("zanvel.picture.upload").empty());
+    EXPECT_EQ(MethodRequests("zanvel.picture.get").size(), 5u);
+    EXPECT_EQ(second, description);
+    for (const char* name : kDescPicLiveNames)
+        EXPECT_EQ(Row(name).usedtimes, 2) << name;
+}
+
+TEST_F(DescPictureLiveTest, APictureTheSpaceNoLongerHasIsSentAgain) {
+    CDescPictureUploader uploader;
+    uploader.SetOptions(0, 1, 0);
+    QString description = original;
+    uploader.UploadDescriptionPictures(QStringLiteral("描述图片"), description);
+    const SPictureRecord gone = Row("main.jpg");
+    ASSERT_GT(gone.picture_id, 0);
+
+    QString code, message;
+    WebKiss().DeleteSpacePictures(QString::number(gone.picture_id), code, message);
+    ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+    EXPECT_FALSE(uploader.IsSpacePictureAvailable(gone.picture_id));
+    EXPECT_TRUE(uploader.IsSpacePictureAvailable(Row("cell.png").picture_id));
+
+    Sandbox().ClearRequests();
+    QString again = original;
+    const SDescPictureRun run = uploader.UploadDescriptionPictures(QStringLiteral("描述图片"), again);
+    EXPECT_EQ(run.uploaded, 1);
+    EXPECT_EQ(run.reused, 4);
+    ASSERT_EQ(MethodRequests("zanvel.picture.upload").size(), 1u);
+    const SPictureRecord fresh = Row("main.jpg");
+    EXPECT_NE(fresh.picture_id, gone.picture_id);
+    EXPECT_EQ(fresh.usedtimes, 1);
+    EXPECT_EQ(again, Expected());
+    EXPECT_FALSE(again.contains(gone.newpath));
+}
+
+TEST_F(DescPictureLiveTest, PicturesThatDoNotFitTheRemainingSpaceAreNotSent) {
+    CDescPictureUploader uploader;
+    // Room for the first picture in key order ("cell.png", 216 bytes) but not for the next ("main.jpg").
+    uploader.SetOptions(0, 0, 300);
+    QString description = original;
+    const SDescPictureRun run = uploader.UploadDescriptionPictures(QStringLiteral("描述图片"), description);
+    EXPECT_TRUE(run.spaceFull);
+    EXPECT_EQ(run.uploaded, 1);
+    EXPECT_EQ(MethodRequests("zanvel.picture.upload").size(), 1u);
+    EXPECT_EQ(uploader.GetRemainingSpace(), 300u - run.uploadedBytes);
+    EXPECT_FALSE(Row("cell.png").newpath.isEmpty());
+    EXPECT_TRUE(Row("main.jpg").newpath.isEmpty());
+    // What was sent is in the description; the rest stays local.
+    EXPECT_TRUE(description.contains(Row("cell.png").newpath));
+    EXPECT_TRUE(description.contains(QStringLiteral("file://") + Path("main.jpg")));
+}
+
+}  // namespace live
