@@ -93,7 +93,9 @@ QString CGoodsListCache::GetText(int32_t position, int32_t slot) {
     return entry->Texts[std::size_t(slot)];
 }
 
-QByteArray CGoodsListCache::GetTextA(int32_t position, int32_t slot) { return platform::ToAnsi(GetText(position, slot)); }
+QByteArray CGoodsListCache::GetTextA(int32_t position, int32_t slot) {
+    return platform::ToAnsi(GetText(position, slot));
+}
 
 int32_t CGoodsListCache::GetSyncStatus(int32_t position) {
     const SGoodsListCacheEntry* entry = Touch(position);

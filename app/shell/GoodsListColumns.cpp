@@ -16,13 +16,13 @@ bool IsGoodsColumnName(const QString& name) {
 }
 
 std::vector<SGoodsListColumn> BuildGoodsListColumns(const SGoodsListColumnSources& sources) {
-    TextIntMap slots;
+    TextIntMap columnSlots;
     for (const auto& [name, slot] : sources.Slots) {
         if (IsGoodsColumnName(name))
-            slots.emplace(name, slot);
+            columnSlots.emplace(name, slot);
     }
     if (!sources.ShowsActionPoint)
-        slots.erase(kActionPointColumn);
+        columnSlots.erase(kActionPointColumn);
 
     const auto caption = [&sources](const QString& name) {
         const auto found = sources.Captions.find(name);
@@ -30,14 +30,14 @@ std::vector<SGoodsListColumn> BuildGoodsListColumns(const SGoodsListColumnSource
     };
     std::vector<SGoodsListColumn> columns;
     for (const SListCtrlColumn& setting : sources.Layout) {
-        const auto found = slots.find(setting.ColumnField);
-        if (found == slots.end())
+        const auto found = columnSlots.find(setting.ColumnField);
+        if (found == columnSlots.end())
             continue;
         columns.push_back(SGoodsListColumn{setting.ColumnField, caption(setting.ColumnField), found->second,
                                            setting.Order, setting.Width, setting.Visible});
-        slots.erase(found);
+        columnSlots.erase(found);
     }
-    for (const auto& [name, slot] : slots) {
+    for (const auto& [name, slot] : columnSlots) {
         columns.push_back(
             SGoodsListColumn{name, caption(name), slot, int32_t(columns.size()), sources.DefaultColumnWidth, 0});
     }

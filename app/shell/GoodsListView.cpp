@@ -128,7 +128,8 @@ void CGoodsListView::OnHeaderMenu(const QPoint& position) {
 void CGoodsListView::OnColumnCommand(int command) {
     const int definition = command - kColumnCommandBase;
     std::vector<SGoodsListColumn>& columns = m_model->Columns();
-    if (definition < 0 || definition >= int(columns.size()) || command >= kColumnCommandEnd)
+    // The first column always stays: its chooser entry is disabled, and a command for it is refused too.
+    if (definition <= 0 || definition >= int(columns.size()) || command >= kColumnCommandEnd)
         return;
     SGoodsListColumn& column = columns[std::size_t(definition)];
     QHeaderView* header = horizontalHeader();
