@@ -5,6 +5,7 @@
 #include "app/shell/AppCore.h"
 #include "app/shell/ValidateUserDlg.h"
 #include "app/widgets/ZVMessageDlg.h"
+#include "app/widgets/ZVQCComboBox.h"
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
 #include "common/ExceptionReport.h"

@@ -1,0 +1,180 @@
+// The group tree and the goods list over the demo shop, downloaded from the stand-in marketplace through
+// the data service into a fresh member store, rendered into build/screens/.
+
+#include "app/core/dataservice/WebKiss.h"
+#include "app/shell/GoodsGroupCountDelegate.h"
+#include "app/shell/GoodsGroupTreeView.h"
+#include "app/shell/GoodsListCache.h"
+#include "app/shell/GoodsListView.h"
+#include "common/NetworkCfg.h"
+#include "Network/ZopAppConfig.h"
+#include "support/SandboxProcess.h"
+#include "tests/screens/ScreensSupport.h"
+#include "tests/shell/GoodsViewsFixture.h"
+
+#include <QHeaderView>
+#include <QSplitter>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+const QString kViewsSeller = QStringLiteral("demoseller");
+const QString kViewsSellerPassword = QStringLiteral("demo1234");
+const QString kViewsAppKey = QStringLiteral("SCREENS_VIEWS_KEY1");
+const QString kViewsAppSecret = QStringLiteral("{5C4EE115000011112222333344445555}");
+constexpr int kViewsGoodsCount = 48;
+
+// Saves the window as it stands at its own size (the list and the tree have no natural size to adjust to).
+void SaveGoodsViewsPicture(QWidget& window, const QString& name) {
+    window.show();
+    QApplication::processEvents();
+    const QPixmap picture = window.grab();
+    window.hide();
+    EXPECT_GE(picture.width(), 120) << name.toStdString();
+    EXPECT_TRUE(picture.save(ScreensFolder() + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+class GoodsViewsScreens : public Screens {
+protected:
+    void SetUp() override {
+        Screens::SetUp();
+        ASSERT_TRUE(sandbox.Start(
+            QString(), {QStringLiteral("--app-key"), kViewsAppKey, QStringLiteral("--app-secret"), kViewsAppSecret}))
+            << sandbox.Error().toStdString();
+        CAppPathes::instance().MakeSureAppFolders();
+        ASSERT_TRUE(sandbox.WriteNetworkIni(GetNetworkIniPath()));
+        CAutoLoadConfigIni<CNetworkCfg>& network = CAutoLoadConfigIni<CNetworkCfg>::instance();
+        network.LoadFromFile(GetNetworkIniPath());
+        auto* cfg = new CNetworkCfg(*network.Get());
+        cfg->AuctionWSServer.DownloadMinDelay = 0;
+        network.Reset(cfg);
+        auto* app = new CZopAppConfig();
+        app->ZopApp.AppKey = kViewsAppKey;
+        app->ZopApp.AppSecret = kViewsAppSecret;
+        CAutoLoadConfigIni<CZopAppConfig>::instance().Reset(app);
+
+        test::InstallGoodsListGui(test::AllGoodsListSlots());
+        test::InstallGoodsViewsCatalogue();
+        test::UseListCtrlIni(
+            "[Column]\r\nColumnField=Title\r\nVisible=1\r\nOrder=0\r\nWidth=330\r\n"
+            "[Column]\r\nColumnField=Price\r\nVisible=1\r\nOrder=1\r\nWidth=90\r\n"
+            "[Column]\r\nColumnField=Quantity\r\nVisible=1\r\nOrder=2\r\nWidth=60\r\n"
+            "[Column]\r\nColumnField=StuffStatus\r\nVisible=1\r\nOrder=3\r\nWidth=60\r\n"
+            "[Column]\r\nColumnField=UploadStatus\r\nVisible=1\r\nOrder=4\r\nWidth=100\r\n"
+            "[Column]\r\nColumnField=SellerCode\r\nVisible=1\r\nOrder=5\r\nWidth=90\r\n"
+            "[Sort]\r\nIndex=0\r\nAsc=1\r\n");
+
+        center = std::make_unique<CUserCenter>();
+        InstallUserCenter(center.get());
+        center->SaveUserPassword(kViewsSeller, kViewsSellerPassword, false);
+        int32_t error = -1;
+        user = center->Login(kViewsSeller, kViewsSellerPassword, true, error);
+        ASSERT_NE(user, nullptr) << error;
+        user->OpenUserData();
+        SUserInfo info;
+        info.UserName = kViewsSeller;
+        user->SetUserInfo(info);
+
+        webKiss = std::make_unique<CWebKiss>();
+        InstallWebKiss(webKiss.get());
+        QString message;
+        ASSERT_EQ(webKiss->ValidateUser(kViewsSeller, kViewsSellerPassword, QString(), false, &message), 0)
+            << message.toStdString();
+    }
+    void TearDown() override {
+        InstallWebKiss(nullptr);
+        InstallUserCenter(nullptr);
+        center.reset();
+        webKiss.reset();
+        sandbox.Stop();
+    }
+
+    // Downloads the first goods of the demo shop into OnlineSelling; their titles.
+    std::set<QString> DownloadDemoGoods() {
+        std::vector<ZopItemIdRecord> items;
+        int32_t total = 0;
+        QString code, message;
+        webKiss->GetGoodsList(QString(), QString(), 5, 0, 4102444800, QString(), items, total, code, message);
+        EXPECT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+        std::set<QString> titles;
+        IGoodsGroup* selling = user->GetOnlineSellingGroup();
+        user->GetUserDB()->BeginTransaction();
+        for (std::size_t i = 0; i < items.size() && int(titles.size()) < kViewsGoodsCount; ++i) {
+            SGoodsRecord goods;
+            std::vector<SPicUnit> pictures;
+            std::vector<SSkuUnit> skus;
+            std::vector<SVideoUnit> videos;
+            QString title;
+            webKiss->DownloadGoods(items[i].iid, items[i].num_iid, goods, pictures, skus, videos, title, code, message,
+                                   false);
+            EXPECT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+            if (code != QStringLiteral("1000"))
+                continue;
+            goods.SyncStatus = titles.size() % 4 == 0 ? 1 : 0;
+            selling->InsertGoods(goods);
+            titles.insert(goods.Title);
+        }
+        user->GetUserDB()->CommitTransaction();
+        return titles;
+    }
+
+    test::SandboxProcess sandbox;
+    std::unique_ptr<CUserCenter> center;
+    std::unique_ptr<CWebKiss> webKiss;
+    ILoginedUser* user = nullptr;
+    test::CRecordingUiServices ui;
+    CScopedUiServices scopedUi{&ui};
+};
+
+}  // namespace
+
+TEST_F(GoodsViewsScreens, GroupTreeAndGoodsListOverTheDemoShop) {
+    const std::set<QString> titles = DownloadDemoGoods();
+    ASSERT_EQ(int(titles.size()), kViewsGoodsCount);
+    IGoodsGroup* stock = user->GetStockGroup();
+    stock->AddChildGroup(QStringLiteral("春季新品"), QString());
+    user->GetTemplateGroup()->AddChildGroup(QStringLiteral("杯子模版"), QString());
+
+    QSplitter window;
+    window.resize(1000, 460);
+    auto* tree = new CGoodsGroupTreeView(&window);
+    auto* list = new CGoodsListView(&window);
+    window.addWidget(tree);
+    window.addWidget(list);
+    window.setSizes({230, 770});
+    tree->SetGoodsListView(list);
+    tree->LoadUserGroups(user);
+    tree->expandAll();
+    tree->setCurrentItem(tree->FindItemOfGroup(user->GetOnlineSellingGroup()));
+
+    // The list shows the demo shop's titles, in title order.
+    CGoodsListModel* model = list->GetModel();
+    ASSERT_EQ(model->rowCount(), kViewsGoodsCount);
+    list->HintVisibleRows();
+    for (int row = 0; row < 10; ++row)
+        EXPECT_TRUE(titles.count(model->index(row, 0).data().toString())) << row;
+    EXPECT_EQ(
+        tree->FindItemOfGroup(user->GetOnlineSellingGroup())->data(0, CGoodsGroupCountDelegate::kCountsRole).toString(),
+        QStringLiteral("[%1/%1]").arg(kViewsGoodsCount));
+
+    SaveGoodsViewsPicture(window, QStringLiteral("GoodsViews"));
+
+    // The tree and the list each on their own, as wide as their contents.
+    QWidget treeHost;
+    tree->setParent(&treeHost);
+    treeHost.resize(260, 300);
+    tree->resize(260, 300);
+    SaveGoodsViewsPicture(treeHost, QStringLiteral("GoodsGroupTreeView"));
+    list->setParent(nullptr);
+    list->resize(760, 420);
+    SaveGoodsViewsPicture(*list, QStringLiteral("GoodsListView"));
+
+    // Locked: the list shows empty cells.
+    list->SetLocked(true);
+    SaveGoodsViewsPicture(*list, QStringLiteral("GoodsListViewBusy"));
+    list->SetLocked(false);
+    tree->SetGoodsListView(nullptr);
+    delete list;
+}
