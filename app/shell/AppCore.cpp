@@ -3,6 +3,7 @@
 #include "app/core/UserCenter.h"
 #include "app/core/WebKiss.h"
 #include "app/core/dataservice/WebKiss.h"
+#include "maintenance/widgets/OldGoodsMigrationDlg.h"
 
 namespace {
 
@@ -16,10 +17,13 @@ std::unique_ptr<CAppCore>& AppCoreHolder() {
 CAppCore::CAppCore() : m_webKiss(std::make_unique<CWebKiss>()), m_userCenter(std::make_unique<CUserCenter>()) {
     InstallWebKiss(m_webKiss.get());
     InstallUserCenter(m_userCenter.get());
+    // A member's goods store of an old layout is migrated at login with a progress dialog.
+    InstallOldGoodsMigration();
     // The data service offers no category downloads yet, so CUserCategoriesMgr keeps its empty downloader.
 }
 
 CAppCore::~CAppCore() {
+    UninstallOldGoodsMigration();
     InstallUserCenter(nullptr);
     InstallWebKiss(nullptr);
     m_userCenter.reset();
