@@ -24,6 +24,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
+#include <exception>
 #include <set>
 
 using sqlite3xx::SQLite3Database;
@@ -187,6 +189,23 @@ bool CopyOldGoods(CUserDB& store, const SQLite3Database& oldDb, const SOldCopyCo
     return CopyCollectedPictures(store.GetMemberName(), pictures, progress, added);
 }
 
+// The reason of a failed copy goes to the database failure log; the seller sees ImportDataExcept.
+void LogCopyFailure(const std::exception_ptr& failure) {
+    QString reason = QStringLiteral("unknown failure");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CXException& exception) {
+        reason = exception.Code + QStringLiteral(": ") + exception.Desc;
+    } catch (const std::exception& exception) {
+        reason = QString::fromUtf8(exception.what());
+    } catch (...) {
+    }
+    WriteDbLog(GetUserDbFailureLog(), kDbLogSkippedStatementLevel, QStringLiteral("old goods copy failed: %s\n"),
+               {reason});
+    if (qEnvironmentVariableIsSet("QM_DEBUG_MIGRATION"))
+        std::fprintf(stderr, "%s\n", qPrintable(reason));
+}
+
 }  // namespace
 
 bool MigrateFromOldDB(CUserDB& store, const QString& oldFilePath, const QString& targetGroupId,
@@ -245,6 +264,7 @@ bool MigrateFromOldDB(CUserDB& store, const QString& oldFilePath, const QString&
             }
             result = true;
         } catch (...) {
+            LogCopyFailure(std::current_exception());
             if (began) {
                 try {
                     store.RollbackTransaction();

@@ -168,6 +168,7 @@ std::vector<SOldPicture> COldGoodsCopier::CopyOne(const SQLite3Statement& oldRow
         CopyUnits(oldClientId, goods.ClientId, pictures);
         break;
     }
+    m_insert.Reset();  // the previous goods' run must end before new values are bound
     GoodsFields().Bind(goods, m_insert);
     progress.GoodsStored += m_insert.Execute();
     return pictures;

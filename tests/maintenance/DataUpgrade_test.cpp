@@ -9,8 +9,6 @@
 
 #include <set>
 
-namespace {
-
 // The marketplace knows only some of the item ids.
 class CDataUpgradeWebKiss : public test::CFakeWebKiss {
 public:
@@ -21,8 +19,6 @@ public:
         return known.count(iid) > 0;
     }
 };
-
-}  // namespace
 
 TEST(DataUpgrade, ModeFollowsTheRowCountTheThresholdAndTheEarlierRun) {
     const struct {
@@ -78,7 +74,7 @@ protected:
         SGoodsRecord goods;
         goods.Title = serverId;
         goods.ServerId = serverId;
-        return user->GetUserDB()->InsertGoods(group->GetId(), goods);
+        return group->AddGoods(goods);
     }
     QString GroupOf(int64_t rowId) {
         QString groupId;
@@ -111,7 +107,7 @@ TEST_F(DataUpgradeRowsTest, RowsWithoutAnIdLeaveTheOnlineGroupsForTheDustbinOthe
     EXPECT_EQ(GroupOf(goneStorage), dustbin);
     EXPECT_EQ(GroupOf(goneStock), user->GetStockGroup()->GetId());  // not an online group: stays, still counted
     std::vector<SGoodsRecord> records;
-    user->GetUserDB()->GetGoodsGeneralInfo({goneOnline, goneStock}, records);
+    user->GetUserDB()->GetGoodsDetailsInfo({goneOnline, goneStock}, records);
     EXPECT_EQ(records[0].ServerId, QString());
     EXPECT_EQ(records[1].ServerId, QStringLiteral("iid-gone3"));
     EXPECT_EQ(DataMovingEndCode(1, upgrade.GetFailedRows().size(), upgrade.GetGoneCount()), kDataMovingSomeFailed);

@@ -77,7 +77,7 @@ TEST_F(OldGoodsTest, RefusesFilesItCannotCopyAndLeavesTheStoreUntouched) {
 
 TEST_F(OldGoodsTest, ImportOfAnotherMembersV4FileBringsGoodsPicturesVideosAndSkusIntoTheTargetGroup) {
     const QString path = OldPath(QStringLiteral("other.db"));
-    test::WriteOldDb(path, test::OldV4Schema(QStringLiteral("4.10"), QStringLiteral("另一个卖家")) +
+    test::WriteOldDb(path, test::OldV4Schema(QStringLiteral("4.9"), QStringLiteral("另一个卖家")) +
                                test::OldV4Goods(2, QStringLiteral("OLDGROUP")) +
                                QStringLiteral("INSERT INTO PicUnit VALUES ('G1', 'ps1', 'pc1', 0, 0, '', "
                                               "'aaaa1111aaaa1111aaaa1111aaaa1111', 'http://img/1.jpg', 1);"
@@ -109,7 +109,7 @@ TEST_F(OldGoodsTest, ImportOfAnotherMembersV4FileBringsGoodsPicturesVideosAndSku
                                          "AND UploadStatus = 100 AND LastModifyTime = '2010-02-03 04:05:06'")),
               2);
 
-    // Only the picture whose file exists and whose name is safe; the Url is kept (4.10 is 4.1, above 4.3).
+    // Only the picture whose file exists and whose name is safe; files above 4.3 keep the Url.
     sqlite3xx::SQLite3Statement pics = db.Query(QStringLiteral("SELECT Name, Url, PicServerId, ImgStatus, PicClientId FROM PicUnit"));
     ASSERT_FALSE(pics.IsEof());
     EXPECT_EQ(pics.FieldAt(0).AsString(), QStringLiteral("aaaa1111aaaa1111aaaa1111aaaa1111"));
@@ -309,4 +309,25 @@ TEST_F(OldGoodsTest, AFailureOrACancelAfterSeveralBatchesLeavesTheStoreAsItWas) 
     EXPECT_TRUE(Migrate(path, kRestore, complete));
     EXPECT_EQ(complete.GoodsStored.load(), 29);
     EXPECT_EQ(QDir(ImagesFolder()).entryList(QDir::Files).size(), 1);
+}
+
+TEST(OldGoodsLayout, VersionIsTheLargestVersionRowOrTheOldestLayoutsNumber) {
+    const QString folder = test::NewTempFolder();
+    const struct {
+        const char* sql;
+        double version;
+    } cases[] = {
+        {"CREATE TABLE KeyValues(key TEXT, value TEXT); INSERT INTO KeyValues VALUES ('version', '3');"
+         "INSERT INTO KeyValues VALUES ('version', '4.10'); INSERT INTO KeyValues VALUES ('other', '9');",
+         4.1},
+        {"CREATE TABLE KeyValues(key TEXT, value TEXT);", 0},
+        {"CREATE TABLE Goods(ClientId TEXT);", 1.1},
+        {"CREATE TABLE Other(a);", 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = folder + QStringLiteral("v%1.db").arg(n++);
+        test::WriteOldDb(path, QString::fromUtf8(c.sql));
+        EXPECT_EQ(ReadOldGoodsDbVersion(SQLite3Database(path)), c.version) << c.sql;
+    }
 }

@@ -45,7 +45,7 @@ TEST(PropertyIdMapTable, ReadsOnePairPerLineTheFirstLineOfAnIdCountingAndOddLine
 }
 
 TEST(PropertyIdMapTable, TranslationFollowsTheMapInAscendingOrderOfOldIds) {
-    for (const QByteArray file : {QByteArray("10,20\n20,30\n"), QByteArray("20,30\n10,20\n")}) {
+    for (const QByteArray& file : {QByteArray("10,20\n20,30\n"), QByteArray("20,30\n10,20\n")}) {
         CPropertyIdMapTable table;
         table.ParseLines(file);
         QByteArray blob = PropertyPairs({{10, 1}, {20, 2}, {30, 3}}) + QByteArray("\x0a\x00\x00", 3);
