@@ -4,16 +4,24 @@
 #include "tests/app_live/DataServiceFixture.h"
 
 #include "app/core/groups/GoodsGroupInterface.h"
+#include "common/ServiceHooks.h"
 #include "maintenance/DataUpgrade.h"
 
 #include <algorithm>
 
 namespace live {
 
-namespace {
-
 class DataUpgradeLiveTest : public DataServiceTest {
 protected:
+    // The fixture has logged the member in; the shell's session check is not part of these tests.
+    void SetUp() override {
+        DataServiceTest::SetUp();
+        InstallSessionValidator([] { return true; });
+    }
+    void TearDown() override {
+        InstallSessionValidator(nullptr);
+        DataServiceTest::TearDown();
+    }
     // A goods of the group that knows its item only by the marketplace's text id, as old rows do.
     int64_t AddOldGoods(IGoodsGroup* group, const QString& iid) {
         SGoodsRecord goods;
@@ -23,8 +31,6 @@ protected:
     }
     int64_t NumberIdOf(int64_t rowId) { return StoredGoods(rowId).NumberId; }
 };
-
-}  // namespace
 
 TEST_F(DataUpgradeLiveTest, TheWholeStoreWalksEveryPageOfBothListsAndFillsTheNumericIds) {
     QString code;

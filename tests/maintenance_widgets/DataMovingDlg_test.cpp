@@ -12,14 +12,10 @@
 
 #include <thread>
 
-namespace {
-
 class DataMovingDlgTest : public testing::Test {
 protected:
     void SetUp() override { CMainThreadCallWnd::instance().Create(); }
 };
-
-}  // namespace
 
 TEST_F(DataMovingDlgTest, ShowsTheWorkersProgressAndEndsWithItsCode) {
     CDataMoving dialog;

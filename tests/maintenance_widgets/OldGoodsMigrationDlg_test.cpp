@@ -24,6 +24,8 @@ bool MigrationDialogShown() {
     return false;
 }
 
+}  // namespace
+
 class OldGoodsMigrationDlgTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -48,8 +50,6 @@ protected:
     bool timedOut = false;
     QStringList reports;
 };
-
-}  // namespace
 
 TEST_F(OldGoodsMigrationDlgTest, AWorkerThatEndsAtOnceStillClosesTheDialog) {
     // It reports and ends before the UI thread has handled a single event of the dialog.
