@@ -27,7 +27,7 @@ protected:
         SGoodsRecord goods;
         goods.Title = iid;
         goods.ServerId = iid;
-        return Store().InsertGoods(group->GetId(), goods);
+        return group->AddGoods(goods);
     }
     int64_t NumberIdOf(int64_t rowId) { return StoredGoods(rowId).NumberId; }
 };
