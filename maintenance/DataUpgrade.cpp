@@ -39,7 +39,8 @@ bool IsCompletedDataMoving(int32_t endCode) {
     return endCode == kDataMovingSomeFailed || endCode == kDataMovingSomeGone || endCode == kDataMovingDone;
 }
 
-CDataUpgrade::CDataUpgrade(std::vector<int64_t> rowIds) : m_rowIds(std::move(rowIds)), m_total(int32_t(m_rowIds.size())) {}
+CDataUpgrade::CDataUpgrade(std::vector<int64_t> rowIds)
+    : m_rowIds(std::move(rowIds)), m_total(int32_t(m_rowIds.size())) {}
 
 int32_t CDataUpgrade::Run(int32_t mode, const PercentSink& percent) {
     try {
@@ -117,7 +118,8 @@ void CDataUpgrade::MoveFailedGoodsToDustbin() {
         if (!user)
             return;
         IGoodsGroup* dustbin = user->GetDustbinGroup();
-        for (IGoodsGroup* group : {user->GetOnlineSellingGroup(), user->GetContrabandGroup(), user->GetOnlineStorageGroup()}) {
+        for (IGoodsGroup* group :
+             {user->GetOnlineSellingGroup(), user->GetContrabandGroup(), user->GetOnlineStorageGroup()}) {
             if (!group || !dustbin)
                 continue;
             std::vector<int64_t> rows;

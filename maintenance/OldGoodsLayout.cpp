@@ -12,7 +12,7 @@ using sqlite3xx::SQLite3Statement;
 
 namespace {
 
-constexpr std::array<double, 19> kKnownVersions = {2.0, 1.0, 1.1, 4.0,  4.1,  4.2, 4.3, 4.4, 4.5, 4.6,
+constexpr std::array<double, 19> kKnownVersions = {2.0, 1.0, 1.1, 4.0, 4.1,  4.2,  4.3, 4.4, 4.5, 4.6,
                                                    4.7, 4.8, 4.9, 4.1, 4.11, 4.12, 5.0, 5.1, 5.2};
 
 bool HasTable(const SQLite3Database& db, const QString& detectSql) { return !db.Query(detectSql).IsEof(); }

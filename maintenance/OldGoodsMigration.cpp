@@ -97,8 +97,7 @@ void ForgetReferenceDataTime(const QString& memberName) {
 }
 
 // Steps 2 to 5 of the opening: the version and the number of goods. False with the result text set.
-bool CheckOldFile(const SQLite3Database& oldDb, double& version, int32_t& goodsCount,
-                  SUserDataImportInfo& progress) {
+bool CheckOldFile(const SQLite3Database& oldDb, double& version, int32_t& goodsCount, SUserDataImportInfo& progress) {
     const ref_ptr<CMainLanguage> language = GetMainLanguage();
     version = ReadOldGoodsDbVersion(oldDb);
     if (!IsKnownOldGoodsDbVersion(version)) {
@@ -143,9 +142,8 @@ std::set<QString> CopyOldGroups(CUserDB& store, const SQLite3Database& oldDb) {
 }
 
 // Steps 2 to 4 of the copy on an open, checked old file. Raises on any failure; the caller rolls back.
-bool CopyOldGoods(CUserDB& store, const SQLite3Database& oldDb, const SOldCopyContext& context,
-                  int32_t goodsCount, SUserDataImportInfo& progress, const MigrationPercentSink& percent,
-                  CAddedPictures& added) {
+bool CopyOldGoods(CUserDB& store, const SQLite3Database& oldDb, const SOldCopyContext& context, int32_t goodsCount,
+                  SUserDataImportInfo& progress, const MigrationPercentSink& percent, CAddedPictures& added) {
     const ref_ptr<CMainLanguage> language = GetMainLanguage();
     progress.TotalSteps = goodsCount / 10 + 1;
     progress.SetStatusText(language->Strings.ImportingData);

@@ -74,8 +74,8 @@ SGoodsRecord COldGoodsCopier::ConvertGoods(const SQLite3Statement& oldRow) const
             goods.NumberId = old.NumberId;
     }
     if (m_context.SameMember) {
-        goods.GoodsGroupId = m_context.OnlineGroups.count(old.GoodsGroupId) ? m_context.OnlineSellingGroupId
-                                                                            : old.GoodsGroupId;
+        goods.GoodsGroupId =
+            m_context.OnlineGroups.count(old.GoodsGroupId) ? m_context.OnlineSellingGroupId : old.GoodsGroupId;
     } else {
         goods.GoodsGroupId = m_context.TargetGroupId;
     }
@@ -174,8 +174,7 @@ std::vector<SOldPicture> COldGoodsCopier::CopyOne(const SQLite3Statement& oldRow
     return pictures;
 }
 
-void COldGoodsCopier::AddLocalPicture(const QString& goodsId, const QString& path,
-                                      std::vector<SOldPicture>& pictures) {
+void COldGoodsCopier::AddLocalPicture(const QString& goodsId, const QString& path, std::vector<SOldPicture>& pictures) {
     if (path.isEmpty())
         return;
     SPicUnit picture;

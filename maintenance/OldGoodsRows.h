@@ -18,9 +18,9 @@ struct SOldCopyContext {
     double Version = 0;
     EOldLayoutFamily Family = EOldLayoutFamily::V4;
     QString TargetGroupId;
-    QString MemberName;            // the member the copy is for
-    QString OldMemberName;         // the member of the old file's UserInfo; empty when it has none
-    bool SameMember = false;       // the old file is the member's own: groups and marketplace ids go along
+    QString MemberName;              // the member the copy is for
+    QString OldMemberName;           // the member of the old file's UserInfo; empty when it has none
+    bool SameMember = false;         // the old file is the member's own: groups and marketplace ids go along
     std::set<QString> OnlineGroups;  // old groups that mirrored the marketplace
     QString OnlineSellingGroupId;
     QString PicturesFolder;  // the old file's pictures, with a trailing "/"

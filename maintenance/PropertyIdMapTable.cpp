@@ -120,8 +120,8 @@ void CPropertyIdMapTable::TranslatePropertyPairs(QByteArray& properties) const {
     auto* data = reinterpret_cast<unsigned char*>(properties.data());
     for (qsizetype i = 0; i < entries; ++i) {
         unsigned char* entry = data + i * 8;
-        uint32_t raw = uint32_t(entry[0]) | uint32_t(entry[1]) << 8 | uint32_t(entry[2]) << 16 |
-                       uint32_t(entry[3]) << 24;
+        uint32_t raw =
+            uint32_t(entry[0]) | uint32_t(entry[1]) << 8 | uint32_t(entry[2]) << 16 | uint32_t(entry[3]) << 24;
         int32_t id = int32_t(raw);
         for (const auto& [oldId, newId] : m_pairs) {
             if (id == oldId)

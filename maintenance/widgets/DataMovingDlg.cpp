@@ -48,7 +48,8 @@ uint32_t DataMovingEntry(void* data) {
 
 }  // namespace
 
-CDataMoving::CDataMoving(QWidget* parent) : QDialog(parent), m_upgrade(std::make_unique<CDataUpgrade>(std::vector<int64_t>())) {
+CDataMoving::CDataMoving(QWidget* parent)
+    : QDialog(parent), m_upgrade(std::make_unique<CDataUpgrade>(std::vector<int64_t>())) {
     // No system menu and no close box: the worker runs to its end.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     SetControlId(this, kDialogId);
@@ -85,7 +86,9 @@ CDataMoving::CDataMoving(QWidget* parent) : QDialog(parent), m_upgrade(std::make
 
 CDataMoving::~CDataMoving() = default;
 
-void CDataMoving::SetRows(std::vector<int64_t> rowIds) { m_upgrade = std::make_unique<CDataUpgrade>(std::move(rowIds)); }
+void CDataMoving::SetRows(std::vector<int64_t> rowIds) {
+    m_upgrade = std::make_unique<CDataUpgrade>(std::move(rowIds));
+}
 
 int CDataMoving::GetPercent() const { return m_progress->value(); }
 
@@ -146,7 +149,8 @@ QString CDataMoving::ResultText(int32_t endCode) const {
     case kDataMovingSomeFailed:
         return FormatText(strings.DataMovingFinished, builtIn.DataMovingFinished, {failed});
     case kDataMovingSomeGone:
-        return FormatText(strings.ItemDeletedOnline, builtIn.ItemDeletedOnline, {m_upgrade->GetTotal() - failed, failed});
+        return FormatText(strings.ItemDeletedOnline, builtIn.ItemDeletedOnline,
+                          {m_upgrade->GetTotal() - failed, failed});
     case kDataMovingDone:
         return strings.AfterDataMovingAdvise;
     case kDataMovingException:
@@ -170,8 +174,8 @@ void RunDataMoving(const std::vector<int64_t>& rowIds, QWidget* parent) {
     CDataMoving dialog(parent);
     dialog.SetRows(rowIds);
     const int32_t lastDataMoving = user ? user->GetUserConfig().Updater.LastDataMoving : 0;
-    dialog.SetMode(ChooseDataMovingMode(int32_t(rowIds.size()), GetCommonConfigHolder().Get()->BizRules.DatamoveTopChosen,
-                                        lastDataMoving));
+    dialog.SetMode(ChooseDataMovingMode(int32_t(rowIds.size()),
+                                        GetCommonConfigHolder().Get()->BizRules.DatamoveTopChosen, lastDataMoving));
     const int32_t endCode = dialog.RunModal();
     dialog.ShowResult(endCode);
     // A run that failed leaves the record as it was, so the next start tries again.

@@ -12,9 +12,8 @@ void RunMigrationDialog(const QString& title, const std::function<void(const Mig
     dialog.SetTitle(title);
     // RunWorker shows the dialog before the worker starts and ends it when the worker has ended: no close
     // request of the worker can arrive before the window exists and be lost.
-    dialog.RunWorker([&work](CWorkerProgress& progress) {
-        work([&progress](int percent) { progress.SetPercent(percent); });
-    });
+    dialog.RunWorker(
+        [&work](CWorkerProgress& progress) { work([&progress](int percent) { progress.SetPercent(percent); }); });
 }
 
 void RunOldGoodsMigration(CUserDB& store, const QString& title) {

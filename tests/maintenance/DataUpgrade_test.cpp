@@ -24,8 +24,8 @@ TEST(DataUpgrade, ModeFollowsTheRowCountTheThresholdAndTheEarlierRun) {
     const struct {
         int32_t total, top, last, mode;
     } cases[] = {
-        {0, 100, 0, kDataMovingNothing},  {1, 100, 0, kDataMovingRows},        {99, 100, 0, kDataMovingRows},
-        {99, 100, 1, kDataMovingRows},    {100, 100, 0, kDataMovingWholeStore}, {100, 100, 1, kDataMovingRows},
+        {0, 100, 0, kDataMovingNothing},   {1, 100, 0, kDataMovingRows},         {99, 100, 0, kDataMovingRows},
+        {99, 100, 1, kDataMovingRows},     {100, 100, 0, kDataMovingWholeStore}, {100, 100, 1, kDataMovingRows},
         {100, 100, 2, kDataMovingNothing}, {5000, 100, -1, kDataMovingNothing},  {0, 0, 0, kDataMovingWholeStore},
     };
     for (const auto& c : cases)
@@ -44,9 +44,9 @@ TEST(DataUpgrade, StepPercentAndEndCodes) {
         int32_t gone;
         int32_t code;
     } cases[] = {
-        {1, 0, 0, kDataMovingDone},           {1, 2, 0, kDataMovingSomeFailed},  {1, 2, 1, kDataMovingSomeGone},
-        {0, 0, 0, kDataMovingDone},           {-1, 0, 0, kDataMovingError},      {-1, 3, 1, kDataMovingError},
-        {103, 2, 0, kDataMovingException},    {104, 0, 0, kDataMovingError},     {104, 2, 1, kDataMovingError},
+        {1, 0, 0, kDataMovingDone},        {1, 2, 0, kDataMovingSomeFailed}, {1, 2, 1, kDataMovingSomeGone},
+        {0, 0, 0, kDataMovingDone},        {-1, 0, 0, kDataMovingError},     {-1, 3, 1, kDataMovingError},
+        {103, 2, 0, kDataMovingException}, {104, 0, 0, kDataMovingError},    {104, 2, 1, kDataMovingError},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DataMovingEndCode(c.worker, c.failed, c.gone), c.code) << c.worker << " " << c.failed;

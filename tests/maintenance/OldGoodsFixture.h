@@ -52,8 +52,9 @@ inline QString OldV1Schema(const QString& version = QString()) {
         " ApproveStatus INTEGER, StartDate TEXT, Quantity INTEGER, Status INTEGER, LastModifyTime TEXT,"
         " ServerId TEXT);");
     if (!version.isEmpty())
-        sql += QStringLiteral("CREATE TABLE KeyValues(key TEXT, value TEXT);"
-                              "INSERT INTO KeyValues VALUES ('version', '%1');")
+        sql += QStringLiteral(
+                   "CREATE TABLE KeyValues(key TEXT, value TEXT);"
+                   "INSERT INTO KeyValues VALUES ('version', '%1');")
                    .arg(version);
     return sql;
 }

@@ -59,12 +59,14 @@ TEST(OldGoodsMigrationCrash, KilledMigrationLeavesTheOldOrTheNewStore) {
         QString sql = test::OldV4Schema(QStringLiteral("4.8"), QStringLiteral("someone")) +
                       test::OldV4Goods(kCrashGoods, QStringLiteral("x"));
         for (int i = 1; i <= kCrashGoods; ++i)
-            sql += QStringLiteral("INSERT INTO PicUnit VALUES ('G%1', '', 'pc%1', 0, 0, '', 'pic%1', '', 1);"
-                                  "INSERT INTO SkuUnit VALUES (0, 'G%1', 1, 1.0, 'p:%1', 'o');")
+            sql += QStringLiteral(
+                       "INSERT INTO PicUnit VALUES ('G%1', '', 'pc%1', 0, 0, '', 'pic%1', '', 1);"
+                       "INSERT INTO SkuUnit VALUES (0, 'G%1', 1, 1.0, 'p:%1', 'o');")
                        .arg(i);
         test::WriteOldDb(oldPath, sql);
         for (int i = 1; i <= kCrashGoods; ++i)
-            test::WriteOldPicture(oldPath, QStringLiteral("pic%1").arg(i), QByteArray("picture ") + QByteArray::number(i));
+            test::WriteOldPicture(oldPath, QStringLiteral("pic%1").arg(i),
+                                  QByteArray("picture ") + QByteArray::number(i));
 
         QStringList before;
         {

@@ -61,8 +61,8 @@ TEST_F(OldGoodsTest, RefusesFilesItCannotCopyAndLeavesTheStoreUntouched) {
     const struct {
         const char* file;
         const char* text;
-    } cases[] = {{"v3.db", "UnlawfulDb"},      {"empty.db", "NoRecordInDB"}, {"nogoods.db", "UnlawfulDb"},
-                 {"text.db", "UnlawfulDb"},    {"upper.DB", "UnlawfulDb"},   {"missing.db", "UnlawfulDb"}};
+    } cases[] = {{"v3.db", "UnlawfulDb"},   {"empty.db", "NoRecordInDB"}, {"nogoods.db", "UnlawfulDb"},
+                 {"text.db", "UnlawfulDb"}, {"upper.DB", "UnlawfulDb"},   {"missing.db", "UnlawfulDb"}};
     SGoodsRecord mine = test::FullGoodsRecord(1);
     Store().InsertGoods(GetDatabaseCfg()->GoodsGroupSqls.StockGroupId, mine);
     for (const auto& c : cases) {
@@ -77,18 +77,19 @@ TEST_F(OldGoodsTest, RefusesFilesItCannotCopyAndLeavesTheStoreUntouched) {
 
 TEST_F(OldGoodsTest, ImportOfAnotherMembersV4FileBringsGoodsPicturesVideosAndSkusIntoTheTargetGroup) {
     const QString path = OldPath(QStringLiteral("other.db"));
-    test::WriteOldDb(path, test::OldV4Schema(QStringLiteral("4.9"), QStringLiteral("另一个卖家")) +
-                               test::OldV4Goods(2, QStringLiteral("OLDGROUP")) +
-                               QStringLiteral("INSERT INTO PicUnit VALUES ('G1', 'ps1', 'pc1', 0, 0, '', "
-                                              "'aaaa1111aaaa1111aaaa1111aaaa1111', 'http://img/1.jpg', 1);"
-                                              "INSERT INTO PicUnit VALUES ('G1', 'ps2', 'pc2', 0, 1, '', "
-                                              "'missing0missing0missing0missing0', '', 1);"
-                                              "INSERT INTO PicUnit VALUES ('G2', 'ps3', 'pc3', 0, 0, '', "
-                                              "'../outside', '', 1);"
-                                              "INSERT INTO VideoUnit VALUES ('G1', 7000000001, 'vc1', 6000000001, "
-                                              "'http://v/1', 'bbbb2222bbbb2222bbbb2222bbbb2222', 1);"
-                                              "INSERT INTO SkuUnit VALUES (55, 'G1', 4, 9.5, '1627207:28320', 'OC-1');"
-                                              "INSERT INTO SkuUnit VALUES (56, 'G1', 6, 10.5, '1627207:28321', 'OC-2');"));
+    test::WriteOldDb(path,
+                     test::OldV4Schema(QStringLiteral("4.9"), QStringLiteral("另一个卖家")) +
+                         test::OldV4Goods(2, QStringLiteral("OLDGROUP")) +
+                         QStringLiteral("INSERT INTO PicUnit VALUES ('G1', 'ps1', 'pc1', 0, 0, '', "
+                                        "'aaaa1111aaaa1111aaaa1111aaaa1111', 'http://img/1.jpg', 1);"
+                                        "INSERT INTO PicUnit VALUES ('G1', 'ps2', 'pc2', 0, 1, '', "
+                                        "'missing0missing0missing0missing0', '', 1);"
+                                        "INSERT INTO PicUnit VALUES ('G2', 'ps3', 'pc3', 0, 0, '', "
+                                        "'../outside', '', 1);"
+                                        "INSERT INTO VideoUnit VALUES ('G1', 7000000001, 'vc1', 6000000001, "
+                                        "'http://v/1', 'bbbb2222bbbb2222bbbb2222bbbb2222', 1);"
+                                        "INSERT INTO SkuUnit VALUES (55, 'G1', 4, 9.5, '1627207:28320', 'OC-1');"
+                                        "INSERT INTO SkuUnit VALUES (56, 'G1', 6, 10.5, '1627207:28321', 'OC-2');"));
     test::WriteOldPicture(path, QStringLiteral("aaaa1111aaaa1111aaaa1111aaaa1111"), "picture one");
     test::WriteOldPicture(path, QStringLiteral("bbbb2222bbbb2222bbbb2222bbbb2222"), "video preview");
     // A file outside the pictures folder that an unchecked name would reach.
@@ -110,7 +111,8 @@ TEST_F(OldGoodsTest, ImportOfAnotherMembersV4FileBringsGoodsPicturesVideosAndSku
               2);
 
     // Only the picture whose file exists and whose name is safe; files above 4.3 keep the Url.
-    sqlite3xx::SQLite3Statement pics = db.Query(QStringLiteral("SELECT Name, Url, PicServerId, ImgStatus, PicClientId FROM PicUnit"));
+    sqlite3xx::SQLite3Statement pics =
+        db.Query(QStringLiteral("SELECT Name, Url, PicServerId, ImgStatus, PicClientId FROM PicUnit"));
     ASSERT_FALSE(pics.IsEof());
     EXPECT_EQ(pics.FieldAt(0).AsString(), QStringLiteral("aaaa1111aaaa1111aaaa1111aaaa1111"));
     EXPECT_EQ(pics.FieldAt(1).AsString(), QStringLiteral("http://img/1.jpg"));
@@ -166,7 +168,8 @@ TEST_F(OldGoodsTest, RestoreOfTheMembersOwnFileReplacesGoodsVideosAndGroupsAndKe
     EXPECT_EQ(GoodsGroupOf(db, QStringLiteral("旧宝贝 1")), own);
     EXPECT_EQ(GoodsGroupOf(db, QStringLiteral("旧宝贝 2")), GetDatabaseCfg()->GoodsGroupSqls.OnlineSellingGroupId);
     EXPECT_EQ(CountOf(db, QStringLiteral("SELECT COUNT(*) FROM GoodsGroup WHERE Id IN ('MINE', 'ONLINEMIRROR')")), 0);
-    EXPECT_EQ(CountOf(db, QStringLiteral("SELECT COUNT(*) FROM GoodsGroup WHERE Id = 'OWNGROUP' AND ExtraInfo = 'x'")), 1);
+    EXPECT_EQ(CountOf(db, QStringLiteral("SELECT COUNT(*) FROM GoodsGroup WHERE Id = 'OWNGROUP' AND ExtraInfo = 'x'")),
+              1);
     // Marketplace identities of the member's own goods stay; 4.8 files carry numeric ids.
     EXPECT_EQ(CountOf(db, QStringLiteral("SELECT COUNT(*) FROM Goods WHERE ServerId = 'srv1' AND NumberId = 9000000001 "
                                          "AND ShopCategoryIds = ',77,' AND PostPageId = 9")),
@@ -198,9 +201,9 @@ TEST_F(OldGoodsTest, OldestLayoutsTranslatePropertiesPricesConditionsAndTakeThei
     SUserDataImportInfo progress;
     ASSERT_TRUE(Migrate(path, kImportIntoGroup, progress)) << progress.ResultText().toStdString();
     SQLite3Database db = Store().GetThreadConnection();
-    sqlite3xx::SQLite3Statement bulk = db.Query(
-        QStringLiteral("SELECT AuctionType, Price, StuffStatus, ShopCategoryIds, UploadStatus, ApproveStatus, "
-                       "hex(Properties), PostPageId, ClientId, ServerId, LastModifyTime FROM Goods WHERE Title = 'bulk'"));
+    sqlite3xx::SQLite3Statement bulk = db.Query(QStringLiteral(
+        "SELECT AuctionType, Price, StuffStatus, ShopCategoryIds, UploadStatus, ApproveStatus, "
+        "hex(Properties), PostPageId, ClientId, ServerId, LastModifyTime FROM Goods WHERE Title = 'bulk'"));
     ASSERT_FALSE(bulk.IsEof());
     EXPECT_EQ(bulk.FieldAt(0).AsString(), QStringLiteral("b"));
     EXPECT_DOUBLE_EQ(bulk.FieldAt(1).AsDouble(), 12.5);
@@ -222,7 +225,8 @@ TEST_F(OldGoodsTest, OldestLayoutsTranslatePropertiesPricesConditionsAndTakeThei
     // One local picture, named by its content, to be uploaded.
     const QString md5 = GetFileMD5(picture);
     EXPECT_EQ(CountOf(db, QStringLiteral("SELECT COUNT(*) FROM PicUnit")), 1);
-    sqlite3xx::SQLite3Statement pic = db.Query(QStringLiteral("SELECT GoodsId, Name, ImgStatus, PicServerId FROM PicUnit"));
+    sqlite3xx::SQLite3Statement pic =
+        db.Query(QStringLiteral("SELECT GoodsId, Name, ImgStatus, PicServerId FROM PicUnit"));
     EXPECT_EQ(pic.FieldAt(0).AsString(), clientId);
     EXPECT_EQ(pic.FieldAt(1).AsString(), md5);
     EXPECT_EQ(pic.FieldAt(2).AsInt(), 2);
@@ -231,10 +235,11 @@ TEST_F(OldGoodsTest, OldestLayoutsTranslatePropertiesPricesConditionsAndTakeThei
 
 TEST_F(OldGoodsTest, SecondLayoutTakesItsPictureFromPictureUrlAndItsStateFromStatus) {
     const QString path = OldPath(QStringLiteral("v2.db"));
-    test::WriteOldDb(path, test::OldV1Schema(QStringLiteral("2.0")) +
-                               QStringLiteral("INSERT INTO Goods (ClientId, Title, AuctionType, StuffStatus, PictureURL,"
-                                              " Status, LastModifyTime) VALUES ('C1', 'two', 'b', 8, 'p2', 300,"
-                                              " '2011-01-01 00:00:00');"));
+    test::WriteOldDb(path,
+                     test::OldV1Schema(QStringLiteral("2.0")) +
+                         QStringLiteral("INSERT INTO Goods (ClientId, Title, AuctionType, StuffStatus, PictureURL,"
+                                        " Status, LastModifyTime) VALUES ('C1', 'two', 'b', 8, 'p2', 300,"
+                                        " '2011-01-01 00:00:00');"));
     test::WriteOldPicture(path, QStringLiteral("C1"), "not used by the second layout");
     const QString picture = test::WriteOldPicture(path, QStringLiteral("p2"), "the picture of two");
     SUserDataImportInfo progress;
@@ -276,8 +281,8 @@ TEST_F(OldGoodsTest, AFailureOrACancelAfterSeveralBatchesLeavesTheStoreAsItWas) 
                                QStringLiteral("ALTER TABLE Goods RENAME TO GoodsData;"
                                               "CREATE VIEW Goods AS SELECT *, CASE WHEN Quantity = 15 THEN "
                                               "abs(-9223372036854775807 - 1) ELSE 0 END AS Poison FROM GoodsData;") +
-                               test::OldV4Goods(30, GetDatabaseCfg()->GoodsGroupSqls.StockGroupId).replace(
-                                   QStringLiteral("INTO Goods "), QStringLiteral("INTO GoodsData ")) +
+                               test::OldV4Goods(30, GetDatabaseCfg()->GoodsGroupSqls.StockGroupId)
+                                   .replace(QStringLiteral("INTO Goods "), QStringLiteral("INTO GoodsData ")) +
                                QStringLiteral("INSERT INTO PicUnit VALUES ('G1', '', 'pc1', 0, 0, '', "
                                               "'cccc3333cccc3333cccc3333cccc3333', '', 1);"));
     test::WriteOldPicture(path, QStringLiteral("cccc3333cccc3333cccc3333cccc3333"), "picture");

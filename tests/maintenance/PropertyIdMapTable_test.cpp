@@ -35,7 +35,8 @@ TEST(PropertyIdMapTable, ReadsOnePairPerLineTheFirstLineOfAnIdCountingAndOddLine
         {"no comma maps to 0", "15\n", {{15, 0}}},
         {"digits up to the first other character", "21x,22y\n", {{21, 22}}},
         {"a line longer than 255 bytes goes on as the next line",
-         QByteArray("1,2") + QByteArray(252, ' ') + "33,44\n", {{1, 2}, {33, 44}}},
+         QByteArray("1,2") + QByteArray(252, ' ') + "33,44\n",
+         {{1, 2}, {33, 44}}},
     };
     for (const auto& c : cases) {
         CPropertyIdMapTable table;

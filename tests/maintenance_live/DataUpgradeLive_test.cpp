@@ -49,7 +49,8 @@ TEST_F(DataUpgradeLiveTest, TheWholeStoreWalksEveryPageOfBothListsAndFillsTheNum
         << upgrade.GetErrorText().toStdString();
     EXPECT_EQ(percents, (std::vector<int>{50, 100}));
     // Every page of each list was asked for: 200 items a page.
-    const size_t pages = MethodRequests("zanvel.items.onsale.get").size() + MethodRequests("zanvel.items.inventory.get").size();
+    const size_t pages =
+        MethodRequests("zanvel.items.onsale.get").size() + MethodRequests("zanvel.items.inventory.get").size();
     EXPECT_GE(pages * 200, shop.size());
     for (int64_t row : rows)
         EXPECT_NE(NumberIdOf(row), 0) << row;

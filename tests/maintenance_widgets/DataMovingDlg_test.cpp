@@ -59,9 +59,8 @@ TEST_F(DataMovingDlgTest, TheSellerCannotCloseItWhileTheWorkerRuns) {
 
 TEST_F(DataMovingDlgTest, AWorkerThatDoesNotEndNormallyStillEndsTheDialogAsAnError) {
     CDataMoving dialog;
-    const int32_t code = dialog.RunModal([](CDataUpgrade&, int32_t, const CDataUpgrade::PercentSink&) -> int32_t {
-        throw std::runtime_error("lost");
-    });
+    const int32_t code = dialog.RunModal(
+        [](CDataUpgrade&, int32_t, const CDataUpgrade::PercentSink&) -> int32_t { throw std::runtime_error("lost"); });
     EXPECT_EQ(code, kDataMovingError);
     EXPECT_FALSE(dialog.isVisible());
 }
