@@ -24,7 +24,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
 #include <exception>
 #include <set>
 
@@ -187,21 +186,18 @@ bool CopyOldGoods(CUserDB& store, const SQLite3Database& oldDb, const SOldCopyCo
     return CopyCollectedPictures(store.GetMemberName(), pictures, progress, added);
 }
 
-// The reason of a failed copy goes to the database failure log; the seller sees ImportDataExcept.
+// The error code of a failed copy goes to the database failure log (never its description, which may
+// carry bound values of the goods); the seller sees ImportDataExcept.
 void LogCopyFailure(const std::exception_ptr& failure) {
     QString reason = QStringLiteral("unknown failure");
     try {
         std::rethrow_exception(failure);
     } catch (const CXException& exception) {
-        reason = exception.Code + QStringLiteral(": ") + exception.Desc;
-    } catch (const std::exception& exception) {
-        reason = QString::fromUtf8(exception.what());
+        reason = exception.Code;
     } catch (...) {
     }
     WriteDbLog(GetUserDbFailureLog(), kDbLogSkippedStatementLevel, QStringLiteral("old goods copy failed: %s\n"),
                {reason});
-    if (qEnvironmentVariableIsSet("QM_DEBUG_MIGRATION"))
-        std::fprintf(stderr, "%s\n", qPrintable(reason));
 }
 
 }  // namespace
