@@ -7,6 +7,7 @@
 #include "app/widgets/ProcessDlg.h"
 #include "common/MainLanguage.h"
 #include "common/widgets/UiServices.h"
+#include "maintenance/widgets/OldGoodsMigrationDlg.h"
 
 namespace {
 
@@ -46,9 +47,12 @@ CAppCore::CAppCore() : m_webKiss(std::make_unique<CWebKiss>()), m_userCenter(std
     InstallUserCenter(m_userCenter.get());
     CUserCategoriesMgr::InstallCategoryDownloader(
         [webKiss = m_webKiss.get()](int64_t categoryId) { DownloadPickedCategory(*webKiss, categoryId); });
+    // A member's goods store of an old layout is migrated at login with a progress dialog.
+    InstallOldGoodsMigration();
 }
 
 CAppCore::~CAppCore() {
+    UninstallOldGoodsMigration();
     CUserCategoriesMgr::InstallCategoryDownloader(nullptr);
     InstallUserCenter(nullptr);
     InstallWebKiss(nullptr);

@@ -1,0 +1,54 @@
+#pragma once
+// Copies the goods of a goods database written by an earlier version of the program (with their groups,
+// pictures, videos and SKUs) into the member's current goods store. Three uses:
+//  - kImportIntoGroup: the seller imports an old file into a chosen goods group;
+//  - kRestore: the same, but the member's goods, pictures, videos and SKUs are deleted first, and a file
+//    of the same member also brings back its goods groups and marketplace ids;
+//  - kLayoutMigration: the store found its own file in an old layout at login, moved it aside and built a
+//    new one; everything of the moved file is copied back (MigrateOldUserDb).
+// The old file is only read and stays where it is.
+//
+// The copy is one whole: it runs in one transaction of the calling thread's connection on the store, and
+// the pictures are copied into the member's Images folder before that transaction commits. A failure or a
+// cancel rolls the transaction back and removes the picture files this run added, so the store and the
+// Images folder are as they were before the run; goods stored is then 0.
+//
+// Runs on a worker thread (the layout migration's own, or the user-data import's) while the UI thread
+// waits in a modal dialog and leaves the store alone. The progress record is written here and read by
+// the dialog, which may set its Cancel flag.
+
+#include "database/UserDB.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+inline constexpr int32_t kImportIntoGroup = 0;
+inline constexpr int32_t kRestore = 1;
+inline constexpr int32_t kLayoutMigration = 2;
+
+// Receives the share of the copy done, 0 to 99, after every batch of ten goods (the layout migration's
+// progress dialog). Called on the copying thread.
+using MigrationPercentSink = std::function<void(int percent)>;
+
+// Copies the old file's goods into `store`; see the head of this file. Returns true when the copy ran to
+// its end and was committed, and also when the seller cancelled it (nothing is then kept; the caller
+// reads the Cancel flag); false otherwise, with the reason in the progress record's result text:
+// UnlawfulDb for a path not ending in ".db", a file that is no database or of an unknown version;
+// NoRecordInDB for a file without goods; ImportDataExcept for a failure while copying.
+//
+// `targetGroupId` receives the goods when the old groups are not taken over; `memberName` is compared
+// with the old file's member to decide whether shop categories and postage templates still apply.
+bool MigrateFromOldDB(CUserDB& store, const QString& oldFilePath, const QString& targetGroupId,
+                      const QString& memberName, SUserDataImportInfo& progress, int32_t mode,
+                      const MigrationPercentSink& percent = {});
+
+// The layout migration's worker body: copies the file the store moved aside (CUserDB::GetOldFilePath)
+// in kLayoutMigration mode. A failure is written to the database failure log; then 100 is reported and
+// the store's migration done event is set, whatever happened, so the login goes on.
+void MigrateOldUserDb(CUserDB& store, const MigrationPercentSink& percent = {});
+
+// Thread entry of the layout migration (a WorkerFunction): runs MigrateOldUserDb on the CUserDB it is
+// given, without a percent sink; nothing for null. Returns 0.
+uint32_t MigrationThread(void* store);

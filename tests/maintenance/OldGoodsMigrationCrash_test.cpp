@@ -1,0 +1,121 @@
+// The migration killed (SIGKILL) at several points: the test program runs itself again as the child that
+// migrates, and the child stops at its kill point until it is killed. The member's store must then be
+// whole and hold either what it held before or everything of the old file, never a mixture.
+
+#include "OldGoodsFixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <thread>
+
+namespace {
+
+constexpr int kCrashGoods = 30;
+// The kill points: after the first, the second and the third batch of ten, and after the run has ended.
+constexpr int kCrashAfterEnd = 0;
+
+const char* const kChildTest = "OldGoodsMigrationCrash.ChildMigratesUntilItsKillPoint";
+
+QString CrashNick(int point) { return QStringLiteral("crash%1").arg(point); }
+
+}  // namespace
+
+TEST(OldGoodsMigrationCrash, ChildMigratesUntilItsKillPoint) {
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("QM_CRASH_ROOT")))
+        GTEST_SKIP() << "only run as the child of KilledMigrationLeavesTheOldOrTheNewStore";
+    CAppPathes::SetDataRoot(env.value(QStringLiteral("QM_CRASH_ROOT")));
+    ASSERT_EQ(CAppPathes::instance().RootFolder, env.value(QStringLiteral("QM_CRASH_ROOT")));
+    const int point = env.value(QStringLiteral("QM_CRASH_POINT")).toInt();
+    const QString marker = env.value(QStringLiteral("QM_CRASH_MARKER"));
+    auto stopHere = [&] {
+        test::WriteBytes(marker, "here");
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    };
+    CUserDB store(env.value(QStringLiteral("QM_CRASH_NICK")));
+    SUserDataImportInfo progress;
+    const bool done = MigrateFromOldDB(store, env.value(QStringLiteral("QM_CRASH_OLD")),
+                                       GetDatabaseCfg()->GoodsGroupSqls.StockGroupId, QStringLiteral("someone"),
+                                       progress, kRestore, [&](int) {
+                                           if (progress.DoneSteps == point)
+                                               stopHere();
+                                       });
+    ASSERT_TRUE(done) << progress.ResultText().toStdString();
+    stopHere();
+}
+
+TEST(OldGoodsMigrationCrash, KilledMigrationLeavesTheOldOrTheNewStore) {
+    const QString root = CAppPathes::instance().RootFolder;
+    for (const int point : {1, 2, 3, kCrashAfterEnd}) {
+        SCOPED_TRACE(point);
+        const QString nick = CrashNick(point);
+        const QString folder = test::NewTempFolder();
+        const QString oldPath = folder + QStringLiteral("old.db");
+        QString sql = test::OldV4Schema(QStringLiteral("4.8"), QStringLiteral("someone")) +
+                      test::OldV4Goods(kCrashGoods, QStringLiteral("x"));
+        for (int i = 1; i <= kCrashGoods; ++i)
+            sql += QStringLiteral(
+                       "INSERT INTO PicUnit VALUES ('G%1', '', 'pc%1', 0, 0, '', 'pic%1', '', 1);"
+                       "INSERT INTO SkuUnit VALUES (0, 'G%1', 1, 1.0, 'p:%1', 'o');")
+                       .arg(i);
+        test::WriteOldDb(oldPath, sql);
+        for (int i = 1; i <= kCrashGoods; ++i)
+            test::WriteOldPicture(oldPath, QStringLiteral("pic%1").arg(i),
+                                  QByteArray("picture ") + QByteArray::number(i));
+
+        QStringList before;
+        {
+            CUserDB store(nick);
+            for (int i = 0; i < 3; ++i) {
+                SGoodsRecord mine = test::FullGoodsRecord(i);
+                store.InsertGoods(GetDatabaseCfg()->GoodsGroupSqls.StockGroupId, mine);
+            }
+            before = test::StoredTitles(store.GetThreadConnection());
+        }
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString marker = folder + QStringLiteral("marker");
+        env.insert(QStringLiteral("QM_CRASH_ROOT"), root);
+        env.insert(QStringLiteral("QM_CRASH_NICK"), nick);
+        env.insert(QStringLiteral("QM_CRASH_OLD"), oldPath);
+        env.insert(QStringLiteral("QM_CRASH_POINT"), QString::number(point));
+        env.insert(QStringLiteral("QM_CRASH_MARKER"), marker);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1").arg(QString::fromLatin1(kChildTest))});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(marker) && child.state() == QProcess::Running && waited.elapsed() < 60000)
+            QThread::msleep(20);
+        ASSERT_TRUE(QFileInfo::exists(marker)) << child.readAllStandardOutput().toStdString();
+        child.kill();  // SIGKILL
+        ASSERT_TRUE(child.waitForFinished(10000));
+
+        CUserDB store(nick);
+        sqlite3xx::SQLite3Database db = store.GetThreadConnection();
+        EXPECT_EQ(db.Query(QStringLiteral("PRAGMA integrity_check")).FieldAt(0).AsString(), QStringLiteral("ok"));
+        const QStringList titles = test::StoredTitles(db);
+        const int64_t pictures = test::CountOf(db, QStringLiteral("SELECT COUNT(*) FROM PicUnit"));
+        const int64_t skus = test::CountOf(db, QStringLiteral("SELECT COUNT(*) FROM SkuUnit"));
+        if (point == kCrashAfterEnd) {
+            EXPECT_EQ(titles.size(), kCrashGoods);
+            EXPECT_EQ(pictures, kCrashGoods);
+            EXPECT_EQ(skus, kCrashGoods);
+            // Every picture a row names is in the member's folder.
+            EXPECT_EQ(QDir(CAppPathes::instance().GetUserImagesFolder(nick)).entryList(QDir::Files).size(),
+                      kCrashGoods);
+        } else {
+            EXPECT_EQ(titles, before);
+            EXPECT_EQ(pictures, 0);
+            EXPECT_EQ(skus, 0);
+        }
+    }
+}
