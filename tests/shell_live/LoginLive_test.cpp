@@ -9,7 +9,7 @@
 #include "app/shell/LoginState.h"
 #include "app/shell/ProductServerLogin.h"
 #include "app/shell/QuillmateGUIApp.h"
-#include "app/shell/StartupMainWindow.h"
+#include "app/shell/MainFrame.h"
 #include "app/shell/ValidateUserDlg.h"
 #include "app/widgets/ZVQCComboBox.h"
 #include "common/AppPathes.h"
