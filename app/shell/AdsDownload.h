@@ -36,9 +36,9 @@ QString AdsPictureName();
 bool IsAdvertisementStale(const QString& updateTime, CTime now);
 
 struct SAdsDownloadInput {
-    QString PageUrl;     // network.ini OtherWebUrl/ADSHttpRequest
-    QString AdsFolder;   // the member's advertisement folder, ending with a separator
-    QString Link;        // the member's cached values: dirurl, picurl, desc
+    QString PageUrl;    // network.ini OtherWebUrl/ADSHttpRequest
+    QString AdsFolder;  // the member's advertisement folder, ending with a separator
+    QString Link;       // the member's cached values: dirurl, picurl, desc
     QString PictureUrl;
     QString AltText;
     QString TimeFormat;  // network.ini AuctionWSServer/DateTimeFormat

@@ -135,10 +135,10 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::CreateStatusBar() {
     m_statusBar = new CXStatusBar(this);
     setStatusBar(m_statusBar);
-    m_statusBar->AddPane(160);        // the messages of the menus
-    m_statusBar->AddPane(1, true);    // the marketplace's notices
+    m_statusBar->AddPane(160);      // the messages of the menus
+    m_statusBar->AddPane(1, true);  // the marketplace's notices
     for (int indicator = 0; indicator < 3; ++indicator)
-        m_statusBar->AddPane(36);     // caps lock, num lock, scroll lock
+        m_statusBar->AddPane(36);  // caps lock, num lock, scroll lock
 }
 
 void CMainFrame::CreatePanes() {

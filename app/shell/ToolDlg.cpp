@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QPixmap>
 #include <QStyle>
 #include <QToolButton>
 
@@ -96,7 +98,10 @@ CToolDlg::CToolDlg(int32_t userType, QWidget* parent) : QWidget(parent) {
         auto* button = new QToolButton(this);
         SetControlId(button, spec.id);
         button->setText(QString::fromUtf16(spec.caption));
-        button->setIcon(style()->standardIcon(spec.icon));
+        // Every icon at the same size, also where the style has only a small one.
+        const QIcon icon = style()->standardIcon(spec.icon);
+        button->setIcon(QIcon(
+            icon.pixmap(icon.actualSize(QSize(64, 64))).scaled(28, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         button->setIconSize(QSize(28, 28));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
@@ -150,7 +155,11 @@ void CToolDlg::LayoutButtons() {
     m_toolTip.SetTransparency(gui->TooltipCtrl.Transparency);
     m_toolTip.SetMaxTipWidth(gui->TooltipCtrl.MaxWidth + 4);
 
-    const QSize size = ButtonSize(font());
+    // A caption that a translation makes longer widens every button rather than being cut.
+    QSize size = ButtonSize(font());
+    const QFontMetrics metrics(font());
+    for (const QToolButton* button : m_buttons)
+        size.setWidth(std::max(size.width(), metrics.horizontalAdvance(button->text().remove(u'&')) + 12));
     int x = 0;
     for (int i = 0; i < m_buttons.size(); ++i) {
         QToolButton* button = m_buttons[i];

@@ -184,9 +184,9 @@ protected:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (withDigest) {
             const QByteArray hashed = digestOf.isNull() ? contents : digestOf;
-            WriteBytes(path + QStringLiteral(".sha256"),
-                       QCryptographicHash::hash(hashed, QCryptographicHash::Sha256).toHex() + "  " +
-                           name.toUtf8() + "\n");
+            WriteBytes(
+                path + QStringLiteral(".sha256"),
+                QCryptographicHash::hash(hashed, QCryptographicHash::Sha256).toHex() + "  " + name.toUtf8() + "\n");
         }
         return path;
     }

@@ -79,10 +79,12 @@ TEST_F(MainFrameTest, TheToolPanelSitsAboveTheTreeAndTheListOverTheDetailPane) {
 
 TEST_F(MainFrameTest, EveryCommandHasItsMenuItemAndTheWebEntriesAreTheSixthMenu) {
     CMainFrame& window = MakeFrame();
-    for (int id : {kReloginCmd, kExitCmd, kUpdateDataCmd, kDownloadGoodsCmd, kUploadGoodsCmd, kForceUpdateCmd,
-                   kCheckCmd, kUncheckCmd, kToggleCheckCmd, kClearChecksCmd, kStatusBarCmd, kLanguageAutoSelectCmd,
-                   kFirstWebEntryCmd, kBackupDatabaseCmd, kImportDatabaseCmd, kCompressDataCmd, kRepairDatabaseCmd,
-                   kPictureMoveCmd, kRunUpdaterCmd, kHelpCmd, kAboutCmd, kEditCopyCmd, kEditPasteCmd}) {
+    for (int id : {kReloginCmd,        kExitCmd,           kUpdateDataCmd,     kDownloadGoodsCmd,
+                   kUploadGoodsCmd,    kForceUpdateCmd,    kCheckCmd,          kUncheckCmd,
+                   kToggleCheckCmd,    kClearChecksCmd,    kStatusBarCmd,      kLanguageAutoSelectCmd,
+                   kFirstWebEntryCmd,  kBackupDatabaseCmd, kImportDatabaseCmd, kCompressDataCmd,
+                   kRepairDatabaseCmd, kPictureMoveCmd,    kRunUpdaterCmd,     kHelpCmd,
+                   kAboutCmd,          kEditCopyCmd,       kEditPasteCmd}) {
         EXPECT_NE(window.FindCommand(id), nullptr) << id;
     }
     const QList<QAction*> menus = window.menuBar()->actions();
@@ -98,8 +100,8 @@ TEST_F(MainFrameTest, CommandsOfMissingFeaturesAreDisabledAndTheAlwaysEnabledOne
         EXPECT_FALSE(window.IsCommandEnabled(id)) << id;
         EXPECT_FALSE(window.RunCommand(id)) << id;
     }
-    for (int id : {kBlankTemplateCmd, 44999, kRepairDatabaseCmd, kEditCopyCmd, 57644, 32780, 32845, 33118,
-                   kReloginCmd, kHelpCmd, kCheckCmd, kRunUpdaterCmd})
+    for (int id : {kBlankTemplateCmd, 44999, kRepairDatabaseCmd, kEditCopyCmd, 57644, 32780, 32845, 33118, kReloginCmd,
+                   kHelpCmd, kCheckCmd, kRunUpdaterCmd})
         EXPECT_TRUE(window.IsCommandEnabled(id)) << id;
     // The menus apply the rules when they open.
     QMenu* tools = qobject_cast<QMenu*>(FindMenuItem(window.menuBar(), kUpdateDataCmd));
@@ -420,8 +422,8 @@ TEST_F(MainFrameTest, MissingRepairAndMessagingProgramsShowTheirNotices) {
     CMainFrame& window = MakeFrame();
     window.RunCommand(kRepairDatabaseCmd);
     emit CAppNotifier::Instance().startImClient();
-    EXPECT_EQ(MessageBoxTexts(), (QStringList{GetMainLanguage()->Messages.MendoraNotFound,
-                                              GetMainLanguage()->Messages.StartMMFailed}));
+    EXPECT_EQ(MessageBoxTexts(),
+              (QStringList{GetMainLanguage()->Messages.MendoraNotFound, GetMainLanguage()->Messages.StartMMFailed}));
     EXPECT_EQ(ui.messageBoxes[0].icon, EMsgIcon::Information);
     EXPECT_TRUE(ui.startedProcesses.isEmpty());
 
@@ -520,9 +522,9 @@ TEST_F(MainFrameTest, TheWebEntryMenuFollowsTheCatalogueList) {
 TEST_F(MainFrameTest, TheLoginTicketGoesOnlyToTheMarketplacesHosts) {
     ASSERT_TRUE(StartAutoLoginHttpServer());
     CMainFrameCatalogue catalogue([](CMainLanguage& texts) {
-        texts.WebSite =
-            QStringLiteral("卖家中心(&S)https://www.zanvel.example/seller 外站(&X)https://zanvel.example.evil.test/steal "
-                           "本地(&L)file:///etc/passwd");
+        texts.WebSite = QStringLiteral(
+            "卖家中心(&S)https://www.zanvel.example/seller 外站(&X)https://zanvel.example.evil.test/steal "
+            "本地(&L)file:///etc/passwd");
     });
     CMainFrame& window = MakeFrame();
     const QString local = QStringLiteral("http://127.0.0.1:");
@@ -660,9 +662,9 @@ TEST_F(MainFrameTest, ChoosingALanguagePackPutsItsTextsOnTheWindowAndItsPanes) {
     EXPECT_EQ(window.FindCommand(kReloginCmd)->text(), QStringLiteral("Log in again"));
     EXPECT_EQ(window.menuBar()->actions()[0]->text(), QStringLiteral("File"));
     EXPECT_EQ(window.GetToolbarView()->GetToolDlg()->GetButton(kNewGoodsButton)->text(), QStringLiteral("New goods"));
-    for (const QString& step : {QStringLiteral("fill ") + test::TestNick(), QStringLiteral("clear caches"),
-                                QStringLiteral("column texts"), QStringLiteral("detail language"),
-                                QStringLiteral("repaint tree")})
+    for (const QString& step :
+         {QStringLiteral("fill ") + test::TestNick(), QStringLiteral("clear caches"), QStringLiteral("column texts"),
+          QStringLiteral("detail language"), QStringLiteral("repaint tree")})
         EXPECT_TRUE(panes->log.contains(step)) << step.toStdString();
     // Items the pack leaves alone keep their built-in texts.
     EXPECT_EQ(window.FindCommand(kExitCmd)->text(), QStringLiteral("退出(&X)"));

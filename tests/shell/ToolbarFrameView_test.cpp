@@ -102,9 +102,9 @@ TEST(ToolDlg, AMemberOfUserTypeOneSeesThirteenButtonsAndTheOthersTwelve) {
 
 TEST(ToolDlg, OnlyTheExactWordFalseDisablesTheTradeManager) {
     auto settings = GetCommonConfigHolder().Get();
-    for (const auto& [value, enabled] : {std::pair{QStringLiteral("false"), false},
-                                         std::pair{QStringLiteral("False"), true},
-                                         std::pair{QStringLiteral("FALSE"), true}, std::pair{QStringLiteral("TRUE"), true}}) {
+    for (const auto& [value, enabled] :
+         {std::pair{QStringLiteral("false"), false}, std::pair{QStringLiteral("False"), true},
+          std::pair{QStringLiteral("FALSE"), true}, std::pair{QStringLiteral("TRUE"), true}}) {
         settings->TradeManager.TradeManagerEnable = value;
         CToolDlg dialog(0);
         EXPECT_EQ(dialog.GetButton(kTradeManagerButton)->isEnabled(), enabled) << value.toStdString();
@@ -117,26 +117,38 @@ TEST(ToolDlg, EachButtonSendsItsMessageAndCarriesItsTooltip) {
     CAppNotifier& notifier = CAppNotifier::Instance();
     QStringList sent;
     const std::vector<std::pair<int, QString>> buttons = {
-        {kNewGoodsButton, QStringLiteral("newGoodsMenu")},       {kPreviewGoodsButton, QStringLiteral("previewGoods")},
-        {kUploadGoodsButton, QStringLiteral("uploadGoods")},     {kDownloadGoodsButton, QStringLiteral("downloadGoods")},
-        {kUpdateDataButton, QStringLiteral("updateDataMenu")},   {kDeleteGoodsButton, QStringLiteral("deleteGoods")},
-        {kImClientButton, QStringLiteral("startImClient")},      {kFindGoodsButton, QStringLiteral("findGoods")},
-        {kTradeManagerButton, QStringLiteral("openTradeManager")}, {kWebEntryButton, QStringLiteral("webEntryMenu")},
-        {kPictureMoveButton, QStringLiteral("pictureMove")},    {kNewProductButton, QStringLiteral("openNewProductPage")},
+        {kNewGoodsButton, QStringLiteral("newGoodsMenu")},
+        {kPreviewGoodsButton, QStringLiteral("previewGoods")},
+        {kUploadGoodsButton, QStringLiteral("uploadGoods")},
+        {kDownloadGoodsButton, QStringLiteral("downloadGoods")},
+        {kUpdateDataButton, QStringLiteral("updateDataMenu")},
+        {kDeleteGoodsButton, QStringLiteral("deleteGoods")},
+        {kImClientButton, QStringLiteral("startImClient")},
+        {kFindGoodsButton, QStringLiteral("findGoods")},
+        {kTradeManagerButton, QStringLiteral("openTradeManager")},
+        {kWebEntryButton, QStringLiteral("webEntryMenu")},
+        {kPictureMoveButton, QStringLiteral("pictureMove")},
+        {kNewProductButton, QStringLiteral("openNewProductPage")},
         {kSearchDiagnosisButton, QStringLiteral("searchDiagnosis")},
     };
     QObject recorder;
-    QObject::connect(&notifier, &CAppNotifier::newGoodsMenu, &recorder, [&] { sent << QStringLiteral("newGoodsMenu"); });
-    QObject::connect(&notifier, &CAppNotifier::previewGoods, &recorder, [&] { sent << QStringLiteral("previewGoods"); });
+    QObject::connect(&notifier, &CAppNotifier::newGoodsMenu, &recorder,
+                     [&] { sent << QStringLiteral("newGoodsMenu"); });
+    QObject::connect(&notifier, &CAppNotifier::previewGoods, &recorder,
+                     [&] { sent << QStringLiteral("previewGoods"); });
     QObject::connect(&notifier, &CAppNotifier::uploadGoods, &recorder, [&] { sent << QStringLiteral("uploadGoods"); });
-    QObject::connect(&notifier, &CAppNotifier::downloadGoods, &recorder, [&] { sent << QStringLiteral("downloadGoods"); });
-    QObject::connect(&notifier, &CAppNotifier::updateDataMenu, &recorder, [&] { sent << QStringLiteral("updateDataMenu"); });
+    QObject::connect(&notifier, &CAppNotifier::downloadGoods, &recorder,
+                     [&] { sent << QStringLiteral("downloadGoods"); });
+    QObject::connect(&notifier, &CAppNotifier::updateDataMenu, &recorder,
+                     [&] { sent << QStringLiteral("updateDataMenu"); });
     QObject::connect(&notifier, &CAppNotifier::deleteGoods, &recorder, [&] { sent << QStringLiteral("deleteGoods"); });
-    QObject::connect(&notifier, &CAppNotifier::startImClient, &recorder, [&] { sent << QStringLiteral("startImClient"); });
+    QObject::connect(&notifier, &CAppNotifier::startImClient, &recorder,
+                     [&] { sent << QStringLiteral("startImClient"); });
     QObject::connect(&notifier, &CAppNotifier::findGoods, &recorder, [&] { sent << QStringLiteral("findGoods"); });
     QObject::connect(&notifier, &CAppNotifier::openTradeManager, &recorder,
                      [&] { sent << QStringLiteral("openTradeManager"); });
-    QObject::connect(&notifier, &CAppNotifier::webEntryMenu, &recorder, [&] { sent << QStringLiteral("webEntryMenu"); });
+    QObject::connect(&notifier, &CAppNotifier::webEntryMenu, &recorder,
+                     [&] { sent << QStringLiteral("webEntryMenu"); });
     QObject::connect(&notifier, &CAppNotifier::pictureMove, &recorder, [&] { sent << QStringLiteral("pictureMove"); });
     QObject::connect(&notifier, &CAppNotifier::openNewProductPage, &recorder,
                      [&] { sent << QStringLiteral("openNewProductPage"); });
