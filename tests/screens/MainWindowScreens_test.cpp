@@ -65,7 +65,8 @@ TEST_F(MainWindowScreens, TheMainWindowAfterTheLogin) {
     window.GetStatusPanes()->SetPaneText(1, QStringLiteral("您有 3 笔新订单"));
     // The advertisement as its alternative text, as when its picture cannot be shown.
     CADSWnd* strip = window.GetToolbarView()->GetStrip();
-    strip->SetAdvertisement({QString(), QStringLiteral("https://promo.zanvel.example/"), QStringLiteral("春季茶会 全场包邮")});
+    strip->SetAdvertisement(
+        {QString(), QStringLiteral("https://promo.zanvel.example/"), QStringLiteral("春季茶会 全场包邮")});
     EXPECT_TRUE(strip->ShowAdvertisement());
     RenderAt(window, QSize(1280, 800), QStringLiteral("main_window"));
     EXPECT_FALSE(window.GetToolbarView()->GetStrip()->isHidden());

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace mainframe;
 
@@ -29,6 +31,7 @@ public:
     std::atomic<int> pageFetches{0};
     std::atomic<int> pictureFetches{0};
     QString pictureAddress;
+    std::atomic<bool> pictureDone{false};
 
     int32_t DownloadFile(const QString&, const QString& filePath) override {
         ++pageFetches;
@@ -43,6 +46,7 @@ public:
         if (picture.isEmpty())
             return 0;
         test::WriteBytes(filePath, picture);
+        pictureDone = true;
         return 1;
     }
 };
@@ -324,4 +328,24 @@ TEST_F(ToolbarFrameViewTest, TheStripsLinkGetsTheLoginTicketOnlyOnTheMarketplace
         }
     }
     ReleaseAutoLoginServerRef();
+}
+
+TEST_F(ToolbarFrameViewTest, TheWorkerLeavesTheMembersSettingsToTheUiThread) {
+    ads.page = kAdsPage;
+    ads.picture = ToolbarPng(Qt::red);
+    Settings().UpdateDataOp.dirurl = QStringLiteral("https://old.zanvel.example/");
+    CToolbarFrameView view(0, false);
+    view.SetClock([this] { return localNow; });
+    view.RefreshAdvertisement();
+    // The worker has read the page and stored the picture; without the UI thread's turn nothing of the
+    // member's settings has changed.
+    for (int i = 0; i < 500 && !ads.pictureDone; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(ads.pictureDone);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(Settings().UpdateDataOp.dirurl, QStringLiteral("https://old.zanvel.example/"));
+    EXPECT_TRUE(Settings().UpdateDataOp.ADSUpdateTime.isEmpty());
+    view.WaitForAdvertisement();
+    EXPECT_EQ(Settings().UpdateDataOp.dirurl, QStringLiteral("https://promo.zanvel.example/spring"));
+    EXPECT_EQ(Settings().UpdateDataOp.ADSUpdateTime, Stamp(localNow));
 }
