@@ -57,6 +57,11 @@ public:
         QString TradeManagerEnable = QStringLiteral("TRUE");
     } TradeManager;
 
+    // The instant-messaging client: the path of its program file (empty: looked for beside this program).
+    struct SMurmel {
+        QString Program;
+    } Murmel;
+
     struct SSearchProduct {
         QString SeeDetailInfo = QStringLiteral("https://sell.zanvel.example/auction/spu/detail.htm?");
         QString CategoryNewProductSite =
@@ -101,6 +106,7 @@ public:
                                   SettingKey(u"DownloadPerTime", &STradesCheck::DownloadPerTime)}),
             KeySection(u"TradeManager", &C::TradeManager,
                        std::array{SettingKey(u"TradeManagerEnable", &STradeManager::TradeManagerEnable)}),
+            KeySection(u"Murmel", &C::Murmel, std::array{SettingKey(u"Program", &SMurmel::Program)}),
             KeySection(u"SearchProduct", &C::SearchProduct,
                        std::array{SettingKey(u"SeeDetailInfo", &SSearchProduct::SeeDetailInfo),
                                   SettingKey(u"CategoryNewProductSite", &SSearchProduct::CategoryNewProductSite)}),

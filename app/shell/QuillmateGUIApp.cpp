@@ -1,13 +1,14 @@
 #include "app/shell/QuillmateGUIApp.h"
 
+#include "Network/AutoLoginTicket.h"
 #include "Network/SimpleHttpSvrForAutoLogin.h"
 #include "app/core/UserCenter.h"
 #include "app/core/WebKiss.h"
 #include "app/shell/AppCore.h"
 #include "app/shell/LoginState.h"
+#include "app/shell/MainFrame.h"
 #include "app/shell/ProductServerLogin.h"
 #include "app/shell/SessionValidation.h"
-#include "app/shell/StartupMainWindow.h"
 #include "app/widgets/ZVMessageDlg.h"
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
@@ -106,14 +107,17 @@ bool CQuillmateGUIApp::InitInstance() {
 
     // Pages opened logged in need it; a server that does not start only costs that.
     StartAutoLoginHttpServer();
+    // Marketplace pages open in the desktop's browser, which takes only http and https addresses.
+    InstallBrowserOpener([](const QString& address) { return OpenUrlInBrowser(address); });
 
-    m_mainWindow = std::make_unique<CStartupMainWindow>(user->GetNick());
+    m_mainWindow = std::make_unique<CMainFrame>();
     m_mainWindow->showMaximized();
     return true;
 }
 
 int CQuillmateGUIApp::ExitInstance(int loopResult) {
     m_mainWindow.reset();
+    InstallBrowserOpener({});
     CProductServerLogin::instance().Stop();
     ReleaseAutoLoginServerRef();
     UninstallSessionValidation();

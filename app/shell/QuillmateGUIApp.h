@@ -5,8 +5,8 @@
 // Start-up: the application folders, the application core (data service and user centre), the language
 // and the region table, the login dialog (cancelling it ends the
 // program), the member's data with the marketplace notifications (a failure shows DBFormatError and ends
-// the program), the local auto-login server, then the member's window (CStartupMainWindow). Work the
-// login does not need waits until after it. Shutdown: the member's window, the background login, the
+// the program), the local auto-login server, then the main window (CMainFrame). Work the login does
+// not need waits until after it. Shutdown: the main window, the background login, the
 // application core, common.ini and the active catalogues written back, the hidden verification window.
 //
 // The caller owns the Qt application object and runs its event loop between InitInstance and
@@ -16,7 +16,7 @@
 
 #include <memory>
 
-class CStartupMainWindow;
+class CMainFrame;
 class QTranslator;
 
 class CQuillmateGUIApp {
@@ -31,8 +31,8 @@ public:
     // The shutdown sequence; returns the program's exit code, `loopResult` when the event loop ran.
     int ExitInstance(int loopResult = 0);
 
-    // The member's window; null before the login and after exit.
-    CStartupMainWindow* GetMainWindow() const { return m_mainWindow.get(); }
+    // The main window; null before the login and after exit.
+    CMainFrame* GetMainWindow() const { return m_mainWindow.get(); }
 
     // Shows an exception that escaped a handler in the product message dialog (the pump step's report).
     static void InstallExceptionReport();
@@ -41,7 +41,7 @@ private:
     void InstallQtTranslator();
 
     std::unique_ptr<QTranslator> m_qtTranslator;
-    std::unique_ptr<CStartupMainWindow> m_mainWindow;
+    std::unique_ptr<CMainFrame> m_mainWindow;
 };
 
 // The Qt translation of the standard dialog buttons for a Windows language identifier ("zh_CN" for

@@ -35,6 +35,9 @@ const char16_t kDefaultFile[] =
     u"CalcFileHashBufSize=32768\r\n"
     u"SaveLanguageFile=0\r\n"
     u"\r\n"
+    u"[Murmel]\r\n"
+    u"Program=\r\n"
+    u"\r\n"
     u"[SearchProduct]\r\n"
     u"CategoryNewProductSite=https://sell.zanvel.example/auction/spu/add_spu.htm?cat_id=%I64u&pvs=\r\n"
     u"SeeDetailInfo=https://sell.zanvel.example/auction/spu/detail.htm?\r\n"
@@ -68,7 +71,7 @@ TEST(CCommonConfiguration, WithoutAFileTheExitWritesEveryKeyAsUtf16) {
     for (CIniSection* s = written.FindSection(QString()); s; s = written.NextSection(s))
         for (CIniKey* k = CIniNode::FindKey(s, QString()); k; k = CIniNode::NextKey(k))
             ++keys;
-    EXPECT_EQ(keys, 24);
+    EXPECT_EQ(keys, 25);
 }
 
 TEST(CCommonConfiguration, LoadsTheFileOverTheDefaults) {

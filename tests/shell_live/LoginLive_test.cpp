@@ -9,7 +9,10 @@
 #include "app/shell/LoginState.h"
 #include "app/shell/ProductServerLogin.h"
 #include "app/shell/QuillmateGUIApp.h"
-#include "app/shell/StartupMainWindow.h"
+#include "app/core/UserConfig.h"
+#include "app/shell/ADSWnd.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/ToolbarFrameView.h"
 #include "app/shell/ValidateUserDlg.h"
 #include "app/widgets/ZVQCComboBox.h"
 #include "common/AppPathes.h"
@@ -257,7 +260,7 @@ TEST_F(LoginLiveTest, AStoreThatCannotBeOpenedShowsDBFormatErrorAndEndsTheProgra
 }
 
 // What `make run` does offscreen: the program starts, shows the login dialog, demoseller / demo1234
-// logs in and the member's window opens; closing it ends the program.
+// logs in and the main window opens and runs its start-up checks; closing it ends the program.
 TEST_F(LoginLiveTest, TheProgramStartsLogsTheDemoSellerInAndStops) {
     bool dialogShown = false;
     OnModal<CValidateUserDlg>([&](CValidateUserDlg& dialog) {
@@ -281,8 +284,14 @@ TEST_F(LoginLiveTest, TheProgramStartsLogsTheDemoSellerInAndStops) {
         ASSERT_EQ(ui.messageBoxes.size(), 1);
         EXPECT_EQ(ui.messageBoxes.front().text, GetMainLanguage()->Messages.UserNickNotSaved);
 
-        QTimer::singleShot(50, app.GetMainWindow(), &QWidget::close);
+        // Long enough for the start-up checks (half a second) and the advertisement, which the stand-in
+        // does not serve: the strip hides, and nothing is asked or shown.
+        QTimer::singleShot(CMainFrame::kDataCheckDelayMs + 1500, app.GetMainWindow(), &QWidget::close);
         const int loopResult = QApplication::exec();
+        EXPECT_FALSE(app.GetMainWindow()->IsDataCheckTimerActive());
+        EXPECT_FALSE(user->GetUserConfig().UpdateDataOp.LastTime.isEmpty());
+        EXPECT_TRUE(app.GetMainWindow()->GetToolbarView()->GetStrip()->isHidden());
+        EXPECT_EQ(ui.messageBoxes.size(), 1);
         exitCode = app.ExitInstance(loopResult);
     }
     EXPECT_EQ(exitCode, 0);

@@ -1,0 +1,86 @@
+// The main window and its tool panel as the seller sees them after the login.
+
+#include "app/core/UserCenter.h"
+#include "app/core/WebKiss.h"
+#include "app/shell/ADSWnd.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/ToolDlg.h"
+#include "app/shell/ToolbarFrameView.h"
+#include "app/widgets/XStatusBar.h"
+#include "common/AppPathes.h"
+#include "common/MainThreadCall.h"
+#include "tests/screens/ScreensSupport.h"
+#include "tests/shell/FakeWebKiss.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QPixmap>
+
+#include <memory>
+
+namespace {
+
+class MainWindowScreens : public Screens {
+protected:
+    void SetUp() override {
+        Screens::SetUp();
+        CMainThreadCallWnd::instance().Create();
+        CAppPathes::instance().MakeSureAppFolders();
+        center = std::make_unique<CUserCenter>();
+        InstallUserCenter(center.get());
+        InstallWebKiss(&webKiss);
+        const QString nick = QStringLiteral("茶香小铺");
+        const QString password = QStringLiteral("Screens-0042");
+        center->SaveUserPassword(nick, password, false);
+        int32_t error = -1;
+        ILoginedUser* user = center->Login(nick, password, true, error);
+        ASSERT_NE(user, nullptr);
+        user->OpenUserData();
+    }
+    void TearDown() override {
+        InstallWebKiss(nullptr);
+        InstallUserCenter(nullptr);
+        center.reset();
+    }
+
+    // Draws a window at a fixed size and saves it.
+    static void RenderAt(QWidget& window, const QSize& size, const QString& name) {
+        window.resize(size);
+        window.show();
+        QApplication::processEvents();
+        const QPixmap picture = window.grab();
+        window.hide();
+        EXPECT_EQ(picture.size(), size);
+        EXPECT_TRUE(picture.save(ScreensFolder() + name + QStringLiteral(".png"))) << name.toStdString();
+    }
+
+    test::CFakeWebKiss webKiss;
+    std::unique_ptr<CUserCenter> center;
+};
+
+TEST_F(MainWindowScreens, TheMainWindowAfterTheLogin) {
+    SMainFrameSetup setup;
+    setup.refreshAdvertisement = false;
+    CMainFrame window(std::move(setup));
+    window.GetStatusPanes()->SetPaneText(1, QStringLiteral("您有 3 笔新订单"));
+    // The advertisement as its alternative text, as when its picture cannot be shown.
+    CADSWnd* strip = window.GetToolbarView()->GetStrip();
+    strip->SetAdvertisement(
+        {QString(), QStringLiteral("https://promo.zanvel.example/"), QStringLiteral("春季茶会 全场包邮")});
+    EXPECT_TRUE(strip->ShowAdvertisement());
+    RenderAt(window, QSize(1280, 800), QStringLiteral("main_window"));
+    EXPECT_FALSE(window.GetToolbarView()->GetStrip()->isHidden());
+}
+
+TEST_F(MainWindowScreens, TheToolPanelWithAndWithoutRoomForTheAdvertisement) {
+    for (const int32_t userType : {0, 1}) {
+        CToolbarFrameView view(userType, false);
+        const int buttons = view.GetToolDlg()->GetPreferredSize().width();
+        RenderAt(view, QSize(buttons + 200, view.GetToolDlg()->GetPreferredSize().height() + 1),
+                 QStringLiteral("tool_panel_type%1").arg(userType));
+        RenderAt(view, QSize(buttons + 20, view.GetToolDlg()->GetPreferredSize().height() + 1),
+                 QStringLiteral("tool_panel_narrow_type%1").arg(userType));
+    }
+}
+
+}  // namespace

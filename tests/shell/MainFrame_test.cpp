@@ -1,0 +1,671 @@
+#include "app/shell/MainFrame.h"
+
+#include "Network/MainWindowStatus.h"
+#include "Network/SimpleHttpSvrForAutoLogin.h"
+#include "app/core/AppNotifier.h"
+#include "app/core/groups/GoodsGroupInterface.h"
+#include "app/shell/DerivedSplitter.h"
+#include "app/shell/ExternalPrograms.h"
+#include "app/shell/LoginState.h"
+#include "app/shell/MainFrameIds.h"
+#include "app/shell/MainMenu.h"
+#include "app/shell/ToolDlg.h"
+#include "app/shell/ToolbarFrameView.h"
+#include "app/widgets/XStatusBar.h"
+#include "common/AppPathes.h"
+#include "common/CommonConfiguration.h"
+#include "common/LanguageList.h"
+#include "common/MainLanguage.h"
+#include "common/widgets/WindowHelpers.h"
+#include "database/PicturesDB.h"
+#include "tests/shell/MainFrameFixture.h"
+
+#include <QLockFile>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QEventLoop>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace mainframe;
+using test::MainFrameTest;
+using test::SRecordedFeatures;
+
+namespace {
+
+// The catalogue installed for one test; the built-in one again afterwards.
+class CMainFrameCatalogue {
+public:
+    explicit CMainFrameCatalogue(const std::function<void(CMainLanguage&)>& change) {
+        CMainLanguage* catalogue = CreateMainLanguage();
+        change(*catalogue);
+        CAutoLoadConfigIni<CMainLanguage>::instance().Reset(catalogue);
+    }
+    ~CMainFrameCatalogue() { CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage()); }
+};
+
+// Runs the event loop for a while, as the member waits.
+void MainFrameWait(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+TEST_F(MainFrameTest, TheToolPanelSitsAboveTheTreeAndTheListOverTheDetailPane) {
+    CMainFrame& window = MakeFrame();
+    EXPECT_EQ(window.GetOuterSplitter()->count(), 2);
+    EXPECT_EQ(window.GetOuterSplitter()->widget(0), window.GetToolbarView());
+    EXPECT_EQ(window.GetOuterSplitter()->widget(1), window.GetInnerSplitter());
+    EXPECT_FALSE(window.GetOuterSplitter()->IsBarDraggable(1));
+    EXPECT_EQ(window.GetInnerSplitter()->orientation(), Qt::Horizontal);
+    EXPECT_EQ(window.GetInnerSplitter()->widget(0), panes->GetGroupTreeWidget());
+    EXPECT_EQ(window.GetInnerSplitter()->widget(1), window.GetRightSplitter());
+    EXPECT_EQ(window.GetRightSplitter()->orientation(), Qt::Vertical);
+    EXPECT_EQ(window.GetRightSplitter()->widget(0), panes->GetGoodsListWidget());
+    EXPECT_EQ(window.GetRightSplitter()->widget(1), panes->GetDetailView());
+
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("ZanvelQuillmate--") + test::TestNick());
+    EXPECT_EQ(window.GetStatusPanes()->GetPaneCount(), 5);
+    EXPECT_TRUE(window.GetStatusPanes()->GetPaneText(kNoticePane).isEmpty());
+    // The member's groups fill the tree once.
+    EXPECT_EQ(panes->log.count(QStringLiteral("fill ") + test::TestNick()), 1);
+    // The first login of the member stamps its goods.
+    EXPECT_EQ(Settings().LastUpdateStatus.LastUpdateStatus, QStringLiteral("Success"));
+}
+
+TEST_F(MainFrameTest, EveryCommandHasItsMenuItemAndTheWebEntriesAreTheSixthMenu) {
+    CMainFrame& window = MakeFrame();
+    for (int id : {kReloginCmd,        kExitCmd,           kUpdateDataCmd,     kDownloadGoodsCmd,
+                   kUploadGoodsCmd,    kForceUpdateCmd,    kCheckCmd,          kUncheckCmd,
+                   kToggleCheckCmd,    kClearChecksCmd,    kStatusBarCmd,      kLanguageAutoSelectCmd,
+                   kFirstWebEntryCmd,  kBackupDatabaseCmd, kImportDatabaseCmd, kCompressDataCmd,
+                   kRepairDatabaseCmd, kPictureMoveCmd,    kRunUpdaterCmd,     kHelpCmd,
+                   kAboutCmd,          kEditCopyCmd,       kEditPasteCmd}) {
+        EXPECT_NE(window.FindCommand(id), nullptr) << id;
+    }
+    const QList<QAction*> menus = window.menuBar()->actions();
+    ASSERT_GE(menus.size(), 6);
+    EXPECT_EQ(menus[5]->menu(), window.GetWebEntryMenu());
+    EXPECT_EQ(window.FindCommand(kFirstWebEntryCmd)->text(), QStringLiteral("Zanvel网首页(&T)"));
+}
+
+TEST_F(MainFrameTest, CommandsOfMissingFeaturesAreDisabledAndTheAlwaysEnabledOnesStaySo) {
+    CMainFrame& window = MakeFrame();  // the program's features: none of the feature dialogs yet
+    for (int id : {kUpdateDataCmd, kForceUpdateCmd, kDownloadGoodsCmd, kUploadGoodsCmd, kPictureMoveCmd,
+                   kBackupDatabaseCmd, kImportDatabaseCmd, kCompressDataCmd, kAboutCmd}) {
+        EXPECT_FALSE(window.IsCommandEnabled(id)) << id;
+        EXPECT_FALSE(window.RunCommand(id)) << id;
+    }
+    for (int id : {kBlankTemplateCmd, 44999, kRepairDatabaseCmd, kEditCopyCmd, 57644, 32780, 32845, 33118, kReloginCmd,
+                   kHelpCmd, kCheckCmd, kRunUpdaterCmd})
+        EXPECT_TRUE(window.IsCommandEnabled(id)) << id;
+    // The menus apply the rules when they open.
+    QMenu* tools = qobject_cast<QMenu*>(FindMenuItem(window.menuBar(), kUpdateDataCmd));
+    ASSERT_NE(tools, nullptr);
+    emit tools->aboutToShow();
+    EXPECT_FALSE(window.FindCommand(kUpdateDataCmd)->isEnabled());
+    EXPECT_TRUE(window.FindCommand(kRunUpdaterCmd)->isEnabled());
+}
+
+TEST_F(MainFrameTest, ThePictureMoveIsEnabledOnlyInTheOnlineGroups) {
+    SRecordedFeatures features;
+    CMainFrame& window = MakeFrame(&features);
+    struct SCase {
+        IGoodsGroup* group;
+        bool allowed;
+    };
+    for (const SCase& row : {SCase{nullptr, false}, SCase{user->GetStockGroup(), false},
+                             SCase{user->GetTemplateGroup(), false}, SCase{user->GetOnlineStorageGroup(), true}}) {
+        panes->currentGroup = row.group;
+        EXPECT_EQ(window.IsCommandEnabled(kPictureMoveCmd), row.allowed)
+            << (row.group ? row.group->GetTranslationKey().toStdString() : "none");
+    }
+    // Flag 0x10 allows it in any group.
+    IGoodsGroup* stock = user->GetStockGroup();
+    const int32_t flags = stock->GetFlags();
+    stock->SetFlags(flags | 0x10);
+    panes->currentGroup = stock;
+    EXPECT_TRUE(window.IsCommandEnabled(kPictureMoveCmd));
+    stock->SetFlags(flags);
+
+    // From the tool button in a group that does not allow it: the notice, and no dialog.
+    panes->currentGroup = user->GetStockGroup();
+    emit CAppNotifier::Instance().pictureMove();
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text, GetMainLanguage()->Messages.PicMoveErrorMsg);
+    EXPECT_FALSE(features.log.contains(QStringLiteral("picture move")));
+    // Allowed, nothing marked: the dialog runs and the member is told to mark goods.
+    panes->currentGroup = user->GetOnlineStorageGroup();
+    features.goodsMarked = false;
+    emit CAppNotifier::Instance().pictureMove();
+    EXPECT_TRUE(features.log.contains(QStringLiteral("picture move")));
+    EXPECT_EQ(ui.messageBoxes.back().text, GetMainLanguage()->Messages.PicMoveSelectMsg);
+    // Marked: the tree forgets its goods and the list reloads its count when the move ends.
+    features.goodsMarked = true;
+    panes->log.clear();
+    EXPECT_TRUE(window.RunCommand(kPictureMoveCmd));
+    EXPECT_EQ(panes->log, (QStringList{QStringLiteral("clear caches"), QStringLiteral("reset count")}));
+}
+
+TEST_F(MainFrameTest, TheNotifiersMessagesRunTheirHandlers) {
+    SRecordedFeatures features;
+    CMainFrame& window = MakeFrame(&features);
+    CAppNotifier& notifier = CAppNotifier::Instance();
+    struct SCase {
+        const char* name;
+        std::function<void()> emitIt;
+        QStringList paneLog;
+        QStringList featureLog;
+    };
+    const std::vector<SCase> cases = {
+        {"previewGoods", [&] { emit notifier.previewGoods(); }, {QStringLiteral("preview")}, {}},
+        {"deleteGoods", [&] { emit notifier.deleteGoods(); }, {QStringLiteral("list 32845")}, {}},
+        {"goodsListBusy", [&] { emit notifier.goodsListBusy(true); }, {QStringLiteral("busy 1")}, {}},
+        {"goodsListIdle", [&] { emit notifier.goodsListBusy(false); }, {QStringLiteral("busy 0")}, {}},
+        {"updateGroupTree", [&] { emit notifier.updateGroupTree(2, -1); }, {QStringLiteral("refresh 2 -1")}, {}},
+        {"refreshDetail", [&] { emit notifier.refreshDetail(); }, {QStringLiteral("postage")}, {}},
+        {"reloadGroupView",
+         [&] { emit notifier.reloadGroupView(); },
+         {QStringLiteral("shop categories"), QStringLiteral("drop cache")},
+         {}},
+        {"downloadGoods", [&] { emit notifier.downloadGoods(); }, {}, {QStringLiteral("download")}},
+        {"uploadGoods", [&] { emit notifier.uploadGoods(); }, {}, {QStringLiteral("upload")}},
+        {"findGoods", [&] { emit notifier.findGoods(); }, {}, {QStringLiteral("find")}},
+        {"openTradeManager", [&] { emit notifier.openTradeManager(); }, {}, {QStringLiteral("trades")}},
+        {"searchDiagnosis", [&] { emit notifier.searchDiagnosis(); }, {}, {QStringLiteral("diagnosis")}},
+    };
+    for (const SCase& row : cases) {
+        panes->log.clear();
+        features.log.clear();
+        row.emitIt();
+        EXPECT_EQ(panes->log, row.paneLog) << row.name;
+        EXPECT_EQ(features.log, row.featureLog) << row.name;
+    }
+    EXPECT_TRUE(ui.messageBoxes.isEmpty());
+
+    // The status text lands in the notice pane, from the notifier and from the network code.
+    emit notifier.setStatusText(QStringLiteral("新订单 3 笔"));
+    EXPECT_EQ(window.GetStatusPanes()->GetPaneText(kNoticePane), QStringLiteral("新订单 3 笔"));
+    EXPECT_TRUE(SendMainWindowStatusText(QStringLiteral("已发货")));
+    EXPECT_EQ(window.GetStatusPanes()->GetPaneText(kNoticePane), QStringLiteral("已发货"));
+
+    // A rebuild of the shop categories that has something to say shows it; an upload without marked
+    // goods asks for them.
+    panes->shopCategoryNotice = QStringLiteral("店铺分类“茶具”重名");
+    emit notifier.reloadGroupView();
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text, panes->shopCategoryNotice);
+    EXPECT_EQ(ui.messageBoxes[0].icon, EMsgIcon::Information);
+    features.goodsMarked = false;
+    emit notifier.uploadGoods();
+    ASSERT_EQ(ui.messageBoxes.size(), 2);
+    EXPECT_EQ(ui.messageBoxes[1].text, GetMainLanguage()->Messages.SelectGoods);
+    EXPECT_TRUE(ui.messageBoxes[1].caption.isEmpty());
+}
+
+TEST_F(MainFrameTest, TheUpdateMenuOffersBothUpdatesAndBracketsTheChosenOneWithTheBusyMark) {
+    SRecordedFeatures features;
+    MakeFrame(&features);
+    popupChoice = kUpdateDataCmd;
+    panes->log.clear();
+    emit CAppNotifier::Instance().updateDataMenu();
+    ASSERT_EQ(popupItems.size(), 2);
+    EXPECT_EQ(popupItems[0], std::make_pair(kUpdateDataCmd, GetMainLanguage()->Strings.UpdateData));
+    EXPECT_EQ(popupItems[1], std::make_pair(kForceUpdateCmd, GetMainLanguage()->Strings.ForceUpdate));
+    EXPECT_EQ(features.log, QStringList{QStringLiteral("update forced=0 ask=0")});
+    EXPECT_EQ(panes->log, (QStringList{QStringLiteral("busy 1"), QStringLiteral("busy 0")}));
+
+    features.log.clear();
+    popupChoice = kForceUpdateCmd;
+    emit CAppNotifier::Instance().updateDataMenu();
+    EXPECT_EQ(features.log, QStringList{QStringLiteral("update forced=1 ask=1")});
+}
+
+TEST_F(MainFrameTest, TheOtherMenuCommandsReachTheListAndTheFeatures) {
+    SRecordedFeatures features;
+    CMainFrame& window = MakeFrame(&features);
+    struct SCase {
+        int id;
+        QStringList paneLog;
+        QStringList featureLog;
+    };
+    features.userDataResult = 2;  // the import leaves goods to upgrade
+    const std::vector<SCase> cases = {
+        {kCheckCmd, {QStringLiteral("check 1")}, {}},
+        {kUncheckCmd, {QStringLiteral("check 0")}, {}},
+        {kToggleCheckCmd, {QStringLiteral("toggle")}, {}},
+        {kClearChecksCmd, {QStringLiteral("clear checks")}, {}},
+        {kEditPasteCmd, {QStringLiteral("list 57637")}, {}},
+        {kBackupDatabaseCmd, {}, {QStringLiteral("data in/out 2")}},
+        {kImportDatabaseCmd,
+         {QStringLiteral("reset count"), QStringLiteral("repaint tree")},
+         {QStringLiteral("data in/out 0"), QStringLiteral("data upgrade")}},
+        {kCompressDataCmd, {}, {QStringLiteral("compress")}},
+        {kDownloadGoodsCmd, {}, {QStringLiteral("download")}},
+        {kAboutCmd, {}, {QStringLiteral("about")}},
+    };
+    for (const SCase& row : cases) {
+        panes->log.clear();
+        features.log.clear();
+        EXPECT_TRUE(window.RunCommand(row.id)) << row.id;
+        EXPECT_EQ(panes->log, row.paneLog) << row.id;
+        EXPECT_EQ(features.log, row.featureLog) << row.id;
+    }
+    // The compression asked first; a "no" compresses nothing.
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text, GetMainLanguage()->Messages.CompressDBOk);
+    EXPECT_EQ(ui.messageBoxes[0].buttons, EMsgButtons::YesNo);
+    ui.messageBoxAnswers.push_back(EMsgAnswer::No);
+    features.log.clear();
+    window.RunCommand(kCompressDataCmd);
+    EXPECT_TRUE(features.log.isEmpty());
+    // The status bar toggles.
+    EXPECT_FALSE(window.statusBar()->isHidden());
+    window.RunCommand(kStatusBarCmd);
+    EXPECT_TRUE(window.statusBar()->isHidden());
+}
+
+// ---- the start-up timer ----
+
+TEST_F(MainFrameTest, TheTimerRunsBothChecksOnceHalfASecondAfterTheWindowOpens) {
+    SRecordedFeatures features;
+    CMainFrame& window = MakeFrame(&features);
+    EXPECT_TRUE(window.IsDataCheckTimerActive());
+    EXPECT_TRUE(features.log.isEmpty());
+    MainFrameWait(CMainFrame::kDataCheckDelayMs + 300);
+    EXPECT_FALSE(window.IsDataCheckTimerActive());
+    EXPECT_EQ(features.log, (QStringList{QStringLiteral("data upgrade"), QStringLiteral("update forced=1 ask=0")}));
+    MainFrameWait(CMainFrame::kDataCheckDelayMs + 100);
+    EXPECT_EQ(features.log.size(), 2);
+}
+
+TEST_F(MainFrameTest, AFirstLoginForcesTheUpdateAndStartsTheUpdaterHidden) {
+    SRecordedFeatures features;
+    CMainFrame& window = MakeFrame(&features);
+    const QString updater = WriteProgram(QStringLiteral("updater"), "#!/bin/sh\nexit 0\n", true);
+    ASSERT_TRUE(Settings().UpdateDataOp.LastTime.isEmpty());
+    panes->log.clear();
+    window.OnDataCheckTimer();
+    EXPECT_EQ(features.log, (QStringList{QStringLiteral("data upgrade"), QStringLiteral("update forced=1 ask=0")}));
+    EXPECT_EQ(panes->log, (QStringList{QStringLiteral("reset count"), QStringLiteral("repaint tree"),
+                                       QStringLiteral("busy 1"), QStringLiteral("busy 0")}));
+    ASSERT_EQ(ui.startedProcesses.size(), 1);
+    EXPECT_EQ(ui.startedProcesses[0].program, updater);
+    EXPECT_EQ(ui.startedProcesses[0].arguments, (QStringList{QStringLiteral("-m"), QStringLiteral("hidden")}));
+    EXPECT_EQ(QDir(ui.startedProcesses[0].workingFolder), QDir(programFolder));
+    const QString now = FormatTime(QStringLiteral("%Y-%m-%d %H:%M:%S"), localNow);
+    EXPECT_EQ(Settings().UpdateDataOp.LastTime, now);
+    EXPECT_EQ(Settings().Updater.LastUpdate, now);
+
+    // At most once per run: the next forced update does not check the updater again.
+    Settings().UpdateDataOp.LastTime.clear();
+    Settings().Updater.LastUpdate = QStringLiteral("2000-01-01 00:00:00");
+    window.CheckDataUpdate();
+    EXPECT_EQ(ui.startedProcesses.size(), 1);
+    EXPECT_EQ(Settings().Updater.LastUpdate, QStringLiteral("2000-01-01 00:00:00"));
+    EXPECT_TRUE(ui.messageBoxes.isEmpty());
+}
+
+TEST_F(MainFrameTest, AnUpdateTwoDaysOldRunsThePeriodicBranchAndPrunesThePictureStore) {
+    SRecordedFeatures features;
+    CMainFrame& window = MakeFrame(&features);
+    Settings().UpdateDataOp.Frequency = 1;
+    Settings().UpdateDataOp.ForceUpdateFrequence = 30;
+    Settings().UpdateDataOp.LastTime = FormatTime(QStringLiteral("%Y-%m-%d %H:%M:%S"), localNow - 2 * 86400);
+    Settings().Updater.LastUpdate = FormatTime(QStringLiteral("%Y-%m-%d %H:%M:%S"), localNow - 86400);
+    // One picture address older than the store keeps them (180 days by the marketplace's clock), one
+    // younger.
+    CPicturesDB* pictures = user->GetPicturesDB();
+    ASSERT_NE(pictures, nullptr);
+    SPictureRecord old;
+    old.picture_id = 11;
+    old.picmd5 = QStringLiteral("0123456789abcdef0123456789abcdef");
+    old.oldpath = QStringLiteral("old.jpg");
+    old.newpath = QStringLiteral("https://img.zanvel.example/space/old.jpg");
+    old.modifydate = FormatTime(QStringLiteral("%Y-%m-%d"), serverNow - 200 * 86400);
+    SPictureRecord recent = old;
+    recent.picture_id = 12;
+    recent.picmd5 = QStringLiteral("fedcba9876543210fedcba9876543210");
+    recent.oldpath = QStringLiteral("recent.jpg");
+    recent.modifydate = FormatTime(QStringLiteral("%Y-%m-%d"), serverNow - 10 * 86400);
+    pictures->InsertPic(old);
+    pictures->InsertPic(recent);
+    SPictureRecord found;
+    ASSERT_TRUE(pictures->GetPicFromMd5(old.picmd5, found));
+
+    window.CheckDataUpdate();
+    EXPECT_EQ(features.log, QStringList{QStringLiteral("update forced=0 ask=0")});
+    EXPECT_FALSE(pictures->GetPicFromMd5(old.picmd5, found));
+    EXPECT_TRUE(pictures->GetPicFromMd5(recent.picmd5, found));
+    EXPECT_EQ(Settings().UpdateDataOp.LastTime, FormatTime(QStringLiteral("%Y-%m-%d %H:%M:%S"), localNow));
+    EXPECT_TRUE(ui.startedProcesses.isEmpty());  // the updater was checked a day ago
+}
+
+TEST_F(MainFrameTest, AnUpdateAnHourOldOnlyLoadsTheCategoryList) {
+    SRecordedFeatures features;
+    CMainFrame& window = MakeFrame(&features);
+    WriteProgram(QStringLiteral("updater"), "#!/bin/sh\n", true);
+    const QString anHourAgo = FormatTime(QStringLiteral("%Y-%m-%d %H:%M:%S"), localNow - 3600);
+    Settings().UpdateDataOp.LastTime = anHourAgo;
+    const QString lastUpdate = Settings().Updater.LastUpdate;
+    window.CheckDataUpdate();
+    EXPECT_TRUE(features.log.isEmpty());
+    EXPECT_EQ(Settings().UpdateDataOp.LastTime, anHourAgo);
+    EXPECT_EQ(Settings().Updater.LastUpdate, lastUpdate);
+    EXPECT_TRUE(ui.startedProcesses.isEmpty());
+}
+
+// ---- programs outside this one ----
+
+TEST_F(MainFrameTest, TheUpdaterStartsOnlyWithAMatchingDigest) {
+    CMainFrame& window = MakeFrame();
+    const QString failed = GetMainLanguage()->Messages.RunUpdaterFailedMsg;
+    // Missing.
+    window.RunCommand(kRunUpdaterCmd);
+    EXPECT_EQ(MessageBoxTexts(), QStringList{failed});
+    // Without its digest file, and with a digest of other contents: not started.
+    const QString updater = WriteProgram(QStringLiteral("updater"), "#!/bin/sh\necho update\n", false);
+    window.RunCommand(kRunUpdaterCmd);
+    WriteProgram(QStringLiteral("updater"), "#!/bin/sh\necho update\n", true, "#!/bin/sh\necho other\n");
+    window.RunCommand(kRunUpdaterCmd);
+    EXPECT_TRUE(ui.startedProcesses.isEmpty());
+    EXPECT_EQ(MessageBoxTexts(), (QStringList{failed, failed, failed}));
+    // Checked: started without arguments in the program folder.
+    WriteProgram(QStringLiteral("updater"), "#!/bin/sh\necho update\n", true);
+    window.RunCommand(kRunUpdaterCmd);
+    ASSERT_EQ(ui.startedProcesses.size(), 1);
+    EXPECT_EQ(ui.startedProcesses[0].program, updater);
+    EXPECT_TRUE(ui.startedProcesses[0].arguments.isEmpty());
+    EXPECT_EQ(ui.messageBoxes.size(), 3);
+}
+
+TEST_F(MainFrameTest, APendingUpdaterReplacesTheOldOneOnlyWhenItsDigestMatches) {
+    CMainFrame& window = MakeFrame();
+    const QString updater = WriteProgram(QStringLiteral("updater"), "#!/bin/sh\necho old\n", true);
+    // A pending copy without a valid digest stays pending and the old updater runs.
+    WriteProgram(QStringLiteral("updater_tmp"), "#!/bin/sh\necho tampered\n", true, "#!/bin/sh\necho new\n");
+    window.RunCommand(kRunUpdaterCmd);
+    EXPECT_EQ(test::ReadBytes(updater), QByteArray("#!/bin/sh\necho old\n"));
+    EXPECT_TRUE(QFile::exists(programFolder + QStringLiteral("updater_tmp")));
+    ASSERT_EQ(ui.startedProcesses.size(), 1);
+    // A checked one takes its place, digest file included, and runs.
+    WriteProgram(QStringLiteral("updater_tmp"), "#!/bin/sh\necho new\n", true);
+    window.RunCommand(kRunUpdaterCmd);
+    EXPECT_EQ(test::ReadBytes(updater), QByteArray("#!/bin/sh\necho new\n"));
+    EXPECT_FALSE(QFile::exists(programFolder + QStringLiteral("updater_tmp")));
+    EXPECT_TRUE(VerifyFileDigest(updater));
+    EXPECT_EQ(ui.startedProcesses.size(), 2);
+    EXPECT_TRUE(ui.messageBoxes.isEmpty());
+}
+
+TEST_F(MainFrameTest, AnUpdaterStillRunningFromTheAutomaticCheckIsNotStartedAgain) {
+    CMainFrame& window = MakeFrame();
+    WriteProgram(QStringLiteral("updater"), "#!/bin/sh\n", true);
+    ASSERT_EQ(StartUpdater(programFolder, HiddenUpdaterArguments()), EUpdaterStart::Started);
+    // The updater holds its lock while it runs.
+    QLockFile running(UpdaterLockPath());
+    ASSERT_TRUE(running.tryLock(0));
+    window.RunCommand(kRunUpdaterCmd);
+    EXPECT_EQ(ui.startedProcesses.size(), 1);
+    EXPECT_EQ(MessageBoxTexts(), QStringList{GetMainLanguage()->Messages.RunUpdaterIsExist});
+    // Once it ended, it starts again.
+    running.unlock();
+    window.RunCommand(kRunUpdaterCmd);
+    EXPECT_EQ(ui.startedProcesses.size(), 2);
+}
+
+TEST_F(MainFrameTest, MissingRepairAndMessagingProgramsShowTheirNotices) {
+    CMainFrame& window = MakeFrame();
+    window.RunCommand(kRepairDatabaseCmd);
+    emit CAppNotifier::Instance().startImClient();
+    EXPECT_EQ(MessageBoxTexts(),
+              (QStringList{GetMainLanguage()->Messages.MendoraNotFound, GetMainLanguage()->Messages.StartMMFailed}));
+    EXPECT_EQ(ui.messageBoxes[0].icon, EMsgIcon::Information);
+    EXPECT_TRUE(ui.startedProcesses.isEmpty());
+
+    const QString mendora = WriteProgram(QStringLiteral("Mendora"), "#!/bin/sh\n", false);
+    const QString murmel = WriteProgram(QStringLiteral("Murmel"), "#!/bin/sh\n", false);
+    window.RunCommand(kRepairDatabaseCmd);
+    emit CAppNotifier::Instance().startImClient();
+    ASSERT_EQ(ui.startedProcesses.size(), 2);
+    EXPECT_EQ(ui.startedProcesses[0].program, mendora);
+    EXPECT_TRUE(ui.startedProcesses[0].arguments.isEmpty());
+    EXPECT_EQ(ui.startedProcesses[1].program, murmel);
+    EXPECT_EQ(ui.messageBoxes.size(), 2);
+}
+
+TEST_F(MainFrameTest, TheMessagingSettingIsAProgramFileNeverACommandLine) {
+    MakeFrame();
+    const QString marker = programFolder + QStringLiteral("ran");
+    auto settings = GetCommonConfigHolder().Get();
+    const QString saved = settings->Murmel.Program;
+    // A command line in the setting: nothing runs it, and with no program beside this one the start fails.
+    settings->Murmel.Program = QStringLiteral("/bin/sh -c 'touch %1'").arg(marker);
+    emit CAppNotifier::Instance().startImClient();
+    EXPECT_TRUE(ui.startedProcesses.isEmpty());
+    EXPECT_EQ(MessageBoxTexts(), QStringList{GetMainLanguage()->Messages.StartMMFailed});
+    EXPECT_FALSE(QFile::exists(marker));
+    // A program file: started as it is, without arguments.
+    const QString client = WriteProgram(QStringLiteral("client with blanks"), "#!/bin/sh\n", false);
+    settings->Murmel.Program = client;
+    emit CAppNotifier::Instance().startImClient();
+    ASSERT_EQ(ui.startedProcesses.size(), 1);
+    EXPECT_EQ(ui.startedProcesses[0].program, client);
+    EXPECT_TRUE(ui.startedProcesses[0].arguments.isEmpty());
+    settings->Murmel.Program = saved;
+}
+
+// ---- the browser ----
+
+TEST_F(MainFrameTest, HelpOpensOnceForTwoRequestsWithinHalfASecondAndOnlyAsAWebAddress) {
+    CMainFrame& window = MakeFrame();
+    auto settings = GetCommonConfigHolder().Get();
+    const QString saved = settings->HelpInfor.Url;
+    window.RunCommand(kHelpCmd);
+    tick += 499;
+    window.RunCommand(kHelpKeyCmd);
+    ASSERT_EQ(ui.openedUrls.size(), 1);
+    EXPECT_EQ(ui.openedUrls[0].toString(), saved);
+    tick += 500;
+    window.RunCommand(kHelpCmd);
+    EXPECT_EQ(ui.openedUrls.size(), 2);
+
+    // A setting that is not a web address is refused.
+    for (const QString& address : {QStringLiteral("/usr/bin/xterm"), QStringLiteral("file:///etc/passwd"),
+                                   QStringLiteral("javascript:alert(1)"), QStringLiteral("xterm -e sh")}) {
+        settings->HelpInfor.Url = address;
+        tick += 1000;
+        window.RunCommand(kHelpCmd);
+    }
+    EXPECT_EQ(ui.openedUrls.size(), 2);
+    settings->HelpInfor.Url = saved;
+}
+
+TEST_F(MainFrameTest, TheWebEntryMenuFollowsTheCatalogueList) {
+    struct SCase {
+        const char* name;
+        QString list;
+        std::vector<std::pair<QString, QString>> entries;  // after the first item
+    };
+    const std::vector<SCase> cases = {
+        {"built in (empty)", QString(), {}},
+        {"no closing parenthesis", QStringLiteral("卖家中心https://www.zanvel.example/seller"), {}},
+        {"two entries",
+         QStringLiteral("卖家中心(&S)https://www.zanvel.example/seller 社区(&C)http://bbs.zanvel.example/"),
+         {{QStringLiteral("卖家中心(&S)"), QStringLiteral("https://www.zanvel.example/seller")},
+          {QStringLiteral("社区(&C)"), QStringLiteral("http://bbs.zanvel.example/")}}},
+    };
+    for (const SCase& row : cases) {
+        CMainFrameCatalogue catalogue([&](CMainLanguage& texts) { texts.WebSite = row.list; });
+        CMainFrame& window = MakeFrame();
+        const QList<QAction*> items = window.GetWebEntryMenu()->actions();
+        ASSERT_EQ(items.size(), int(row.entries.size()) + 1) << row.name;
+        if (row.entries.empty()) {
+            EXPECT_TRUE(window.GetWebEntryMap().empty()) << row.name;
+        } else {
+            EXPECT_EQ(window.GetWebEntryMap().at(items[0]->text()), GetMainLanguage()->Strings.ZanVelSite);
+        }
+        for (size_t i = 0; i < row.entries.size(); ++i) {
+            EXPECT_EQ(GetControlId(items[int(i) + 1]), kFirstWebEntryCmd + 1 + int(i));
+            EXPECT_EQ(items[int(i) + 1]->text(), row.entries[i].first);
+            EXPECT_EQ(window.GetWebEntryMap().at(row.entries[i].first), row.entries[i].second);
+        }
+        frame.reset();
+        user = Open();
+    }
+}
+
+TEST_F(MainFrameTest, TheLoginTicketGoesOnlyToTheMarketplacesHosts) {
+    ASSERT_TRUE(StartAutoLoginHttpServer());
+    CMainFrameCatalogue catalogue([](CMainLanguage& texts) {
+        texts.WebSite = QStringLiteral(
+            "卖家中心(&S)https://www.zanvel.example/seller 外站(&X)https://zanvel.example.evil.test/steal "
+            "本地(&L)file:///etc/passwd");
+    });
+    CMainFrame& window = MakeFrame();
+    const QString local = QStringLiteral("http://127.0.0.1:");
+    opened.clear();
+    window.RunCommand(kFirstWebEntryCmd + 1);
+    window.RunCommand(kFirstWebEntryCmd + 2);
+    window.RunCommand(kFirstWebEntryCmd + 3);
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_TRUE(opened[0].startsWith(local)) << opened[0].toStdString();  // the auto-login page
+    EXPECT_EQ(opened[1], QStringLiteral("https://zanvel.example.evil.test/steal"));
+    EXPECT_EQ(opened[2], QStringLiteral("file:///etc/passwd"));
+    // The desktop's browser got the two web addresses only.
+    ASSERT_EQ(ui.openedUrls.size(), 2);
+    EXPECT_EQ(ui.openedUrls[1].toString(), QStringLiteral("https://zanvel.example.evil.test/steal"));
+
+    // The tool panel's new-product page is the marketplace's.
+    emit CAppNotifier::Instance().openNewProductPage();
+    ASSERT_EQ(opened.size(), 4);
+    EXPECT_TRUE(opened[3].startsWith(local));
+    // The same for a popup of the web entries under the tool button.
+    popupChoice = kFirstWebEntryCmd + 2;
+    emit CAppNotifier::Instance().webEntryMenu();
+    EXPECT_EQ(popupItems.size(), 4);
+    ASSERT_EQ(opened.size(), 5);
+    EXPECT_EQ(opened[4], QStringLiteral("https://zanvel.example.evil.test/steal"));
+    ReleaseAutoLoginServerRef();
+}
+
+// ---- templates, re-login, language ----
+
+TEST_F(MainFrameTest, TheTemplateMenuListsTheTemplateGoodsAndMakesGoodsFromThem) {
+    SRecordedFeatures features;
+    MakeFrame(&features);
+    IGoodsGroup* templates = user->GetTemplateGroup();
+    ASSERT_NE(templates, nullptr);
+    IGoodsGroup* nested = templates->AddChildGroup(QStringLiteral("春季"), QString());
+    ASSERT_NE(nested, nullptr);
+    SGoodsRecord record;
+    record.Title = QStringLiteral("绿茶 & 红茶");
+    const int64_t first = templates->AddGoods(record);
+    record.Title = QStringLiteral("春茶");
+    const int64_t second = nested->AddGoods(record);
+    templates->AddChildGroup(QStringLiteral("空分组"), QString());
+
+    popupChoice = kBlankTemplateCmd + 2;
+    emit CAppNotifier::Instance().newGoodsMenu();
+    ASSERT_EQ(popupItems.size(), 3);  // the blank template, the nested group, the goods of the group
+    EXPECT_EQ(popupItems[0].first, kBlankTemplateCmd);
+    EXPECT_EQ(popupItems[1].second, QStringLiteral("春季"));
+    EXPECT_EQ(popupItems[2], std::make_pair(kBlankTemplateCmd + 2, QStringLiteral("绿茶 && 红茶")));
+    EXPECT_EQ(frame->GetTemplateMap().at(1), second);  // depth first: the nested group's goods come first
+    EXPECT_EQ(frame->GetTemplateMap().at(2), first);
+    // No group selected in the tree: the Stock group is selected first.
+    EXPECT_EQ(panes->log.mid(panes->log.size() - 2),
+              (QStringList{QStringLiteral("select stock"), QStringLiteral("new from %1").arg(first)}));
+
+    // A group that takes new goods stays selected; the blank template makes a goods from nothing.
+    panes->selectedGroup = user->GetStockGroup();
+    panes->log.clear();
+    frame->RunCommand(kBlankTemplateCmd);
+    EXPECT_EQ(panes->log, QStringList{QStringLiteral("new from 0")});
+}
+
+TEST_F(MainFrameTest, ReloginAsTheSameMemberChangesNothingAndAnotherMemberTakesTheWindow) {
+    CMainFrame& window = MakeFrame();
+    Register(test::SecondNick());
+    loginDialog = [] { return true; };  // OK without another member
+    panes->log.clear();
+    window.RunCommand(kReloginCmd);
+    EXPECT_TRUE(panes->log.isEmpty());
+    EXPECT_EQ(center->GetLoginedUser(), user);
+    EXPECT_TRUE(GetLoginState().ReloginRequested);
+
+    loginDialog = [this] { return Login(test::SecondNick()) != nullptr; };
+    window.OnDataCheckTimer();
+    EXPECT_FALSE(window.IsDataCheckTimerActive());
+    window.RunCommand(kReloginCmd);
+    ILoginedUser* second = center->GetLoginedUser();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetNick(), test::SecondNick());
+    EXPECT_NE(second->GetUserDB(), nullptr);  // its data are open
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("ZanvelQuillmate--") + test::SecondNick());
+    EXPECT_EQ(panes->log, (QStringList{QStringLiteral("clear tree"), QStringLiteral("fill ") + test::SecondNick()}));
+    EXPECT_TRUE(window.IsDataCheckTimerActive());
+    user = second;
+}
+
+TEST_F(MainFrameTest, AReloginThatTheMemberCancelsKeepsEverything) {
+    CMainFrame& window = MakeFrame();
+    panes->log.clear();
+    window.RunCommand(kReloginCmd);
+    EXPECT_EQ(loginOffered.size(), 1);
+    EXPECT_TRUE(panes->log.isEmpty());
+    EXPECT_EQ(center->GetLoginedUser(), user);
+}
+
+TEST_F(MainFrameTest, ClosingTheWindowLogsTheMemberOut) {
+    MakeFrame();
+    ASSERT_EQ(center->GetLoginedUser(), user);
+    frame.reset();
+    EXPECT_EQ(center->GetLoginedUser(), nullptr);
+}
+
+TEST_F(MainFrameTest, ChoosingALanguagePackPutsItsTextsOnTheWindowAndItsPanes) {
+    const QString languages = CAppPathes::instance().LanguagesFolder;
+    QDir().mkpath(languages + QStringLiteral("English"));
+    test::WriteBytes(languages + QStringLiteral("English/MainLang.ini"),
+                     QStringLiteral("\uFEFF[_LangInfo_]\r\nLangName=English\r\nLangId=1033\r\n"
+                                    "[MainMenu]\r\nIDM_33006=Log in again\r\nSUB_1=File\r\n"
+                                    "[ToolDlg]\r\nIDC_32877=New goods\r\n"
+                                    "[Strings]\r\nZanvelQuillmate=Quillmate - \r\n")
+                         .toUtf8());
+    CLanguageList::instance().Enumerate(languages);
+    auto settings = GetCommonConfigHolder().Get();
+    settings->Language.AutoSelect = true;
+    CMainFrame& window = MakeFrame();
+    QAction* pack = window.FindCommand(kFirstLanguageCmd);
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(pack->text(), QStringLiteral("English"));
+    EXPECT_TRUE(window.FindCommand(kLanguageAutoSelectCmd)->isChecked());
+
+    // While the language follows the system, choosing a pack does nothing.
+    const QString title = window.windowTitle();
+    window.RunCommand(kFirstLanguageCmd);
+    EXPECT_EQ(window.windowTitle(), title);
+
+    window.RunCommand(kLanguageAutoSelectCmd);  // off
+    EXPECT_FALSE(settings->Language.AutoSelect);
+    EXPECT_FALSE(window.FindCommand(kLanguageAutoSelectCmd)->isChecked());
+    panes->log.clear();
+    window.RunCommand(kFirstLanguageCmd);
+    EXPECT_EQ(settings->Language.LanguageID.load(), 1033);
+    EXPECT_TRUE(window.FindCommand(kFirstLanguageCmd)->isChecked());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quillmate - ") + test::TestNick());
+    EXPECT_EQ(window.FindCommand(kReloginCmd)->text(), QStringLiteral("Log in again"));
+    EXPECT_EQ(window.menuBar()->actions()[0]->text(), QStringLiteral("File"));
+    EXPECT_EQ(window.GetToolbarView()->GetToolDlg()->GetButton(kNewGoodsButton)->text(), QStringLiteral("New goods"));
+    for (const QString& step :
+         {QStringLiteral("fill ") + test::TestNick(), QStringLiteral("clear caches"), QStringLiteral("column texts"),
+          QStringLiteral("detail language"), QStringLiteral("repaint tree")})
+        EXPECT_TRUE(panes->log.contains(step)) << step.toStdString();
+    // Items the pack leaves alone keep their built-in texts.
+    EXPECT_EQ(window.FindCommand(kExitCmd)->text(), QStringLiteral("退出(&X)"));
+}
