@@ -66,7 +66,7 @@ protected:
     // The goods of the golden page: two colours (one with an alias and a picture) and one size chosen,
     // a brand attribute, two pictures of its own, two SKUs, and outside text that needs escaping.
     SGoodsRecord GoldenGoods() {
-        SGoodsRecord goods = Goods({{kColour, 11}, {kColour, 12}, {kSize, 21}, {kBrand, 201}},
+        SGoodsRecord goods = Goods({{test::kColour, 11}, {test::kColour, 12}, {test::kSize, 21}, {test::kBrand, 201}},
                                    QStringLiteral("1:12:深蓝<&>"));
         goods.Title = QStringLiteral("纯棉短袖 <script>alert(1)</script> & co");
         goods.AuctionType = QStringLiteral("b");

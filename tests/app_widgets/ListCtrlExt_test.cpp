@@ -7,12 +7,47 @@
 
 #include <QApplication>
 #include <QScrollBar>
-#include <QSignalSpy>
-#include <QTest>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Input as the seller gives it, delivered to the widget.
+void ListCtrlExtPress(QWidget* widget, Qt::MouseButton button, QPoint at) {
+    const QPointF local(at);
+    const QPointF global(widget->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+    QApplication::processEvents();
+}
+
+void ListCtrlExtKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                    const QString& text = QString()) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+void ListCtrlExtType(QWidget* widget, const QString& text) {
+    for (const QChar c : text)
+        ListCtrlExtKey(widget, c.isLetterOrNumber() ? int(c.toUpper().unicode()) : int(Qt::Key_unknown), Qt::NoModifier, c);
+}
+
+// Counts a signal's emissions.
+struct SListCtrlExtCount {
+    template <class Sender, class Signal>
+    SListCtrlExtCount(Sender* sender, Signal signal) {
+        QObject::connect(sender, signal, [this] { ++value; });
+    }
+    int count() const { return value; }
+    int value = 0;
+};
 
 // A list of four rows and three columns ("r<row>c<column>"), shown and active, so that editors get and
 // lose the focus as in the program.
@@ -27,13 +62,15 @@ protected:
         list.resize(420, 240);
         list.show();
         list.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+        const QDeadlineTimer deadline(5000);
+        while (!list.isActiveWindow() && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(list.isActiveWindow());
     }
 
     QPoint CellCentre(int row, int column) { return list.visualItemRect(list.item(row, column)).center(); }
     void Click(int row, int column, Qt::MouseButton button = Qt::LeftButton) {
-        QTest::mouseClick(list.viewport(), button, Qt::NoModifier, CellCentre(row, column));
-        QApplication::processEvents();
+        ListCtrlExtPress(list.viewport(), button, CellCentre(row, column));
     }
     // Leaves the open editor the way a click elsewhere would.
     void TakeFocus() {
@@ -47,7 +84,7 @@ protected:
 
 TEST_F(ListCtrlExtTest, AClickOpensTheEditWhoseChangedTextReachesTheCellAndTheOwnerOnce) {
     list.AddEditableCell(-1, 1, CEditEx::kText);
-    QSignalSpy edited(&list, &CListCtrlExt::cellEdited);
+    SListCtrlExtCount edited(&list, &CListCtrlExt::cellEdited);
 
     Click(2, 1);
     CEditEx* edit = list.GetEdit();
@@ -64,7 +101,7 @@ TEST_F(ListCtrlExtTest, AClickOpensTheEditWhoseChangedTextReachesTheCellAndTheOw
     EXPECT_EQ(item, 2);
     EXPECT_EQ(column, 1);
 
-    QTest::keyClicks(edit, QStringLiteral("new"));
+    ListCtrlExtType(edit, QStringLiteral("new"));
     TakeFocus();
     EXPECT_FALSE(edit->isVisible());
     EXPECT_EQ(Text(2, 1), QStringLiteral("new"));
@@ -92,7 +129,7 @@ TEST_F(ListCtrlExtTest, CellsOutsideTheArraysOnlyBecomeCurrentAndOutsideEveryCel
     EXPECT_FALSE(list.GetEditorCell(item, column));
 
     list.setRowCount(2);  // room below the last row
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, list.viewport()->height() - 3));
+    ListCtrlExtPress(list.viewport(), Qt::LeftButton, QPoint(5, list.viewport()->height() - 3));
     list.GetCurrentCell(item, column);
     EXPECT_EQ(item, 1);
     EXPECT_EQ(column, 2);
@@ -154,10 +191,10 @@ TEST_F(ListCtrlExtTest, EachInputKindFiltersWhatIsTypedAndPasted) {
         Click(0, 0);
         CEditEx* edit = list.GetEdit();
         ASSERT_NE(edit, nullptr);
-        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        ListCtrlExtType(edit, QString::fromUtf8(c.typed));
         EXPECT_EQ(edit->text(), QString::fromUtf8(c.kept));
         services.clipboard = QString::fromUtf8(c.pasted);
-        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        ListCtrlExtKey(edit, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(edit->text(), QString::fromUtf8(c.kept) + QString::fromUtf8(c.afterPaste));
         TakeFocus();
     }
@@ -166,10 +203,10 @@ TEST_F(ListCtrlExtTest, EachInputKindFiltersWhatIsTypedAndPasted) {
 
 TEST_F(ListCtrlExtTest, EnterDownAndUpMoveTheEditInItsColumnAndStayAtTheEnds) {
     list.AddEditableCell(-1, 2, CEditEx::kText);
-    QSignalSpy edited(&list, &CListCtrlExt::cellEdited);
+    SListCtrlExtCount edited(&list, &CListCtrlExt::cellEdited);
     Click(1, 2);
-    QTest::keyClicks(list.GetEdit(), QStringLiteral("x"));
-    QTest::keyClick(list.GetEdit(), Qt::Key_Return);
+    ListCtrlExtType(list.GetEdit(), QStringLiteral("x"));
+    ListCtrlExtKey(list.GetEdit(), Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(Text(1, 2), QStringLiteral("x"));
     EXPECT_EQ(edited.count(), 1);
@@ -181,15 +218,15 @@ TEST_F(ListCtrlExtTest, EnterDownAndUpMoveTheEditInItsColumnAndStayAtTheEnds) {
     EXPECT_TRUE(list.GetEdit()->hasFocus());
     EXPECT_TRUE(list.selectionModel()->isRowSelected(2, QModelIndex()));
 
-    QTest::keyClick(list.GetEdit(), Qt::Key_Down);
-    QTest::keyClick(list.GetEdit(), Qt::Key_Down);  // the last row: the edit opens on it again
+    ListCtrlExtKey(list.GetEdit(), Qt::Key_Down);
+    ListCtrlExtKey(list.GetEdit(), Qt::Key_Down);  // the last row: the edit opens on it again
     QApplication::processEvents();
     ASSERT_TRUE(list.GetEditorCell(item, column));
     EXPECT_EQ(item, 3);
     EXPECT_TRUE(list.GetEdit()->isVisible());
 
     for (int i = 0; i < 4; ++i)
-        QTest::keyClick(list.GetEdit(), Qt::Key_Up);
+        ListCtrlExtKey(list.GetEdit(), Qt::Key_Up);
     QApplication::processEvents();
     ASSERT_TRUE(list.GetEditorCell(item, column));
     EXPECT_EQ(item, 0);
@@ -200,7 +237,7 @@ TEST_F(ListCtrlExtTest, EnterDownAndUpMoveTheEditInItsColumnAndStayAtTheEnds) {
 TEST_F(ListCtrlExtTest, TheComboOffersTheChoicesAndWritesTheChosenOneWithoutTellingTheOwner) {
     list.AddComboCell(1, 0, QStringLiteral("Apple$$banana$Cherry$"));
     list.item(1, 0)->setText(QStringLiteral("BAN"));
-    QSignalSpy edited(&list, &CListCtrlExt::cellEdited);
+    SListCtrlExtCount edited(&list, &CListCtrlExt::cellEdited);
     Click(1, 0);
     CComboBoxExt* combo = list.GetCombo();
     ASSERT_NE(combo, nullptr);
@@ -226,7 +263,7 @@ TEST_F(ListCtrlExtTest, TheComboOffersTheChoicesAndWritesTheChosenOneWithoutTell
     ASSERT_NE(list.GetEdit(), nullptr);
     EXPECT_TRUE(list.GetEdit()->isVisible());
     EXPECT_EQ(list.GetEdit()->GetInputKind(), CEditEx::kText);
-    QTest::keyClicks(list.GetEdit(), QStringLiteral("2"));
+    ListCtrlExtType(list.GetEdit(), QStringLiteral("2"));
     TakeFocus();
     EXPECT_EQ(Text(1, 0), QStringLiteral("2"));
     EXPECT_EQ(edited.count(), 1);
@@ -236,8 +273,8 @@ TEST_F(ListCtrlExtTest, TheButtonReportsItsSelectorKindAndHidesWhenLeft) {
     list.SetButtonCaption(QStringLiteral("..."));
     list.AddButtonCell(0, 1, 0);
     list.AddButtonCell(1, 1, 7);
-    QSignalSpy pressed(&list, &CListCtrlExt::buttonPressed);
-    QSignalSpy command(&list, &CListCtrlExt::buttonCommand);
+    SListCtrlExtCount pressed(&list, &CListCtrlExt::buttonPressed);
+    SListCtrlExtCount command(&list, &CListCtrlExt::buttonCommand);
 
     Click(0, 1);
     CButtonExt* button = list.GetButton();
@@ -245,12 +282,12 @@ TEST_F(ListCtrlExtTest, TheButtonReportsItsSelectorKindAndHidesWhenLeft) {
     EXPECT_EQ(GetControlId(button), CListCtrlExt::kButtonId);
     EXPECT_EQ(button->text(), QStringLiteral("..."));
     EXPECT_EQ(button->width(), CListCtrlExt::kButtonWidth);
-    QTest::mouseClick(button, Qt::LeftButton);
+    ListCtrlExtPress(button, Qt::LeftButton, button->rect().center());
     EXPECT_EQ(pressed.count(), 1);
     EXPECT_EQ(command.count(), 0);
 
     Click(1, 1);
-    QTest::mouseClick(list.GetButton(), Qt::LeftButton);
+    ListCtrlExtPress(list.GetButton(), Qt::LeftButton, list.GetButton()->rect().center());
     EXPECT_EQ(pressed.count(), 1);
     EXPECT_EQ(command.count(), 1);
     TakeFocus();
@@ -289,9 +326,9 @@ TEST_F(ListCtrlExtTest, ScrollingClosesAndCommitsAnOpenEdit) {
     list.setRowCount(40);
     list.resize(420, 120);
     list.AddEditableCell(-1, 0, CEditEx::kText);
-    QSignalSpy edited(&list, &CListCtrlExt::cellEdited);
+    SListCtrlExtCount edited(&list, &CListCtrlExt::cellEdited);
     Click(0, 0);
-    QTest::keyClicks(list.GetEdit(), QStringLiteral("z"));
+    ListCtrlExtType(list.GetEdit(), QStringLiteral("z"));
     list.verticalScrollBar()->setValue(list.verticalScrollBar()->value() + 3);
     QApplication::processEvents();
     EXPECT_FALSE(list.GetEdit()->isVisible());
