@@ -30,8 +30,8 @@ EGoodsPreviewResult WriteGoodsPreviewFile(const QString& templateFile, const QSt
     if (end >= 0)
         bytes.truncate(end);
 
-    const std::optional<QString> page = BuildGoodsPreviewPage(platform::FromAnsi(bytes), data, catalogue,
-                                                              QFileInfo(templateFile).absolutePath());
+    const std::optional<QString> page =
+        BuildGoodsPreviewPage(platform::FromAnsi(bytes), data, catalogue, QFileInfo(templateFile).absolutePath());
     if (!page)
         return EGoodsPreviewResult::MarkerMissing;
 

@@ -20,7 +20,10 @@ QString Money(double value) { return QString::number(value, 'f', 2); }
 class CPreviewPageBuilder {
 public:
     CPreviewPageBuilder(const QString& templateText, const SGoodsPreviewData& data, const CMainLanguage& catalogue)
-        : m_template(templateText), m_data(data), m_goods(data.Goods), m_texts(catalogue.Strings),
+        : m_template(templateText),
+          m_data(data),
+          m_goods(data.Goods),
+          m_texts(catalogue.Strings),
           m_catalogue(catalogue) {}
 
     std::optional<QString> Build();
@@ -106,10 +109,9 @@ QString CPreviewPageBuilder::ShippingBlock() const {
     switch (m_goods.GetShippingMode()) {
     case 0:
         return QStringLiteral("<SPAN>") + m_texts.ShippingCost + QStringLiteral("</SPAN>") + m_texts.GeneralCost +
-               FormatStringText(m_catalogue, &SStringTexts::MoneyFmt, {m_goods.OrdinaryPostFee}) +
-               m_texts.QuickCost + FormatStringText(m_catalogue, &SStringTexts::MoneyFmt, {m_goods.FastPostFee}) +
-               m_texts.EmsCost + FormatStringText(m_catalogue, &SStringTexts::MoneyFmt, {m_goods.EMSPostFee}) +
-               QStringLiteral("</LI>");
+               FormatStringText(m_catalogue, &SStringTexts::MoneyFmt, {m_goods.OrdinaryPostFee}) + m_texts.QuickCost +
+               FormatStringText(m_catalogue, &SStringTexts::MoneyFmt, {m_goods.FastPostFee}) + m_texts.EmsCost +
+               FormatStringText(m_catalogue, &SStringTexts::MoneyFmt, {m_goods.EMSPostFee}) + QStringLiteral("</LI>");
     case 1:
         return QStringLiteral("<SPAN>") + m_texts.ShippingCost + QStringLiteral("</SPAN>") +
                m_texts.ShippingBySellerTwo + QStringLiteral("</LI>");
@@ -173,7 +175,8 @@ QString CPreviewPageBuilder::MainPicture() const {
     const QStringList& files = m_data.PictureFiles;
     if (files.isEmpty() || files.front().isEmpty())
         return QStringLiteral(" src=\"\" width=\"310\" height=\"310\"");
-    return QStringLiteral(" src=\"") + PreviewFileUrl(files.front()) + QStringLiteral("\" width=\"310\" height=\"310\"");
+    return QStringLiteral(" src=\"") + PreviewFileUrl(files.front()) +
+           QStringLiteral("\" width=\"310\" height=\"310\"");
 }
 
 QString CPreviewPageBuilder::Thumbnails() const {
@@ -296,8 +299,7 @@ std::optional<QString> CPreviewPageBuilder::Build() {
         m_cursor = noSkus;
     }
 
-    if (!After(kBuyOrBid, BuyOrBid()) || !ReplaceMarker(kLocation, Location()) ||
-        !ReplaceMarker(kNewOrOld, NewOrOld()))
+    if (!After(kBuyOrBid, BuyOrBid()) || !ReplaceMarker(kLocation, Location()) || !ReplaceMarker(kNewOrOld, NewOrOld()))
         return std::nullopt;
     if (!After(kMainPicture, MainPicture()) || !After(kThumbnails, Thumbnails()))
         return std::nullopt;
@@ -314,8 +316,8 @@ std::optional<QString> CPreviewPageBuilder::Build() {
         return std::nullopt;
     if (!After(kInvoice, m_goods.HaveInvoice != 0 ? m_texts.ProductHaveInvoice : m_texts.ProductHaveNoInvoice) ||
         !After(kGuarantee, m_goods.HaveGuarantee != 0 ? m_texts.ProductMaintenance : m_texts.ProductNoMaintenance) ||
-        !After(kFastDeliver, m_goods.HaveFastDeliver != 0 ? m_texts.ProductSupportFastDeliver
-                                                          : m_texts.ProductNotSupportFastDeliver))
+        !After(kFastDeliver,
+               m_goods.HaveFastDeliver != 0 ? m_texts.ProductSupportFastDeliver : m_texts.ProductNotSupportFastDeliver))
         return std::nullopt;
     if (!After(kSkuMap, SkuEntries()))
         return std::nullopt;

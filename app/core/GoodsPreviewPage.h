@@ -50,9 +50,9 @@ struct SPreviewSku {
 };
 
 // The properties that appear under one value of a parent property, and their values.
-using PreviewChildAttributes = std::function<void(int32_t parentPropertyId, int32_t parentValueId,
-                                                  std::vector<CategoryPropertyRecord>& properties,
-                                                  std::multimap<int32_t, CategoryPropertyValueRecord>& values)>;
+using PreviewChildAttributes =
+    std::function<void(int32_t parentPropertyId, int32_t parentValueId, std::vector<CategoryPropertyRecord>& properties,
+                       std::multimap<int32_t, CategoryPropertyValueRecord>& values)>;
 
 // Everything the page shows of one goods.
 struct SGoodsPreviewData {

@@ -17,9 +17,9 @@ class CEditEx : public QLineEdit {
 
 public:
     // Input kinds.
-    static constexpr int32_t kText = 0;     // refuses " ' , : and ;, which the stored texts use as separators
-    static constexpr int32_t kInteger = 1;  // digits only
-    static constexpr int32_t kDecimal = 2;  // digits and one "."; a paste becomes its absolute value, "%.2f"
+    static constexpr int32_t kText = 0;      // refuses " ' , : and ;, which the stored texts use as separators
+    static constexpr int32_t kInteger = 1;   // digits only
+    static constexpr int32_t kDecimal = 2;   // digits and one "."; a paste becomes its absolute value, "%.2f"
     static constexpr int32_t kFreeText = 3;  // anything (so is every other kind)
 
     explicit CEditEx(QWidget* parent = nullptr);

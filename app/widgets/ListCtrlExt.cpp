@@ -136,9 +136,7 @@ QString CListCtrlExt::CellToolTip(const QPoint& viewportPoint) const {
     return CellText(index.row(), index.column()).left(kToolTipLength);
 }
 
-QRect CListCtrlExt::CellRect(int32_t item, int32_t column) const {
-    return visualRect(model()->index(item, column));
-}
+QRect CListCtrlExt::CellRect(int32_t item, int32_t column) const { return visualRect(model()->index(item, column)); }
 
 QString CListCtrlExt::CellText(int32_t item, int32_t column) const {
     const QTableWidgetItem* cell = this->item(item, column);
@@ -298,7 +296,7 @@ bool CListCtrlExt::viewportEvent(QEvent* event) {
     if (text.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(help->globalPos(), text, viewport(), CellRect(indexAt(help->pos()).row(),
-                                                                          indexAt(help->pos()).column()));
+        QToolTip::showText(help->globalPos(), text, viewport(),
+                           CellRect(indexAt(help->pos()).row(), indexAt(help->pos()).column()));
     return true;
 }

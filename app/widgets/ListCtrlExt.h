@@ -124,7 +124,7 @@ private:
 
     int32_t m_currentItem = 0;
     int32_t m_currentColumn = 0;
-    CEditEx* m_edit = nullptr;      // children of the viewport, deleted with it or by the next of their kind
+    CEditEx* m_edit = nullptr;  // children of the viewport, deleted with it or by the next of their kind
     CButtonExt* m_button = nullptr;
     CComboBoxExt* m_combo = nullptr;
     std::vector<SEditableCell> m_editableCells;

@@ -119,6 +119,12 @@ TEST_F(GoodsPreviewStoreTest, TheGoldenPageFillsEveryMarkerFromTheStoreTheModelA
     const QString expected =
         QString::fromUtf8(test::ReadBytes(test::DataFile(QStringLiteral("preview/expected-preview.htm"))));
     EXPECT_EQ(shown, expected);
+    if (shown != expected) {
+        // For a look at the difference with a diff tool.
+        const QString actualFile = test::NewTempFolder() + QStringLiteral("/actual-preview.htm");
+        test::WriteBytes(actualFile, shown.toUtf8());
+        ADD_FAILURE() << "the page built is in " << actualFile.toStdString();
+    }
 }
 
 TEST_F(GoodsPreviewStoreTest, ThePageGoesIntoTheMembersTemporaryFolderInTheAnsiCodePage) {

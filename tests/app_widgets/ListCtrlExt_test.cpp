@@ -36,7 +36,8 @@ void ListCtrlExtKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = 
 
 void ListCtrlExtType(QWidget* widget, const QString& text) {
     for (const QChar c : text)
-        ListCtrlExtKey(widget, c.isLetterOrNumber() ? int(c.toUpper().unicode()) : int(Qt::Key_unknown), Qt::NoModifier, c);
+        ListCtrlExtKey(widget, c.isLetterOrNumber() ? int(c.toUpper().unicode()) : int(Qt::Key_unknown), Qt::NoModifier,
+                       c);
 }
 
 // Counts a signal's emissions.

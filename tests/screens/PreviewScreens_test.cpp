@@ -57,7 +57,8 @@ TEST_F(Screens, GoodsPreviewWindow) {
     goods.Prov = QStringLiteral("浙江");
     goods.City = QStringLiteral("杭州");
     goods.HaveInvoice = 1;
-    goods.Description = QStringLiteral("<p>柔软透气的<b>纯棉</b>面料，四季可穿。</p><script>document.title='x'</script>");
+    goods.Description =
+        QStringLiteral("<p>柔软透气的<b>纯棉</b>面料，四季可穿。</p><script>document.title='x'</script>");
     data.CategoryPath = QStringLiteral("男装>>T恤");
     data.PictureFiles = {PreviewScreensPicture(folder, QStringLiteral("main"), QColor(70, 120, 180), 310),
                          PreviewScreensPicture(folder, QStringLiteral("back"), QColor(200, 90, 60), 310)};

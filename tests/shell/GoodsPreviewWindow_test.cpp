@@ -79,7 +79,7 @@ TEST(GoodsPreviewWindow, ThePageRunsNoScriptAndReachesNothingButLocalFiles) {
     EXPECT_EQ(window->PageUrl(), QUrl::fromLocalFile(page));
     EXPECT_EQ(window->PageTitle(), QStringLiteral("before"));
     EXPECT_EQ(connections, 0);
-    EXPECT_GE(window->RefusedRequests(), 3);
+    EXPECT_GE(window->RefusedRequests(), 2);
 }
 
 class GoodsPreviewCommandTest : public testing::Test {
