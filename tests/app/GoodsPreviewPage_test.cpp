@@ -193,6 +193,25 @@ TEST(GoodsPreviewPage, EveryTextFromOutsideIsEscapedWhereItIsInserted) {
     EXPECT_EQ(page->count(escaped), 12);
 }
 
+TEST(GoodsPreviewPage, CatalogueFormatsThatDoNotFitTheirValuesGiveWayToTheBuiltInOnes) {
+    CMainLanguage catalogue = CMainLanguage::BuiltIn();
+    catalogue.Strings.StrongPriceFmt = QStringLiteral("<b>%s%s%n</b>");
+    catalogue.Strings.ProductLocation = QStringLiteral("%d in %s %s");
+    catalogue.Strings.MoneyFmt = QStringLiteral("%.1f yuan");
+    SGoodsPreviewData data = GoodsPreviewPlainData();
+    data.Goods.Price = 12.5;
+    data.Goods.ShippingOption = 1;
+    data.Goods.OrdinaryPostFee = 3;
+    data.Goods.Prov = QStringLiteral("P");
+    data.Goods.City = QStringLiteral("C");
+    const std::optional<QString> page = BuildGoodsPreviewPage(GoodsPreviewTemplate(), data, catalogue, QString());
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->contains(QStringLiteral("<STRONG id=\"J_StrPrice\">12.50</STRONG>元")));
+    EXPECT_TRUE(page->contains(QStringLiteral("<SPAN>所 在 地：</SPAN><EM>PC</EM>")));
+    // A replacement that fits its value is used.
+    EXPECT_TRUE(page->contains(QStringLiteral("平邮:3.0 yuan")));
+}
+
 TEST(GoodsPreviewPage, TheDescriptionGoesInAsStored) {
     SGoodsPreviewData data = GoodsPreviewPlainData();
     data.Goods.Description = QStringLiteral("<p>A <b>bold</b> &amp; plain</p>");
