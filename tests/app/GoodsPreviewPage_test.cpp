@@ -121,7 +121,7 @@ TEST_F(GoodsPreviewStoreTest, TheGoldenPageFillsEveryMarkerFromTheStoreTheModelA
     EXPECT_EQ(shown, expected);
     if (shown != expected) {
         // For a look at the difference with a diff tool.
-        const QString actualFile = test::NewTempFolder() + QStringLiteral("/actual-preview.htm");
+        const QString actualFile = test::ProcessDataRoot() + QStringLiteral("/actual-preview.htm");
         test::WriteBytes(actualFile, shown.toUtf8());
         ADD_FAILURE() << "the page built is in " << actualFile.toStdString();
     }
