@@ -1,7 +1,7 @@
 #pragma once
 // The goods preview page: how a goods would look on its marketplace item page, built from the HTML
-// template of the program's data (Htemplate/detail.htm) by copying it piece by piece and filling fixed
-// markers with the goods' title, category path, prices, postage, sale properties and SKUs, pictures,
+// template of the program's data (Htemplate/detail.htm) by copying it up to each of its fixed markers
+// in turn and filling them with the goods' title, category path, prices, postage, sale properties and SKUs, pictures,
 // attributes and description.
 //
 // BuildGoodsPreviewPage is a pure function of the template text and the collected data; the collection
