@@ -1,8 +1,8 @@
 #pragma once
 // The goods preview page: how a goods would look on its marketplace item page, built from the HTML
 // template of the program's data (Htemplate/detail.htm) by copying it up to each of its fixed markers
-// in turn and filling them with the goods' title, category path, prices, postage, sale properties and SKUs, pictures,
-// attributes and description.
+// in turn and filling them with the goods' title, category path, prices, postage, sale properties and
+// SKUs, pictures, attributes and description.
 //
 // BuildGoodsPreviewPage is a pure function of the template text and the collected data; the collection
 // from the member's goods store, sale-property model and category tree is GoodsPreviewData.h, the
