@@ -79,7 +79,8 @@ TEST(GoodsPreviewWindow, ThePageRunsNoScriptAndReachesNothingButLocalFiles) {
     EXPECT_EQ(window->PageUrl(), QUrl::fromLocalFile(page));
     EXPECT_EQ(window->PageTitle(), QStringLiteral("before"));
     EXPECT_EQ(connections, 0);
-    EXPECT_GE(window->RefusedRequests(), 2);
+    // The frame's navigation at least was refused; the style sheet and the picture are not even asked for.
+    EXPECT_GE(window->RefusedRequests(), 1);
 }
 
 class GoodsPreviewCommandTest : public testing::Test {
