@@ -66,7 +66,7 @@ ILoginedUser* CurrentUser() {
 CMainFrame::CMainFrame(SMainFrameSetup setup) : m_setup(std::move(setup)) {
     if (!m_setup.createPanes)
         m_setup.createPanes = CreateMainFramePanes;
-    m_features = m_setup.features ? *m_setup.features : GetProgramFeatures();
+    m_features = m_setup.features ? *m_setup.features : GetProgramFeatures(this, [this] { return m_panes.get(); });
     if (m_setup.programFolder.isEmpty())
         m_setup.programFolder = GetModuleFolder();
     if (!m_setup.localNow)

@@ -1,10 +1,80 @@
 #include "app/shell/MainFrameFeatures.h"
 
+#include "app/core/UserCenter.h"
 #include "app/shell/MainFrameIds.h"
+#include "app/shell/MainFramePanes.h"
+#include "maintenance/widgets/CompressionDataDlg.h"
+#include "maintenance/widgets/DBInOutRun.h"
+#include "maintenance/widgets/DBInOutViews.h"
+#include "maintenance/widgets/DataMovingDlg.h"
 
-SMainFrameFeatures GetProgramFeatures() {
-    // None of the feature dialogs is part of the program yet.
-    return {};
+#include <QWidget>
+
+namespace {
+
+ILoginedUser* FeatureUser() {
+    IUserCenter* center = GetUserCenter();
+    return center ? center->GetLoginedUser() : nullptr;
+}
+
+// The member data import and backup see the main window's views through its panes.
+class CMainFrameDataViews : public IUserDataViews {
+public:
+    CMainFrameDataViews(QWidget* window, IMainFramePanes* panes) : m_window(window), m_panes(panes) {}
+
+    QWidget* GetParentWindow() override { return m_window; }
+    IGoodsGroup* GetSelectedTreeGroup() override { return m_panes ? m_panes->GetSelectedGroup() : nullptr; }
+    IGoodsGroup* GetCurrentListGroup() override { return m_panes ? m_panes->GetCurrentGroup() : nullptr; }
+    void RedrawGoodsList(int32_t) override {
+        if (!m_panes)
+            return;
+        m_panes->ResetGoodsCount();
+        m_panes->RepaintGroupTree();
+    }
+    void ClearGroupTree() override {
+        if (m_panes)
+            m_panes->ClearGroupTree();
+    }
+    void LoadUserGroups() override {
+        if (m_panes)
+            m_panes->FillGroupTree(FeatureUser());
+    }
+    void ReloadUserViews() override {
+        if (!m_panes)
+            return;
+        m_panes->ClearTreeCaches();
+        m_panes->ResetGoodsCount();
+        m_panes->DropCachedList();
+    }
+
+private:
+    QWidget* m_window;
+    IMainFramePanes* m_panes;
+};
+
+}  // namespace
+
+SMainFrameFeatures GetProgramFeatures(QWidget* window, std::function<IMainFramePanes*()> panes) {
+    SMainFrameFeatures features;
+    features.userDataInOut = [window, panes](int mode) {
+        CMainFrameDataViews views(window, panes ? panes() : nullptr);
+        return int(RunUserDataInOut(mode, views));
+    };
+    features.compressData = [window] { RunDataCompression(window); };
+    // Goods stored before the marketplace's numeric ids were kept get them in the data upgrade.
+    features.dataUpgrade = [window] {
+        ILoginedUser* user = FeatureUser();
+        CUserDB* store = user ? user->GetUserDB() : nullptr;
+        if (!store)
+            return false;
+        std::vector<int64_t> rowIds;
+        store->GetRowIdByNumberID(0, rowIds);
+        if (rowIds.empty())
+            return false;
+        RunDataMoving(rowIds, window);
+        return true;
+    };
+    return features;
 }
 
 bool HasCommandFeature(const SMainFrameFeatures& features, int commandId) {

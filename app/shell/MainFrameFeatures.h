@@ -33,8 +33,12 @@ struct SMainFrameFeatures {
     std::function<void()> aboutBox;
 };
 
-// The features the program has now.
-SMainFrameFeatures GetProgramFeatures();
+class IMainFramePanes;
+class QWidget;
+
+// The features the program has now, their dialogs over `window`; `panes` gives the window's views (read
+// when a feature runs, so it may still be empty when the features are made).
+SMainFrameFeatures GetProgramFeatures(QWidget* window, std::function<IMainFramePanes*()> panes);
 
 // Whether a main-window command can run with these features: false for a command whose feature is
 // missing, true for every other command.

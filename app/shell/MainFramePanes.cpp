@@ -1,60 +1,108 @@
 #include "app/shell/MainFramePanes.h"
 
 #include "app/core/UserCenter.h"
+#include "app/core/groups/GoodsGroupInterface.h"
 #include "app/shell/GoodsDetailFrameView.h"
+#include "app/shell/GoodsGroupTreeView.h"
+#include "app/shell/GoodsListView.h"
+#include "app/shell/GoodsPreviewWindow.h"
 
 #include <QPointer>
-#include <QTableView>
-#include <QTreeView>
 
 namespace {
 
-// The group tree and the goods list as plain views until their own windows take their places; the
-// requests they cannot serve yet do nothing.
-class CPlaceholderPanes : public IMainFramePanes {
+// The program's panes: the member's group tree, the goods list of the selected group and the detail pane.
+// The tree tells the list which group to show; the list's preview shows the first selected goods.
+class CWorkspacePanes : public IMainFramePanes {
 public:
-    CPlaceholderPanes() : m_tree(new QTreeView), m_list(new QTableView), m_detail(new CGoodsDetailFrameView) {}
+    CWorkspacePanes()
+        : m_tree(new CGoodsGroupTreeView), m_list(new CGoodsListView), m_detail(new CGoodsDetailFrameView) {
+        m_tree->SetGoodsListView(m_list);
+        m_list->SetPreviewHandler([list = m_list](IGoodsGroup* group, const std::vector<int32_t>& positions) {
+            if (!group || positions.empty())
+                return;
+            std::vector<SGoodsRecord> records;
+            group->GetGoodsRecord({positions.front()}, records);
+            if (!records.empty())
+                PreviewGoods(records.front(), list ? list->window() : nullptr);
+        });
+    }
 
     QWidget* GetGroupTreeWidget() override { return m_tree; }
     QWidget* GetGoodsListWidget() override { return m_list; }
     CGoodsDetailFrameView* GetDetailView() override { return m_detail; }
 
-    void FillGroupTree(ILoginedUser*) override {}
-    void ClearGroupTree() override {}
-    void ClearTreeCaches() override {}
+    void FillGroupTree(ILoginedUser* user) override {
+        if (!m_tree)
+            return;
+        m_tree->LoadUserGroups(user);
+        // The second item at the top level (the stock group after the templates) is what the seller sees
+        // first.
+        if (m_tree->topLevelItemCount() > 1)
+            m_tree->setCurrentItem(m_tree->topLevelItem(1));
+    }
+    void ClearGroupTree() override {
+        if (m_tree)
+            m_tree->LoadUserGroups(nullptr);
+    }
+    void ClearTreeCaches() override {
+        if (m_tree)
+            m_tree->ClearAllCaches();
+    }
     void RepaintGroupTree() override {
         if (m_tree)
             m_tree->viewport()->update();
     }
-    void RefreshBuiltInGroup(int, int) override {}
-    QString RebuildShopCategoryGroups() override {
-        ILoginedUser* user = GetUserCenter() ? GetUserCenter()->GetLoginedUser() : nullptr;
-        return user ? user->BuildShopCategoryGroups() : QString();
+    void RefreshBuiltInGroup(int groupType, int value) override {
+        if (m_tree)
+            m_tree->RefreshOnlineGroup(groupType, value);
     }
-    IGoodsGroup* GetSelectedGroup() override { return nullptr; }
-    void SelectStockGroup() override {}
+    QString RebuildShopCategoryGroups() override { return m_tree ? m_tree->RebuildShopCategoryGroups() : QString(); }
+    IGoodsGroup* GetSelectedGroup() override {
+        return m_tree ? CGoodsGroupTreeView::GroupOfItem(m_tree->currentItem()) : nullptr;
+    }
+    void SelectStockGroup() override {
+        ILoginedUser* user = GetUserCenter() ? GetUserCenter()->GetLoginedUser() : nullptr;
+        if (!m_tree || !user)
+            return;
+        if (QTreeWidgetItem* item = m_tree->FindItemOfGroup(user->GetStockGroup()))
+            m_tree->setCurrentItem(item);
+    }
 
-    IGoodsGroup* GetCurrentGroup() override { return nullptr; }
-    void SetGoodsListBusy(bool) override {}
-    void ResetGoodsCount() override {}
+    IGoodsGroup* GetCurrentGroup() override { return m_list ? m_list->GetCurrentGroup() : nullptr; }
+    void SetGoodsListBusy(bool busy) override {
+        if (m_list)
+            m_list->SetLocked(busy);
+    }
+    void ResetGoodsCount() override {
+        if (m_list)
+            m_list->ResetItemCount();
+    }
+    // The ticks and the list's edit commands come with the goods list's commands.
     void SetCheckOfSelected(int) override {}
     void ToggleCheckOfSelected() override {}
     void ClearAllChecks() override {}
-    void PreviewSelected() override {}
+    void PreviewSelected() override {
+        if (m_list)
+            m_list->PreviewGoods();
+    }
     void NewGoodsFromTemplate(int64_t) override {}
     bool RunListCommand(int) override { return false; }
-    void RefreshColumnTexts() override {}
+    void RefreshColumnTexts() override {
+        if (m_list)
+            m_list->RefreshColumns();
+    }
 
     void ApplyDetailLanguage() override {}
     void RefreshPostageTemplates() override {}
     void DropCachedList() override {}
 
 private:
-    QPointer<QTreeView> m_tree;
-    QPointer<QTableView> m_list;
+    QPointer<CGoodsGroupTreeView> m_tree;
+    QPointer<CGoodsListView> m_list;
     QPointer<CGoodsDetailFrameView> m_detail;
 };
 
 }  // namespace
 
-std::unique_ptr<IMainFramePanes> CreateMainFramePanes() { return std::make_unique<CPlaceholderPanes>(); }
+std::unique_ptr<IMainFramePanes> CreateMainFramePanes() { return std::make_unique<CWorkspacePanes>(); }

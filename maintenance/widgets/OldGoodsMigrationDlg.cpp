@@ -3,6 +3,7 @@
 #include "app/widgets/ProcessDlg.h"
 #include "common/MainThreadCall.h"
 #include "common/widgets/UiServices.h"
+#include "maintenance/ImportUserDBWork.h"
 #include "maintenance/PropertyIdMapTable.h"
 
 #include <cstdio>
@@ -34,9 +35,15 @@ void ShowPropertyMapLoadFailure(const QString& text) {
 void InstallOldGoodsMigration() {
     CUserDB::InstallMigrationRunner(&RunOldGoodsMigration);
     CPropertyIdMapTable::InstallLoadFailureNotice(&ShowPropertyMapLoadFailure);
+    // The member data import merges (into a group) or restores (in place of the goods) through the same copy.
+    InstallOldGoodsImporter([](CUserDB& store, const QString& oldFilePath, const QString& groupId,
+                               const QString& memberName, SUserDataImportInfo& progress, int32_t mode) {
+        return MigrateFromOldDB(store, oldFilePath, groupId, memberName, progress, mode);
+    });
 }
 
 void UninstallOldGoodsMigration() {
+    InstallOldGoodsImporter(nullptr);
     CUserDB::InstallMigrationRunner(nullptr);
     CPropertyIdMapTable::InstallLoadFailureNotice(nullptr);
 }

@@ -26,6 +26,7 @@ void RunOldGoodsMigration(CUserDB& store, const QString& title);
 // Shows the map file's failure as an error message box; from a worker through the call window.
 void ShowPropertyMapLoadFailure(const QString& text);
 
-// Installs the runner and the map notice (the application core, at start-up); the uninstall removes both.
+// Installs the runner, the map notice and the member data import's copy (the application core, at
+// start-up); the uninstall removes them.
 void InstallOldGoodsMigration();
 void UninstallOldGoodsMigration();
