@@ -10,6 +10,7 @@
 // Questions and notices go through the desktop's UI services. UI thread only. The groups belong to the
 // member's group model: LoadUserGroups must run again after the model was rebuilt.
 
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <cstdint>
@@ -118,7 +119,8 @@ private:
 
     std::map<IGoodsGroup*, std::unique_ptr<SItemData>> m_items;
     std::map<QString, int> m_builtinIcons;  // group Id to icon
-    CGoodsListView* m_list = nullptr;
+    // The list may go first when the main window closes: its splitter is destroyed before the tree's.
+    QPointer<CGoodsListView> m_list;
     QTreeWidgetItem* m_dropTarget = nullptr;
     int m_iconWidth = 16;
     int m_iconHeight = 16;
