@@ -7,6 +7,7 @@
 #include "app/shell/GoodsListView.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
+#include "database/DatabaseCfg.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
 
@@ -105,6 +106,21 @@ QString DisplayName(IGoodsGroup* group) {
         const auto found = catalogue->GoodsGroupTree.find(group->GetId());
         if (found != catalogue->GoodsGroupTree.end() && !found->second.isEmpty())
             return found->second;
+        // A language pack without the section still names the built-in groups.
+        const CDatabaseCfg::SGoodsGroupSqls& builtIn = CDatabaseCfg::BuiltIn().GoodsGroupSqls;
+        const std::pair<QString, QString> names[] = {
+            {builtIn.TemplateGroupId, builtIn.TemplateGroupName},
+            {builtIn.StockGroupId, builtIn.StockGroupName},
+            {builtIn.OnlineSellingGroupId, builtIn.OnlineSellingGroupName},
+            {builtIn.OnlineStorageGroupId, builtIn.OnlineStorageGroupName},
+            {builtIn.ContrabandGroupId, builtIn.ContrabandGroupName},
+            {builtIn.QueryItemGroupId, builtIn.QueryGroupName},
+            {builtIn.DustbinGroupId, builtIn.DustbinGroupName},
+        };
+        for (const auto& [id, name] : names) {
+            if (id == group->GetId() && group->GetName().isEmpty())
+                return name;
+        }
     }
     return group->GetName();
 }

@@ -34,6 +34,11 @@ struct SGoodsListColumnSources {
     bool ShowsActionPoint = false;
 };
 
+// Fills what the settings left out: with no column map, the list's built-in columns; a caption for every
+// built-in column the catalogue does not name; with no layout (no ListCtrl.ini), a first layout that
+// shows the title, price, quantity, upload status, category and seller code.
+void AddBuiltInGoodsListColumns(SGoodsListColumnSources& sources);
+
 // Whether the name is a column of the goods table (exact, case-sensitive).
 bool IsGoodsColumnName(const QString& name);
 
