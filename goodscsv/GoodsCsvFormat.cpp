@@ -272,8 +272,9 @@ QString SkusToCsv(const std::vector<SSkuUnit>& skus) {
 }
 
 void SkusFromCsv(const QString& text, std::vector<SSkuUnit>& skus) {
+    // Ids never hold "$": a pair that does would be the start of the names that follow an entry.
     static const QRegularExpression entry(QStringLiteral(R"(([^"':;,]+):([^"':;,]+):([^"':;,]*):)"
-                                                         R"(((?:[^"':;,]+:[^"':;,]+;)+))"));
+                                                         R"(((?:[^"':;,$]+:[^"':;,$]+;)+))"));
     qsizetype from = 0;
     while (true) {
         const QRegularExpressionMatch match = entry.match(text, from);

@@ -9,6 +9,7 @@
 #include "common/XException.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
+#include "goodscsv/GoodsCsvFormat.h"
 #include "goodscsv/GoodsCsvJob.h"
 #include "goodscsv/GoodsCsvLines.h"
 #include "goodscsv/GoodsCsvPictures.h"

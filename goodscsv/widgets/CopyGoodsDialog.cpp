@@ -171,7 +171,6 @@ void CCopyGoodsDialog::UpdateProgress() {
     if (state == SGoodsCsvJob::kRangeSet) {
         m_bar->setRange(0, 1000);
         m_job.Progress = SGoodsCsvJob::kRunning;
-        return;
     }
     const int64_t total = m_job.Total;
     const int64_t done = std::min(total, m_job.Done.load());

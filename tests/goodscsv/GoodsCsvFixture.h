@@ -55,7 +55,7 @@ protected:
 
     // A new ordinary group under Stock to import into.
     CGoodsGroup* NewGroup(const QString& name) {
-        return static_cast<CGoodsGroup*>(Stock()->AddChildGroupNamed(name, QString()));
+        return static_cast<CGoodsGroup*>(Stock()->AddChildGroup(name, QString()));
     }
 
     // The stored goods of a group in row order.
@@ -71,10 +71,12 @@ protected:
     // The catalogue's titles of the columns, in table order.
     static QStringList Titles() { return GetMainLanguage()->Strings.CSVRowTitle.split(u'\t'); }
 
-    // A UTF-16LE file with the byte-order mark.
+    // A UTF-16LE file with the byte-order mark. Blank lines at its end (which the import skips) keep a short
+    // file above the least length the import takes.
     static void WriteUnicodeFile(const QString& path, const QString& text) {
         QByteArray bytes("\xFF\xFE", 2);
-        bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        const QString padded = text + QString(300, QChar(u'\n'));
+        bytes.append(reinterpret_cast<const char*>(padded.utf16()), padded.size() * 2);
         WriteBytes(path, bytes);
     }
     static void WriteAnsiFile(const QString& path, const QString& text) { WriteBytes(path, platform::ToAnsi(text)); }

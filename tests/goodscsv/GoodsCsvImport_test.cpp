@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,8 +72,12 @@ TEST_F(GoodsCsvImportTest, ARoundTripKeepsEveryFieldOfAwkwardGoods) {
     EXPECT_EQ(job.FailedRows, 0);
     EXPECT_FALSE(job.RolledBack);
     EXPECT_EQ(target->GetGoodsCount(), 3);
-    const std::vector<SGoodsRecord> read = GoodsOf(target);
+    std::vector<SGoodsRecord> read = GoodsOf(target);
     ASSERT_EQ(read.size(), 3u);
+    // Matched by their quantities, which differ.
+    const auto byQuantity = [](const SGoodsRecord& a, const SGoodsRecord& b) { return a.Quantity < b.Quantity; };
+    std::sort(read.begin(), read.end(), byQuantity);
+    std::sort(sources.begin(), sources.end(), byQuantity);
     for (std::size_t i = 0; i < read.size(); ++i) {
         const SGoodsRecord& in = sources[i];
         const SGoodsRecord& out = read[i];
@@ -254,8 +260,8 @@ TEST_F(GoodsCsvImportTest, AnEmptyTitleDoesNotShiftTheFieldsAfterIt) {
 }
 
 TEST_F(GoodsCsvImportTest, TitlesOutOfOrderAndUnknownTitlesStopTheLaterColumns) {
-    // City before the province: the province is read, the city (whose turn has passed) is not; an unknown
-    // title stops everything after it.
+    // The city before the province: the city is read; the province's turn has passed when the cursor
+    // reaches it, so it and every title after it (the unknown one, the price) are not read.
     const QStringList all = Titles();
     const QString title = QStringList{all[0], all[5], all[4], QStringLiteral("未知"), all[7]}.join(u'\t');
     SGoodsCsvJob job;
@@ -318,6 +324,7 @@ TEST_F(GoodsCsvImportTest, PictureNamesThatNameAnotherPlaceAreRefused) {
     const QString outside = GetGoodsPictureFile(nick, QStringLiteral("../evil"));
     const QStringList rows = {Row({{kTitle, QStringLiteral("\"图\"")},
                                    {kPictures, QStringLiteral("\"../evil:0:0:|;good:0:1:|;\"")}})};
+    QDir().mkpath(folder + QStringLiteral("/goods"));
     test::WriteBytes(folder + QStringLiteral("/goods/good.zvi"), "good");
     SGoodsCsvJob job;
     const std::vector<SGoodsRecord> read = ImportRows(rows, job);

@@ -80,18 +80,21 @@ TEST_F(GoodsCsvWriterTest, TheFileIsUtf16WithAMarkTabsAndBareLineFeeds) {
     ASSERT_GT(bytes.size(), 2);
     EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE", 2));
     const QString text(reinterpret_cast<const QChar*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
-    EXPECT_FALSE(text.contains(u'\r') && !text.contains(QStringLiteral("\r\n")));
+    EXPECT_FALSE(text.contains(u'\r'));
     const QStringList lines = text.split(u'\n');
-    // Title, two goods (the first spans two physical lines inside its quoted description), and nothing after
-    // the last line feed.
+    // Title, two goods in the list's title order (the second spans two physical lines inside its quoted
+    // description), and nothing after the last line feed.
     EXPECT_EQ(lines.front(), GetMainLanguage()->Strings.CSVRowTitle);
     EXPECT_TRUE(lines.back().isEmpty());
     EXPECT_TRUE(text.endsWith(QStringLiteral("\t\n")));
     bool open = false;
-    const QStringList fields = goodscsv::SplitCsvRow(lines[3], u'\t', open);
+    const QStringList fields = goodscsv::SplitCsvRow(lines[1], u'\t', open);
     EXPECT_EQ(fields.size(), 47);  // 46 fields, each followed by a TAB
     EXPECT_EQ(fields[0], QStringLiteral("\"空白宝贝\""));
     EXPECT_EQ(fields[45], QStringLiteral("0"));
+    EXPECT_EQ(lines.size(), 5);
+    goodscsv::SplitCsvRow(lines[2], u'\t', open);
+    EXPECT_TRUE(open);  // the description goes on in the next line
 }
 
 TEST_F(GoodsCsvWriterTest, PicturesAreCopiedBesideTheFileAndAMissingOneIsPassedOver) {

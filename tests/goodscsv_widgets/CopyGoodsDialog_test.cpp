@@ -146,8 +146,11 @@ TEST_F(CopyGoodsDialogTest, EnterDoesNotCloseTheDialog) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(&dialog, &enter);
     EXPECT_TRUE(dialog.isVisible());
-    for (int i = 0; i < 500 && dialog.isVisible(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i = 0; i < 500 && dialog.isVisible(); ++i) {
+        QEventLoop wait;
+        QTimer::singleShot(10, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
