@@ -14,6 +14,7 @@
 #include "goodscsv/GoodsCsvFormat.h"
 #include "goodscsv/GoodsCsvImport.h"
 #include "goodscsv/GoodsCsvJob.h"
+#include "goodscsv/GoodsCsvLines.h"
 #include "goodscsv/GoodsCsvWriter.h"
 
 #include <QFile>
@@ -127,7 +128,7 @@ void BM_ExportGoodsCsv(benchmark::State& state) {
 BENCHMARK(BM_ExportGoodsCsv)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
 
 void BM_ImportGoodsCsv(benchmark::State& state) {
-    int run = 0;
+    static int run = 0;  // every repetition calls again: each iteration gets a new file
     for (auto _ : state) {
         const QString nick = QStringLiteral("csvtarget%1").arg(run++);
         CUserDB store(nick);
@@ -151,13 +152,16 @@ void BM_Baseline_Sqlite3CliImport(benchmark::State& state) {
     const QString create = QStringLiteral("CREATE TABLE goods(%1);").arg(columns.join(u','));
     const QString program = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     Check(!program.isEmpty(), "finding the sqlite3 program");
-    int run = 0;
+    static int run = 0;  // every repetition calls again: each iteration gets a new file
     for (auto _ : state) {
         const QString db = g_folder + QStringLiteral("/plain%1.db").arg(run++);
         QProcess sqlite;
         sqlite.start(program, {db, create, QStringLiteral(".mode csv"),
                                QStringLiteral(".import ") + PlainPath() + QStringLiteral(" goods")});
-        Check(sqlite.waitForFinished(120000) && sqlite.exitCode() == 0, "sqlite3 .import");
+        const bool finished = sqlite.waitForFinished(120000);
+        if (!finished || sqlite.exitCode() != 0)
+            std::fprintf(stderr, "%s\n", sqlite.readAllStandardError().left(400).constData());
+        Check(finished && sqlite.exitCode() == 0, "sqlite3 .import");
     }
 }
 BENCHMARK(BM_Baseline_Sqlite3CliImport)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);

@@ -79,6 +79,9 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
         m_context.HasShopCategory = [categories](int64_t id) { return categories->HasCategory(id); };
     CExactlyTime::instance()->GetTimeText(m_context.ServerTime);
 
+    // Each row is a savepoint: its undo pages go to a statement journal, kept in memory rather than in a
+    // temporary file for every row.
+    m_store.GetThreadConnection().Exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
     m_store.BeginTransaction();
     try {
         QString pending;
