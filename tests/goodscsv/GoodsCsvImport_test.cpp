@@ -56,6 +56,9 @@ TEST_F(GoodsCsvImportTest, ARoundTripKeepsEveryFieldOfAwkwardGoods) {
     sources[0].Properties_alias = QStringLiteral("20:1:\"大红\";");
     sources[0].InputPropStr = QStringLiteral("品牌\"甲\"");
     sources[1].Description = longDescription;
+    // A quote right before a separator ends an undoubled quoted text early: the row would fall apart.
+    sources[1].City = QStringLiteral("x\"\ty");
+    sources[1].SellerCode = QStringLiteral("\",\"");
     sources[1].CategoryId = 9007199254740993LL;
     sources[1].Rebate = 9223372036854775807LL;
     sources[2].Title = QStringLiteral("\"");
