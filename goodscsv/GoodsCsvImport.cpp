@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include <exception>
 
 namespace goodscsv {
@@ -24,6 +26,23 @@ namespace goodscsv {
 namespace {
 
 constexpr int32_t kMirrorFlags = goodsgroup::kNotSummed | goodsgroup::kKeepsUploadState;
+
+bool InTransaction(sqlite3xx::SQLite3Database& connection) {
+    sqlite3* handle = connection.get()->Connection();
+    return handle && sqlite3_get_autocommit(handle) == 0;
+}
+
+// Undoes the file's transaction when SQLite has not ended it already.
+void RollBackFile(CUserDB& store) {
+    sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
+    if (!InTransaction(connection))
+        return;
+    try {
+        store.RollbackTransaction();
+    } catch (const CXException&) {
+        // The failure that ended the import is the one reported.
+    }
+}
 
 // The state of one file's import.
 class CCsvImport {
@@ -108,11 +127,11 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
         }
         m_store.CommitTransaction();
     } catch (const CXException& e) {
-        m_store.RollbackTransaction();
+        RollBackFile(m_store);
         m_job.FailureText = e.Desc;
         m_job.RolledBack = true;
     } catch (const std::exception& e) {
-        m_store.RollbackTransaction();
+        RollBackFile(m_store);
         m_job.FailureText = QString::fromLocal8Bit(e.what());
         m_job.RolledBack = true;
     }
@@ -161,6 +180,10 @@ void CCsvImport::ImportRow(const QString& rowText) {
         rowScope.Commit();
         ++m_job.Imported;
     } catch (const CXException&) {
+        // Some failures (a full disk, a read error) make SQLite end the whole transaction itself: the rows
+        // before this one are gone too, so the file fails as a whole rather than going on without one.
+        if (!InTransaction(connection))
+            throw;
         ++m_job.FailedRows;
     }
 }

@@ -320,6 +320,29 @@ TEST_F(GoodsCsvImportTest, AFailingRowIsUndoneWholeAndCountedWhileTheOthersStay)
     EXPECT_EQ(read[1].Title, QStringLiteral("好2"));
 }
 
+TEST_F(GoodsCsvImportTest, AFailureThatEndsTheFilesTransactionUndoesTheWholeFileAndSaysSo) {
+    {
+        // SQLite ends the whole transaction on this row, as it does on a full disk.
+        sqlite3xx::SQLite3Database db = store->GetThreadConnection();
+        db.Exec(QStringLiteral("CREATE TRIGGER lose_all BEFORE INSERT ON Goods WHEN NEW.Title = 'lose' "
+                               "BEGIN SELECT RAISE(ROLLBACK, 'transaction lost'); END"));
+    }
+    const QStringList rows = {
+        Row({{kTitle, QStringLiteral("\"before\"")}}),
+        Row({{kTitle, QStringLiteral("\"lose\"")}}),
+        Row({{kTitle, QStringLiteral("\"after\"")}}),
+    };
+    WriteUnicodeFile(CsvPath(), TitleLine() + u'\n' + rows.join(u'\n') + u'\n');
+    IGoodsGroup* target = NewGroup(QStringLiteral("整体"));
+    SGoodsCsvJob job;
+    EXPECT_FALSE(Import(target, CsvPath(), job));
+    EXPECT_TRUE(job.RolledBack);
+    EXPECT_FALSE(job.FailureText.isEmpty());
+    EXPECT_EQ(job.Imported, 0);
+    EXPECT_TRUE(GoodsOf(target).empty());
+    EXPECT_EQ(target->GetGoodsCount(), 0);
+}
+
 TEST_F(GoodsCsvImportTest, PictureNamesThatNameAnotherPlaceAreRefused) {
     const QString nick = test::TestNick();
     // A file the name would reach from the side folder, and the place it would be copied to.
