@@ -203,8 +203,8 @@ QString PicturesToCsv(const std::vector<SPicUnit>& pictures) {
     for (const SPicUnit& picture : pictures) {
         if (picture.ImgStatus == 3)
             continue;
-        text += picture.Name + u':' + QString::number(picture.Type) + u':' + QString::number(picture.PicIndex) +
-                u':' + picture.Properties + u'|' + picture.Url + u';';
+        text += picture.Name + u':' + QString::number(picture.Type) + u':' + QString::number(picture.PicIndex) + u':' +
+                picture.Properties + u'|' + picture.Url + u';';
     }
     return text;
 }

@@ -257,8 +257,8 @@ void CCsvImport::MergePictures(SCsvRow& row) {
         const SPicUnit* match = nullptr;
         for (std::size_t j = 0; j < existing.size(); ++j) {
             SPicUnit& old = existing[j];
-            const bool same = old.Type == entry.Type && old.PicIndex == entry.PicIndex &&
-                              old.Properties == entry.Properties;
+            const bool same =
+                old.Type == entry.Type && old.PicIndex == entry.PicIndex && old.Properties == entry.Properties;
             if (same) {
                 matched[j] = true;
                 if (!match)

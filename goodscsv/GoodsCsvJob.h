@@ -26,8 +26,8 @@ struct SGoodsCsvJob {
     enum EProgress : int32_t { kIdle = 0, kRangeSet = 1, kRunning = 2 };
 
     int32_t Mode = kNoMode;
-    IGoodsGroup* Group = nullptr;     // the export's source or the import's target; not owned
-    std::vector<int32_t> Positions;   // the goods-list positions to export
+    IGoodsGroup* Group = nullptr;    // the export's source or the import's target; not owned
+    std::vector<int32_t> Positions;  // the goods-list positions to export
     QString FilePath;
     // The member whose store, pictures and shop categories are used (SetJobMember fills them).
     CUserDB* Store = nullptr;                   // not owned

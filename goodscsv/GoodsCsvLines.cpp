@@ -72,8 +72,7 @@ bool CGoodsCsvLineReader::ReadLine(QString& line, QString& lineEnd) {
         }
         const char* data = m_buffer.constData() + m_start;
         const qsizetype bytes = end - m_start;
-        line = m_unicode ? QString(reinterpret_cast<const QChar*>(data), bytes / 2)
-                         : platform::FromAnsi(data, bytes);
+        line = m_unicode ? QString(reinterpret_cast<const QChar*>(data), bytes / 2) : platform::FromAnsi(data, bytes);
         const qsizetype consumed = (lineEnd.isEmpty() ? m_buffer.size() : feed + unit) - m_start;
         m_position += consumed;
         m_start += consumed;

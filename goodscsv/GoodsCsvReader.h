@@ -42,8 +42,8 @@ struct SCsvRow {
     std::vector<SPicUnit> Pictures;
     std::vector<SVideoUnit> Videos;
     std::vector<SSkuUnit> Skus;
-    QStringList Changed;    // the Goods columns the row gives a value
-    QString LocalPicture;   // the old layout's picture path
+    QStringList Changed;   // the Goods columns the row gives a value
+    QString LocalPicture;  // the old layout's picture path
 };
 
 // Reads the fields of a row under the titles. Columns are taken in the table's order while the titles

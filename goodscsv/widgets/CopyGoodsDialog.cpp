@@ -58,7 +58,7 @@ CCopyGoodsDialog::CCopyGoodsDialog(QWidget* parent) : QDialog(parent) {
     m_bar->setAlignment(Qt::AlignCenter);
 
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 14, 12, 14);
+    layout->setContentsMargins(16, 24, 16, 24);
     layout->setSpacing(10);
     layout->addWidget(m_bar, 1);
     layout->addWidget(m_cancelButton);
@@ -149,16 +149,18 @@ void CCopyGoodsDialog::ReportOutcome() {
     const QString caption = catalogue->Strings.TxtDescr_MainPage_MainAppName;
     if (m_job.RolledBack) {
         const QString builtIn = QStringLiteral("导入失败，此文件中的宝贝均未导入。\n%s");
-        ShowMessageBox(this, FormatText(SectionText(section, QStringLiteral("ImportRolledBack"), builtIn), builtIn,
-                                        {m_job.FailureText}),
-                       caption, EMsgButtons::Ok, EMsgIcon::Warning);
+        ShowMessageBox(
+            this,
+            FormatText(SectionText(section, QStringLiteral("ImportRolledBack"), builtIn), builtIn, {m_job.FailureText}),
+            caption, EMsgButtons::Ok, EMsgIcon::Warning);
     } else if (!m_job.FailureText.isEmpty()) {
         ShowMessageBox(this, m_job.FailureText, caption, EMsgButtons::Ok, EMsgIcon::Warning);
     }
     if (!m_job.RefusedPictures.isEmpty()) {
         const QString builtIn = QStringLiteral("以下图片不可用，未导入：\n%s");
-        ShowMessageBox(this, FormatText(SectionText(section, QStringLiteral("PicturesRefused"), builtIn), builtIn,
-                                        {m_job.RefusedPictures.join(u'\n')}),
+        ShowMessageBox(this,
+                       FormatText(SectionText(section, QStringLiteral("PicturesRefused"), builtIn), builtIn,
+                                  {m_job.RefusedPictures.join(u'\n')}),
                        caption, EMsgButtons::Ok, EMsgIcon::Warning);
     }
 }

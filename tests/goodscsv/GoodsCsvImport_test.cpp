@@ -162,7 +162,8 @@ TEST_F(GoodsCsvImportTest, AnAnsiCommaFileReadsTitlesWithCommasBlankLinesAndLong
     const QString text = TitleLine(u',') + QStringLiteral("\r\n") +
                          Row({{kTitle, QStringLiteral("\"逗号,标题\"")}, {kPrice, QStringLiteral("8.5")}}, u',') +
                          QStringLiteral("\r\n,,,,\r\n\r\n") +
-                         Row({{kTitle, QStringLiteral("\"长描述\"")}, {kDescription, u'"' + longDescription + u'"'},
+                         Row({{kTitle, QStringLiteral("\"长描述\"")},
+                              {kDescription, u'"' + longDescription + u'"'},
                               {kNumberId, QStringLiteral("123")}},
                              u',') +
                          QStringLiteral("\r\n");
@@ -205,16 +206,22 @@ TEST_F(GoodsCsvImportTest, ColumnRulesOfTheImport) {
     test::GoodsCsvTest::member->info.Is_Service_W_Shop = 0;
     const QStringList rows = {
         // 0: group buy takes the group-buy price
-        Row({{kTitle, QStringLiteral("\"团购\"")}, {kAuctionType, QStringLiteral("\"E\"")},
-             {kPrice, QStringLiteral("50")}, {kBulkPrice, QStringLiteral("30.5")}}),
+        Row({{kTitle, QStringLiteral("\"团购\"")},
+             {kAuctionType, QStringLiteral("\"E\"")},
+             {kPrice, QStringLiteral("50")},
+             {kBulkPrice, QStringLiteral("30.5")}}),
         // 1: the next row keeps its own price
-        Row({{kTitle, QStringLiteral("\"普通\"")}, {kAuctionType, QStringLiteral("\"b\"")},
-             {kPrice, QStringLiteral("50")}, {kBulkPrice, QStringLiteral("30.5")}}),
+        Row({{kTitle, QStringLiteral("\"普通\"")},
+             {kAuctionType, QStringLiteral("\"b\"")},
+             {kPrice, QStringLiteral("50")},
+             {kBulkPrice, QStringLiteral("30.5")}}),
         // 2: approve status 5 reads 0, condition 5 reads second-hand for this member
-        Row({{kTitle, QStringLiteral("\"状态\"")}, {kApproveStatus, QStringLiteral("5")},
+        Row({{kTitle, QStringLiteral("\"状态\"")},
+             {kApproveStatus, QStringLiteral("5")},
              {kStuffStatus, QStringLiteral("5")}}),
         // 3: -2 stays; condition 8 reads 2
-        Row({{kTitle, QStringLiteral("\"仓库\"")}, {kApproveStatus, QStringLiteral("-2")},
+        Row({{kTitle, QStringLiteral("\"仓库\"")},
+             {kApproveStatus, QStringLiteral("-2")},
              {kStuffStatus, QStringLiteral("8")}}),
         // 4: a start time in the future lists at that time
         Row({{kTitle, QStringLiteral("\"定时\"")}, {kStartDate, QStringLiteral("\"2999-1-2 3:04\"")}}),
@@ -268,8 +275,8 @@ TEST_F(GoodsCsvImportTest, TitlesOutOfOrderAndUnknownTitlesStopTheLaterColumns) 
     const QStringList all = Titles();
     const QString title = QStringList{all[0], all[5], all[4], QStringLiteral("未知"), all[7]}.join(u'\t');
     SGoodsCsvJob job;
-    const std::vector<SGoodsRecord> read = ImportRows(
-        {QStringLiteral("\"乱序\"\t\"杭州\"\t\"浙江\"\tx\t9.5\t")}, job, title);
+    const std::vector<SGoodsRecord> read =
+        ImportRows({QStringLiteral("\"乱序\"\t\"杭州\"\t\"浙江\"\tx\t9.5\t")}, job, title);
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].Title, QStringLiteral("乱序"));
     EXPECT_TRUE(read[0].Prov.isEmpty());
@@ -302,8 +309,9 @@ TEST_F(GoodsCsvImportTest, AFailingRowIsUndoneWholeAndCountedWhileTheOthersStay)
     {
         // The store refuses one SKU: the goods row of that line was stored before it.
         sqlite3xx::SQLite3Database db = store->GetThreadConnection();
-        db.Exec(QStringLiteral("CREATE TRIGGER refuse_sku BEFORE INSERT ON SkuUnit WHEN NEW.Outcode = 'boom' "
-                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        db.Exec(
+            QStringLiteral("CREATE TRIGGER refuse_sku BEFORE INSERT ON SkuUnit WHEN NEW.Outcode = 'boom' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     }
     const QStringList rows = {
         Row({{kTitle, QStringLiteral("\"好1\"")}}),
@@ -324,8 +332,9 @@ TEST_F(GoodsCsvImportTest, AFailureThatEndsTheFilesTransactionUndoesTheWholeFile
     {
         // SQLite ends the whole transaction on this row, as it does on a full disk.
         sqlite3xx::SQLite3Database db = store->GetThreadConnection();
-        db.Exec(QStringLiteral("CREATE TRIGGER lose_all BEFORE INSERT ON Goods WHEN NEW.Title = 'lose' "
-                               "BEGIN SELECT RAISE(ROLLBACK, 'transaction lost'); END"));
+        db.Exec(
+            QStringLiteral("CREATE TRIGGER lose_all BEFORE INSERT ON Goods WHEN NEW.Title = 'lose' "
+                           "BEGIN SELECT RAISE(ROLLBACK, 'transaction lost'); END"));
     }
     const QStringList rows = {
         Row({{kTitle, QStringLiteral("\"before\"")}}),
@@ -348,8 +357,8 @@ TEST_F(GoodsCsvImportTest, PictureNamesThatNameAnotherPlaceAreRefused) {
     // A file the name would reach from the side folder, and the place it would be copied to.
     test::WriteBytes(folder + QStringLiteral("/evil.zvi"), "evil");
     const QString outside = GetGoodsPictureFile(nick, QStringLiteral("../evil"));
-    const QStringList rows = {Row({{kTitle, QStringLiteral("\"图\"")},
-                                   {kPictures, QStringLiteral("\"../evil:0:0:|;good:0:1:|;\"")}})};
+    const QStringList rows = {
+        Row({{kTitle, QStringLiteral("\"图\"")}, {kPictures, QStringLiteral("\"../evil:0:0:|;good:0:1:|;\"")}})};
     QDir().mkpath(folder + QStringLiteral("/goods"));
     test::WriteBytes(folder + QStringLiteral("/goods/good.zvi"), "good");
     SGoodsCsvJob job;
@@ -368,10 +377,12 @@ TEST_F(GoodsCsvImportTest, TheOldLayoutTakesOnlyPictureFilesFromLocalPaths) {
     test::WriteBytes(folder + QStringLiteral("/photo.png"), png);
     test::WriteBytes(folder + QStringLiteral("/secret.png"), "not a picture");
     const QStringList rows = {
-        Row({{kTitle, QStringLiteral("\"旧图\"")}, {kFundraAgree, QStringLiteral("1")},
+        Row({{kTitle, QStringLiteral("\"旧图\"")},
+             {kFundraAgree, QStringLiteral("1")},
              {kOldPicture, u'"' + folder + QStringLiteral("/photo.png\"")},
              {kSkus, QStringLiteral("\"1.000000:1::1:2;\"")}}),
-        Row({{kTitle, QStringLiteral("\"假图\"")}, {kFundraAgree, QStringLiteral("1")},
+        Row({{kTitle, QStringLiteral("\"假图\"")},
+             {kFundraAgree, QStringLiteral("1")},
              {kOldPicture, u'"' + folder + QStringLiteral("/secret.png\"")}}),
     };
     SGoodsCsvJob job;

@@ -170,7 +170,8 @@ TEST_F(CopyGoodsDialogTest, FailuresAndRefusedPicturesAreShownBeforeItCloses) {
     QStringList row;
     for (int column = 1; column <= 46; ++column)
         row << (column == 1 ? QStringLiteral("\"x\"") : column == 37 ? QStringLiteral("\"../up:0:0:|;\"") : QString());
-    WriteUnicodeFile(CsvPath(), GetMainLanguage()->Strings.CSVRowTitle + u'\n' + row.join(u'\t') + QStringLiteral("\t\n"));
+    WriteUnicodeFile(CsvPath(),
+                     GetMainLanguage()->Strings.CSVRowTitle + u'\n' + row.join(u'\t') + QStringLiteral("\t\n"));
     CCopyGoodsDialog refused;
     refused.SetMode(SGoodsCsvJob::kImport);
     ASSERT_TRUE(refused.SetImportTarget(target, CsvPath()));
