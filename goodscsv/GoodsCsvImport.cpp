@@ -54,7 +54,7 @@ public:
 
 private:
     void LoadOnlineGoodsIds();
-    void ImportRow(const QString& rowText);
+    void ImportRow(const QStringList& fields);
     void StoreRow(SCsvRow& row, int64_t rowId);
     void MergePictures(SCsvRow& row);
     void MergeVideos(SCsvRow& row);
@@ -65,7 +65,6 @@ private:
     CUserDB& m_store;
     IGoodsGroup& Group() { return *m_job.Group; }
     QString m_nick;
-    QChar m_separator;
     std::vector<SCsvTitle> m_titles;
     SCsvReadContext m_context;
     bool m_mirror = false;
@@ -74,7 +73,6 @@ private:
 };
 
 bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
-    m_separator = separator;
     QString line;
     QString lineEnd;
     if (!reader.ReadLine(line, lineEnd))
@@ -116,13 +114,13 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
             pendingEnd = lineEnd;
             m_job.Done = reader.Position();
             bool open = false;
-            SplitCsvRow(pending, separator, open);
+            const QStringList fields = SplitCsvRow(pending, separator, open);
             if (open && !lineEnd.isEmpty())
                 continue;  // a quoted text goes on in the next line
             if (open)
                 ++m_job.FailedRows;  // the file ends inside a quoted text: no whole row
             else
-                ImportRow(pending);
+                ImportRow(fields);
             pending.clear();
         }
         m_store.CommitTransaction();
@@ -157,9 +155,7 @@ void CCsvImport::LoadOnlineGoodsIds() {
         top->GetContrabandGoodsIds(m_numberIdMode, m_ids);
 }
 
-void CCsvImport::ImportRow(const QString& rowText) {
-    bool open = false;
-    const QStringList fields = SplitCsvRow(rowText, m_separator, open);
+void CCsvImport::ImportRow(const QStringList& fields) {
     SCsvRow row;
     int64_t rowId = 0;
     if (m_mirror) {
