@@ -10,7 +10,7 @@ PACKAGES="
   cmake g++ make ninja-build ccache pkg-config clang-format time
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-webengine-dev qt6-webengine-dev-tools
   qt6-webchannel-dev qt6-translations-l10n
-  libsqlite3-dev libcurl4-openssl-dev ca-certificates nlohmann-json3-dev libxml2-dev
+  libsqlite3-dev sqlite3 libcurl4-openssl-dev ca-certificates nlohmann-json3-dev libxml2-dev
   libace-dev libssl-dev zlib1g-dev libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth poppler-utils fonts-wqy-microhei

@@ -1,0 +1,307 @@
+#include "goodscsv/GoodsCsvFormat.h"
+
+#include "common/LeadingInt.h"
+
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+namespace goodscsv {
+
+namespace {
+
+struct SColumn {
+    QString SStringTexts::*title;
+    const char16_t* update;
+};
+
+const std::array<SColumn, kColumnCount>& Columns() {
+    using S = SStringTexts;
+    static const std::array<SColumn, kColumnCount> columns = {{
+        {&S::itemName, u"Title"},
+        {&S::itemCategory, u"CategoryId"},
+        {&S::shopCategory, u"ShopCategoryIds"},
+        {&S::stuffStatus, u"StuffStatus"},
+        {&S::provice, u"Prov"},
+        {&S::city, u"City"},
+        {&S::auctionType, u"AuctionType"},
+        {&S::price, u"Price"},
+        {&S::Increment, u"Increment"},
+        {&S::Quantity, u"Quantity"},
+        {&S::Duration, u"Duration"},
+        {&S::ShippingOption, u"ShippingOption"},
+        {&S::OrdinaryPostFee, u"OrdinaryPostFee"},
+        {&S::EMSPostFee, u"EMSPostFee"},
+        {&S::FastPostFee, u"FastPostFee"},
+        {&S::PaymentOption, u""},
+        {&S::FundraAgree, u""},
+        {&S::HaveInvoice, u"HaveInvoice"},
+        {&S::HaveGuarantee, u"HaveGuarantee"},
+        {&S::HaveFastDeliver, u"HaveFastDeliver"},
+        {&S::AutoRepost, u"AutoRepost"},
+        {&S::ApproveStatus, u"ApproveStatus"},
+        {&S::InShopWindow, u"InShopWindow"},
+        {&S::releaseDate, u"StartDate"},
+        {&S::Story, u""},
+        {&S::Description, u"Description"},
+        {&S::itemPic, u""},
+        {&S::itemProperty, u"Properties"},
+        {&S::BulkPrice, u""},
+        {&S::BulkBaseCount, u""},
+        {&S::PostPageId, u"PostPageId"},
+        {&S::Rebate, u"Rebate"},
+        {&S::LastModifyTime, u""},
+        {&S::UploadStatus, u""},
+        {&S::picStatus, u""},
+        {&S::Action_Point, u"Action_Point"},
+        {&S::itemNewPic, u""},
+        {&S::itemVideo, u""},
+        {&S::itemsku, u""},
+        {&S::InputPropIds, u"InputPropIds"},
+        {&S::InputPropStr, u"InputPropStr"},
+        {&S::SellerCode, u"SellerCode"},
+        {&S::Properties_alias, u"Properties_alias"},
+        {&S::AutoFill, u"AutoFill"},
+        {&S::ServerId, u""},
+        {&S::numberId, u""},
+    }};
+    return columns;
+}
+
+// Leading white space and a sign, then the digits; the position after the sign.
+qsizetype SkipBlanksAndSign(const QString& text, bool& negative) {
+    qsizetype at = 0;
+    while (at < text.size() && (text[at] == u' ' || (text[at] >= u'\t' && text[at] <= u'\r')))
+        ++at;
+    negative = false;
+    if (at < text.size() && (text[at] == u'+' || text[at] == u'-'))
+        negative = text[at++] == u'-';
+    return at;
+}
+
+void AppendPair(QString& output, int32_t first, int32_t second) {
+    output += QString::number(first);
+    output += u':';
+    output += QString::number(second);
+}
+
+}  // namespace
+
+QString SStringTexts::*ColumnTitleKey(int column) { return Columns().at(std::size_t(column - 1)).title; }
+
+QString ColumnUpdateName(int column) { return QString::fromUtf16(Columns().at(std::size_t(column - 1)).update); }
+
+void CsvQuoteText(QString& output, const QString& text) {
+    for (const QChar c : text) {
+        if (c == u'"')
+            output += u'"';
+        output += c;
+    }
+}
+
+QString CsvQuotedField(const QString& text) {
+    QString field;
+    field.reserve(text.size() + 2);
+    field += u'"';
+    CsvQuoteText(field, text);
+    field += u'"';
+    return field;
+}
+
+void CsvUnquoteText(const QString& field, QString& output) {
+    QStringView text(field);
+    if (text.startsWith(u'"'))
+        text = text.size() >= 2 ? text.mid(1, text.size() - 2) : QStringView();
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text[at];
+        if (c == u'"' && at + 1 < text.size() && text[at + 1] == u'"') {
+            output += c;
+            ++at;
+            continue;
+        }
+        if (c.unicode() <= 20 && c != u'\t' && c != u'\n' && c != u'\r')
+            continue;
+        output += c;
+    }
+}
+
+QString CsvUnquote(const QString& field) {
+    QString text;
+    CsvUnquoteText(field, text);
+    return text;
+}
+
+int32_t CsvInt32(const QString& field) { return LeadingInt32(field); }
+
+int64_t CsvInt64(const QString& field) {
+    bool negative = false;
+    qsizetype at = SkipBlanksAndSign(field, negative);
+    uint64_t value = 0;
+    const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+    for (; at < field.size() && field[at] >= u'0' && field[at] <= u'9'; ++at) {
+        const uint64_t digit = field[at].unicode() - u'0';
+        value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
+    }
+    return negative ? int64_t(0 - value) : int64_t(value);
+}
+
+double CsvFraction(const QString& field) {
+    // strtod on the Latin-1 form reads exactly the longest number at the start and stops after it.
+    const QByteArray bytes = field.toLatin1();
+    return std::strtod(bytes.constData(), nullptr);
+}
+
+QString CsvFractionText(double value) { return QString::number(value, 'f', 6); }
+
+QString NormaliseCsvTime(const QString& text) {
+    if (text.size() <= 12)
+        return text;
+    QString time = text;
+    if (time.size() > 6 && time[6] == u'-')
+        time.insert(5, u'0');
+    if (time.size() > 9 && time[9] == u' ')
+        time.insert(8, u'0');
+    if (time.size() > 12 && time[12] == u':')
+        time.insert(11, u'0');
+    if (time.size() == 16)
+        time += QStringLiteral(":00");
+    return time;
+}
+
+QString PropertiesToCsv(const SGoodsRecord& record) {
+    const QByteArray blob = record.PropertiesBytes();
+    QString text;
+    for (qsizetype at = 0; at + 8 <= blob.size(); at += 8) {
+        int32_t pair[2];
+        std::memcpy(pair, blob.constData() + at, 8);
+        AppendPair(text, qFromLittleEndian(pair[0]), qFromLittleEndian(pair[1]));
+        text += u';';
+    }
+    return text;
+}
+
+void PropertiesFromCsv(const QString& text, SGoodsRecord& record) {
+    QByteArray blob;
+    const QStringList entries = text.split(u';');
+    // Only entries ended by ';' count: the piece after the last one is not an entry.
+    for (qsizetype i = 0; i + 1 < entries.size(); ++i) {
+        const QString& entry = entries[i];
+        const qsizetype colon = entry.indexOf(u':');
+        const int32_t pair[2] = {qToLittleEndian(CsvInt32(entry.left(colon < 0 ? entry.size() : colon))),
+                                 qToLittleEndian(colon < 0 ? 0 : CsvInt32(entry.mid(colon + 1)))};
+        blob.append(reinterpret_cast<const char*>(pair), 8);
+    }
+    record.SetPropertiesBytes(blob);
+}
+
+QString PicturesToCsv(const std::vector<SPicUnit>& pictures) {
+    QString text;
+    for (const SPicUnit& picture : pictures) {
+        if (picture.ImgStatus == 3)
+            continue;
+        text += picture.Name + u':' + QString::number(picture.Type) + u':' + QString::number(picture.PicIndex) + u':' +
+                picture.Properties + u'|' + picture.Url + u';';
+    }
+    return text;
+}
+
+void PicturesFromCsv(const QString& text, std::vector<SPicUnit>& pictures) {
+    const QStringList entries = text.split(u';');
+    for (qsizetype i = 0; i + 1 < entries.size(); ++i) {
+        const QString& entry = entries[i];
+        SPicUnit picture;
+        const qsizetype first = entry.indexOf(u':');
+        const qsizetype second = first < 0 ? -1 : entry.indexOf(u':', first + 1);
+        const qsizetype third = second < 0 ? -1 : entry.indexOf(u':', second + 1);
+        if (third < 0) {
+            // Not a picture entry: the name alone, so that a stray text never becomes a file name.
+            continue;
+        }
+        picture.Name = entry.left(first);
+        picture.Type = CsvInt32(entry.mid(first + 1, second - first - 1));
+        picture.PicIndex = CsvInt32(entry.mid(second + 1, third - second - 1));
+        const QString rest = entry.mid(third + 1);
+        const qsizetype bar = rest.indexOf(u'|');
+        picture.Properties = bar < 0 ? rest : rest.left(bar);
+        picture.Url = bar < 0 ? QString() : rest.mid(bar + 1);
+        picture.ImgStatus = 2;
+        pictures.push_back(picture);
+    }
+}
+
+QString VideosToCsv(const std::vector<SVideoUnit>& videos) {
+    QString text;
+    for (const SVideoUnit& video : videos) {
+        if (video.VideoStatus == 3)
+            continue;
+        text += QString::number(int32_t(video.VideoId)) + u':' + video.VideoPreviewName + u':' + video.VideoURL + u';';
+    }
+    return text;
+}
+
+void VideosFromCsv(const QString& text, std::vector<SVideoUnit>& videos) {
+    const QStringList entries = text.split(u';');
+    for (qsizetype i = 0; i + 1 < entries.size(); ++i) {
+        const QString& entry = entries[i];
+        const qsizetype first = entry.indexOf(u':');
+        if (first < 0)
+            continue;
+        const qsizetype second = entry.indexOf(u':', first + 1);
+        SVideoUnit video;
+        video.VideoId = int64_t(CsvInt32(entry.left(first)));
+        video.VideoPreviewName = second < 0 ? entry.mid(first + 1) : entry.mid(first + 1, second - first - 1);
+        video.VideoURL = second < 0 ? QString() : entry.mid(second + 1);
+        video.VideoStatus = 2;
+        videos.push_back(video);
+    }
+}
+
+QString SkusToCsv(const std::vector<SSkuUnit>& skus) {
+    QString text;
+    for (const SSkuUnit& sku : skus) {
+        text += CsvFractionText(sku.Price) + u':' + QString::number(sku.Quantity) + u':' + sku.Outcode + u':' +
+                sku.Properties + u';';
+        if (sku.Extension == u"1")
+            text += u'$' + sku.Properties_name + QStringLiteral("$;");
+    }
+    return text;
+}
+
+void SkusFromCsv(const QString& text, std::vector<SSkuUnit>& skus) {
+    // Ids never hold "$": a pair that does would be the start of the names that follow an entry.
+    static const QRegularExpression entry(QStringLiteral(R"(([^"':;,]+):([^"':;,]+):([^"':;,]*):)"
+                                                         R"(((?:[^"':;,$]+:[^"':;,$]+;)+))"));
+    qsizetype from = 0;
+    while (true) {
+        const QRegularExpressionMatch match = entry.match(text, from);
+        if (!match.hasMatch())
+            break;
+        SSkuUnit sku;
+        sku.Price = CsvFraction(match.captured(1));
+        sku.Quantity = CsvInt32(match.captured(2));
+        sku.Outcode = match.captured(3);
+        QString pairs = match.captured(4);
+        pairs.chop(1);
+        sku.Properties = pairs;
+        const QStringList list = pairs.split(u';');
+        if (list.size() > 1) {
+            const QString& last = list.back();
+            if (CsvInt32(last.mid(last.indexOf(u':') + 1)) < 0)
+                sku.Extension = QStringLiteral("1");
+        }
+        from = match.capturedEnd(0);
+        if (from < text.size() && text[from] == u'$') {
+            const qsizetype close = text.indexOf(u'$', from + 1);
+            sku.Properties_name = close < 0 ? text.mid(from + 1) : text.mid(from + 1, close - from - 1);
+            // The name is not searched for entries.
+            from = close < 0 ? text.size() : close + 1;
+        }
+        skus.push_back(sku);
+    }
+}
+
+}  // namespace goodscsv

@@ -1,0 +1,391 @@
+#include "goodscsv/GoodsCsvImport.h"
+
+#include "app/core/ShopCategories.h"
+#include "app/core/groups/GoodsGroupInterface.h"
+#include "common/ExactlyTime.h"
+#include "common/FileUtils.h"
+#include "common/MainLanguage.h"
+#include "common/PictureFiles.h"
+#include "common/XException.h"
+#include "database/StoreTransaction.h"
+#include "database/UserDB.h"
+#include "goodscsv/GoodsCsvFormat.h"
+#include "goodscsv/GoodsCsvJob.h"
+#include "goodscsv/GoodsCsvLines.h"
+#include "goodscsv/GoodsCsvPictures.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <exception>
+
+namespace goodscsv {
+
+namespace {
+
+constexpr int32_t kMirrorFlags = goodsgroup::kNotSummed | goodsgroup::kKeepsUploadState;
+
+bool InTransaction(sqlite3xx::SQLite3Database& connection) {
+    sqlite3* handle = connection.get()->Connection();
+    return handle && sqlite3_get_autocommit(handle) == 0;
+}
+
+// Undoes the file's transaction when SQLite has not ended it already.
+void RollBackFile(CUserDB& store) {
+    sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
+    if (!InTransaction(connection))
+        return;
+    try {
+        store.RollbackTransaction();
+    } catch (const CXException&) {
+        // The failure that ended the import is the one reported.
+    }
+}
+
+// The state of one file's import.
+class CCsvImport {
+public:
+    CCsvImport(SGoodsCsvJob& job, CUserDB& store) : m_job(job), m_store(store) {}
+
+    // Reads the title line and every row; false when the file was rolled back.
+    bool ParseRows(CGoodsCsvLineReader& reader, QChar separator);
+
+private:
+    void LoadOnlineGoodsIds();
+    void ImportRow(const QStringList& fields);
+    void StoreRow(SCsvRow& row, int64_t rowId);
+    void MergePictures(SCsvRow& row);
+    void MergeVideos(SCsvRow& row);
+    void CopyUnitFiles(SCsvRow& row);
+    void TakeLocalPicture(SCsvRow& row);
+
+    SGoodsCsvJob& m_job;
+    CUserDB& m_store;
+    IGoodsGroup& Group() { return *m_job.Group; }
+    QString m_nick;
+    std::vector<SCsvTitle> m_titles;
+    SCsvReadContext m_context;
+    bool m_mirror = false;
+    bool m_numberIdMode = false;
+    OnlineGoodsIdMap m_ids;
+};
+
+bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
+    QString line;
+    QString lineEnd;
+    if (!reader.ReadLine(line, lineEnd))
+        return true;
+    m_titles = ParseCsvTitles(line, separator);
+    if (m_titles.empty())
+        return true;
+    const auto catalogue = GetMainLanguage();
+    m_mirror = (Group().GetFlags() & kMirrorFlags) != 0;
+    if (m_mirror) {
+        const QString& last = m_titles.back().Text;
+        if (last == catalogue->Strings.numberId)
+            m_numberIdMode = true;
+        else if (last != catalogue->Strings.ServerId)
+            return true;  // a mirror group takes only files that name their goods
+        LoadOnlineGoodsIds();
+    }
+    m_nick = m_job.Nick;
+    m_context.SecondHandAllowed = SecondHandAllowed(m_job.UserInfo);
+    if (IShopCategories* categories = m_job.ShopCategories)
+        m_context.HasShopCategory = [categories](int64_t id) { return categories->HasCategory(id); };
+    CExactlyTime::instance()->GetTimeText(m_context.ServerTime);
+
+    // Each row is a savepoint: its undo pages go to a statement journal, kept in memory rather than in a
+    // temporary file for every row.
+    m_store.GetThreadConnection().Exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    m_store.BeginTransaction();
+    try {
+        QString pending;
+        QString pendingEnd;
+        while (reader.ReadLine(line, lineEnd)) {
+            if (pending.isEmpty() && IsBlankCsvLine(line, separator))
+                continue;
+            if (pending.isEmpty() && m_job.Cancel)
+                break;
+            if (!pending.isEmpty())
+                pending += pendingEnd;
+            pending += line;
+            pendingEnd = lineEnd;
+            m_job.Done = reader.Position();
+            bool open = false;
+            const QStringList fields = SplitCsvRow(pending, separator, open);
+            if (open && !lineEnd.isEmpty())
+                continue;  // a quoted text goes on in the next line
+            if (open)
+                ++m_job.FailedRows;  // the file ends inside a quoted text: no whole row
+            else
+                ImportRow(fields);
+            pending.clear();
+        }
+        m_store.CommitTransaction();
+    } catch (const CXException& e) {
+        RollBackFile(m_store);
+        m_job.FailureText = e.Desc;
+        m_job.RolledBack = true;
+    } catch (const std::exception& e) {
+        RollBackFile(m_store);
+        m_job.FailureText = QString::fromLocal8Bit(e.what());
+        m_job.RolledBack = true;
+    }
+    if (m_job.RolledBack) {
+        m_job.Imported = 0;
+        return false;
+    }
+    if (!m_mirror)
+        Group().LoadGoodsIndexes();
+    return true;
+}
+
+void CCsvImport::LoadOnlineGoodsIds() {
+    IGoodsGroup* top = &Group();
+    while (top->GetParent() && !top->GetParent()->IsRoot())
+        top = top->GetParent();
+    const QString id = top->GetId();
+    if (id == m_store.GetSpecialGroupId(goodsgroup::kOnlineSellingGroup))
+        top->GetOnlineSellingGoodsIds(m_numberIdMode, m_ids);
+    else if (id == m_store.GetSpecialGroupId(goodsgroup::kOnlineStorageGroup))
+        top->GetOnlineStorageGoodsIds(m_numberIdMode, m_ids);
+    else if (id == m_store.GetSpecialGroupId(goodsgroup::kContrabandGroup))
+        top->GetContrabandGoodsIds(m_numberIdMode, m_ids);
+}
+
+void CCsvImport::ImportRow(const QStringList& fields) {
+    SCsvRow row;
+    int64_t rowId = 0;
+    if (m_mirror) {
+        const int index = m_titles.back().Field;
+        const QString key = index < fields.size() ? CsvUnquote(fields[index]) : QString();
+        const auto found = key.isEmpty() || key == u"0" ? m_ids.end() : m_ids.find(key);
+        if (found == m_ids.end())
+            return;  // not a goods of this mirror group
+        rowId = found->second.first;
+        row.Goods.ClientId = found->second.second;
+    }
+    ReadCsvRow(m_titles, fields, m_context, row);
+
+    sqlite3xx::SQLite3Database connection = m_store.GetThreadConnection();
+    try {
+        CStoreTransaction rowScope(connection);
+        StoreRow(row, rowId);
+        rowScope.Commit();
+        ++m_job.Imported;
+    } catch (const CXException&) {
+        // Some failures (a full disk, a read error) make SQLite end the whole transaction itself: the rows
+        // before this one are gone too, so the file fails as a whole rather than going on without one.
+        if (!InTransaction(connection))
+            throw;
+        ++m_job.FailedRows;
+    }
+}
+
+void CCsvImport::StoreRow(SCsvRow& row, int64_t rowId) {
+    SGoodsRecord& goods = row.Goods;
+    if (m_mirror) {
+        // The goods keeps its numeric id: the file names it by its item id, which does not change it.
+        Group().UpdateGoodsColumnsByRowIds({rowId}, {goods}, row.Changed);
+        if (!row.OldLayout && row.HasPictures)
+            MergePictures(row);
+        if (!row.OldLayout && row.HasVideos)
+            MergeVideos(row);
+    } else {
+        goods.ServerId.clear();
+        goods.NumberId = 0;
+        goods.ClientId.clear();
+        m_store.InsertGoods(Group().GetId(), goods);
+    }
+    if (!row.OldLayout) {
+        for (SSkuUnit& sku : row.Skus)
+            sku.GoodsId = goods.ClientId;
+        Group().SaveSkuUnits(row.Skus);
+    }
+    CopyUnitFiles(row);
+    if (!row.OldLayout) {
+        for (SVideoUnit& video : row.Videos) {
+            video.GoodsId = goods.ClientId;
+            video.VideoStatus = 2;
+            if (m_mirror)
+                Group().GetVideoClientIdAndServerId(goods.ClientId, video.VideoId, video.VideoClientId,
+                                                    video.VideoServerId);
+            else
+                video.VideoServerId = 0;
+            if (video.VideoClientId.isEmpty())
+                video.VideoClientId = NewUuidText();
+        }
+        Group().AddVideoUnits(row.Videos);
+    }
+    if (row.OldLayout)
+        TakeLocalPicture(row);
+    for (SPicUnit& picture : row.Pictures) {
+        picture.GoodsId = goods.ClientId;
+        if (m_mirror)
+            Group().GetPicClientIdAndServerId(goods.ClientId, picture.PicIndex, picture.Type, picture.Properties,
+                                              picture.PicClientId, picture.PicServerId);
+        else
+            picture.PicServerId.clear();
+        if (picture.PicClientId.isEmpty())
+            picture.PicClientId = NewUuidText();
+    }
+    Group().AddPicUnits(row.Pictures);
+}
+
+void CCsvImport::MergePictures(SCsvRow& row) {
+    std::vector<SPicUnit> existing;
+    Group().GetPicUnits(row.Goods.ClientId, existing);
+    std::vector<SPicUnit> entries;
+    entries.swap(row.Pictures);
+    if (entries.empty()) {
+        for (SPicUnit& picture : existing) {
+            picture.ImgStatus = 3;
+            Group().SavePicUnit(picture);
+        }
+        return;
+    }
+    std::vector<bool> matched(existing.size(), false);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const SPicUnit& entry = entries[i];
+        const bool last = i + 1 == entries.size();
+        const SPicUnit* match = nullptr;
+        for (std::size_t j = 0; j < existing.size(); ++j) {
+            SPicUnit& old = existing[j];
+            const bool same =
+                old.Type == entry.Type && old.PicIndex == entry.PicIndex && old.Properties == entry.Properties;
+            if (same) {
+                matched[j] = true;
+                if (!match)
+                    match = &old;
+                if (!last)
+                    break;
+            } else if (last && !matched[j]) {
+                if (!old.PicServerId.isEmpty()) {
+                    old.ImgStatus = 3;
+                    Group().SavePicUnit(old);
+                } else {
+                    Group().DeletePicByIndexAndType(old.GoodsId, old.PicIndex, old.Type, old.Properties);
+                }
+            }
+        }
+        if (!(match && match->Name == entry.Name && match->ImgStatus == 1))
+            row.Pictures.push_back(entry);
+    }
+}
+
+void CCsvImport::MergeVideos(SCsvRow& row) {
+    std::vector<SVideoUnit> existing;
+    Group().GetVideoUnits(row.Goods.ClientId, existing);
+    std::vector<SVideoUnit> entries;
+    entries.swap(row.Videos);
+    if (entries.empty()) {
+        for (SVideoUnit& video : existing) {
+            video.VideoStatus = 3;
+            Group().SaveVideoUnit(video);
+        }
+        return;
+    }
+    bool anyMatched = false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const SVideoUnit& entry = entries[i];
+        const bool last = i + 1 == entries.size();
+        const SVideoUnit* match = nullptr;
+        for (SVideoUnit& old : existing) {
+            const bool same = old.VideoId == entry.VideoId && old.VideoURL == entry.VideoURL &&
+                              old.VideoPreviewName == entry.VideoPreviewName;
+            if (same) {
+                anyMatched = true;
+                if (!match)
+                    match = &old;
+                if (!last)
+                    break;
+            } else if (last && !anyMatched) {
+                if (old.VideoServerId != 0) {
+                    old.VideoStatus = 3;
+                    Group().SaveVideoUnit(old);
+                } else {
+                    Group().DeleteVideoByVideoId(old.GoodsId, old.VideoId);
+                }
+            }
+        }
+        if (!(match && match->VideoStatus == 1))
+            row.Videos.push_back(entry);
+    }
+}
+
+void CCsvImport::CopyUnitFiles(SCsvRow& row) {
+    QStringList& refused = m_job.RefusedPictures;
+    for (SPicUnit& picture : row.Pictures) {
+        if (!ImportPictureFile(m_nick, m_job.FilePath, picture.Name, refused))
+            picture.Name.clear();
+    }
+    if (row.OldLayout)
+        return;
+    for (SVideoUnit& video : row.Videos) {
+        if (!ImportPictureFile(m_nick, m_job.FilePath, video.VideoPreviewName, refused))
+            video.VideoPreviewName.clear();
+    }
+}
+
+void CCsvImport::TakeLocalPicture(SCsvRow& row) {
+    const QString& path = row.LocalPicture;
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    if (!IsLocalPictureFile(path)) {
+        // Only pictures are taken into the member's folder, never any other file the text names.
+        m_job.RefusedPictures << path;
+        return;
+    }
+    SPicUnit picture;
+    try {
+        picture.Name = GetFileMD5(path);
+        const QString target = GetGoodsPictureFile(m_nick, picture.Name);
+        if (!QFileInfo::exists(target) && !QFile::copy(path, target))
+            picture.Name.clear();
+    } catch (const CXException&) {
+        picture.Name.clear();
+    }
+    picture.ImgStatus = 2;
+    row.Pictures.push_back(picture);
+}
+
+}  // namespace
+
+bool SecondHandAllowed(const SUserInfo& info) { return (info.Is_Service_W_Shop & 0x20) == 0 && info.UserType == 0; }
+
+bool ImportGoodsCsv(SGoodsCsvJob& job) {
+    if (job.Mode != SGoodsCsvJob::kImport || !job.Group || !job.Store || job.Cancel)
+        return false;
+    CUserDB* store = job.Store;
+    QFile file(job.FilePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        job.FailureText = file.errorString();
+        return false;
+    }
+    const int64_t size = file.size();
+    job.Total = size;
+    job.Done = 0;
+    job.Progress = SGoodsCsvJob::kRangeSet;
+    if (size <= GetMainLanguage()->Strings.CSVRowTitle.size())
+        return false;
+    const QByteArray mark = file.read(2);
+    const bool unicode = mark == QByteArray("\xFF\xFE", 2);
+    if (!unicode)
+        file.seek(0);
+    CGoodsCsvLineReader reader(file, unicode);
+    CCsvImport import(job, *store);
+    bool ok = false;
+    try {
+        ok = import.ParseRows(reader, unicode ? QChar(u'\t') : QChar(u','));
+    } catch (const CXException& e) {
+        // The title line could not be read: nothing was stored.
+        job.FailureText = e.Desc;
+        return false;
+    }
+    job.Done = job.Total.load();
+    return ok;
+}
+
+}  // namespace goodscsv

@@ -1,0 +1,53 @@
+#pragma once
+// One goods CSV transfer as the transfer dialog sets it up and its worker runs it: the direction, the
+// source or target group, the file, and the counts the worker writes while the UI thread reads them.
+//
+// The dialog fills the fixed part on the UI thread before the worker starts and reads the results after it
+// ended. While it runs, only the atomic members are shared: the worker writes the progress and the counts
+// and reads the cancel flag between goods or lines; the UI thread reads the progress and sets the flag.
+
+#include "common/ServiceHooks.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class CUserDB;
+class IGoodsGroup;
+class ILoginedUser;
+class IShopCategories;
+
+struct SGoodsCsvJob {
+    enum EMode : int32_t { kNoMode = 0, kExport = 1, kImport = 2 };
+    // The progress state: the worker sets kRangeSet once the total is known, the dialog moves it on.
+    enum EProgress : int32_t { kIdle = 0, kRangeSet = 1, kRunning = 2 };
+
+    int32_t Mode = kNoMode;
+    IGoodsGroup* Group = nullptr;    // the export's source or the import's target; not owned
+    std::vector<int32_t> Positions;  // the goods-list positions to export
+    QString FilePath;
+    // The member whose store, pictures and shop categories are used (SetJobMember fills them).
+    CUserDB* Store = nullptr;                   // not owned
+    QString Nick;                               // names the member's picture folder
+    SUserInfo UserInfo;                         // the shop's services decide some codes of the import
+    IShopCategories* ShopCategories = nullptr;  // null: shop-category texts are taken as they are
+
+    std::atomic<int64_t> Total{0};  // goods (export) or bytes of the file (import)
+    std::atomic<int64_t> Done{0};
+    std::atomic<int32_t> Progress{kIdle};
+    std::atomic<bool> Cancel{false};
+    std::atomic<int32_t> Exported{0};
+    std::atomic<int32_t> Imported{0};
+    std::atomic<int32_t> FailedRows{0};  // rows the import could not store; each was undone whole
+
+    // Written by the worker, read after it ended.
+    QString FailureText;          // why the transfer failed; empty when it did not
+    bool RolledBack = false;      // the import undid every row of the file
+    QStringList RefusedPictures;  // picture names and local paths of the file that were not taken
+};
+
+// Fills the job's member part from a logged-in member; null clears it.
+void SetJobMember(SGoodsCsvJob& job, ILoginedUser* member);

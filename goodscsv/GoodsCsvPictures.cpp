@@ -1,0 +1,84 @@
+#include "goodscsv/GoodsCsvPictures.h"
+
+#include "common/PictureFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace goodscsv {
+
+namespace {
+
+QString PictureFileName(const QString& name) { return name + QStringLiteral(".zvi"); }
+
+// Copies unless the target exists already; failures are passed over.
+bool CopyKeepingTarget(const QString& from, const QString& to) {
+    if (QFileInfo::exists(to))
+        return true;
+    return QFile::copy(from, to);
+}
+
+}  // namespace
+
+QString CsvSideFolder(const QString& csvPath) {
+    const QFileInfo file(csvPath);
+    const QString base = file.suffix().isEmpty() ? file.fileName() + QStringLiteral("_files") : file.completeBaseName();
+    return file.path() + u'/' + base + u'/';
+}
+
+void ExportPictureFiles(const QString& nick, const QString& csvPath, const QStringList& names) {
+    const QString folder = CsvSideFolder(csvPath);
+    bool made = false;
+    for (const QString& name : names) {
+        if (!IsUsablePictureName(name))
+            continue;
+        const QString source = GetGoodsPictureFile(nick, name);
+        if (!QFileInfo::exists(source))
+            continue;
+        if (!made) {
+            made = QDir().mkpath(folder);
+            if (!made)
+                return;
+        }
+        CopyKeepingTarget(source, folder + PictureFileName(name));
+    }
+}
+
+bool ImportPictureFile(const QString& nick, const QString& csvPath, const QString& name, QStringList& refused) {
+    if (name.isEmpty())
+        return false;
+    if (!IsUsablePictureName(name)) {
+        refused << name;
+        return false;
+    }
+    const QString target = GetGoodsPictureFile(nick, name);
+    const QString side = CsvSideFolder(csvPath) + PictureFileName(name);
+    const QString images = QFileInfo(csvPath).path() + QStringLiteral("/images/") + PictureFileName(name);
+    for (const QString& source : {side, images}) {
+        if (QFileInfo(source).isFile()) {
+            QDir().mkpath(QFileInfo(target).path());
+            CopyKeepingTarget(source, target);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsLocalPictureFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    static const QStringList extensions = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                           QStringLiteral("gif"), QStringLiteral("bmp")};
+    if (!extensions.contains(info.suffix().toLower()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(8);
+    return head.startsWith("\xFF\xD8\xFF") || head.startsWith("\x89PNG\r\n\x1A\n") || head.startsWith("GIF87a") ||
+           head.startsWith("GIF89a") || head.startsWith("BM");
+}
+
+}  // namespace goodscsv

@@ -1,0 +1,143 @@
+#include "goodscsv/GoodsCsvWriter.h"
+
+#include "app/core/groups/GoodsGroupInterface.h"
+#include "common/MainLanguage.h"
+#include "goodscsv/GoodsCsvFormat.h"
+#include "goodscsv/GoodsCsvJob.h"
+#include "goodscsv/GoodsCsvPictures.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace goodscsv {
+
+namespace {
+
+void Field(QString& line, const QString& text) {
+    line += text;
+    line += u'\t';
+}
+
+void Text(QString& line, const QString& text) { Field(line, CsvQuotedField(text)); }
+
+void Number(QString& line, int64_t value) { Field(line, QString::number(value)); }
+
+void Fraction(QString& line, double value) { Field(line, CsvFractionText(value)); }
+
+// The input-property columns carry a comma before their text.
+void InputText(QString& line, const QString& text) { Field(line, CsvQuotedField(u',' + text)); }
+
+bool WriteText(QFile& file, const QString& text) {
+    const QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return file.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+QString BuildGoodsCsvLine(const SGoodsRecord& goods, const std::vector<SPicUnit>& pictures,
+                          const std::vector<SVideoUnit>& videos, const std::vector<SSkuUnit>& skus) {
+    QString line;
+    Text(line, goods.Title);
+    Number(line, goods.CategoryId);
+    Text(line, goods.ShopCategoryIds);
+    Number(line, goods.StuffStatus);
+    Text(line, goods.Prov);
+    Text(line, goods.City);
+    Text(line, goods.AuctionType);
+    Fraction(line, goods.Price);
+    Fraction(line, goods.Increment);
+    Number(line, goods.Quantity);
+    Number(line, goods.Duration);
+    Number(line, goods.ShippingOption);
+    Fraction(line, goods.OrdinaryPostFee);
+    Fraction(line, goods.EMSPostFee);
+    Fraction(line, goods.FastPostFee);
+    Field(line, QString());  // payment option
+    Field(line, QString());  // Fundra
+    Number(line, goods.HaveInvoice);
+    Number(line, goods.HaveGuarantee);
+    Number(line, goods.HaveFastDeliver);
+    Number(line, goods.AutoRepost);
+    Number(line, goods.ApproveStatus);
+    Number(line, goods.InShopWindow);
+    Text(line, goods.StartDate);
+    Field(line, QString());  // story
+    Text(line, goods.Description);
+    Field(line, QString());  // the old layout's picture path
+    Field(line, PropertiesToCsv(goods));
+    Field(line, QString());  // group-buy price
+    Field(line, QString());  // group-buy count
+    Number(line, goods.PostPageId);
+    Number(line, goods.Rebate);
+    Text(line, goods.LastModifyTime);
+    Number(line, goods.UploadStatus);
+    Field(line, QString());  // picture state
+    Number(line, goods.Action_Point);
+    Text(line, PicturesToCsv(pictures));
+    Text(line, VideosToCsv(videos));
+    Text(line, SkusToCsv(skus));
+    InputText(line, goods.InputPropIds);
+    InputText(line, goods.InputPropStr);
+    Text(line, goods.SellerCode);
+    Text(line, goods.Properties_alias);
+    Number(line, goods.AutoFill);
+    Text(line, goods.ServerId);
+    Number(line, goods.NumberId);
+    return line;
+}
+
+bool ExportGoodsCsv(SGoodsCsvJob& job) {
+    if (job.Mode != SGoodsCsvJob::kExport || !job.Group || job.Positions.empty() || job.Cancel)
+        return false;
+    std::vector<SGoodsRecord> records;
+    job.Group->GetGoodsRecord(job.Positions, records);
+    job.Total = int64_t(records.size());
+    job.Done = 0;
+    job.Progress = SGoodsCsvJob::kRangeSet;
+
+    QFile file(job.FilePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        job.FailureText = file.errorString();
+        return false;
+    }
+    const QString nick = job.Nick;
+    const auto catalogue = GetMainLanguage();
+    if (!WriteText(file, QChar(0xFEFF) + catalogue->Strings.CSVRowTitle + u'\n')) {
+        job.FailureText = file.errorString();
+        return false;
+    }
+    for (const SGoodsRecord& goods : records) {
+        if (job.Cancel)
+            return false;
+        std::vector<SPicUnit> pictures;
+        std::vector<SVideoUnit> videos;
+        std::vector<SSkuUnit> skus;
+        job.Group->GetPicUnits(goods.ClientId, pictures);
+        job.Group->GetVideoUnits(goods.ClientId, videos);
+        job.Group->GetSkuUnits(goods.ClientId, skus);
+        const QString line = BuildGoodsCsvLine(goods, pictures, videos, skus) + u'\n';
+        if (!nick.isEmpty()) {
+            QStringList names;
+            for (const SPicUnit& picture : pictures) {
+                if (picture.ImgStatus != 3)
+                    names << picture.Name;
+            }
+            for (const SVideoUnit& video : videos) {
+                if (video.VideoStatus != 3)
+                    names << video.VideoPreviewName;
+            }
+            ExportPictureFiles(nick, job.FilePath, names);
+        }
+        if (!WriteText(file, line)) {
+            job.FailureText = file.errorString();
+            return false;
+        }
+        ++job.Done;
+        ++job.Exported;
+    }
+    job.Done = job.Total.load();
+    file.close();
+    return true;
+}
+
+}  // namespace goodscsv

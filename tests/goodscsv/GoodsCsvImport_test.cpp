@@ -1,0 +1,467 @@
+#include "goodscsv/GoodsCsvImport.h"
+
+#include "common/FileUtils.h"
+#include "common/PictureFiles.h"
+#include "dbcommon/Sqlite3Database.h"
+#include "goodscsv/GoodsCsvFormat.h"
+#include "tests/goodscsv/GoodsCsvFixture.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace goodscsv;
+
+class GoodsCsvImportTest : public test::GoodsCsvTest {
+protected:
+    // A data line under the catalogue's titles: the given fields by column number, the others empty.
+    static QString Row(const std::map<int, QString>& fields, QChar separator = u'\t') {
+        QStringList row;
+        for (int column = 1; column <= kColumnCount; ++column) {
+            const auto found = fields.find(column);
+            row << (found == fields.end() ? QString() : found->second);
+        }
+        return row.join(separator) + separator;
+    }
+    static QString TitleLine(QChar separator = u'\t') { return Titles().join(separator); }
+
+    // Imports a UTF-16 file of the title line and rows into a new ordinary group.
+    std::vector<SGoodsRecord> ImportRows(const QStringList& rows, SGoodsCsvJob& job,
+                                         const QString& title = TitleLine()) {
+        WriteUnicodeFile(CsvPath(), title + u'\n' + rows.join(u'\n') + u'\n');
+        IGoodsGroup* target = NewGroup(QStringLiteral("导入"));
+        Import(target, CsvPath(), job);
+        return GoodsOf(target);
+    }
+    std::vector<SGoodsRecord> ImportRows(const QStringList& rows) {
+        SGoodsCsvJob job;
+        return ImportRows(rows, job);
+    }
+};
+
+TEST_F(GoodsCsvImportTest, ARoundTripKeepsEveryFieldOfAwkwardGoods) {
+    const QString longDescription = QStringLiteral("<p>") + QString(20000, QChar(u'述')) + QStringLiteral("</p>");
+    std::vector<SGoodsRecord> sources;
+    for (int i = 0; i < 3; ++i)
+        sources.push_back(test::FullGoodsRecord(i));
+    sources[0].Title = QStringLiteral("\"引号\" 标题, 带逗号\t和制表");
+    sources[0].Description = QStringLiteral("第一行\n第二行\r\n第三行 \"引\"");
+    sources[0].City = QStringLiteral("杭\"州");
+    sources[0].Prov = QStringLiteral("浙,江\t");
+    sources[0].SellerCode = QString(29, QChar(u'码'));
+    sources[0].Properties_alias = QStringLiteral("20:1:\"大红\";");
+    sources[0].InputPropStr = QStringLiteral("品牌\"甲\"");
+    sources[1].Description = longDescription;
+    // A quote right before a separator ends an undoubled quoted text early: the row would fall apart.
+    sources[1].City = QStringLiteral("x\"\ty");
+    sources[1].SellerCode = QStringLiteral("\",\"");
+    sources[1].CategoryId = 9007199254740993LL;
+    sources[1].Rebate = 9223372036854775807LL;
+    sources[2].Title = QStringLiteral("\"");
+    sources[2].SellerCode = QString(kSellerCodeLength, QChar(u'x'));
+    for (SGoodsRecord& goods : sources)
+        store->InsertGoods(Stock()->GetId(), goods);
+    Reload();
+    ASSERT_TRUE(ExportAll(Stock(), CsvPath()));
+
+    IGoodsGroup* target = NewGroup(QStringLiteral("回来"));
+    SGoodsCsvJob job;
+    ASSERT_TRUE(Import(target, CsvPath(), job));
+    EXPECT_EQ(job.Imported, 3);
+    EXPECT_EQ(job.FailedRows, 0);
+    EXPECT_FALSE(job.RolledBack);
+    EXPECT_EQ(target->GetGoodsCount(), 3);
+    std::vector<SGoodsRecord> read = GoodsOf(target);
+    ASSERT_EQ(read.size(), 3u);
+    // Matched by their quantities, which differ.
+    const auto byQuantity = [](const SGoodsRecord& a, const SGoodsRecord& b) { return a.Quantity < b.Quantity; };
+    std::sort(read.begin(), read.end(), byQuantity);
+    std::sort(sources.begin(), sources.end(), byQuantity);
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const SGoodsRecord& in = sources[i];
+        const SGoodsRecord& out = read[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(out.Title, in.Title);
+        EXPECT_EQ(out.Description, in.Description);
+        EXPECT_EQ(out.City, in.City);
+        EXPECT_EQ(out.Prov, in.Prov);
+        EXPECT_EQ(out.SellerCode, in.SellerCode);
+        EXPECT_EQ(out.Properties_alias, in.Properties_alias);
+        EXPECT_EQ(out.InputPropIds, in.InputPropIds);
+        EXPECT_EQ(out.InputPropStr, in.InputPropStr);
+        EXPECT_EQ(out.CategoryId, in.CategoryId);
+        EXPECT_EQ(out.Rebate, in.Rebate);
+        EXPECT_EQ(out.ShopCategoryIds, in.ShopCategoryIds);
+        EXPECT_DOUBLE_EQ(out.Price, in.Price);
+        EXPECT_DOUBLE_EQ(out.EMSPostFee, in.EMSPostFee);
+        EXPECT_EQ(out.Quantity, in.Quantity);
+        EXPECT_EQ(out.StartDate, in.StartDate);
+        EXPECT_EQ(out.LastModifyTime, in.LastModifyTime);
+        EXPECT_EQ(out.PropertiesBytes(), in.PropertiesBytes());
+        EXPECT_EQ(out.ApproveStatus, in.ApproveStatus);
+        EXPECT_EQ(out.AutoFill, in.AutoFill);
+        EXPECT_EQ(out.Action_Point, in.Action_Point);
+        // A new goods of its own.
+        EXPECT_TRUE(test::IsClientIdText(out.ClientId));
+        EXPECT_NE(out.ClientId, in.ClientId);
+        EXPECT_TRUE(out.ServerId.isEmpty());
+        EXPECT_EQ(out.NumberId, 0);
+    }
+}
+
+TEST_F(GoodsCsvImportTest, PicturesVideosAndSkusComeBackWithTheirFiles) {
+    SGoodsRecord goods = test::FullGoodsRecord(4);
+    const int64_t rowId = store->InsertGoods(Stock()->GetId(), goods);
+    Reload();
+    const QString clientId = StoredGoods(rowId).ClientId;
+    SPicUnit picture;
+    picture.GoodsId = clientId;
+    picture.PicClientId = QStringLiteral("PIC");
+    picture.Name = QStringLiteral("00112233445566778899aabbccddeeff");
+    picture.PicServerId = QStringLiteral("server-pic");
+    picture.ImgStatus = 1;
+    store->UpdateOrInsertPicUnit(picture);
+    SSkuUnit sku;
+    sku.GoodsId = clientId;
+    sku.Price = 3.5;
+    sku.Quantity = 2;
+    sku.Properties = QStringLiteral("1:2;3:4");
+    store->UpdateOrInsertSkuUnit(sku);
+    const QString nick = test::TestNick();
+    test::WriteBytes(GetGoodsPictureFile(nick, picture.Name), "picture bytes");
+    ASSERT_TRUE(ExportAll(Stock(), CsvPath()));
+    // The member's own file is gone: the import takes the one beside the CSV file.
+    QFile::remove(GetGoodsPictureFile(nick, picture.Name));
+
+    IGoodsGroup* target = NewGroup(QStringLiteral("带图"));
+    SGoodsCsvJob job;
+    ASSERT_TRUE(Import(target, CsvPath(), job));
+    const std::vector<SGoodsRecord> read = GoodsOf(target);
+    ASSERT_EQ(read.size(), 1u);
+    std::vector<SPicUnit> pictures;
+    target->GetPicUnits(read[0].ClientId, pictures);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].Name, picture.Name);
+    EXPECT_EQ(pictures[0].ImgStatus, 2);
+    EXPECT_TRUE(pictures[0].PicServerId.isEmpty());
+    EXPECT_NE(pictures[0].PicClientId, picture.PicClientId);
+    EXPECT_EQ(test::ReadBytes(GetGoodsPictureFile(nick, picture.Name)), QByteArray("picture bytes"));
+    std::vector<SSkuUnit> skus;
+    target->GetSkuUnits(read[0].ClientId, skus);
+    ASSERT_EQ(skus.size(), 1u);
+    EXPECT_EQ(skus[0].Properties, sku.Properties);
+    EXPECT_EQ(skus[0].Quantity, 2);
+}
+
+TEST_F(GoodsCsvImportTest, AnAnsiCommaFileReadsTitlesWithCommasBlankLinesAndLongRows) {
+    const QString longDescription = QString(12000, QChar(u'长'));  // 24,000 bytes in the code page
+    const QString text = TitleLine(u',') + QStringLiteral("\r\n") +
+                         Row({{kTitle, QStringLiteral("\"逗号,标题\"")}, {kPrice, QStringLiteral("8.5")}}, u',') +
+                         QStringLiteral("\r\n,,,,\r\n\r\n") +
+                         Row({{kTitle, QStringLiteral("\"长描述\"")},
+                              {kDescription, u'"' + longDescription + u'"'},
+                              {kNumberId, QStringLiteral("123")}},
+                             u',') +
+                         QStringLiteral("\r\n");
+    WriteAnsiFile(CsvPath(), text);
+    IGoodsGroup* target = NewGroup(QStringLiteral("ansi"));
+    SGoodsCsvJob job;
+    ASSERT_TRUE(Import(target, CsvPath(), job));
+    const std::vector<SGoodsRecord> read = GoodsOf(target);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].Title, QStringLiteral("逗号,标题"));
+    EXPECT_DOUBLE_EQ(read[0].Price, 8.5);
+    EXPECT_EQ(read[1].Description, longDescription);
+    // The last title is read like the others; a new goods still gets no marketplace ids.
+    EXPECT_EQ(read[1].NumberId, 0);
+    EXPECT_EQ(job.Imported, 2);
+}
+
+TEST_F(GoodsCsvImportTest, FilesThatDoubleQuotesOnlyInTitlesStillRead) {
+    // The older writer's form: titles and descriptions double their quotes, other texts are written raw,
+    // lists without quotes.
+    const QString row = Row({{kTitle, QStringLiteral("\"旧\"\"式\"\"\"")},
+                             {kCity, QStringLiteral("\"宁波\"")},
+                             {kDescription, QStringLiteral("\"第一行\n第二行\"")},
+                             {kProperties, QStringLiteral("20:1;21:2;")},
+                             {kSkus, QStringLiteral("5.000000:1:X:1:2;")},
+                             {kInputPropIds, QStringLiteral("\",20000\"")},
+                             {kSellerCode, QStringLiteral("\"SC-1\"")}});
+    const std::vector<SGoodsRecord> read = ImportRows({row});
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].Title, QStringLiteral("旧\"式\""));
+    EXPECT_EQ(read[0].City, QStringLiteral("宁波"));
+    EXPECT_EQ(read[0].Description, QStringLiteral("第一行\n第二行"));
+    EXPECT_EQ(read[0].InputPropIds, QStringLiteral("20000"));
+    EXPECT_EQ(read[0].SellerCode, QStringLiteral("SC-1"));
+    EXPECT_EQ(read[0].PropertiesBytes().size(), 16);
+}
+
+TEST_F(GoodsCsvImportTest, ColumnRulesOfTheImport) {
+    test::GoodsCsvTest::member->info.UserType = 0;
+    test::GoodsCsvTest::member->info.Is_Service_W_Shop = 0;
+    const QStringList rows = {
+        // 0: group buy takes the group-buy price
+        Row({{kTitle, QStringLiteral("\"团购\"")},
+             {kAuctionType, QStringLiteral("\"E\"")},
+             {kPrice, QStringLiteral("50")},
+             {kBulkPrice, QStringLiteral("30.5")}}),
+        // 1: the next row keeps its own price
+        Row({{kTitle, QStringLiteral("\"普通\"")},
+             {kAuctionType, QStringLiteral("\"b\"")},
+             {kPrice, QStringLiteral("50")},
+             {kBulkPrice, QStringLiteral("30.5")}}),
+        // 2: approve status 5 reads 0, condition 5 reads second-hand for this member
+        Row({{kTitle, QStringLiteral("\"状态\"")},
+             {kApproveStatus, QStringLiteral("5")},
+             {kStuffStatus, QStringLiteral("5")}}),
+        // 3: -2 stays; condition 8 reads 2
+        Row({{kTitle, QStringLiteral("\"仓库\"")},
+             {kApproveStatus, QStringLiteral("-2")},
+             {kStuffStatus, QStringLiteral("8")}}),
+        // 4: a start time in the future lists at that time
+        Row({{kTitle, QStringLiteral("\"定时\"")}, {kStartDate, QStringLiteral("\"2999-1-2 3:04\"")}}),
+        // 5: a seller code longer than the marketplace takes is cut after unquoting
+        Row({{kTitle, QStringLiteral("\"编码\"")}, {kSellerCode, u'"' + QString(40, QChar(u'c')) + u'"'}}),
+        // 6: a quoted number reads 0
+        Row({{kTitle, QStringLiteral("\"数字\"")}, {kQuantity, QStringLiteral("\"7\"")}}),
+    };
+    const std::vector<SGoodsRecord> read = ImportRows(rows);
+    ASSERT_EQ(read.size(), 7u);
+    EXPECT_EQ(read[0].AuctionType, QStringLiteral("b"));
+    EXPECT_DOUBLE_EQ(read[0].Price, 30.5);
+    EXPECT_DOUBLE_EQ(read[1].Price, 50);
+    EXPECT_EQ(read[2].ApproveStatus, 0);
+    EXPECT_EQ(read[2].StuffStatus, 1);
+    EXPECT_EQ(read[3].ApproveStatus, -2);
+    EXPECT_EQ(read[3].StuffStatus, 2);
+    EXPECT_EQ(read[4].StartDate, QStringLiteral("2999-01-02 03:04:00"));
+    EXPECT_EQ(read[4].ApproveStatus, -1010);
+    EXPECT_EQ(read[5].SellerCode, QString(kSellerCodeLength, QChar(u'c')));
+    EXPECT_EQ(read[6].Quantity, 0);
+}
+
+TEST_F(GoodsCsvImportTest, AConsumerProtectedShopReadsConditionFiveAsNew) {
+    test::GoodsCsvTest::member->info.Is_Service_W_Shop = 0x20;
+    const std::vector<SGoodsRecord> read =
+        ImportRows({Row({{kTitle, QStringLiteral("\"x\"")}, {kStuffStatus, QStringLiteral("5")}})});
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].StuffStatus, 0);
+}
+
+TEST_F(GoodsCsvImportTest, AnEmptyTitleDoesNotShiftTheFieldsAfterIt) {
+    QStringList titles = Titles();
+    titles.insert(2, QString());  // an empty column between the category and the shop categories
+    const QString title = titles.join(u'\t');
+    QStringList fields;
+    fields << QStringLiteral("\"空列\"") << QStringLiteral("123") << QStringLiteral("ignored")
+           << QStringLiteral("\",5,\"") << QStringLiteral("3") << QStringLiteral("\"浙江\"");
+    SGoodsCsvJob job;
+    const std::vector<SGoodsRecord> read = ImportRows({fields.join(u'\t') + u'\t'}, job, title);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].CategoryId, 123);
+    EXPECT_EQ(read[0].ShopCategoryIds, QStringLiteral(",5,"));
+    EXPECT_EQ(read[0].StuffStatus, 3);
+    EXPECT_EQ(read[0].Prov, QStringLiteral("浙江"));
+}
+
+TEST_F(GoodsCsvImportTest, TitlesOutOfOrderAndUnknownTitlesStopTheLaterColumns) {
+    // The city before the province: the city is read; the province's turn has passed when the cursor
+    // reaches it, so it and every title after it (the unknown one, the price) are not read.
+    const QStringList all = Titles();
+    const QString title = QStringList{all[0], all[5], all[4], QStringLiteral("未知"), all[7]}.join(u'\t');
+    SGoodsCsvJob job;
+    const std::vector<SGoodsRecord> read =
+        ImportRows({QStringLiteral("\"乱序\"\t\"杭州\"\t\"浙江\"\tx\t9.5\t")}, job, title);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].Title, QStringLiteral("乱序"));
+    EXPECT_TRUE(read[0].Prov.isEmpty());
+    EXPECT_EQ(read[0].City, QStringLiteral("杭州"));
+    EXPECT_DOUBLE_EQ(read[0].Price, 0);
+}
+
+TEST_F(GoodsCsvImportTest, ARowThatEndsEarlyKeepsTheDefaultsAfterIt) {
+    const std::vector<SGoodsRecord> read = ImportRows({QStringLiteral("\"短\"\t77")});
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].CategoryId, 77);
+    EXPECT_EQ(read[0].Quantity, 0);
+}
+
+TEST_F(GoodsCsvImportTest, TooShortFilesAreRefused) {
+    IGoodsGroup* target = NewGroup(QStringLiteral("短"));
+    test::WriteBytes(CsvPath(), QByteArray("\xFF\xFE", 2));
+    SGoodsCsvJob job;
+    EXPECT_FALSE(Import(target, CsvPath(), job));
+    WriteAnsiFile(CsvPath(), QString(GetMainLanguage()->Strings.CSVRowTitle.size() - 1, QChar(u'a')));
+    SGoodsCsvJob again;
+    EXPECT_FALSE(Import(target, CsvPath(), again));
+    EXPECT_EQ(target->GetGoodsCount(), 0);
+    SGoodsCsvJob missing;
+    EXPECT_FALSE(Import(target, folder + QStringLiteral("/none.csv"), missing));
+    EXPECT_FALSE(missing.FailureText.isEmpty());
+}
+
+TEST_F(GoodsCsvImportTest, AFailingRowIsUndoneWholeAndCountedWhileTheOthersStay) {
+    {
+        // The store refuses one SKU: the goods row of that line was stored before it.
+        sqlite3xx::SQLite3Database db = store->GetThreadConnection();
+        db.Exec(
+            QStringLiteral("CREATE TRIGGER refuse_sku BEFORE INSERT ON SkuUnit WHEN NEW.Outcode = 'boom' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    const QStringList rows = {
+        Row({{kTitle, QStringLiteral("\"好1\"")}}),
+        Row({{kTitle, QStringLiteral("\"坏\"")}, {kSkus, QStringLiteral("\"1.000000:1:boom:1:2;\"")}}),
+        Row({{kTitle, QStringLiteral("\"好2\"")}, {kSkus, QStringLiteral("\"1.000000:1:ok:1:2;\"")}}),
+    };
+    SGoodsCsvJob job;
+    const std::vector<SGoodsRecord> read = ImportRows(rows, job);
+    EXPECT_EQ(job.Imported, 2);
+    EXPECT_EQ(job.FailedRows, 1);
+    EXPECT_FALSE(job.RolledBack);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].Title, QStringLiteral("好1"));
+    EXPECT_EQ(read[1].Title, QStringLiteral("好2"));
+}
+
+TEST_F(GoodsCsvImportTest, AFailureThatEndsTheFilesTransactionUndoesTheWholeFileAndSaysSo) {
+    {
+        // SQLite ends the whole transaction on this row, as it does on a full disk.
+        sqlite3xx::SQLite3Database db = store->GetThreadConnection();
+        db.Exec(
+            QStringLiteral("CREATE TRIGGER lose_all BEFORE INSERT ON Goods WHEN NEW.Title = 'lose' "
+                           "BEGIN SELECT RAISE(ROLLBACK, 'transaction lost'); END"));
+    }
+    const QStringList rows = {
+        Row({{kTitle, QStringLiteral("\"before\"")}}),
+        Row({{kTitle, QStringLiteral("\"lose\"")}}),
+        Row({{kTitle, QStringLiteral("\"after\"")}}),
+    };
+    WriteUnicodeFile(CsvPath(), TitleLine() + u'\n' + rows.join(u'\n') + u'\n');
+    IGoodsGroup* target = NewGroup(QStringLiteral("整体"));
+    SGoodsCsvJob job;
+    EXPECT_FALSE(Import(target, CsvPath(), job));
+    EXPECT_TRUE(job.RolledBack);
+    EXPECT_FALSE(job.FailureText.isEmpty());
+    EXPECT_EQ(job.Imported, 0);
+    EXPECT_TRUE(GoodsOf(target).empty());
+    EXPECT_EQ(target->GetGoodsCount(), 0);
+}
+
+TEST_F(GoodsCsvImportTest, PictureNamesThatNameAnotherPlaceAreRefused) {
+    const QString nick = test::TestNick();
+    // A file the name would reach from the side folder, and the place it would be copied to.
+    test::WriteBytes(folder + QStringLiteral("/evil.zvi"), "evil");
+    const QString outside = GetGoodsPictureFile(nick, QStringLiteral("../evil"));
+    const QStringList rows = {
+        Row({{kTitle, QStringLiteral("\"图\"")}, {kPictures, QStringLiteral("\"../evil:0:0:|;good:0:1:|;\"")}})};
+    QDir().mkpath(folder + QStringLiteral("/goods"));
+    test::WriteBytes(folder + QStringLiteral("/goods/good.zvi"), "good");
+    SGoodsCsvJob job;
+    const std::vector<SGoodsRecord> read = ImportRows(rows, job);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_EQ(job.RefusedPictures, QStringList{QStringLiteral("../evil")});
+    std::vector<SPicUnit> pictures;
+    Stock()->GetPicUnits(read[0].ClientId, pictures);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].Name, QStringLiteral("good"));
+}
+
+TEST_F(GoodsCsvImportTest, TheOldLayoutTakesOnlyPictureFilesFromLocalPaths) {
+    const QByteArray png("\x89PNG\r\n\x1A\n0000", 12);
+    test::WriteBytes(folder + QStringLiteral("/photo.png"), png);
+    test::WriteBytes(folder + QStringLiteral("/secret.png"), "not a picture");
+    const QStringList rows = {
+        Row({{kTitle, QStringLiteral("\"旧图\"")},
+             {kFundraAgree, QStringLiteral("1")},
+             {kOldPicture, u'"' + folder + QStringLiteral("/photo.png\"")},
+             {kSkus, QStringLiteral("\"1.000000:1::1:2;\"")}}),
+        Row({{kTitle, QStringLiteral("\"假图\"")},
+             {kFundraAgree, QStringLiteral("1")},
+             {kOldPicture, u'"' + folder + QStringLiteral("/secret.png\"")}}),
+    };
+    SGoodsCsvJob job;
+    const std::vector<SGoodsRecord> read = ImportRows(rows, job);
+    ASSERT_EQ(read.size(), 2u);
+    std::vector<SPicUnit> pictures;
+    Stock()->GetPicUnits(read[0].ClientId, pictures);
+    ASSERT_EQ(pictures.size(), 1u);
+    const QString md5 = GetFileMD5(folder + QStringLiteral("/photo.png"));
+    EXPECT_EQ(pictures[0].Name, md5);
+    EXPECT_EQ(test::ReadBytes(GetGoodsPictureFile(test::TestNick(), md5)), png);
+    // The old layout stores no SKUs.
+    std::vector<SSkuUnit> skus;
+    Stock()->GetSkuUnits(read[0].ClientId, skus);
+    EXPECT_TRUE(skus.empty());
+    pictures.clear();
+    Stock()->GetPicUnits(read[1].ClientId, pictures);
+    EXPECT_TRUE(pictures.empty());
+    EXPECT_EQ(job.RefusedPictures, QStringList{folder + QStringLiteral("/secret.png")});
+}
+
+TEST_F(GoodsCsvImportTest, MirrorImportsUpdateTheMatchedGoodsAndKeepTheirNumericIds) {
+    const std::vector<int64_t> rowIds =
+        StoreGoods(OnlineSelling()->GetId(), {QStringLiteral("在售A"), QStringLiteral("在售B")});
+    Reload();
+    const SGoodsRecord before = StoredGoods(rowIds[0]);
+    SPicUnit old;
+    old.GoodsId = before.ClientId;
+    old.PicClientId = QStringLiteral("OLD");
+    old.Name = QStringLiteral("oldpic");
+    old.PicServerId = QStringLiteral("srv");
+    old.ImgStatus = 1;
+    store->UpdateOrInsertPicUnit(old);
+    const QStringList all = Titles();
+    const QString title = QStringList{all[0], all[7], all[36], all[44]}.join(u'\t');
+    const QStringList rows = {
+        QStringLiteral("\"新标题\"\t66.000000\t\"\"\t\"%1\"\t").arg(before.ServerId),
+        QStringLiteral("\"未知\"\t1\t\"\"\t\"S-nobody\"\t"),
+        QStringLiteral("\"零\"\t1\t\"\"\t\"0\"\t"),
+    };
+    WriteUnicodeFile(CsvPath(), title + u'\n' + rows.join(u'\n') + u'\n');
+    SGoodsCsvJob job;
+    ASSERT_TRUE(Import(OnlineSelling(), CsvPath(), job));
+    EXPECT_EQ(job.Imported, 1);
+    const SGoodsRecord after = StoredGoods(rowIds[0]);
+    EXPECT_EQ(after.Title, QStringLiteral("新标题"));
+    EXPECT_DOUBLE_EQ(after.Price, 66);
+    EXPECT_EQ(after.ClientId, before.ClientId);
+    EXPECT_EQ(after.ServerId, before.ServerId);
+    EXPECT_EQ(after.NumberId, before.NumberId);
+    EXPECT_EQ(after.Quantity, before.Quantity);  // not in the file
+    EXPECT_EQ(StoredGoods(rowIds[1]).Title, QStringLiteral("在售B"));
+    EXPECT_EQ(OnlineSelling()->GetGoodsCount(), 2);
+    // The empty picture column marks the goods' pictures deleted.
+    std::vector<SPicUnit> pictures;
+    Stock()->GetPicUnits(before.ClientId, pictures);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].ImgStatus, 3);
+}
+
+TEST_F(GoodsCsvImportTest, AMirrorGroupTakesNoFileWithoutAnIdColumnLast) {
+    StoreGoods(OnlineSelling()->GetId(), {QStringLiteral("在售")});
+    Reload();
+    IGoodsGroup* warehouse = Builtin(goodsgroup::kOnlineStorageGroup);
+    const QStringList all = Titles();
+    WriteUnicodeFile(CsvPath(), QStringList{all[0], all[7]}.join(u'\t') + QStringLiteral("\n\"x\"\t1\t\n"));
+    SGoodsCsvJob job;
+    EXPECT_TRUE(Import(warehouse, CsvPath(), job));
+    EXPECT_EQ(job.Imported, 0);
+    EXPECT_EQ(warehouse->GetGoodsCount(), 0);
+}
+
+TEST_F(GoodsCsvImportTest, ACancelSeenBetweenRowsKeepsWhatWasStored) {
+    SGoodsCsvJob job;
+    job.Cancel = true;
+    const std::vector<SGoodsRecord> read = ImportRows({Row({{kTitle, QStringLiteral("\"a\"")}})}, job);
+    // A cancelled job does not start.
+    EXPECT_TRUE(read.empty());
+    EXPECT_EQ(job.Imported, 0);
+}
+
+}  // namespace

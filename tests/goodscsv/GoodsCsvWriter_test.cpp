@@ -1,0 +1,150 @@
+#include "goodscsv/GoodsCsvWriter.h"
+
+#include "common/PictureFiles.h"
+#include "tests/goodscsv/GoodsCsvFixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GoodsCsvWriterTest : public test::GoodsCsvTest {
+protected:
+    // Two goods with pictures, a video and SKUs, every field fixed.
+    void StoreSmallShop() {
+        SGoodsRecord first = test::FullGoodsRecord(1);
+        first.Title = QStringLiteral("纯棉 \"经典\" 短袖, 白色");
+        first.Description = QStringLiteral("<p>第一行\n第二行\t制表</p>");
+        first.City = QStringLiteral("杭\"州");
+        const int64_t firstRow = store->InsertGoods(Stock()->GetId(), first);
+        SGoodsRecord second;
+        second.Title = QStringLiteral("空白宝贝");
+        store->InsertGoods(Stock()->GetId(), second);
+        Reload();
+        firstClientId = StoredGoods(firstRow).ClientId;
+
+        SPicUnit main;
+        main.GoodsId = firstClientId;
+        main.PicClientId = QStringLiteral("P1");
+        main.Name = QStringLiteral("0123456789abcdef0123456789abcdef");
+        main.PicIndex = 0;
+        main.Url = QStringLiteral("http://img.zanvel.test/i1/main.jpg");
+        main.ImgStatus = 1;
+        store->UpdateOrInsertPicUnit(main);
+        SPicUnit deleted = main;
+        deleted.PicClientId = QStringLiteral("P2");
+        deleted.PicIndex = 1;
+        deleted.Name = QStringLiteral("deleted");
+        deleted.ImgStatus = 3;
+        store->UpdateOrInsertPicUnit(deleted);
+        SVideoUnit video;
+        video.GoodsId = firstClientId;
+        video.VideoClientId = QStringLiteral("V1");
+        video.VideoId = 31;
+        video.VideoPreviewName = QStringLiteral("fedcba9876543210fedcba9876543210");
+        video.VideoURL = QStringLiteral("http://v.zanvel.test/31.swf");
+        store->UpdateOrInsertVideoUnit(video);
+        SSkuUnit sku;
+        sku.GoodsId = firstClientId;
+        sku.Price = 19.9;
+        sku.Quantity = 4;
+        sku.Outcode = QStringLiteral("W-S");
+        sku.Properties = QStringLiteral("1627207:28320;20509:28314");
+        store->UpdateOrInsertSkuUnit(sku);
+    }
+
+    QString firstClientId;
+};
+
+TEST_F(GoodsCsvWriterTest, ExportWritesTheGoldenFileByteForByte) {
+    StoreSmallShop();
+    const QString path = CsvPath();
+    SGoodsCsvJob job;
+    ASSERT_TRUE(ExportAll(Stock(), path, &job));
+    EXPECT_EQ(job.Exported, 2);
+    EXPECT_EQ(job.Done, 2);
+    EXPECT_EQ(job.Total, 2);
+    const QByteArray written = test::ReadBytes(path);
+    const QByteArray golden = test::ReadBytes(test::DataFile(QStringLiteral("goodscsv/export-golden.csv")));
+    if (written != golden)
+        test::WriteBytes(QStringLiteral("/tmp/goodscsv-export-actual.csv"), written);
+    EXPECT_EQ(written, golden) << "written file kept at /tmp/goodscsv-export-actual.csv";
+}
+
+TEST_F(GoodsCsvWriterTest, TheFileIsUtf16WithAMarkTabsAndBareLineFeeds) {
+    StoreSmallShop();
+    ASSERT_TRUE(ExportAll(Stock(), CsvPath()));
+    const QByteArray bytes = test::ReadBytes(CsvPath());
+    ASSERT_GT(bytes.size(), 2);
+    EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE", 2));
+    const QString text(reinterpret_cast<const QChar*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    EXPECT_FALSE(text.contains(u'\r'));
+    const QStringList lines = text.split(u'\n');
+    // Title, two goods in the list's title order (the second spans two physical lines inside its quoted
+    // description), and nothing after the last line feed.
+    EXPECT_EQ(lines.front(), GetMainLanguage()->Strings.CSVRowTitle);
+    EXPECT_TRUE(lines.back().isEmpty());
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\t\n")));
+    bool open = false;
+    const QStringList fields = goodscsv::SplitCsvRow(lines[1], u'\t', open);
+    EXPECT_EQ(fields.size(), 47);  // 46 fields, each followed by a TAB
+    EXPECT_EQ(fields[0], QStringLiteral("\"空白宝贝\""));
+    EXPECT_EQ(fields[45], QStringLiteral("0"));
+    EXPECT_EQ(lines.size(), 5);
+    goodscsv::SplitCsvRow(lines[2], u'\t', open);
+    EXPECT_TRUE(open);  // the description goes on in the next line
+}
+
+TEST_F(GoodsCsvWriterTest, PicturesAreCopiedBesideTheFileAndAMissingOneIsPassedOver) {
+    StoreSmallShop();
+    const QString nick = test::TestNick();
+    test::WriteBytes(GetGoodsPictureFile(nick, QStringLiteral("0123456789abcdef0123456789abcdef")), "main");
+    // The video preview's file is missing: its entry is still written.
+    ASSERT_TRUE(ExportAll(Stock(), CsvPath()));
+    const QString side = folder + QStringLiteral("/goods/");
+    EXPECT_EQ(test::ReadBytes(side + QStringLiteral("0123456789abcdef0123456789abcdef.zvi")), QByteArray("main"));
+    EXPECT_FALSE(QFileInfo::exists(side + QStringLiteral("fedcba9876543210fedcba9876543210.zvi")));
+    EXPECT_FALSE(QFileInfo::exists(side + QStringLiteral("deleted.zvi")));
+    const QByteArray bytes = test::ReadBytes(CsvPath());
+    const QString text(reinterpret_cast<const QChar*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("31:fedcba9876543210fedcba9876543210:http://v.zanvel.test/31.swf;")));
+}
+
+TEST_F(GoodsCsvWriterTest, AnExportCancelledBeforeItStartsWritesNoFile) {
+    StoreSmallShop();
+    SGoodsCsvJob job;
+    job.Mode = SGoodsCsvJob::kExport;
+    job.Group = Stock();
+    job.Positions = {0, 1};
+    job.FilePath = CsvPath();
+    SetJobMember(job, member.get());
+    job.Cancel = true;
+    // A cancelled job does not start.
+    EXPECT_FALSE(goodscsv::ExportGoodsCsv(job));
+    EXPECT_FALSE(QFileInfo::exists(CsvPath()));
+}
+
+TEST_F(GoodsCsvWriterTest, AFileThatCannotBeMadeFailsWithTheSystemsReason) {
+    StoreSmallShop();
+    SGoodsCsvJob job;
+    EXPECT_FALSE(ExportAll(Stock(), folder + QStringLiteral("/missing/folder/goods.csv"), &job));
+    EXPECT_FALSE(job.FailureText.isEmpty());
+    EXPECT_EQ(job.Exported, 0);
+}
+
+TEST_F(GoodsCsvWriterTest, NothingRunsWithoutASourceOrPositions) {
+    SGoodsCsvJob job;
+    job.Mode = SGoodsCsvJob::kExport;
+    job.FilePath = CsvPath();
+    EXPECT_FALSE(goodscsv::ExportGoodsCsv(job));
+    job.Group = Stock();
+    EXPECT_FALSE(goodscsv::ExportGoodsCsv(job));
+    job.Positions = {0};
+    job.Mode = SGoodsCsvJob::kImport;
+    EXPECT_FALSE(goodscsv::ExportGoodsCsv(job));
+    EXPECT_FALSE(QFileInfo::exists(CsvPath()));
+}
+
+}  // namespace
