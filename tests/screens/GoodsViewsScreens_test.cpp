@@ -6,6 +6,9 @@
 #include "app/shell/GoodsGroupTreeView.h"
 #include "app/shell/GoodsListCache.h"
 #include "app/shell/GoodsListView.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/MainFramePanes.h"
+#include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
 #include "Network/ZopAppConfig.h"
 #include "support/SandboxProcess.h"
@@ -177,4 +180,35 @@ TEST_F(GoodsViewsScreens, GroupTreeAndGoodsListOverTheDemoShop) {
     list->SetLocked(false);
     tree->SetGoodsListView(nullptr);
     delete list;
+}
+
+// The main window as the seller meets it after the login: the demo shop's goods on sale, with the settings
+// and the language pack's built-in texts (no sections installed for the columns or the groups).
+TEST_F(GoodsViewsScreens, TheMainWindowOverTheDemoShop) {
+    const std::set<QString> titles = DownloadDemoGoods();
+    ASSERT_EQ(int(titles.size()), kViewsGoodsCount);
+    test::InstallGoodsListGui({});
+    CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage());
+    test::UseListCtrlIni(nullptr);
+
+    SMainFrameSetup setup;
+    setup.refreshAdvertisement = false;
+    CMainFrame window(std::move(setup));
+    auto* tree = qobject_cast<CGoodsGroupTreeView*>(window.GetPanes()->GetGroupTreeWidget());
+    auto* list = qobject_cast<CGoodsListView*>(window.GetPanes()->GetGoodsListWidget());
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(list, nullptr);
+    tree->setCurrentItem(tree->FindItemOfGroup(user->GetOnlineSellingGroup()));
+    window.resize(1280, 800);
+    window.show();
+    QApplication::processEvents();
+
+    CGoodsListModel* model = list->GetModel();
+    ASSERT_EQ(model->rowCount(), kViewsGoodsCount);
+    list->HintVisibleRows();
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("宝贝名称"));
+    for (int row = 0; row < 10; ++row)
+        EXPECT_TRUE(titles.count(model->index(row, 0).data().toString())) << row;
+    EXPECT_EQ(tree->FindItemOfGroup(user->GetOnlineSellingGroup())->text(0), QStringLiteral("出售中的宝贝"));
+    SaveGoodsViewsPicture(window, QStringLiteral("main_window_demo_shop"));
 }
