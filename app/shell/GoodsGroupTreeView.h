@@ -61,6 +61,8 @@ public:
     // The same, scrolling the new item into view when asked.
     QTreeWidgetItem* InsertGroupItemVisible(QTreeWidgetItem* parent, IGoodsGroup* group, bool makeVisible);
     QTreeWidgetItem* FindItemOfGroup(IGoodsGroup* group) const;
+    // Deletes the item with its subtree and their caches; the list moves off a group that goes.
+    void DeleteGroupItem(QTreeWidgetItem* item) { DeleteItem(item); }
     static IGoodsGroup* GroupOfItem(const QTreeWidgetItem* item);
     // The cache of the group's item; null when it has none.
     CGoodsListCache* GetGroupCache(IGoodsGroup* group) const;

@@ -1,0 +1,174 @@
+// The category, shop-category and location choosers, the goods find dialog with its result dialog and the
+// product search dialog, rendered into build/screens/.
+
+#include "app/core/Categories.h"
+#include "app/core/ShopCategories.h"
+#include "app/shell/GoodsGroupTreeView.h"
+#include "app/shell/GoodsListView.h"
+#include "app/shell/QueryDlg.h"
+#include "app/shell/QueryResultDlg.h"
+#include "app/widgets/CategoryChooseDlg.h"
+#include "app/widgets/ChooseShopCategory.h"
+#include "app/widgets/LocaleChooseDlg.h"
+#include "app/widgets/SearchProductDlg.h"
+#include "app/widgets/ShopCategoryTreeCtrl.h"
+#include "common/MainLanguage.h"
+#include "tests/screens/ScreensSupport.h"
+#include "tests/shell/FakeWebKiss.h"
+#include "tests/shell/GoodsViewsFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <map>
+
+namespace {
+
+class ChoosersScreensCategories : public ICategories {
+public:
+    ChoosersScreensCategories() {
+        Add(16, 0, QStringLiteral("女装/女士精品"));
+        Add(30, 0, QStringLiteral("男装"));
+        Add(50011740, 0, QStringLiteral("流行男鞋"));
+        Add(162104, 16, QStringLiteral("衬衫"));
+        Add(50000671, 16, QStringLiteral("T恤"));
+        Add(50010850, 16, QStringLiteral("连衣裙"));
+        Add(50011744, 50011740, QStringLiteral("休闲鞋"));
+        Add(50011745, 50011740, QStringLiteral("运动鞋"));
+        Add(50011746, 50011740, QStringLiteral("皮鞋"));
+        Add(3035, 30, QStringLiteral("休闲裤"));
+    }
+    void Add(int64_t id, int64_t parent, const QString& name) {
+        m_records.emplace(id, CategoryRecord{id, name, parent, 0, {}});
+        m_order.push_back(id);
+    }
+    QString GetCategoryPath(int64_t id) override {
+        QString path;
+        for (auto it = m_records.find(id); it != m_records.end(); it = m_records.find(it->second.ParentId))
+            path = path.isEmpty() ? it->second.Name : it->second.Name + QStringLiteral(">>") + path;
+        return path;
+    }
+    void Load() override {}
+    void GetChildCategories(int64_t parent, std::vector<const CategoryRecord*>& children) override {
+        children.clear();
+        for (int64_t id : m_order)
+            if (m_records.at(id).ParentId == parent)
+                children.push_back(&m_records.at(id));
+    }
+    void GetCategoryProperties(int64_t, std::vector<CategoryPropertyRecord>&,
+                               std::multimap<int32_t, CategoryPropertyValueRecord>&) override {}
+    bool GetPropertyValues(int64_t, int32_t, int32_t) override { return false; }
+    void GetAdditionalProperties(int64_t, int32_t, int32_t, std::vector<CategoryPropertyRecord>&,
+                                 std::multimap<int32_t, CategoryPropertyValueRecord>&) override {}
+    void GetForceValue(int64_t, const std::multimap<int32_t, int32_t>&, std::vector<std::pair<int32_t, int32_t>>&,
+                       QString&) override {}
+    int64_t GetUppermostCategoryId(int64_t) override { return 0; }
+
+private:
+    std::map<int64_t, CategoryRecord> m_records;
+    std::vector<int64_t> m_order;
+};
+
+class ChoosersScreensShopCategories : public IShopCategories {
+public:
+    void Load() override {}
+    void GetAllCategories(std::vector<ShopCategoryRecord>& all) const override {
+        all = {{100, QStringLiteral("夏季新品"), 1, 0},   {101, QStringLiteral("短袖T恤"), 1, 100},
+               {102, QStringLiteral("薄款衬衫"), 2, 100}, {200, QStringLiteral("鞋靴"), 2, 0},
+               {201, QStringLiteral("帆布鞋"), 1, 200},   {202, QStringLiteral("凉鞋"), 2, 200},
+               {300, QStringLiteral("清仓特价"), 3, 0}};
+    }
+    void GetLeafCategories(std::vector<ShopCategoryRecord>& leaves) const override { leaves.clear(); }
+    bool HasCategory(int64_t) const override { return true; }
+    void GetNamesOfIds(QString& names, const std::vector<int64_t>&) const override { names.clear(); }
+    void GetNamesOfIdText(QString& names, const QString&) const override { names.clear(); }
+    void FormatCategoryIds(QString& text, const std::vector<int64_t>&) const override { text.clear(); }
+};
+
+class ChoosersScreensProducts : public test::CFakeWebKiss {
+public:
+    void SearchProducts(int64_t categoryId, const QString&, const QString&, int32_t, int32_t, int32_t pageNo,
+                        std::vector<ProductRecord>& products, int64_t& total, QString& code, QString&) override {
+        code = QStringLiteral("1000");
+        total = 27;
+        const QString names[] = {QStringLiteral("星河 S3 系列 运动鞋"), QStringLiteral("云图 轻跑 2代"),
+                                 QStringLiteral("远山 经典帆布鞋 低帮"), QStringLiteral("星河 S5 缓震跑鞋")};
+        for (int i = (pageNo - 1) * 20; i < std::min(27, pageNo * 20); ++i) {
+            ProductRecord row;
+            row.cid = categoryId;
+            row.product_id = 880100 + i;
+            row.name = names[i % 4];
+            row.price = 199.0 + 10 * i;
+            row.props = i % 3 == 2 ? QStringLiteral("20000:3050009") : QStringLiteral("21541:3052001");
+            products.push_back(row);
+        }
+    }
+};
+
+class ChoosersScreens : public screens::Screens {};
+
+TEST_F(ChoosersScreens, CategoryChooser) {
+    ChoosersScreensCategories categories;
+    CCategoryChooseDlg dialog(categories, 0, 50011745);
+    screens::Render(dialog, QStringLiteral("choosers_category"));
+    dialog.GetSearchEdit()->setText(QStringLiteral("衬衫"));
+    screens::Render(dialog, QStringLiteral("choosers_category_search"));
+}
+
+TEST_F(ChoosersScreens, ShopCategoryChooser) {
+    ChoosersScreensShopCategories categories;
+    CChooseShopCategory dialog(&categories);
+    dialog.SetSelectedIds(QStringLiteral(",101,201,202,"));
+    screens::Render(dialog, QStringLiteral("choosers_shop_category"));
+}
+
+TEST_F(ChoosersScreens, LocationChooser) {
+    CLocaleChooseDlg dialog(GetMainLanguage()->Strings.LocationInf, QStringLiteral("浙江"), QStringLiteral("杭州"));
+    screens::Render(dialog, QStringLiteral("choosers_location"));
+}
+
+TEST_F(ChoosersScreens, QueryResultDialog) {
+    CQueryResultDlg dialog(FormatStringText(&SStringTexts::QueryResult, {12}));
+    screens::Render(dialog, QStringLiteral("choosers_query_result"));
+}
+
+TEST_F(ChoosersScreens, ProductSearchDialog) {
+    ChoosersScreensProducts service;
+    ChoosersScreensCategories categories;
+    SSearchProductContext context;
+    context.WebKiss = &service;
+    context.Categories = &categories;
+    context.BrandPropertyId = 20000;
+    ProductRecord goods;
+    goods.cid = 50011745;
+    CSearchProductDlg dialog(context, goods, goods.cid);
+    dialog.GetList()->setCurrentItem(dialog.GetList()->topLevelItem(1));
+    screens::Render(dialog, QStringLiteral("choosers_product_search"));
+}
+
+// The find dialog needs a member with its group tree.
+class ChoosersFindScreens : public test::GoodsViewsTest {
+protected:
+    void SetUp() override {
+        GoodsViewsTest::SetUp();
+        const QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+        if (families.contains(QStringLiteral("WenQuanYi Micro Hei")))
+            QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+    }
+};
+
+TEST_F(ChoosersFindScreens, FindDialog) {
+    CGoodsListView list;
+    CGoodsGroupTreeView tree;
+    tree.SetGoodsListView(&list);
+    tree.LoadUserGroups(user);
+    CQueryDlg dialog(*user, tree);
+    dialog.SetAllGroups(true);
+    screens::Render(dialog, QStringLiteral("choosers_find"));
+    dialog.OnMoreConditions();
+    screens::Render(dialog, QStringLiteral("choosers_find_more"));
+}
+
+}  // namespace
