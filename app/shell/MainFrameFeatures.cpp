@@ -2,7 +2,9 @@
 
 #include "app/core/UserCenter.h"
 #include "app/shell/MainFrameIds.h"
+#include "app/shell/GoodsGroupTreeView.h"
 #include "app/shell/MainFramePanes.h"
+#include "app/shell/QueryDlg.h"
 #include "maintenance/widgets/CompressionDataDlg.h"
 #include "maintenance/widgets/DBInOutRun.h"
 #include "maintenance/widgets/DBInOutViews.h"
@@ -61,6 +63,14 @@ SMainFrameFeatures GetProgramFeatures(QWidget* window, std::function<IMainFrameP
         return int(RunUserDataInOut(mode, views));
     };
     features.compressData = [window] { RunDataCompression(window); };
+    // The goods search over all groups; its results appear under the tree's search-result group.
+    features.findGoods = [window, panes] {
+        ILoginedUser* user = FeatureUser();
+        IMainFramePanes* views = panes ? panes() : nullptr;
+        auto* tree = views ? qobject_cast<CGoodsGroupTreeView*>(views->GetGroupTreeWidget()) : nullptr;
+        if (user && tree)
+            ShowFindGoodsDialog(*user, *tree, true, window);
+    };
     // Goods stored before the marketplace's numeric ids were kept get them in the data upgrade.
     features.dataUpgrade = [window] {
         ILoginedUser* user = FeatureUser();

@@ -6,6 +6,7 @@
 #include "app/shell/GoodsGroupTreeView.h"
 #include "app/shell/GoodsListView.h"
 #include "app/shell/GoodsPreviewWindow.h"
+#include "app/shell/QueryDlg.h"
 
 #include <QPointer>
 
@@ -18,6 +19,13 @@ public:
     CWorkspacePanes()
         : m_tree(new CGoodsGroupTreeView), m_list(new CGoodsListView), m_detail(new CGoodsDetailFrameView) {
         m_tree->SetGoodsListView(m_list);
+        // The tree's find command searches the chosen group and the groups below it.
+        QObject::connect(m_tree, &CGoodsGroupTreeView::findGoodsRequested, m_tree, [tree = m_tree](IGoodsGroup* group) {
+            IUserCenter* center = GetUserCenter();
+            ILoginedUser* user = center ? center->GetLoginedUser() : nullptr;
+            if (user && tree)
+                ShowFindGoodsInGroup(*user, *tree, group, tree->window());
+        });
         m_list->SetPreviewHandler([list = m_list](IGoodsGroup* group, const std::vector<int32_t>& positions) {
             if (!group || positions.empty())
                 return;

@@ -386,8 +386,8 @@ TEST_F(LiveZopOperations, EveryOperationSendsTheParametersOfItsTable) {
          },
          "zanvel.trades.sold.increment.get",
          {{"fields",
-           "tid, type, consign_time, end_time, modified, status, seller_rate, orders.oid, "
-           "orders.refund_status, orders.outer_iid, orders.num_iid"},
+           "tid, type, consign_time, end_time, modified, status, seller_rate, num, orders.oid, "
+           "orders.refund_status, orders.outer_iid, orders.num_iid, orders.num"},
           {"start_modified", "2011-03-01 00:00:00"},
           {"end_modified", "2011-03-02 00:00:00"},
           {"page_no", "1"},
