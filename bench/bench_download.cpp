@@ -26,6 +26,7 @@
 
 #include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
+#include "bench/support/SandboxMember.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,12 +46,7 @@ const QString kSellerPassword = QStringLiteral("demo1234");
 const QString kAppKey = QStringLiteral("BENCH_DOWNLOAD_KEY");
 const QString kAppSecret = QStringLiteral("{BE4C0000111122223333444455556666}");
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "bench_download: %s failed\n", what);
-        std::abort();
-    }
-}
+void Check(bool ok, const char* what) { CheckBenchStep("bench_download", ok, what); }
 
 // One item of the work: its numeric id and the picture addresses its download fetches.
 struct SItemWork {
@@ -59,11 +55,7 @@ struct SItemWork {
 };
 
 // The stand-in, the logged-in member and the data service, set up once for the whole run.
-struct SSetup {
-    test::SandboxProcess sandbox;
-    std::unique_ptr<CUserCenter> center;
-    std::unique_ptr<CWebKiss> webKiss;
-    ILoginedUser* user = nullptr;
+struct SSetup : SSandboxMember {
     std::vector<SItemWork> work;
 };
 
@@ -72,44 +64,10 @@ SSetup& Setup() {
     return setup;
 }
 
-void UseSandboxSettings(test::SandboxProcess& sandbox) {
-    Check(sandbox.WriteNetworkIni(GetNetworkIniPath()), "writing network.ini");
-    CAutoLoadConfigIni<CNetworkCfg>& holder = CAutoLoadConfigIni<CNetworkCfg>::instance();
-    holder.LoadFromFile(GetNetworkIniPath());
-    auto* cfg = new CNetworkCfg(*holder.Get());
-    cfg->CommunicateMode.NetworkType = QStringLiteral("2");  // plain HTTP, as the bare loop
-    cfg->AuctionWSServer.DownloadMinDelay = 0;               // the pacing would only measure the sleep
-    holder.Reset(cfg);
-    auto* app = new CZopAppConfig();
-    app->ZopApp.AppKey = kAppKey;
-    app->ZopApp.AppSecret = kAppSecret;
-    CAutoLoadConfigIni<CZopAppConfig>::instance().Reset(app);
-}
-
 void StartUp() {
     SSetup& setup = Setup();
-    Check(setup.sandbox.Start(QString(),
-                              {QStringLiteral("--app-key"), kAppKey, QStringLiteral("--app-secret"), kAppSecret}),
-          "starting zvsandbox");
-    UseSandboxSettings(setup.sandbox);
-
-    CAppPathes::instance().MakeSureAppFolders();
-    setup.center = std::make_unique<CUserCenter>();
-    InstallUserCenter(setup.center.get());
-    setup.center->SaveUserPassword(kSeller, kSellerPassword, false);
-    int32_t error = -1;
-    setup.user = setup.center->Login(kSeller, kSellerPassword, true, error);
-    Check(setup.user != nullptr, "the local login");
-    setup.user->OpenUserData();
-    SUserInfo info;
-    info.UserName = kSeller;
-    setup.user->SetUserInfo(info);
-
-    setup.webKiss = std::make_unique<CWebKiss>();
-    InstallWebKiss(setup.webKiss.get());
+    StartSandboxMember(setup, "bench_download", kAppKey, kAppSecret, kSeller, kSellerPassword);
     QString message;
-    Check(setup.webKiss->ValidateUser(kSeller, kSellerPassword, QString(), false, &message) == 0,
-          "the marketplace login");
 
     // The work: the first items of the shop's list, with the addresses of their pictures.
     std::vector<ZopItemIdRecord> items;
@@ -134,16 +92,7 @@ void StartUp() {
     }
 }
 
-void ShutDown() {
-    SSetup& setup = Setup();
-    if (setup.user)
-        setup.user->CloseUserData();
-    InstallWebKiss(nullptr);
-    InstallUserCenter(nullptr);
-    setup.webKiss.reset();
-    setup.center.reset();
-    setup.sandbox.Stop();
-}
+void ShutDown() { StopSandboxMember(Setup()); }
 
 // A new goods store and picture folder for the member, outside the clock.
 void StartNewStore(ILoginedUser& user) {

@@ -26,6 +26,7 @@
 
 #include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
+#include "bench/support/SandboxMember.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,19 +50,10 @@ const QString kAppSecret = QStringLiteral("{BE4C7AD0111122223333444455556666}");
 const QString kFrom = QStringLiteral("2000-01-01 00:00:00");
 const QString kTo = QStringLiteral("2037-12-31 23:59:59");
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "bench_trades: %s failed\n", what);
-        std::abort();
-    }
-}
+void Check(bool ok, const char* what) { CheckBenchStep("bench_trades", ok, what); }
 
 // The stand-in, the logged-in member and the data service, set up once for the whole run.
-struct SSetup {
-    test::SandboxProcess sandbox;
-    std::unique_ptr<CUserCenter> center;
-    std::unique_ptr<CWebKiss> webKiss;
-    ILoginedUser* user = nullptr;
+struct SSetup : SSandboxMember {
     std::vector<QString> tids;  // the trades of the window, for the bare loop
 };
 
@@ -70,45 +62,14 @@ SSetup& Setup() {
     return setup;
 }
 
-void UseSandboxSettings(test::SandboxProcess& sandbox) {
-    Check(sandbox.WriteNetworkIni(GetNetworkIniPath()), "writing network.ini");
-    CAutoLoadConfigIni<CNetworkCfg>& holder = CAutoLoadConfigIni<CNetworkCfg>::instance();
-    holder.LoadFromFile(GetNetworkIniPath());
-    auto* cfg = new CNetworkCfg(*holder.Get());
-    cfg->CommunicateMode.NetworkType = QStringLiteral("2");  // plain HTTP, as the bare loop
-    holder.Reset(cfg);
-    auto* app = new CZopAppConfig();
-    app->ZopApp.AppKey = kAppKey;
-    app->ZopApp.AppSecret = kAppSecret;
-    CAutoLoadConfigIni<CZopAppConfig>::instance().Reset(app);
-}
-
 void StartUp() {
     SSetup& setup = Setup();
-    Check(setup.sandbox.Start(QString(),
-                              {QStringLiteral("--app-key"), kAppKey, QStringLiteral("--app-secret"), kAppSecret}),
-          "starting zvsandbox");
-    setup.sandbox.ControlPost("/__control/trades",
-                              {{"nick", kSeller.toStdString()}, {"trades", kTrades}, {"orders", kOrdersPerTrade}});
-    UseSandboxSettings(setup.sandbox);
-
-    CAppPathes::instance().MakeSureAppFolders();
-    setup.center = std::make_unique<CUserCenter>();
-    InstallUserCenter(setup.center.get());
-    setup.center->SaveUserPassword(kSeller, kSellerPassword, false);
-    int32_t error = -1;
-    setup.user = setup.center->Login(kSeller, kSellerPassword, true, error);
-    Check(setup.user != nullptr, "the local login");
-    setup.user->OpenUserData();
-    SUserInfo info;
-    info.UserName = kSeller;
-    setup.user->SetUserInfo(info);
-
-    setup.webKiss = std::make_unique<CWebKiss>();
-    InstallWebKiss(setup.webKiss.get());
+    StartSandboxMember(
+        setup, "bench_trades", kAppKey, kAppSecret, kSeller, kSellerPassword, [](test::SandboxProcess& sandbox) {
+            sandbox.ControlPost("/__control/trades",
+                                {{"nick", kSeller.toStdString()}, {"trades", kTrades}, {"orders", kOrdersPerTrade}});
+        });
     QString message;
-    Check(setup.webKiss->ValidateUser(kSeller, kSellerPassword, QString(), false, &message) == 0,
-          "the marketplace login");
 
     std::vector<STradeSummary> summaries;
     QString code;
@@ -118,16 +79,7 @@ void StartUp() {
         setup.tids.push_back(summary.tid);
 }
 
-void ShutDown() {
-    SSetup& setup = Setup();
-    if (setup.user)
-        setup.user->CloseUserData();
-    InstallWebKiss(nullptr);
-    InstallUserCenter(nullptr);
-    setup.webKiss.reset();
-    setup.center.reset();
-    setup.sandbox.Stop();
-}
+void ShutDown() { StopSandboxMember(Setup()); }
 
 // A new trade store (and goods store) for the member, outside the clock.
 void StartNewStore(ILoginedUser& user) {

@@ -3,6 +3,7 @@
 #include "app/core/Categories.h"
 #include "app/core/UserCenter.h"
 #include "common/MainLanguage.h"
+#include "app/widgets/ChooserButtons.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/WindowTexts.h"
 
@@ -50,30 +51,21 @@ CCategoryChooseDlg::CCategoryChooseDlg(ICategories& categories, int32_t userType
     SetControlId(m_tree, kTreeId);
     m_tree->setHeaderHidden(true);
     m_tree->setColumnCount(1);
-    m_ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-    SetControlId(m_ok, kOkId);
-    m_ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    SetControlId(cancel, kCancelId);
-    cancel->setAutoDefault(false);
+    const SChooserButtons buttons =
+        MakeChooserButtons(*this, QStringLiteral("确定(&O)"), kOkId, QStringLiteral("取消(&C)"), kCancelId);
+    m_ok = buttons.ok;
 
     auto* searchRow = new QHBoxLayout;
     searchRow->addWidget(m_searchEdit, 1);
     searchRow->addWidget(m_findNext);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addLayout(searchRow);
     layout->addWidget(m_pathEdit);
     layout->addWidget(m_tree, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     resize(420, 460);
 
-    connect(m_ok, &QPushButton::clicked, this, &CCategoryChooseDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_findNext, &QPushButton::clicked, this, &CCategoryChooseDlg::OnFindNext);
     connect(m_searchEdit, &QLineEdit::textChanged, this, &CCategoryChooseDlg::OnSearchTextChanged);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &CCategoryChooseDlg::OnSelectionChanged);

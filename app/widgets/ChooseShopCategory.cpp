@@ -3,6 +3,7 @@
 #include "app/core/ShopCategories.h"
 #include "app/core/UserCenter.h"
 #include "app/widgets/ShopCategoryTreeCtrl.h"
+#include "app/widgets/ChooserButtons.h"
 #include "common/widgets/ControlIds.h"
 
 #include <QHBoxLayout>
@@ -36,24 +37,14 @@ CChooseShopCategory::CChooseShopCategory(IShopCategories* categories, QWidget* p
 
     m_tree = new CShopCategoryTreeCtrl(this);
     SetControlId(m_tree, kTreeId);
-    m_ok = new QPushButton(QStringLiteral("确定"), this);
-    SetControlId(m_ok, kOkId);
-    m_ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    SetControlId(cancel, kCancelId);
-    cancel->setAutoDefault(false);
+    const SChooserButtons buttons =
+        MakeChooserButtons(*this, QStringLiteral("确定"), kOkId, QStringLiteral("取消"), kCancelId);
+    m_ok = buttons.ok;
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tree, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     resize(300, 380);
-
-    connect(m_ok, &QPushButton::clicked, this, &CChooseShopCategory::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void CChooseShopCategory::SetSelectedIds(const QString& idText) {

@@ -1,6 +1,7 @@
 #include "app/widgets/LocaleChooseDlg.h"
 
 #include "common/MainLanguage.h"
+#include "app/widgets/ChooserButtons.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/WindowTexts.h"
 
@@ -36,24 +37,15 @@ CLocaleChooseDlg::CLocaleChooseDlg(const QString& locationList, const QString& p
     SetControlId(m_tree, kTreeId);
     m_tree->setHeaderHidden(true);
     m_tree->setColumnCount(1);
-    m_ok = new QPushButton(QStringLiteral("确定"), this);
-    SetControlId(m_ok, kOkId);
-    m_ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    SetControlId(cancel, kCancelId);
-    cancel->setAutoDefault(false);
+    const SChooserButtons buttons =
+        MakeChooserButtons(*this, QStringLiteral("确定"), kOkId, QStringLiteral("取消"), kCancelId);
+    m_ok = buttons.ok;
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tree, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     resize(280, 400);
 
-    connect(m_ok, &QPushButton::clicked, this, &CLocaleChooseDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &CLocaleChooseDlg::OnSelectionChanged);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, &CLocaleChooseDlg::accept);
 
@@ -113,4 +105,10 @@ bool ChooseLocale(QString& province, QString& city, QWidget* parent) {
     province = dialog.GetProvince();
     city = dialog.GetCity();
     return true;
+}
+
+void CLocaleChooseDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (QTreeWidgetItem* current = m_tree->currentItem())
+        m_tree->scrollToItem(current, QAbstractItemView::PositionAtCenter);
 }

@@ -47,6 +47,10 @@ public:
 
     void accept() override;
 
+protected:
+    // The chosen city is centred once the list has its size, so the province above it stays in sight.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void FillTree(const QString& locationList);
     void OnSelectionChanged();

@@ -1,6 +1,7 @@
 #include "app/widgets/CategoryChooseDlg.h"
 
 #include "app/core/Categories.h"
+#include "tests/app_widgets/MemoryCategoryTree.h"
 #include "common/widgets/ControlIds.h"
 
 #include <QLineEdit>
@@ -13,40 +14,7 @@
 
 namespace {
 
-// A category tree held in memory: enough of the category interface for the chooser.
-class CategoryChooseFakeTree : public ICategories {
-public:
-    void Add(int64_t id, int64_t parentId, const QString& name) {
-        m_records.emplace(id, CategoryRecord{id, name, parentId, 0, {}});
-        m_order.push_back(id);
-    }
-    QString GetCategoryPath(int64_t categoryId) override {
-        QString path;
-        for (auto found = m_records.find(categoryId); found != m_records.end();
-             found = m_records.find(found->second.ParentId))
-            path = path.isEmpty() ? found->second.Name : found->second.Name + QStringLiteral(">>") + path;
-        return path;
-    }
-    void Load() override {}
-    void GetChildCategories(int64_t parentId, std::vector<const CategoryRecord*>& children) override {
-        children.clear();
-        for (int64_t id : m_order)
-            if (m_records.at(id).ParentId == parentId)
-                children.push_back(&m_records.at(id));
-    }
-    void GetCategoryProperties(int64_t, std::vector<CategoryPropertyRecord>&,
-                               std::multimap<int32_t, CategoryPropertyValueRecord>&) override {}
-    bool GetPropertyValues(int64_t, int32_t, int32_t) override { return false; }
-    void GetAdditionalProperties(int64_t, int32_t, int32_t, std::vector<CategoryPropertyRecord>&,
-                                 std::multimap<int32_t, CategoryPropertyValueRecord>&) override {}
-    void GetForceValue(int64_t, const std::multimap<int32_t, int32_t>&, std::vector<std::pair<int32_t, int32_t>>&,
-                       QString&) override {}
-    int64_t GetUppermostCategoryId(int64_t) override { return 0; }
-
-private:
-    std::map<int64_t, CategoryRecord> m_records;
-    std::vector<int64_t> m_order;
-};
+using CategoryChooseFakeTree = test::CMemoryCategoryTree;
 
 // 服饰 (1) > 男鞋 (11) > 运动鞋 (111), 皮鞋 (112); 服饰 > 衬衫 (12); 箱包 (2) > 鞋包 (21);
 // 50023724 > 50011150 (closed to mall sellers), 50011151.

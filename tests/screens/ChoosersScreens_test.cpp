@@ -13,6 +13,7 @@
 #include "app/widgets/SearchProductDlg.h"
 #include "app/widgets/ShopCategoryTreeCtrl.h"
 #include "common/MainLanguage.h"
+#include "tests/app_widgets/MemoryCategoryTree.h"
 #include "tests/screens/ScreensSupport.h"
 #include "tests/shell/FakeWebKiss.h"
 #include "tests/shell/GoodsViewsFixture.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-class ChoosersScreensCategories : public ICategories {
+class ChoosersScreensCategories : public test::CMemoryCategoryTree {
 public:
     ChoosersScreensCategories() {
         Add(16, 0, QStringLiteral("女装/女士精品"));
@@ -40,35 +41,6 @@ public:
         Add(50011746, 50011740, QStringLiteral("皮鞋"));
         Add(3035, 30, QStringLiteral("休闲裤"));
     }
-    void Add(int64_t id, int64_t parent, const QString& name) {
-        m_records.emplace(id, CategoryRecord{id, name, parent, 0, {}});
-        m_order.push_back(id);
-    }
-    QString GetCategoryPath(int64_t id) override {
-        QString path;
-        for (auto it = m_records.find(id); it != m_records.end(); it = m_records.find(it->second.ParentId))
-            path = path.isEmpty() ? it->second.Name : it->second.Name + QStringLiteral(">>") + path;
-        return path;
-    }
-    void Load() override {}
-    void GetChildCategories(int64_t parent, std::vector<const CategoryRecord*>& children) override {
-        children.clear();
-        for (int64_t id : m_order)
-            if (m_records.at(id).ParentId == parent)
-                children.push_back(&m_records.at(id));
-    }
-    void GetCategoryProperties(int64_t, std::vector<CategoryPropertyRecord>&,
-                               std::multimap<int32_t, CategoryPropertyValueRecord>&) override {}
-    bool GetPropertyValues(int64_t, int32_t, int32_t) override { return false; }
-    void GetAdditionalProperties(int64_t, int32_t, int32_t, std::vector<CategoryPropertyRecord>&,
-                                 std::multimap<int32_t, CategoryPropertyValueRecord>&) override {}
-    void GetForceValue(int64_t, const std::multimap<int32_t, int32_t>&, std::vector<std::pair<int32_t, int32_t>>&,
-                       QString&) override {}
-    int64_t GetUppermostCategoryId(int64_t) override { return 0; }
-
-private:
-    std::map<int64_t, CategoryRecord> m_records;
-    std::vector<int64_t> m_order;
 };
 
 class ChoosersScreensShopCategories : public IShopCategories {

@@ -58,13 +58,14 @@ protected:
         app->ZopApp.AppSecret = kViewsAppSecret;
         CAutoLoadConfigIni<CZopAppConfig>::instance().Reset(app);
 
+        // The program's own column captions and group names, as the seller sees them.
         test::InstallGoodsListGui(test::AllGoodsListSlots());
-        test::InstallGoodsViewsCatalogue();
+        CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage());
         test::UseListCtrlIni(
             "[Column]\r\nColumnField=Title\r\nVisible=1\r\nOrder=0\r\nWidth=330\r\n"
             "[Column]\r\nColumnField=Price\r\nVisible=1\r\nOrder=1\r\nWidth=90\r\n"
-            "[Column]\r\nColumnField=Quantity\r\nVisible=1\r\nOrder=2\r\nWidth=60\r\n"
-            "[Column]\r\nColumnField=StuffStatus\r\nVisible=1\r\nOrder=3\r\nWidth=60\r\n"
+            "[Column]\r\nColumnField=Quantity\r\nVisible=1\r\nOrder=2\r\nWidth=70\r\n"
+            "[Column]\r\nColumnField=StuffStatus\r\nVisible=1\r\nOrder=3\r\nWidth=70\r\n"
             "[Column]\r\nColumnField=UploadStatus\r\nVisible=1\r\nOrder=4\r\nWidth=100\r\n"
             "[Column]\r\nColumnField=SellerCode\r\nVisible=1\r\nOrder=5\r\nWidth=90\r\n"
             "[Sort]\r\nIndex=0\r\nAsc=1\r\n");
@@ -188,7 +189,6 @@ TEST_F(GoodsViewsScreens, TheMainWindowOverTheDemoShop) {
     const std::set<QString> titles = DownloadDemoGoods();
     ASSERT_EQ(int(titles.size()), kViewsGoodsCount);
     test::InstallGoodsListGui({});
-    CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage());
     test::UseListCtrlIni(nullptr);
 
     SMainFrameSetup setup;

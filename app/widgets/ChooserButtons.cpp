@@ -1,0 +1,25 @@
+#include "app/widgets/ChooserButtons.h"
+
+#include "common/widgets/ControlIds.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+SChooserButtons MakeChooserButtons(QDialog& dialog, const QString& okText, int okId, const QString& cancelText,
+                                   int cancelId) {
+    SChooserButtons buttons;
+    buttons.ok = new QPushButton(okText, &dialog);
+    SetControlId(buttons.ok, okId);
+    buttons.ok->setDefault(true);
+    buttons.cancel = new QPushButton(cancelText, &dialog);
+    SetControlId(buttons.cancel, cancelId);
+    buttons.cancel->setAutoDefault(false);
+    buttons.row = new QHBoxLayout;
+    buttons.row->addStretch(1);
+    buttons.row->addWidget(buttons.ok);
+    buttons.row->addWidget(buttons.cancel);
+    QObject::connect(buttons.ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(buttons.cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    return buttons;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The benchmarks that download from the stand-in marketplace share this start: zvsandbox on 127.0.0.1 with
+// the benchmark's own app key, network.ini and the app settings pointing at it (plain HTTP like the bare
+// libcurl loops they are compared with, no download pacing, which would only measure the sleep), the
+// member logged in locally with its data open, and the data service logged in at the marketplace. A
+// failing step aborts the benchmark with its name.
+
+#include "Network/ZopAppConfig.h"
+#include "app/core/UserCenter.h"
+#include "app/core/WebKiss.h"
+#include "app/core/dataservice/WebKiss.h"
+#include "common/AppPathes.h"
+#include "common/NetworkCfg.h"
+#include "support/SandboxProcess.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+struct SSandboxMember {
+    test::SandboxProcess sandbox;
+    std::unique_ptr<CUserCenter> center;
+    std::unique_ptr<CWebKiss> webKiss;
+    ILoginedUser* user = nullptr;
+};
+
+inline void CheckBenchStep(const char* benchmark, bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "%s: %s failed\n", benchmark, what);
+        std::abort();
+    }
+}
+
+// `prepare` runs on the started stand-in before the login (its control commands).
+inline void StartSandboxMember(SSandboxMember& member, const char* benchmark, const QString& appKey,
+                               const QString& appSecret, const QString& nick, const QString& password,
+                               const std::function<void(test::SandboxProcess&)>& prepare = {}) {
+    CheckBenchStep(benchmark,
+                   member.sandbox.Start(QString(), {QStringLiteral("--app-key"), appKey,
+                                                    QStringLiteral("--app-secret"), appSecret}),
+                   "starting zvsandbox");
+    if (prepare)
+        prepare(member.sandbox);
+
+    CheckBenchStep(benchmark, member.sandbox.WriteNetworkIni(GetNetworkIniPath()), "writing network.ini");
+    CAutoLoadConfigIni<CNetworkCfg>& holder = CAutoLoadConfigIni<CNetworkCfg>::instance();
+    holder.LoadFromFile(GetNetworkIniPath());
+    auto* cfg = new CNetworkCfg(*holder.Get());
+    cfg->CommunicateMode.NetworkType = QStringLiteral("2");
+    cfg->AuctionWSServer.DownloadMinDelay = 0;
+    holder.Reset(cfg);
+    auto* app = new CZopAppConfig();
+    app->ZopApp.AppKey = appKey;
+    app->ZopApp.AppSecret = appSecret;
+    CAutoLoadConfigIni<CZopAppConfig>::instance().Reset(app);
+
+    CAppPathes::instance().MakeSureAppFolders();
+    member.center = std::make_unique<CUserCenter>();
+    InstallUserCenter(member.center.get());
+    member.center->SaveUserPassword(nick, password, false);
+    int32_t error = -1;
+    member.user = member.center->Login(nick, password, true, error);
+    CheckBenchStep(benchmark, member.user != nullptr, "the local login");
+    member.user->OpenUserData();
+    SUserInfo info;
+    info.UserName = nick;
+    member.user->SetUserInfo(info);
+
+    member.webKiss = std::make_unique<CWebKiss>();
+    InstallWebKiss(member.webKiss.get());
+    QString message;
+    CheckBenchStep(benchmark, member.webKiss->ValidateUser(nick, password, QString(), false, &message) == 0,
+                   "the marketplace login");
+}
+
+inline void StopSandboxMember(SSandboxMember& member) {
+    if (member.user)
+        member.user->CloseUserData();
+    InstallWebKiss(nullptr);
+    InstallUserCenter(nullptr);
+    member.webKiss.reset();
+    member.center.reset();
+    member.sandbox.Stop();
+}
