@@ -37,8 +37,8 @@ inline void StartSandboxMember(SSandboxMember& member, const char* benchmark, co
                                const QString& appSecret, const QString& nick, const QString& password,
                                const std::function<void(test::SandboxProcess&)>& prepare = {}) {
     CheckBenchStep(benchmark,
-                   member.sandbox.Start(QString(), {QStringLiteral("--app-key"), appKey,
-                                                    QStringLiteral("--app-secret"), appSecret}),
+                   member.sandbox.Start(
+                       QString(), {QStringLiteral("--app-key"), appKey, QStringLiteral("--app-secret"), appSecret}),
                    "starting zvsandbox");
     if (prepare)
         prepare(member.sandbox);
