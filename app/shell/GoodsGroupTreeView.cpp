@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QStyle>
 
 #include <deque>
@@ -492,6 +493,20 @@ void CGoodsGroupTreeView::keyPressEvent(QKeyEvent* event) {
 void CGoodsGroupTreeView::resizeEvent(QResizeEvent* event) {
     QTreeWidget::resizeEvent(event);
     viewport()->update();
+}
+
+void CGoodsGroupTreeView::SetDropHighlight(QTreeWidgetItem* item) {
+    m_dropTarget = item;
+    viewport()->update();
+}
+
+void CGoodsGroupTreeView::paintEvent(QPaintEvent* event) {
+    QTreeWidget::paintEvent(event);
+    if (!m_dropTarget)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawRect(visualItemRect(m_dropTarget).adjusted(1, 1, -1, -1));
 }
 
 // ---- the commands -----------------------------------------------------------------------------------

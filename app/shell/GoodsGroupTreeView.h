@@ -73,6 +73,8 @@ public:
     // The drop-highlighted item, else the selected one: what the context menu works on.
     QTreeWidgetItem* GetTargetItem() const;
     void SetDropTarget(QTreeWidgetItem* item) { m_dropTarget = item; }
+    // Marks the item goods dragged from the list would drop into (framed), or none.
+    void SetDropHighlight(QTreeWidgetItem* item);
 
     // Empties the caches of a built-in online group: type 1 OnlineSelling, 2 OnlineStorage, 3 Contraband;
     // value -1 the group's and its children's, any other OnlineSelling's. Then the list reloads its count.
@@ -100,6 +102,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct SItemData;

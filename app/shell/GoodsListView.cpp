@@ -2,6 +2,7 @@
 
 #include "app/core/UserCenter.h"
 #include "app/core/groups/GoodsGroupInterface.h"
+#include "app/shell/GoodsGroupTreeView.h"
 #include "app/shell/GoodsListCache.h"
 #include "common/MainLanguage.h"
 

@@ -7,9 +7,20 @@
 //
 // The main window locks the list while a worker changes the goods of the group shown (SetLocked, from
 // its goodsListBusy handler): cells show empty and nothing is read until it unlocks, which reloads the row
-// count. UI thread only.
+// count.
+//
+// The seller's commands on the goods shown (its context menu, its keys and the main window's edit and
+// batch-edit menus through RunCommand) work on the current group and its selection: copy, cut and paste
+// through the list's own goods clipboard, delete into the Dustbin and for good, moving (also by dragging
+// goods onto the group tree), ticks, the attribute commands, the goods' marketplace page, the CSV
+// transfer and the member data import (app/shell/GoodsListCommands.cpp, GoodsListTransfer.cpp,
+// GoodsListDrag.cpp). Dialogs of other features come in through SGoodsListServices.
+//
+// UI thread only; the copy's paste and the link fetch run on workers under a progress dialog and touch no
+// widget.
 
 #include "app/shell/GoodsListModel.h"
+#include "app/shell/GoodsListServices.h"
 #include "database/GoodsRecords.h"
 #include "database/UserDBRecords.h"
 
@@ -21,9 +32,17 @@
 #include <memory>
 #include <vector>
 
+class CGoodsGroupTreeView;
 class CGoodsListCache;
 class IGoodsGroup;
+class ILoginedUser;
 class QMenu;
+class QTreeWidgetItem;
+struct SGoodsListMenuState;
+
+namespace goodslist {
+struct SAttributeCommand;
+}
 
 // A batch edit of chosen columns of the goods at list positions.
 struct SGoodsColumnUpdate {
@@ -98,6 +117,55 @@ public:
     // Has the cache load the rows that are about to be painted.
     void HintVisibleRows();
 
+    // ---- the seller's commands ----
+    // The tree whose group caches the commands empty and onto which goods are dragged.
+    void SetGroupTreeView(CGoodsGroupTreeView* tree);
+    void SetServices(SGoodsListServices services) { m_services = std::move(services); }
+    // Runs one of the list's commands; false for a command that is not the list's.
+    bool RunCommand(int commandId);
+    // Whether a batch-edit or attribute command can run now (the main menu asks before showing them).
+    bool IsCommandEnabled(int commandId) const;
+    // The context menu with the items that do not apply now grayed; the caller runs it.
+    std::unique_ptr<QMenu> BuildContextMenu();
+
+    // The goods clipboard: what copy and cut hold until a paste (EClipboardMode).
+    enum EClipboardMode { kCopied = 0, kCut = 1, kEmpty = 2 };
+    int GetClipboardMode() const { return m_clipboardMode; }
+    const std::vector<int64_t>& GetClipboardRowIds() const { return m_clipboard; }
+    void CopySelected();
+    void CutSelected();
+    void Paste();
+    // Into the Dustbin after a question; in the Dustbin for good after another.
+    void DeleteSelected();
+    // Moves the selected goods into another group; they leave their marketplace items behind.
+    void MoveSelectedToGroup(IGoodsGroup* target);
+    // Ticks (true) or unticks the selected goods for upload.
+    void SetCheckMarks(bool check);
+    // Gives the clicked position (or, with -1, the selection) the opposite of the first one's tick.
+    void ToggleCheckMarks(int32_t position = -1);
+    // Unticks every goods of the member.
+    void ClearAllCheckMarks();
+    void SetAttributeOfSelected(const goodslist::SAttributeCommand& command);
+    // A goods from the template goods (0: a blank goods) in the current group, then the goods editor.
+    void NewGoodsFromTemplate(int64_t templateRowId);
+
+    // The marketplace page of the one selected goods; empty when there is none to show (no selection,
+    // more than one, or a goods the marketplace does not know). May fetch the member's database number.
+    QString GetSelectedItemAddress();
+    void OpenSelectedItemPage();
+    void CopySelectedItemLink();
+
+    void ExportSelectedToCsv();
+    void ImportCsv();
+    void ImportDatabase();
+    void UpdateSelectedGoods();
+
+    // The clock of the drag delay (milliseconds); tests set their own.
+    void SetTickSource(std::function<uint32_t()> ticks) { m_ticks = std::move(ticks); }
+    bool IsDragging() const { return m_dragKind != 0; }
+    // The tree item a drop would move the goods into; null when none.
+    QTreeWidgetItem* GetDropTarget() const { return m_dropTarget; }
+
 signals:
     // The goods shown or selected changed: the detail pane follows.
     void goodsChanged();
@@ -107,6 +175,12 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void BuildColumns();
@@ -116,8 +190,47 @@ private:
     void UpdateCheckColumn();
     void OnHeaderMenu(const QPoint& position);
 
+    // ---- commands ----
+    ILoginedUser* Member() const;
+    // What the context menu and the main menu gray by.
+    SGoodsListMenuState MenuState() const;
+    // Empties the current cache, takes the group's count again and repaints list and tree.
+    void ReloadAfterChange();
+    void RepaintTree();
+    // A cut whose source is `group` is forgotten (its goods are about to leave it).
+    void ForgetCutFrom(IGoodsGroup* group);
+    void PasteCopied(IGoodsGroup* group);
+    void PasteCut(IGoodsGroup* group);
+    void DeleteForGood(IGoodsGroup* group, const std::vector<int32_t>& positions);
+    void DeleteFromDustbinResults(IGoodsGroup* group, const std::vector<int32_t>& positions);
+    bool FetchDbNumber(IGoodsGroup* group, const QString& serverId, int64_t numberId);
+    void RunBatchEdit(int page);
+    // Brings up the goods editor on the selection; true when it saved.
+    bool EditSelectedGoods();
+    bool IsCheckBoxAt(const QPoint& position, int32_t& row) const;
+
+    // ---- dragging goods onto the tree ----
+    void BeginDrag(int kind);
+    void TrackDrag(const QPoint& globalPosition);
+    void EndDrag(bool drop);
+
     CGoodsListModel* m_model;
     int32_t m_lastFocused = -1;
     PreviewHandler m_preview;
     bool m_applyingLayout = false;
+
+    QPointer<CGoodsGroupTreeView> m_tree;
+    SGoodsListServices m_services;
+    std::vector<int64_t> m_clipboard;
+    IGoodsGroup* m_clipboardSource = nullptr;
+    int m_clipboardMode = kEmpty;
+    QString m_dbNumber;
+
+    std::function<uint32_t()> m_ticks;
+    uint32_t m_lastPressTick = 0;
+    QPoint m_pressPosition;
+    Qt::MouseButton m_pressButton = Qt::NoButton;
+    int m_dragKind = 0;  // 0 none, 1 left button, 2 right button
+    int32_t m_dragPosition = -1;
+    QTreeWidgetItem* m_dropTarget = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "app/shell/MainFrameIds.h"
 #include "app/shell/MainFramePanes.h"
 #include "app/shell/MainMenu.h"
+#include "maintenance/DBInOutRules.h"
 #include "app/shell/SessionValidation.h"
 #include "app/shell/ToolDlg.h"
 #include "app/shell/ToolbarFrameView.h"
@@ -141,8 +142,26 @@ void CMainFrame::CreateStatusBar() {
         m_statusBar->AddPane(36);  // caps lock, num lock, scroll lock
 }
 
+SGoodsListServices CMainFrame::MakeListServices() {
+    SGoodsListServices services;
+    services.fillTemplateMenu = [this](QMenu& popup) { FillTemplateMenu(popup); };
+    services.runFrameCommand = [this](int commandId) { RunCommand(commandId); };
+    services.editGoods = m_features.editGoods;
+    services.batchEdit = m_features.batchEdit;
+    services.updateGoods = m_features.updateGoods;
+    services.dataUpgrade = m_features.dataUpgrade;
+    if (m_features.userDataInOut) {
+        services.importDatabase = [this] {
+            const int result = m_features.userDataInOut(kUserDataMerge);
+            return result == kUserDataReplacedToUpgrade || result == kUserDataReplaced || result == kUserDataMerged;
+        };
+    }
+    return services;
+}
+
 void CMainFrame::CreatePanes() {
     m_panes = m_setup.createPanes();
+    m_panes->SetListServices(MakeListServices());
     ILoginedUser* user = CurrentUser();
     const int32_t userType = user ? user->GetUserInfo().UserType : 0;
 

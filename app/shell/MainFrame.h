@@ -12,6 +12,7 @@
 // The dialogs of other features are reached through SMainFrameFeatures (app/shell/MainFrameFeatures.h),
 // the panes through IMainFramePanes (app/shell/MainFramePanes.h). UI thread only.
 
+#include "app/shell/GoodsListServices.h"
 #include "app/shell/MainFrameFeatures.h"
 #include "common/DateTime.h"
 
@@ -130,6 +131,8 @@ public slots:
 private:
     void CreateStatusBar();
     void CreatePanes();
+    // What the goods list's commands need of this window and of the features.
+    SGoodsListServices MakeListServices();
     void ConnectNotifier();
     void ApplyTextsAndLoadUser();
     void RebuildWebEntryMenu();

@@ -6,6 +6,7 @@
 #include "app/core/UserCenter.h"
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "app/shell/ExternalPrograms.h"
+#include "app/shell/GoodsListCommandIds.h"
 #include "app/shell/LoginState.h"
 #include "app/shell/MainFrameIds.h"
 #include "app/shell/MainFramePanes.h"
@@ -85,6 +86,9 @@ QAction* CMainFrame::FindCommand(int commandId) const { return FindCommandAction
 bool CMainFrame::IsCommandEnabled(int id) {
     if (IsAlwaysEnabled(id))
         return true;
+    // The batch-edit popup's commands follow the goods list's selection and the member's shop.
+    if (goodslist::FindBatchEditCommand(id) || goodslist::FindAttributeCommand(id))
+        return m_panes && m_panes->IsListCommandEnabled(id);
     if (!HasCommandFeature(m_features, id))
         return false;
     if (id == kPictureMoveCmd)

@@ -7,7 +7,11 @@
 //
 // UI thread only; each entry runs its dialog modally and returns when it is closed.
 
+#include <cstdint>
 #include <functional>
+#include <vector>
+
+class IGoodsGroup;
 
 struct SMainFrameFeatures {
     // The reference-data update dialog; `forced` downloads everything again, `ask` asks the member
@@ -31,6 +35,12 @@ struct SMainFrameFeatures {
     std::function<bool()> dataUpgrade;
     // The about box.
     std::function<void()> aboutBox;
+    // The goods editor on goods of a group; true when the seller saved.
+    std::function<bool(IGoodsGroup* group, const std::vector<int32_t>& positions)> editGoods;
+    // The batch editor on the goods list's selection, with its page chosen first.
+    std::function<void(int page)> batchEdit;
+    // The update of goods from the marketplace; the row ids it updated.
+    std::function<std::vector<int64_t>(const std::vector<int64_t>& rowIds)> updateGoods;
 };
 
 class IMainFramePanes;

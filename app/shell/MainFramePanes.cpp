@@ -19,6 +19,7 @@ public:
     CWorkspacePanes()
         : m_tree(new CGoodsGroupTreeView), m_list(new CGoodsListView), m_detail(new CGoodsDetailFrameView) {
         m_tree->SetGoodsListView(m_list);
+        m_list->SetGroupTreeView(m_tree);
         // The tree's find command searches the chosen group and the groups below it.
         QObject::connect(m_tree, &CGoodsGroupTreeView::findGoodsRequested, m_tree, [tree = m_tree](IGoodsGroup* group) {
             IUserCenter* center = GetUserCenter();
@@ -86,16 +87,32 @@ public:
         if (m_list)
             m_list->ResetItemCount();
     }
-    // The ticks and the list's edit commands come with the goods list's commands.
-    void SetCheckOfSelected(int) override {}
-    void ToggleCheckOfSelected() override {}
-    void ClearAllChecks() override {}
+    void SetCheckOfSelected(int check) override {
+        if (m_list)
+            m_list->SetCheckMarks(check == 1);
+    }
+    void ToggleCheckOfSelected() override {
+        if (m_list)
+            m_list->ToggleCheckMarks();
+    }
+    void ClearAllChecks() override {
+        if (m_list)
+            m_list->ClearAllCheckMarks();
+    }
     void PreviewSelected() override {
         if (m_list)
             m_list->PreviewGoods();
     }
-    void NewGoodsFromTemplate(int64_t) override {}
-    bool RunListCommand(int) override { return false; }
+    void NewGoodsFromTemplate(int64_t templateRowId) override {
+        if (m_list)
+            m_list->NewGoodsFromTemplate(templateRowId);
+    }
+    bool RunListCommand(int commandId) override { return m_list && m_list->RunCommand(commandId); }
+    bool IsListCommandEnabled(int commandId) override { return m_list && m_list->IsCommandEnabled(commandId); }
+    void SetListServices(const SGoodsListServices& services) override {
+        if (m_list)
+            m_list->SetServices(services);
+    }
     void RefreshColumnTexts() override {
         if (m_list)
             m_list->RefreshColumns();

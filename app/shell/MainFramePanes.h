@@ -7,6 +7,8 @@
 // UI thread only. The widgets are handed to the window's splitters, which own them; the panes object
 // only points at them.
 
+#include "app/shell/GoodsListServices.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -57,6 +59,10 @@ public:
     // The edit and batch-edit commands the list handles (cut, copy, paste, delete, select all, ...);
     // false when it does not handle the command.
     virtual bool RunListCommand(int commandId) = 0;
+    // Whether a batch-edit or attribute command of the list can run now.
+    virtual bool IsListCommandEnabled(int commandId) = 0;
+    // What the list's commands need of the window and of other features.
+    virtual void SetListServices(const SGoodsListServices& services) = 0;
     virtual void RefreshColumnTexts() = 0;
 
     // ---- the detail pane ----

@@ -1,5 +1,7 @@
 #include "app/shell/MainMenu.h"
 
+#include "app/shell/GoodsListCommandIds.h"
+#include "app/shell/GoodsListMenu.h"
 #include "app/shell/MainFrameIds.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/WindowHelpers.h"
@@ -78,6 +80,10 @@ void BuildMainMenu(QMenuBar* bar) {
     AddCommandItem(goods, kUploadGoodsCmd, QStringLiteral("上传宝贝(&L)"));
     goods->addSeparator();
     AddCommandItem(goods, kPictureMoveCmd, QStringLiteral("图片搬家(&M)"));
+
+    // The goods list handles these; its context menu shows the same popup.
+    QMenu* batch = bar->addMenu(QString::fromUtf16(goodslist::kBatchEditMenuCaption));
+    AddBatchEditItems(batch);
 
     QMenu* tools = bar->addMenu(QStringLiteral("工具(&T)"));
     AddCommandItem(tools, kUpdateDataCmd, QStringLiteral("更新数据(&U)"));

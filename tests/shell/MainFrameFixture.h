@@ -66,10 +66,18 @@ public:
         log << QStringLiteral("list %1").arg(id);
         return true;
     }
+    bool IsListCommandEnabled(int id) override {
+        log << QStringLiteral("enabled %1").arg(id);
+        return listCommandsEnabled;
+    }
+    void SetListServices(const SGoodsListServices& services) override { listServices = services; }
     void RefreshColumnTexts() override { log << QStringLiteral("column texts"); }
     void ApplyDetailLanguage() override { log << QStringLiteral("detail language"); }
     void RefreshPostageTemplates() override { log << QStringLiteral("postage"); }
     void DropCachedList() override { log << QStringLiteral("drop cache"); }
+
+    bool listCommandsEnabled = true;
+    SGoodsListServices listServices;
 
 private:
     QTreeView* m_tree = new QTreeView;
