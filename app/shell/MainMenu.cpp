@@ -81,18 +81,19 @@ void BuildMainMenu(QMenuBar* bar) {
     goods->addSeparator();
     AddCommandItem(goods, kPictureMoveCmd, QStringLiteral("图片搬家(&M)"));
 
-    // The goods list handles these; its context menu shows the same popup.
+    // The goods list handles these; its context menu shows the same popup. It is the fifth menu and the
+    // web entries the sixth: the language packs name the pop-ups by their places.
     QMenu* batch = bar->addMenu(QString::fromUtf16(goodslist::kBatchEditMenuCaption));
     AddBatchEditItems(batch);
+
+    QMenu* web = bar->addMenu(QStringLiteral("网站入口(&W)"));
+    AddCommandItem(web, kFirstWebEntryCmd, QStringLiteral("Zanvel网首页(&T)"));
 
     QMenu* tools = bar->addMenu(QStringLiteral("工具(&T)"));
     AddCommandItem(tools, kUpdateDataCmd, QStringLiteral("更新数据(&U)"));
     AddCommandItem(tools, kForceUpdateCmd, QStringLiteral("强制更新(&R)"));
     tools->addSeparator();
     AddCommandItem(tools, kRunUpdaterCmd, QStringLiteral("升级Quillmate(&U)"));
-
-    QMenu* web = bar->addMenu(QStringLiteral("网站入口(&W)"));
-    AddCommandItem(web, kFirstWebEntryCmd, QStringLiteral("Zanvel网首页(&T)"));
 
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     AddCommandItem(help, kHelpCmd, QStringLiteral("帮助主题(&H)"));

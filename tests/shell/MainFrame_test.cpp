@@ -93,6 +93,24 @@ TEST_F(MainFrameTest, EveryCommandHasItsMenuItemAndTheWebEntriesAreTheSixthMenu)
     EXPECT_EQ(window.FindCommand(kFirstWebEntryCmd)->text(), QStringLiteral("Zanvel网首页(&T)"));
 }
 
+TEST_F(MainFrameTest, TheBatchEditPopupIsTheFifthMenuAndAsksTheGoodsListWhatItMayRun) {
+    CMainFrame& window = MakeFrame();
+    const QList<QAction*> menus = window.menuBar()->actions();
+    ASSERT_GE(menus.size(), 5);
+    EXPECT_EQ(menus[4]->text(), QStringLiteral("批量编辑宝贝(&B)"));
+    EXPECT_NE(FindCommandAction(menus[4]->menu(), 32925), nullptr);
+    EXPECT_NE(FindCommandAction(menus[4]->menu(), 32946), nullptr);
+    panes->listCommandsEnabled = false;
+    EXPECT_FALSE(window.IsCommandEnabled(32925));
+    EXPECT_FALSE(window.IsCommandEnabled(32946));
+    panes->listCommandsEnabled = true;
+    EXPECT_TRUE(window.IsCommandEnabled(32925));
+    EXPECT_TRUE(panes->log.contains(QStringLiteral("enabled 32925")));
+    // The list's services reach the panes, with the window's own commands behind them.
+    EXPECT_TRUE(bool(panes->listServices.runFrameCommand));
+    EXPECT_TRUE(bool(panes->listServices.fillTemplateMenu));
+}
+
 TEST_F(MainFrameTest, CommandsOfMissingFeaturesAreDisabledAndTheAlwaysEnabledOnesStaySo) {
     CMainFrame& window = MakeFrame();  // the program's features: data maintenance and the find, no others yet
     for (int id : {kUpdateDataCmd, kForceUpdateCmd, kDownloadGoodsCmd, kUploadGoodsCmd, kPictureMoveCmd, kAboutCmd}) {
