@@ -34,14 +34,14 @@ bool TakesNewGoods(int32_t flags) { return !(flags & kUserStore) && (flags & (kT
 
 // The shortcuts of the list's commands, as the main window's accelerators give them.
 int CommandOfKey(const QKeyEvent& event) {
-    const Qt::KeyboardModifiers modifiers = event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier |
-                                                                 Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers modifiers =
+        event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
     const int key = event.key();
     if (modifiers == Qt::ControlModifier) {
         static const std::map<int, int> control = {
-            {Qt::Key_A, kSelectAllCmd}, {Qt::Key_C, kCopyCmd},          {Qt::Key_Insert, kCopyKeyCmd},
-            {Qt::Key_X, kCutCmd},       {Qt::Key_V, kPasteCmd},         {Qt::Key_O, kCheckCmd},
-            {Qt::Key_U, kUncheckCmd},   {Qt::Key_I, kClearChecksCmd},   {Qt::Key_B, kOpenItemPageCmd},
+            {Qt::Key_A, kSelectAllCmd},    {Qt::Key_C, kCopyCmd},        {Qt::Key_Insert, kCopyKeyCmd},
+            {Qt::Key_X, kCutCmd},          {Qt::Key_V, kPasteCmd},       {Qt::Key_O, kCheckCmd},
+            {Qt::Key_U, kUncheckCmd},      {Qt::Key_I, kClearChecksCmd}, {Qt::Key_B, kOpenItemPageCmd},
             {Qt::Key_L, kCopyItemLinkCmd},
         };
         const auto found = control.find(key);

@@ -110,8 +110,8 @@ std::unique_ptr<QMenu> BuildGoodsListMenu(const SGoodsListMenuState& state, QWid
     const int32_t flags = state.Flags;
     const bool results = flags & kUserStore;
     if (state.Selected == 0) {
-        for (int id : {kCopyCmd, kCutCmd, kDeleteCmd, kExportCsvCmd, kOpenItemPageCmd, kCopyItemLinkCmd,
-                       kUpdateSelectedCmd})
+        for (int id :
+             {kCopyCmd, kCutCmd, kDeleteCmd, kExportCsvCmd, kOpenItemPageCmd, kCopyItemLinkCmd, kUpdateSelectedCmd})
             Gray(raw, id);
     }
     // The marketplace page is that of one goods the marketplace knows.

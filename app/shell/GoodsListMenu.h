@@ -13,16 +13,16 @@ class QMenu;
 class QWidget;
 
 struct SGoodsListMenuState {
-    int Selected = 0;     // selected goods
-    int32_t Flags = 0;    // the flags of the group shown
+    int Selected = 0;   // selected goods
+    int32_t Flags = 0;  // the flags of the group shown
     bool ClipboardEmpty = true;
-    bool ItemKnown = false;         // the one selected goods has a marketplace id
-    bool LoggedIn = false;          // a member is logged in
-    bool FastDeliver = false;       // the member's shop offers fast delivery
-    bool RebateAllowed = false;     // a mall seller, or a shop with the rebate service
-    bool BatchEditor = false;       // the batch editor is there
-    bool UpdateGoods = false;       // the update from the marketplace is there
-    bool ImportDatabase = false;    // the member data import is there
+    bool ItemKnown = false;       // the one selected goods has a marketplace id
+    bool LoggedIn = false;        // a member is logged in
+    bool FastDeliver = false;     // the member's shop offers fast delivery
+    bool RebateAllowed = false;   // a mall seller, or a shop with the rebate service
+    bool BatchEditor = false;     // the batch editor is there
+    bool UpdateGoods = false;     // the update from the marketplace is there
+    bool ImportDatabase = false;  // the member data import is there
 };
 
 // Whether a batch-edit or attribute command may run in that state; true for any other command.

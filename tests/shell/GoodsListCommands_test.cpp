@@ -126,8 +126,8 @@ TEST_F(GoodsListCommandsTest, ACopyPastesTwiceAndStaysOnTheClipboard) {
     Show(subgroup);
     list->RunCommand(kPasteCmd);
     list->RunCommand(kPasteKeyCmd);
-    EXPECT_EQ(Titles(subgroup),
-              (QStringList{QStringLiteral("短裤"), QStringLiteral("短裤"), QStringLiteral("衬衫"), QStringLiteral("衬衫")}));
+    EXPECT_EQ(Titles(subgroup), (QStringList{QStringLiteral("短裤"), QStringLiteral("短裤"), QStringLiteral("衬衫"),
+                                             QStringLiteral("衬衫")}));
     EXPECT_EQ(list->GetModel()->rowCount(), 4);
     EXPECT_EQ(list->GetClipboardMode(), CGoodsListView::kCopied);
     EXPECT_EQ(list->GetClipboardRowIds().size(), 2u);
@@ -229,7 +229,8 @@ TEST_F(GoodsListCommandsTest, DeleteMovesIntoTheDustbinUntickedThenRemovesForGoo
 }
 
 TEST_F(GoodsListCommandsTest, DeletingDustbinSearchResultsRemovesThemForGoodWithoutAQuestion) {
-    const std::vector<int64_t> rows = AddGoods(dustbin, {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
+    const std::vector<int64_t> rows =
+        AddGoods(dustbin, {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
     CQueryGoodsGroup& results = Results(dustbin, {rows[2], rows[0]});
     Show(&results);
     Select({0});
@@ -258,7 +259,8 @@ TEST_F(GoodsListCommandsTest, MovingIntoTheTemplatesUnticksAndAMoveIntoTheOwnGro
 // ---- ticks ----
 
 TEST_F(GoodsListCommandsTest, TicksFollowTheRulesOfTheFirstGoodsAndSkipTheDustbin) {
-    const std::vector<int64_t> rows = AddGoods(stock, {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")});
+    const std::vector<int64_t> rows =
+        AddGoods(stock, {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")});
     stock->SetGoodsSyncStatusByRowIds({rows[0]}, 1);
     Show(stock);
     Select({0, 1});
@@ -374,8 +376,9 @@ TEST_F(GoodsListCommandsTest, TheContextMenuGraysWhatDoesNotApply) {
         std::vector<int> enabled;
     };
     const SCase cases[] = {
-        {{}, {kCopyCmd, kCutCmd, kDeleteCmd, kExportCsvCmd, kOpenItemPageCmd, kCopyItemLinkCmd, kPasteCmd,
-              kImportCsvOverCmd},
+        {{},
+         {kCopyCmd, kCutCmd, kDeleteCmd, kExportCsvCmd, kOpenItemPageCmd, kCopyItemLinkCmd, kPasteCmd,
+          kImportCsvOverCmd},
          {kSelectAllCmd, kImportCsvCmd, kCheckCmd}},
         // Two selected: no page.
         {{0, 1}, {kOpenItemPageCmd, kCopyItemLinkCmd}, {kCopyCmd, kCutCmd, kDeleteCmd, kExportCsvCmd}},
