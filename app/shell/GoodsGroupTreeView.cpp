@@ -168,6 +168,7 @@ void CGoodsGroupTreeView::SetGoodsListView(CGoodsListView* list) {
 void CGoodsGroupTreeView::LoadUserGroups(ILoginedUser* member) {
     if (m_list && !m_items.empty() && m_list->GetModel()->GetCache())
         m_list->GetModel()->SetGroup(nullptr, nullptr);
+    EndGroupDrag(false);
     m_dropTarget = nullptr;
     {
         const QSignalBlocker quiet(this);
@@ -289,6 +290,8 @@ QTreeWidgetItem* CGoodsGroupTreeView::GetTargetItem() const { return m_dropTarge
 void CGoodsGroupTreeView::ForgetSubtree(QTreeWidgetItem* item) {
     for (int i = 0; i < item->childCount(); ++i)
         ForgetSubtree(item->child(i));
+    if (item == m_draggedItem)
+        EndGroupDrag(false);
     if (item == m_dropTarget)
         m_dropTarget = nullptr;
     m_items.erase(GroupOfItem(item));
@@ -475,6 +478,11 @@ void CGoodsGroupTreeView::RunCommand(int command) {
 }
 
 void CGoodsGroupTreeView::keyPressEvent(QKeyEvent* event) {
+    // Any key ends a drag without dropping.
+    if (IsDraggingGroup()) {
+        EndGroupDrag(false);
+        return;
+    }
     if (event->key() == Qt::Key_F2) {
         RunCommand(kRenameGroup);
         return;

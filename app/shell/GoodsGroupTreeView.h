@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -22,6 +23,7 @@ class CGoodsListView;
 class IGoodsGroup;
 class ILoginedUser;
 class QMenu;
+class QTimer;
 
 class CGoodsGroupTreeView : public QTreeWidget {
     Q_OBJECT
@@ -94,6 +96,15 @@ public:
     void OnRenameGroup();
     void OnClearGroup();
 
+    // ---- dragging a group onto another (app/shell/GoodsGroupTreeDrag.cpp) ----
+    // The clock of the drag delay (milliseconds); tests set their own.
+    void SetTickSource(std::function<uint32_t()> ticks) { m_ticks = std::move(ticks); }
+    bool IsDraggingGroup() const { return m_dragKind != 0; }
+    QTreeWidgetItem* GetDraggedItem() const { return m_draggedItem; }
+    QTreeWidgetItem* GetDropHighlight() const { return m_dropTarget; }
+    // One step of the scrolling while a group is dragged near the top or bottom edge.
+    void OnDragScrollTimer();
+
 signals:
     // The seller asked to search the goods of the group.
     void findGoodsRequested(IGoodsGroup* group);
@@ -103,6 +114,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     struct SItemData;
@@ -121,12 +135,26 @@ private:
     // Whether the list shows a group of the item's subtree (which is about to go).
     bool ListShowsSubtreeOf(QTreeWidgetItem* item) const;
     void ResetListCount();
+    // Whether the item may take the dragged group: a template, Dustbin or stock family group that is
+    // neither the dragged group nor below it.
+    bool AcceptsDraggedGroup(QTreeWidgetItem* item) const;
+    void BeginGroupDrag(int kind, QTreeWidgetItem* item);
+    void TrackGroupDrag(const QPoint& position);
+    void EndGroupDrag(bool drop);
+    void DropGroup(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
 
     std::map<IGoodsGroup*, std::unique_ptr<SItemData>> m_items;
     std::map<QString, int> m_builtinIcons;  // group Id to icon
     // The list may go first when the main window closes: its splitter is destroyed before the tree's.
     QPointer<CGoodsListView> m_list;
     QTreeWidgetItem* m_dropTarget = nullptr;
+    std::function<uint32_t()> m_ticks;
+    uint32_t m_lastPressTick = 0;
+    QPoint m_pressPosition;
+    Qt::MouseButton m_pressButton = Qt::NoButton;
+    int m_dragKind = 0;  // 0 none, 1 left button, 2 right button
+    QTreeWidgetItem* m_draggedItem = nullptr;
+    QTimer* m_dragScrollTimer = nullptr;
     int m_iconWidth = 16;
     int m_iconHeight = 16;
 };
