@@ -1,6 +1,7 @@
 #include "app/shell/MainFrameFeatures.h"
 
 #include "app/core/UserCenter.h"
+#include "app/shell/AboutDlg.h"
 #include "app/shell/MainFrameIds.h"
 #include "app/shell/GoodsGroupTreeView.h"
 #include "app/shell/MainFramePanes.h"
@@ -63,6 +64,7 @@ SMainFrameFeatures GetProgramFeatures(QWidget* window, std::function<IMainFrameP
         return int(RunUserDataInOut(mode, views));
     };
     features.compressData = [window] { RunDataCompression(window); };
+    features.aboutBox = [window] { ShowAboutBox(window); };
     // The goods search over all groups; its results appear under the tree's search-result group.
     features.findGoods = [window, panes] {
         ILoginedUser* user = FeatureUser();

@@ -113,12 +113,12 @@ TEST_F(MainFrameTest, TheBatchEditPopupIsTheFifthMenuAndAsksTheGoodsListWhatItMa
 
 TEST_F(MainFrameTest, CommandsOfMissingFeaturesAreDisabledAndTheAlwaysEnabledOnesStaySo) {
     CMainFrame& window = MakeFrame();  // the program's features: data maintenance and the find, no others yet
-    for (int id : {kUpdateDataCmd, kForceUpdateCmd, kDownloadGoodsCmd, kUploadGoodsCmd, kPictureMoveCmd, kAboutCmd}) {
+    for (int id : {kUpdateDataCmd, kForceUpdateCmd, kDownloadGoodsCmd, kUploadGoodsCmd, kPictureMoveCmd}) {
         EXPECT_FALSE(window.IsCommandEnabled(id)) << id;
         EXPECT_FALSE(window.RunCommand(id)) << id;
     }
     // Their dialogs exist: enabled (running them would open the dialogs).
-    for (int id : {kBackupDatabaseCmd, kImportDatabaseCmd, kCompressDataCmd})
+    for (int id : {kBackupDatabaseCmd, kImportDatabaseCmd, kCompressDataCmd, kAboutCmd})
         EXPECT_TRUE(window.IsCommandEnabled(id)) << id;
     for (int id : {kBlankTemplateCmd, 44999, kRepairDatabaseCmd, kEditCopyCmd, 57644, 32780, 32845, 33118, kReloginCmd,
                    kHelpCmd, kCheckCmd, kRunUpdaterCmd})
