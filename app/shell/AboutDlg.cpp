@@ -28,9 +28,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto* icon = new QLabel(this);
-    const QIcon programIcon = QApplication::windowIcon().isNull()
-                                  ? style()->standardIcon(QStyle::SP_ComputerIcon)
-                                  : QApplication::windowIcon();
+    const QIcon programIcon = QApplication::windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon)
+                                                                  : QApplication::windowIcon();
     icon->setPixmap(programIcon.pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop);
 

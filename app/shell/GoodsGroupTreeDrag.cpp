@@ -1,7 +1,7 @@
-// Moving a group with its subtree by dragging it onto another group of the tree. The tree keeps the
-// mouse while the button is held; near the top or bottom edge a timer scrolls a line at a time. Only
-// groups below the first level of the template, Dustbin and stock families are dragged, and only into
-// groups of those families that are not below the dragged one. The other button or any key cancels.
+// Moving a group with its subtree by dragging it onto another group of the tree (CMouseDragTracker
+// decides when a drag begins and ends). Near the top or bottom edge a timer scrolls a line at a time.
+// Only groups below the first level of the template, Dustbin and stock families are dragged, and only into
+// groups of those families that are not below the dragged one.
 
 #include "app/shell/GoodsGroupTreeView.h"
 
@@ -11,7 +11,6 @@
 #include "common/widgets/UiServices.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -40,74 +39,43 @@ bool IsSameOrBelow(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor)
     return false;
 }
 
-uint32_t WallTicks() { return uint32_t(QDateTime::currentMSecsSinceEpoch()); }
-
 }  // namespace
+
+void CGoodsGroupTreeView::SetUpGroupDrag() {
+    m_drag.SetDelaySource([] {
+        const ref_ptr<CGuiConfig> gui = GetGuiConfig();
+        return gui ? gui->GoodsGroupTree.DragDelay : 100u;
+    });
+    m_drag.SetHooks({
+        .begin = [this](const QPoint& pressed) { return BeginGroupDrag(itemAt(pressed)); },
+        .track = [this](const QPoint& position, const QPoint&) { TrackGroupDrag(position); },
+        .end = [this](bool drop) { EndGroupDrag(drop); },
+    });
+}
 
 bool CGoodsGroupTreeView::AcceptsDraggedGroup(QTreeWidgetItem* item) const {
     return item && m_draggedItem && IsFamilyGroup(GroupOfItem(item)) && !IsSameOrBelow(item, m_draggedItem);
 }
 
 void CGoodsGroupTreeView::mousePressEvent(QMouseEvent* event) {
-    if (IsDraggingGroup()) {
-        // The other button cancels the drag.
-        EndGroupDrag(false);
-        event->accept();
-        return;
-    }
-    m_lastPressTick = m_ticks ? m_ticks() : WallTicks();
-    m_pressPosition = event->position().toPoint();
-    m_pressButton = event->button();
-    QTreeWidget::mousePressEvent(event);
+    if (!m_drag.Press(event))
+        QTreeWidget::mousePressEvent(event);
 }
 
 void CGoodsGroupTreeView::mouseMoveEvent(QMouseEvent* event) {
-    const Qt::MouseButtons buttons = event->buttons();
-    if (IsDraggingGroup()) {
-        const Qt::MouseButton held = m_dragKind == 1 ? Qt::LeftButton : Qt::RightButton;
-        if (buttons != Qt::MouseButtons(held)) {
-            EndGroupDrag(false);
-            return;
-        }
-        TrackGroupDrag(event->position().toPoint());
-        event->accept();
-        return;
-    }
-    const bool left = buttons == Qt::MouseButtons(Qt::LeftButton) && m_pressButton == Qt::LeftButton;
-    const bool right = buttons == Qt::MouseButtons(Qt::RightButton) && m_pressButton == Qt::RightButton;
-    if ((left || right) &&
-        (event->position().toPoint() - m_pressPosition).manhattanLength() >= QApplication::startDragDistance()) {
-        BeginGroupDrag(left ? 1 : 2, itemAt(m_pressPosition));
-        if (IsDraggingGroup()) {
-            TrackGroupDrag(event->position().toPoint());
-            event->accept();
-            return;
-        }
-    }
-    QTreeWidget::mouseMoveEvent(event);
+    if (!m_drag.Move(event))
+        QTreeWidget::mouseMoveEvent(event);
 }
 
 void CGoodsGroupTreeView::mouseReleaseEvent(QMouseEvent* event) {
-    if (IsDraggingGroup()) {
-        const Qt::MouseButton held = m_dragKind == 1 ? Qt::LeftButton : Qt::RightButton;
-        EndGroupDrag(event->button() == held);
-        event->accept();
-        return;
-    }
-    m_pressButton = Qt::NoButton;
-    QTreeWidget::mouseReleaseEvent(event);
+    if (!m_drag.Release(event))
+        QTreeWidget::mouseReleaseEvent(event);
 }
 
-void CGoodsGroupTreeView::BeginGroupDrag(int kind, QTreeWidgetItem* item) {
+bool CGoodsGroupTreeView::BeginGroupDrag(QTreeWidgetItem* item) {
     // Groups of the first level are the built-in ones: they stay where they are.
-    if (IsDraggingGroup() || !item || !item->parent() || !IsFamilyGroup(GroupOfItem(item)))
-        return;
-    const uint32_t now = m_ticks ? m_ticks() : WallTicks();
-    const ref_ptr<CGuiConfig> gui = GetGuiConfig();
-    const uint32_t delay = gui ? gui->GoodsGroupTree.DragDelay : 100;
-    if (uint32_t(now - m_lastPressTick) < delay)
-        return;
-    m_dragKind = kind;
+    if (!item || !item->parent() || !IsFamilyGroup(GroupOfItem(item)))
+        return false;
     m_draggedItem = item;
     SetDropHighlight(nullptr);
     QApplication::setOverrideCursor(Qt::ForbiddenCursor);
@@ -117,11 +85,10 @@ void CGoodsGroupTreeView::BeginGroupDrag(int kind, QTreeWidgetItem* item) {
         connect(m_dragScrollTimer, &QTimer::timeout, this, &CGoodsGroupTreeView::OnDragScrollTimer);
     }
     m_dragScrollTimer->start();
+    return true;
 }
 
 void CGoodsGroupTreeView::TrackGroupDrag(const QPoint& position) {
-    if (!IsDraggingGroup())
-        return;
     QTreeWidgetItem* item = position.x() < kLeftMargin ? nullptr : itemAt(position);
     if (item && item == m_dropTarget)
         return;
@@ -154,13 +121,9 @@ void CGoodsGroupTreeView::OnDragScrollTimer() {
 }
 
 void CGoodsGroupTreeView::EndGroupDrag(bool drop) {
-    if (!IsDraggingGroup())
-        return;
     QTreeWidgetItem* dragged = m_draggedItem;
     QTreeWidgetItem* target = drop ? m_dropTarget : nullptr;
-    m_dragKind = 0;
     m_draggedItem = nullptr;
-    m_pressButton = Qt::NoButton;
     if (m_dragScrollTimer)
         m_dragScrollTimer->stop();
     SetDropHighlight(nullptr);

@@ -146,6 +146,7 @@ CGoodsGroupTreeView::CGoodsGroupTreeView(QWidget* parent) : QTreeWidget(parent) 
     const ref_ptr<CGuiConfig> gui = GetGuiConfig();
     m_iconWidth = int(gui->GoodsGroupTree.IconWidth);
     m_iconHeight = int(gui->GoodsGroupTree.IconHeight);
+    SetUpGroupDrag();
     setIconSize(QSize(m_iconWidth, m_iconHeight));
     connect(this, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { OnCurrentItemChanged(current); });
@@ -168,7 +169,7 @@ void CGoodsGroupTreeView::SetGoodsListView(CGoodsListView* list) {
 void CGoodsGroupTreeView::LoadUserGroups(ILoginedUser* member) {
     if (m_list && !m_items.empty() && m_list->GetModel()->GetCache())
         m_list->GetModel()->SetGroup(nullptr, nullptr);
-    EndGroupDrag(false);
+    m_drag.Cancel();
     m_dropTarget = nullptr;
     {
         const QSignalBlocker quiet(this);
@@ -291,7 +292,7 @@ void CGoodsGroupTreeView::ForgetSubtree(QTreeWidgetItem* item) {
     for (int i = 0; i < item->childCount(); ++i)
         ForgetSubtree(item->child(i));
     if (item == m_draggedItem)
-        EndGroupDrag(false);
+        m_drag.Cancel();
     if (item == m_dropTarget)
         m_dropTarget = nullptr;
     m_items.erase(GroupOfItem(item));
@@ -480,7 +481,7 @@ void CGoodsGroupTreeView::RunCommand(int command) {
 void CGoodsGroupTreeView::keyPressEvent(QKeyEvent* event) {
     // Any key ends a drag without dropping.
     if (IsDraggingGroup()) {
-        EndGroupDrag(false);
+        m_drag.Cancel();
         return;
     }
     if (event->key() == Qt::Key_F2) {

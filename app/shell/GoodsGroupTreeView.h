@@ -10,6 +10,8 @@
 // Questions and notices go through the desktop's UI services. UI thread only. The groups belong to the
 // member's group model: LoadUserGroups must run again after the model was rebuilt.
 
+#include "app/shell/MouseDragTracker.h"
+
 #include <QPointer>
 #include <QTreeWidget>
 
@@ -98,8 +100,8 @@ public:
 
     // ---- dragging a group onto another (app/shell/GoodsGroupTreeDrag.cpp) ----
     // The clock of the drag delay (milliseconds); tests set their own.
-    void SetTickSource(std::function<uint32_t()> ticks) { m_ticks = std::move(ticks); }
-    bool IsDraggingGroup() const { return m_dragKind != 0; }
+    void SetTickSource(std::function<uint32_t()> ticks) { m_drag.SetTickSource(std::move(ticks)); }
+    bool IsDraggingGroup() const { return m_drag.IsDragging(); }
     QTreeWidgetItem* GetDraggedItem() const { return m_draggedItem; }
     QTreeWidgetItem* GetDropHighlight() const { return m_dropTarget; }
     // One step of the scrolling while a group is dragged near the top or bottom edge.
@@ -138,9 +140,10 @@ private:
     // Whether the item may take the dragged group: a template, Dustbin or stock family group that is
     // neither the dragged group nor below it.
     bool AcceptsDraggedGroup(QTreeWidgetItem* item) const;
-    void BeginGroupDrag(int kind, QTreeWidgetItem* item);
+    bool BeginGroupDrag(QTreeWidgetItem* item);
     void TrackGroupDrag(const QPoint& position);
     void EndGroupDrag(bool drop);
+    void SetUpGroupDrag();
     void DropGroup(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
 
     std::map<IGoodsGroup*, std::unique_ptr<SItemData>> m_items;
@@ -148,11 +151,7 @@ private:
     // The list may go first when the main window closes: its splitter is destroyed before the tree's.
     QPointer<CGoodsListView> m_list;
     QTreeWidgetItem* m_dropTarget = nullptr;
-    std::function<uint32_t()> m_ticks;
-    uint32_t m_lastPressTick = 0;
-    QPoint m_pressPosition;
-    Qt::MouseButton m_pressButton = Qt::NoButton;
-    int m_dragKind = 0;  // 0 none, 1 left button, 2 right button
+    CMouseDragTracker m_drag;
     QTreeWidgetItem* m_draggedItem = nullptr;
     QTimer* m_dragScrollTimer = nullptr;
     int m_iconWidth = 16;

@@ -206,7 +206,7 @@ std::unique_ptr<QMenu> CGoodsListView::BuildContextMenu() {
 }
 
 void CGoodsListView::contextMenuEvent(QContextMenuEvent* event) {
-    EndDrag(false);
+    m_drag.Cancel();
     std::vector<int32_t> positions;
     GetSelectedPositions(positions);
     if (positions.empty())
@@ -225,7 +225,7 @@ void CGoodsListView::contextMenuEvent(QContextMenuEvent* event) {
 void CGoodsListView::keyPressEvent(QKeyEvent* event) {
     // Any key ends a drag without moving.
     if (IsDragging()) {
-        EndDrag(false);
+        m_drag.Cancel();
         event->accept();
         return;
     }

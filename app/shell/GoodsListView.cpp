@@ -37,6 +37,7 @@ CGoodsListView::CGoodsListView(QWidget* parent) : QTableView(parent), m_model(ne
     connect(header, &QHeaderView::customContextMenuRequested, this, &CGoodsListView::OnHeaderMenu);
     connect(header, &QHeaderView::sectionMoved, this, [this] { UpdateCheckColumn(); });
     BuildColumns();
+    SetUpDrag();
 }
 
 CGoodsListView::~CGoodsListView() {

@@ -21,6 +21,7 @@
 
 #include "app/shell/GoodsListModel.h"
 #include "app/shell/GoodsListServices.h"
+#include "app/shell/MouseDragTracker.h"
 #include "database/GoodsRecords.h"
 #include "database/UserDBRecords.h"
 
@@ -161,8 +162,8 @@ public:
     void UpdateSelectedGoods();
 
     // The clock of the drag delay (milliseconds); tests set their own.
-    void SetTickSource(std::function<uint32_t()> ticks) { m_ticks = std::move(ticks); }
-    bool IsDragging() const { return m_dragKind != 0; }
+    void SetTickSource(std::function<uint32_t()> ticks) { m_drag.SetTickSource(std::move(ticks)); }
+    bool IsDragging() const { return m_drag.IsDragging(); }
     // The tree item a drop would move the goods into; null when none.
     QTreeWidgetItem* GetDropTarget() const { return m_dropTarget; }
 
@@ -210,7 +211,8 @@ private:
     bool IsCheckBoxAt(const QPoint& position, int32_t& row) const;
 
     // ---- dragging goods onto the tree ----
-    void BeginDrag(int kind);
+    void SetUpDrag();
+    bool BeginDrag();
     void TrackDrag(const QPoint& globalPosition);
     void EndDrag(bool drop);
 
@@ -226,11 +228,6 @@ private:
     int m_clipboardMode = kEmpty;
     QString m_dbNumber;
 
-    std::function<uint32_t()> m_ticks;
-    uint32_t m_lastPressTick = 0;
-    QPoint m_pressPosition;
-    Qt::MouseButton m_pressButton = Qt::NoButton;
-    int m_dragKind = 0;  // 0 none, 1 left button, 2 right button
-    int32_t m_dragPosition = -1;
+    CMouseDragTracker m_drag;
     QTreeWidgetItem* m_dropTarget = nullptr;
 };
