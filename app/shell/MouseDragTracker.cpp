@@ -4,9 +4,7 @@
 #include <QDateTime>
 #include <QMouseEvent>
 
-uint32_t CMouseDragTracker::Now() const {
-    return m_ticks ? m_ticks() : uint32_t(QDateTime::currentMSecsSinceEpoch());
-}
+uint32_t CMouseDragTracker::Now() const { return m_ticks ? m_ticks() : uint32_t(QDateTime::currentMSecsSinceEpoch()); }
 
 bool CMouseDragTracker::Press(QMouseEvent* event) {
     if (IsDragging()) {

@@ -366,4 +366,24 @@ TEST(GoodsPreviewPage, AttributesShowInputTextsValuesAndChildPropertiesOnce) {
     EXPECT_LT(lookups, 10);
 }
 
+// The template the program ships (app/shell/Htemplate, copied beside the program) holds every marker, in
+// an order the build can follow, for goods with and without chosen sale values.
+TEST(GoodsPreviewPage, TheShippedTemplateTakesGoodsWithAndWithoutSaleValues) {
+    const QByteArray bytes = test::ReadBytes(test::DataFile(QStringLiteral("../../app/shell/Htemplate/detail.htm")));
+    ASSERT_FALSE(bytes.isEmpty());
+    const QString shipped = platform::FromAnsi(bytes);
+    EXPECT_TRUE(shipped.contains(QStringLiteral("宝贝详情")));
+    SGoodsPreviewData data = GoodsPreviewPlainData();
+    data.Goods.Title = QStringLiteral("预览宝贝");
+    const std::optional<QString> withValues = GoodsPreviewBuild(data, shipped);
+    ASSERT_TRUE(withValues.has_value());
+    EXPECT_TRUE(withValues->contains(QStringLiteral("<h3>预览宝贝</h3>")));
+    EXPECT_TRUE(withValues->contains(QStringLiteral("id=\"J_SpanStock\">0</span>")));
+    data.SaleProperties.clear();
+    const std::optional<QString> withoutValues = GoodsPreviewBuild(data, shipped);
+    ASSERT_TRUE(withoutValues.has_value());
+    EXPECT_FALSE(withoutValues->contains(QStringLiteral("J_SpanStock")));
+    EXPECT_TRUE(withoutValues->contains(QStringLiteral("buy_now_v2.png")));
+}
+
 }  // namespace

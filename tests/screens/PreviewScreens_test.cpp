@@ -73,7 +73,8 @@ TEST_F(Screens, GoodsPreviewWindow) {
     data.Skus = {{QStringLiteral("1:11;2:21"), 59, 30}, {QStringLiteral("1:12;2:22"), 61, 90}};
 
     const QString page = folder + QStringLiteral("preview.htm");
-    ASSERT_EQ(WriteGoodsPreviewFile(test::DataFile(QStringLiteral("preview/detail.htm")), page, data,
+    // The template the program ships, with its style sheet and buttons.
+    ASSERT_EQ(WriteGoodsPreviewFile(test::DataFile(QStringLiteral("../../app/shell/Htemplate/detail.htm")), page, data,
                                     CMainLanguage::BuiltIn()),
               EGoodsPreviewResult::Written);
     const std::unique_ptr<IGoodsPreviewWindow> window = CreateGoodsPreviewWindow();
