@@ -295,19 +295,21 @@ void CGoodsListView::PasteCopied(IGoodsGroup* group) {
     ProcessDlg dialog(window());
     dialog.SetTitle(GetMainLanguage()->Strings.OnCopyGoods);
     const std::vector<int64_t> rowIds = m_clipboard;
+    // The worker changes the group's list: the list reads nothing of it meanwhile.
+    SetLocked(true);
     // The worker pastes one goods at a time so the bar moves; it reaches the dialog only through progress.
-    const bool pasted = dialog.RunWorker([group, &rowIds](CWorkerProgress& progress) {
+    dialog.RunWorker([group, &rowIds](CWorkerProgress& progress) {
         const std::size_t count = rowIds.size();
         for (std::size_t k = 0; k < count; ++k) {
             group->PasteGoodsByRowIds({rowIds[k]});
             progress.SetPercent(int((100 * (k + 1)) / count));
         }
     });
-    // Goods pasted into a template group are not for upload.
-    if (pasted && (group->GetFlags() & kTemplateFamily))
+    // Goods pasted into a template group are not for upload, also those pasted before a failure.
+    if (group->GetFlags() & kTemplateFamily)
         group->SetAllGoodsSyncStatus(0);
-    // Some goods may have been pasted before a failure: the list shows what the store holds either way.
-    ReloadAfterChange();
+    SetLocked(false);
+    RepaintTree();
 }
 
 void CGoodsListView::PasteCut(IGoodsGroup* group) {

@@ -134,6 +134,23 @@ TEST_F(GoodsListCommandsTest, ACopyPastesTwiceAndStaysOnTheClipboard) {
     EXPECT_EQ(stock->GetGoodsCount(), 2);
 }
 
+TEST_F(GoodsListCommandsTest, GoodsPastedAmongTheTemplatesAreNotForUpload) {
+    AddOnlineGoods(stock, {QStringLiteral("热卖款")});
+    Show(stock);
+    Select({0});
+    list->RunCommand(kCopyCmd);
+    Show(templates);
+    list->RunCommand(kPasteCmd);
+    ASSERT_EQ(templates->GetGoodsCount(), 1);
+    EXPECT_FALSE(list->IsLocked());
+    std::map<int64_t, QString> pasted;
+    templates->GetAllGoodsTitles(pasted);
+    const SGoodsRecord copy = Stored(pasted.begin()->first);
+    EXPECT_EQ(copy.SyncStatus, 0);
+    EXPECT_EQ(copy.NumberId, 0);
+    EXPECT_EQ(list->GetModel()->index(0, 0).data(Qt::DisplayRole).toString(), QStringLiteral("热卖款"));
+}
+
 TEST_F(GoodsListCommandsTest, ACutMovesOnceWithoutItsMarketplaceIdsAndIntoTheSameGroupMovesNothing) {
     const std::vector<int64_t> rows = AddOnlineGoods(stock, {QStringLiteral("外套"), QStringLiteral("帽子")});
     Show(stock);
