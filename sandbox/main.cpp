@@ -2,6 +2,7 @@
 // prints its port as the first line of standard output, and serves until it gets SIGTERM or SIGINT,
 // a shutdown through its control interface, or (with --watch-stdin) the end of its standard input.
 
+#include "sandbox/AdsPage.h"
 #include "sandbox/ControlService.h"
 #include "sandbox/DataLoader.h"
 #include "sandbox/LoginService.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     RegisterZopGateway(server);
     RegisterPictureHost(server);
     RegisterTwiceVerifyPage(server);
+    RegisterAdsPage(server, options.dataPath);
     RegisterControlService(server, [&server] { std::thread([&server] { server.Stop(); }).detach(); });
 
     const int port = server.Bind(options.port);

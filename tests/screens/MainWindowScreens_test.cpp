@@ -70,6 +70,11 @@ TEST_F(MainWindowScreens, TheMainWindowAfterTheLogin) {
     EXPECT_TRUE(strip->ShowAdvertisement());
     RenderAt(window, QSize(1280, 800), QStringLiteral("main_window"));
     EXPECT_FALSE(window.GetToolbarView()->GetStrip()->isHidden());
+    // And with the stand-in's picture, as `make run` shows it.
+    strip->SetAdvertisement({QStringLiteral(QUILLMATE_SANDBOX_DATA_DIR "/pictures/ads-banner.png"),
+                             QStringLiteral("https://promo.zanvel.example/"), QStringLiteral("卖家上新季")});
+    EXPECT_TRUE(strip->ShowAdvertisement());
+    RenderAt(window, QSize(1280, 800), QStringLiteral("main_window_advertisement"));
 }
 
 TEST_F(MainWindowScreens, TheToolPanelWithAndWithoutRoomForTheAdvertisement) {

@@ -284,13 +284,15 @@ TEST_F(LoginLiveTest, TheProgramStartsLogsTheDemoSellerInAndStops) {
         ASSERT_EQ(ui.messageBoxes.size(), 1);
         EXPECT_EQ(ui.messageBoxes.front().text, GetMainLanguage()->Messages.UserNickNotSaved);
 
-        // Long enough for the start-up checks (half a second) and the advertisement, which the stand-in
-        // does not serve: the strip hides, and nothing is asked or shown.
+        // Long enough for the start-up checks (half a second) and the stand-in's advertisement, which the
+        // strip then holds (it shows where the tool panel leaves room); nothing is asked or shown.
         QTimer::singleShot(CMainFrame::kDataCheckDelayMs + 1500, app.GetMainWindow(), &QWidget::close);
         const int loopResult = QApplication::exec();
         EXPECT_FALSE(app.GetMainWindow()->IsDataCheckTimerActive());
         EXPECT_FALSE(user->GetUserConfig().UpdateDataOp.LastTime.isEmpty());
-        EXPECT_TRUE(app.GetMainWindow()->GetToolbarView()->GetStrip()->isHidden());
+        EXPECT_EQ(user->GetUserConfig().UpdateDataOp.desc, QStringLiteral("卖家上新季：新品发布享流量扶持"));
+        EXPECT_TRUE(user->GetUserConfig().UpdateDataOp.picurl.endsWith(QStringLiteral("/go/rgn/zvq/ads-banner.png")));
+        EXPECT_FALSE(app.GetMainWindow()->GetToolbarView()->GetStrip()->GetAdvertisement().PicturePath.isEmpty());
         EXPECT_EQ(ui.messageBoxes.size(), 1);
         exitCode = app.ExitInstance(loopResult);
     }
