@@ -94,6 +94,7 @@ CUserDB::CUserDB(const QString& memberName) : m_memberName(memberName) {
     m_upgradeSteps[11] = &CUserDB::DB5_1ToDB5_2;
 
     m_databasePath = CAppPathes::instance().GetUserFolder(memberName) + QStringLiteral("User4.db");
+    RecoverUnfinishedMigration();
     const bool existed = QFileInfo::exists(m_databasePath);
     m_main.Open(m_databasePath, 0, 0);
     m_ownerThread = std::this_thread::get_id();
@@ -260,6 +261,7 @@ void CUserDB::CopyPictureFiles(const QStringList& paths, SUserDataImportInfo& pr
 }
 
 void CUserDB::SetMigrationDone() {
+    QFile::remove(MigrationMarkerPath());
     {
         std::lock_guard<std::mutex> guard(m_migrationLock);
         m_migrationSignalled = true;
@@ -304,8 +306,18 @@ void CUserDB::RebuildOldLayout() {
 
     m_statements.Drop(m_main);
     m_main.Close();
+    // The marker goes first: a run ended from here on leaves it for the next opening to undo.
+    {
+        QFile marker(MigrationMarkerPath());
+        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            marker.write(QFileInfo(m_oldFilePath).fileName().toUtf8());
+            marker.flush();
+            marker.close();
+        }
+    }
     // QFile::rename fails rather than replace an existing file.
     if (!QFile::rename(m_databasePath, m_oldFilePath)) {
+        QFile::remove(MigrationMarkerPath());
         NotifyError(GetMainLanguage()->Strings.CopyDBError);
         m_oldFilePath.clear();
         return;  // the main connection stays closed: the opening fails at its next statement
@@ -318,12 +330,38 @@ void CUserDB::RebuildOldLayout() {
         std::lock_guard<std::mutex> guard(MigrationRunnerLock());
         runner = InstalledMigrationRunner();
     }
-    if (!runner)
+    if (!runner) {
+        QFile::remove(MigrationMarkerPath());
         return;  // nobody to migrate: the old file stays aside for an import
+    }
     runner(*this, GetMainLanguage()->Misc.ProcessBarTitle);
     std::unique_lock<std::mutex> lock(m_migrationLock);
     m_migrationDone.wait_for(lock, kMigrationWait, [this] { return m_migrationSignalled; });
     m_migrationSignalled = false;
+}
+
+void CUserDB::RecoverUnfinishedMigration() {
+    QFile marker(MigrationMarkerPath());
+    if (!marker.exists())
+        return;
+    QString oldName;
+    if (marker.open(QIODevice::ReadOnly))
+        oldName = QString::fromUtf8(marker.read(4096)).trimmed();
+    marker.close();
+    const QFileInfo store(m_databasePath);
+    // The marker names a file beside the store that the migration moved there, nothing else.
+    const bool plainName = !oldName.isEmpty() && !oldName.contains(u'/') && !oldName.contains(u'\\') &&
+                           oldName != QStringLiteral("..") && oldName.endsWith(store.fileName()) &&
+                           oldName != store.fileName();
+    const QString oldPath = store.absolutePath() + u'/' + oldName;
+    if (plainName && QFileInfo::exists(oldPath)) {
+        // The new store and its journal go: applied to the old file, a journal left behind would spoil it.
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(m_databasePath + QLatin1String(suffix));
+        if (!QFile::rename(oldPath, m_databasePath))
+            return;  // the marker stays: the next opening tries again
+    }
+    QFile::remove(MigrationMarkerPath());
 }
 
 void CUserDB::BuildDatabase() { RunSchemaStatements(StoreBuildStatements(EDbStore::Goods), false); }

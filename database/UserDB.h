@@ -51,6 +51,10 @@ public:
     // built store: shows the modal progress dialog with `title`, starts the migration worker and returns
     // when the dialog has closed. The worker calls SetMigrationDone when it ends. Installed by the
     // application; without one the old file stays aside and the new store starts empty.
+    //
+    // Until SetMigrationDone a marker beside the store (User4.db.migrating) names the moved file: when the
+    // program is ended before that, the next opening puts the old file back in place of the new store,
+    // which holds none of its goods yet, and migrates again.
     using MigrationRunner = std::function<void(CUserDB& store, const QString& title)>;
     static void InstallMigrationRunner(MigrationRunner runner);
 
@@ -333,6 +337,9 @@ private:
 
     void CheckVersion();
     void RebuildOldLayout();
+    // Puts back the old file of a layout migration that did not end (see MigrationRunner).
+    void RecoverUnfinishedMigration();
+    QString MigrationMarkerPath() const { return m_databasePath + QStringLiteral(".migrating"); }
     void RunUpgrades(double version);
     void BuildDatabase();
     // Runs the statements in one transaction, each failing one logged to dblog.log and skipped; with

@@ -19,6 +19,7 @@ constexpr int kCrashGoods = 30;
 constexpr int kCrashAfterEnd = 0;
 
 const char* const kChildTest = "OldGoodsMigrationCrash.ChildMigratesUntilItsKillPoint";
+const char* const kLayoutChildTest = "OldGoodsMigrationCrash.ChildMigratesItsOwnLayoutUntilItIsKilled";
 
 QString CrashNick(int point) { return QStringLiteral("crash%1").arg(point); }
 
@@ -118,4 +119,102 @@ TEST(OldGoodsMigrationCrash, KilledMigrationLeavesTheOldOrTheNewStore) {
             EXPECT_EQ(skus, 0);
         }
     }
+}
+
+// The store's own file in an old layout, migrated when it opens, killed in the middle of the migration:
+// the next opening puts the old file back and migrates it again, so no goods stay hidden aside.
+TEST(OldGoodsMigrationCrash, ChildMigratesItsOwnLayoutUntilItIsKilled) {
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("QM_LAYOUT_CRASH_ROOT")))
+        GTEST_SKIP() << "only run as the child of AKilledLayoutMigrationIsRunAgainAtTheNextOpening";
+    CAppPathes::SetDataRoot(env.value(QStringLiteral("QM_LAYOUT_CRASH_ROOT")));
+    const QString nick = env.value(QStringLiteral("QM_LAYOUT_CRASH_NICK"));
+    const QString marker = env.value(QStringLiteral("QM_LAYOUT_CRASH_MARKER"));
+    CUserDB::InstallMigrationRunner([&](CUserDB& store, const QString&) {
+        std::thread worker([&] {
+            SUserDataImportInfo progress;
+            MigrateFromOldDB(store, store.GetOldFilePath(), GetDatabaseCfg()->GoodsGroupSqls.StockGroupId, nick,
+                             progress, kLayoutMigration, [&](int) {
+                                 if (progress.DoneSteps >= 1) {
+                                     test::WriteBytes(marker, "here");
+                                     for (;;)
+                                         std::this_thread::sleep_for(std::chrono::seconds(1));
+                                 }
+                             });
+        });
+        worker.join();
+    });
+    CUserDB store(nick);
+    FAIL() << "the migration should have stopped at its kill point";
+}
+
+TEST(OldGoodsMigrationCrash, AKilledLayoutMigrationIsRunAgainAtTheNextOpening) {
+    const QString root = CAppPathes::instance().RootFolder;
+    const QString nick = QStringLiteral("layoutcrash");
+    CAppPathes::instance().MakeSureUserFolders(nick);
+    const QString storePath = CAppPathes::instance().GetUserFolder(nick) + QStringLiteral("User4.db");
+    test::WriteOldDb(storePath, test::OldV4Schema(QStringLiteral("4"), nick) +
+                                    test::OldV4Goods(kCrashGoods, GetDatabaseCfg()->GoodsGroupSqls.StockGroupId));
+    const QString marker = test::NewTempFolder() + QStringLiteral("marker");
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QM_LAYOUT_CRASH_ROOT"), root);
+    env.insert(QStringLiteral("QM_LAYOUT_CRASH_NICK"), nick);
+    env.insert(QStringLiteral("QM_LAYOUT_CRASH_MARKER"), marker);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1").arg(QString::fromLatin1(kLayoutChildTest))});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(marker) && child.state() == QProcess::Running && waited.elapsed() < 60000)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFileInfo::exists(marker)) << child.readAllStandardOutput().toStdString();
+    child.kill();  // SIGKILL
+    ASSERT_TRUE(child.waitForFinished(10000));
+    // Killed: the new store is there without the goods, the old file aside, and the migration's marker.
+    EXPECT_TRUE(QFileInfo::exists(storePath + QStringLiteral(".migrating")));
+
+    int runs = 0;
+    CUserDB::InstallMigrationRunner([&runs](CUserDB& store, const QString&) {
+        ++runs;
+        std::thread worker([&store] { MigrateOldUserDb(store); });
+        worker.join();
+    });
+    {
+        CUserDB store(nick);
+        sqlite3xx::SQLite3Database db = store.GetThreadConnection();
+        EXPECT_EQ(db.Query(QStringLiteral("PRAGMA integrity_check")).FieldAt(0).AsString(), QStringLiteral("ok"));
+        EXPECT_EQ(test::StoredTitles(db).size(), kCrashGoods);
+        EXPECT_EQ(runs, 1);
+    }
+    CUserDB::InstallMigrationRunner(nullptr);
+    EXPECT_FALSE(QFileInfo::exists(storePath + QStringLiteral(".migrating")));
+    // The next opening has nothing to undo.
+    CUserDB again(nick);
+    EXPECT_EQ(test::StoredTitles(again.GetThreadConnection()).size(), kCrashGoods);
+}
+
+// A marker that names anything but a file the migration moved beside the store is dropped unread.
+TEST(OldGoodsMigrationCrash, AMarkerNamingAnotherPlaceIsDropped) {
+    const QString nick = QStringLiteral("markercheck");
+    CAppPathes::instance().MakeSureUserFolders(nick);
+    const QString folder = CAppPathes::instance().GetUserFolder(nick);
+    {
+        CUserDB store(nick);
+        SGoodsRecord mine = test::FullGoodsRecord(1);
+        store.InsertGoods(GetDatabaseCfg()->GoodsGroupSqls.StockGroupId, mine);
+    }
+    const QString outside = test::NewTempFolder() + QStringLiteral("AUser4.db");
+    test::WriteBytes(outside, "not a store");
+    for (const QString& named : {QStringLiteral("../User4.db"), QStringLiteral("sub/AUser4.db"), outside,
+                                 QStringLiteral("User4.db"), QString()}) {
+        test::WriteBytes(folder + QStringLiteral("User4.db.migrating"), named.toUtf8());
+        CUserDB store(nick);
+        EXPECT_EQ(test::StoredTitles(store.GetThreadConnection()).size(), 1) << named.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("User4.db.migrating")));
+    }
+    EXPECT_TRUE(QFileInfo::exists(outside));
 }
