@@ -7,8 +7,10 @@
 #include "maintenance/DBInOutRules.h"
 #include "maintenance/UserDataBackup.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <mutex>
@@ -17,6 +19,17 @@
 using sqlite3xx::SQLite3Database;
 
 namespace {
+
+// Working copies of earlier runs that were ended before they could remove theirs (one import runs at a time
+// for a member, so any there now is left over). Only names this work makes are touched.
+void RemoveLeftoverWorkingCopies(const QString& folder) {
+    static const QRegularExpression kWorkingCopy(QStringLiteral("^[0-9A-F]{32}Import\\.db(-journal)?$"));
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*Import.db*")}, QDir::Files);
+    for (const QString& name : names) {
+        if (kWorkingCopy.match(name).hasMatch())
+            QFile::remove(folder + u'/' + name);
+    }
+}
 
 std::mutex& ImporterLock() {
     static std::mutex lock;
@@ -63,6 +76,7 @@ bool ImportThroughWorkingCopy(const SUserDataJob& job, SUserDataImportInfo& prog
         return false;
     }
 
+    RemoveLeftoverWorkingCopies(PathFolder(storePath));
     const QString workPath = PathFolder(storePath) + u'/' + NewUuidText() + QStringLiteral("Import.db");
     const auto removeWorkingCopy = qScopeGuard([&workPath] {
         QFile::remove(workPath);

@@ -62,6 +62,17 @@ TEST_F(UserDataStoreTest, MergeAddsTheImportedGoodsToTheGroupAndLeavesNoWorkingC
     EXPECT_EQ(rowIds.size(), 28u);
 }
 
+TEST_F(UserDataStoreTest, AnImportRemovesWorkingCopiesThatAnEndedRunLeftButNoOtherFile) {
+    const QString folder = CAppPathes::instance().GetUserFolder(test::TestNick());
+    const QString leftover = QStringLiteral("0123456789ABCDEF0123456789ABCDEFImport.db");
+    for (const QString& name : {leftover, leftover + QStringLiteral("-journal"), QStringLiteral("myImport.db")})
+        test::WriteBytes(folder + name, "left");
+    SUserDataImportInfo progress;
+    ASSERT_TRUE(RunUserDataWork(Job(kUserDataMerge, UserDataImportOldFile()), progress));
+    EXPECT_EQ(test::MemberFiles(QStringLiteral("Import.db")), QStringList{QStringLiteral("myImport.db")});
+    EXPECT_TRUE(test::MemberFiles(QStringLiteral("Import.db-journal")).isEmpty());
+}
+
 TEST_F(UserDataStoreTest, ReplaceLeavesASafetyCopyOfTheOldStoreFirstAndOneMoreEachTime) {
     SUserDataImportInfo progress;
     ASSERT_TRUE(RunUserDataWork(Job(kUserDataReplace, UserDataImportOldFile()), progress));
