@@ -2,6 +2,7 @@
 // The shared objects behind the connection and statement classes: each owns one SQLite handle and
 // releases it when the last strong reference goes (see common/XPtr.h).
 
+#include <QHash>
 #include <QString>
 
 #include <sqlite3.h>
@@ -96,12 +97,13 @@ private:
     bool m_lastStepFailed = false;
     // The ":" names of the statement without their ":" and their indexes, in parameter order, filled on
     // the first lookup. Records bind every field by name for every row, mostly in parameter order: the
-    // search starts after the last name found.
+    // name after the last one found is tried first, then the names with and without ":" are looked up.
     struct SNamedParameter {
         QString name;
         int32_t index;
     };
     std::vector<SNamedParameter> m_colonParameters;
+    QHash<QString, size_t> m_colonPositions;  // "Nick" and ":Nick" -> position in m_colonParameters
     size_t m_nextGuess = 0;
     bool m_parametersMapped = false;
 };

@@ -66,6 +66,7 @@ private:
     IGoodsGroup& Group() { return *m_job.Group; }
     QString m_nick;
     std::vector<SCsvTitle> m_titles;
+    std::vector<SCsvColumn> m_columns;  // planned once: the titles are the same for every row
     SCsvReadContext m_context;
     bool m_mirror = false;
     bool m_numberIdMode = false;
@@ -80,6 +81,7 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
     m_titles = ParseCsvTitles(line, separator);
     if (m_titles.empty())
         return true;
+    m_columns = PlanCsvColumns(m_titles);
     const auto catalogue = GetMainLanguage();
     m_mirror = (Group().GetFlags() & kMirrorFlags) != 0;
     if (m_mirror) {
@@ -113,14 +115,14 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
             pending += line;
             pendingEnd = lineEnd;
             m_job.Done = reader.Position();
-            bool open = false;
-            const QStringList fields = SplitCsvRow(pending, separator, open);
-            if (open && !lineEnd.isEmpty())
-                continue;  // a quoted text goes on in the next line
-            if (open)
+            if (CsvRowGoesOn(pending, separator)) {
+                if (!lineEnd.isEmpty())
+                    continue;  // a quoted text goes on in the next line
                 ++m_job.FailedRows;  // the file ends inside a quoted text: no whole row
-            else
-                ImportRow(fields);
+            } else {
+                bool open = false;
+                ImportRow(SplitCsvRow(pending, separator, open));
+            }
             pending.clear();
         }
         m_store.CommitTransaction();
@@ -167,11 +169,11 @@ void CCsvImport::ImportRow(const QStringList& fields) {
         rowId = found->second.first;
         row.Goods.ClientId = found->second.second;
     }
-    ReadCsvRow(m_titles, fields, m_context, row);
+    ReadCsvRow(m_columns, fields, m_context, row);
 
     sqlite3xx::SQLite3Database connection = m_store.GetThreadConnection();
     try {
-        CStoreTransaction rowScope(connection);
+        CStoreTransaction rowScope(connection, m_store.GetKeptStatements());
         StoreRow(row, rowId);
         rowScope.Commit();
         ++m_job.Imported;

@@ -44,6 +44,8 @@ namespace goodscsv {
 // split it; the quotes stay in the field. Sets `open` when the row ends inside a quoted field: the row
 // goes on in the next line.
 QStringList SplitCsvRow(const QString& row, QChar separator, bool& open);
+// Whether the row ends inside a quoted field (SplitCsvRow's `open`), without copying its fields.
+bool CsvRowGoesOn(const QString& row, QChar separator);
 
 // Whether the line holds nothing but separators.
 bool IsBlankCsvLine(const QString& line, QChar separator);
