@@ -159,11 +159,15 @@ QString SStringTexts::*ColumnTitleKey(int column) { return Columns().at(std::siz
 QString ColumnUpdateName(int column) { return QString::fromUtf16(Columns().at(std::size_t(column - 1)).update); }
 
 void CsvQuoteText(QString& output, const QString& text) {
-    for (const QChar c : text) {
-        if (c == u'"')
-            output += u'"';
-        output += c;
+    // Appended in runs that each end with a quote, which is then doubled.
+    const QStringView view(text);
+    qsizetype runStart = 0;
+    for (qsizetype quote = view.indexOf(u'"'); quote >= 0; quote = view.indexOf(u'"', quote + 1)) {
+        output.append(view.mid(runStart, quote + 1 - runStart));
+        output += u'"';
+        runStart = quote + 1;
     }
+    output.append(view.mid(runStart));
 }
 
 QString CsvQuotedField(const QString& text) {

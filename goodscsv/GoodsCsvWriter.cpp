@@ -18,14 +18,20 @@ void Field(QString& line, const QString& text) {
     line += u'\t';
 }
 
-void Text(QString& line, const QString& text) { Field(line, CsvQuotedField(text)); }
+// The quoted text is written straight into the line rather than made on its own first.
+void Text(QString& line, const QString& text) {
+    line += u'"';
+    CsvQuoteText(line, text);
+    line += u'"';
+    line += u'\t';
+}
 
 void Number(QString& line, int64_t value) { Field(line, QString::number(value)); }
 
 void Fraction(QString& line, double value) { Field(line, CsvFractionText(value)); }
 
 // The input-property columns carry a comma before their text.
-void InputText(QString& line, const QString& text) { Field(line, CsvQuotedField(u',' + text)); }
+void InputText(QString& line, const QString& text) { Text(line, u',' + text); }
 
 bool WriteText(QFile& file, const QString& text) {
     const QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
@@ -37,6 +43,8 @@ bool WriteText(QFile& file, const QString& text) {
 QString BuildGoodsCsvLine(const SGoodsRecord& goods, const std::vector<SPicUnit>& pictures,
                           const std::vector<SVideoUnit>& videos, const std::vector<SSkuUnit>& skus) {
     QString line;
+    // One allocation for most lines: the long texts and room for the numbers and short texts.
+    line.reserve(goods.Title.size() + goods.Description.size() + goods.Properties_alias.size() + 1024);
     Text(line, goods.Title);
     Number(line, goods.CategoryId);
     Text(line, goods.ShopCategoryIds);
