@@ -181,6 +181,24 @@ int32_t SQLite3StatementHandle::ParameterIndex(const QString& name) {
     return m_colonParameters[found.value()].index;
 }
 
+int32_t SQLite3StatementHandle::ColumnIndex(const QString& name) {
+    if (!m_statement)
+        return -1;
+    const int compiled = sqlite3_stmt_status(m_statement, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (compiled != m_columnsCompiled) {
+        m_columns.clear();
+        const int count = sqlite3_column_count(m_statement);
+        for (int i = 0; i < count; ++i) {
+            const void* columnName = sqlite3_column_name16(m_statement, i);
+            if (columnName)  // emplace keeps the first index of a name that occurs twice
+                m_columns.emplace(QString::fromUtf16(static_cast<const char16_t*>(columnName)), i);
+        }
+        m_columnsCompiled = compiled;
+    }
+    const auto found = m_columns.find(name);
+    return found == m_columns.end() ? -1 : found->second;
+}
+
 QString SQLite3StatementHandle::ParameterName(int32_t index) const {
     const char* name = m_statement ? sqlite3_bind_parameter_name(m_statement, index) : nullptr;
     return name ? QString::fromUtf8(name) : QStringLiteral("");

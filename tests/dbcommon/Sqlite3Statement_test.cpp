@@ -81,6 +81,22 @@ TEST_F(SQLite3StatementTest, ColumnsAreFoundByTheirExactNameAndTheFirstOfTwinNam
     EXPECT_EQ(statement.GetColumnCount(), 3);
 }
 
+TEST_F(SQLite3StatementTest, ColumnsOfAStatementUsedAgainAfterASchemaChangeAreReadAnew) {
+    db.Exec(QStringLiteral("CREATE TABLE wide (a INTEGER); INSERT INTO wide VALUES (4)"));
+    SQLite3Statement all = db.Prepare(QStringLiteral("SELECT * FROM wide"));
+    all.Execute();
+    EXPECT_EQ(all.FindColumnIndex(QStringLiteral("a")), 0);
+    EXPECT_EQ(all.FindColumnIndex(QStringLiteral("b")), -1);
+    const SQLite3Statement copy = all;  // copies share the statement and what it learnt of its columns
+    EXPECT_EQ(copy.FieldByName(QStringLiteral("a")).AsInt(), 4);
+    all.Reset();
+    db.Exec(QStringLiteral("ALTER TABLE wide ADD COLUMN b TEXT DEFAULT 'x'"));
+    all.Execute();  // compiled anew: "*" now names both columns
+    EXPECT_EQ(all.FindColumnIndex(QStringLiteral("b")), 1);
+    EXPECT_EQ(all.FieldByName(QStringLiteral("b")).AsString(), QStringLiteral("x"));
+    EXPECT_EQ(copy.FindColumnIndex(QStringLiteral("b")), 1);
+}
+
 TEST_F(SQLite3StatementTest, RowsAreWalkedUntilTheEndAndAnEmptyResultIsAtItsEndAtOnce) {
     db.Exec(
         QStringLiteral("CREATE TABLE t(a);INSERT INTO t VALUES(1);INSERT INTO t VALUES(2);INSERT INTO t VALUES(3)"));
