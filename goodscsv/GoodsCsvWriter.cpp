@@ -2,6 +2,8 @@
 
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/MainLanguage.h"
+#include "database/StoreTransaction.h"
+#include "database/UserDB.h"
 #include "goodscsv/GoodsCsvFormat.h"
 #include "goodscsv/GoodsCsvJob.h"
 #include "goodscsv/GoodsCsvPictures.h"
@@ -9,9 +11,13 @@
 #include <QFile>
 #include <QStringList>
 
+#include <optional>
+
 namespace goodscsv {
 
 namespace {
+
+constexpr std::size_t kGoodsPerReadBatch = 100;
 
 void Field(QString& line, const QString& text) {
     line += text;
@@ -114,9 +120,22 @@ bool ExportGoodsCsv(SGoodsCsvJob& job) {
         job.FailureText = file.errorString();
         return false;
     }
+    // The pictures, videos and SKUs of a goods are three reads; outside a transaction each would take and
+    // give back the file's lock and check the file for changes (a dozen system calls). They are read in
+    // read transactions of a batch of goods instead: the lock is held no longer than for a bulk read.
+    sqlite3xx::SQLite3Database connection;  // outlives the batch, which refers to it
+    if (job.Store)
+        connection = job.Store->GetThreadConnection();
+    std::optional<CStoreTransaction> batch;
+    std::size_t inBatch = 0;
     for (const SGoodsRecord& goods : records) {
         if (job.Cancel)
             return false;
+        if (job.Store && inBatch++ % kGoodsPerReadBatch == 0) {
+            if (batch)
+                batch->Commit();
+            batch.emplace(connection);
+        }
         std::vector<SPicUnit> pictures;
         std::vector<SVideoUnit> videos;
         std::vector<SSkuUnit> skus;
@@ -143,6 +162,8 @@ bool ExportGoodsCsv(SGoodsCsvJob& job) {
         ++job.Done;
         ++job.Exported;
     }
+    if (batch)
+        batch->Commit();
     job.Done = job.Total.load();
     file.close();
     return true;
