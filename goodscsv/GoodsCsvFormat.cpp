@@ -74,7 +74,7 @@ const std::array<SColumn, kColumnCount>& Columns() {
 }
 
 // Leading white space and a sign, then the digits; the position after the sign.
-qsizetype SkipBlanksAndSign(const QString& text, bool& negative) {
+qsizetype SkipBlanksAndSign(QStringView text, bool& negative) {
     qsizetype at = 0;
     while (at < text.size() && (text[at] == u' ' || (text[at] >= u'\t' && text[at] <= u'\r')))
         ++at;
@@ -179,8 +179,8 @@ QString CsvQuotedField(const QString& text) {
     return field;
 }
 
-void CsvUnquoteText(const QString& field, QString& output) {
-    QStringView text(field);
+void CsvUnquoteText(QStringView field, QString& output) {
+    QStringView text = field;
     if (text.startsWith(u'"'))
         text = text.size() >= 2 ? text.mid(1, text.size() - 2) : QStringView();
     // The characters between two that need care are appended as one run.
@@ -200,15 +200,15 @@ void CsvUnquoteText(const QString& field, QString& output) {
     output.append(text.mid(runStart));
 }
 
-QString CsvUnquote(const QString& field) {
+QString CsvUnquote(QStringView field) {
     QString text;
     CsvUnquoteText(field, text);
     return text;
 }
 
-int32_t CsvInt32(const QString& field) { return LeadingInt32(field); }
+int32_t CsvInt32(QStringView field) { return LeadingInt32(field); }
 
-int64_t CsvInt64(const QString& field) {
+int64_t CsvInt64(QStringView field) {
     bool negative = false;
     qsizetype at = SkipBlanksAndSign(field, negative);
     uint64_t value = 0;
@@ -220,7 +220,7 @@ int64_t CsvInt64(const QString& field) {
     return negative ? int64_t(0 - value) : int64_t(value);
 }
 
-double CsvFraction(const QString& field) {
+double CsvFraction(QStringView field) {
     // strtod on the Latin-1 form reads exactly the longest number at the start and stops after it.
     const QByteArray bytes = field.toLatin1();
     return std::strtod(bytes.constData(), nullptr);
@@ -356,7 +356,7 @@ void SkusFromCsv(const QString& text, std::vector<SSkuUnit>& skus) {
         const qsizetype lastPair = pairs.lastIndexOf(u';');
         if (lastPair >= 0) {
             const QStringView last = QStringView(pairs).mid(lastPair + 1);
-            if (CsvInt32(last.mid(last.indexOf(u':') + 1).toString()) < 0)
+            if (CsvInt32(last.mid(last.indexOf(u':') + 1)) < 0)
                 sku.Extension = QStringLiteral("1");
         }
         from = entry.Pairs.second;

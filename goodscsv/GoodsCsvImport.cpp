@@ -54,7 +54,7 @@ public:
 
 private:
     void LoadOnlineGoodsIds();
-    void ImportRow(const QStringList& fields);
+    void ImportRow(const std::vector<QStringView>& fields);
     void StoreRow(SCsvRow& row, int64_t rowId);
     void MergePictures(SCsvRow& row);
     void MergeVideos(SCsvRow& row);
@@ -67,6 +67,7 @@ private:
     QString m_nick;
     std::vector<SCsvTitle> m_titles;
     std::vector<SCsvColumn> m_columns;  // planned once: the titles are the same for every row
+    std::vector<QStringView> m_fields;  // the row's fields, views into its text while it is imported
     SCsvReadContext m_context;
     bool m_mirror = false;
     bool m_numberIdMode = false;
@@ -120,10 +121,11 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
                     continue;  // a quoted text goes on in the next line
                 ++m_job.FailedRows;  // the file ends inside a quoted text: no whole row
             } else {
-                bool open = false;
-                ImportRow(SplitCsvRow(pending, separator, open));
+                SplitCsvRowViews(pending, separator, m_fields);
+                ImportRow(m_fields);
             }
-            pending.clear();
+            // Emptied but not given back: the next row that spans lines is joined without a new buffer.
+            pending.resize(0);
         }
         m_store.CommitTransaction();
     } catch (const CXException& e) {
@@ -157,11 +159,11 @@ void CCsvImport::LoadOnlineGoodsIds() {
         top->GetContrabandGoodsIds(m_numberIdMode, m_ids);
 }
 
-void CCsvImport::ImportRow(const QStringList& fields) {
+void CCsvImport::ImportRow(const std::vector<QStringView>& fields) {
     SCsvRow row;
     int64_t rowId = 0;
     if (m_mirror) {
-        const int index = m_titles.back().Field;
+        const std::size_t index = std::size_t(m_titles.back().Field);
         const QString key = index < fields.size() ? CsvUnquote(fields[index]) : QString();
         const auto found = key.isEmpty() || key == u"0" ? m_ids.end() : m_ids.find(key);
         if (found == m_ids.end())

@@ -153,6 +153,12 @@ QStringList SplitCsvRow(const QString& row, QChar separator, bool& open) {
     return fields;
 }
 
+bool SplitCsvRowViews(QStringView row, QChar separator, std::vector<QStringView>& fields) {
+    fields.clear();
+    return WalkCsvFields(row, separator,
+                         [&](qsizetype start, qsizetype end) { fields.push_back(row.mid(start, end - start)); });
+}
+
 bool CsvRowGoesOn(const QString& row, QChar separator) {
     return WalkCsvFields(QStringView(row), separator, [](qsizetype, qsizetype) {});
 }

@@ -9,8 +9,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
+#include <vector>
 
 class QIODevice;
 
@@ -46,6 +48,9 @@ namespace goodscsv {
 QStringList SplitCsvRow(const QString& row, QChar separator, bool& open);
 // Whether the row ends inside a quoted field (SplitCsvRow's `open`), without copying its fields.
 bool CsvRowGoesOn(const QString& row, QChar separator);
+// The fields SplitCsvRow gives, as views into the row (valid while the row lives unchanged) in place of
+// copies; returns `open`.
+bool SplitCsvRowViews(QStringView row, QChar separator, std::vector<QStringView>& fields);
 
 // Whether the line holds nothing but separators.
 bool IsBlankCsvLine(const QString& line, QChar separator);

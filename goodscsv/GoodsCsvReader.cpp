@@ -7,7 +7,7 @@ namespace goodscsv {
 
 namespace {
 
-QString InputPropertyText(const QString& field) {
+QString InputPropertyText(QStringView field) {
     QString text = CsvUnquote(field).trimmed();
     if (text.startsWith(u','))
         text.remove(0, 1);
@@ -21,7 +21,7 @@ bool TitleMatches(const SStringTexts& strings, int column, const QString& title)
 }
 
 // Reads one column's field into the row.
-void ReadColumn(int column, const QString& field, const SCsvReadContext& context, SCsvRow& row) {
+void ReadColumn(int column, QStringView field, const SCsvReadContext& context, SCsvRow& row) {
     SGoodsRecord& goods = row.Goods;
     switch (column) {
     case kTitle:
@@ -206,8 +206,14 @@ void ReadCsvRow(const std::vector<SCsvTitle>& titles, const QStringList& fields,
 
 void ReadCsvRow(const std::vector<SCsvColumn>& columns, const QStringList& fields, const SCsvReadContext& context,
                 SCsvRow& row) {
-    QString paymentText;
-    QString fundraText;
+    const std::vector<QStringView> views(fields.cbegin(), fields.cend());
+    ReadCsvRow(columns, views, context, row);
+}
+
+void ReadCsvRow(const std::vector<SCsvColumn>& columns, const std::vector<QStringView>& fields,
+                const SCsvReadContext& context, SCsvRow& row) {
+    QStringView paymentText;
+    QStringView fundraText;
     bool hasFundra = false;
     // The planned names are distinct: only names the row had before need looking for.
     const bool hadChanged = !row.Changed.isEmpty();
@@ -215,10 +221,10 @@ void ReadCsvRow(const std::vector<SCsvColumn>& columns, const QStringList& field
         const int column = planned.Column;
         if (row.OldLayout && column > kPicStatus)
             break;
-        const int index = planned.Field;
+        const std::size_t index = std::size_t(planned.Field);
         if (index >= fields.size())
             break;  // the row ended early: later columns keep their defaults
-        const QString& field = fields[index];
+        const QStringView field = fields[index];
         ReadColumn(column, field, context, row);
         if (!planned.Update.isEmpty() && !(hadChanged && row.Changed.contains(planned.Update)))
             row.Changed << planned.Update;

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
 #include <functional>
@@ -64,6 +65,9 @@ void ReadCsvRow(const std::vector<SCsvTitle>& titles, const QStringList& fields,
                 SCsvRow& row);
 void ReadCsvRow(const std::vector<SCsvColumn>& columns, const QStringList& fields, const SCsvReadContext& context,
                 SCsvRow& row);
+// The same with the fields as views into the row (SplitCsvRowViews): the import copies only what it keeps.
+void ReadCsvRow(const std::vector<SCsvColumn>& columns, const std::vector<QStringView>& fields,
+                const SCsvReadContext& context, SCsvRow& row);
 
 // The shop-category ids of ",id,id," that the member has, as ",id,id,"; empty when none is left.
 QString FilterShopCategoryIds(const QString& text, const std::function<bool(int64_t)>& hasCategory);

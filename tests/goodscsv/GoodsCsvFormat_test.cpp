@@ -219,9 +219,15 @@ TEST(GoodsCsvFormat, RowsSplitOutsideQuotesOnlyAndTellWhenAQuotedTextGoesOn) {
     };
     for (const auto& c : rows) {
         bool splitOpen = !c.open;
-        SplitCsvRow(c.row, c.separator, splitOpen);
+        const QStringList split = SplitCsvRow(c.row, c.separator, splitOpen);
         EXPECT_EQ(splitOpen, c.open) << c.row.toStdString();
         EXPECT_EQ(CsvRowGoesOn(c.row, c.separator), c.open) << c.row.toStdString();
+        // The views into the row are the same fields.
+        std::vector<QStringView> views{QStringView(u"left over")};
+        EXPECT_EQ(SplitCsvRowViews(c.row, c.separator, views), c.open) << c.row.toStdString();
+        ASSERT_EQ(views.size(), std::size_t(split.size())) << c.row.toStdString();
+        for (std::size_t i = 0; i < views.size(); ++i)
+            EXPECT_EQ(views[i], split[qsizetype(i)]) << c.row.toStdString() << " field " << i;
     }
     EXPECT_TRUE(IsBlankCsvLine(QStringLiteral(",,,"), u','));
     EXPECT_TRUE(IsBlankCsvLine(QString(), u','));
