@@ -21,8 +21,7 @@ public:
 
     CStoreTransaction(sqlite3xx::SQLite3Database& database, ELock lock = ELock::Deferred);
     // `statements` null: as above.
-    CStoreTransaction(sqlite3xx::SQLite3Database& database, CStatementCache* statements,
-                      ELock lock = ELock::Deferred);
+    CStoreTransaction(sqlite3xx::SQLite3Database& database, CStatementCache* statements, ELock lock = ELock::Deferred);
     ~CStoreTransaction();
     CStoreTransaction(const CStoreTransaction&) = delete;
     CStoreTransaction& operator=(const CStoreTransaction&) = delete;

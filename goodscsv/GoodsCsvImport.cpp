@@ -118,7 +118,7 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
             m_job.Done = reader.Position();
             if (CsvRowGoesOn(pending, separator)) {
                 if (!lineEnd.isEmpty())
-                    continue;  // a quoted text goes on in the next line
+                    continue;        // a quoted text goes on in the next line
                 ++m_job.FailedRows;  // the file ends inside a quoted text: no whole row
             } else {
                 SplitCsvRowViews(pending, separator, m_fields);

@@ -57,10 +57,22 @@ TEST_F(SQLite3StatementTest, ParametersAreFoundInAnyOrderAgainAndAgain) {
         QString asked;
         int32_t index;
     } cases[] = {
-        {QStringLiteral("E"), 5},  {QStringLiteral("A"), 1},   {QStringLiteral("Bb"), 2},    {QStringLiteral(":C"), 3},
-        {QStringLiteral("C"), 3},  {QStringLiteral("$D"), 4},  {QStringLiteral(":名字"), 6}, {QStringLiteral("B"), 0},
-        {QStringLiteral("D"), 0},  {QStringLiteral(":"), 0},   {QString(), 0},               {QStringLiteral("Bb"), 2},
-        {QStringLiteral("E"), 5},  {QStringLiteral(":A"), 1},  {QStringLiteral("名字"), 6},  {QStringLiteral("a"), 0},
+        {QStringLiteral("E"), 5},
+        {QStringLiteral("A"), 1},
+        {QStringLiteral("Bb"), 2},
+        {QStringLiteral(":C"), 3},
+        {QStringLiteral("C"), 3},
+        {QStringLiteral("$D"), 4},
+        {QStringLiteral(":名字"), 6},
+        {QStringLiteral("B"), 0},
+        {QStringLiteral("D"), 0},
+        {QStringLiteral(":"), 0},
+        {QString(), 0},
+        {QStringLiteral("Bb"), 2},
+        {QStringLiteral("E"), 5},
+        {QStringLiteral(":A"), 1},
+        {QStringLiteral("名字"), 6},
+        {QStringLiteral("a"), 0},
     };
     for (int round = 0; round < 2; ++round) {
         for (const auto& c : cases)

@@ -172,11 +172,11 @@ TEST(GoodsCsvFormat, SkuEntriesAreFoundAmongTextsThatAreNotEntries) {
         {u"x:1.5:2:O:1:2;3:4;", u"1.5|2|O|1:2;3:4||"},                   // a field before the entry
         {u"bad;9:1:C:5:6;$名$;7:2::8:9;", u"9|1|C|5:6||名/7|2||8:9||"},  // names, an empty outcode
         {u"1:2:3:4:5$;6:7:8:9:10;", u"6|7|8|9:10||"},                    // no "$" in an id
-        {u"1'x:2:O:1:2;", u"0|2|O|1:2||"},                                 // a quote ends a part
-        {u"5:1:O:1:2;3:x$;", u"5|1|O|1:2||"},                              // pairs stop at one that is not whole
+        {u"1'x:2:O:1:2;", u"0|2|O|1:2||"},                               // a quote ends a part
+        {u"5:1:O:1:2;3:x$;", u"5|1|O|1:2||"},                            // pairs stop at one that is not whole
         {u"5:1:O:1:2;3", u"5|1|O|1:2||"},
-        {u"5:1:O:1:-2;3:-4;", u"5|1|O|1:-2;3:-4|1|"},                      // a negative last value: extension
-        {u"::::1:2;", u""},                                                 // no price, no quantity
+        {u"5:1:O:1:-2;3:-4;", u"5|1|O|1:-2;3:-4|1|"},  // a negative last value: extension
+        {u"::::1:2;", u""},                            // no price, no quantity
         {u"", u""},
     };
     for (const auto& c : cases) {
@@ -184,8 +184,12 @@ TEST(GoodsCsvFormat, SkuEntriesAreFoundAmongTextsThatAreNotEntries) {
         SkusFromCsv(QString::fromUtf16(c.text), skus);
         QStringList read;
         for (const SSkuUnit& sku : skus)
-            read << QStringList{QString::number(sku.Price), QString::number(sku.Quantity), sku.Outcode, sku.Properties,
-                                sku.Extension, sku.Properties_name}
+            read << QStringList{QString::number(sku.Price),
+                                QString::number(sku.Quantity),
+                                sku.Outcode,
+                                sku.Properties,
+                                sku.Extension,
+                                sku.Properties_name}
                         .join(u'|');
         EXPECT_EQ(read.join(u'/'), QString::fromUtf16(c.read)) << QString::fromUtf16(c.text).toStdString();
     }
