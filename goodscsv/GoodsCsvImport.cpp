@@ -116,12 +116,11 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
             pending += line;
             pendingEnd = lineEnd;
             m_job.Done = reader.Position();
-            if (CsvRowGoesOn(pending, separator)) {
+            if (SplitCsvRowViews(pending, separator, m_fields)) {
                 if (!lineEnd.isEmpty())
                     continue;        // a quoted text goes on in the next line
                 ++m_job.FailedRows;  // the file ends inside a quoted text: no whole row
             } else {
-                SplitCsvRowViews(pending, separator, m_fields);
                 ImportRow(m_fields);
             }
             // Emptied but not given back: the next row that spans lines is joined without a new buffer.

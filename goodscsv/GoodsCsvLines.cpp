@@ -159,10 +159,6 @@ bool SplitCsvRowViews(QStringView row, QChar separator, std::vector<QStringView>
                          [&](qsizetype start, qsizetype end) { fields.push_back(row.mid(start, end - start)); });
 }
 
-bool CsvRowGoesOn(const QString& row, QChar separator) {
-    return WalkCsvFields(QStringView(row), separator, [](qsizetype, qsizetype) {});
-}
-
 bool IsBlankCsvLine(const QString& line, QChar separator) {
     for (const QChar c : line) {
         if (c != separator)

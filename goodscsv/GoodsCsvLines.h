@@ -46,8 +46,6 @@ namespace goodscsv {
 // split it; the quotes stay in the field. Sets `open` when the row ends inside a quoted field: the row
 // goes on in the next line.
 QStringList SplitCsvRow(const QString& row, QChar separator, bool& open);
-// Whether the row ends inside a quoted field (SplitCsvRow's `open`), without copying its fields.
-bool CsvRowGoesOn(const QString& row, QChar separator);
 // The fields SplitCsvRow gives, as views into the row (valid while the row lives unchanged) in place of
 // copies; returns `open`.
 bool SplitCsvRowViews(QStringView row, QChar separator, std::vector<QStringView>& fields);

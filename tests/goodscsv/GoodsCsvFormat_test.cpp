@@ -207,7 +207,7 @@ TEST(GoodsCsvFormat, RowsSplitOutsideQuotesOnlyAndTellWhenAQuotedTextGoesOn) {
     fields = SplitCsvRow(QStringLiteral("5\"x\t\"y\""), u'\t', open);
     EXPECT_FALSE(open);
     EXPECT_EQ(fields, (QStringList{QStringLiteral("5\"x"), QStringLiteral("\"y\"")}));
-    // Whether a row goes on is told alike without splitting it.
+    // Whether a row goes on is told alike by the split into views.
     const struct {
         QString row;
         QChar separator;
@@ -225,7 +225,6 @@ TEST(GoodsCsvFormat, RowsSplitOutsideQuotesOnlyAndTellWhenAQuotedTextGoesOn) {
         bool splitOpen = !c.open;
         const QStringList split = SplitCsvRow(c.row, c.separator, splitOpen);
         EXPECT_EQ(splitOpen, c.open) << c.row.toStdString();
-        EXPECT_EQ(CsvRowGoesOn(c.row, c.separator), c.open) << c.row.toStdString();
         // The views into the row are the same fields.
         std::vector<QStringView> views{QStringView(u"left over")};
         EXPECT_EQ(SplitCsvRowViews(c.row, c.separator, views), c.open) << c.row.toStdString();
