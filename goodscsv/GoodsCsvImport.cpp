@@ -9,6 +9,7 @@
 #include "common/XException.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
+#include "dbcommon/SqliteSettings.h"
 #include "goodscsv/GoodsCsvFormat.h"
 #include "goodscsv/GoodsCsvJob.h"
 #include "goodscsv/GoodsCsvLines.h"
@@ -99,9 +100,11 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
         m_context.HasShopCategory = [categories](int64_t id) { return categories->HasCategory(id); };
     CExactlyTime::instance()->GetTimeText(m_context.ServerTime);
 
-    // Each row is a savepoint: its undo pages go to a statement journal, kept in memory rather than in a
-    // temporary file for every row.
-    m_store.GetThreadConnection().Exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    // Each row is a savepoint: its undo pages go to a statement journal, which stays in memory up to the
+    // process's limit (dbcommon/SqliteSettings.h). Where SQLite could not take that limit, the journal is
+    // kept wholly in memory rather than in a temporary file for every row.
+    if (!StatementJournalsStayInMemory())
+        m_store.GetThreadConnection().Exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
     m_store.BeginTransaction();
     try {
         QString pending;
