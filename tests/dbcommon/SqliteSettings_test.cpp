@@ -19,5 +19,6 @@ TEST(SqliteSettings, AreInForceOnceADatabaseIsOpenAndStayAsTheyAre) {
     for (int i = 0; i < 64; ++i)
         db.Exec(QStringLiteral("INSERT INTO big VALUES (printf('%.4000c', 'x'))"));
     db.Exec(QStringLiteral("ROLLBACK TO row; RELEASE row; COMMIT"));
-    EXPECT_EQ(db.Query(QStringLiteral("SELECT group_concat(t) FROM big")).FieldAt(0).AsString(), QStringLiteral("kept"));
+    EXPECT_EQ(db.Query(QStringLiteral("SELECT group_concat(t) FROM big")).FieldAt(0).AsString(),
+              QStringLiteral("kept"));
 }
