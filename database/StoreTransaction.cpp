@@ -1,8 +1,12 @@
 #include "database/StoreTransaction.h"
 
+#include "database/StatementCache.h"
+
 namespace {
 
-const QString kSavepoint = QStringLiteral("store_operation");
+const QString kSavepoint = QStringLiteral("SAVEPOINT store_operation");
+const QString kRollbackToSavepoint = QStringLiteral("ROLLBACK TO store_operation");
+const QString kReleaseSavepoint = QStringLiteral("RELEASE store_operation");
 
 bool InTransaction(const sqlite3xx::SQLite3Database& database) {
     sqlite3* connection = database.get()->Connection();
@@ -11,10 +15,14 @@ bool InTransaction(const sqlite3xx::SQLite3Database& database) {
 
 }  // namespace
 
-CStoreTransaction::CStoreTransaction(sqlite3xx::SQLite3Database& database, ELock lock) : m_database(database) {
+CStoreTransaction::CStoreTransaction(sqlite3xx::SQLite3Database& database, ELock lock)
+    : CStoreTransaction(database, nullptr, lock) {}
+
+CStoreTransaction::CStoreTransaction(sqlite3xx::SQLite3Database& database, CStatementCache* statements, ELock lock)
+    : m_database(database), m_statements(statements) {
     m_nested = InTransaction(database);
     if (m_nested)
-        m_database.Exec(QStringLiteral("SAVEPOINT ") + kSavepoint);
+        RunSavepointVerb(kSavepoint);
     else if (lock == ELock::Immediate)
         m_database.Exec(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
     else
@@ -27,8 +35,8 @@ CStoreTransaction::~CStoreTransaction() {
         return;
     try {
         if (m_nested) {
-            m_database.Exec(QStringLiteral("ROLLBACK TO ") + kSavepoint);
-            m_database.Exec(QStringLiteral("RELEASE ") + kSavepoint);
+            RunSavepointVerb(kRollbackToSavepoint);
+            RunSavepointVerb(kReleaseSavepoint);
         } else if (InTransaction(m_database)) {
             // SQLite may have ended the transaction itself on some failures; then nothing is left to undo.
             m_database.RollbackTransaction();
@@ -40,8 +48,15 @@ CStoreTransaction::~CStoreTransaction() {
 
 void CStoreTransaction::Commit() {
     if (m_nested)
-        m_database.Exec(QStringLiteral("RELEASE ") + kSavepoint);
+        RunSavepointVerb(kReleaseSavepoint);
     else
         m_database.CommitTransaction();
     m_open = false;
+}
+
+void CStoreTransaction::RunSavepointVerb(const QString& sql) {
+    if (m_statements)
+        m_statements->Prepare(m_database, sql).Execute();
+    else
+        m_database.Exec(sql);
 }

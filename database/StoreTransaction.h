@@ -6,14 +6,22 @@
 // writes that depend on it); inside a transaction that the caller opened it sets a savepoint instead,
 // so a failure undoes only this operation's statements and the caller's transaction stays open.
 // Commit ends it; leaving the scope without Commit (an exception passing) undoes it.
+//
+// Given the store's kept statements (CStatementCache), the savepoint's verbs are compiled once per
+// connection and reused: a batch that opens a scope for each of thousands of rows does not compile three
+// statements for every row.
 
 #include "dbcommon/Sqlite3Database.h"
+
+class CStatementCache;
 
 class CStoreTransaction {
 public:
     enum class ELock { Deferred, Immediate };
 
     CStoreTransaction(sqlite3xx::SQLite3Database& database, ELock lock = ELock::Deferred);
+    // `statements` null: as above.
+    CStoreTransaction(sqlite3xx::SQLite3Database& database, CStatementCache* statements, ELock lock = ELock::Deferred);
     ~CStoreTransaction();
     CStoreTransaction(const CStoreTransaction&) = delete;
     CStoreTransaction& operator=(const CStoreTransaction&) = delete;
@@ -21,7 +29,11 @@ public:
     void Commit();
 
 private:
+    // Runs a savepoint verb, through the kept statements when there are any.
+    void RunSavepointVerb(const QString& sql);
+
     sqlite3xx::SQLite3Database& m_database;
+    CStatementCache* m_statements = nullptr;
     bool m_nested = false;
     bool m_open = false;
 };

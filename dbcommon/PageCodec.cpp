@@ -1,5 +1,7 @@
 #include "dbcommon/PageCodec.h"
 
+#include "dbcommon/SqliteSettings.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -161,6 +163,8 @@ sqlite3_syscall_ptr CodecGetSystemCall(sqlite3_vfs*, const char* name) {
 const char* CodecNextSystemCall(sqlite3_vfs*, const char* name) { return Lower()->xNextSystemCall(Lower(), name); }
 
 void RegisterCodecLayer() {
+    // SQLite starts here: its process-wide settings come first.
+    ApplySqliteProcessSettings();
     sqlite3_initialize();
     sqlite3_vfs* lower = sqlite3_vfs_find(nullptr);
     if (!lower)

@@ -154,21 +154,49 @@ int32_t SQLite3StatementHandle::ParameterIndex(const QString& name) {
         const int count = sqlite3_bind_parameter_count(m_statement);
         for (int i = 1; i <= count; ++i) {
             const char* parameter = sqlite3_bind_parameter_name(m_statement, i);
-            if (parameter && parameter[0] == ':')
-                m_colonParameters.push_back({QString::fromUtf8(parameter + 1), i});
+            if (!parameter || parameter[0] != ':')
+                continue;
+            const QString bare = QString::fromUtf8(parameter + 1);
+            const size_t position = m_colonParameters.size();
+            m_colonParameters.push_back({bare, i});
+            // Both spellings a caller may use, so that a lookup needs neither a copy nor a cut of the name.
+            m_colonPositions.insert(bare, position);
+            m_colonPositions.insert(QString::fromUtf8(parameter), position);
         }
         m_parametersMapped = true;
     }
-    const QStringView key = first == u':' ? QStringView(name).mid(1) : QStringView(name);
     const size_t count = m_colonParameters.size();
-    for (size_t tried = 0; tried < count; ++tried) {
-        const size_t at = (m_nextGuess + tried) % count;
-        if (m_colonParameters[at].name == key) {
-            m_nextGuess = at + 1;
-            return m_colonParameters[at].index;
-        }
+    if (count == 0)
+        return 0;
+    const QStringView key = first == u':' ? QStringView(name).mid(1) : QStringView(name);
+    const SNamedParameter& guess = m_colonParameters[m_nextGuess % count];
+    if (guess.name == key) {
+        m_nextGuess = m_nextGuess % count + 1;
+        return guess.index;
     }
-    return 0;
+    const auto found = m_colonPositions.constFind(name);
+    if (found == m_colonPositions.constEnd())
+        return 0;
+    m_nextGuess = found.value() + 1;
+    return m_colonParameters[found.value()].index;
+}
+
+int32_t SQLite3StatementHandle::ColumnIndex(const QString& name) {
+    if (!m_statement)
+        return -1;
+    const int compiled = sqlite3_stmt_status(m_statement, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (compiled != m_columnsCompiled) {
+        m_columns.clear();
+        const int count = sqlite3_column_count(m_statement);
+        for (int i = 0; i < count; ++i) {
+            const void* columnName = sqlite3_column_name16(m_statement, i);
+            if (columnName)  // emplace keeps the first index of a name that occurs twice
+                m_columns.emplace(QString::fromUtf16(static_cast<const char16_t*>(columnName)), i);
+        }
+        m_columnsCompiled = compiled;
+    }
+    const auto found = m_columns.find(name);
+    return found == m_columns.end() ? -1 : found->second;
 }
 
 QString SQLite3StatementHandle::ParameterName(int32_t index) const {

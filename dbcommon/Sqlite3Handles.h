@@ -2,11 +2,13 @@
 // The shared objects behind the connection and statement classes: each owns one SQLite handle and
 // releases it when the last strong reference goes (see common/XPtr.h).
 
+#include <QHash>
 #include <QString>
 
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace sqlite3xx {
@@ -87,6 +89,11 @@ public:
     int32_t ParameterIndex(const QString& name);
     // The parameter's name as the statement spells it (":Nick"); empty when there is none.
     QString ParameterName(int32_t index) const;
+    // The 0-based index of the result column of that exact name (case included), -1 when there is none;
+    // the first of two columns of one name. The names are read at the first lookup and again only after
+    // SQLite compiled the statement anew (a schema change may change a "SELECT *"): a statement kept for
+    // thousands of calls reads them once.
+    int32_t ColumnIndex(const QString& name);
 
     // Bound values are masked in failure texts (values of the common user database: passwords, hashes).
     bool SensitiveValues = false;
@@ -96,14 +103,17 @@ private:
     bool m_lastStepFailed = false;
     // The ":" names of the statement without their ":" and their indexes, in parameter order, filled on
     // the first lookup. Records bind every field by name for every row, mostly in parameter order: the
-    // search starts after the last name found.
+    // name after the last one found is tried first, then the names with and without ":" are looked up.
     struct SNamedParameter {
         QString name;
         int32_t index;
     };
     std::vector<SNamedParameter> m_colonParameters;
+    QHash<QString, size_t> m_colonPositions;  // "Nick" and ":Nick" -> position in m_colonParameters
     size_t m_nextGuess = 0;
     bool m_parametersMapped = false;
+    std::map<QString, int32_t> m_columns;
+    int m_columnsCompiled = -1;  // the recompile count the column names were read at; -1 before
 };
 
 // A result code that reports a failure: 1 to 99 (0 is success, 100 a row, 101 done).

@@ -208,17 +208,8 @@ SQLite3Field SQLite3Statement::FieldByName(const QString& name) const {
 SQLite3Field SQLite3Statement::FieldAt(int32_t index) const { return SQLite3Field(Weak(), index); }
 
 int32_t SQLite3Statement::FindColumnIndex(const QString& name) const {
-    if (m_columns.empty()) {
-        sqlite3_stmt* statement = Raw();
-        const int count = sqlite3_column_count(statement);
-        for (int i = 0; i < count; ++i) {
-            const void* columnName = sqlite3_column_name16(statement, i);
-            if (columnName)  // emplace keeps the first index of a name that occurs twice
-                m_columns.emplace(QString::fromUtf16(static_cast<const char16_t*>(columnName)), i);
-        }
-    }
-    const auto found = m_columns.find(name);
-    return found == m_columns.end() ? -1 : found->second;
+    SQLite3StatementHandle* handle = get();
+    return handle ? handle->ColumnIndex(name) : -1;
 }
 
 int32_t SQLite3Statement::GetColumnCount() const { return sqlite3_column_count(Raw()); }

@@ -105,7 +105,6 @@ private:
     sqlite3_stmt* Raw() const;
     StatementWeakRef Weak() const { return StatementWeakRef(*this); }
 
-    mutable std::map<QString, int32_t> m_columns;  // built on the first lookup by name
     bool m_eof = true;
     bool m_executed = false;
 };

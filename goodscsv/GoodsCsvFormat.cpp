@@ -3,12 +3,13 @@
 #include "common/LeadingInt.h"
 
 #include <QByteArray>
-#include <QRegularExpression>
+#include <QStringView>
 #include <QtEndian>
 
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace goodscsv {
 
@@ -73,7 +74,7 @@ const std::array<SColumn, kColumnCount>& Columns() {
 }
 
 // Leading white space and a sign, then the digits; the position after the sign.
-qsizetype SkipBlanksAndSign(const QString& text, bool& negative) {
+qsizetype SkipBlanksAndSign(QStringView text, bool& negative) {
     qsizetype at = 0;
     while (at < text.size() && (text[at] == u' ' || (text[at] >= u'\t' && text[at] <= u'\r')))
         ++at;
@@ -81,6 +82,68 @@ qsizetype SkipBlanksAndSign(const QString& text, bool& negative) {
     if (at < text.size() && (text[at] == u'+' || text[at] == u'-'))
         negative = text[at++] == u'-';
     return at;
+}
+
+// The characters that end a part of a SKU entry; ids cannot hold "$" either.
+bool EndsSkuPart(QChar c, bool dollarEnds) {
+    return c == u'"' || c == u'\'' || c == u':' || c == u';' || c == u',' || (dollarEnds && c == u'$');
+}
+
+// The end of the part that starts at `at`: the first character that ends it, or the text's end.
+qsizetype SkuPartEnd(QStringView text, qsizetype at, bool dollarEnds) {
+    while (at < text.size() && !EndsSkuPart(text[at], dollarEnds))
+        ++at;
+    return at;
+}
+
+// The places of an entry's parts, each from its first character to the one after its last.
+struct SSkuEntry {
+    std::pair<qsizetype, qsizetype> Price;
+    std::pair<qsizetype, qsizetype> Quantity;
+    std::pair<qsizetype, qsizetype> Outcode;
+    std::pair<qsizetype, qsizetype> Pairs;  // "pid:vid;" once or more, the last ";" included
+};
+
+// An entry "price:quantity:outcode:pid:vid;..." that starts at `at`: price and quantity not empty, each id
+// not empty and without "$", as many "pid:vid;" pairs as follow.
+bool ReadSkuEntryAt(QStringView text, qsizetype at, SSkuEntry& entry) {
+    std::pair<qsizetype, qsizetype>* const parts[] = {&entry.Price, &entry.Quantity, &entry.Outcode};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const qsizetype end = SkuPartEnd(text, at, false);
+        if ((i < 2 && end == at) || end >= text.size() || text[end] != u':')
+            return false;
+        *parts[i] = {at, end};
+        at = end + 1;
+    }
+    entry.Pairs = {at, -1};
+    while (true) {
+        const qsizetype colon = SkuPartEnd(text, at, true);
+        if (colon == at || colon >= text.size() || text[colon] != u':')
+            break;
+        const qsizetype semicolon = SkuPartEnd(text, colon + 1, true);
+        if (semicolon == colon + 1 || semicolon >= text.size() || text[semicolon] != u';')
+            break;
+        at = semicolon + 1;
+        entry.Pairs.second = at;
+    }
+    return entry.Pairs.second >= 0;
+}
+
+// The first entry at or after `from`. An entry can only start where a price can: at `from` or after a
+// character that ends a part. A start inside a price reads the same rest as the price's own start, so
+// when that fails the rest of the price is passed over.
+bool FindSkuEntry(QStringView text, qsizetype from, SSkuEntry& entry) {
+    qsizetype at = from;
+    while (at < text.size()) {
+        if (EndsSkuPart(text[at], false)) {
+            ++at;
+            continue;
+        }
+        if (ReadSkuEntryAt(text, at, entry))
+            return true;
+        at = SkuPartEnd(text, at, false);
+    }
+    return false;
 }
 
 void AppendPair(QString& output, int32_t first, int32_t second) {
@@ -96,11 +159,15 @@ QString SStringTexts::*ColumnTitleKey(int column) { return Columns().at(std::siz
 QString ColumnUpdateName(int column) { return QString::fromUtf16(Columns().at(std::size_t(column - 1)).update); }
 
 void CsvQuoteText(QString& output, const QString& text) {
-    for (const QChar c : text) {
-        if (c == u'"')
-            output += u'"';
-        output += c;
+    // Appended in runs that each end with a quote, which is then doubled.
+    const QStringView view(text);
+    qsizetype runStart = 0;
+    for (qsizetype quote = view.indexOf(u'"'); quote >= 0; quote = view.indexOf(u'"', quote + 1)) {
+        output.append(view.mid(runStart, quote + 1 - runStart));
+        output += u'"';
+        runStart = quote + 1;
     }
+    output.append(view.mid(runStart));
 }
 
 QString CsvQuotedField(const QString& text) {
@@ -112,32 +179,36 @@ QString CsvQuotedField(const QString& text) {
     return field;
 }
 
-void CsvUnquoteText(const QString& field, QString& output) {
-    QStringView text(field);
+void CsvUnquoteText(QStringView field, QString& output) {
+    QStringView text = field;
     if (text.startsWith(u'"'))
         text = text.size() >= 2 ? text.mid(1, text.size() - 2) : QStringView();
+    // The characters between two that need care are appended as one run.
+    qsizetype runStart = 0;
     for (qsizetype at = 0; at < text.size(); ++at) {
         const QChar c = text[at];
-        if (c == u'"' && at + 1 < text.size() && text[at + 1] == u'"') {
+        const bool doubledQuote = c == u'"' && at + 1 < text.size() && text[at + 1] == u'"';
+        const bool dropped = c.unicode() <= 20 && c != u'\t' && c != u'\n' && c != u'\r';
+        if (!doubledQuote && !dropped)
+            continue;
+        output.append(text.mid(runStart, at - runStart));
+        if (doubledQuote)
             output += c;
-            ++at;
-            continue;
-        }
-        if (c.unicode() <= 20 && c != u'\t' && c != u'\n' && c != u'\r')
-            continue;
-        output += c;
+        at += doubledQuote ? 1 : 0;
+        runStart = at + 1;
     }
+    output.append(text.mid(runStart));
 }
 
-QString CsvUnquote(const QString& field) {
+QString CsvUnquote(QStringView field) {
     QString text;
     CsvUnquoteText(field, text);
     return text;
 }
 
-int32_t CsvInt32(const QString& field) { return LeadingInt32(field); }
+int32_t CsvInt32(QStringView field) { return LeadingInt32(field); }
 
-int64_t CsvInt64(const QString& field) {
+int64_t CsvInt64(QStringView field) {
     bool negative = false;
     qsizetype at = SkipBlanksAndSign(field, negative);
     uint64_t value = 0;
@@ -149,7 +220,7 @@ int64_t CsvInt64(const QString& field) {
     return negative ? int64_t(0 - value) : int64_t(value);
 }
 
-double CsvFraction(const QString& field) {
+double CsvFraction(QStringView field) {
     // strtod on the Latin-1 form reads exactly the longest number at the start and stops after it.
     const QByteArray bytes = field.toLatin1();
     return std::strtod(bytes.constData(), nullptr);
@@ -272,28 +343,23 @@ QString SkusToCsv(const std::vector<SSkuUnit>& skus) {
 }
 
 void SkusFromCsv(const QString& text, std::vector<SSkuUnit>& skus) {
-    // Ids never hold "$": a pair that does would be the start of the names that follow an entry.
-    static const QRegularExpression entry(QStringLiteral(R"(([^"':;,]+):([^"':;,]+):([^"':;,]*):)"
-                                                         R"(((?:[^"':;,$]+:[^"':;,$]+;)+))"));
     qsizetype from = 0;
-    while (true) {
-        const QRegularExpressionMatch match = entry.match(text, from);
-        if (!match.hasMatch())
-            break;
+    SSkuEntry entry;
+    while (FindSkuEntry(text, from, entry)) {
         SSkuUnit sku;
-        sku.Price = CsvFraction(match.captured(1));
-        sku.Quantity = CsvInt32(match.captured(2));
-        sku.Outcode = match.captured(3);
-        QString pairs = match.captured(4);
-        pairs.chop(1);
+        sku.Price = CsvFraction(text.mid(entry.Price.first, entry.Price.second - entry.Price.first));
+        sku.Quantity = CsvInt32(text.mid(entry.Quantity.first, entry.Quantity.second - entry.Quantity.first));
+        sku.Outcode = text.mid(entry.Outcode.first, entry.Outcode.second - entry.Outcode.first);
+        // The pairs without the ";" that ends the last one.
+        const QString pairs = text.mid(entry.Pairs.first, entry.Pairs.second - 1 - entry.Pairs.first);
         sku.Properties = pairs;
-        const QStringList list = pairs.split(u';');
-        if (list.size() > 1) {
-            const QString& last = list.back();
+        const qsizetype lastPair = pairs.lastIndexOf(u';');
+        if (lastPair >= 0) {
+            const QStringView last = QStringView(pairs).mid(lastPair + 1);
             if (CsvInt32(last.mid(last.indexOf(u':') + 1)) < 0)
                 sku.Extension = QStringLiteral("1");
         }
-        from = match.capturedEnd(0);
+        from = entry.Pairs.second;
         if (from < text.size() && text[from] == u'$') {
             const qsizetype close = text.indexOf(u'$', from + 1);
             sku.Properties_name = close < 0 ? text.mid(from + 1) : text.mid(from + 1, close - from - 1);

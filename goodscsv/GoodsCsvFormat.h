@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
 #include <vector>
@@ -88,14 +89,14 @@ QString CsvQuotedField(const QString& text);
 // Appends the unquoted form of a field: when it begins with a double quote its first and last characters
 // are dropped; two double quotes stand for one; control characters up to code 20 are dropped except TAB,
 // line feed and carriage return, which belong to the text.
-void CsvUnquoteText(const QString& field, QString& output);
-QString CsvUnquote(const QString& field);
+void CsvUnquoteText(QStringView field, QString& output);
+QString CsvUnquote(QStringView field);
 
 // Numbers read from the start of a raw field: leading white space and a sign allowed, reading stops at
 // the first character that does not fit, 0 when nothing fits.
-int32_t CsvInt32(const QString& field);
-int64_t CsvInt64(const QString& field);
-double CsvFraction(const QString& field);
+int32_t CsvInt32(QStringView field);
+int64_t CsvInt64(QStringView field);
+double CsvFraction(QStringView field);
 // Six decimals, the form prices and fees are written in.
 QString CsvFractionText(double value);
 

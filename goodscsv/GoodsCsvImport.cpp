@@ -9,6 +9,7 @@
 #include "common/XException.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
+#include "dbcommon/SqliteSettings.h"
 #include "goodscsv/GoodsCsvFormat.h"
 #include "goodscsv/GoodsCsvJob.h"
 #include "goodscsv/GoodsCsvLines.h"
@@ -54,7 +55,7 @@ public:
 
 private:
     void LoadOnlineGoodsIds();
-    void ImportRow(const QStringList& fields);
+    void ImportRow(const std::vector<QStringView>& fields);
     void StoreRow(SCsvRow& row, int64_t rowId);
     void MergePictures(SCsvRow& row);
     void MergeVideos(SCsvRow& row);
@@ -66,6 +67,8 @@ private:
     IGoodsGroup& Group() { return *m_job.Group; }
     QString m_nick;
     std::vector<SCsvTitle> m_titles;
+    std::vector<SCsvColumn> m_columns;  // planned once: the titles are the same for every row
+    std::vector<QStringView> m_fields;  // the row's fields, views into its text while it is imported
     SCsvReadContext m_context;
     bool m_mirror = false;
     bool m_numberIdMode = false;
@@ -80,6 +83,7 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
     m_titles = ParseCsvTitles(line, separator);
     if (m_titles.empty())
         return true;
+    m_columns = PlanCsvColumns(m_titles);
     const auto catalogue = GetMainLanguage();
     m_mirror = (Group().GetFlags() & kMirrorFlags) != 0;
     if (m_mirror) {
@@ -96,9 +100,11 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
         m_context.HasShopCategory = [categories](int64_t id) { return categories->HasCategory(id); };
     CExactlyTime::instance()->GetTimeText(m_context.ServerTime);
 
-    // Each row is a savepoint: its undo pages go to a statement journal, kept in memory rather than in a
-    // temporary file for every row.
-    m_store.GetThreadConnection().Exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    // Each row is a savepoint: its undo pages go to a statement journal, which stays in memory up to the
+    // process's limit (dbcommon/SqliteSettings.h). Where SQLite could not take that limit, the journal is
+    // kept wholly in memory rather than in a temporary file for every row.
+    if (!StatementJournalsStayInMemory())
+        m_store.GetThreadConnection().Exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
     m_store.BeginTransaction();
     try {
         QString pending;
@@ -113,15 +119,15 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
             pending += line;
             pendingEnd = lineEnd;
             m_job.Done = reader.Position();
-            bool open = false;
-            const QStringList fields = SplitCsvRow(pending, separator, open);
-            if (open && !lineEnd.isEmpty())
-                continue;  // a quoted text goes on in the next line
-            if (open)
+            if (SplitCsvRowViews(pending, separator, m_fields)) {
+                if (!lineEnd.isEmpty())
+                    continue;        // a quoted text goes on in the next line
                 ++m_job.FailedRows;  // the file ends inside a quoted text: no whole row
-            else
-                ImportRow(fields);
-            pending.clear();
+            } else {
+                ImportRow(m_fields);
+            }
+            // Emptied but not given back: the next row that spans lines is joined without a new buffer.
+            pending.resize(0);
         }
         m_store.CommitTransaction();
     } catch (const CXException& e) {
@@ -155,11 +161,11 @@ void CCsvImport::LoadOnlineGoodsIds() {
         top->GetContrabandGoodsIds(m_numberIdMode, m_ids);
 }
 
-void CCsvImport::ImportRow(const QStringList& fields) {
+void CCsvImport::ImportRow(const std::vector<QStringView>& fields) {
     SCsvRow row;
     int64_t rowId = 0;
     if (m_mirror) {
-        const int index = m_titles.back().Field;
+        const std::size_t index = std::size_t(m_titles.back().Field);
         const QString key = index < fields.size() ? CsvUnquote(fields[index]) : QString();
         const auto found = key.isEmpty() || key == u"0" ? m_ids.end() : m_ids.find(key);
         if (found == m_ids.end())
@@ -167,11 +173,11 @@ void CCsvImport::ImportRow(const QStringList& fields) {
         rowId = found->second.first;
         row.Goods.ClientId = found->second.second;
     }
-    ReadCsvRow(m_titles, fields, m_context, row);
+    ReadCsvRow(m_columns, fields, m_context, row);
 
     sqlite3xx::SQLite3Database connection = m_store.GetThreadConnection();
     try {
-        CStoreTransaction rowScope(connection);
+        CStoreTransaction rowScope(connection, m_store.GetKeptStatements());
         StoreRow(row, rowId);
         rowScope.Commit();
         ++m_job.Imported;

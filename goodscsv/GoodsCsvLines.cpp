@@ -6,10 +6,37 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <QStringView>
+
+#include <cstring>
 
 namespace {
+
 constexpr qint64 kChunkBytes = 1 << 16;
+
+// The offset of the first line feed at or after `from` (a whole UTF-16 unit at an even offset in a Unicode
+// file), or -1. The bytes are read through a const pointer: indexing the buffer itself would check for
+// sharing at every byte.
+qsizetype FindLineFeed(const QByteArray& buffer, qsizetype from, bool unicode) {
+    const char* const data = buffer.constData();
+    const qsizetype size = buffer.size();
+    const qsizetype unit = unicode ? 2 : 1;
+    while (from + unit <= size) {
+        const void* found = std::memchr(data + from, '\n', std::size_t(size - from));
+        if (!found)
+            return -1;
+        const qsizetype at = static_cast<const char*>(found) - data;
+        if (!unicode)
+            return at;
+        if ((at - from) % 2 == 0 && at + 1 < size && data[at + 1] == '\0')
+            return at;
+        // The byte was the high half of another character, or the line feed's second byte is not read yet.
+        from = at + 1 + ((at - from) % 2 == 0 ? 1 : 0);
+    }
+    return -1;
 }
+
+}  // namespace
 
 CGoodsCsvLineReader::CGoodsCsvLineReader(QIODevice& device, bool unicode)
     : m_device(device), m_unicode(unicode), m_position(device.pos()) {}
@@ -41,13 +68,7 @@ bool CGoodsCsvLineReader::ReadLine(QString& line, QString& lineEnd) {
     const qsizetype unit = m_unicode ? 2 : 1;
     qsizetype searchFrom = m_start;
     while (true) {
-        qsizetype feed = -1;
-        for (qsizetype at = searchFrom; at + unit <= m_buffer.size(); at += unit) {
-            if (m_buffer[at] == '\n' && (!m_unicode || m_buffer[at + 1] == '\0')) {
-                feed = at;
-                break;
-            }
-        }
+        qsizetype feed = FindLineFeed(m_buffer, searchFrom, m_unicode);
         if (feed < 0) {
             searchFrom = m_buffer.size() - m_start;
             searchFrom -= searchFrom % unit;
@@ -82,38 +103,60 @@ bool CGoodsCsvLineReader::ReadLine(QString& line, QString& lineEnd) {
 
 namespace goodscsv {
 
+namespace {
+
+// Walks the raw fields of a row as SplitCsvRow splits them and hands each one's place in the row to `take`;
+// true when the row ends inside a quoted field. Fields are found by searching for the next quote or separator
+// rather than by copying a character at a time: a row is read once and each field copied once.
+template <class Take>
+bool WalkCsvFields(QStringView row, QChar separator, Take take) {
+    const qsizetype size = row.size();
+    qsizetype start = 0;
+    while (true) {
+        qsizetype plainFrom = start;
+        if (start < size && row[start] == u'"') {
+            // A quoted field runs to its closing quote; two quotes inside stand for one and do not close it.
+            qsizetype at = start + 1;
+            while (true) {
+                const qsizetype quote = row.indexOf(u'"', at);
+                if (quote < 0) {
+                    take(start, size);
+                    return true;
+                }
+                if (quote + 1 < size && row[quote + 1] == u'"') {
+                    at = quote + 2;
+                    continue;
+                }
+                plainFrom = quote + 1;
+                break;
+            }
+        }
+        // Outside the quotes (and after them) a quote is a character of the field.
+        const qsizetype end = row.indexOf(separator, plainFrom);
+        if (end < 0) {
+            take(start, size);
+            return false;
+        }
+        take(start, end);
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
 QStringList SplitCsvRow(const QString& row, QChar separator, bool& open) {
     QStringList fields;
-    QString field;
-    bool inQuotes = false;
-    bool fieldStart = true;
-    for (qsizetype at = 0; at < row.size(); ++at) {
-        const QChar c = row[at];
-        if (inQuotes) {
-            field += c;
-            if (c == u'"') {
-                if (at + 1 < row.size() && row[at + 1] == u'"') {
-                    field += row[++at];
-                } else {
-                    inQuotes = false;
-                }
-            }
-            continue;
-        }
-        if (c == separator) {
-            fields << field;
-            field.clear();
-            fieldStart = true;
-            continue;
-        }
-        if (c == u'"' && fieldStart)
-            inQuotes = true;
-        fieldStart = false;
-        field += c;
-    }
-    fields << field;
-    open = inQuotes;
+    const QChar* const text = row.constData();
+    open = WalkCsvFields(QStringView(row), separator, [&](qsizetype start, qsizetype end) {
+        fields << (end > start ? QString(text + start, end - start) : QString());
+    });
     return fields;
+}
+
+bool SplitCsvRowViews(QStringView row, QChar separator, std::vector<QStringView>& fields) {
+    fields.clear();
+    return WalkCsvFields(row, separator,
+                         [&](qsizetype start, qsizetype end) { fields.push_back(row.mid(start, end - start)); });
 }
 
 bool IsBlankCsvLine(const QString& line, QChar separator) {

@@ -9,8 +9,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
+#include <vector>
 
 class QIODevice;
 
@@ -44,6 +46,9 @@ namespace goodscsv {
 // split it; the quotes stay in the field. Sets `open` when the row ends inside a quoted field: the row
 // goes on in the next line.
 QStringList SplitCsvRow(const QString& row, QChar separator, bool& open);
+// The fields SplitCsvRow gives, as views into the row (valid while the row lives unchanged) in place of
+// copies; returns `open`.
+bool SplitCsvRowViews(QStringView row, QChar separator, std::vector<QStringView>& fields);
 
 // Whether the line holds nothing but separators.
 bool IsBlankCsvLine(const QString& line, QChar separator);

@@ -7,7 +7,7 @@ namespace goodscsv {
 
 namespace {
 
-QString InputPropertyText(const QString& field) {
+QString InputPropertyText(QStringView field) {
     QString text = CsvUnquote(field).trimmed();
     if (text.startsWith(u','))
         text.remove(0, 1);
@@ -21,7 +21,7 @@ bool TitleMatches(const SStringTexts& strings, int column, const QString& title)
 }
 
 // Reads one column's field into the row.
-void ReadColumn(int column, const QString& field, const SCsvReadContext& context, SCsvRow& row) {
+void ReadColumn(int column, QStringView field, const SCsvReadContext& context, SCsvRow& row) {
     SGoodsRecord& goods = row.Goods;
     switch (column) {
     case kTitle:
@@ -178,27 +178,56 @@ std::vector<SCsvTitle> ParseCsvTitles(const QString& line, QChar separator) {
     return titles;
 }
 
-void ReadCsvRow(const std::vector<SCsvTitle>& titles, const QStringList& fields, const SCsvReadContext& context,
-                SCsvRow& row) {
+std::vector<SCsvColumn> PlanCsvColumns(const std::vector<SCsvTitle>& titles) {
     const auto catalogue = GetMainLanguage();
     const SStringTexts& strings = catalogue->Strings;
+    std::vector<SCsvColumn> columns;
+    QStringList updates;
     std::size_t cursor = 0;
-    QString paymentText;
-    QString fundraText;
-    bool hasFundra = false;
     for (int column = 1; column <= kColumnCount && cursor < titles.size(); ++column) {
-        if (row.OldLayout && column > kPicStatus)
-            break;
         if (!TitleMatches(strings, column, titles[cursor].Text))
             continue;
-        const int index = titles[cursor].Field;
+        SCsvColumn planned{column, titles[cursor].Field, ColumnUpdateName(column)};
+        // A Goods column is named once in a row's changed columns, whichever file column gives it.
+        if (updates.contains(planned.Update))
+            planned.Update.clear();
+        else if (!planned.Update.isEmpty())
+            updates << planned.Update;
+        columns.push_back(std::move(planned));
+        ++cursor;
+    }
+    return columns;
+}
+
+void ReadCsvRow(const std::vector<SCsvTitle>& titles, const QStringList& fields, const SCsvReadContext& context,
+                SCsvRow& row) {
+    ReadCsvRow(PlanCsvColumns(titles), fields, context, row);
+}
+
+void ReadCsvRow(const std::vector<SCsvColumn>& columns, const QStringList& fields, const SCsvReadContext& context,
+                SCsvRow& row) {
+    const std::vector<QStringView> views(fields.cbegin(), fields.cend());
+    ReadCsvRow(columns, views, context, row);
+}
+
+void ReadCsvRow(const std::vector<SCsvColumn>& columns, const std::vector<QStringView>& fields,
+                const SCsvReadContext& context, SCsvRow& row) {
+    QStringView paymentText;
+    QStringView fundraText;
+    bool hasFundra = false;
+    // The planned names are distinct: only names the row had before need looking for.
+    const bool hadChanged = !row.Changed.isEmpty();
+    for (const SCsvColumn& planned : columns) {
+        const int column = planned.Column;
+        if (row.OldLayout && column > kPicStatus)
+            break;
+        const std::size_t index = std::size_t(planned.Field);
         if (index >= fields.size())
             break;  // the row ended early: later columns keep their defaults
-        const QString& field = fields[index];
+        const QStringView field = fields[index];
         ReadColumn(column, field, context, row);
-        const QString update = ColumnUpdateName(column);
-        if (!update.isEmpty() && !row.Changed.contains(update))
-            row.Changed << update;
+        if (!planned.Update.isEmpty() && !(hadChanged && row.Changed.contains(planned.Update)))
+            row.Changed << planned.Update;
         if (column == kPaymentOption)
             paymentText = field;
         if (column == kFundraAgree) {
@@ -207,7 +236,6 @@ void ReadCsvRow(const std::vector<SCsvTitle>& titles, const QStringList& fields,
         }
         if (column == kPaymentOption || column == kFundraAgree)
             row.OldLayout = !(hasFundra ? fundraText : paymentText).isEmpty();
-        ++cursor;
     }
     if (row.OldLayout) {
         row.Videos.clear();

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
 #include <functional>
@@ -46,11 +47,27 @@ struct SCsvRow {
     QString LocalPicture;  // the old layout's picture path
 };
 
-// Reads the fields of a row under the titles. Columns are taken in the table's order while the titles
-// follow it; a title the table does not know ends the reading of later columns. A row shorter than the
-// titles leaves the later columns at their defaults.
+// One column the titles name: the field it is read from and the Goods column it gives a value (empty
+// when none).
+struct SCsvColumn {
+    int Column = 0;
+    int Field = 0;
+    QString Update;
+};
+// The columns the titles name, in reading order. Columns are taken in the table's order while the titles
+// follow it; a title the table does not know ends the reading of later columns. The same for every row of
+// a file: the import plans them once.
+std::vector<SCsvColumn> PlanCsvColumns(const std::vector<SCsvTitle>& titles);
+
+// Reads the fields of a row under the titles (or their planned columns). A row shorter than the titles
+// leaves the later columns at their defaults.
 void ReadCsvRow(const std::vector<SCsvTitle>& titles, const QStringList& fields, const SCsvReadContext& context,
                 SCsvRow& row);
+void ReadCsvRow(const std::vector<SCsvColumn>& columns, const QStringList& fields, const SCsvReadContext& context,
+                SCsvRow& row);
+// The same with the fields as views into the row (SplitCsvRowViews): the import copies only what it keeps.
+void ReadCsvRow(const std::vector<SCsvColumn>& columns, const std::vector<QStringView>& fields,
+                const SCsvReadContext& context, SCsvRow& row);
 
 // The shop-category ids of ",id,id," that the member has, as ",id,id,"; empty when none is left.
 QString FilterShopCategoryIds(const QString& text, const std::function<bool(int64_t)>& hasCategory);

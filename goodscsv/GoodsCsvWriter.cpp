@@ -2,6 +2,8 @@
 
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/MainLanguage.h"
+#include "database/StoreTransaction.h"
+#include "database/UserDB.h"
 #include "goodscsv/GoodsCsvFormat.h"
 #include "goodscsv/GoodsCsvJob.h"
 #include "goodscsv/GoodsCsvPictures.h"
@@ -9,23 +11,33 @@
 #include <QFile>
 #include <QStringList>
 
+#include <optional>
+
 namespace goodscsv {
 
 namespace {
+
+constexpr std::size_t kGoodsPerReadBatch = 100;
 
 void Field(QString& line, const QString& text) {
     line += text;
     line += u'\t';
 }
 
-void Text(QString& line, const QString& text) { Field(line, CsvQuotedField(text)); }
+// The quoted text is written straight into the line rather than made on its own first.
+void Text(QString& line, const QString& text) {
+    line += u'"';
+    CsvQuoteText(line, text);
+    line += u'"';
+    line += u'\t';
+}
 
 void Number(QString& line, int64_t value) { Field(line, QString::number(value)); }
 
 void Fraction(QString& line, double value) { Field(line, CsvFractionText(value)); }
 
 // The input-property columns carry a comma before their text.
-void InputText(QString& line, const QString& text) { Field(line, CsvQuotedField(u',' + text)); }
+void InputText(QString& line, const QString& text) { Text(line, u',' + text); }
 
 bool WriteText(QFile& file, const QString& text) {
     const QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
@@ -37,6 +49,8 @@ bool WriteText(QFile& file, const QString& text) {
 QString BuildGoodsCsvLine(const SGoodsRecord& goods, const std::vector<SPicUnit>& pictures,
                           const std::vector<SVideoUnit>& videos, const std::vector<SSkuUnit>& skus) {
     QString line;
+    // One allocation for most lines: the long texts and room for the numbers and short texts.
+    line.reserve(goods.Title.size() + goods.Description.size() + goods.Properties_alias.size() + 1024);
     Text(line, goods.Title);
     Number(line, goods.CategoryId);
     Text(line, goods.ShopCategoryIds);
@@ -106,9 +120,22 @@ bool ExportGoodsCsv(SGoodsCsvJob& job) {
         job.FailureText = file.errorString();
         return false;
     }
+    // The pictures, videos and SKUs of a goods are three reads; outside a transaction each would take and
+    // give back the file's lock and check the file for changes (a dozen system calls). They are read in
+    // read transactions of a batch of goods instead: the lock is held no longer than for a bulk read.
+    sqlite3xx::SQLite3Database connection;  // outlives the batch, which refers to it
+    if (job.Store)
+        connection = job.Store->GetThreadConnection();
+    std::optional<CStoreTransaction> batch;
+    std::size_t inBatch = 0;
     for (const SGoodsRecord& goods : records) {
         if (job.Cancel)
             return false;
+        if (job.Store && inBatch++ % kGoodsPerReadBatch == 0) {
+            if (batch)
+                batch->Commit();
+            batch.emplace(connection);
+        }
         std::vector<SPicUnit> pictures;
         std::vector<SVideoUnit> videos;
         std::vector<SSkuUnit> skus;
@@ -135,6 +162,8 @@ bool ExportGoodsCsv(SGoodsCsvJob& job) {
         ++job.Done;
         ++job.Exported;
     }
+    if (batch)
+        batch->Commit();
     job.Done = job.Total.load();
     file.close();
     return true;

@@ -20,7 +20,9 @@ QString BuildGoodsCsvLine(const SGoodsRecord& goods, const std::vector<SPicUnit>
 // their picture files beside it. Runs only for an export job with a group, positions and a clear cancel
 // flag; false at once otherwise. True when every goods was written; false when cancelled (the file keeps
 // the title line and the whole rows written so far) or when the file could not be made or written (the
-// job's FailureText says why). Store failures raise CXException.
+// job's FailureText says why). Store failures raise CXException. The pictures, videos and SKUs of a
+// hundred goods at a time are read in one read transaction on the job's store (on the calling thread's
+// connection): another connection finds the file locked for reading no longer than one batch takes.
 bool ExportGoodsCsv(SGoodsCsvJob& job);
 
 }  // namespace goodscsv

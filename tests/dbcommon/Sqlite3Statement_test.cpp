@@ -49,6 +49,37 @@ TEST_F(SQLite3StatementTest, ParameterNamesGetTheirPrefix) {
     }
 }
 
+TEST_F(SQLite3StatementTest, ParametersAreFoundInAnyOrderAgainAndAgain) {
+    const SQLite3Statement statement = db.Prepare(QStringLiteral("SELECT :A, :Bb, :C, $D, :E, :A, :名字"));
+    // Records bind their fields in their own order, which need not be the statement's; each lookup after
+    // the first goes through the names already mapped.
+    const struct {
+        QString asked;
+        int32_t index;
+    } cases[] = {
+        {QStringLiteral("E"), 5},
+        {QStringLiteral("A"), 1},
+        {QStringLiteral("Bb"), 2},
+        {QStringLiteral(":C"), 3},
+        {QStringLiteral("C"), 3},
+        {QStringLiteral("$D"), 4},
+        {QStringLiteral(":名字"), 6},
+        {QStringLiteral("B"), 0},
+        {QStringLiteral("D"), 0},
+        {QStringLiteral(":"), 0},
+        {QString(), 0},
+        {QStringLiteral("Bb"), 2},
+        {QStringLiteral("E"), 5},
+        {QStringLiteral(":A"), 1},
+        {QStringLiteral("名字"), 6},
+        {QStringLiteral("a"), 0},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases)
+            EXPECT_EQ(statement.ParamByName(c.asked).GetIndex(), c.index) << c.asked.toStdString() << round;
+    }
+}
+
 TEST_F(SQLite3StatementTest, ColumnsAreFoundByTheirExactNameAndTheFirstOfTwinNames) {
     SQLite3Statement statement = db.Query(QStringLiteral("SELECT 5 AS Count, 6 AS Twin, 7 AS Twin"));
     EXPECT_EQ(statement.FieldByName(QStringLiteral("Count")).AsInt64(), 5);
@@ -60,6 +91,22 @@ TEST_F(SQLite3StatementTest, ColumnsAreFoundByTheirExactNameAndTheFirstOfTwinNam
     EXPECT_FALSE(statement.FieldAt(3).IsValid());
     EXPECT_EQ(statement.FieldAt(3).AsString(), QString());
     EXPECT_EQ(statement.GetColumnCount(), 3);
+}
+
+TEST_F(SQLite3StatementTest, ColumnsOfAStatementUsedAgainAfterASchemaChangeAreReadAnew) {
+    db.Exec(QStringLiteral("CREATE TABLE wide (a INTEGER); INSERT INTO wide VALUES (4)"));
+    SQLite3Statement all = db.Prepare(QStringLiteral("SELECT * FROM wide"));
+    all.Execute();
+    EXPECT_EQ(all.FindColumnIndex(QStringLiteral("a")), 0);
+    EXPECT_EQ(all.FindColumnIndex(QStringLiteral("b")), -1);
+    const SQLite3Statement copy = all;  // copies share the statement and what it learnt of its columns
+    EXPECT_EQ(copy.FieldByName(QStringLiteral("a")).AsInt(), 4);
+    all.Reset();
+    db.Exec(QStringLiteral("ALTER TABLE wide ADD COLUMN b TEXT DEFAULT 'x'"));
+    all.Execute();  // compiled anew: "*" now names both columns
+    EXPECT_EQ(all.FindColumnIndex(QStringLiteral("b")), 1);
+    EXPECT_EQ(all.FieldByName(QStringLiteral("b")).AsString(), QStringLiteral("x"));
+    EXPECT_EQ(copy.FindColumnIndex(QStringLiteral("b")), 1);
 }
 
 TEST_F(SQLite3StatementTest, RowsAreWalkedUntilTheEndAndAnEmptyResultIsAtItsEndAtOnce) {

@@ -163,6 +163,38 @@ TEST(GoodsCsvFormat, SkuListsCarryPricesCodesPairsAndNames) {
     EXPECT_TRUE(read[1].Extension.isEmpty());
 }
 
+TEST(GoodsCsvFormat, SkuEntriesAreFoundAmongTextsThatAreNotEntries) {
+    // price|quantity|outcode|pairs|extension|names per entry read, "/" between entries.
+    const struct {
+        const char16_t* text;
+        const char16_t* read;
+    } cases[] = {
+        {u"x:1.5:2:O:1:2;3:4;", u"1.5|2|O|1:2;3:4||"},                   // a field before the entry
+        {u"bad;9:1:C:5:6;$名$;7:2::8:9;", u"9|1|C|5:6||名/7|2||8:9||"},  // names, an empty outcode
+        {u"1:2:3:4:5$;6:7:8:9:10;", u"6|7|8|9:10||"},                    // no "$" in an id
+        {u"1'x:2:O:1:2;", u"0|2|O|1:2||"},                               // a quote ends a part
+        {u"5:1:O:1:2;3:x$;", u"5|1|O|1:2||"},                            // pairs stop at one that is not whole
+        {u"5:1:O:1:2;3", u"5|1|O|1:2||"},
+        {u"5:1:O:1:-2;3:-4;", u"5|1|O|1:-2;3:-4|1|"},  // a negative last value: extension
+        {u"::::1:2;", u""},                            // no price, no quantity
+        {u"", u""},
+    };
+    for (const auto& c : cases) {
+        std::vector<SSkuUnit> skus;
+        SkusFromCsv(QString::fromUtf16(c.text), skus);
+        QStringList read;
+        for (const SSkuUnit& sku : skus)
+            read << QStringList{QString::number(sku.Price),
+                                QString::number(sku.Quantity),
+                                sku.Outcode,
+                                sku.Properties,
+                                sku.Extension,
+                                sku.Properties_name}
+                        .join(u'|');
+        EXPECT_EQ(read.join(u'/'), QString::fromUtf16(c.read)) << QString::fromUtf16(c.text).toStdString();
+    }
+}
+
 TEST(GoodsCsvFormat, RowsSplitOutsideQuotesOnlyAndTellWhenAQuotedTextGoesOn) {
     bool open = false;
     QStringList fields = SplitCsvRow(QStringLiteral("\"a,b\",2,\"x\"\"y\",,"), u',', open);
@@ -175,6 +207,31 @@ TEST(GoodsCsvFormat, RowsSplitOutsideQuotesOnlyAndTellWhenAQuotedTextGoesOn) {
     fields = SplitCsvRow(QStringLiteral("5\"x\t\"y\""), u'\t', open);
     EXPECT_FALSE(open);
     EXPECT_EQ(fields, (QStringList{QStringLiteral("5\"x"), QStringLiteral("\"y\"")}));
+    // Whether a row goes on is told alike by the split into views.
+    const struct {
+        QString row;
+        QChar separator;
+        bool open;
+    } rows[] = {
+        {QStringLiteral("\"a,b\",2,\"x\"\"y\",,"), u',', false},
+        {QStringLiteral("\"line one\t"), u'\t', true},
+        {QStringLiteral("5\"x\t\"y\""), u'\t', false},
+        {QStringLiteral("a\t\"b\"\"\t"), u'\t', true},
+        {QStringLiteral("a\t\"b\"\"\"\tc"), u'\t', false},
+        {QStringLiteral("\""), u',', true},
+        {QString(), u',', false},
+    };
+    for (const auto& c : rows) {
+        bool splitOpen = !c.open;
+        const QStringList split = SplitCsvRow(c.row, c.separator, splitOpen);
+        EXPECT_EQ(splitOpen, c.open) << c.row.toStdString();
+        // The views into the row are the same fields.
+        std::vector<QStringView> views{QStringView(u"left over")};
+        EXPECT_EQ(SplitCsvRowViews(c.row, c.separator, views), c.open) << c.row.toStdString();
+        ASSERT_EQ(views.size(), std::size_t(split.size())) << c.row.toStdString();
+        for (std::size_t i = 0; i < views.size(); ++i)
+            EXPECT_EQ(views[i], split[qsizetype(i)]) << c.row.toStdString() << " field " << i;
+    }
     EXPECT_TRUE(IsBlankCsvLine(QStringLiteral(",,,"), u','));
     EXPECT_TRUE(IsBlankCsvLine(QString(), u','));
     EXPECT_FALSE(IsBlankCsvLine(QStringLiteral(",a,"), u','));

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,45 @@ TEST_F(GoodsCsvWriterTest, TheFileIsUtf16WithAMarkTabsAndBareLineFeeds) {
     EXPECT_EQ(lines.size(), 5);
     goodscsv::SplitCsvRow(lines[2], u'\t', open);
     EXPECT_TRUE(open);  // the description goes on in the next line
+}
+
+TEST_F(GoodsCsvWriterTest, ManyGoodsKeepTheirSkusAcrossReadBatchesAndTheStoreIsLeftFree) {
+    // More goods than one read batch holds, each with its own SKU, so that every batch boundary is crossed.
+    const int count = 250;
+    for (int i = 0; i < count; ++i) {
+        SGoodsRecord goods;
+        goods.Title = QStringLiteral("批量 %1").arg(i);
+        store->InsertGoods(Stock()->GetId(), goods);
+        SSkuUnit sku;
+        sku.GoodsId = goods.ClientId;
+        sku.Price = 1 + i;
+        sku.Quantity = i;
+        sku.Outcode = QStringLiteral("B%1").arg(i);
+        sku.Properties = QStringLiteral("1627207:%1").arg(28000 + i);
+        store->UpdateOrInsertSkuUnit(sku);
+    }
+    Reload();
+    SGoodsCsvJob job;
+    ASSERT_TRUE(ExportAll(Stock(), CsvPath(), &job));
+    EXPECT_EQ(job.Exported, count);
+    const QByteArray bytes = test::ReadBytes(CsvPath());
+    const QString text(reinterpret_cast<const QChar*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), count + 1);
+    QSet<QString> skus;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        bool open = false;
+        const QStringList fields = goodscsv::SplitCsvRow(lines[i], u'\t', open);
+        ASSERT_GT(fields.size(), 38);
+        skus << fields[38];
+    }
+    EXPECT_EQ(skus.size(), count);
+    EXPECT_TRUE(skus.contains(QStringLiteral("\"1.000000:0:B0:1627207:28000;\"")));
+    EXPECT_TRUE(skus.contains(QStringLiteral("\"250.000000:249:B249:1627207:28249;\"")));
+    // No read transaction is left open: the store takes a write at once.
+    EXPECT_EQ(sqlite3_get_autocommit(store->GetThreadConnection().get()->Connection()), 1);
+    SGoodsRecord after;
+    EXPECT_GT(store->InsertGoods(Stock()->GetId(), after), 0);
 }
 
 TEST_F(GoodsCsvWriterTest, PicturesAreCopiedBesideTheFileAndAMissingOneIsPassedOver) {
