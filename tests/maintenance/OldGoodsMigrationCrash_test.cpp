@@ -23,6 +23,24 @@ const char* const kLayoutChildTest = "OldGoodsMigrationCrash.ChildMigratesItsOwn
 
 QString CrashNick(int point) { return QStringLiteral("crash%1").arg(point); }
 
+// Runs this program again as the child test with the environment, waits until it has written its marker
+// (it then stops where it is) and kills it (SIGKILL).
+void KillChildAtItsMarker(const char* childTest, const QProcessEnvironment& env, const QString& marker) {
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1").arg(QString::fromLatin1(childTest))});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(marker) && child.state() == QProcess::Running && waited.elapsed() < 60000)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFileInfo::exists(marker)) << child.readAllStandardOutput().toStdString();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+}
+
 }  // namespace
 
 TEST(OldGoodsMigrationCrash, ChildMigratesUntilItsKillPoint) {
@@ -79,7 +97,6 @@ TEST(OldGoodsMigrationCrash, KilledMigrationLeavesTheOldOrTheNewStore) {
             before = test::StoredTitles(store.GetThreadConnection());
         }
 
-        QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         const QString marker = folder + QStringLiteral("marker");
         env.insert(QStringLiteral("QM_CRASH_ROOT"), root);
@@ -87,18 +104,9 @@ TEST(OldGoodsMigrationCrash, KilledMigrationLeavesTheOldOrTheNewStore) {
         env.insert(QStringLiteral("QM_CRASH_OLD"), oldPath);
         env.insert(QStringLiteral("QM_CRASH_POINT"), QString::number(point));
         env.insert(QStringLiteral("QM_CRASH_MARKER"), marker);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=%1").arg(QString::fromLatin1(kChildTest))});
-        ASSERT_TRUE(child.waitForStarted(10000));
-        QElapsedTimer waited;
-        waited.start();
-        while (!QFileInfo::exists(marker) && child.state() == QProcess::Running && waited.elapsed() < 60000)
-            QThread::msleep(20);
-        ASSERT_TRUE(QFileInfo::exists(marker)) << child.readAllStandardOutput().toStdString();
-        child.kill();  // SIGKILL
-        ASSERT_TRUE(child.waitForFinished(10000));
+        KillChildAtItsMarker(kChildTest, env, marker);
+        if (HasFatalFailure())
+            return;
 
         CUserDB store(nick);
         sqlite3xx::SQLite3Database db = store.GetThreadConnection();
@@ -157,23 +165,13 @@ TEST(OldGoodsMigrationCrash, AKilledLayoutMigrationIsRunAgainAtTheNextOpening) {
                                     test::OldV4Goods(kCrashGoods, GetDatabaseCfg()->GoodsGroupSqls.StockGroupId));
     const QString marker = test::NewTempFolder() + QStringLiteral("marker");
 
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QM_LAYOUT_CRASH_ROOT"), root);
     env.insert(QStringLiteral("QM_LAYOUT_CRASH_NICK"), nick);
     env.insert(QStringLiteral("QM_LAYOUT_CRASH_MARKER"), marker);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=%1").arg(QString::fromLatin1(kLayoutChildTest))});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFileInfo::exists(marker) && child.state() == QProcess::Running && waited.elapsed() < 60000)
-        QThread::msleep(20);
-    ASSERT_TRUE(QFileInfo::exists(marker)) << child.readAllStandardOutput().toStdString();
-    child.kill();  // SIGKILL
-    ASSERT_TRUE(child.waitForFinished(10000));
+    KillChildAtItsMarker(kLayoutChildTest, env, marker);
+    if (HasFatalFailure())
+        return;
     // Killed: the new store is there without the goods, the old file aside, and the migration's marker.
     EXPECT_TRUE(QFileInfo::exists(storePath + QStringLiteral(".migrating")));
 
