@@ -94,14 +94,6 @@ void StartUp() {
 
 void ShutDown() { StopSandboxMember(Setup()); }
 
-// A new goods store and picture folder for the member, outside the clock.
-void StartNewStore(ILoginedUser& user) {
-    user.CloseUserData();
-    QDir(CAppPathes::instance().GetUserFolder(kSeller)).removeRecursively();
-    CAppPathes::instance().MakeSureUserFolders(kSeller);
-    user.OpenUserData();
-}
-
 void StoreGoods(CUserDB& store, const QString& groupId, SGoodsRecord& goods, std::vector<SPicUnit>& pictures,
                 std::vector<SSkuUnit>& skus, std::vector<SVideoUnit>& videos) {
     store.BeginTransaction();
@@ -126,7 +118,7 @@ void BM_DataServiceDownload(benchmark::State& state) {
     size_t stored = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        StartNewStore(*setup.user);
+        RestartMemberStores(*setup.user, kSeller);
         CUserDB& store = *setup.user->GetUserDB();
         const QString stock = store.GetSpecialGroupId(2);
         state.ResumeTiming();
@@ -199,19 +191,5 @@ BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1
 }  // namespace
 
 int main(int argc, char** argv) {
-    const QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_download"));
-    CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    StartUp();
-
-    RatioReporter reporter;
-    const bool ran = RunInterleaved(argc, argv, &reporter);
-    ShutDown();
-    curl_global_cleanup();
-    if (!ran)
-        return 1;
-
-    std::printf("\nFastest repetition as a multiple of the bare libcurl loop (target: at most 1.5):\n");
-    reporter.PrintRatio("BM_DataServiceDownload", "BM_Baseline_BareCurlLoop");
-    return 0;
+    return RunBareCurlComparison(argc, argv, "bench_download", StartUp, ShutDown, "BM_DataServiceDownload");
 }

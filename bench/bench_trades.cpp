@@ -81,20 +81,12 @@ void StartUp() {
 
 void ShutDown() { StopSandboxMember(Setup()); }
 
-// A new trade store (and goods store) for the member, outside the clock.
-void StartNewStore(ILoginedUser& user) {
-    user.CloseUserData();
-    QDir(CAppPathes::instance().GetUserFolder(kSeller)).removeRecursively();
-    CAppPathes::instance().MakeSureUserFolders(kSeller);
-    user.OpenUserData();
-}
-
 void BM_DataServiceTrades(benchmark::State& state) {
     SSetup& setup = Setup();
     size_t stored = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        StartNewStore(*setup.user);
+        RestartMemberStores(*setup.user, kSeller);
         CTradeDB& store = *setup.user->GetTradeDB();
         state.ResumeTiming();
         stored = 0;
@@ -187,19 +179,5 @@ BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1
 }  // namespace
 
 int main(int argc, char** argv) {
-    const QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_trades"));
-    CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    StartUp();
-
-    RatioReporter reporter;
-    const bool ran = RunInterleaved(argc, argv, &reporter);
-    ShutDown();
-    curl_global_cleanup();
-    if (!ran)
-        return 1;
-
-    std::printf("\nFastest repetition as a multiple of the bare libcurl loop (target: at most 1.5):\n");
-    reporter.PrintRatio("BM_DataServiceTrades", "BM_Baseline_BareCurlLoop");
-    return 0;
+    return RunBareCurlComparison(argc, argv, "bench_trades", StartUp, ShutDown, "BM_DataServiceTrades");
 }

@@ -24,12 +24,7 @@ constexpr int kScrollEdge = 10;
 // A cursor this close to the left edge is over no group.
 constexpr int kLeftMargin = 20;
 
-bool IsFamilyGroup(const IGoodsGroup* group) {
-    if (!group)
-        return false;
-    const int32_t flags = group->GetFlags();
-    return !(flags & kUserStore) && (flags & (kTemplateFamily | kDustbinFamily | kStockFamily));
-}
+bool IsFamilyGroup(const IGoodsGroup* group) { return group && TakesDraggedItems(group->GetFlags()); }
 
 bool IsSameOrBelow(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor) {
     for (const QTreeWidgetItem* at = item; at; at = at->parent()) {

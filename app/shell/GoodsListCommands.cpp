@@ -22,15 +22,12 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 
 namespace {
 
 using namespace goodslist;
 using namespace goodsgroup;
-
-QString AppName() { return GetMainLanguage()->Strings.TxtDescr_MainPage_MainAppName; }
-
-bool TakesNewGoods(int32_t flags) { return !(flags & kUserStore) && (flags & (kTemplateFamily | kStockFamily)); }
 
 // The shortcuts of the list's commands, as the main window's accelerators give them.
 int CommandOfKey(const QKeyEvent& event) {
@@ -64,6 +61,8 @@ int CommandOfKey(const QKeyEvent& event) {
 }
 
 }  // namespace
+
+QString CGoodsListView::AppName() { return GetMainLanguage()->Strings.TxtDescr_MainPage_MainAppName; }
 
 ILoginedUser* CGoodsListView::Member() const {
     IUserCenter* center = GetUserCenter();
@@ -175,12 +174,6 @@ SGoodsListMenuState CGoodsListView::MenuState() const {
     IGoodsGroup* group = GetCurrentGroup();
     state.Flags = group ? group->GetFlags() : 0;
     state.ClipboardEmpty = m_clipboardMode == kEmpty || m_clipboard.empty();
-    if (group && positions.size() == 1) {
-        QString serverIds;
-        std::vector<int64_t> numberIds;
-        group->GetGoodsServerIds(positions, serverIds, numberIds);
-        state.ItemKnown = !serverIds.isEmpty() || (!numberIds.empty() && numberIds.front() != 0);
-    }
     if (ILoginedUser* member = Member()) {
         const SUserInfo& info = member->GetUserInfo();
         state.LoggedIn = true;
@@ -198,8 +191,18 @@ bool CGoodsListView::IsCommandEnabled(int commandId) const {
 }
 
 std::unique_ptr<QMenu> CGoodsListView::BuildContextMenu() {
+    SGoodsListMenuState state = MenuState();
+    // Only the menu shows the page items; the main menu's many enabling checks need no store read.
+    if (IGoodsGroup* group = GetCurrentGroup(); group && state.Selected == 1) {
+        std::vector<int32_t> positions;
+        GetSelectedPositions(positions);
+        QString serverIds;
+        std::vector<int64_t> numberIds;
+        group->GetGoodsServerIds(positions, serverIds, numberIds);
+        state.ItemKnown = !serverIds.isEmpty() || (!numberIds.empty() && numberIds.front() != 0);
+    }
     QMenu* newGoods = nullptr;
-    std::unique_ptr<QMenu> menu = BuildGoodsListMenu(MenuState(), this, &newGoods);
+    std::unique_ptr<QMenu> menu = BuildGoodsListMenu(state, this, &newGoods);
     if (newGoods && m_services.fillTemplateMenu)
         m_services.fillTemplateMenu(*newGoods);
     return menu;
@@ -363,8 +366,7 @@ void CGoodsListView::DeleteSelected() {
 void CGoodsListView::DeleteForGood(IGoodsGroup* group, const std::vector<int32_t>& positions) {
     ForgetCutFrom(group);
     group->DeleteGoods(positions);
-    ResetItemCount();
-    RepaintTree();
+    ReloadAfterChange();
 }
 
 void CGoodsListView::DeleteFromDustbinResults(IGoodsGroup* group, const std::vector<int32_t>& positions) {
@@ -378,9 +380,10 @@ void CGoodsListView::DeleteFromDustbinResults(IGoodsGroup* group, const std::vec
             all[std::size_t(i)] = i;
         std::vector<int64_t> listed;
         searched->GetRowIdsAtPositions(all, listed);
+        const std::unordered_set<int64_t> deleting(rowIds.begin(), rowIds.end());
         std::vector<int32_t> inSearched;
         for (std::size_t i = 0; i < listed.size(); ++i) {
-            if (std::find(rowIds.begin(), rowIds.end(), listed[i]) != rowIds.end())
+            if (deleting.count(listed[i]))
                 inSearched.push_back(int32_t(i));
         }
         ForgetCutFrom(searched);
@@ -390,8 +393,7 @@ void CGoodsListView::DeleteFromDustbinResults(IGoodsGroup* group, const std::vec
     }
     group->MoveGoodsFromPositions(positions, nullptr);
     clearSelection();
-    ResetItemCount();
-    RepaintTree();
+    ReloadAfterChange();
 }
 
 void CGoodsListView::MoveSelectedToGroup(IGoodsGroup* target) {
@@ -531,8 +533,7 @@ void CGoodsListView::NewGoodsFromTemplate(int64_t templateRowId) {
     // A new goods the seller did not save in the editor is not kept.
     if (!EditSelectedGoods()) {
         group->DeleteGoods({last});
-        ResetItemCount();
-        RepaintTree();
+        ReloadAfterChange();
     }
 }
 

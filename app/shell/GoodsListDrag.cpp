@@ -18,14 +18,7 @@ namespace {
 
 using namespace goodsgroup;
 
-// Goods can be dragged out of, and dropped into, the template, Dustbin and stock families, never search
-// results.
-bool TakesDraggedGoods(const IGoodsGroup* group) {
-    if (!group)
-        return false;
-    const int32_t flags = group->GetFlags();
-    return !(flags & kUserStore) && (flags & (kTemplateFamily | kDustbinFamily | kStockFamily));
-}
+bool TakesDraggedGoods(const IGoodsGroup* group) { return group && TakesDraggedItems(group->GetFlags()); }
 
 }  // namespace
 

@@ -131,7 +131,7 @@ std::unique_ptr<QMenu> BuildGoodsListMenu(const SGoodsListMenuState& state, QWid
         Gray(raw, kImportCsvCmd);
         Gray(raw, kImportCsvOverCmd);
     }
-    const bool takesNewGoods = !results && (flags & (kTemplateFamily | kStockFamily));
+    const bool takesNewGoods = TakesNewGoods(flags);
     newGoods->menuAction()->setEnabled(takesNewGoods);
     if (!takesNewGoods)
         Gray(raw, kPasteCmd);

@@ -30,8 +30,6 @@ using namespace goodsgroup;
 
 const QString kCsvFilter = QStringLiteral("csv(*.csv)|*.csv|All Files (*.*)|*.*||");
 
-QString AppName() { return GetMainLanguage()->Strings.TxtDescr_MainPage_MainAppName; }
-
 bool HasCsvEnding(const QString& path) { return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive); }
 
 QString ChooseCsvFile(QWidget* parent, bool open) {
@@ -121,8 +119,7 @@ void CGoodsListView::ImportCsv() {
     }
     if (!cancelled && imported > 0 && m_services.dataUpgrade)
         m_services.dataUpgrade();
-    ResetItemCount();
-    RepaintTree();
+    ReloadAfterChange();
 }
 
 // ---- member data and the marketplace -------------------------------------------------------------------
@@ -135,8 +132,7 @@ void CGoodsListView::ImportDatabase() {
         return;
     if (m_services.dataUpgrade)
         m_services.dataUpgrade();
-    ResetItemCount();
-    RepaintTree();
+    ReloadAfterChange();
 }
 
 void CGoodsListView::UpdateSelectedGoods() {
@@ -149,8 +145,7 @@ void CGoodsListView::UpdateSelectedGoods() {
     // Updated goods may no longer match the search that found them.
     if (group->GetFlags() & kUserStore)
         group->RemoveQueryResults(updated);
-    ResetItemCount();
-    RepaintTree();
+    ReloadAfterChange();
 }
 
 QString CGoodsListView::GetSelectedItemAddress() {
@@ -174,12 +169,12 @@ QString CGoodsListView::GetSelectedItemAddress() {
     const QString memberName = member ? member->GetUserInfo().UserName : QString();
     if (m_dbNumber.isEmpty())
         m_dbNumber = group->GetDbNum(memberName);
-    if (m_dbNumber.isEmpty() && FetchDbNumber(group, serverId, numberId))
+    if (m_dbNumber.isEmpty() && FetchDbNumber(serverId, numberId))
         m_dbNumber = group->GetDbNum(memberName);
     return settings->LoginServer.DetailUrlPrex + serverId + QStringLiteral("&x_id=") + m_dbNumber;
 }
 
-bool CGoodsListView::FetchDbNumber(IGoodsGroup*, const QString& serverId, int64_t numberId) {
+bool CGoodsListView::FetchDbNumber(const QString& serverId, int64_t numberId) {
     IWebKiss* service = GetWebKiss();
     if (!service)
         return false;

@@ -193,6 +193,7 @@ private:
 
     // ---- commands ----
     ILoginedUser* Member() const;
+    static QString AppName();
     // What the context menu and the main menu gray by.
     SGoodsListMenuState MenuState() const;
     // Empties the current cache, takes the group's count again and repaints list and tree.
@@ -204,7 +205,7 @@ private:
     void PasteCut(IGoodsGroup* group);
     void DeleteForGood(IGoodsGroup* group, const std::vector<int32_t>& positions);
     void DeleteFromDustbinResults(IGoodsGroup* group, const std::vector<int32_t>& positions);
-    bool FetchDbNumber(IGoodsGroup* group, const QString& serverId, int64_t numberId);
+    bool FetchDbNumber(const QString& serverId, int64_t numberId);
     void RunBatchEdit(int page);
     // Brings up the goods editor on the selection; true when it saved.
     bool EditSelectedGoods();

@@ -34,9 +34,7 @@ namespace {
 
 using namespace mainframe;
 
-// Group flags: accepts new goods (0x4, 0x40), refuses them (0x100), allows the picture move (0x10).
-constexpr int32_t kGroupNewGoodsFlags = 0x4 | 0x40;
-constexpr int32_t kGroupNoNewGoodsFlag = 0x100;
+// The group flag that allows the picture move.
 constexpr int32_t kGroupPictureMoveFlag = 0x10;
 constexpr uint32_t kHelpRepeatMs = 500;
 
@@ -306,7 +304,7 @@ void CMainFrame::RunTemplateCommand(int commandId) {
     }
     IGoodsGroup* selected = m_panes->GetSelectedGroup();
     const int32_t flags = selected ? selected->GetFlags() : 0;
-    if (!selected || (flags & kGroupNoNewGoodsFlag) || !(flags & kGroupNewGoodsFlags))
+    if (!selected || !goodsgroup::TakesNewGoods(flags))
         m_panes->SelectStockGroup();
     m_panes->NewGoodsFromTemplate(rowId);
 }

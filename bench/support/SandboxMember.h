@@ -13,6 +13,14 @@
 #include "common/NetworkCfg.h"
 #include "support/SandboxProcess.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "bench/support/BenchRun.h"
+#include "bench/support/RatioReporter.h"
+
+#include <curl/curl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -82,4 +90,34 @@ inline void StopSandboxMember(SSandboxMember& member) {
     member.webKiss.reset();
     member.center.reset();
     member.sandbox.Stop();
+}
+
+// A new goods and trade store for the member, outside the clock: its folder emptied and its data opened.
+inline void RestartMemberStores(ILoginedUser& user, const QString& nick) {
+    user.CloseUserData();
+    QDir(CAppPathes::instance().GetUserFolder(nick)).removeRecursively();
+    CAppPathes::instance().MakeSureUserFolders(nick);
+    user.OpenUserData();
+}
+
+// The main of a benchmark that compares the data service with a bare libcurl loop: a data root on a
+// memory file system, the stand-in started and stopped around the interleaved run, and the ratio of
+// `measured` to the loop printed against the target of 1.5.
+inline int RunBareCurlComparison(int argc, char** argv, const char* name, void (*startUp)(), void (*shutDown)(),
+                                 const char* measured) {
+    const QTemporaryDir root = MemoryTempDir(QString::fromLatin1(name));
+    CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    startUp();
+
+    RatioReporter reporter;
+    const bool ran = RunInterleaved(argc, argv, &reporter);
+    shutDown();
+    curl_global_cleanup();
+    if (!ran)
+        return 1;
+
+    std::printf("\nFastest repetition as a multiple of the bare libcurl loop (target: at most 1.5):\n");
+    reporter.PrintRatio(measured, "BM_Baseline_BareCurlLoop");
+    return 0;
 }

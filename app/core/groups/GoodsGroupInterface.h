@@ -43,6 +43,14 @@ constexpr int32_t kUserStore = 0x100;
 // Goods moved in keep the upload state of their pictures and videos.
 constexpr int32_t kKeepsUploadState = 0x200;
 
+// New goods (templates, pastes, imports from the list) go only into the template and stock families,
+// never into search results.
+inline bool TakesNewGoods(int32_t flags) { return !(flags & kUserStore) && (flags & (kTemplateFamily | kStockFamily)); }
+// Goods and groups are dragged out of, and dropped into, the template, Dustbin and stock families only.
+inline bool TakesDraggedItems(int32_t flags) {
+    return !(flags & kUserStore) && (flags & (kTemplateFamily | kDustbinFamily | kStockFamily));
+}
+
 // The built-in groups by type, as the goods store's special-group lookup takes them.
 enum EBuiltinGroup : uint32_t {
     kRootGroup = 0,
