@@ -1,5 +1,6 @@
 #include "goodscsv/GoodsCsvPictures.h"
 
+#include "common/ChildPath.h"
 #include "common/PictureFiles.h"
 
 #include <QDir>
@@ -54,7 +55,8 @@ bool ImportPictureFile(const QString& nick, const QString& csvPath, const QStrin
     }
     const QString target = GetGoodsPictureFile(nick, name);
     const QString side = CsvSideFolder(csvPath) + PictureFileName(name);
-    const QString images = QFileInfo(csvPath).path() + QStringLiteral("/images/") + PictureFileName(name);
+    // Files written on systems that do not tell case apart may name the folder "Images" or "IMAGES".
+    const QString images = FindChildFolder(QFileInfo(csvPath).path(), QStringLiteral("images")) + PictureFileName(name);
     for (const QString& source : {side, images}) {
         if (QFileInfo(source).isFile()) {
             QDir().mkpath(QFileInfo(target).path());

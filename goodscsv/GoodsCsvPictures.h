@@ -22,9 +22,9 @@ QString CsvSideFolder(const QString& csvPath);
 void ExportPictureFiles(const QString& nick, const QString& csvPath, const QStringList& names);
 
 // Import: brings the unit's picture into the member's Images folder from the side folder, else from the
-// "images" folder next to the CSV file, keeping a file already there. Returns false, and the caller
-// empties the unit's name, when the name is refused or no file was found; a refused name is added to
-// `refused`.
+// "images" folder next to the CSV file (found whatever its letter case), keeping a file already there.
+// Returns false, and the caller empties the unit's name, when the name is refused or no file was found; a
+// refused name is added to `refused`.
 bool ImportPictureFile(const QString& nick, const QString& csvPath, const QString& name, QStringList& refused);
 
 // Whether a local file is a picture: a picture's extension and the first bytes of a picture format.

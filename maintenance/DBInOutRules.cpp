@@ -1,11 +1,13 @@
 #include "maintenance/DBInOutRules.h"
 
 #include "common/AppPathes.h"
+#include "common/ChildPath.h"
 #include "common/FileUtils.h"
 #include "common/MainLanguage.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -24,6 +26,18 @@ QString NewSafetyCopyPath(const QString& storePath) {
     const QString folder = PathFolder(storePath);
     const QString fileName = storePath.mid(folder.size() + 1);
     return folder + u'/' + NewUuidText() + fileName;
+}
+
+QStringList SetAsideStorePaths(const QString& storePath) {
+    const QString folder = PathFolder(storePath);
+    const QString fileName = storePath.mid(folder.size() + 1);
+    const QRegularExpression form(QStringLiteral("^[0-9A-F]{32}") + QRegularExpression::escape(fileName) + u'$');
+    QStringList paths;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*") + fileName}, QDir::Files, QDir::Name)) {
+        if (form.match(name).hasMatch())
+            paths << folder + u'/' + name;
+    }
+    return paths;
 }
 
 namespace {
@@ -53,7 +67,8 @@ EInOutRefusal CheckInOutChoice(const SInOutChoice& choice) {
     const QString folder = PathFolder(path);
     if (IsInsideFolder(folder, choice.memberFolder))
         return EInOutRefusal::MemberFolder;
-    if (choice.checkImages && QFileInfo::exists(folder + QStringLiteral("/images/")))
+    // "Images" is the same folder as "images" to the systems the backups travel to.
+    if (choice.checkImages && QFileInfo::exists(FindChildPath(folder, QStringLiteral("images"))))
         return EInOutRefusal::ImagesFolderExists;
     if (choice.import) {
         if (!choice.merge && !choice.replace)

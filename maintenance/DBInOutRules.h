@@ -6,6 +6,7 @@
 // Pure functions of their arguments and of the installed catalogue; any thread.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -42,12 +43,18 @@ QString BackupPicturesFolder(const QString& backupPath);
 // upper-case hexadecimal digits and the store's file name. Two calls give two names.
 QString NewSafetyCopyPath(const QString& storePath);
 
+// The stores set aside beside the store: the safety copies of replaces and the files of old layouts the
+// store moved aside at login (CUserDB::GetOldFilePath), both named by a 32-digit UUID text followed by the
+// store's file name. Their goods can still be brought back by an import or a migration. Full paths, by
+// name order.
+QStringList SetAsideStorePaths(const QString& storePath);
+
 // What the path dialog refuses, in the order it checks.
 enum class EInOutRefusal {
     None,
     EmptyPath,           // nothing chosen
     MemberFolder,        // a file in the member folder or below it
-    ImagesFolderExists,  // a backup beside a folder "images" (it would mix two backups' pictures)
+    ImagesFolderExists,  // a backup beside a folder "images", any letter case (it would mix two backups' pictures)
     NoImportChoice,      // an import with neither merge nor replace chosen
     NotDbFile,           // a replace with a file whose extension is not "db"
 };

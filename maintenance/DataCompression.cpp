@@ -2,6 +2,8 @@
 
 #include "common/PictureFiles.h"
 #include "common/XException.h"
+#include "maintenance/DBInOutRules.h"
+#include "maintenance/OldGoodsLayout.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +32,17 @@ void CDataCompression::LoadUsedNames() {
     m_store.GetAllVideoPreviewNames(previews);
     m_usedNames = std::move(pictures);
     m_usedNames.insert(previews.begin(), previews.end());
+    m_keepEveryPicture = false;
+    for (const QString& path : SetAsideStorePaths(m_store.GetDatabasePath())) {
+        try {
+            // A connection of its own under the stores' page transform, closed when it goes.
+            const sqlite3xx::SQLite3Database setAside(path);
+            ReadOldPictureNames(setAside, m_usedNames);
+        } catch (const CXException&) {
+            // What it names is unknown: deleting could take pictures its goods still need.
+            m_keepEveryPicture = true;
+        }
+    }
 }
 
 bool CDataCompression::IsPicNameUsed(const QString& name) const { return m_usedNames.count(name) > 0; }
@@ -56,7 +69,7 @@ void CDataCompression::DeleteUnusedPictures(SCompressionOutcome& outcome) {
         if (file.size() != kPictureFileNameLength)
             continue;
         const QString name = file.left(file.lastIndexOf(u'.'));
-        if (IsPicNameUsed(name)) {
+        if (m_keepEveryPicture || IsPicNameUsed(name)) {
             progress += step;
             Report(std::min(progress, 50.0));
             continue;

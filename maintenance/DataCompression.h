@@ -8,6 +8,11 @@
 // form the program gives its pictures (32 characters and ".zvi") are looked at; any other file is left
 // alone.
 //
+// The stores set aside beside the store (the files of old layouts moved aside at login, the safety copies
+// of replaces; SetAsideStorePaths) can still give their goods back through a migration or an import, which
+// take their pictures from this folder: a file any of them names is kept too. When one of them cannot be
+// read, no picture file is deleted at all.
+//
 // Runs on a worker; the cancel flag is set by the UI thread. Progress is reported as the bar's percent:
 // 0 to 50 while pictures are looked at, 50 to 100 for the compaction.
 
@@ -39,10 +44,14 @@ public:
     // `store` is the member's open store, `pictureFolder` the member's picture folder.
     CDataCompression(CUserDB& store, QString pictureFolder, const std::atomic<bool>& cancel, SReports reports);
 
-    // Reads the used names: the picture rows' names and the video rows' preview names.
+    // Reads the used names: the picture rows' names and the video rows' preview names, of the store and of
+    // the stores set aside beside it.
     void LoadUsedNames();
     bool IsPicNameUsed(const QString& name) const;
     int32_t GetUsedCount() const { return int32_t(m_usedNames.size()); }
+
+    // Whether a set-aside store could not be read, so that no picture file may be deleted.
+    bool KeepsEveryPicture() const { return m_keepEveryPicture; }
 
     // Deletes the unused picture files; stops before the next file once cancel is set. Ends at 50.
     void DeleteUnusedPictures(SCompressionOutcome& outcome);
@@ -62,4 +71,5 @@ private:
     SReports m_reports;
     std::unordered_set<QString> m_usedNames;
     int32_t m_lastPercent = -1;
+    bool m_keepEveryPicture = false;
 };

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <unordered_set>
+
 // The three layouts old goods files come in.
 enum class EOldLayoutFamily { V1, V2, V4 };
 
@@ -30,8 +32,14 @@ bool HasGoodsDbExtension(const QString& path);
 // a file the seller picked, so anything that could reach outside the pictures folder is refused.
 bool IsSafeOldPictureName(const QString& name);
 
-// The folder of the old file's pictures: "images" beside the file, with a trailing "/".
+// The folder of the old file's pictures: "images" beside the file, whatever its letter case (the file may
+// come from a system that does not tell case apart), with a trailing "/".
 QString OldPicturesFolder(const QString& oldFilePath);
 // The old picture file of a name (see IsSafeOldPictureName) in that folder: the name followed by ".zvi";
 // empty when the name is refused or no such file exists.
 QString ExistingOldPicture(const QString& picturesFolder, const QString& name);
+
+// Adds to `names` every picture and video-preview name the goods file names, whatever its layout: what a
+// migration or an import of it would look for in its pictures folder (a file of the current layout
+// included). Tables and columns the file lacks are passed over; statement failures raise.
+void ReadOldPictureNames(const sqlite3xx::SQLite3Database& oldDb, std::unordered_set<QString>& names);

@@ -79,6 +79,12 @@ bool CopyCollectedPictures(const QString& memberName, const std::vector<SOldPict
     return true;
 }
 
+// The member whose picture folder holds the pictures the store's rows name: the store's own, or for a
+// working copy of the store (an import's), which has no member, the member the copy is for.
+QString PictureOwner(const CUserDB& store, const QString& memberName) {
+    return store.GetMemberName().isEmpty() ? memberName : store.GetMemberName();
+}
+
 // The logged-in member's reference data must be downloaded again: the imported goods may name
 // categories the store has not seen. The member's settings are changed on the UI thread.
 void ForgetReferenceDataTime(const QString& memberName) {
@@ -183,7 +189,7 @@ bool CopyOldGoods(CUserDB& store, const SQLite3Database& oldDb, const SOldCopyCo
         return false;
     progress.SetStatusText(language->Strings.ImportDBFinish);
     progress.DoneSteps = progress.TotalSteps.load();
-    return CopyCollectedPictures(store.GetMemberName(), pictures, progress, added);
+    return CopyCollectedPictures(PictureOwner(store, context.MemberName), pictures, progress, added);
 }
 
 // The error code of a failed copy goes to the database failure log (never its description, which may
@@ -237,7 +243,11 @@ bool MigrateFromOldDB(CUserDB& store, const QString& oldFilePath, const QString&
     context.Family = OldLayoutFamilyOf(version);
     context.TargetGroupId = targetGroupId;
     context.MemberName = memberName;
-    context.PicturesFolder = OldPicturesFolder(oldFilePath);
+    // The file a layout migration copies is the member's own store moved aside: its pictures are the ones
+    // in the member's picture folder, not in a folder beside it.
+    context.PicturesFolder = mode == kLayoutMigration
+                                 ? CAppPathes::instance().GetUserImagesFolder(PictureOwner(store, memberName))
+                                 : OldPicturesFolder(oldFilePath);
     context.OnlineSellingGroupId = GetDatabaseCfg()->GoodsGroupSqls.OnlineSellingGroupId;
 
     bool result = false;

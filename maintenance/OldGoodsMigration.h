@@ -38,8 +38,12 @@ using MigrationPercentSink = std::function<void(int percent)>;
 // UnlawfulDb for a path not ending in ".db", a file that is no database or of an unknown version;
 // NoRecordInDB for a file without goods; ImportDataExcept for a failure while copying.
 //
-// `targetGroupId` receives the goods when the old groups are not taken over; `memberName` is compared
-// with the old file's member to decide whether shop categories and postage templates still apply.
+// `targetGroupId` receives the goods when the old groups are not taken over. `memberName` is the member
+// the copy is for: the pictures go to the picture folder of the store's member, or of `memberName` for a
+// store with no member of its own (the working copy of an import), and it is compared with the old file's
+// member to decide whether shop categories and postage templates still apply. The old pictures are read from the folder
+// "images" beside the old file, whatever its letter case; in kLayoutMigration, from the member's own picture folder,
+// where the moved-aside store's pictures are.
 bool MigrateFromOldDB(CUserDB& store, const QString& oldFilePath, const QString& targetGroupId,
                       const QString& memberName, SUserDataImportInfo& progress, int32_t mode,
                       const MigrationPercentSink& percent = {});

@@ -137,8 +137,8 @@ void CImportUserDB::WorkerMain() {
 }
 
 void CImportUserDB::Run() {
-    PrepareRun();
     try {
+        PrepareRun();
         RunWorkerThread(
             [](void* data) -> uint32_t {
                 static_cast<CImportUserDB*>(data)->WorkerMain();
@@ -156,18 +156,28 @@ void CImportUserDB::Run() {
 }
 
 void CImportUserDB::FinishRun() {
-    m_cancel->setText(GetMainLanguage()->Strings.CloseBtn);
     m_progressTimer->stop();
-    // The last state of the record, also when the worker was quicker than the timer.
-    m_running = true;
-    UpdateProgress();
-    m_running = false;
-    IGoodsGroup* group = m_views ? m_views->GetCurrentListGroup() : nullptr;
-    if (group) {
-        const int32_t count = group->LoadGoodsIndexes();
-        if (count > 0)
-            m_views->RedrawGoodsList(count);
-    }
+    // The dialog is released whatever the steps below meet: left unfinished, nothing could close it.
     m_finished = true;
+    try {
+        m_cancel->setText(GetMainLanguage()->Strings.CloseBtn);
+        // The last state of the record, also when the worker was quicker than the timer.
+        m_running = true;
+        UpdateProgress();
+        m_running = false;
+        // The store may still be busy (another worker, another program): the list then stays as it was and
+        // the failure is shown; the run's own outcome stands.
+        IGoodsGroup* group = m_views ? m_views->GetCurrentListGroup() : nullptr;
+        if (group) {
+            const int32_t count = group->LoadGoodsIndexes();
+            if (count > 0)
+                m_views->RedrawGoodsList(count);
+        }
+    } catch (const CXException& exception) {
+        CPumpStep::ReportException(exception);
+    } catch (const std::exception& exception) {
+        CPumpStep::ReportLibraryException(exception);
+    }
+    m_running = false;
     done(m_success ? QDialog::Accepted : QDialog::Rejected);
 }

@@ -3,8 +3,10 @@
 // worker while it shows the job's status text and steps, then refreshes the goods list's group.
 //
 // Shortly after it is shown it prepares the bar and starts the worker; the worker's end ends the dialog,
-// with OK when the job succeeded, else with Cancel. Cancel (the button, Escape or the close box) only
-// asks the job to stop: the dialog never ends while the worker runs. For a backup the button is hidden.
+// with OK when the job succeeded, else with Cancel. A failure of any step around the worker (the
+// preparation, the group's reload after it) is reported through the pump step's report and the dialog
+// ends all the same. Cancel (the button, Escape or the close box) only asks the job to stop: the dialog
+// never ends while the worker runs. For a backup the button is hidden.
 // UI thread only; the worker touches no control (the dialog reads the job's progress record on a timer).
 
 #include "maintenance/ImportUserDBWork.h"

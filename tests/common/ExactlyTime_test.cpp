@@ -13,12 +13,12 @@
 
 namespace {
 
-void UseTimeZone(const char* zone) {
+void ExactlyTimeUseZone(const char* zone) {
     setenv("TZ", zone, 1);
     tzset();
 }
 
-CTime Utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+CTime ExactlyTimeUtc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
     std::tm fields{};
     fields.tm_year = year - 1900;
     fields.tm_mon = month - 1;
@@ -54,12 +54,12 @@ void ThrowTransportFailure() {
 }
 
 constexpr int64_t kMachineTime = 1'600'000'000;
-const CTime kServerTime = Utc(2010, 5, 6, 12, 34, 56);
+const CTime kServerTime = ExactlyTimeUtc(2010, 5, 6, 12, 34, 56);
 
 class ExactlyTimeTest : public testing::Test {
 protected:
     void SetUp() override {
-        UseTimeZone("UTC0");
+        ExactlyTimeUseZone("UTC0");
         InstallDataServiceHooks(&webKiss);
         CExactlyTime::SetClockSources({[this] { return tick.load(); }, [this] { return machineTime.load(); }});
     }
@@ -109,7 +109,7 @@ TEST_F(ExactlyTimeTest, AsksAgainOnlyAfterMoreThan10800Seconds) {
     };
     EXPECT_TRUE(clock->GetTime(now));
     EXPECT_EQ(webKiss.serverTimeCalls, 2);
-    EXPECT_EQ(now, Utc(2010, 5, 6, 15, 34, 57));
+    EXPECT_EQ(now, ExactlyTimeUtc(2010, 5, 6, 15, 34, 57));
 }
 
 struct ServerFailure {
@@ -208,7 +208,7 @@ TEST_F(ExactlyTimeTest, TakesKeepAliveTimesAsUnsigned) {
     clock->SetTime(keepAliveTime);
     CTime now = 0;
     EXPECT_TRUE(clock->GetTime(now));
-    EXPECT_EQ(now, Utc(2038, 1, 19, 3, 14, 8));
+    EXPECT_EQ(now, ExactlyTimeUtc(2038, 1, 19, 3, 14, 8));
 }
 
 TEST_F(ExactlyTimeTest, ElapsedTimeSurvivesTheTickCountWrapping) {
@@ -222,16 +222,16 @@ TEST_F(ExactlyTimeTest, ElapsedTimeSurvivesTheTickCountWrapping) {
 }
 
 TEST_F(ExactlyTimeTest, GetTimeTextIsLocalTimeInTheProgramFormat) {
-    UseTimeZone("CST-8");
+    ExactlyTimeUseZone("CST-8");
     ref_ptr<CExactlyTime> clock = CExactlyTime::instance();
-    clock->SetTime(Utc(2010, 5, 6, 8, 9, 7));
+    clock->SetTime(ExactlyTimeUtc(2010, 5, 6, 8, 9, 7));
     QString text;
     EXPECT_TRUE(clock->GetTimeText(text));
     EXPECT_EQ(text, QStringLiteral("2010-05-06 16:09:07"));
 
     MakeServerUnreachable();
     ReleaseExactlyTime();
-    machineTime = Utc(2020, 1, 2, 3, 4, 5);
+    machineTime = ExactlyTimeUtc(2020, 1, 2, 3, 4, 5);
     EXPECT_FALSE(CExactlyTime::instance()->GetTimeText(text));
     EXPECT_EQ(text, QStringLiteral("2020-01-02 11:04:05"));
 }

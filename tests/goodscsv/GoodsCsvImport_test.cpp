@@ -4,8 +4,10 @@
 #include "common/PictureFiles.h"
 #include "dbcommon/Sqlite3Database.h"
 #include "goodscsv/GoodsCsvFormat.h"
+#include "goodscsv/GoodsCsvPictures.h"
 #include "tests/goodscsv/GoodsCsvFixture.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -155,6 +157,36 @@ TEST_F(GoodsCsvImportTest, PicturesVideosAndSkusComeBackWithTheirFiles) {
     ASSERT_EQ(skus.size(), 1u);
     EXPECT_EQ(skus[0].Properties, sku.Properties);
     EXPECT_EQ(skus[0].Quantity, 2);
+}
+
+TEST_F(GoodsCsvImportTest, PicturesInAnImagesFolderOfAnyLetterCaseNextToTheFileAreFound) {
+    SGoodsRecord goods = test::FullGoodsRecord(5);
+    const int64_t rowId = store->InsertGoods(Stock()->GetId(), goods);
+    Reload();
+    SPicUnit picture;
+    picture.GoodsId = StoredGoods(rowId).ClientId;
+    picture.PicClientId = QStringLiteral("PIC");
+    picture.Name = QStringLiteral("ffeeddccbbaa99887766554433221100");
+    store->UpdateOrInsertPicUnit(picture);
+    const QString nick = test::TestNick();
+    test::WriteBytes(GetGoodsPictureFile(nick, picture.Name), "picture bytes");
+    ASSERT_TRUE(ExportAll(Stock(), CsvPath()));
+    QFile::remove(GetGoodsPictureFile(nick, picture.Name));
+    // Written where letter case does not count: the pictures sit in "Images" beside the file.
+    const QString side = goodscsv::CsvSideFolder(CsvPath());
+    const QString images = QFileInfo(CsvPath()).path() + QStringLiteral("/Images/");
+    ASSERT_TRUE(QDir().rename(side, images));
+
+    IGoodsGroup* target = NewGroup(QStringLiteral("大写目录"));
+    SGoodsCsvJob job;
+    ASSERT_TRUE(Import(target, CsvPath(), job));
+    const std::vector<SGoodsRecord> read = GoodsOf(target);
+    ASSERT_EQ(read.size(), 1u);
+    std::vector<SPicUnit> pictures;
+    target->GetPicUnits(read[0].ClientId, pictures);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].Name, picture.Name);
+    EXPECT_EQ(test::ReadBytes(GetGoodsPictureFile(nick, picture.Name)), QByteArray("picture bytes"));
 }
 
 TEST_F(GoodsCsvImportTest, AnAnsiCommaFileReadsTitlesWithCommasBlankLinesAndLongRows) {

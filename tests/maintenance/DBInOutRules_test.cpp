@@ -33,6 +33,8 @@ TEST(DBInOutRules, ThePathDialogRefusesInItsOrder) {
     QDir().mkpath(member);
     const QString withImages = test::NewTempFolder();
     QDir().mkpath(withImages + QStringLiteral("/images"));
+    const QString withUpperImages = test::NewTempFolder();
+    QDir().mkpath(withUpperImages + QStringLiteral("/Images"));
     const QString free = test::NewTempFolder();
 
     struct SCase {
@@ -56,6 +58,9 @@ TEST(DBInOutRules, ThePathDialogRefusesInItsOrder) {
          EInOutRefusal::None},
         {"backup beside images",
          {withImages + QStringLiteral("/b.db"), member, false, true, false, false},
+         EInOutRefusal::ImagesFolderExists},
+        {"backup beside Images",
+         {withUpperImages + QStringLiteral("/b.db"), member, false, true, false, false},
          EInOutRefusal::ImagesFolderExists},
         {"import beside images",
          {withImages + QStringLiteral("/b.db"), member, true, false, true, false},

@@ -1,5 +1,9 @@
 #include "OldGoodsFixture.h"
 
+#include "maintenance/DBInOutRules.h"
+#include "maintenance/DataCompression.h"
+
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -43,4 +47,82 @@ TEST(LayoutMigration, AStoreOfAnOldLayoutIsMovedAsideAndMigratedWithGroupsAndGoo
     EXPECT_TRUE(QFileInfo::exists(store->GetOldFilePath()));
     sqlite3xx::SQLite3Database old(store->GetOldFilePath());
     EXPECT_EQ(test::CountOf(old, QStringLiteral("SELECT COUNT(*) FROM Goods")), 12);
+}
+
+namespace {
+
+// A store of the 4.x layout at the member's store path whose picture and video rows name files of the
+// member's own picture folder, where the program kept them.
+void WriteOldStoreWithPictures() {
+    CAppPathes::instance().MakeSureUserFolders(test::TestNick());
+    test::WriteOldDb(test::StoreFilePath(),
+                     test::OldV4Schema(QStringLiteral("4"), test::TestNick()) +
+                         test::OldV4Goods(1, GetDatabaseCfg()->GoodsGroupSqls.StockGroupId) +
+                         QStringLiteral("INSERT INTO PicUnit VALUES ('G1', 'ps1', 'pc1', 0, 0, '', "
+                                        "'aaaa1111aaaa1111aaaa1111aaaa1111', 'http://img/1.jpg', 1);"
+                                        "INSERT INTO VideoUnit VALUES ('G1', 7000000001, 'vc1', 6000000001, "
+                                        "'http://v/1', 'bbbb2222bbbb2222bbbb2222bbbb2222', 1);"));
+    const QString images = CAppPathes::instance().GetUserImagesFolder(test::TestNick());
+    for (const char* name :
+         {"aaaa1111aaaa1111aaaa1111aaaa1111", "bbbb2222bbbb2222bbbb2222bbbb2222", "cccc3333cccc3333cccc3333cccc3333"})
+        test::WriteBytes(images + QLatin1String(name) + QStringLiteral(".zvi"), name);
+}
+
+SCompressionOutcome CompressMemberData(CUserDB& store) {
+    const std::atomic<bool> cancel{false};
+    CDataCompression compression(store, CAppPathes::instance().GetUserImagesFolder(test::TestNick()), cancel, {});
+    return compression.Run();
+}
+
+bool LayoutMigrationPictureExists(const char* name) {
+    return QFileInfo::exists(CAppPathes::instance().GetUserImagesFolder(test::TestNick()) + QLatin1String(name) +
+                             QStringLiteral(".zvi"));
+}
+
+}  // namespace
+
+TEST(LayoutMigration, TheMovedAsideStoreKeepsItsPicturesFromTheMembersOwnPictureFolder) {
+    WriteOldStoreWithPictures();
+    CLayoutMigrationRunner runner;
+    std::unique_ptr<CUserDB> store = test::OpenStore();
+    ASSERT_EQ(runner.runs, 1);
+    sqlite3xx::SQLite3Database db = store->GetThreadConnection();
+    EXPECT_EQ(test::CountOf(db, QStringLiteral("SELECT COUNT(*) FROM PicUnit WHERE Name = "
+                                               "'aaaa1111aaaa1111aaaa1111aaaa1111' AND PicServerId = 'ps1'")),
+              1);
+    // Videos came after 4.0, so none is taken; the preview stays as long as the moved file names it.
+    EXPECT_EQ(test::CountOf(db, QStringLiteral("SELECT COUNT(*) FROM VideoUnit")), 0);
+
+    // The compression afterwards takes only the file nothing names.
+    const SCompressionOutcome outcome = CompressMemberData(*store);
+    EXPECT_EQ(outcome.DeletedFiles, 1);
+    EXPECT_TRUE(LayoutMigrationPictureExists("aaaa1111aaaa1111aaaa1111aaaa1111"));
+    EXPECT_TRUE(LayoutMigrationPictureExists("bbbb2222bbbb2222bbbb2222bbbb2222"));
+    EXPECT_FALSE(LayoutMigrationPictureExists("cccc3333cccc3333cccc3333cccc3333"));
+}
+
+TEST(LayoutMigration, CompressionKeepsWhatAStoreSetAsideNamesAndEverythingWhenOneCannotBeRead) {
+    // Without a runner the moved file stays aside, the new store empty: its goods can still be imported.
+    WriteOldStoreWithPictures();
+    std::unique_ptr<CUserDB> store = test::OpenStore();
+    ASSERT_TRUE(QFileInfo::exists(store->GetOldFilePath()));
+    EXPECT_EQ(SetAsideStorePaths(store->GetDatabasePath()), QStringList{store->GetOldFilePath()});
+
+    SCompressionOutcome outcome = CompressMemberData(*store);
+    EXPECT_EQ(outcome.DeletedFiles, 1);
+    EXPECT_TRUE(LayoutMigrationPictureExists("aaaa1111aaaa1111aaaa1111aaaa1111"));
+    EXPECT_TRUE(LayoutMigrationPictureExists("bbbb2222bbbb2222bbbb2222bbbb2222"));
+    EXPECT_FALSE(LayoutMigrationPictureExists("cccc3333cccc3333cccc3333cccc3333"));
+
+    // A set-aside store that cannot be read may name any picture: none is deleted.
+    test::WriteBytes(CAppPathes::instance().GetUserImagesFolder(test::TestNick()) +
+                         QStringLiteral("dddd4444dddd4444dddd4444dddd4444.zvi"),
+                     "unnamed");
+    test::WriteBytes(CAppPathes::instance().GetUserFolder(test::TestNick()) +
+                         QStringLiteral("0123456789ABCDEF0123456789ABCDEFUser4.db"),
+                     "not a database at all");
+    outcome = CompressMemberData(*store);
+    EXPECT_EQ(outcome.DeletedFiles, 0);
+    EXPECT_TRUE(LayoutMigrationPictureExists("dddd4444dddd4444dddd4444dddd4444"));
+    EXPECT_TRUE(outcome.Compacted);
 }

@@ -67,9 +67,11 @@ inline void WriteOldDb(const QString& path, const QString& sql) {
     db.Close();
 }
 
-// A picture file "<name>.zvi" in the images folder beside the old file; returns its path.
-inline QString WriteOldPicture(const QString& oldDbPath, const QString& name, const QByteArray& bytes) {
-    const QString folder = QFileInfo(oldDbPath).absolutePath() + QStringLiteral("/images/");
+// A picture file "<name>.zvi" in the images folder beside the old file (named `folderName`, as a system
+// that does not tell letter case apart may have written it); returns its path.
+inline QString WriteOldPicture(const QString& oldDbPath, const QString& name, const QByteArray& bytes,
+                               const QString& folderName = QStringLiteral("images")) {
+    const QString folder = QFileInfo(oldDbPath).absolutePath() + u'/' + folderName + u'/';
     QDir().mkpath(folder);
     const QString path = folder + name + QStringLiteral(".zvi");
     WriteBytes(path, bytes);

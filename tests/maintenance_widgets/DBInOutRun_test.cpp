@@ -6,8 +6,11 @@
 #include "maintenance/DBInOutRules.h"
 #include "maintenance/widgets/DBInOutProcess.h"
 #include "maintenance/widgets/DBInOutViews.h"
+#include "maintenance/widgets/ImportUserDB.h"
+#include "maintenance/widgets/OldGoodsMigrationDlg.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/app/GoodsGroupFixture.h"
+#include "tests/maintenance/OldGoodsFixture.h"
 #include "tests/maintenance/UserDataFixture.h"
 
 #include <QApplication>
@@ -26,7 +29,11 @@ class DBInOutRunViews : public IUserDataViews {
 public:
     QWidget* GetParentWindow() override { return nullptr; }
     IGoodsGroup* GetSelectedTreeGroup() override { return selected; }
-    IGoodsGroup* GetCurrentListGroup() override { return current; }
+    IGoodsGroup* GetCurrentListGroup() override {
+        if (beforeListGroup)
+            beforeListGroup();
+        return current;
+    }
     void RedrawGoodsList(int32_t count) override { redrawnCount = count; }
     void ClearGroupTree() override {
         ++treeClears;
@@ -40,6 +47,7 @@ public:
     IGoodsGroup* selected = nullptr;
     IGoodsGroup* current = nullptr;
     bool failTreeRebuild = false;
+    std::function<void()> beforeListGroup;  // runs when the list's group is asked for
     int32_t redrawnCount = -1;
     int treeClears = 0;
     int treeLoads = 0;
@@ -170,6 +178,92 @@ TEST_F(DBInOutRunTest, AFailedReplaceStaysAFailureWhenTheViewsCannotBeRebuilt) {
     EXPECT_EQ(LastMessage(), GetMainLanguage()->Messages.InsteadDBFailed);
     EXPECT_EQ(reported, QStringList{QStringLiteral("APPERR_TEST")}) << "the views' failure is shown as it is";
     EXPECT_EQ(views.viewReloads, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Ends a dialog that a run left open, after `ms`, so that a test of it fails instead of hanging.
+class CStuckDialogWatch {
+public:
+    explicit CStuckDialogWatch(int ms) {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<CImportUserDB*>(widget); dialog && dialog->isVisible()) {
+                    stuck = true;
+                    dialog->done(QDialog::Rejected);
+                }
+            }
+        });
+        m_timer.start(ms);
+    }
+    bool stuck = false;
+
+private:
+    QTimer m_timer;
+};
+
+TEST_F(DBInOutRunTest, ABusyStoreAtTheEndOfABackupIsReportedAndTheDialogStillEnds) {
+    views.current = Stock();
+    // Another connection holds the store when the list would read its group again.
+    sqlite3xx::SQLite3Database locker;
+    bool locked = false;
+    views.beforeListGroup = [&locker, &locked] {
+        locker.Open(test::StoreFilePath());
+        locker.Exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        locked = true;
+    };
+    const QString backup = test::NewTempFolder() + QStringLiteral("/bak.db");
+    AnswerPathDialog(backup, false);
+    CStuckDialogWatch watch(10000);
+    EXPECT_EQ(RunUserDataInOut(kUserDataBackup, views), kUserDataNothingDone);
+    ASSERT_TRUE(locked);
+    locker.RollbackTransaction();
+    EXPECT_FALSE(watch.stuck) << "nobody could close the dialog";
+    EXPECT_EQ(LastMessage(), GetMainLanguage()->Messages.BackupDBSuccess) << "the backup itself was made";
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported.front().startsWith(QStringLiteral("DBERR_"))) << reported.front().toStdString();
+    EXPECT_EQ(views.redrawnCount, -1);
+    EXPECT_TRUE(QFileInfo::exists(backup));
+}
+
+// The data dialog with the copy the program installs: an old file of another member, its pictures in a
+// folder "Images" beside it (written where letter case does not count).
+TEST_F(DBInOutRunTest, AMergeAndAReplaceWithTheRealImportBringTheOldFilesPictures) {
+    InstallOldGoodsMigration();
+    const QString path = test::NewTempFolder() + QStringLiteral("old.db");
+    test::WriteOldDb(path, test::OldV4Schema(QStringLiteral("4.9"), QStringLiteral("另一个卖家")) +
+                               test::OldV4Goods(2, QStringLiteral("OLDGROUP")) +
+                               QStringLiteral("INSERT INTO PicUnit VALUES ('G1', '', 'pc1', 0, 0, '', "
+                                              "'aaaa1111aaaa1111aaaa1111aaaa1111', '', 1);"
+                                              "INSERT INTO PicUnit VALUES ('G2', '', 'pc2', 0, 0, '', "
+                                              "'bbbb2222bbbb2222bbbb2222bbbb2222', '', 1);"));
+    for (const QString& name :
+         {QStringLiteral("aaaa1111aaaa1111aaaa1111aaaa1111"), QStringLiteral("bbbb2222bbbb2222bbbb2222bbbb2222")})
+        test::WriteOldPicture(path, name, name.toUtf8(), QStringLiteral("Images"));
+    const QString images = CAppPathes::instance().GetUserImagesFolder(test::TestNick());
+    views.selected = Stock();
+    views.current = Stock();
+
+    AnswerPathDialog(path, false);
+    const int32_t merged = RunUserDataInOut(kUserDataMerge, views);
+    EXPECT_EQ(merged, kUserDataMerged) << LastMessage().toStdString();
+    EXPECT_EQ(LastMessage(), FormatText(GetMainLanguage()->Strings.ImportDbSuccess, QString(), {2}));
+    EXPECT_TRUE(QFileInfo::exists(images + QStringLiteral("aaaa1111aaaa1111aaaa1111aaaa1111.zvi")));
+    EXPECT_TRUE(QFileInfo::exists(images + QStringLiteral("bbbb2222bbbb2222bbbb2222bbbb2222.zvi")));
+    EXPECT_EQ(test::CountOf(store->GetThreadConnection(), QStringLiteral("SELECT COUNT(*) FROM PicUnit")), 2);
+
+    // The replace: another member's goods come without marketplace ids, so nothing waits for the upgrade.
+    QFile::remove(images + QStringLiteral("aaaa1111aaaa1111aaaa1111aaaa1111.zvi"));
+    AnswerPathDialog(path, true);
+    EXPECT_EQ(RunUserDataInOut(kUserDataMerge, views), kUserDataReplaced) << LastMessage().toStdString();
+    EXPECT_EQ(LastMessage(), GetMainLanguage()->Messages.InsteadTOImportDBSuccess);
+    EXPECT_TRUE(QFileInfo::exists(images + QStringLiteral("aaaa1111aaaa1111aaaa1111aaaa1111.zvi")));
+    EXPECT_EQ(test::CountOf(store->GetThreadConnection(), QStringLiteral("SELECT COUNT(*) FROM PicUnit")), 2);
+    EXPECT_EQ(plan.calls, 0) << "the stand-in copy was not used";
+    UninstallOldGoodsMigration();
 }
 
 }  // namespace
