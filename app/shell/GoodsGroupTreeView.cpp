@@ -39,11 +39,15 @@ public:
     explicit CGoodsGroupTreeItem(IGoodsGroup* group) : m_group(group) {}
 
     IGoodsGroup* Group() const { return m_group; }
+    // Lets go of a group that is gone: the item then reads nothing until it is removed.
+    void Detach() { m_group = nullptr; }
 
     QVariant data(int column, int role) const override {
         if (role == CGoodsGroupTreeView::kGroupRole)
             return QVariant::fromValue(static_cast<void*>(m_group));
         if (role == CGoodsGroupCountDelegate::kCountsRole) {
+            if (!m_group)
+                return QVariant();
             const int32_t flags = m_group->GetFlags();
             // Shop-category views share OnlineSelling's goods: their counts would say nothing.
             if (!(flags & kProtected) && (flags & kNotSummed))
@@ -390,7 +394,21 @@ QString CGoodsGroupTreeView::RebuildShopCategoryGroups() {
     }
     while (item->childCount() > 0)
         DeleteItem(item->child(item->childCount() - 1));
-    const QString text = member->BuildShopCategoryGroups();
+    QString text;
+    try {
+        text = member->BuildShopCategoryGroups();
+    } catch (...) {
+        // A failed rebuild reads the member's groups afresh, as new objects: the items let go of the ones
+        // that went before anything reads them, and the tree is loaded from the new ones. The rebuild's
+        // failure is the one the caller reports.
+        for (auto& entry : m_items)
+            GroupItem(entry.second->Item)->Detach();
+        try {
+            LoadUserGroups(member);
+        } catch (...) {
+        }
+        throw;
+    }
     InsertChildrenOf(onlineSelling, item);
     viewport()->update();
     return text;

@@ -84,7 +84,8 @@ public:
     // value -1 the group's and its children's, any other OnlineSelling's. Then the list reloads its count.
     void RefreshOnlineGroup(int type, int value);
     // Builds the shop-category groups under OnlineSelling anew and their items with them; the text to show
-    // the seller (empty: nothing to say).
+    // the seller (empty: nothing to say). A failed rebuild leaves the model with its groups read afresh:
+    // the tree is loaded from them again before the failure goes on to the caller.
     QString RebuildShopCategoryGroups();
 
     // The context menu of the target item, its commands enabled as the group allows.

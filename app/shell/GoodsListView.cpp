@@ -5,6 +5,7 @@
 #include "app/shell/GoodsGroupTreeView.h"
 #include "app/shell/GoodsListCache.h"
 #include "common/MainLanguage.h"
+#include "common/PumpStep.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -196,6 +197,7 @@ void CGoodsListView::SortByColumn(int definition) {
     if (CGoodsListCache* cache = m_model->GetCache())
         cache->Clear();
     emit goodsSortChanged();
+    RetryReads();
     m_model->RowsChanged(0, m_model->rowCount() - 1);
     viewport()->repaint();
 }
@@ -203,6 +205,7 @@ void CGoodsListView::SortByColumn(int definition) {
 // ---- the group shown -------------------------------------------------------------------------------
 
 void CGoodsListView::SetGroup(IGoodsGroup* group, CGoodsListCache* cache) {
+    RetryReads();
     if (group && cache) {
         m_model->SetGroup(group, cache);
         clearSelection();
@@ -217,6 +220,7 @@ void CGoodsListView::SetGroup(IGoodsGroup* group, CGoodsListCache* cache) {
 }
 
 void CGoodsListView::ResetItemCount() {
+    RetryReads();
     m_model->ResetItemCount();
     m_lastFocused = -1;
     emit goodsChanged();
@@ -292,10 +296,18 @@ void CGoodsListView::PreviewGoods() {
 // ---- locking and painting --------------------------------------------------------------------------
 
 void CGoodsListView::SetLocked(bool locked) {
-    m_model->SetLocked(locked);
+    m_busy = locked;
+    m_model->SetLocked(locked || m_readFailed);
     if (!locked)
         ResetItemCount();
     viewport()->update();
+}
+
+void CGoodsListView::RetryReads() {
+    if (!m_readFailed)
+        return;
+    m_readFailed = false;
+    m_model->SetLocked(m_busy);
 }
 
 void CGoodsListView::HintVisibleRows() {
@@ -312,7 +324,15 @@ void CGoodsListView::HintVisibleRows() {
 }
 
 void CGoodsListView::paintEvent(QPaintEvent* event) {
-    HintVisibleRows();
+    // The rows are read here, before the table paints: a failure is reported once and goes no further into
+    // the painting, and the cells then show empty instead of each cell reading (and failing) again.
+    if (!m_readFailed && !CPumpStep::Run([this] {
+            HintVisibleRows();
+            return true;
+        })) {
+        m_readFailed = true;
+        m_model->SetLocked(true);
+    }
     QTableView::paintEvent(event);
 }
 

@@ -7,7 +7,9 @@
 //
 // The main window locks the list while a worker changes the goods of the group shown (SetLocked, from
 // its goodsListBusy handler): cells show empty and nothing is read until it unlocks, which reloads the row
-// count.
+// count. A read the store refuses while the list paints (a busy or vanished store) is reported once; the
+// cells then show empty and nothing is read again until the list reloads (another group, a sort, a new
+// count, the end of a lock), so that a failing store never brings up a report per repaint.
 //
 // The seller's commands on the goods shown (its context menu, its keys and the main window's edit and
 // batch-edit menus through RunCommand) work on the current group and its selection: copy, cut and paste
@@ -95,7 +97,9 @@ public:
     void RefreshColumns();
 
     void SetLocked(bool locked);
-    bool IsLocked() const { return m_model->IsLocked(); }
+    bool IsLocked() const { return m_busy; }
+    // Whether the last read failed and the rows show empty until the list reloads.
+    bool HasReadFailed() const { return m_readFailed; }
 
     // Sorts by the column definition (what a click on its header does).
     void SortByColumn(int definition);
@@ -189,6 +193,8 @@ private:
     void ApplyColumnLayout();
     void UpdateSortIndicator();
     void UpdateCheckColumn();
+    // Lets the list read again after a failed read (unless the main window's lock holds).
+    void RetryReads();
     void OnHeaderMenu(const QPoint& position);
 
     // ---- commands ----
@@ -221,6 +227,8 @@ private:
     int32_t m_lastFocused = -1;
     PreviewHandler m_preview;
     bool m_applyingLayout = false;
+    bool m_busy = false;
+    bool m_readFailed = false;
 
     QPointer<CGoodsGroupTreeView> m_tree;
     SGoodsListServices m_services;

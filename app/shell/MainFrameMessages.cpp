@@ -10,6 +10,7 @@
 #include "app/widgets/XStatusBar.h"
 #include "common/CommonConfiguration.h"
 #include "common/MainLanguage.h"
+#include "common/PumpStep.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
 
@@ -64,7 +65,12 @@ void CMainFrame::OnFindGoods() {
 }
 
 void CMainFrame::OnReloadGroupView() {
-    const QString notice = m_panes->RebuildShopCategoryGroups();
+    // A failed rebuild is reported; the list lets go of its cached rows all the same.
+    QString notice;
+    CPumpStep::Run([this, &notice] {
+        notice = m_panes->RebuildShopCategoryGroups();
+        return true;
+    });
     m_panes->DropCachedList();
     if (!notice.isEmpty())
         ShowMessageBox(this, notice, QString(), EMsgButtons::Ok, EMsgIcon::Information);

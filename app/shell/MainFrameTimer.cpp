@@ -11,6 +11,7 @@
 #include "app/shell/MainFramePanes.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
+#include "common/PumpStep.h"
 #include "common/widgets/UiServices.h"
 #include "database/PicturesDB.h"
 
@@ -25,8 +26,16 @@ constexpr CTime kUpdaterCheckSeconds = 3 * kSecondsPerDay;
 
 void CMainFrame::OnDataCheckTimer() {
     m_dataCheckTimer->stop();
-    CheckDataUpgrade();
-    CheckDataUpdate();
+    // Each check stands alone: a store busy for the upgrade's read is reported and the update check still
+    // runs (the list's busy mark is released by the update's own guard, whatever it meets).
+    CPumpStep::Run([this] {
+        CheckDataUpgrade();
+        return true;
+    });
+    CPumpStep::Run([this] {
+        CheckDataUpdate();
+        return true;
+    });
 }
 
 void CMainFrame::CheckDataUpgrade() {

@@ -12,12 +12,12 @@ namespace {
 
 struct SOldGoodsImportCase {
     const char* name;
-    int32_t mode;           // kUserDataMerge or kUserDataReplace
-    QString schema;         // the old file, without goods
-    QString goods;          // its goods and their picture rows
-    QStringList pictures;   // the picture files beside it (name and content alike)
-    QString folderName;     // how the file's system wrote "images"
-    int64_t pictureRows;    // picture and video rows the store holds after the import
+    int32_t mode;          // kUserDataMerge or kUserDataReplace
+    QString schema;        // the old file, without goods
+    QString goods;         // its goods and their picture rows
+    QStringList pictures;  // the picture files beside it (name and content alike)
+    QString folderName;    // how the file's system wrote "images"
+    int64_t pictureRows;   // picture and video rows the store holds after the import
 };
 
 std::vector<SOldGoodsImportCase> OldGoodsImportCases() {
@@ -28,23 +28,48 @@ std::vector<SOldGoodsImportCase> OldGoodsImportCases() {
     const QString v1Goods = QStringLiteral(
         "INSERT INTO Goods (ClientId, Title, AuctionType, PictureURL) VALUES ('C1', '旧宝贝 1', 'b', 'p1');");
     return {
-        {"OldestLayoutMerged", kUserDataMerge, test::OldV1Schema(), v1Goods, {QStringLiteral("C1")},
-         QStringLiteral("images"), 1},
-        {"OldestLayoutReplacedFromImages", kUserDataReplace, test::OldV1Schema(QStringLiteral("1.0")), v1Goods,
-         {QStringLiteral("C1"), QStringLiteral("p1")}, QStringLiteral("Images"), 2},
-        {"SecondLayoutMergedFromUpperCase", kUserDataMerge, test::OldV1Schema(QStringLiteral("2.0")), v1Goods,
-         {QStringLiteral("p1")}, QStringLiteral("IMAGES"), 1},
-        {"SecondLayoutReplaced", kUserDataReplace, test::OldV1Schema(QStringLiteral("2.0")), v1Goods,
-         {QStringLiteral("p1")}, QStringLiteral("images"), 1},
-        {"FourthLayoutMergedFromImages", kUserDataMerge,
+        {"OldestLayoutMerged",
+         kUserDataMerge,
+         test::OldV1Schema(),
+         v1Goods,
+         {QStringLiteral("C1")},
+         QStringLiteral("images"),
+         1},
+        {"OldestLayoutReplacedFromImages",
+         kUserDataReplace,
+         test::OldV1Schema(QStringLiteral("1.0")),
+         v1Goods,
+         {QStringLiteral("C1"), QStringLiteral("p1")},
+         QStringLiteral("Images"),
+         2},
+        {"SecondLayoutMergedFromUpperCase",
+         kUserDataMerge,
+         test::OldV1Schema(QStringLiteral("2.0")),
+         v1Goods,
+         {QStringLiteral("p1")},
+         QStringLiteral("IMAGES"),
+         1},
+        {"SecondLayoutReplaced",
+         kUserDataReplace,
+         test::OldV1Schema(QStringLiteral("2.0")),
+         v1Goods,
+         {QStringLiteral("p1")},
+         QStringLiteral("images"),
+         1},
+        {"FourthLayoutMergedFromImages",
+         kUserDataMerge,
          test::OldV4Schema(QStringLiteral("4.9"), QStringLiteral("另一个卖家")),
          test::OldV4Goods(1, QStringLiteral("OLDGROUP")) + v4Pictures,
          {QStringLiteral("aaaa1111aaaa1111aaaa1111aaaa1111"), QStringLiteral("bbbb2222bbbb2222bbbb2222bbbb2222")},
-         QStringLiteral("Images"), 2},
-        {"FourthLayoutReplaced", kUserDataReplace, test::OldV4Schema(QStringLiteral("5.2"), test::TestNick()),
+         QStringLiteral("Images"),
+         2},
+        {"FourthLayoutReplaced",
+         kUserDataReplace,
+         test::OldV4Schema(QStringLiteral("5.2"), test::TestNick()),
          test::OldV4Goods(1, QStringLiteral("OLDGROUP")) + v4Pictures,
          {QStringLiteral("aaaa1111aaaa1111aaaa1111aaaa1111"), QStringLiteral("bbbb2222bbbb2222bbbb2222bbbb2222")},
-         QStringLiteral("images"), 2},
+         QStringLiteral("images"),
+         2},
     };
 }
 
@@ -85,8 +110,8 @@ TEST_P(OldGoodsImport, BringsTheGoodsAndTheirPicturesIntoTheMembersPictureFolder
     sqlite3xx::SQLite3Database db = Store().GetThreadConnection();
     EXPECT_EQ(test::StoredTitles(db), QStringList{QStringLiteral("旧宝贝 1")});
     QStringList names;
-    for (const QString& sql : {QStringLiteral("SELECT Name FROM PicUnit"),
-                               QStringLiteral("SELECT VideoPreviewName FROM VideoUnit")}) {
+    for (const QString& sql :
+         {QStringLiteral("SELECT Name FROM PicUnit"), QStringLiteral("SELECT VideoPreviewName FROM VideoUnit")}) {
         for (sqlite3xx::SQLite3Statement rows = db.Query(sql); !rows.IsEof(); rows.NextRow())
             names << rows.FieldAt(0).AsString();
     }
@@ -104,8 +129,9 @@ TEST_P(OldGoodsImport, BringsTheGoodsAndTheirPicturesIntoTheMembersPictureFolder
     EXPECT_EQ(contents, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OldGoodsImport, OldGoodsImport, testing::ValuesIn(OldGoodsImportCases()),
-    [](const testing::TestParamInfo<SOldGoodsImportCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OldGoodsImport, OldGoodsImport, testing::ValuesIn(OldGoodsImportCases()),
+                         [](const testing::TestParamInfo<SOldGoodsImportCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -269,6 +269,29 @@ TEST_F(GoodsGroupTreeViewTest, TheOnlineGroupRefreshEmptiesTheCachesOfTheGroupAn
     EXPECT_EQ(list->GetModel()->rowCount(), 2);
 }
 
+TEST_F(GoodsGroupTreeViewTest, AFailedRebuildOfTheShopCategoryGroupsLeavesTheTreeOnTheMembersCurrentGroups) {
+    CUserDB& store = *user->GetUserDB();
+    store.InsertShopCategory(ShopCategoryRecord{1, QStringLiteral("上衣"), 1, 0});
+    ASSERT_EQ(user->BuildShopCategoryGroups(), QString());
+    tree->LoadUserGroups(user);
+    tree->setCurrentItem(ItemOf(user->GetOnlineSellingGroup())->child(0));
+    // The store refuses the rebuild's map rows: the member rolls back and reads its groups afresh.
+    store.GetThreadConnection().Exec(
+        QStringLiteral("CREATE TRIGGER RefuseMap BEFORE INSERT ON ShopCategoryMapGroup "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    EXPECT_THROW(tree->RebuildShopCategoryGroups(), CXException);
+    store.GetThreadConnection().Exec(QStringLiteral("DROP TRIGGER RefuseMap"));
+
+    // Every item stands for a group the member has now; the old category view came back from the store.
+    IGoodsGroup* selling = user->GetOnlineSellingGroup();
+    QTreeWidgetItem* sellingItem = ItemOf(selling);
+    ASSERT_NE(sellingItem, nullptr);
+    ASSERT_EQ(sellingItem->childCount(), 1);
+    EXPECT_EQ(CGoodsGroupTreeView::GroupOfItem(sellingItem->child(0))->GetParent(), selling);
+    EXPECT_NE(ItemOf(user->GetStockGroup()), nullptr);
+    EXPECT_TRUE(list->GetCurrentGroup() == nullptr || tree->FindItemOfGroup(list->GetCurrentGroup()) != nullptr);
+}
+
 TEST_F(GoodsGroupTreeViewTest, RebuildingTheShopCategoryGroupsReplacesTheItemsUnderOnlineSelling) {
     CUserDB& store = *user->GetUserDB();
     store.InsertShopCategory(ShopCategoryRecord{1, QStringLiteral("上衣"), 1, 0});

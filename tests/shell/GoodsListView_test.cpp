@@ -5,6 +5,7 @@
 
 #include "app/shell/GoodsListCache.h"
 #include "app/shell/GoodsListColumns.h"
+#include "common/PumpStep.h"
 #include "support/TestRoot.h"
 #include "tests/shell/GoodsViewsFixture.h"
 
@@ -173,6 +174,36 @@ TEST_F(GoodsListViewTest, AHeaderClickSortsEveryGroupThroughTheStoreAndASecondCl
     CGoodsListCache templateCache(templates, 256);
     list.SetGroup(templates, &templateCache);
     EXPECT_EQ(ColumnTexts(QStringLiteral("Title")), (QStringList{QStringLiteral("y"), QStringLiteral("x")}));
+}
+
+TEST_F(GoodsListViewTest, AStoreBusyDuringASortIsReportedOnceAndTheListReadsAgainWhenItReloads) {
+    AddGoods(stock, {QStringLiteral("b"), QStringLiteral("a")});
+    CGoodsListView& list = Open();
+    list.SetGroup(stock, cache.get());
+    list.show();
+    QStringList reported;
+    CPumpStep::SetExceptionReporter([&reported](const CXException& exception) { reported << exception.Code; });
+    // Another connection holds the store while the sorted rows are read.
+    sqlite3xx::SQLite3Database locker(user->GetUserDB()->GetDatabasePath());
+    locker.Exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    list.SortByColumn(Definition(QStringLiteral("Title")));
+    for (int i = 0; i < 3; ++i) {
+        list.viewport()->repaint();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(reported.size(), 1) << reported.join(u',').toStdString();
+    EXPECT_TRUE(list.HasReadFailed());
+    EXPECT_FALSE(list.IsLocked()) << "the main window's lock is not taken";
+    EXPECT_EQ(ColumnTexts(QStringLiteral("Title")), (QStringList{QString(), QString()}));
+
+    locker.RollbackTransaction();
+    list.ResetItemCount();
+    list.viewport()->repaint();
+    EXPECT_FALSE(list.HasReadFailed());
+    // The click on the column already sorted turned it descending.
+    EXPECT_EQ(ColumnTexts(QStringLiteral("Title")), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(reported.size(), 1);
+    CPumpStep::SetExceptionReporter(nullptr);
 }
 
 TEST_F(GoodsListViewTest, TheLayoutWrittenAfterASortAndAHiddenColumnIsTheGoldenFile) {

@@ -90,6 +90,7 @@ struct SRecordedFeatures {
     QStringList log;
     bool goodsMarked = true;
     int userDataResult = 0;
+    std::function<void()> beforeDataUpgrade;  // what the upgrade's check does first (a store read, say)
 
     SMainFrameFeatures Make() {
         SMainFrameFeatures features;
@@ -117,6 +118,8 @@ struct SRecordedFeatures {
         features.compressData = [this] { log << QStringLiteral("compress"); };
         features.dataUpgrade = [this] {
             log << QStringLiteral("data upgrade");
+            if (beforeDataUpgrade)
+                beforeDataUpgrade();
             return true;
         };
         features.aboutBox = [this] { log << QStringLiteral("about"); };

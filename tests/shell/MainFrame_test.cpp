@@ -7,6 +7,7 @@
 #include "app/shell/DerivedSplitter.h"
 #include "app/shell/ExternalPrograms.h"
 #include "app/shell/LoginState.h"
+#include "app/shell/MainFrameFeatures.h"
 #include "app/shell/MainFrameIds.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/ToolDlg.h"
@@ -16,6 +17,7 @@
 #include "common/CommonConfiguration.h"
 #include "common/LanguageList.h"
 #include "common/MainLanguage.h"
+#include "common/PumpStep.h"
 #include "common/widgets/WindowHelpers.h"
 #include "database/PicturesDB.h"
 #include "tests/shell/MainFrameFixture.h"
@@ -301,6 +303,31 @@ TEST_F(MainFrameTest, TheTimerRunsBothChecksOnceHalfASecondAfterTheWindowOpens) 
     EXPECT_EQ(features.log, (QStringList{QStringLiteral("data upgrade"), QStringLiteral("update forced=1 ask=0")}));
     MainFrameWait(CMainFrame::kDataCheckDelayMs + 100);
     EXPECT_EQ(features.log.size(), 2);
+}
+
+TEST_F(MainFrameTest, ABusyStoreInTheUpgradeCheckIsReportedAndTheUpdateCheckStillRuns) {
+    SRecordedFeatures features;
+    // Another connection holds the store while the program's own upgrade check reads it.
+    sqlite3xx::SQLite3Database locker;
+    bool locked = false;
+    features.beforeDataUpgrade = [this, &locker, &locked] {
+        locker.Open(user->GetUserDB()->GetDatabasePath());
+        locker.Exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        locked = true;
+        GetProgramFeatures(nullptr, {}).dataUpgrade();
+    };
+    QStringList reported;
+    CPumpStep::SetExceptionReporter([&reported](const CXException& exception) { reported << exception.Code; });
+    CMainFrame& window = MakeFrame(&features);
+    panes->log.clear();
+    window.OnDataCheckTimer();
+    CPumpStep::SetExceptionReporter(nullptr);
+    ASSERT_TRUE(locked);
+    locker.RollbackTransaction();
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported.front().startsWith(QStringLiteral("DBERR_"))) << reported.front().toStdString();
+    EXPECT_EQ(features.log, (QStringList{QStringLiteral("data upgrade"), QStringLiteral("update forced=1 ask=0")}));
+    EXPECT_EQ(panes->log, (QStringList{QStringLiteral("busy 1"), QStringLiteral("busy 0")})) << "the list is free";
 }
 
 TEST_F(MainFrameTest, AFirstLoginForcesTheUpdateAndStartsTheUpdaterHidden) {
