@@ -180,9 +180,9 @@ SGoodsListMenuState CGoodsListView::MenuState() const {
         state.FastDeliver = info.FastDeliver_;
         state.RebateAllowed = info.UserType == 1 || (info.Is_Service_W_Shop & 0x10);
     }
-    state.BatchEditor = bool(m_services.batchEdit);
-    state.UpdateGoods = bool(m_services.updateGoods);
-    state.ImportDatabase = bool(m_services.importDatabase);
+    state.BatchEditor = bool(m_services.features.batchEdit);
+    state.UpdateGoods = bool(m_services.features.updateGoods);
+    state.ImportDatabase = bool(m_services.features.userDataInOut);
     return state;
 }
 
@@ -249,9 +249,9 @@ bool CGoodsListView::EditSelectedGoods() {
     IGoodsGroup* group = GetCurrentGroup();
     std::vector<int32_t> positions;
     GetSelectedPositions(positions);
-    if (!group || positions.empty() || !m_services.editGoods)
+    if (!group || positions.empty() || !m_services.features.editGoods)
         return false;
-    const bool saved = m_services.editGoods(group, positions);
+    const bool saved = m_services.features.editGoods(group, positions);
     if (saved) {
         RefreshItems(positions);
         emit goodsChanged();
@@ -528,7 +528,7 @@ void CGoodsListView::NewGoodsFromTemplate(int64_t templateRowId) {
     if (last < 0)
         return;
     selectRow(last);
-    if (!m_services.editGoods)
+    if (!m_services.features.editGoods)
         return;
     // A new goods the seller did not save in the editor is not kept.
     if (!EditSelectedGoods()) {
@@ -538,6 +538,6 @@ void CGoodsListView::NewGoodsFromTemplate(int64_t templateRowId) {
 }
 
 void CGoodsListView::RunBatchEdit(int page) {
-    if (m_services.batchEdit)
-        m_services.batchEdit(page);
+    if (m_services.features.batchEdit)
+        m_services.features.batchEdit(page);
 }

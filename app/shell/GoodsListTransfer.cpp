@@ -1,13 +1,11 @@
 // The goods list's commands that move goods in and out or reach the marketplace: the CSV export and
-// import, the member data import, the update of goods from the marketplace and the goods' marketplace
-// page.
+// import and the member data import (the features' flows, then the list's reload), the update of goods
+// from the marketplace and the goods' marketplace page.
 
 #include "app/shell/GoodsListView.h"
 
 #include "Network/AutoLoginTicket.h"
-#include "app/core/AppNotifier.h"
 #include "app/core/UserCenter.h"
-#include "app/core/UserConfig.h"
 #include "app/core/WebKiss.h"
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "app/shell/GoodsGroupTreeView.h"
@@ -15,110 +13,28 @@
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
 #include "common/ServiceHooks.h"
-#include "common/TextFormat.h"
 #include "common/widgets/UiServices.h"
-#include "goodscsv/GoodsCsvJob.h"
-#include "goodscsv/widgets/CopyGoodsDialog.h"
-
-#include <QFile>
+#include "maintenance/DBInOutRules.h"
 
 #include <numeric>
 
-namespace {
-
 using namespace goodsgroup;
 
-const QString kCsvFilter = QStringLiteral("csv(*.csv)|*.csv|All Files (*.*)|*.*||");
-
-bool HasCsvEnding(const QString& path) { return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive); }
-
-QString ChooseCsvFile(QWidget* parent, bool open) {
-    SFileDialog request;
-    request.parent = parent;
-    request.open = open;
-    request.filter = kCsvFilter;
-    request.fileMustExist = open;
-    const QStringList chosen = GetUiServices().RunFileDialog(request);
-    return chosen.isEmpty() ? QString() : chosen.front();
-}
-
-}  // namespace
-
-// ---- CSV -----------------------------------------------------------------------------------------------
+// ---- the features' transfers ---------------------------------------------------------------------------
 
 void CGoodsListView::ExportSelectedToCsv() {
-    IGoodsGroup* group = GetCurrentGroup();
-    std::vector<int32_t> positions;
-    GetSelectedPositions(positions);
-    if (!group || (group->GetFlags() & kUserStore) || positions.empty())
-        return;
-    QString path = ChooseCsvFile(window(), false);
-    if (path.isEmpty())
-        return;
-    if (!HasCsvEnding(path))
-        path += QStringLiteral(".csv");
-    const auto catalogue = GetMainLanguage();
-    if (QFile::exists(path)) {
-        if (ShowMessageBox(window(), catalogue->Messages.CoverFileMsg, AppName(), EMsgButtons::YesNo,
-                           EMsgIcon::Question) != EMsgAnswer::Yes)
-            return;
-        QFile existing(path);
-        if (!existing.remove()) {
-            ShowMessageBox(window(), existing.errorString(), AppName());
-            return;
-        }
-    }
-    CCopyGoodsDialog dialog(window());
-    dialog.SetMode(SGoodsCsvJob::kExport);
-    if (!dialog.SetExportSource(group, positions, path))
-        return;
-    dialog.exec();
-    const auto text = dialog.IsCancelled() ? &SStringTexts::ExportCSVCancel : &SStringTexts::ExportCSVsuccess;
-    ShowMessageBox(window(), FormatStringText(*catalogue, text, {dialog.GetExportedCount()}), AppName());
+    if (m_services.features.exportCsv)
+        m_services.features.exportCsv();
 }
 
 void CGoodsListView::ImportCsv() {
-    IGoodsGroup* group = GetCurrentGroup();
-    if (!group || (group->GetFlags() & kUserStore))
+    if (!m_services.features.importCsv)
         return;
-    const QString path = ChooseCsvFile(window(), true);
-    if (path.isEmpty() || !HasCsvEnding(path))
+    const int32_t imported = m_services.features.importCsv();
+    if (imported < 0)
         return;
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly)) {
-        ShowMessageBox(window(), probe.errorString(), AppName());
-        return;
-    }
-    probe.close();
-    CCopyGoodsDialog dialog(window());
-    dialog.SetMode(SGoodsCsvJob::kImport);
-    if (!dialog.SetImportTarget(group, path))
-        return;
-    emit CAppNotifier::Instance().goodsListBusy(true);
-    dialog.exec();
-    emit CAppNotifier::Instance().goodsListBusy(false);
-
-    const auto catalogue = GetMainLanguage();
-    const bool cancelled = dialog.IsCancelled();
-    const int32_t imported = dialog.GetImportedCount();
-    // An import undone whole has already said why in the dialog; it stored nothing to report.
-    if (!dialog.IsRolledBack()) {
-        QString text;
-        if (!cancelled && imported > 0 && (group->GetFlags() & (kNotSummed | kKeepsUploadState))) {
-            text = FormatStringText(*catalogue, &SStringTexts::ImportCSVSuccessNew, {imported, imported});
-            if (ILoginedUser* member = Member()) {
-                member->GetUserConfig().Updater.LastDataMoving = 0;
-                member->SaveUserConfig();
-            }
-        } else if (cancelled) {
-            text = FormatStringText(*catalogue, &SStringTexts::ImportCSVCancel, {imported});
-        } else {
-            text = FormatStringText(*catalogue, &SStringTexts::ImportCSVSuccess, {imported});
-        }
-        ShowMessageBox(window(), text, AppName());
-    }
-    if (!cancelled && imported > 0 && m_services.dataUpgrade)
-        m_services.dataUpgrade();
+    if (imported > 0 && m_services.features.dataUpgrade)
+        m_services.features.dataUpgrade();
     ReloadAfterChange();
 }
 
@@ -126,12 +42,14 @@ void CGoodsListView::ImportCsv() {
 
 void CGoodsListView::ImportDatabase() {
     IGoodsGroup* group = GetCurrentGroup();
-    if (!group || (group->GetFlags() & kUserStore) || !m_services.importDatabase)
+    const SMainFrameFeatures& features = m_services.features;
+    if (!group || (group->GetFlags() & kUserStore) || !features.userDataInOut)
         return;
-    if (!m_services.importDatabase())
+    const int result = features.userDataInOut(kUserDataMerge);
+    if (result != kUserDataReplacedToUpgrade && result != kUserDataReplaced && result != kUserDataMerged)
         return;
-    if (m_services.dataUpgrade)
-        m_services.dataUpgrade();
+    if (features.dataUpgrade)
+        features.dataUpgrade();
     ReloadAfterChange();
 }
 
@@ -139,9 +57,9 @@ void CGoodsListView::UpdateSelectedGoods() {
     IGoodsGroup* group = GetCurrentGroup();
     std::vector<int64_t> rowIds;
     GetSelectedGoodsRowIds(rowIds);
-    if (!group || rowIds.empty() || !m_services.updateGoods)
+    if (!group || rowIds.empty() || !m_services.features.updateGoods)
         return;
-    const std::vector<int64_t> updated = m_services.updateGoods(rowIds);
+    const std::vector<int64_t> updated = m_services.features.updateGoods(rowIds);
     // Updated goods may no longer match the search that found them.
     if (group->GetFlags() & kUserStore)
         group->RemoveQueryResults(updated);

@@ -7,10 +7,10 @@
 #include "app/core/UserConfig.h"
 #include "app/shell/DerivedSplitter.h"
 #include "app/shell/GoodsDetailFrameView.h"
+#include "app/shell/MainFrameHost.h"
 #include "app/shell/MainFrameIds.h"
 #include "app/shell/MainFramePanes.h"
 #include "app/shell/MainMenu.h"
-#include "maintenance/DBInOutRules.h"
 #include "app/shell/SessionValidation.h"
 #include "app/shell/ToolDlg.h"
 #include "app/shell/ToolbarFrameView.h"
@@ -67,7 +67,8 @@ ILoginedUser* CurrentUser() {
 CMainFrame::CMainFrame(SMainFrameSetup setup) : m_setup(std::move(setup)) {
     if (!m_setup.createPanes)
         m_setup.createPanes = CreateMainFramePanes;
-    m_features = m_setup.features ? *m_setup.features : GetProgramFeatures(this, [this] { return m_panes.get(); });
+    m_host = std::make_unique<CMainFrameHost>(this, [this] { return m_panes.get(); });
+    m_features = m_setup.features ? *m_setup.features : GetProgramFeatures(*m_host, [this] { return m_panes.get(); });
     if (m_setup.programFolder.isEmpty())
         m_setup.programFolder = GetModuleFolder();
     if (!m_setup.localNow)
@@ -146,16 +147,7 @@ SGoodsListServices CMainFrame::MakeListServices() {
     SGoodsListServices services;
     services.fillTemplateMenu = [this](QMenu& popup) { FillTemplateMenu(popup); };
     services.runFrameCommand = [this](int commandId) { RunCommand(commandId); };
-    services.editGoods = m_features.editGoods;
-    services.batchEdit = m_features.batchEdit;
-    services.updateGoods = m_features.updateGoods;
-    services.dataUpgrade = m_features.dataUpgrade;
-    if (m_features.userDataInOut) {
-        services.importDatabase = [this] {
-            const int result = m_features.userDataInOut(kUserDataMerge);
-            return result == kUserDataReplacedToUpgrade || result == kUserDataReplaced || result == kUserDataMerged;
-        };
-    }
+    services.features = m_features;
     return services;
 }
 

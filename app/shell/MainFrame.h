@@ -9,11 +9,13 @@
 // Frequency days) and the program itself (every three days, at most once per run) up to date. It also
 // switches the member (re-login) and the language. Destroying it logs the current member out.
 //
-// The dialogs of other features are reached through SMainFrameFeatures (app/shell/MainFrameFeatures.h),
-// the panes through IMainFramePanes (app/shell/MainFramePanes.h). UI thread only.
+// The dialogs of other features are reached through SMainFrameFeatures (app/widgets/MainFrameFeatures.h,
+// installed by app/shell/ProgramFeatures.h), which see the window through its face for features
+// (app/shell/MainFrameHost.h); the panes through IMainFramePanes (app/shell/MainFramePanes.h). UI thread
+// only.
 
 #include "app/shell/GoodsListServices.h"
-#include "app/shell/MainFrameFeatures.h"
+#include "app/shell/ProgramFeatures.h"
 #include "common/DateTime.h"
 
 #include <QFont>
@@ -29,6 +31,7 @@
 #include <optional>
 
 class CDerivedSplitter;
+class CMainFrameHost;
 class CToolbarFrameView;
 class CXStatusBar;
 class IGoodsGroup;
@@ -42,7 +45,7 @@ class QTimer;
 struct SMainFrameSetup {
     // The panes; default CreateMainFramePanes.
     std::function<std::unique_ptr<IMainFramePanes>()> createPanes;
-    // The feature dialogs; default GetProgramFeatures.
+    // The feature dialogs; default GetProgramFeatures over the window's face for features.
     std::optional<SMainFrameFeatures> features;
     // The folder of the program and the programs beside it; default the executable's folder.
     QString programFolder;
@@ -165,6 +168,7 @@ private:
     static SRunState& RunState();
 
     SMainFrameSetup m_setup;
+    std::unique_ptr<CMainFrameHost> m_host;
     SMainFrameFeatures m_features;
     std::unique_ptr<IMainFramePanes> m_panes;
     CXStatusBar* m_statusBar = nullptr;

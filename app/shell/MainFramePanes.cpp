@@ -79,6 +79,12 @@ public:
     }
 
     IGoodsGroup* GetCurrentGroup() override { return m_list ? m_list->GetCurrentGroup() : nullptr; }
+    std::vector<int32_t> GetSelectedPositions() override {
+        std::vector<int32_t> positions;
+        if (m_list)
+            m_list->GetSelectedPositions(positions);
+        return positions;
+    }
     void SetGoodsListBusy(bool busy) override {
         if (m_list)
             m_list->SetLocked(busy);

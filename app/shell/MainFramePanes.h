@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CGoodsDetailFrameView;
 class IGoodsGroup;
@@ -46,6 +47,8 @@ public:
     // ---- the goods list ----
     // The group the list shows; null when none.
     virtual IGoodsGroup* GetCurrentGroup() = 0;
+    // The list positions of the selected goods, ascending.
+    virtual std::vector<int32_t> GetSelectedPositions() = 0;
     // Busy: the list shows empty cells and does not read the store. Not busy: it reloads its row count.
     virtual void SetGoodsListBusy(bool busy) = 0;
     virtual void ResetGoodsCount() = 0;

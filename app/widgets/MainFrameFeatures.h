@@ -1,11 +1,14 @@
 #pragma once
-// The dialogs of other features that the main window's commands, tool buttons and start-up timer open:
-// the reference-data update, the goods download and upload, the picture move, the goods search, the
-// trade manager, the search diagnosis, the member data backup and import, the store compression, the
-// data upgrade and the about box. This is the one list of them: a feature the program does not have yet is an empty
-// entry, its menu commands are disabled and its tool buttons do nothing.
+// The entries through which the main window and the goods list reach the features: the reference-data
+// update, the goods download and upload, the picture move, the goods search, the trade manager, the search
+// diagnosis, the goods CSV transfer, the member data backup and import, the store compression, the data
+// upgrade, the goods editor, the batch editor, the update of goods from the marketplace and the about box.
 //
-// UI thread only; each entry runs its dialog modally and returns when it is closed.
+// Each feature's widgets library fills its entries in one installer, `Install<Feature>(SMainFrameFeatures&,
+// IWorkspaceHost&)`; the shell calls the installers of the features it links. An entry left empty is a
+// feature the program does not have: its main-window commands are disabled and its tool buttons do nothing.
+//
+// UI thread only; each entry runs its dialogs modally and returns when they are closed.
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +30,11 @@ struct SMainFrameFeatures {
     std::function<void()> findGoods;
     std::function<void()> tradeManager;
     std::function<void()> searchDiagnosis;
+    // The CSV export of the goods selected in the group the list shows.
+    std::function<void()> exportCsv;
+    // The CSV import of a file the seller chooses into the group the list shows: the goods an import that
+    // ran to its end stored (0 when the seller cancelled it), or -1 when no import ran.
+    std::function<int32_t()> importCsv;
     // The member data transfer: mode 0 imports, 2 backs up; the import returns 2 when goods still need
     // the data upgrade.
     std::function<int(int mode)> userDataInOut;
@@ -42,14 +50,3 @@ struct SMainFrameFeatures {
     // The update of goods from the marketplace; the row ids it updated.
     std::function<std::vector<int64_t>(const std::vector<int64_t>& rowIds)> updateGoods;
 };
-
-class IMainFramePanes;
-class QWidget;
-
-// The features the program has now, their dialogs over `window`; `panes` gives the window's views (read
-// when a feature runs, so it may still be empty when the features are made).
-SMainFrameFeatures GetProgramFeatures(QWidget* window, std::function<IMainFramePanes*()> panes);
-
-// Whether a main-window command can run with these features: false for a command whose feature is
-// missing, true for every other command.
-bool HasCommandFeature(const SMainFrameFeatures& features, int commandId);
