@@ -93,7 +93,7 @@ set(QUILLMATE_TIERS
   "printing=printing"
   "TradeManager=TradeManager"
   # The two programs, beside each other.
-  "shell=app/shell,mendora")
+  "shell=shell,mendora")
 
 # Sets `out` to "<index>:<name>" of the tier of `folder` (relative to the project root); empty when no
 # tier holds it.

@@ -3,14 +3,14 @@
 // marketplace page, the CSV transfer started from the list, new goods from templates and dragging goods
 // onto the tree. Message boxes and file dialogs are scripted.
 
-#include "app/shell/GoodsListView.h"
+#include "shell/GoodsListView.h"
 
 #include "app/core/groups/QueryGoodsGroup.h"
-#include "app/shell/GoodsGroupTreeView.h"
-#include "app/shell/GoodsListCache.h"
-#include "app/shell/GoodsListCommandIds.h"
-#include "app/shell/GoodsListMenu.h"
-#include "app/shell/MainMenu.h"
+#include "shell/GoodsGroupTreeView.h"
+#include "shell/GoodsListCache.h"
+#include "shell/GoodsListCommandIds.h"
+#include "shell/GoodsListMenu.h"
+#include "shell/MainMenu.h"
 #include "app/widgets/WorkspaceHost.h"
 #include "common/NetworkCfg.h"
 #include "database/UserDB.h"

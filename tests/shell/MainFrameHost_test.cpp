@@ -1,10 +1,10 @@
 // The main window's face for features over its panes, and the program's features as the window and the
 // goods list get them: the installed features' entries reach the list's services without being repeated.
 
-#include "app/shell/MainFrameHost.h"
+#include "shell/MainFrameHost.h"
 
-#include "app/shell/MainFrame.h"
-#include "app/shell/MainFramePanes.h"
+#include "shell/MainFrame.h"
+#include "shell/MainFramePanes.h"
 #include "tests/shell/MainFrameFixture.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,9 @@ TEST_F(MainFrameHostTest, EachCallOfTheFaceReachesThePanesOfTheWindow) {
     const std::vector<SCase> cases = {
         {"busy", [&] { host.SetGoodsListBusy(true); }, {QStringLiteral("busy 1")}},
         {"not busy", [&] { host.SetGoodsListBusy(false); }, {QStringLiteral("busy 0")}},
-        {"reload list", [&] { host.ReloadGoodsList(); }, {QStringLiteral("reset count"), QStringLiteral("repaint tree")}},
+        {"reload list",
+         [&] { host.ReloadGoodsList(); },
+         {QStringLiteral("reset count"), QStringLiteral("repaint tree")}},
         {"clear tree", [&] { host.ClearGroupTree(); }, {QStringLiteral("clear tree")}},
         {"load tree", [&] { host.LoadGroupTree(); }, {QStringLiteral("fill ") + user->GetNick()}},
         {"reload views",
