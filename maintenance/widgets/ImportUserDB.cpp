@@ -2,6 +2,7 @@
 
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "app/widgets/ProcessDlg.h"
+#include "app/widgets/WorkspaceHost.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
 #include "common/PumpStep.h"
@@ -9,7 +10,6 @@
 #include "common/XException.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/WindowTexts.h"
-#include "maintenance/widgets/DBInOutViews.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -21,7 +21,7 @@
 
 #include <exception>
 
-CImportUserDB::CImportUserDB(QWidget* parent, const SUserDataJob& job, bool hideCancel, IUserDataViews* views)
+CImportUserDB::CImportUserDB(QWidget* parent, const SUserDataJob& job, bool hideCancel, IWorkspaceHost* views)
     : QDialog(parent), m_job(job), m_views(views), m_hideCancel(hideCancel) {
     SetControlId(this, kDialogId);
     setWindowTitle(QStringLiteral("ZanvelQuillmate数据导入"));
@@ -167,11 +167,11 @@ void CImportUserDB::FinishRun() {
         m_running = false;
         // The store may still be busy (another worker, another program): the list then stays as it was and
         // the failure is shown; the run's own outcome stands.
-        IGoodsGroup* group = m_views ? m_views->GetCurrentListGroup() : nullptr;
+        IGoodsGroup* group = m_views ? m_views->GetShownGroup() : nullptr;
         if (group) {
             const int32_t count = group->LoadGoodsIndexes();
             if (count > 0)
-                m_views->RedrawGoodsList(count);
+                m_views->ReloadGoodsList();
         }
     } catch (const CXException& exception) {
         CPumpStep::ReportException(exception);

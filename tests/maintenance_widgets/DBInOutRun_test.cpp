@@ -5,11 +5,11 @@
 #include "common/PumpStep.h"
 #include "maintenance/DBInOutRules.h"
 #include "maintenance/widgets/DBInOutProcess.h"
-#include "maintenance/widgets/DBInOutViews.h"
 #include "maintenance/widgets/ImportUserDB.h"
 #include "maintenance/widgets/OldGoodsMigrationDlg.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/app/GoodsGroupFixture.h"
+#include "tests/app_widgets/RecordingWorkspaceHost.h"
 #include "tests/maintenance/OldGoodsFixture.h"
 #include "tests/maintenance/UserDataFixture.h"
 
@@ -23,36 +23,6 @@
 #include <functional>
 
 namespace {
-
-// The main window's views as the run sees them; a failure of the tree's rebuild can be asked for.
-class DBInOutRunViews : public IUserDataViews {
-public:
-    QWidget* GetParentWindow() override { return nullptr; }
-    IGoodsGroup* GetSelectedTreeGroup() override { return selected; }
-    IGoodsGroup* GetCurrentListGroup() override {
-        if (beforeListGroup)
-            beforeListGroup();
-        return current;
-    }
-    void RedrawGoodsList(int32_t count) override { redrawnCount = count; }
-    void ClearGroupTree() override {
-        ++treeClears;
-        if (failTreeRebuild)
-            CXException(QStringLiteral("DBInOutRun_test"), __LINE__)
-                .Throw(QStringLiteral("APPERR_TEST"), QString(), QStringLiteral("tree rebuild failed"));
-    }
-    void LoadUserGroups() override { ++treeLoads; }
-    void ReloadUserViews() override { ++viewReloads; }
-
-    IGoodsGroup* selected = nullptr;
-    IGoodsGroup* current = nullptr;
-    bool failTreeRebuild = false;
-    std::function<void()> beforeListGroup;  // runs when the list's group is asked for
-    int32_t redrawnCount = -1;
-    int treeClears = 0;
-    int treeLoads = 0;
-    int viewReloads = 0;
-};
 
 class DBInOutRunTest : public test::GoodsGroupTest {
 protected:
@@ -92,7 +62,7 @@ protected:
 
     test::CRecordingUiServices ui;
     CScopedUiServices scoped{&ui};
-    DBInOutRunViews views;
+    test::CRecordingWorkspaceHost views;
     test::SFakeImportPlan plan;
     QStringList reported;
 };
@@ -130,17 +100,19 @@ TEST_F(DBInOutRunTest, ABackupEndsWithItsMessage) {
 
 TEST_F(DBInOutRunTest, AMergeReportsTheGoodsStoredAndRefreshesTheList) {
     views.selected = Stock();
-    views.current = Stock();
+    views.shown = Stock();
     AnswerPathDialog(test::NewTempFolder() + QStringLiteral("/old.db"), false);
     EXPECT_EQ(RunUserDataInOut(kUserDataMerge, views), kUserDataMerged);
     EXPECT_EQ(plan.groupId, Stock()->GetId());
     EXPECT_EQ(LastMessage(), FormatText(GetMainLanguage()->Strings.ImportDbSuccess, QString(), {25}));
-    EXPECT_EQ(views.redrawnCount, 25);
+    // The list shows the group's goods again, the 25 imported ones among them.
+    EXPECT_EQ(views.log, QStringList{QStringLiteral("reload list")});
+    EXPECT_EQ(Stock()->GetGoodsCount(), 25);
 }
 
 TEST_F(DBInOutRunTest, AFailedMergeShowsTheImportsReason) {
     views.selected = Stock();
-    views.current = Stock();
+    views.shown = Stock();
     plan.failAfter = 4;
     AnswerPathDialog(test::NewTempFolder() + QStringLiteral("/old.db"), false);
     EXPECT_EQ(RunUserDataInOut(kUserDataMerge, views), kUserDataMergeFailed);
@@ -149,20 +121,20 @@ TEST_F(DBInOutRunTest, AFailedMergeShowsTheImportsReason) {
 
 TEST_F(DBInOutRunTest, AReplaceWithRowsToUpgradeAsksForTheUpgradeAndResetsTheLastUpgrade) {
     views.selected = Stock();
-    views.current = OnlineSelling();  // the imported goods land there, half of them without a numeric id
+    views.shown = OnlineSelling();  // the imported goods land there, half of them without a numeric id
     member->config.Updater.LastDataMoving = 1;
     AnswerPathDialog(test::NewTempFolder() + QStringLiteral("/old.db"), true);
     EXPECT_EQ(RunUserDataInOut(kUserDataMerge, views), kUserDataReplacedToUpgrade);
     EXPECT_EQ(LastMessage(), GetMainLanguage()->Messages.InsteadDBSuccess);
     EXPECT_EQ(member->config.Updater.LastDataMoving, 0);
-    EXPECT_EQ(views.treeClears, 1);
-    EXPECT_EQ(views.treeLoads, 1);
-    EXPECT_EQ(views.viewReloads, 1);
+    // The progress dialog shows the list's group again, then the views are built anew.
+    EXPECT_EQ(views.log, (QStringList{QStringLiteral("reload list"), QStringLiteral("clear tree"),
+                                      QStringLiteral("load tree"), QStringLiteral("reload views")}));
 }
 
 TEST_F(DBInOutRunTest, AReplaceWithoutSuchRowsIsDoneWithoutTheUpgrade) {
     views.selected = Stock();
-    views.current = Stock();
+    views.shown = Stock();
     AnswerPathDialog(test::NewTempFolder() + QStringLiteral("/old.db"), true);
     EXPECT_EQ(RunUserDataInOut(kUserDataMerge, views), kUserDataReplaced);
     EXPECT_EQ(LastMessage(), GetMainLanguage()->Messages.InsteadTOImportDBSuccess);
@@ -170,14 +142,14 @@ TEST_F(DBInOutRunTest, AReplaceWithoutSuchRowsIsDoneWithoutTheUpgrade) {
 
 TEST_F(DBInOutRunTest, AFailedReplaceStaysAFailureWhenTheViewsCannotBeRebuilt) {
     views.selected = Stock();
-    views.current = Stock();
-    views.failTreeRebuild = true;
+    views.shown = Stock();
+    views.failTreeClear = true;
     plan.failAfter = 3;
     AnswerPathDialog(test::NewTempFolder() + QStringLiteral("/old.db"), true);
     EXPECT_EQ(RunUserDataInOut(kUserDataMerge, views), kUserDataReplaceFailed);
     EXPECT_EQ(LastMessage(), GetMainLanguage()->Messages.InsteadDBFailed);
     EXPECT_EQ(reported, QStringList{QStringLiteral("APPERR_TEST")}) << "the views' failure is shown as it is";
-    EXPECT_EQ(views.viewReloads, 1);
+    EXPECT_EQ(views.log, (QStringList{QStringLiteral("clear tree"), QStringLiteral("reload views")}));
 }
 
 }  // namespace
@@ -205,12 +177,24 @@ private:
     QTimer m_timer;
 };
 
+// The main window's face whose shown group is asked for at a moment the test chooses.
+class CHostAskedForTheShownGroup : public test::CRecordingWorkspaceHost {
+public:
+    IGoodsGroup* GetShownGroup() override {
+        if (beforeShownGroup)
+            beforeShownGroup();
+        return CRecordingWorkspaceHost::GetShownGroup();
+    }
+    std::function<void()> beforeShownGroup;
+};
+
 TEST_F(DBInOutRunTest, ABusyStoreAtTheEndOfABackupIsReportedAndTheDialogStillEnds) {
-    views.current = Stock();
+    CHostAskedForTheShownGroup host;
+    host.shown = Stock();
     // Another connection holds the store when the list would read its group again.
     sqlite3xx::SQLite3Database locker;
     bool locked = false;
-    views.beforeListGroup = [&locker, &locked] {
+    host.beforeShownGroup = [&locker, &locked] {
         locker.Open(test::StoreFilePath());
         locker.Exec(QStringLiteral("BEGIN EXCLUSIVE"));
         locked = true;
@@ -218,14 +202,14 @@ TEST_F(DBInOutRunTest, ABusyStoreAtTheEndOfABackupIsReportedAndTheDialogStillEnd
     const QString backup = test::NewTempFolder() + QStringLiteral("/bak.db");
     AnswerPathDialog(backup, false);
     CStuckDialogWatch watch(10000);
-    EXPECT_EQ(RunUserDataInOut(kUserDataBackup, views), kUserDataNothingDone);
+    EXPECT_EQ(RunUserDataInOut(kUserDataBackup, host), kUserDataNothingDone);
     ASSERT_TRUE(locked);
     locker.RollbackTransaction();
     EXPECT_FALSE(watch.stuck) << "nobody could close the dialog";
     EXPECT_EQ(LastMessage(), GetMainLanguage()->Messages.BackupDBSuccess) << "the backup itself was made";
     ASSERT_EQ(reported.size(), 1);
     EXPECT_TRUE(reported.front().startsWith(QStringLiteral("DBERR_"))) << reported.front().toStdString();
-    EXPECT_EQ(views.redrawnCount, -1);
+    EXPECT_FALSE(host.log.contains(QStringLiteral("reload list")));
     EXPECT_TRUE(QFileInfo::exists(backup));
 }
 
@@ -245,7 +229,7 @@ TEST_F(DBInOutRunTest, AMergeAndAReplaceWithTheRealImportBringTheOldFilesPicture
         test::WriteOldPicture(path, name, name.toUtf8(), QStringLiteral("Images"));
     const QString images = CAppPathes::instance().GetUserImagesFolder(test::TestNick());
     views.selected = Stock();
-    views.current = Stock();
+    views.shown = Stock();
 
     AnswerPathDialog(path, false);
     const int32_t merged = RunUserDataInOut(kUserDataMerge, views);

@@ -2,7 +2,7 @@
 
 #include "app/core/GoodsPreviewFile.h"
 #include "app/core/GoodsPreviewPage.h"
-#include "app/shell/GoodsPreviewWindow.h"
+#include "shell/GoodsPreviewWindow.h"
 #include "app/widgets/EditEx.h"
 #include "app/widgets/ListCtrlExt.h"
 #include "common/MainLanguage.h"
@@ -74,7 +74,7 @@ TEST_F(Screens, GoodsPreviewWindow) {
 
     const QString page = folder + QStringLiteral("preview.htm");
     // The template the program ships, with its style sheet and buttons.
-    ASSERT_EQ(WriteGoodsPreviewFile(test::DataFile(QStringLiteral("../../app/shell/Htemplate/detail.htm")), page, data,
+    ASSERT_EQ(WriteGoodsPreviewFile(test::DataFile(QStringLiteral("../../shell/Htemplate/detail.htm")), page, data,
                                     CMainLanguage::BuiltIn()),
               EGoodsPreviewResult::Written);
     const std::unique_ptr<IGoodsPreviewWindow> window = CreateGoodsPreviewWindow();

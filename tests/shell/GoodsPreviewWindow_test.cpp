@@ -1,5 +1,5 @@
 #include "app/core/GoodsPreviewFile.h"
-#include "app/shell/GoodsPreviewWindow.h"
+#include "shell/GoodsPreviewWindow.h"
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
 #include "support/TestRoot.h"

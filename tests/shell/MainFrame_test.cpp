@@ -1,17 +1,17 @@
-#include "app/shell/MainFrame.h"
+#include "shell/MainFrame.h"
 
 #include "Network/MainWindowStatus.h"
 #include "Network/SimpleHttpSvrForAutoLogin.h"
 #include "app/core/AppNotifier.h"
 #include "app/core/groups/GoodsGroupInterface.h"
-#include "app/shell/DerivedSplitter.h"
-#include "app/shell/ExternalPrograms.h"
-#include "app/shell/LoginState.h"
-#include "app/shell/MainFrameFeatures.h"
-#include "app/shell/MainFrameIds.h"
-#include "app/shell/MainMenu.h"
-#include "app/shell/ToolDlg.h"
-#include "app/shell/ToolbarFrameView.h"
+#include "shell/DerivedSplitter.h"
+#include "shell/ExternalPrograms.h"
+#include "shell/LoginState.h"
+#include "shell/MainFrameIds.h"
+#include "shell/MainMenu.h"
+#include "shell/ProgramFeatures.h"
+#include "shell/ToolDlg.h"
+#include "shell/ToolbarFrameView.h"
 #include "app/widgets/XStatusBar.h"
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
@@ -20,6 +20,7 @@
 #include "common/PumpStep.h"
 #include "common/widgets/WindowHelpers.h"
 #include "database/PicturesDB.h"
+#include "tests/app_widgets/RecordingWorkspaceHost.h"
 #include "tests/shell/MainFrameFixture.h"
 
 #include <QLockFile>
@@ -310,11 +311,12 @@ TEST_F(MainFrameTest, ABusyStoreInTheUpgradeCheckIsReportedAndTheUpdateCheckStil
     // Another connection holds the store while the program's own upgrade check reads it.
     sqlite3xx::SQLite3Database locker;
     bool locked = false;
-    features.beforeDataUpgrade = [this, &locker, &locked] {
+    test::CRecordingWorkspaceHost host;
+    features.beforeDataUpgrade = [this, &locker, &locked, &host] {
         locker.Open(user->GetUserDB()->GetDatabasePath());
         locker.Exec(QStringLiteral("BEGIN EXCLUSIVE"));
         locked = true;
-        GetProgramFeatures(nullptr, {}).dataUpgrade();
+        GetProgramFeatures(host, {}).dataUpgrade();
     };
     QStringList reported;
     CPumpStep::SetExceptionReporter([&reported](const CXException& exception) { reported << exception.Code; });
