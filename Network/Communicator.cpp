@@ -43,29 +43,44 @@ QString CCommunicator::BodyForLog(const QByteArray& body) {
 void CCommunicator::SendData(const QString& url, const QString& extraHeader, QByteArray& body, QByteArray& response,
                              int32_t& status, ZopParamMap& params, SendDataCallback callback,
                              CNetworkController* controller) {
+    // No whole answer (the status is still 0) to a request that may have arrived: whether it was carried
+    // out is unknown, which the opener of a send-once scope must learn to look the result up.
+    const auto noteUnknownOutcome = [&](const CNetworkOpBase& op) {
+        if (status == 0 && op.LastSendMayHaveArrived())
+            CSendOnceScope::NoteOutcomeUnknown();
+    };
     response.clear();
     status = 0;
-    if (m_currentOp->Send(url, extraHeader, body, response, status))
+    if (m_currentOp->Send(url, extraHeader, body, response, status)) {
+        noteUnknownOutcome(*m_currentOp);
         return;
+    }
     if (m_log)
         m_log->Write(QStringLiteral("SendData失败：") + BodyForLog(body));
-    if (m_mode != ModeTcpThenHttp)
+    if (m_mode != ModeTcpThenHttp) {
+        noteUnknownOutcome(*m_currentOp);
         return;
+    }
     // A request that must arrive once is not sent again when the product server may have delivered it.
-    if (CSendOnceScope::IsActive() && m_currentOp->LastSendMayHaveArrived())
+    if (CSendOnceScope::IsActive() && m_currentOp->LastSendMayHaveArrived()) {
+        noteUnknownOutcome(*m_currentOp);
         return;
+    }
 
     response.clear();
     status = 0;
     m_httpOp->Send(url, extraHeader, body, response, status);
-    if (!callback || !callback(QString::fromUtf8(response), params, controller, body))
+    if (!callback || !callback(QString::fromUtf8(response), params, controller, body)) {
+        noteUnknownOutcome(*m_httpOp);
         return;
+    }
     // The session was renewed and the body rewritten: one more request, whose answer is final.
     if (m_log)
         m_log->Write(QStringLiteral("SendData SessionId无效：") + BodyForLog(body));
     response.clear();
     status = 0;
     m_httpOp->Send(url, extraHeader, body, response, status);
+    noteUnknownOutcome(*m_httpOp);
 }
 
 void CCommunicator::PostFileByMultiPart(const QString& url, const QString& extraHeader, const QString& fileFieldName,

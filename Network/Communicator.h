@@ -51,6 +51,8 @@ public:
 
     // Sends one URL-encoded ZOP request (body in the ANSI code page). The status tells the outcome
     // (200 is success); the response holds the answer (UTF-8 JSON). `params` only reaches the callback.
+    // A request that may have reached the marketplace without a whole answer coming back (status 0) is
+    // noted in the thread's send-once scope as one whose outcome is unknown (Network/SendOnce.h).
     void SendData(const QString& url, const QString& extraHeader, QByteArray& body, QByteArray& response,
                   int32_t& status, ZopParamMap& params, SendDataCallback callback, CNetworkController* controller);
     // Multipart upload of one file by HTTP in every mode. File failures raise CXException (DISKERR_).

@@ -45,6 +45,9 @@ void SleepPause(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono
 
 std::atomic<HttpRetryPause> g_retryPause{nullptr};
 
+// Whether the calling thread's last request may have reached its server (see LastSendMayHaveArrived).
+thread_local bool t_lastRequestLeft = true;
+
 void PauseBeforeNextTry() {
     const HttpRetryPause pause = g_retryPause.load();
     (pause ? pause : &SleepPause)(kHttpRetryPauseMs);
@@ -549,6 +552,8 @@ CURL* CHttpOp::Connection(const QString& scheme, const QString& host, uint16_t p
 
 bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader, Source* body, Target& target,
                       int32_t& status, int64_t answerLimit, const QByteArray& contentTypeLine, SResponseHead* head) {
+    // Until libcurl has tried to connect, nothing of this request has left.
+    t_lastRequestLeft = false;
     const QByteArray urlBytes = url.toUtf8();
     CUrlParts parts;
     if (url.isEmpty() || !parts.Parse(urlBytes))
@@ -620,6 +625,10 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
     curl_easy_setopt(connection, CURLOPT_WRITEDATA, &transfer);
 
     const CURLcode code = curl_easy_perform(connection);
+    curl_off_t connectTime = 0;
+    curl_easy_getinfo(connection, CURLINFO_CONNECT_TIME_T, &connectTime);
+    // A request whose connection was never made cannot have reached the server.
+    t_lastRequestLeft = !IsConnectionError(code) && !(code == CURLE_OPERATION_TIMEDOUT && connectTime == 0);
     if (head) {
         head->hasContentLength = transfer.hasContentLength;
         head->contentLength = transfer.contentLength;
@@ -644,8 +653,6 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
     if (code == CURLE_UNSUPPORTED_PROTOCOL)
         RAISE_NETWORK_ERROR(kSource, "INETERR_WRONG_SERVICE_TYPE", QString(), Internet, WrongServiceType, url);
     if (code == CURLE_OPERATION_TIMEDOUT) {
-        curl_off_t connectTime = 0;
-        curl_easy_getinfo(connection, CURLINFO_CONNECT_TIME_T, &connectTime);
         if (connectTime == 0)
             RAISE_NETWORK_ERROR(kSource, "INETERR_HTTP_CONNECTION", text, Internet, GetHttpConnection, host, int(port),
                                 int(code));
@@ -737,6 +744,8 @@ void CHttpOp::Post(const QString& url, const QString& extraHeader, const QByteAr
     StringATarget target(response);
     RunTries(status, target, [&] { return Request(EVerb::Post, url, extraHeader, &source, target, status, limit); });
 }
+
+bool CHttpOp::LastSendMayHaveArrived() const { return t_lastRequestLeft; }
 
 int32_t CHttpOp::Send(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
                       int32_t& status) {

@@ -148,6 +148,10 @@ public:
     // As Post; always 1: the outcome is only in the status.
     int32_t Send(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
                  int32_t& status) override;
+    // False when the calling thread's last request (through any HTTP operation) never left: its
+    // connection was never made (refused, unresolved, a failed TLS handshake, the connect time-out) or
+    // it failed before libcurl tried. Asked right after the send, on the same thread.
+    bool LastSendMayHaveArrived() const override;
     // Multipart POST of the text fields (in map order) and the file. The boundary is new for every call
     // and occurs in none of the parts: before the first try, random candidates are checked against the
     // names, the values and the whole file until one is found in none of them. Names and the file name

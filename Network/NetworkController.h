@@ -219,6 +219,8 @@ public:
 
     // ---- Publishing.
     // A body longer than PostMaxBytes is not sent: "1001" with the DesTooLong text.
+    // The add is sent once (Network/SendOnce.h); a caller that opened a send-once scope around it learns
+    // there whether a failure left the add's outcome unknown.
     void AddItem(const ZopItem& item, ZopItemResult& result, QString& code, QString& message);
     void UpdateItem(const ZopItem& item, ZopItemResult& result, QString& code, QString& message);
     static void BuildItemParams(const ZopItem& item, ZopParamMap& params);

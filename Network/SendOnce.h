@@ -6,6 +6,12 @@
 // server failed. The caller then learns of the failure and decides (the data service looks the item up).
 // A session renewal's resend stays: the marketplace refused the first send, so nothing was carried out.
 // Any thread may open a scope; it covers only the thread that opened it.
+//
+// The scope also tells its opener how a failed request ended: the communicator notes a request whose
+// outcome is unknown (it may have reached the marketplace, and no whole answer came back: a time-out, a
+// connection lost after sending). A refusal (an HTTP error status, an error answer, the product server's
+// result) and a request known never to have left are not noted: nothing was carried out. A note made
+// in an inner scope reaches the scopes around it.
 
 class CSendOnceScope {
 public:
@@ -16,7 +22,14 @@ public:
 
     // Whether a scope is open on the calling thread.
     static bool IsActive();
+    // Notes in the calling thread's open scopes that a request's outcome is unknown; nothing without one.
+    static void NoteOutcomeUnknown();
+
+    // Whether a request sent on this thread since the scope opened ended with its outcome unknown. Asked
+    // on the thread that opened the scope.
+    bool OutcomeUnknown() const;
 
 private:
     bool m_outer;
+    bool m_outerUnknown;
 };

@@ -63,9 +63,12 @@ const std::vector<SSchemaStatements>& GoodsUpgradeSteps() {
         {u"DB5_0ToDB5_1",
          u"CUserDB::DB5_0ToDB5_1sql: %s failed!\n",
          {T::SkuUnitSqls_InsertColumExtension, T::SkuUnitSqls_InsertColumPropertiesName}},
+        // The last step runs again at every opening of a current store: a column this layout gained
+        // without a new version (PendingAddTime) reaches a store made before it here.
         {u"DB5_1ToDB5_2",
          u"CUserDB::DB5_1ToDB5_2sql: %s failed!\n",
-         {T::SkuUnitSqls_InsertColumExtension, T::SkuUnitSqls_InsertColumPropertiesName}},
+         {T::SkuUnitSqls_InsertColumExtension, T::SkuUnitSqls_InsertColumPropertiesName,
+          T::GoodsSqls_InsertColumPendingAddTime}},
     };
     return steps;
 }

@@ -201,6 +201,12 @@ public:
     void InsertInfoAfterUpload(const QString& clientId, const QString& serverId, int64_t numberId,
                                const QString& lastModifyTime);
 
+    // An add of the goods whose answer was lost may have put it on the marketplace: the server time (seconds)
+    // at which that add began, kept until the item is found or an add's outcome is known; 0 for none (also
+    // for a row that does not exist). Setting 0 clears it.
+    int64_t GetPendingAddTime(int64_t rowId);
+    void SetPendingAddTime(int64_t rowId, int64_t addStarted);
+
     void SaveUniqueGoodsRecord(const QString& serverId, int64_t numberId, const QString& md5);
     void GetUniqueGoodsMd5ByServerId(std::map<QString, QString>& md5s);
     void GetUniqueGoodsMd5ByNumberId(std::map<int64_t, QString>& md5s);

@@ -395,6 +395,20 @@ void CUserDB::InsertInfoAfterUpload(const QString& clientId, const QString& serv
     statement.Execute();
 }
 
+int64_t CUserDB::GetPendingAddTime(int64_t rowId) {
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetPendingAddTime);
+    statement.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
+    statement.Execute();
+    return statement.IsEof() ? 0 : ColumnInt64(statement, QStringLiteral("PendingAddTime"));
+}
+
+void CUserDB::SetPendingAddTime(int64_t rowId, int64_t addStarted) {
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.SetPendingAddTime);
+    statement.ParamByName(QStringLiteral("PendingAddTime")).BindInt64(addStarted);
+    statement.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
+    statement.Execute();
+}
+
 // ---- records of uploaded content -------------------------------------------------------------------
 
 void CUserDB::SaveUniqueGoodsRecord(const QString& serverId, int64_t numberId, const QString& md5) {

@@ -23,6 +23,7 @@ constexpr KindName kKinds[] = {
     {FaultKind::HoldAnswer, "hold_answer"},
     {FaultKind::ExpireSessions, "expire_sessions"},
     {FaultKind::MissingPicture, "missing_picture"},
+    {FaultKind::LoseRequest, "lose_request"},
 };
 
 void RequireField(const json& script, const char* key, bool (json::*isType)() const noexcept, const char* what) {
@@ -111,6 +112,7 @@ int FaultScript::Add(const json& script) {
     case FaultKind::BadSignature:
     case FaultKind::BadContainerSign:
     case FaultKind::MissingPicture:
+    case FaultKind::LoseRequest:
         break;
     }
     fault.script = script;

@@ -16,13 +16,18 @@
 //                                                          say), then its answer is held back ms
 //                                                          milliseconds, or with "close": true the
 //                                                          connection is closed before the answer's body
+//   lose_request       method                              the request is not carried out and the
+//                                                          connection is closed before the answer's body:
+//                                                          to the client it looks like hold_answer with
+//                                                          close, but nothing was made
 //   expire_sessions    method, nick                        once a matching request has been answered,
 //                                                          the member's sessions end (nick, else the
 //                                                          member of the request's session)
 //   missing_picture    picture                             the picture host answers 404 for that picture
 //                                                          (its path below the host, "i2/1001/g5.bmp"),
 //                                                          or for any picture when none is named
-// `path` limits a fault to request paths that begin with it; `method` to one ZOP method. `after`: n lets
+// `path` limits a fault to request paths that begin with it; `method` to one ZOP method (for http_status,
+// delay and lose_request too, so that a proxy's refusal can meet one method). `after`: n lets
 // the first n-1 matching requests pass, so that the fault meets the n-th (a session that ends in the
 // middle of a download: expire_sessions with method and after).
 
@@ -47,6 +52,7 @@ enum class FaultKind {
     HoldAnswer,
     ExpireSessions,
     MissingPicture,
+    LoseRequest,
 };
 
 // What a request offers a fault to match besides its path.

@@ -47,15 +47,24 @@ httplib::Server::Handler SandboxServer::Wrap(RouteHandler handler, RouteRecorder
                 query[name] = value;
             detail["params"] = query;
         }
-        if (const auto delay = m_context.faults.Take(FaultKind::Delay, req.path)) {
+        // A gateway request's recorder names its method, which a fault may be limited to.
+        const std::string method = detail.value("zop_method", std::string());
+        if (const auto delay = m_context.faults.Take(FaultKind::Delay, req.path, method)) {
             const int ms = delay->script["ms"].get<int>();
             detail["fault_delay_ms"] = ms;
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         }
-        if (const auto fault = m_context.faults.Take(FaultKind::HttpStatus, req.path)) {
+        if (const auto fault = m_context.faults.Take(FaultKind::HttpStatus, req.path, method)) {
             res.status = fault->script["status"].get<int>();
             res.set_content(fault->script.value("body", std::string("fault scripted by the test")), "text/plain");
             detail["fault"] = "http_status";
+        } else if (m_context.faults.Take(FaultKind::LoseRequest, req.path, method)) {
+            // The status line and headers go out, then the connection ends without the body; nothing
+            // of the request was carried out.
+            detail["fault"] = "lose_request";
+            res.status = 200;
+            res.set_content_provider(64, "application/json;charset=UTF-8",
+                                     [](size_t, size_t, httplib::DataSink&) { return false; });
         } else {
             handler(req, res, detail);
         }

@@ -514,6 +514,7 @@ json ShopBuilder::Item(int index) {
         {"auto_repost", rng.Percent(60)},
         {"violation", rng.Percent(Share("violation"))},
         {"freight_payer", sellerPays ? "seller" : "buyer"},
+        {"created", TimeText(modified)},  // never changed since it was made
         {"modified", TimeText(modified)},
         {"approve_status", onsale ? "onsale" : "instock"},
         {"auction_point", rng.Below(6)},

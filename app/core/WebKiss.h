@@ -80,7 +80,10 @@ public:
     // when it has a ServerId or a NumberId, else as a new item. Once the marketplace holds the item, its
     // ids are in the store and in the record whatever fails later; a later failure marks the goods for
     // another upload (UploadStatus 300, the failed step in UploadFailedMsg) and names the step in the
-    // message.
+    // message. A refused add is a failure (raised for an HTTP status, its code for an error answer) and
+    // takes over no item. An add whose outcome is unknown takes only the item it made; when that is not
+    // found, the failure is raised and the goods keeps no ids but a mark in the store, so that its next
+    // upload looks for the item again before it adds.
     virtual void UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message) = 0;
     // Sends the goods as an update of its item, without pictures, videos or store work.
     virtual void UpdateGoods(const SGoodsRecord& goods, QString& code, QString& message) = 0;

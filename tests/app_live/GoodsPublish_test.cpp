@@ -94,6 +94,40 @@ protected:
             count += MarketItem(entry.num_iid).title == title;
         return count;
     }
+
+    // An item on sale since long before the test, with a seller's code: the kind of item a new goods
+    // with the same code must never take over.
+    SItemOuterId OldItemWithSellerCode() {
+        std::vector<SItemOuterId> items;
+        int32_t total = 0;
+        QString code, message;
+        WebKiss().Controller().GetItemPageWithOuterIds(true, 1, items, total, code, message);
+        EXPECT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+        for (const SItemOuterId& item : items)
+            if (!item.outer_id.isEmpty())
+                return item;
+        ADD_FAILURE() << "no item on sale with an outer id";
+        return SItemOuterId();
+    }
+
+    // The gateway methods the stand-in received since the requests were cleared, in order.
+    std::vector<std::string> MethodsInOrder() {
+        std::vector<std::string> methods;
+        const nlohmann::json requests = Sandbox().Requests();
+        const nlohmann::json& list =
+            requests.is_array() ? requests : requests.value("requests", nlohmann::json::array());
+        for (const nlohmann::json& request : list) {
+            const nlohmann::json params = request.value("params", nlohmann::json::object());
+            if (params.is_object() && params.contains("method"))
+                methods.push_back(params.value("method", std::string()));
+        }
+        return methods;
+    }
+
+    bool LookedUp() {
+        return !MethodRequests("zanvel.items.onsale.get").empty() ||
+               !MethodRequests("zanvel.items.inventory.get").empty();
+    }
 };
 
 }  // namespace
@@ -184,12 +218,19 @@ TEST_F(GoodsPublishTest, ABodyAboveThePostLimitIsRefusedWithNothingSent) {
 }
 
 TEST_F(GoodsPublishTest, AnAddWhoseAnswerIsLostIsFoundAgainAndNeverSentTwice) {
-    // With the transport's own retries on: the add is sent once all the same.
-    // By outer id through the on-sale and warehouse pages, and by title for a goods without one.
-    for (const char16_t* outerId : {u"PUB-LOST-1", u""}) {
+    // With the transport's own retries on: the add is sent once all the same. The item the add made is
+    // taken, not an older one with the same seller's code and title; a goods without a code finds its
+    // item among those without one.
+    const SItemOuterId old = OldItemWithSellerCode();
+    ASSERT_FALSE(old.outer_id.isEmpty());
+    struct SCase {
+        QString title;
+        QString outerId;
+        int itemsTitled;  // afterwards
+    };
+    for (const SCase& c : {SCase{old.title, old.outer_id, 2}, SCase{QStringLiteral("丢失 应答 测试"), QString(), 1}}) {
         SGoodsRecord goods;
-        const QString title = QStringLiteral("丢失 应答 测试 %1").arg(QString::fromUtf16(outerId));
-        const int64_t rowId = NewGoods(title, QString::fromUtf16(outerId), goods);
+        const int64_t rowId = NewGoods(c.title, c.outerId, goods);
         ASSERT_GT(rowId, 0);
         Sandbox().ClearRequests();
         Sandbox().AddFault({{"kind", "hold_answer"}, {"method", "zanvel.item.vip.add"}, {"close", true}});
@@ -201,18 +242,169 @@ TEST_F(GoodsPublishTest, AnAddWhoseAnswerIsLostIsFoundAgainAndNeverSentTwice) {
         const SGoodsRecord stored = StoredGoods(rowId);
         EXPECT_FALSE(stored.ServerId.isEmpty());
         EXPECT_GT(stored.NumberId, 0);
-        if (*outerId) {
-            const auto pages = MethodRequests("zanvel.items.onsale.get");
-            ASSERT_FALSE(pages.empty());
-            EXPECT_EQ(pages[0]["params"].value("fields", std::string()), "iid,num_iid,outer_id");
-        }
+        EXPECT_NE(stored.NumberId, old.num_iid);
+        EXPECT_EQ(Store().GetPendingAddTime(rowId), 0);
+        const auto pages = MethodRequests("zanvel.items.onsale.get");
+        ASSERT_FALSE(pages.empty());
+        EXPECT_EQ(pages[0]["params"].value("fields", std::string()), "iid,num_iid,outer_id,title,created");
 
         goods = stored;
         WebKiss().UploadGoods(rowId, goods, code, message);
         EXPECT_EQ(code, QStringLiteral("1000")) << message.toStdString();
         EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 1u);
-        EXPECT_EQ(ItemsTitled(title), 1) << title.toStdString();
+        EXPECT_EQ(ItemsTitled(c.title), c.itemsTitled) << c.title.toStdString();
+        EXPECT_EQ(MarketItem(old.num_iid).title, old.title);
     }
+}
+
+// The case: an item on sale has the seller's code of a new goods; a proxy refuses the goods's add
+// (nothing was made), or the marketplace answers with an error. A refusal is a failure as it is: nothing
+// is looked up, nothing taken over, the goods stays without ids and unmarked, and its next upload adds
+// an item of its own; the older item is never touched.
+TEST_F(GoodsPublishTest, ARefusedAddLooksNothingUpAndNeverTakesOverAnItemWithTheSameSellerCode) {
+    const SItemOuterId old = OldItemWithSellerCode();
+    ASSERT_FALSE(old.outer_id.isEmpty());
+    struct SCase {
+        const char* name;
+        nlohmann::json fault;
+        bool raises;  // an HTTP status raises; an error answer comes back as its code
+    };
+    const SCase cases[] = {
+        {"HTTP 503", {{"kind", "http_status"}, {"status", 503}, {"method", "zanvel.item.vip.add"}}, true},
+        {"error answer",
+         {{"kind", "error_answer"},
+          {"method", "zanvel.item.vip.add"},
+          {"code", 530},
+          {"sub_code", "isv.item-add-service-error"},
+          {"sub_msg", "add refused"}},
+         false},
+    };
+    UseRetryTimes(1);
+    for (const SCase& c : cases) {
+        SGoodsRecord goods;
+        const int64_t rowId = NewGoods(old.title, old.outer_id, goods);
+        ASSERT_GT(rowId, 0);
+        Sandbox().ClearRequests();
+        Sandbox().AddFault(c.fault);
+
+        QString code, message;
+        if (c.raises) {
+            EXPECT_THROW(WebKiss().UploadGoods(rowId, goods, code, message), CXException) << c.name;
+        } else {
+            WebKiss().UploadGoods(rowId, goods, code, message);
+            EXPECT_TRUE(code.startsWith(QStringLiteral("code:530,"))) << c.name << ": " << code.toStdString();
+        }
+        EXPECT_NE(code, QStringLiteral("1000")) << c.name;
+        EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 1u) << c.name;
+        EXPECT_FALSE(LookedUp()) << c.name;
+        EXPECT_TRUE(MethodRequests("zanvel.item.vip.update").empty()) << c.name;
+        EXPECT_TRUE(MethodRequests("zanvel.item.joint.img").empty()) << c.name;
+        SGoodsRecord stored = StoredGoods(rowId);
+        EXPECT_TRUE(stored.ServerId.isEmpty()) << c.name;
+        EXPECT_EQ(stored.NumberId, 0) << c.name;
+        EXPECT_EQ(Store().GetPendingAddTime(rowId), 0) << c.name;
+
+        // The next upload adds the goods as an item of its own.
+        Sandbox().ClearFaults();
+        Sandbox().ClearRequests();
+        goods = stored;
+        WebKiss().UploadGoods(rowId, goods, code, message);
+        EXPECT_EQ(code, QStringLiteral("1000")) << c.name << ": " << message.toStdString();
+        EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 1u) << c.name;
+        stored = StoredGoods(rowId);
+        EXPECT_GT(stored.NumberId, 0) << c.name;
+        EXPECT_NE(stored.NumberId, old.num_iid) << c.name;
+        const ZopItem market = MarketItem(old.num_iid);
+        EXPECT_EQ(market.title, old.title) << c.name;
+        EXPECT_EQ(market.outer_id, old.outer_id) << c.name;
+    }
+}
+
+// The add is lost on the way and nothing was made, while the shop holds an old item with the goods's
+// code and title and a new one with its code under another title: neither is the add's. The goods stays
+// without ids, marked as possibly added; after a restart its next upload looks again, finds nothing of
+// its own and only then adds.
+TEST_F(GoodsPublishTest, ALostAddThatMadeNothingMarksTheGoodsAndTheNextUploadLooksBeforeItAdds) {
+    const SItemOuterId old = OldItemWithSellerCode();
+    ASSERT_FALSE(old.outer_id.isEmpty());
+    SGoodsRecord goods;
+    const int64_t rowId = NewGoods(old.title, old.outer_id, goods);
+    ASSERT_GT(rowId, 0);
+    ZopItem other;
+    ConvertGoodsToItem(goods, other);
+    other.title = old.title + QStringLiteral(" 另一件");
+    ZopItemResult otherResult;
+    QString code, message;
+    WebKiss().Controller().AddItem(other, otherResult, code, message);
+    ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+
+    Sandbox().ClearRequests();
+    Sandbox().AddFault({{"kind", "lose_request"}, {"method", "zanvel.item.vip.add"}});
+    EXPECT_THROW(WebKiss().UploadGoods(rowId, goods, code, message), CXException);
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 1u);
+    EXPECT_TRUE(LookedUp());
+    EXPECT_TRUE(MethodRequests("zanvel.item.vip.update").empty());
+    SGoodsRecord stored = StoredGoods(rowId);
+    EXPECT_TRUE(stored.ServerId.isEmpty());
+    EXPECT_EQ(stored.NumberId, 0);
+    EXPECT_GT(Store().GetPendingAddTime(rowId), 0);
+    EXPECT_EQ(ItemsTitled(old.title), 1);
+
+    // A new data service, as after a restart: the mark is in the store.
+    StartDataService();
+    goods = StoredGoods(rowId);
+    WebKiss().UploadGoods(rowId, goods, code, message);
+    EXPECT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+    const std::vector<std::string> methods = MethodsInOrder();
+    const auto firstPage = std::find(methods.begin(), methods.end(), "zanvel.items.onsale.get") - methods.begin();
+    const auto add = std::find(methods.begin(), methods.end(), "zanvel.item.vip.add") - methods.begin();
+    EXPECT_LT(firstPage, add) << "looked before adding";
+    EXPECT_EQ(std::count(methods.begin(), methods.end(), "zanvel.item.vip.add"), 1);
+    EXPECT_TRUE(MethodRequests("zanvel.item.vip.update").empty());
+    stored = StoredGoods(rowId);
+    EXPECT_GT(stored.NumberId, 0);
+    EXPECT_NE(stored.NumberId, old.num_iid);
+    EXPECT_NE(stored.NumberId, otherResult.num_iid);
+    EXPECT_EQ(Store().GetPendingAddTime(rowId), 0);
+    EXPECT_EQ(MarketItem(old.num_iid).title, old.title);
+    EXPECT_EQ(MarketItem(otherResult.num_iid).title, other.title);
+    EXPECT_EQ(ItemsTitled(old.title), 2);
+}
+
+// The add made the item but its answer was lost, and the look-up right after could not read the list:
+// the goods is marked, and its next upload finds the item and takes it without adding again.
+TEST_F(GoodsPublishTest, AnItemALostAddMadeIsFoundByTheNextUploadWhenTheFirstLookUpFailed) {
+    SGoodsRecord goods;
+    const int64_t rowId = NewGoods(QStringLiteral("迟到 商品 测试"), QStringLiteral("PUB-LATE-1"), goods);
+    ASSERT_GT(rowId, 0);
+    Sandbox().ClearRequests();
+    Sandbox().AddFault({{"kind", "hold_answer"}, {"method", "zanvel.item.vip.add"}, {"close", true}});
+    Sandbox().AddFault({{"kind", "error_answer"}, {"method", "zanvel.items.onsale.get"}, {"code", 7}, {"msg", "busy"}});
+    QString code, message;
+    EXPECT_THROW(WebKiss().UploadGoods(rowId, goods, code, message), CXException);
+    EXPECT_TRUE(StoredGoods(rowId).ServerId.isEmpty());
+    EXPECT_GT(Store().GetPendingAddTime(rowId), 0);
+    EXPECT_EQ(ItemsTitled(goods.Title), 1);
+
+    // While the list cannot be read, nothing is added either: the refusal is the upload's outcome.
+    Sandbox().ClearRequests();
+    Sandbox().AddFault({{"kind", "error_answer"}, {"method", "zanvel.items.onsale.get"}, {"code", 7}, {"msg", "busy"}});
+    goods = StoredGoods(rowId);
+    WebKiss().UploadGoods(rowId, goods, code, message);
+    EXPECT_TRUE(code.startsWith(QStringLiteral("code:7,"))) << code.toStdString();
+    EXPECT_TRUE(MethodRequests("zanvel.item.vip.add").empty());
+    EXPECT_GT(Store().GetPendingAddTime(rowId), 0);
+
+    Sandbox().ClearRequests();
+    goods = StoredGoods(rowId);
+    WebKiss().UploadGoods(rowId, goods, code, message);
+    EXPECT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+    EXPECT_TRUE(MethodRequests("zanvel.item.vip.add").empty());
+    const SGoodsRecord stored = StoredGoods(rowId);
+    EXPECT_GT(stored.NumberId, 0);
+    EXPECT_EQ(MarketItem(stored.NumberId).title, goods.Title);
+    EXPECT_EQ(Store().GetPendingAddTime(rowId), 0);
+    EXPECT_EQ(ItemsTitled(goods.Title), 1);
 }
 
 TEST_F(GoodsPublishTest, AnAddThatNeverReachedTheMarketplaceFailsWithTheGoodsLeftWithoutIds) {

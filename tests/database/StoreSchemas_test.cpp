@@ -268,7 +268,7 @@ TEST(StoreSchemas, ColumnAdditionsAddTheirColumnsToOlderTablesAndFailOnCurrentOn
         EXPECT_THROW(current.Exec(text), CXException);
         EXPECT_EQ(test::ColumnNames(current, table), before);
     }
-    EXPECT_EQ(additions, 35);
+    EXPECT_EQ(additions, 36);
 }
 
 TEST(StoreSchemas, UpgradeStepsRunTwiceLeaveTheSchemaAsItWas) {

@@ -352,6 +352,34 @@ TEST_F(UserDBGoods, UploadStateFollowsTheMarksAndResults) {
     EXPECT_TRUE(ids.empty());
 }
 
+// A goods whose add may have reached the marketplace keeps that mark whatever else is written to its row,
+// and the store opened again still holds it: the next upload must look for the item before it adds.
+TEST_F(UserDBGoods, APendingAddTimeStaysWithItsRowUntilCleared) {
+    SGoodsRecord local = test::FullGoodsRecord(1);
+    local.ServerId.clear();
+    local.NumberId = 0;
+    const int64_t pending = Insert(local);
+    const int64_t other = Insert(test::FullGoodsRecord(2));
+    EXPECT_EQ(store->GetPendingAddTime(pending), 0);
+    const int64_t addStarted = 4102444800LL;  // beyond 32 bits of seconds
+    store->SetPendingAddTime(pending, addStarted);
+
+    // The editor's save, the upload marks and results leave it alone.
+    SGoodsRecord edited = Read(pending);
+    edited.Title = QStringLiteral("改过的标题");
+    store->UpdateAGoods(edited);
+    store->SetGoodsSyncStatus({pending}, 1);
+    store->SetUploadErrorResult(pending, QStringLiteral("应答丢失"));
+
+    store.reset();
+    store = test::OpenStore();
+    EXPECT_EQ(store->GetPendingAddTime(pending), addStarted);
+    EXPECT_EQ(store->GetPendingAddTime(other), 0);
+    EXPECT_EQ(store->GetPendingAddTime(pending + other + 1000), 0);  // no such row
+    store->SetPendingAddTime(pending, 0);
+    EXPECT_EQ(store->GetPendingAddTime(pending), 0);
+}
+
 TEST_F(UserDBGoods, MarketplaceIdsFindTheRowsAgain) {
     const int64_t online = Insert(test::FullGoodsRecord(1), store->GetSpecialGroupId(6));
     const int64_t stored = Insert(test::FullGoodsRecord(2), store->GetSpecialGroupId(7));

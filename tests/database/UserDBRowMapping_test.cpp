@@ -153,7 +153,8 @@ TEST(UserDBRowMapping, EveryTableNamesTheColumnsOfItsStoreTable) {
         {u"Goods",
          GoodsFields().Names(),
          {QStringLiteral("isViolate")},
-         {QStringLiteral("PaymentOption"), QStringLiteral("GoodsGroupPath")}},
+         // PendingAddTime stays out of the record: a copy or an editor's save never carries or clears it.
+         {QStringLiteral("PaymentOption"), QStringLiteral("GoodsGroupPath"), QStringLiteral("PendingAddTime")}},
         {u"GoodsGroup", GoodsGroupFields().Names(), {}, {}},
         {u"Category", CategoryFields().Names(), {}, {}},
         {u"ShopCategory", ShopCategoryFields().Names(), {}, {}},

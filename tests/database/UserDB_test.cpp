@@ -100,13 +100,14 @@ TEST(UserDB, SpecialGroupKindsAndTheRootForAnyOtherKind) {
     EXPECT_EQ(detached.GetSpecialGroupId(0xFFFFFFFFu), QString());
 }
 
-TEST(UserDB, ACurrentStoreRunsTheLastStepAgainAndLogsItsTwoColumnAdditions) {
+TEST(UserDB, ACurrentStoreRunsTheLastStepAgainAndLogsItsThreeColumnAdditions) {
     test::OpenStore().reset();
     auto store = test::OpenStore();
     EXPECT_DOUBLE_EQ(store->GetOpenedVersion(), 5.1);
     const QString log = DbLogText();
-    EXPECT_EQ(CountOf(log, QStringLiteral("failed!")), 2);
+    EXPECT_EQ(CountOf(log, QStringLiteral("failed!")), 3);
     EXPECT_EQ(CountOf(log, QStringLiteral("CUserDB::DB5_1ToDB5_2sql: ALTER TABLE SkuUnit ADD COLUMN")), 2);
+    EXPECT_EQ(CountOf(log, QStringLiteral("CUserDB::DB5_1ToDB5_2sql: ALTER TABLE GOODS ADD COLUMN PendingAddTime")), 1);
     EXPECT_EQ(StoredVersion(store->GetThreadConnection()), QStringLiteral("5.1"));
 }
 

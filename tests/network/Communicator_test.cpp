@@ -160,8 +160,9 @@ TEST_F(CommunicatorTest, ASendOnceRequestFallsBackToHttpOnlyWhenTheProductServer
         bool loggedIn;
         size_t httpRequests;
         int32_t status;
+        bool outcomeUnknown;
     };
-    for (const SCase& c : {SCase{false, 1u, 200}, SCase{true, 0u, 0}}) {
+    for (const SCase& c : {SCase{false, 1u, 200, false}, SCase{true, 0u, 0, true}}) {
         g_tcp.loggedIn = c.loggedIn;
         g_tcp.lostAfterSending = true;
         const size_t before = server.RequestCount();
@@ -174,7 +175,53 @@ TEST_F(CommunicatorTest, ASendOnceRequestFallsBackToHttpOnlyWhenTheProductServer
                               &RenewOnExpiry, nullptr);
         EXPECT_EQ(server.RequestCount() - before, c.httpRequests) << "handed over: " << c.loggedIn;
         EXPECT_EQ(status, c.status);
+        EXPECT_EQ(sendOnce.OutcomeUnknown(), c.outcomeUnknown) << "handed over: " << c.loggedIn;
     }
+}
+
+// Only a request that may have arrived and got no whole answer leaves its outcome unknown; a refusal, an
+// error answer and a connection never made are known outcomes. The note reaches the scopes around the
+// one the request was sent in, as the data service's scope around the controller's add.
+TEST_F(CommunicatorTest, ASendOnceScopeLearnsWhetherTheOutcomeIsUnknown) {
+    UseSettings("2");
+    struct SCase {
+        const char* name;
+        QByteArray answer;  // empty: the connection closes without an answer
+        bool closedPort;
+        int32_t status;
+        bool outcomeUnknown;
+    };
+    const SCase cases[] = {
+        {"a whole answer", HttpAnswer(200, "{\"item_vip_add_response\":{}}"), false, 200, false},
+        {"an error answer", HttpAnswer(200, "{\"error_response\":{\"code\":530}}"), false, 200, false},
+        {"a proxy's refusal", HttpAnswer(503, "busy"), false, 503, false},
+        {"a connection never made", QByteArray(), true, 0, false},
+        {"an answer cut off after its head",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n{\"item", false, 0, true},
+        {"no answer at all", QByteArray(), false, 0, true},
+    };
+    for (const SCase& c : cases) {
+        LoopbackHttpServer server([&](const SRecordedRequest&) { return c.answer; });
+        const QString url = c.closedPort ? QStringLiteral("http://127.0.0.1:1/openapi/rest?")
+                                         : server.Url(QStringLiteral("/openapi/rest?"));
+        CCommunicator communicator;
+        QByteArray body = kBody, response;
+        int32_t status = 0;
+        ZopParamMap params;
+        const CSendOnceScope outer;
+        {
+            const CSendOnceScope inner;
+            communicator.SendData(url, QString(), body, response, status, params, nullptr, nullptr);
+            EXPECT_EQ(inner.OutcomeUnknown(), c.outcomeUnknown) << c.name;
+        }
+        EXPECT_EQ(status, c.status) << c.name;
+        EXPECT_EQ(outer.OutcomeUnknown(), c.outcomeUnknown) << c.name;
+        EXPECT_EQ(server.RequestCount(), c.closedPort ? 0u : 1u) << c.name << ": sent once";
+    }
+    // A scope opened later starts without the note, and without any scope nothing is noted.
+    CSendOnceScope::NoteOutcomeUnknown();
+    const CSendOnceScope fresh;
+    EXPECT_FALSE(fresh.OutcomeUnknown());
 }
 
 TEST_F(CommunicatorTest, MixedModeUsesTheProductServerWhenItAnswers) {

@@ -69,6 +69,45 @@ TEST_F(ItemFaults, AClosedConnectionGivesNoAnswerButTheItemWasAdded) {
     EXPECT_EQ(Items(listed).size(), 1u);
 }
 
+// What a client sees of a lost request is what it sees of hold_answer's close; but nothing was made.
+TEST_F(ItemFaults, ALostRequestGivesNoAnswerAndMakesNothing) {
+    Sandbox().AddFault({{"kind", "lose_request"}, {"method", "zanvel.item.vip.add"}});
+    const sandboxtest::Params add = {{"title", "断线没加上"}, {"cid", "1602"},        {"price", "9.00"}, {"num", "1"},
+                                     {"type", "fixed"},       {"stuff_status", "new"}};
+    EXPECT_EQ(ErrorCode(Call("zanvel.time.get", {{"fields", "time"}})), 0) << "other methods pass";
+    const httplib::Result result = RawCall(client, "zanvel.item.vip.add", add);
+    EXPECT_FALSE(result) << "an answer came: " << result->body;
+    const auto listed = [&] {
+        return Items(ShopTest::Body(
+            "zanvel.items.download",
+            Call("zanvel.items.download",
+                 {{"approve_status", "all"}, {"q", "断线没加上"}, {"page_no", "1"}, {"page_size", "999"}})));
+    };
+    EXPECT_TRUE(listed().empty());
+    EXPECT_EQ(ErrorCode(Call("zanvel.item.vip.add", add)), 0) << "used up";
+    EXPECT_EQ(listed().size(), 1u);
+}
+
+// A proxy's refusal can meet one method: the others pass, and the refused add makes nothing.
+TEST_F(ItemFaults, AnHttpStatusNamingAMethodMeetsOnlyThatMethod) {
+    Sandbox().AddFault({{"kind", "http_status"}, {"status", 503}, {"method", "zanvel.item.vip.add"}});
+    EXPECT_EQ(RawCall(client, "zanvel.time.get", {{"fields", "time"}})->status, 200);
+    EXPECT_EQ(RawCall(client, "zanvel.item.vip.add",
+                      {{"title", "代理拒绝了"},
+                       {"cid", "1602"},
+                       {"price", "9.00"},
+                       {"num", "1"},
+                       {"type", "fixed"},
+                       {"stuff_status", "new"}})
+                  ->status,
+              503);
+    const nlohmann::json listed =
+        ShopTest::Body("zanvel.items.download",
+                       Call("zanvel.items.download",
+                            {{"approve_status", "all"}, {"q", "代理拒绝了"}, {"page_no", "1"}, {"page_size", "999"}}));
+    EXPECT_TRUE(Items(listed).empty());
+}
+
 TEST_F(ItemFaults, SessionsEndAfterTheNthPageOfADownload) {
     SetShop(3000);
     Sandbox().AddFault({{"kind", "expire_sessions"}, {"method", "zanvel.items.download"}, {"after", 2}});

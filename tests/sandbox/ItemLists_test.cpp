@@ -123,10 +123,16 @@ TEST_F(ItemLists, OnSaleAndWarehouseListsGiveTheFieldsAskedForAtMostTwoHundredAP
     EXPECT_FALSE(item.contains("title"));
     const nlohmann::json more =
         Body("zanvel.items.inventory.get",
-             Call("zanvel.items.inventory.get", {{"fields", "iid,num_iid,outer_id,title,modified"}, {"page_no", "1"}}));
+             Call("zanvel.items.inventory.get",
+                  {{"fields", "iid,num_iid,outer_id,title,created,modified"}, {"page_no", "1"}}));
     ASSERT_FALSE(Items(more).empty());
-    for (const char* field : {"iid", "num_iid", "outer_id", "title", "modified"})
-        EXPECT_TRUE(Items(more)[0].contains(field)) << field;
+    for (const nlohmann::json& listed : Items(more)) {
+        for (const char* field : {"iid", "num_iid", "outer_id", "title", "created", "modified"})
+            EXPECT_TRUE(listed.contains(field)) << field;
+        // Every item has the time it was made, never after its last change.
+        EXPECT_EQ(listed["created"].get<std::string>().size(), 19u);
+        EXPECT_LE(listed["created"].get<std::string>(), listed["modified"].get<std::string>());
+    }
 }
 
 struct BadListRequest {

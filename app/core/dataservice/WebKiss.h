@@ -115,11 +115,16 @@ private:
     // Downloads a picture into the member's picture folder under the MD5 of its content: the name, or an
     // empty text when the download failed. The temporary file is gone either way.
     QString DownloadPictureByDigest(const QString& nick, const QString& url, const QString& tempName);
-    // The add of a new item, and when its answer is lost in the transport the item found on the
-    // marketplace instead (see WebKissPublishRecovery.cpp).
-    void AddItemOrAdopt(const SGoodsRecord& goods, const ZopItem& item, ZopItemResult& result, QString& code,
-                        QString& message);
-    bool FindAddedItem(const SGoodsRecord& goods, CTime addStarted, ZopItemResult& found);
+    // The add of the new goods of row `rowId`; when an add's outcome is unknown, the item that add made,
+    // found on the marketplace instead, now or at the next upload (see WebKissPublishRecovery.cpp). A
+    // lost answer whose item is not found raises the add's failure with the goods marked in the store.
+    void AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const ZopItem& item, ZopItemResult& result,
+                        QString& code, QString& message);
+    // Looks for the item an add that began at `addStarted` (server time) made for the goods: true with its
+    // ids and creation time in `found`. The code is a success when every page was read, else the refused
+    // page's code and message (and nothing is found).
+    bool FindAddedItem(const SGoodsRecord& goods, CTime addStarted, ZopItemResult& found, QString& code,
+                       QString& message);
     // The picture and video work after the item was accepted; the failed step's text when the outcome
     // is a failure.
     void PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& goods, const ZopItemResult& result,

@@ -6,7 +6,7 @@ void CWebKissController::GetItemPageWithOuterIds(bool onsale, int32_t pageNo, st
                                                  int32_t& total, QString& code, QString& message) {
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
     const auto pageParams = [&](ZopParamMap& params) {
-        params.Set(QStringLiteral("fields"), QStringLiteral("iid,num_iid,outer_id"));
+        params.Set(QStringLiteral("fields"), QStringLiteral("iid,num_iid,outer_id,title,created"));
         params.Set(QStringLiteral("page_no"), pageNo);
         params.Set(QStringLiteral("page_size"), kItemPageSize);
     };
@@ -37,6 +37,8 @@ void CWebKissController::GetItemPageWithOuterIds(bool onsale, int32_t pageNo, st
             ZopJsonConverter::GetString(element, "iid", item.iid);
             ZopJsonConverter::GetInt64(element, "num_iid", item.num_iid);
             ZopJsonConverter::GetString(element, "outer_id", item.outer_id);
+            ZopJsonConverter::GetString(element, "title", item.title);
+            ZopJsonConverter::GetString(element, "created", item.created);
             items.push_back(item);
         }
     }

@@ -99,7 +99,7 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
         if (update)
             m_controller->UpdateItem(item, result, code, message);
         else
-            AddItemOrAdopt(goods, item, result, code, message);
+            AddItemOrAdopt(rowId, goods, item, result, code, message);
     };
     send();
     message = message.trimmed();
@@ -123,6 +123,9 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
     goods.ServerId = result.iid;
     goods.NumberId = result.num_iid;
     store.SetGoodsServerId({rowId}, result.iid, result.num_iid);
+    // With its ids stored the goods is no longer one that may have been added.
+    if (!update)
+        store.SetPendingAddTime(rowId, 0);
 
     QString failedStep;
     store.BeginTransaction();
