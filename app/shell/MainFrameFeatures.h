@@ -3,7 +3,7 @@
 // the reference-data update, the goods download and upload, the picture move, the goods search, the
 // trade manager, the search diagnosis, the member data backup and import, the store compression, the
 // data upgrade and the about box. This is the one list of them: a feature the program does not have yet is an empty
-// entry, its menu commands are disabled and its tool buttons do nothing.
+// entry, and its menu commands and tool buttons are disabled.
 //
 // UI thread only; each entry runs its dialog modally and returns when it is closed.
 
