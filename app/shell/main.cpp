@@ -1,5 +1,6 @@
 // QuillmateGUI: the seller's workbench.
 
+#include "app/shell/BrowserSandbox.h"
 #include "app/shell/QuillmateGUIApp.h"
 #include "common/CrashHandler.h"
 #include "common/MainThreadCall.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     InitFoundation();
     InitDatabaseCfg();
     CUserDB::BuildGoodsColumnBinders();
+    PrepareBrowserSandbox();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     CXApplication app(argc, argv);
     CUserDB::InstallErrorNotice(ShowStoreErrorNotice);
