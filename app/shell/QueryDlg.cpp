@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr int kItemDataRole = Qt::UserRole;
-
 // Puts the entry at the front of a history list and cuts the list to the GUI setting's length.
 template <typename List, typename Value>
 void PushHistory(List& list, const Value& value) {
