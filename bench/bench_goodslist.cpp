@@ -10,8 +10,8 @@
 
 #include "app/core/UserCenter.h"
 #include "app/core/groups/GoodsGroupInterface.h"
-#include "app/shell/GoodsListCache.h"
-#include "app/shell/GoodsListModel.h"
+#include "shell/GoodsListCache.h"
+#include "shell/GoodsListModel.h"
 #include "common/AppPathes.h"
 #include "common/GuiConfig.h"
 #include "database/DatabaseCfg.h"

@@ -68,26 +68,94 @@ function(quillmate_folder_sources out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# Remembers a library for the layering check (tests/layering): its folders and the libraries it builds on.
-function(quillmate_record_layer name subfolders depends)
-  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  set(folders ${folder})
-  foreach(sub ${subfolders})
-    list(APPEND folders ${folder}/${sub})
+# The tiers of the tree, lowest first; docs/ARCHITECTURE.md draws them. Each names the folders whose
+# libraries sit in it (a library takes the tier of the longest folder that holds it). A library builds only
+# on libraries of lower tiers; within its own tier only on a library of its own top-level folder (a
+# folder's widgets library on its core library, a module on the library that loads it), so two folders of
+# one tier never see each other. The `layering` test holds every library to this. A new folder gets its
+# tier here before it builds: a library outside every tier stops the configuration.
+set(QUILLMATE_TIERS
+  "platform=platform"
+  "common=common"
+  # The product-server client builds on common only, beside the SQLite access layer.
+  "dbcommon=dbcommon,zvclient"
+  "database=database"
+  "Network=Network"
+  # The goods workspace: its model (app/core) and the controls and dialogs the features share
+  # (app/widgets).
+  "workspace=app"
+  # The features, each above those it may use.
+  "goodscsv=goodscsv"
+  "maintenance=maintenance"
+  "goodseditor=goodseditor"
+  "batchedit=batchedit"
+  "goodssync=goodssync"
+  "printing=printing"
+  "TradeManager=TradeManager"
+  # The two programs, beside each other.
+  "shell=shell,mendora")
+
+# Sets `out` to "<index>:<name>" of the tier of `folder` (relative to the project root); empty when no
+# tier holds it.
+function(quillmate_tier_of folder out)
+  set(found "")
+  set(found_length -1)
+  set(index 0)
+  foreach(tier ${QUILLMATE_TIERS})
+    string(REPLACE "=" ";" parts "${tier}")
+    list(GET parts 0 tier_name)
+    list(GET parts 1 tier_folders)
+    string(REPLACE "," ";" tier_folders "${tier_folders}")
+    foreach(tier_folder ${tier_folders})
+      string(LENGTH "${tier_folder}" length)
+      if((folder STREQUAL tier_folder OR folder MATCHES "^${tier_folder}/") AND length GREATER found_length)
+        set(found "${index}:${tier_name}")
+        set(found_length ${length})
+      endif()
+    endforeach()
+    math(EXPR index "${index} + 1")
   endforeach()
-  set_property(GLOBAL APPEND PROPERTY QUILLMATE_LAYERS ${name})
-  set_property(GLOBAL PROPERTY QUILLMATE_LAYER_${name}_FOLDERS ${folders})
-  set_property(GLOBAL PROPERTY QUILLMATE_LAYER_${name}_DEPENDS ${depends})
+  set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
-# Writes the layers the check reads: per library one line "name|folders|reachable libraries' folders|widgets",
-# where reachable means linked directly or through other libraries, and widgets says whether Qt Widgets is
-# among them. Called once all libraries are declared.
+# Remembers a library for the layering check (tests/layering): its tier, its folders (relative to the
+# project root, the first one giving the tier), the libraries it builds on and, for a module, the library
+# that loads it.
+function(quillmate_record_layer name folders depends)
+  cmake_parse_arguments(ARG "" "LOADER" "" ${ARGN})
+  list(GET folders 0 main_folder)
+  quillmate_tier_of(${main_folder} tier)
+  if(NOT tier)
+    message(FATAL_ERROR "${name} (${main_folder}/) is in no tier: give its folder one in QUILLMATE_TIERS "
+                        "(cmake/QuillmateTargets.cmake) and in the map of docs/ARCHITECTURE.md")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QUILLMATE_LAYERS ${name})
+  set_property(GLOBAL PROPERTY QUILLMATE_LAYER_${name}_TIER ${tier})
+  set_property(GLOBAL PROPERTY QUILLMATE_LAYER_${name}_FOLDERS ${folders})
+  set_property(GLOBAL PROPERTY QUILLMATE_LAYER_${name}_DEPENDS ${depends})
+  set_property(GLOBAL PROPERTY QUILLMATE_LAYER_${name}_LOADER "${ARG_LOADER}")
+endfunction()
+
+# Writes the layers the check reads, one line per library:
+#   name|tier|folders|declared|reachable|widgets|loader
+# tier is "<index>:<name>", lowest 0; declared the libraries of the tree it names in DEPENDS; reachable the
+# folders of those it builds on, directly or through others, its own included (and for a module its
+# loader's); widgets whether Qt Widgets is among them; loader, for a module, the library that loads it.
+# Called once all libraries are declared.
 function(quillmate_write_layers file)
   get_property(layers GLOBAL PROPERTY QUILLMATE_LAYERS)
   set(text "")
   foreach(name ${layers})
     get_property(own GLOBAL PROPERTY QUILLMATE_LAYER_${name}_FOLDERS)
+    get_property(tier GLOBAL PROPERTY QUILLMATE_LAYER_${name}_TIER)
+    get_property(loader GLOBAL PROPERTY QUILLMATE_LAYER_${name}_LOADER)
+    get_property(direct GLOBAL PROPERTY QUILLMATE_LAYER_${name}_DEPENDS)
+    set(declared)
+    foreach(dependency ${direct})
+      if(dependency IN_LIST layers)
+        list(APPEND declared ${dependency})
+      endif()
+    endforeach()
     set(pending ${name})
     set(seen)
     set(widgets 0)
@@ -99,7 +167,7 @@ function(quillmate_write_layers file)
       list(APPEND seen ${current})
       get_property(depends GLOBAL PROPERTY QUILLMATE_LAYER_${current}_DEPENDS)
       foreach(dependency ${depends})
-        if(dependency STREQUAL "Qt6::Widgets")
+        if(dependency MATCHES "^Qt6::(Widgets|WebEngineWidgets)$")
           set(widgets 1)
         elseif(dependency IN_LIST layers)
           list(APPEND pending ${dependency})
@@ -107,15 +175,33 @@ function(quillmate_write_layers file)
       endforeach()
     endwhile()
     set(reachable)
-    foreach(other ${seen})
+    # A module sees its loader's headers.
+    foreach(other ${seen} ${loader})
       get_property(folders GLOBAL PROPERTY QUILLMATE_LAYER_${other}_FOLDERS)
       list(APPEND reachable ${folders})
     endforeach()
     string(JOIN "," own_text ${own})
+    string(JOIN "," declared_text ${declared})
     string(JOIN "," reachable_text ${reachable})
-    string(APPEND text "${name}|${own_text}|${reachable_text}|${widgets}\n")
+    string(APPEND text "${name}|${tier}|${own_text}|${declared_text}|${reachable_text}|${widgets}|${loader}\n")
   endforeach()
   file(WRITE ${file} "${text}")
+endfunction()
+
+# quillmate_module(<target> FOLDER <subfolder> LOADER <library> DEPENDS <target>...)
+# A module made of one subfolder of the current folder, which `LOADER` loads at run time: it sees the
+# loader's headers (the interface it implements) but links none of it, since its symbols of the program's
+# libraries resolve to the loading program's. DEPENDS are what it links itself; like the loader's own, they
+# must sit below the loader's tier.
+function(quillmate_module name)
+  cmake_parse_arguments(ARG "" "FOLDER;LOADER" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_FOLDER}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_FOLDER}/*.h)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_FOLDER})
+  quillmate_record_layer(${name} "${folder}" "${ARG_DEPENDS}" LOADER ${ARG_LOADER})
+  add_library(${name} MODULE ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  target_include_directories(${name} PRIVATE ${PROJECT_BINARY_DIR}/include/${ARG_LOADER})
 endfunction()
 
 # quillmate_library(<target> [SUBFOLDERS <folder>...] [PCH <header>...] DEPENDS <target>...)
@@ -123,7 +209,12 @@ endfunction()
 function(quillmate_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;SUBFOLDERS;PCH" ${ARGN})
   quillmate_folder_sources(sources ${ARG_SUBFOLDERS})
-  quillmate_record_layer(${name} "${ARG_SUBFOLDERS}" "${ARG_DEPENDS}")
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(folders ${folder})
+  foreach(sub ${ARG_SUBFOLDERS})
+    list(APPEND folders ${folder}/${sub})
+  endforeach()
+  quillmate_record_layer(${name} "${folders}" "${ARG_DEPENDS}")
   if(NOT sources)
     # A folder made ready for code still to come: linkable already, holding nothing.
     add_library(${name} INTERFACE)

@@ -5,10 +5,10 @@
 set -eu
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
-program="$build/app/shell/QuillmateGUI"
+program="$build/shell/QuillmateGUI"
 sandbox="$build/sandbox/zvsandbox"
 data="$root/sandbox/data/demo.json"
-network_ini="$build/app/shell/Configurations/network.ini"
+network_ini="$build/shell/Configurations/network.ini"
 
 port_file=$(mktemp)
 "$sandbox" --data "$data" --network-ini "$network_ini" --product-port 0 >"$port_file" &
@@ -37,7 +37,7 @@ until [ -s "$port_file" ]; do
   sleep 0.1
 done
 # The stand-in's demo application credentials (its defaults, not a real marketplace's).
-zop_app_ini="$build/app/shell/Configurations/ZopApp.ini"
+zop_app_ini="$build/shell/Configurations/ZopApp.ini"
 (umask 077 && printf '[ZopApp]\r\nAppKey=QUILLMATE_DEMO_APP\r\nAppSecret={5aF3c9D1e7B2a8C4f6E0d9B3c1A7e5F2}\r\n' >"$zop_app_ini")
 
 echo "Stand-in marketplace on http://127.0.0.1:$(head -n 1 "$port_file") (demo members: sandbox/README.md)"

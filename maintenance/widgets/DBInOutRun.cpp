@@ -3,6 +3,7 @@
 #include "app/core/UserCenter.h"
 #include "app/core/UserConfig.h"
 #include "app/core/groups/GoodsGroupInterface.h"
+#include "app/widgets/WorkspaceHost.h"
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
 #include "common/PumpStep.h"
@@ -11,7 +12,6 @@
 #include "common/widgets/UiServices.h"
 #include "maintenance/DBInOutRules.h"
 #include "maintenance/widgets/DBInOutProcess.h"
-#include "maintenance/widgets/DBInOutViews.h"
 #include "maintenance/widgets/ImportUserDB.h"
 
 #include <exception>
@@ -19,13 +19,13 @@
 
 namespace {
 
-void ShowOutcome(IUserDataViews& views, const QString& text) {
+void ShowOutcome(IWorkspaceHost& views, const QString& text) {
     ShowMessageBox(views.GetParentWindow(), text, GetMainLanguage()->Strings.TxtDescr_MainPage_MainAppName,
                    EMsgButtons::Ok, EMsgIcon::Warning);
 }
 
 // Runs the progress dialog for the job; true when it ended with OK.
-bool RunProgress(IUserDataViews& views, const SUserDataJob& job, bool hideCancel, SUserDataImportInfo& progress) {
+bool RunProgress(IWorkspaceHost& views, const SUserDataJob& job, bool hideCancel, SUserDataImportInfo& progress) {
     CImportUserDB dialog(views.GetParentWindow(), job, hideCancel, &views);
     const bool ok = dialog.exec() == QDialog::Accepted;
     progress = dialog.GetProgress();
@@ -34,22 +34,22 @@ bool RunProgress(IUserDataViews& views, const SUserDataJob& job, bool hideCancel
 
 // The views after a replace. A failure here is shown as what it is; it does not make a failed replace
 // look successful, nor a successful one failed.
-void RebuildViews(IUserDataViews& views, ILoginedUser& user) {
+void RebuildViews(IWorkspaceHost& views, ILoginedUser& user) {
     try {
         views.ClearGroupTree();
         user.ReloadGoodsGroups();
-        views.LoadUserGroups();
+        views.LoadGroupTree();
     } catch (const CXException& exception) {
         CPumpStep::ReportException(exception);
     } catch (const std::exception& exception) {
         CPumpStep::ReportLibraryException(exception);
     }
-    views.ReloadUserViews();
+    views.ReloadViews();
 }
 
 }  // namespace
 
-int32_t RunUserDataInOut(int32_t mode, IUserDataViews& views) {
+int32_t RunUserDataInOut(int32_t mode, IWorkspaceHost& views) {
     IUserCenter* center = GetUserCenter();
     ILoginedUser* user = center ? center->GetLoginedUser() : nullptr;
     if (!user || !user->GetUserDB())
@@ -60,7 +60,7 @@ int32_t RunUserDataInOut(int32_t mode, IUserDataViews& views) {
     const bool import = mode == kUserDataMerge;
 
     if (import) {
-        IGoodsGroup* selected = views.GetSelectedTreeGroup();
+        IGoodsGroup* selected = views.GetSelectedGroup();
         if (!selected || (selected->GetFlags() & goodsgroup::kStockFamily) == 0) {
             ShowOutcome(views, messages.ShouldChoiseUnderStock);
             return kUserDataNothingDone;
@@ -96,9 +96,9 @@ int32_t RunUserDataInOut(int32_t mode, IUserDataViews& views) {
     if (!import)
         return kUserDataNothingDone;
 
-    IGoodsGroup* target = views.GetCurrentListGroup();
+    IGoodsGroup* target = views.GetShownGroup();
     if (!target)
-        target = views.GetSelectedTreeGroup();
+        target = views.GetSelectedGroup();
     job.groupId = target->GetId();
 
     if (pathDialog.IsMerge() && !pathDialog.IsReplace()) {

@@ -2,6 +2,7 @@
 
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "app/widgets/ProcessDlg.h"
+#include "app/widgets/WorkspaceHost.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
 #include "common/PumpStep.h"
@@ -9,7 +10,6 @@
 #include "common/XException.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/WindowTexts.h"
-#include "maintenance/widgets/DBInOutViews.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -21,7 +21,7 @@
 
 #include <exception>
 
-CImportUserDB::CImportUserDB(QWidget* parent, const SUserDataJob& job, bool hideCancel, IUserDataViews* views)
+CImportUserDB::CImportUserDB(QWidget* parent, const SUserDataJob& job, bool hideCancel, IWorkspaceHost* views)
     : QDialog(parent), m_job(job), m_views(views), m_hideCancel(hideCancel) {
     SetControlId(this, kDialogId);
     setWindowTitle(QStringLiteral("ZanvelQuillmate数据导入"));
@@ -169,11 +169,11 @@ void CImportUserDB::FinishRun() {
     m_running = true;
     UpdateProgress();
     m_running = false;
-    IGoodsGroup* group = m_views ? m_views->GetCurrentListGroup() : nullptr;
+    IGoodsGroup* group = m_views ? m_views->GetShownGroup() : nullptr;
     if (group) {
         const int32_t count = group->LoadGoodsIndexes();
         if (count > 0)
-            m_views->RedrawGoodsList(count);
+            m_views->ReloadGoodsList();
     }
     m_finished = true;
     done(m_success ? QDialog::Accepted : QDialog::Rejected);

@@ -17,7 +17,7 @@
 #include <optional>
 
 class IGoodsGroup;
-class IUserDataViews;
+class IWorkspaceHost;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -34,7 +34,7 @@ public:
     static constexpr int kProgressIntervalMs = 200;
 
     // `views` (may be null) gives the goods list whose group is reloaded at the end.
-    CImportUserDB(QWidget* parent, const SUserDataJob& job, bool hideCancel, IUserDataViews* views);
+    CImportUserDB(QWidget* parent, const SUserDataJob& job, bool hideCancel, IWorkspaceHost* views);
     ~CImportUserDB() override;
 
     bool IsSuccess() const { return m_success; }
@@ -64,7 +64,7 @@ private:
 
     SUserDataJob m_job;
     SUserDataImportInfo m_progress;
-    IUserDataViews* m_views = nullptr;
+    IWorkspaceHost* m_views = nullptr;
     bool m_hideCancel = false;
     bool m_success = false;
     std::atomic<bool> m_running{false};

@@ -366,10 +366,10 @@ TEST(GoodsPreviewPage, AttributesShowInputTextsValuesAndChildPropertiesOnce) {
     EXPECT_LT(lookups, 10);
 }
 
-// The template the program ships (app/shell/Htemplate, copied beside the program) holds every marker, in
+// The template the program ships (shell/Htemplate, copied beside the program) holds every marker, in
 // an order the build can follow, for goods with and without chosen sale values.
 TEST(GoodsPreviewPage, TheShippedTemplateTakesGoodsWithAndWithoutSaleValues) {
-    const QByteArray bytes = test::ReadBytes(test::DataFile(QStringLiteral("../../app/shell/Htemplate/detail.htm")));
+    const QByteArray bytes = test::ReadBytes(test::DataFile(QStringLiteral("../../shell/Htemplate/detail.htm")));
     ASSERT_FALSE(bytes.isEmpty());
     const QString shipped = platform::FromAnsi(bytes);
     EXPECT_TRUE(shipped.contains(QStringLiteral("宝贝详情")));

@@ -5,9 +5,9 @@
 #include "common/PumpStep.h"
 #include "maintenance/DBInOutRules.h"
 #include "maintenance/widgets/DBInOutProcess.h"
-#include "maintenance/widgets/DBInOutViews.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/app/GoodsGroupFixture.h"
+#include "tests/app_widgets/RecordingWorkspaceHost.h"
 #include "tests/maintenance/UserDataFixture.h"
 
 #include <QApplication>
@@ -20,31 +20,6 @@
 #include <functional>
 
 namespace {
-
-// The main window's views as the run sees them; a failure of the tree's rebuild can be asked for.
-class DBInOutRunViews : public IUserDataViews {
-public:
-    QWidget* GetParentWindow() override { return nullptr; }
-    IGoodsGroup* GetSelectedTreeGroup() override { return selected; }
-    IGoodsGroup* GetCurrentListGroup() override { return current; }
-    void RedrawGoodsList(int32_t count) override { redrawnCount = count; }
-    void ClearGroupTree() override {
-        ++treeClears;
-        if (failTreeRebuild)
-            CXException(QStringLiteral("DBInOutRun_test"), __LINE__)
-                .Throw(QStringLiteral("APPERR_TEST"), QString(), QStringLiteral("tree rebuild failed"));
-    }
-    void LoadUserGroups() override { ++treeLoads; }
-    void ReloadUserViews() override { ++viewReloads; }
-
-    IGoodsGroup* selected = nullptr;
-    IGoodsGroup* current = nullptr;
-    bool failTreeRebuild = false;
-    int32_t redrawnCount = -1;
-    int treeClears = 0;
-    int treeLoads = 0;
-    int viewReloads = 0;
-};
 
 class DBInOutRunTest : public test::GoodsGroupTest {
 protected:
@@ -84,7 +59,7 @@ protected:
 
     test::CRecordingUiServices ui;
     CScopedUiServices scoped{&ui};
-    DBInOutRunViews views;
+    test::CRecordingWorkspaceHost views;
     test::SFakeImportPlan plan;
     QStringList reported;
 };
@@ -122,17 +97,19 @@ TEST_F(DBInOutRunTest, ABackupEndsWithItsMessage) {
 
 TEST_F(DBInOutRunTest, AMergeReportsTheGoodsStoredAndRefreshesTheList) {
     views.selected = Stock();
-    views.current = Stock();
+    views.shown = Stock();
     AnswerPathDialog(test::NewTempFolder() + QStringLiteral("/old.db"), false);
     EXPECT_EQ(RunUserDataInOut(kUserDataMerge, views), kUserDataMerged);
     EXPECT_EQ(plan.groupId, Stock()->GetId());
     EXPECT_EQ(LastMessage(), FormatText(GetMainLanguage()->Strings.ImportDbSuccess, QString(), {25}));
-    EXPECT_EQ(views.redrawnCount, 25);
+    // The list shows the group's goods again, the 25 imported ones among them.
+    EXPECT_EQ(views.log, QStringList{QStringLiteral("reload list")});
+    EXPECT_EQ(Stock()->GetGoodsCount(), 25);
 }
 
 TEST_F(DBInOutRunTest, AFailedMergeShowsTheImportsReason) {
     views.selected = Stock();
-    views.current = Stock();
+    views.shown = Stock();
     plan.failAfter = 4;
     AnswerPathDialog(test::NewTempFolder() + QStringLiteral("/old.db"), false);
     EXPECT_EQ(RunUserDataInOut(kUserDataMerge, views), kUserDataMergeFailed);
@@ -141,20 +118,20 @@ TEST_F(DBInOutRunTest, AFailedMergeShowsTheImportsReason) {
 
 TEST_F(DBInOutRunTest, AReplaceWithRowsToUpgradeAsksForTheUpgradeAndResetsTheLastUpgrade) {
     views.selected = Stock();
-    views.current = OnlineSelling();  // the imported goods land there, half of them without a numeric id
+    views.shown = OnlineSelling();  // the imported goods land there, half of them without a numeric id
     member->config.Updater.LastDataMoving = 1;
     AnswerPathDialog(test::NewTempFolder() + QStringLiteral("/old.db"), true);
     EXPECT_EQ(RunUserDataInOut(kUserDataMerge, views), kUserDataReplacedToUpgrade);
     EXPECT_EQ(LastMessage(), GetMainLanguage()->Messages.InsteadDBSuccess);
     EXPECT_EQ(member->config.Updater.LastDataMoving, 0);
-    EXPECT_EQ(views.treeClears, 1);
-    EXPECT_EQ(views.treeLoads, 1);
-    EXPECT_EQ(views.viewReloads, 1);
+    // The progress dialog shows the list's group again, then the views are built anew.
+    EXPECT_EQ(views.log, (QStringList{QStringLiteral("reload list"), QStringLiteral("clear tree"),
+                                      QStringLiteral("load tree"), QStringLiteral("reload views")}));
 }
 
 TEST_F(DBInOutRunTest, AReplaceWithoutSuchRowsIsDoneWithoutTheUpgrade) {
     views.selected = Stock();
-    views.current = Stock();
+    views.shown = Stock();
     AnswerPathDialog(test::NewTempFolder() + QStringLiteral("/old.db"), true);
     EXPECT_EQ(RunUserDataInOut(kUserDataMerge, views), kUserDataReplaced);
     EXPECT_EQ(LastMessage(), GetMainLanguage()->Messages.InsteadTOImportDBSuccess);
@@ -162,14 +139,14 @@ TEST_F(DBInOutRunTest, AReplaceWithoutSuchRowsIsDoneWithoutTheUpgrade) {
 
 TEST_F(DBInOutRunTest, AFailedReplaceStaysAFailureWhenTheViewsCannotBeRebuilt) {
     views.selected = Stock();
-    views.current = Stock();
-    views.failTreeRebuild = true;
+    views.shown = Stock();
+    views.failTreeClear = true;
     plan.failAfter = 3;
     AnswerPathDialog(test::NewTempFolder() + QStringLiteral("/old.db"), true);
     EXPECT_EQ(RunUserDataInOut(kUserDataMerge, views), kUserDataReplaceFailed);
     EXPECT_EQ(LastMessage(), GetMainLanguage()->Messages.InsteadDBFailed);
     EXPECT_EQ(reported, QStringList{QStringLiteral("APPERR_TEST")}) << "the views' failure is shown as it is";
-    EXPECT_EQ(views.viewReloads, 1);
+    EXPECT_EQ(views.log, (QStringList{QStringLiteral("clear tree"), QStringLiteral("reload views")}));
 }
 
 }  // namespace

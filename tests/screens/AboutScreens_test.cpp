@@ -1,6 +1,6 @@
 // The about box as the seller sees it.
 
-#include "app/shell/AboutDlg.h"
+#include "shell/AboutDlg.h"
 #include "tests/screens/ScreensSupport.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // them over one selected goods of the stock group.
 
 #include "app/core/groups/GoodsGroupInterface.h"
-#include "app/shell/GoodsListMenu.h"
-#include "app/shell/MainMenu.h"
+#include "shell/GoodsListMenu.h"
+#include "shell/MainMenu.h"
 #include "common/MainLanguage.h"
 #include "tests/screens/ScreensSupport.h"
 

@@ -2,12 +2,12 @@
 // the data service into a fresh member store, rendered into build/screens/.
 
 #include "app/core/dataservice/WebKiss.h"
-#include "app/shell/GoodsGroupCountDelegate.h"
-#include "app/shell/GoodsGroupTreeView.h"
-#include "app/shell/GoodsListCache.h"
-#include "app/shell/GoodsListView.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/MainFramePanes.h"
+#include "shell/GoodsGroupCountDelegate.h"
+#include "shell/GoodsGroupTreeView.h"
+#include "shell/GoodsListCache.h"
+#include "shell/GoodsListView.h"
+#include "shell/MainFrame.h"
+#include "shell/MainFramePanes.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
 #include "Network/ZopAppConfig.h"

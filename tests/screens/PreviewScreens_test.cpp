@@ -2,7 +2,7 @@
 
 #include "app/core/GoodsPreviewFile.h"
 #include "app/core/GoodsPreviewPage.h"
-#include "app/shell/GoodsPreviewWindow.h"
+#include "shell/GoodsPreviewWindow.h"
 #include "app/widgets/EditEx.h"
 #include "app/widgets/ListCtrlExt.h"
 #include "common/MainLanguage.h"
@@ -79,7 +79,7 @@ SGoodsPreviewData PreviewScreensGoods(const QString& folder, bool withPictures) 
 // the preview window and saves the picture.
 void RenderPreviewScreen(const QString& folder, const SGoodsPreviewData& data, const QString& name) {
     const QString page = folder + QStringLiteral("preview.htm");
-    ASSERT_EQ(WriteGoodsPreviewFile(test::DataFile(QStringLiteral("../../app/shell/Htemplate/detail.htm")), page, data,
+    ASSERT_EQ(WriteGoodsPreviewFile(test::DataFile(QStringLiteral("../../shell/Htemplate/detail.htm")), page, data,
                                     CMainLanguage::BuiltIn()),
               EGoodsPreviewResult::Written);
     const std::unique_ptr<IGoodsPreviewWindow> window = CreateGoodsPreviewWindow();

@@ -3,7 +3,7 @@
 // that sets the CJK font and Qt's Chinese translation. A new window's pictures go into a test file of its
 // own in this folder, with a fixture derived from Screens.
 
-#include "app/shell/QuillmateGUIApp.h"
+#include "shell/QuillmateGUIApp.h"
 
 #include <QApplication>
 #include <QDir>

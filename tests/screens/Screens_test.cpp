@@ -3,8 +3,8 @@
 // only make sure each picture was drawn at a readable size and saved.
 
 #include "app/core/UserCenter.h"
-#include "app/shell/LoginState.h"
-#include "app/shell/ValidateUserDlg.h"
+#include "shell/LoginState.h"
+#include "shell/ValidateUserDlg.h"
 #include "app/widgets/PreviewPicDlg.h"
 #include "app/widgets/ProcessDlg.h"
 #include "app/widgets/XStatusBar.h"
@@ -20,7 +20,7 @@
 #include "common/widgets/UiServices.h"
 #include "common/XException.h"
 #include "Network/widgets/TwiceVerifyWnd.h"
-#include "app/shell/QuillmateGUIApp.h"
+#include "shell/QuillmateGUIApp.h"
 #include "support/SandboxProcess.h"
 #include "support/TestRoot.h"
 #include "support/widgets/WebEngineAsanOptions.h"

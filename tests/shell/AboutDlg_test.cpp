@@ -1,6 +1,6 @@
 // The about box: its built-in lines, and the catalogue's section replacing the caption and any line.
 
-#include "app/shell/AboutDlg.h"
+#include "shell/AboutDlg.h"
 
 #include "Network/NetworkController.h"
 #include "common/MainLanguage.h"

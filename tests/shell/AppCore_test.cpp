@@ -1,4 +1,4 @@
-#include "app/shell/AppCore.h"
+#include "shell/AppCore.h"
 
 #include "FakeWebKiss.h"
 #include "support/widgets/RecordingUiServices.h"

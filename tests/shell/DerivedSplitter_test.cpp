@@ -1,4 +1,4 @@
-#include "app/shell/DerivedSplitter.h"
+#include "shell/DerivedSplitter.h"
 
 #include <QApplication>
 #include <QSplitterHandle>

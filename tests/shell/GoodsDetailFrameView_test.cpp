@@ -1,4 +1,4 @@
-#include "app/shell/GoodsDetailFrameView.h"
+#include "shell/GoodsDetailFrameView.h"
 
 #include "common/widgets/ControlIds.h"
 

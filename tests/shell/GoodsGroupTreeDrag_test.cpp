@@ -2,9 +2,9 @@
 // the first level, never onto the group's own subtree or current parent, into the Dustbin unticked and
 // without marketplace ids, and a name the new parent already has refused with a message.
 
-#include "app/shell/GoodsGroupTreeView.h"
+#include "shell/GoodsGroupTreeView.h"
 
-#include "app/shell/GoodsListView.h"
+#include "shell/GoodsListView.h"
 #include "database/UserDB.h"
 #include "tests/shell/GoodsViewsFixture.h"
 

@@ -1,11 +1,11 @@
 // The goods group tree over a real member: its items, the delete into the Dustbin, renaming, and the
 // main window's refreshes of the online groups.
 
-#include "app/shell/GoodsGroupTreeView.h"
+#include "shell/GoodsGroupTreeView.h"
 
-#include "app/shell/GoodsGroupCountDelegate.h"
-#include "app/shell/GoodsListCache.h"
-#include "app/shell/GoodsListView.h"
+#include "shell/GoodsGroupCountDelegate.h"
+#include "shell/GoodsListCache.h"
+#include "shell/GoodsListView.h"
 #include "tests/shell/GoodsViewsFixture.h"
 
 #include <QAction>

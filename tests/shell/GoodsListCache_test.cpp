@@ -1,6 +1,6 @@
 // The goods list's item cache over a real group: what a hint reads, keeps and drops.
 
-#include "app/shell/GoodsListCache.h"
+#include "shell/GoodsListCache.h"
 
 #include "tests/shell/GoodsViewsFixture.h"
 

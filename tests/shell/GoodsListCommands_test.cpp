@@ -3,16 +3,18 @@
 // marketplace page, the CSV transfer started from the list, new goods from templates and dragging goods
 // onto the tree. Message boxes and file dialogs are scripted.
 
-#include "app/shell/GoodsListView.h"
+#include "shell/GoodsListView.h"
 
 #include "app/core/groups/QueryGoodsGroup.h"
-#include "app/shell/GoodsGroupTreeView.h"
-#include "app/shell/GoodsListCache.h"
-#include "app/shell/GoodsListCommandIds.h"
-#include "app/shell/GoodsListMenu.h"
-#include "app/shell/MainMenu.h"
+#include "shell/GoodsGroupTreeView.h"
+#include "shell/GoodsListCache.h"
+#include "shell/GoodsListCommandIds.h"
+#include "shell/GoodsListMenu.h"
+#include "shell/MainMenu.h"
+#include "app/widgets/WorkspaceHost.h"
 #include "common/NetworkCfg.h"
 #include "database/UserDB.h"
+#include "goodscsv/widgets/GoodsCsvFeature.h"
 #include "support/TestRoot.h"
 #include "tests/shell/GoodsViewsFixture.h"
 
@@ -32,6 +34,36 @@ using namespace goodslist;
 using namespace goodsgroup;
 
 namespace {
+
+// The main window's face for features over the list and the tree alone, as the window's panes give it;
+// the busy states the list went through are recorded.
+class CGoodsListTestHost : public IWorkspaceHost {
+public:
+    CGoodsListTestHost(CGoodsListView& list, CGoodsGroupTreeView& tree) : m_list(list), m_tree(tree) {}
+
+    QWidget* GetParentWindow() override { return m_list.window(); }
+    IGoodsGroup* GetSelectedGroup() override { return CGoodsGroupTreeView::GroupOfItem(m_tree.currentItem()); }
+    IGoodsGroup* GetShownGroup() override { return m_list.GetCurrentGroup(); }
+    std::vector<int32_t> GetSelectedPositions() override {
+        std::vector<int32_t> positions;
+        m_list.GetSelectedPositions(positions);
+        return positions;
+    }
+    void SetGoodsListBusy(bool busy) override {
+        busyStates.push_back(busy);
+        m_list.SetLocked(busy);
+    }
+    void ReloadGoodsList() override { m_list.ResetItemCount(); }
+    void ClearGroupTree() override {}
+    void LoadGroupTree() override {}
+    void ReloadViews() override { m_list.ResetItemCount(); }
+
+    std::vector<bool> busyStates;
+
+private:
+    CGoodsListView& m_list;
+    CGoodsGroupTreeView& m_tree;
+};
 
 class GoodsListCommandsTest : public test::GoodsViewsTest {
 protected:
@@ -448,7 +480,7 @@ TEST_F(GoodsListCommandsTest, TheBatchPopupFollowsTheMembersShopServices) {
     AddGoods(stock, {QStringLiteral("一")});
     Show(stock);
     Select({0});
-    list->SetServices({.batchEdit = [](int) {}});
+    list->SetServices({.features = {.batchEdit = [](int) {}}});
     struct SCase {
         int32_t userType;
         int32_t services;
@@ -481,7 +513,7 @@ TEST_F(GoodsListCommandsTest, TheBatchEditorOpensOnThePageOfItsCommand) {
     Show(stock);
     Select({0});
     std::vector<int> pages;
-    list->SetServices({.batchEdit = [&pages](int page) { pages.push_back(page); }});
+    list->SetServices({.features = {.batchEdit = [&pages](int page) { pages.push_back(page); }}});
     for (const SBatchEditCommand& command : kBatchEditCommands)
         list->RunCommand(command.Id);
     // The rebate page is not offered to an ordinary seller.
@@ -525,6 +557,17 @@ TEST_F(GoodsListCommandsTest, TheGoodsPageUsesTheWholeNumericIdElseTheItemIdAndT
 // ---- CSV from the list ----
 
 TEST_F(GoodsListCommandsTest, ExportAddsTheEndingAsksBeforeOverwritingAndImportTakesTheFileBack) {
+    // The CSV transfer as the program plugs it in, over the list; an import that stored goods is followed
+    // by the data upgrade.
+    CGoodsListTestHost host(*list, *tree);
+    SGoodsListServices services;
+    InstallGoodsCsv(services.features, host);
+    int upgrades = 0;
+    services.features.dataUpgrade = [&upgrades] {
+        ++upgrades;
+        return false;
+    };
+    list->SetServices(services);
     AddGoods(stock, {QStringLiteral("导出一"), QStringLiteral("导出二")});
     Show(stock);
     Select({0, 1});
@@ -554,15 +597,24 @@ TEST_F(GoodsListCommandsTest, ExportAddsTheEndingAsksBeforeOverwritingAndImportT
     list->RunCommand(kImportCsvCmd);
     EXPECT_EQ(ui.messageBoxes.size(), boxes);
     EXPECT_EQ(subgroup->GetGoodsCount(), 0);
+    EXPECT_EQ(upgrades, 0);
+    EXPECT_TRUE(host.busyStates.empty());
 
     ui.fileDialogAnswers = {{folder + QStringLiteral("/goods.CSV")}};
     list->RunCommand(kImportCsvCmd);
     EXPECT_EQ(Titles(subgroup), (QStringList{QStringLiteral("导出一"), QStringLiteral("导出二")}));
     EXPECT_EQ(list->GetModel()->rowCount(), 2);
     EXPECT_EQ(ui.messageBoxes.back().text, FormatStringText(*GetMainLanguage(), &SStringTexts::ImportCSVSuccess, {2}));
+    EXPECT_EQ(upgrades, 1);
+    EXPECT_EQ(host.busyStates, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(list->IsLocked());
 }
 
 TEST_F(GoodsListCommandsTest, AFileThatCannotBeOpenedIsReportedAndNothingIsImported) {
+    CGoodsListTestHost host(*list, *tree);
+    SGoodsListServices services;
+    InstallGoodsCsv(services.features, host);
+    list->SetServices(services);
     Show(stock);
     ui.fileDialogAnswers = {{test::NewTempFolder() + QStringLiteral("/missing.csv")}};
     list->RunCommand(kImportCsvCmd);
@@ -578,10 +630,10 @@ TEST_F(GoodsListCommandsTest, ANewGoodsTheEditorDoesNotSaveIsNotKept) {
     Show(stock);
     bool save = false;
     int edits = 0;
-    list->SetServices({.editGoods = [&](IGoodsGroup*, const std::vector<int32_t>&) {
-        ++edits;
-        return save;
-    }});
+    list->SetServices({.features = {.editGoods = [&](IGoodsGroup*, const std::vector<int32_t>&) {
+                           ++edits;
+                           return save;
+                       }}});
     list->NewGoodsFromTemplate(model[0]);
     EXPECT_EQ(edits, 1);
     EXPECT_EQ(stock->GetGoodsCount(), 0);
@@ -600,10 +652,10 @@ TEST_F(GoodsListCommandsTest, UpdatedGoodsLeaveTheSearchResults) {
     Show(&results);
     Select({0});
     std::vector<int64_t> asked;
-    list->SetServices({.updateGoods = [&](const std::vector<int64_t>& rowIds) {
-        asked = rowIds;
-        return rowIds;
-    }});
+    list->SetServices({.features = {.updateGoods = [&](const std::vector<int64_t>& rowIds) {
+                           asked = rowIds;
+                           return rowIds;
+                       }}});
     list->RunCommand(kUpdateSelectedCmd);
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(results.GetGoodsCount(), 1);

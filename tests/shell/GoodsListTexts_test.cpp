@@ -1,6 +1,6 @@
 // The display texts of a goods row, slot by slot.
 
-#include "app/shell/GoodsListTexts.h"
+#include "shell/GoodsListTexts.h"
 
 #include "common/DateTime.h"
 

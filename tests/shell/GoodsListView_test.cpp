@@ -1,10 +1,10 @@
 // The goods list view over a real member: columns from the settings, sorting through the store, the
 // layout written back, the row colours and the locked state.
 
-#include "app/shell/GoodsListView.h"
+#include "shell/GoodsListView.h"
 
-#include "app/shell/GoodsListCache.h"
-#include "app/shell/GoodsListColumns.h"
+#include "shell/GoodsListCache.h"
+#include "shell/GoodsListColumns.h"
 #include "support/TestRoot.h"
 #include "tests/shell/GoodsViewsFixture.h"
 

@@ -1,7 +1,7 @@
 #include "app/core/GoodsPreviewFile.h"
+#include "shell/GoodsPreviewWindow.h"
 #include "app/core/GoodsPreviewPage.h"
-#include "app/shell/BrowserSandbox.h"
-#include "app/shell/GoodsPreviewWindow.h"
+#include "shell/BrowserSandbox.h"
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
 #include "support/TestRoot.h"
@@ -174,8 +174,8 @@ TEST(GoodsPreviewWindow, AGoodsWithoutPicturesOrSaleValuesKeepsThePagesLayout) {
         if (withPicture)
             data.PictureFiles = {folder + QStringLiteral("main.zvi")};
         const QString page = folder + QStringLiteral("preview%1.htm").arg(int(withPicture));
-        ASSERT_EQ(WriteGoodsPreviewFile(test::DataFile(QStringLiteral("../../app/shell/Htemplate/detail.htm")), page,
-                                        data, CMainLanguage::BuiltIn()),
+        ASSERT_EQ(WriteGoodsPreviewFile(test::DataFile(QStringLiteral("../../shell/Htemplate/detail.htm")), page, data,
+                                        CMainLanguage::BuiltIn()),
                   EGoodsPreviewResult::Written);
         QFile written(page);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));

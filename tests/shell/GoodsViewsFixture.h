@@ -7,7 +7,7 @@
 
 #include "app/core/UserCenter.h"
 #include "app/core/groups/GoodsGroupInterface.h"
-#include "app/shell/ListCtrlConfig.h"
+#include "shell/ListCtrlConfig.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
 #include "database/DatabaseCfg.h"

@@ -1,4 +1,4 @@
-#include "app/shell/LoginChecks.h"
+#include "shell/LoginChecks.h"
 
 #include <gtest/gtest.h>
 

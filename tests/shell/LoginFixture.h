@@ -4,9 +4,9 @@
 // the dialog's workers need. Every test starts with no member logged in and no login in the process.
 
 #include "app/core/UserCenter.h"
-#include "app/shell/LoginState.h"
-#include "app/shell/ProductServerLogin.h"
-#include "app/shell/ValidateUserDlg.h"
+#include "shell/LoginState.h"
+#include "shell/ProductServerLogin.h"
+#include "shell/ValidateUserDlg.h"
 #include "app/widgets/ZVQCComboBox.h"
 #include "common/AppPathes.h"
 #include "common/MainThreadCall.h"

@@ -6,9 +6,9 @@
 
 #include "Network/AutoLoginTicket.h"
 #include "app/core/UserConfig.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/MainFramePanes.h"
-#include "app/shell/GoodsDetailFrameView.h"
+#include "shell/MainFrame.h"
+#include "shell/MainFramePanes.h"
+#include "shell/GoodsDetailFrameView.h"
 #include "common/MainThreadCall.h"
 #include "common/widgets/ControlIds.h"
 #include "support/TestRoot.h"
@@ -36,6 +36,7 @@ public:
     QStringList log;
     IGoodsGroup* currentGroup = nullptr;
     IGoodsGroup* selectedGroup = nullptr;
+    std::vector<int32_t> selectedPositions;
     QString shopCategoryNotice;
 
     QWidget* GetGroupTreeWidget() override { return m_tree; }
@@ -55,6 +56,7 @@ public:
     IGoodsGroup* GetSelectedGroup() override { return selectedGroup; }
     void SelectStockGroup() override { log << QStringLiteral("select stock"); }
     IGoodsGroup* GetCurrentGroup() override { return currentGroup; }
+    std::vector<int32_t> GetSelectedPositions() override { return selectedPositions; }
     void SetGoodsListBusy(bool busy) override { log << QStringLiteral("busy %1").arg(int(busy)); }
     void ResetGoodsCount() override { log << QStringLiteral("reset count"); }
     void SetCheckOfSelected(int check) override { log << QStringLiteral("check %1").arg(check); }

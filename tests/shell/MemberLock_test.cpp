@@ -1,4 +1,4 @@
-#include "app/shell/MemberLock.h"
+#include "shell/MemberLock.h"
 
 #include "common/MainLanguage.h"
 #include "tests/shell/LoginFixture.h"

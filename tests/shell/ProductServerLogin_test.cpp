@@ -1,4 +1,4 @@
-#include "app/shell/ProductServerLogin.h"
+#include "shell/ProductServerLogin.h"
 
 #include "Network/MainWindowStatus.h"
 #include "common/MainThreadCall.h"

@@ -1,13 +1,13 @@
 // The goods find dialog over a real member and group tree: result groups under QueryItem, literal
 // wildcards in the keyword, the histories and repeated searches.
 
-#include "app/shell/QueryDlg.h"
+#include "shell/QueryDlg.h"
 
 #include "app/core/groups/GoodsGroupInterface.h"
 
 #include "app/core/UserConfig.h"
-#include "app/shell/GoodsGroupTreeView.h"
-#include "app/shell/GoodsListView.h"
+#include "shell/GoodsGroupTreeView.h"
+#include "shell/GoodsListView.h"
 #include "common/MainLanguage.h"
 #include "tests/shell/GoodsViewsFixture.h"
 

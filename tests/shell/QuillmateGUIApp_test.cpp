@@ -1,9 +1,9 @@
-#include "app/shell/QuillmateGUIApp.h"
+#include "shell/QuillmateGUIApp.h"
 
 #include "app/core/UserCenter.h"
 #include "app/core/WebKiss.h"
-#include "app/shell/AppCore.h"
-#include "app/shell/ValidateUserDlg.h"
+#include "shell/AppCore.h"
+#include "shell/ValidateUserDlg.h"
 #include "app/widgets/ZVMessageDlg.h"
 #include "app/widgets/ZVQCComboBox.h"
 #include "common/AppPathes.h"

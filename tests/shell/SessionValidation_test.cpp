@@ -1,4 +1,4 @@
-#include "app/shell/SessionValidation.h"
+#include "shell/SessionValidation.h"
 
 #include "common/PasswordHash.h"
 #include "common/ServiceHooks.h"

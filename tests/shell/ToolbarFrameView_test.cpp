@@ -1,9 +1,9 @@
-#include "app/shell/ToolbarFrameView.h"
+#include "shell/ToolbarFrameView.h"
 
 #include "app/core/AppNotifier.h"
-#include "app/shell/ADSWnd.h"
-#include "app/shell/MainFrameIds.h"
-#include "app/shell/ToolDlg.h"
+#include "shell/ADSWnd.h"
+#include "shell/MainFrameIds.h"
+#include "shell/ToolDlg.h"
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
 #include "common/MainLanguage.h"

@@ -1,6 +1,6 @@
-#include "app/shell/ValidateUserDlg.h"
+#include "shell/ValidateUserDlg.h"
 
-#include "app/shell/LoginChecks.h"
+#include "shell/LoginChecks.h"
 #include "common/CommonConfiguration.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"

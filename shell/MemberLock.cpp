@@ -1,0 +1,69 @@
+#include "shell/MemberLock.h"
+
+#include "common/AppPathes.h"
+#include "common/MainLanguage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+
+namespace {
+
+// Tries the member's lock: a locked file on success, else null with the reason in `result`.
+std::unique_ptr<QLockFile> TryLock(const QString& nick, EMemberLockResult& result) {
+    if (!IsUsableFolderName(nick)) {
+        result = EMemberLockResult::Failed;
+        return nullptr;
+    }
+    const QString path = CMemberLock::LockFilePath(nick);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        result = EMemberLockResult::Failed;
+        return nullptr;
+    }
+    auto lock = std::make_unique<QLockFile>(path);
+    // No age limit: a member may stay logged in for days. A lock whose holder has gone is still found
+    // stale, by its process id, and removed by tryLock.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        result = EMemberLockResult::Taken;
+        return lock;
+    }
+    result = lock->error() == QLockFile::LockFailedError ? EMemberLockResult::HeldElsewhere : EMemberLockResult::Failed;
+    return nullptr;
+}
+
+}  // namespace
+
+CMemberLock::CMemberLock() = default;
+
+CMemberLock::~CMemberLock() = default;
+
+QString CMemberLock::LockFilePath(const QString& nick) {
+    QString name = GetMainLanguage()->Strings.UUIDStringForMutexName;
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.startsWith(QLatin1Char('.')))
+        name = CMainLanguage::BuiltIn().Strings.UUIDStringForMutexName;
+    return CAppPathes::instance().GetUserFolder(nick) + name + QStringLiteral(".lock");
+}
+
+bool CMemberLock::IsHeldElsewhere(const QString& nick) const {
+    if (m_lock && m_nick == nick)
+        return false;
+    EMemberLockResult result = EMemberLockResult::Failed;
+    const std::unique_ptr<QLockFile> probe = TryLock(nick, result);
+    return result == EMemberLockResult::HeldElsewhere;
+}
+
+EMemberLockResult CMemberLock::Take(const QString& nick) {
+    Release();
+    EMemberLockResult result = EMemberLockResult::Failed;
+    m_lock = TryLock(nick, result);
+    if (m_lock)
+        m_nick = nick;
+    return result;
+}
+
+void CMemberLock::Release() {
+    m_lock.reset();
+    m_nick.clear();
+}

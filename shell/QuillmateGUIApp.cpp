@@ -1,0 +1,138 @@
+#include "shell/QuillmateGUIApp.h"
+
+#include "Network/AutoLoginTicket.h"
+#include "Network/SimpleHttpSvrForAutoLogin.h"
+#include "app/core/UserCenter.h"
+#include "app/core/WebKiss.h"
+#include "shell/AppCore.h"
+#include "shell/LoginState.h"
+#include "shell/MainFrame.h"
+#include "shell/ProductServerLogin.h"
+#include "shell/SessionValidation.h"
+#include "app/widgets/ZVMessageDlg.h"
+#include "common/AppPathes.h"
+#include "common/CommonConfiguration.h"
+#include "common/ExceptionReport.h"
+#include "common/LanguageList.h"
+#include "common/MainLanguage.h"
+#include "common/PumpStep.h"
+#include "common/Startup.h"
+#include "common/widgets/UiServices.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QScreen>
+#include <QTranslator>
+#include <QWidget>
+
+#include <stdexcept>
+
+namespace {
+
+// The language of the catalogues' built-in texts: Chinese (PRC).
+constexpr int32_t kBuiltInTextsLanguage = 2052;
+
+}  // namespace
+
+QString QtTranslationLocale(int32_t langId) {
+    switch (langId) {
+    case 2052:  // Chinese (PRC)
+    case 4100:  // Chinese (Singapore)
+        return QStringLiteral("zh_CN");
+    case 1028:  // Chinese (Taiwan)
+    case 3076:  // Chinese (Hong Kong)
+    case 5124:  // Chinese (Macao)
+        return QStringLiteral("zh_TW");
+    default:
+        return QString();
+    }
+}
+
+CQuillmateGUIApp::CQuillmateGUIApp() = default;
+
+CQuillmateGUIApp::~CQuillmateGUIApp() {
+    m_mainWindow.reset();
+    if (m_qtTranslator)
+        QCoreApplication::removeTranslator(m_qtTranslator.get());
+}
+
+void CQuillmateGUIApp::InstallExceptionReport() {
+    // A report is long (code, texts, source position): the product message dialog shows it whole and lets
+    // the member copy it.
+    CPumpStep::SetExceptionReporter(
+        [](const CXException& exception) { CZVMessageDlg::Show(FormatExceptionReport(exception)); });
+}
+
+std::unique_ptr<QTranslator> LoadQtTranslator(int32_t packLanguage) {
+    const QString locale = QtTranslationLocale(packLanguage != 0 ? packLanguage : kBuiltInTextsLanguage);
+    if (locale.isEmpty())
+        return nullptr;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    return translator;
+}
+
+void ShowMaximizedOnScreen(QWidget& window) {
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
+}
+
+void CQuillmateGUIApp::InstallQtTranslator() {
+    m_qtTranslator = LoadQtTranslator(GetMainLanguage()->LangInfo.LangId);
+    if (m_qtTranslator)
+        QCoreApplication::installTranslator(m_qtTranslator.get());
+}
+
+bool CQuillmateGUIApp::InitInstance() {
+    InstallExceptionReport();
+    CAppPathes::instance().MakeSureAppFolders();
+    CreateAppCore();
+    InstallSessionValidation();
+    // The language pack, and the region table built from its catalogue.
+    ChooseStartupLanguage();
+    InstallQtTranslator();
+
+    // The hidden second-verification window is made when a login first needs it (LoginState.h).
+    if (!ShowLoginDialog(GetCommonConfigHolder().Get()->Login.LastLoginUser, false))
+        return false;
+
+    ILoginedUser* user = nullptr;
+    try {
+        user = GetUserCenter()->GetLoginedUser();
+        if (!user)
+            throw std::runtime_error("no member logged in");
+        user->OpenUserData();
+        GetWebKiss()->RegisterZopNotifyHandler();
+    } catch (...) {
+        // The exception's own text is not shown: it may name files and statements of the member's store.
+        const auto catalogue = GetMainLanguage();
+        ShowMessageBox(nullptr, catalogue->Messages.DBFormatError, catalogue->Strings.TxtDescr_MainPage_MainAppName,
+                       EMsgButtons::Ok, EMsgIcon::Error);
+        return false;
+    }
+
+    // Pages opened logged in need it; a server that does not start only costs that.
+    StartAutoLoginHttpServer();
+    // Marketplace pages open in the desktop's browser, which takes only http and https addresses.
+    InstallBrowserOpener([](const QString& address) { return OpenUrlInBrowser(address); });
+
+    m_mainWindow = std::make_unique<CMainFrame>();
+    ShowMaximizedOnScreen(*m_mainWindow);
+    return true;
+}
+
+int CQuillmateGUIApp::ExitInstance(int loopResult) {
+    m_mainWindow.reset();
+    InstallBrowserOpener({});
+    CProductServerLogin::instance().Stop();
+    ReleaseAutoLoginServerRef();
+    UninstallSessionValidation();
+    DestroyAppCore();
+    SaveFoundationAtExit();
+    ReleaseHiddenTwiceVerifyWnd();
+    return loopResult;
+}

@@ -1,0 +1,49 @@
+// QuillmateGUI: the seller's workbench.
+
+#include "shell/QuillmateGUIApp.h"
+#include "shell/BrowserSandbox.h"
+#include "common/CrashHandler.h"
+#include "common/MainThreadCall.h"
+#include "common/PumpStep.h"
+#include "common/Startup.h"
+#include "common/widgets/UiServices.h"
+#include "common/widgets/XApplication.h"
+#include "database/DatabaseCfg.h"
+#include "database/UserDB.h"
+
+namespace {
+
+// The goods store may be opened on a worker: its notice waits for the message box on the UI thread.
+void ShowStoreErrorNotice(const QString& text) {
+    CMainThreadCallWnd::instance().Call(
+        [text] { ShowMessageBox(nullptr, text, QString(), EMsgButtons::Ok, EMsgIcon::Error); }, kInfiniteWait);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InitFoundation();
+    InitDatabaseCfg();
+    CUserDB::BuildGoodsColumnBinders();
+    PrepareBrowserSandbox();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    CXApplication app(argc, argv);
+    CUserDB::InstallErrorNotice(ShowStoreErrorNotice);
+
+    int exitCode = 0;
+    {
+        CQuillmateGUIApp gui;
+        bool started = false;
+        try {
+            started = gui.InitInstance();
+        } catch (const CXException& exception) {
+            // The application folders or the first stores could not be made.
+            CPumpStep::ReportException(exception);
+            exitCode = 1;
+        }
+        exitCode = gui.ExitInstance(started ? app.exec() : exitCode);
+    }
+    CMainThreadCallWnd::instance().Destroy();
+    RestoreCrashHandler();
+    return exitCode;
+}
