@@ -1,34 +1,48 @@
 #include "Network/MainWindowStatus.h"
 
 #include <mutex>
+#include <optional>
 
 namespace {
 
-std::mutex& SinkLock() {
-    static std::mutex lock;
-    return lock;
-}
+struct SStatusSink {
+    std::mutex lock;
+    StatusTextSink sink;
+    std::optional<QString> kept;  // sent while there was no sink
+};
 
-StatusTextSink& Sink() {
-    static StatusTextSink sink;
-    return sink;
+SStatusSink& Status() {
+    static SStatusSink status;
+    return status;
 }
 
 }  // namespace
 
 void InstallMainWindowStatusSink(StatusTextSink sink) {
-    std::lock_guard<std::mutex> guard(SinkLock());
-    Sink() = std::move(sink);
+    SStatusSink& status = Status();
+    std::optional<QString> kept;
+    {
+        std::lock_guard<std::mutex> guard(status.lock);
+        status.sink = sink;
+        if (sink)
+            kept.swap(status.kept);
+    }
+    // Outside the lock: the sink may wait for the UI thread, which may be sending a text itself.
+    if (sink && kept)
+        sink(*kept);
 }
 
 bool SendMainWindowStatusText(const QString& text) {
+    SStatusSink& status = Status();
     StatusTextSink sink;
     {
-        std::lock_guard<std::mutex> guard(SinkLock());
-        sink = Sink();
+        std::lock_guard<std::mutex> guard(status.lock);
+        if (!status.sink) {
+            status.kept = text;
+            return false;
+        }
+        sink = status.sink;
     }
-    if (!sink)
-        return false;
     sink(text);
     return true;
 }

@@ -5,9 +5,9 @@
 #include "shell/GoodsGroupCountDelegate.h"
 #include "shell/GoodsListCache.h"
 #include "shell/GoodsListView.h"
+#include "app/core/groups/GoodsGroupNames.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
-#include "database/DatabaseCfg.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
 
@@ -102,32 +102,6 @@ QStyle::StandardPixmap PixmapOfIcon(int icon) {
     default:
         return QStyle::SP_DirHomeIcon;
     }
-}
-
-// The catalogue's name of a protected (built-in) group, else its stored name.
-QString DisplayName(IGoodsGroup* group) {
-    if (group->GetFlags() & kProtected) {
-        const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
-        const auto found = catalogue->GoodsGroupTree.find(group->GetId());
-        if (found != catalogue->GoodsGroupTree.end() && !found->second.isEmpty())
-            return found->second;
-        // A language pack without the section still names the built-in groups.
-        const CDatabaseCfg::SGoodsGroupSqls& builtIn = CDatabaseCfg::BuiltIn().GoodsGroupSqls;
-        const std::pair<QString, QString> names[] = {
-            {builtIn.TemplateGroupId, builtIn.TemplateGroupName},
-            {builtIn.StockGroupId, builtIn.StockGroupName},
-            {builtIn.OnlineSellingGroupId, builtIn.OnlineSellingGroupName},
-            {builtIn.OnlineStorageGroupId, builtIn.OnlineStorageGroupName},
-            {builtIn.ContrabandGroupId, builtIn.ContrabandGroupName},
-            {builtIn.QueryItemGroupId, builtIn.QueryGroupName},
-            {builtIn.DustbinGroupId, builtIn.DustbinGroupName},
-        };
-        for (const auto& [id, name] : names) {
-            if (id == group->GetId() && group->GetName().isEmpty())
-                return name;
-        }
-    }
-    return group->GetName();
 }
 
 ILoginedUser* LoggedInMember() {
@@ -233,7 +207,7 @@ QTreeWidgetItem* CGoodsGroupTreeView::InsertGroupItem(QTreeWidgetItem* parent, I
     if (!group)
         return nullptr;
     auto* item = new CGoodsGroupTreeItem(group);
-    item->SetLabel(DisplayName(group));
+    item->SetLabel(GetGoodsGroupDisplayName(*group));
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (!(group->GetFlags() & (kProtectedToo | kKeepsUploadState)))
         flags |= Qt::ItemIsEditable;

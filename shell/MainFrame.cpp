@@ -159,6 +159,8 @@ void CMainFrame::CreatePanes() {
 
     m_outerSplitter = new CDerivedSplitter(this);
     m_toolbarView = new CToolbarFrameView(userType, m_setup.refreshAdvertisement, m_outerSplitter);
+    // The buttons follow the rule of the menu commands they run.
+    m_toolbarView->GetToolDlg()->SetEnablingRule([this](int buttonId) { return IsToolButtonEnabled(buttonId); });
     m_outerSplitter->addWidget(m_toolbarView);
     m_innerSplitter = new QSplitter(Qt::Horizontal, m_outerSplitter);
     m_outerSplitter->addWidget(m_innerSplitter);

@@ -85,6 +85,10 @@ public:
     bool IsCommandEnabled(int commandId);
     // Runs a command as its menu item would; false for a disabled or unknown command.
     bool RunCommand(int commandId);
+    // Whether a tool-panel button is enabled: the rule of the menu commands it runs (the update button:
+    // either of its popup's), the feature behind a button without a menu command; the picture-move
+    // button only needs its feature, its click tells where the move is not allowed.
+    bool IsToolButtonEnabled(int buttonId);
     QMenu* GetWebEntryMenu() const { return m_webEntryMenu; }
     QMenu* GetLanguageMenu() const { return m_languageMenu; }
     // Menu text to address, for the web entries.

@@ -94,6 +94,27 @@ bool CMainFrame::IsCommandEnabled(int id) {
     return true;
 }
 
+bool CMainFrame::IsToolButtonEnabled(int buttonId) {
+    switch (buttonId) {
+    case kUpdateDataButton:
+        return IsCommandEnabled(kUpdateDataCmd) || IsCommandEnabled(kForceUpdateCmd);
+    case kUploadGoodsButton:
+        return IsCommandEnabled(kUploadGoodsCmd);
+    case kDownloadGoodsButton:
+        return IsCommandEnabled(kDownloadGoodsCmd);
+    case kPictureMoveButton:
+        return HasCommandFeature(m_features, kPictureMoveCmd);
+    case kFindGoodsButton:
+        return bool(m_features.findGoods);
+    case kTradeManagerButton:
+        return bool(m_features.tradeManager);
+    case kSearchDiagnosisButton:
+        return bool(m_features.searchDiagnosis);
+    default:
+        return true;
+    }
+}
+
 void CMainFrame::UpdateCommandStates(QMenu* menu) {
     for (QAction* action : menu->actions()) {
         if (const int id = GetControlId(action); id > 0)
@@ -344,6 +365,7 @@ void CMainFrame::Relogin() {
 
 void CMainFrame::AdjustToolPanel(int32_t userType) {
     m_toolbarView->GetToolDlg()->ShowNewProductButton(userType == 1);
+    m_toolbarView->GetToolDlg()->UpdateButtonStates();
     m_toolbarView->LayoutPane();
 }
 

@@ -5,11 +5,11 @@
 #include "app/core/UserCenter.h"
 #include "app/core/UserConfig.h"
 #include "app/core/groups/GoodsGroupInterface.h"
+#include "app/core/groups/GoodsGroupNames.h"
 #include "app/core/groups/QueryGoodsGroup.h"
 #include "shell/GoodsGroupTreeView.h"
 #include "shell/QueryResultDlg.h"
 #include "app/widgets/CategoryChooseDlg.h"
-#include "common/CatalogueText.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
 #include "common/WorkerThread.h"
@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr int kItemDataRole = Qt::UserRole;
-
 // Puts the entry at the front of a history list and cuts the list to the GUI setting's length.
 template <typename List, typename Value>
 void PushHistory(List& list, const Value& value) {
@@ -49,11 +47,16 @@ QLabel* AddLabel(QWidget* dialog, int id, const QString& text) {
     return label;
 }
 
+// A typed box takes a whole seller code (the longest text typed here that the seller cannot shorten); a
+// list box grows with its entries (group paths, category paths), so that none is cut.
 QComboBox* AddCombo(QWidget* dialog, int id, bool editable) {
     auto* combo = new QComboBox(dialog);
     SetControlId(combo, id);
     combo->setEditable(editable);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setMinimumContentsLength(CQueryDlg::kSellerCodeLimit);
+    combo->setSizeAdjustPolicy(editable ? QComboBox::AdjustToMinimumContentsLengthWithIcon
+                                        : QComboBox::AdjustToContents);
     return combo;
 }
 
@@ -227,7 +230,7 @@ void CQueryDlg::FillCriteria() {
     for (IGoodsGroup* group = root ? root->GetFirstChild() : nullptr; group; group = group->GetNextSibling()) {
         if (group->IsUserStoreGroup())
             continue;
-        const QString name = GetCatalogueText(catalogue->GoodsGroupTree, group->GetId());
+        const QString name = GetGoodsGroupDisplayName(*group);
         m_topLevelNames[group->GetId()] = name;
         m_scope->addItem(name, QVariant::fromValue<void*>(group));
         if (group == m_scopeGroup) {
@@ -238,7 +241,7 @@ void CQueryDlg::FillCriteria() {
     if (m_scopeGroup != nullptr && !scopeIsTopLevel) {
         m_scope->addItem(catalogue->Strings.CurrentGroupAndItsChildren, QVariant::fromValue<void*>(m_scopeGroup));
         m_scope->setCurrentIndex(m_scope->count() - 1);
-        m_topLevelNames[m_scopeGroup->GetId()] = m_scopeGroup->GetName();
+        m_topLevelNames[m_scopeGroup->GetId()] = GetGoodsGroupDisplayName(*m_scopeGroup);
     }
     m_scope->addItem(catalogue->Strings.QueryAllGroups, QVariant::fromValue<void*>(nullptr));
     if (m_allGroups)

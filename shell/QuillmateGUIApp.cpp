@@ -20,8 +20,11 @@
 #include "common/widgets/UiServices.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QTranslator>
+#include <QWidget>
 
 #include <stdexcept>
 
@@ -71,6 +74,13 @@ std::unique_ptr<QTranslator> LoadQtTranslator(int32_t packLanguage) {
     return translator;
 }
 
+void ShowMaximizedOnScreen(QWidget& window) {
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
+}
+
 void CQuillmateGUIApp::InstallQtTranslator() {
     m_qtTranslator = LoadQtTranslator(GetMainLanguage()->LangInfo.LangId);
     if (m_qtTranslator)
@@ -111,7 +121,7 @@ bool CQuillmateGUIApp::InitInstance() {
     InstallBrowserOpener([](const QString& address) { return OpenUrlInBrowser(address); });
 
     m_mainWindow = std::make_unique<CMainFrame>();
-    m_mainWindow->showMaximized();
+    ShowMaximizedOnScreen(*m_mainWindow);
     return true;
 }
 

@@ -18,6 +18,7 @@
 
 class CMainFrame;
 class QTranslator;
+class QWidget;
 
 class CQuillmateGUIApp {
 public:
@@ -51,3 +52,8 @@ QString QtTranslationLocale(int32_t langId);
 // Qt's own texts (standard buttons, edit menus) in the language the program's texts are in: the pack's
 // (`packLanguage`), or Simplified Chinese for the built-in texts (0). Null when there is no translation.
 std::unique_ptr<QTranslator> LoadQtTranslator(int32_t packLanguage);
+
+// Shows the window maximised over its screen's available area. A window manager maximises it; without
+// one (a bare X server, as `make run` uses under xvfb) nothing would, and the window would keep its small
+// first size, so it is given that area before it is shown.
+void ShowMaximizedOnScreen(QWidget& window);

@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -110,8 +111,7 @@ CToolDlg::CToolDlg(int32_t userType, QWidget* parent) : QWidget(parent) {
         if (spec.id != kNewProductButton)
             ++m_visibleCount;
     }
-    if (GetCommonConfigHolder().Get()->TradeManager.TradeManagerEnable == u"false")
-        GetButton(kTradeManagerButton)->setEnabled(false);
+    UpdateButtonStates();
     InitToolTip(m_toolTip, this, GetGuiConfig()->TooltipCtrl);
     GetButton(kNewProductButton)->setVisible(false);
     ShowNewProductButton(userType == 1);
@@ -138,6 +138,22 @@ void CToolDlg::ShowNewProductButton(bool show) {
     m_visibleCount += show ? 1 : -1;
     GetButton(kNewProductButton)->setVisible(show);
     LayoutButtons();
+}
+
+void CToolDlg::SetEnablingRule(EnablingRule rule) {
+    m_enablingRule = std::move(rule);
+    UpdateButtonStates();
+}
+
+void CToolDlg::UpdateButtonStates() {
+    const bool tradeManagerOff = GetCommonConfigHolder().Get()->TradeManager.TradeManagerEnable == u"false";
+    for (QToolButton* button : m_buttons) {
+        const int id = GetControlId(button);
+        bool enabled = !m_enablingRule || m_enablingRule(id);
+        if (id == kTradeManagerButton && tradeManagerOff)
+            enabled = false;
+        button->setEnabled(enabled);
+    }
 }
 
 void CToolDlg::ApplyLanguage() {

@@ -1,8 +1,10 @@
 #pragma once
 // The tool panel's row of big buttons. Each button asks the main window for one thing through the
 // application's notifier (app/core/AppNotifier.h), synchronously; the row is as wide as its visible
-// buttons. The trade-manager button is disabled when the general setting TradeManagerEnable is exactly
-// "false"; the new-product button shows only for members of user type 1.
+// buttons. A button is enabled when the main window's enabling rule allows it (the rule its menu commands
+// follow: a feature the program does not have yet leaves its button disabled); the trade-manager button
+// is also disabled when the general setting TradeManagerEnable is exactly "false". The new-product button
+// shows only for members of user type 1.
 //
 // Texts come from the catalogue sections "ToolDlg" (captions, font) and "Tooltips". UI thread only.
 
@@ -14,6 +16,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QToolButton;
@@ -39,6 +42,13 @@ public:
     // Re-reads the captions, font and tooltips and lays the buttons out again.
     void ApplyLanguage();
 
+    // Whether the button of that control id can run now; without a rule every button can.
+    using EnablingRule = std::function<bool(int buttonId)>;
+    // Sets the rule and applies it to every button.
+    void SetEnablingRule(EnablingRule rule);
+    // Asks the rule again for every button.
+    void UpdateButtonStates();
+
     // The tooltip of the buttons.
     const CPPToolTip& GetToolTip() const { return m_toolTip; }
 
@@ -49,6 +59,7 @@ private:
     CPPToolTip m_toolTip;
     QList<QToolButton*> m_buttons;  // in the row's order
     std::optional<QFont> m_font;
+    EnablingRule m_enablingRule;
     int m_visibleCount = 0;
     bool m_newProductShown = false;
 };

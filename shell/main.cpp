@@ -1,6 +1,7 @@
 // QuillmateGUI: the seller's workbench.
 
 #include "shell/QuillmateGUIApp.h"
+#include "shell/BrowserSandbox.h"
 #include "common/CrashHandler.h"
 #include "common/MainThreadCall.h"
 #include "common/PumpStep.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     InitFoundation();
     InitDatabaseCfg();
     CUserDB::BuildGoodsColumnBinders();
+    PrepareBrowserSandbox();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     CXApplication app(argc, argv);
     CUserDB::InstallErrorNotice(ShowStoreErrorNotice);

@@ -173,8 +173,10 @@ std::optional<QString> CPreviewPageBuilder::NewOrOld() const {
 
 QString CPreviewPageBuilder::MainPicture() const {
     const QStringList& files = m_data.PictureFiles;
+    // An empty address would name the page itself, and the engine draws a broken picture in its place.
     if (files.isEmpty() || files.front().isEmpty())
-        return QStringLiteral(" src=\"\" width=\"310\" height=\"310\"");
+        return QStringLiteral(" src=\"") + QString::fromUtf16(goods_preview::kNoPictureFile) +
+               QStringLiteral("\" width=\"310\" height=\"310\"");
     return QStringLiteral(" src=\"") + PreviewFileUrl(files.front()) +
            QStringLiteral("\" width=\"310\" height=\"310\"");
 }
@@ -290,7 +292,9 @@ std::optional<QString> CPreviewPageBuilder::Build() {
         if (!After(kStock, QString::number(m_goods.Quantity)))
             return std::nullopt;
     } else {
-        // No sale value chosen: the empty property blocks and the template's stock part are left out.
+        // No sale value chosen: the empty property blocks and the template's stock part are left out. The
+        // template keeps what is left out balanced (it closes the property box and opens the one that the
+        // marker sits in), or the rest of the page would nest inside the goods' facts.
         const QString saleMarker = QString::fromUtf16(kSaleProperties);
         m_page.truncate(m_page.indexOf(saleMarker) + saleMarker.size());
         const qsizetype noSkus = m_template.indexOf(QString::fromUtf16(kNoSkus), afterShipping);

@@ -85,6 +85,8 @@ inline constexpr char16_t kLocation[] = u"<!--Location-->";
 inline constexpr char16_t kNewOrOld[] = u"<!--NewOrOld-->";
 inline constexpr char16_t kMainPicture[] = u"id=\"J_ImgBooth\"";
 inline constexpr char16_t kThumbnails[] = u"class=\"thumb clearfix\">";
+// What the main picture shows for a goods without one, beside the template.
+inline constexpr char16_t kNoPictureFile[] = u"template2.files/no_picture.svg";
 inline constexpr char16_t kAttributes[] = u"id=\"ItemAttributes\">";
 inline constexpr char16_t kDescription[] = u"id=\"ItemDesc\">";
 inline constexpr char16_t kInvoice[] = u"id=\"IfHaveInvoice\" class=\"HalfLine\">";

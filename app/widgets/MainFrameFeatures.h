@@ -6,7 +6,7 @@
 //
 // Each feature's widgets library fills its entries in one installer, `Install<Feature>(SMainFrameFeatures&,
 // IWorkspaceHost&)`; the shell calls the installers of the features it links. An entry left empty is a
-// feature the program does not have: its main-window commands are disabled and its tool buttons do nothing.
+// feature the program does not have: its main-window commands and tool buttons are disabled.
 //
 // UI thread only; each entry runs its dialogs modally and returns when they are closed.
 

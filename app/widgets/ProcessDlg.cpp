@@ -1,5 +1,7 @@
 #include "app/widgets/ProcessDlg.h"
 
+#include "app/widgets/GradientProgressBar.h"
+
 #include "common/GuiConfig.h"
 #include "common/PumpStep.h"
 #include "common/WorkerThread.h"
@@ -9,7 +11,6 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QLabel>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -76,7 +77,8 @@ ProcessDlg::ProcessDlg(QWidget* parent) : QDialog(parent) {
     SetControlId(m_title, kTitleId);
     m_title->setWordWrap(true);
 
-    m_progress = new QProgressBar(this);
+    auto* bar = new CGradientProgressBar(this);
+    m_progress = bar;
     SetControlId(m_progress, kProgressId);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
@@ -84,10 +86,10 @@ ProcessDlg::ProcessDlg(QWidget* parent) : QDialog(parent) {
     m_progress->setAlignment(Qt::AlignCenter);
     m_progress->setMinimumHeight(20);
     const auto gui = GetGuiConfig();
-    m_progress->setStyleSheet(ProgressBarStyleSheet(QColorFromColorref(gui->UpdateDataDlg.ProgressBkColor),
-                                                    QColorFromColorref(gui->UpdateDataDlg.ProgressStartColor),
-                                                    QColorFromColorref(gui->UpdateDataDlg.ProgressEndColor),
-                                                    QColorFromColorref(gui->UpdateDataDlg.ProgressTextColor)));
+    bar->SetColors(QColorFromColorref(gui->UpdateDataDlg.ProgressBkColor),
+                   QColorFromColorref(gui->UpdateDataDlg.ProgressStartColor),
+                   QColorFromColorref(gui->UpdateDataDlg.ProgressEndColor),
+                   QColorFromColorref(gui->UpdateDataDlg.ProgressTextColor));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);

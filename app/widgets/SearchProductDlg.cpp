@@ -237,7 +237,17 @@ void CSearchProductDlg::ShowPage() {
                                 row.Product.authorized == 1 ? QStringLiteral("已授权") : QStringLiteral("未授权")});
         item->setData(0, kRowRole, QVariant::fromValue<qulonglong>(i));
     }
+    FitListToPage();
     OnSelectionChanged();
+}
+
+void CSearchProductDlg::FitListToPage() {
+    if (m_list->topLevelItemCount() == 0)
+        return;
+    const int height =
+        m_list->header()->sizeHint().height() + kPageSize * m_list->sizeHintForRow(0) + 2 * m_list->frameWidth();
+    if (m_list->minimumHeight() < height)
+        m_list->setMinimumHeight(height);
 }
 
 void CSearchProductDlg::ShowCachedOrSearch() {

@@ -93,6 +93,8 @@ private:
     // Searches the requested page; false when the marketplace refused.
     bool SearchPage();
     void ShowPage();
+    // Makes the list tall enough for a whole page of rows, so that none is cut at its bottom.
+    void FitListToPage();
     void ShowCachedOrSearch();
     void DecideAuthorisation(SRow& row) const;
     const SRow* SelectedRow() const;

@@ -45,7 +45,7 @@ CZVMessageDlg::CZVMessageDlg(const QString& text, QWidget* parent) : QDialog(par
     // still selects in it.
     m_edit->setFocusPolicy(Qt::ClickFocus);
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok = new QPushButton(QStringLiteral("确定"), this);
     SetControlId(m_ok, kOkId);
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);

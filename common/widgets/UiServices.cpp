@@ -4,9 +4,12 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSpacerItem>
 #include <QToolTip>
 
 #include <atomic>
@@ -163,6 +166,16 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const SMessageBox& request) {
         box->addButton(button);
     if (request.defaultButton >= 0 && request.defaultButton < buttons.size())
         box->setDefaultButton(buttons[request.defaultButton]);
+    // The box sizes itself to its text, and a window manager cuts the caption of a narrow box down to
+    // its first and last letters: the box is kept wide enough for the caption (in a bold title font) and
+    // the title bar's icon and buttons beside it.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()); grid && !request.caption.isEmpty()) {
+        QFont titleFont = box->font();
+        titleFont.setBold(true);
+        const int width = QFontMetrics(titleFont).horizontalAdvance(request.caption) + kTitleBarControlsWidth;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     return box;
 }
 

@@ -118,7 +118,11 @@ bool StartProcess(const QString& program, const QStringList& arguments, const QS
 // are separated by blanks, and a pattern list already written in the description is not repeated.
 QStringList ConvertFileFilter(const QString& filter);
 
+// What a window manager's title bar takes beside the caption: the window icon, the buttons and margins.
+inline constexpr int kTitleBarControlsWidth = 160;
+
 // The Qt message box for a request, ready to run: what CQtUiServices shows (and the screens test renders).
+// It is at least as wide as its caption needs in a title bar.
 std::unique_ptr<QMessageBox> CreateMessageBox(const SMessageBox& box);
 
 // The Qt implementation.

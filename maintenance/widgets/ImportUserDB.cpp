@@ -104,15 +104,22 @@ void CImportUserDB::UpdateProgress() {
     if (!m_running)
         return;
     const int32_t total = m_progress.TotalSteps;
-    if (m_bar->maximum() != total)
-        m_bar->setRange(0, total);
     int32_t done = m_progress.DoneSteps;
     if (done > total) {
         m_progress.DoneSteps = total;
         done = total;
     }
-    if (m_bar->value() != done)
-        m_bar->setValue(done);
+    // Nothing to count (a copy without pictures) is the whole of it: a bar of no steps would turn into a
+    // moving busy mark without a percentage.
+    if (total <= 0) {
+        m_bar->setRange(0, 1);
+        m_bar->setValue(1);
+    } else {
+        if (m_bar->maximum() != total)
+            m_bar->setRange(0, total);
+        if (m_bar->value() != done)
+            m_bar->setValue(done);
+    }
     const QString status = m_progress.StatusText();
     if (!status.isEmpty() && status.compare(m_status->text(), Qt::CaseInsensitive) != 0)
         m_status->setText(status);

@@ -267,9 +267,9 @@ TEST(GoodsPreviewPage, PicturesWithoutAMainPictureMarkNoThumbnailSelected) {
         const char* thumbnails;
     };
     const Case cases[] = {
-        {{}, " src=\"\" width=\"310\" height=\"310\"", "<li ></li>"},
+        {{}, " src=\"template2.files/no_picture.svg\" width=\"310\" height=\"310\"", "<li ></li>"},
         {{QString(), QStringLiteral("/i/b.zvi")},
-         " src=\"\" width=\"310\" height=\"310\"",
+         " src=\"template2.files/no_picture.svg\" width=\"310\" height=\"310\"",
          "<li ><a href=\"#\" class=\"pic\"><img src=\"file:///i/b.zvi\" width=\"40\" height=\"40\" /></a></li>"},
         {{QStringLiteral("/i/a.zvi"), QString(), QStringLiteral("/i/c.zvi")},
          " src=\"file:///i/a.zvi\" width=\"310\" height=\"310\"",

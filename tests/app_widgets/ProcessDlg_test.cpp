@@ -1,16 +1,21 @@
 #include "app/widgets/ProcessDlg.h"
 
+#include "app/widgets/GradientProgressBar.h"
+
 #include "common/MainThreadCall.h"
 #include "common/PumpStep.h"
 #include "common/XException.h"
 #include "common/widgets/ControlIds.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -82,14 +87,55 @@ TEST(ProcessDlgRule, TheTitleStandsAboveTheBarWhichRunsFrom0To100InTheSettingsCo
     EXPECT_EQ(bar->minimum(), 0);
     EXPECT_EQ(bar->maximum(), 100);
     EXPECT_TRUE(bar->isTextVisible());
-    // GUI.ini's defaults: white background, a pale yellow to blue gradient, black text.
-    const QString style = bar->styleSheet();
-    EXPECT_EQ(style,
-              ProgressBarStyleSheet(QColor(255, 255, 255), QColor(255, 255, 224), QColor(0, 0, 255), QColor(0, 0, 0)));
-    EXPECT_TRUE(style.contains(QStringLiteral("stop:0 #ffffe0, stop:1 #0000ff"))) << style.toStdString();
+    // GUI.ini's defaults: white background, a pale yellow to blue gradient along the filled part.
+    bar->setTextVisible(false);
+    dialog.OnProgressPercent(50);
+    const QImage half = bar->grab().toImage();
+    const auto near = [](QColor seen, QColor wanted) {
+        return std::abs(seen.red() - wanted.red()) <= 8 && std::abs(seen.green() - wanted.green()) <= 8 &&
+               std::abs(seen.blue() - wanted.blue()) <= 8;
+    };
+    const int middle = half.height() / 2;
+    const int filledEnd = half.width() / 2 - 2;
+    for (const auto& [x, wanted] : {std::pair{1, QColor(255, 255, 224)}, std::pair{filledEnd, QColor(0, 0, 255)},
+                                    std::pair{half.width() * 3 / 4, QColor(255, 255, 255)}})
+        EXPECT_TRUE(near(half.pixelColor(x, middle), wanted))
+            << x << " " << half.pixelColor(x, middle).name().toStdString();
     // Values outside 0 to 100 are held at the ends.
     dialog.OnProgressPercent(140);
     EXPECT_EQ(dialog.GetPercent(), 100);
+}
+
+// The percentage stays readable wherever the bar stands: over the default gradient's dark blue (past
+// half way) black text could hardly be told from it. Its glyphs are the pixels that differ from the bar
+// drawn without the text; the strongest of them must stand out from what is beneath it.
+TEST(ProcessDlgRule, ThePercentageReadsWellOnEveryPartOfTheBar) {
+    ProcessDlg dialog;
+    auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(&dialog, ProcessDlg::kProgressId));
+    ASSERT_NE(bar, nullptr);
+    bar->resize(336, 22);
+    for (int percent = 0; percent <= 100; percent += 5) {
+        dialog.OnProgressPercent(percent);
+        bar->setTextVisible(false);
+        const QImage plain = bar->grab().toImage();
+        bar->setTextVisible(true);
+        const QImage shown = bar->grab().toImage();
+        ASSERT_EQ(plain.size(), shown.size());
+        double strongest = 0.0;
+        int textPixels = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor beneath = plain.pixelColor(x, y);
+                const QColor text = shown.pixelColor(x, y);
+                if (beneath == text)
+                    continue;
+                ++textPixels;
+                strongest = std::max(strongest, ColorContrastRatio(text, beneath));
+            }
+        }
+        EXPECT_GT(textPixels, 20) << percent;
+        EXPECT_GE(strongest, CGradientProgressBar::kReadableContrast) << percent << "%";
+    }
 }
 
 TEST_P(ProcessDlgTest, AWorkerThatEndsClosesTheDialogAfterEveryPercentArrived) {

@@ -42,6 +42,8 @@ TEST(ZVMessageDlg, ShowsItsTextWholeInABoxTheUserCanSelectButNotChange) {
     EXPECT_EQ(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(edit->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("ZanvelQuillmate"));
+    // The built-in texts are Chinese: so is the button's without a language pack.
+    EXPECT_EQ(dialog.GetOkButton()->text(), QStringLiteral("确定"));
     dialog.hide();
 }
 
@@ -60,11 +62,11 @@ TEST(ZVMessageDlg, ATextLongerThanTheScreenScrollsInsteadOfBeingCut) {
 TEST(ZVMessageDlg, TakesCaptionAndButtonTextFromTheCatalogue) {
     CMainLanguage* catalogue = CreateMainLanguage();
     catalogue->ZVMessageDlg[QStringLiteral("Title")] = QStringLiteral("赞维助手");
-    catalogue->ZVMessageDlg[QStringLiteral("IDC_1")] = QStringLiteral("确定");
+    catalogue->ZVMessageDlg[QStringLiteral("IDC_1")] = QStringLiteral("知道了");
     CAutoLoadConfigIni<CMainLanguage>::instance().Reset(catalogue);
     CZVMessageDlg dialog(QStringLiteral("保存完成"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("赞维助手"));
-    EXPECT_EQ(dialog.GetOkButton()->text(), QStringLiteral("确定"));
+    EXPECT_EQ(dialog.GetOkButton()->text(), QStringLiteral("知道了"));
     CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage());
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QThread>
@@ -144,6 +145,33 @@ TEST(QtUiServices, MessageBoxShowsPlainTextAndReportsTheButton) {
     EXPECT_EQ(shownText, request.text);
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(buttonCount, 3);
+}
+
+// A window manager cuts the caption of a narrow box to its first and last letters ("Za... ate"): a box
+// with a short text is as wide as its caption and the title bar's icon and buttons need.
+TEST(QtUiServices, AShortMessageKeepsRoomForTheWholeCaption) {
+    CQtUiServices services;
+    const QString captions[] = {QStringLiteral("ZanvelQuillmate"), QStringLiteral("ZanvelQuillmate 卖家工作台数据维护"),
+                                QString()};
+    for (const QString& caption : captions) {
+        int width = 0;
+        QFont font;
+        AnswerWhenShown<QMessageBox>([&](QMessageBox* box) {
+            width = box->width();
+            font = box->font();
+            box->button(QMessageBox::Ok)->click();
+        });
+        SMessageBox request;
+        request.text = QStringLiteral("没有找到文件！");
+        request.caption = caption;
+        request.icon = EMsgIcon::Information;
+        services.ShowMessageBox(request);
+        font.setBold(true);
+        const int needed =
+            caption.isEmpty() ? 0 : QFontMetrics(font).horizontalAdvance(caption) + kTitleBarControlsWidth;
+        EXPECT_GE(width, needed) << caption.toStdString();
+        EXPECT_GT(width, 0) << caption.toStdString();
+    }
 }
 
 TEST(QtUiServices, FileDialogTakesItsOptions) {

@@ -36,6 +36,25 @@ TEST_F(ImportUserDBTest, ABackupShowsItsStatusWithoutACancelButton) {
     EXPECT_EQ(test::StoreTitles(backup), test::OldTitles());
 }
 
+// A finished backup shows a full bar with its percentage, also when it had no pictures to count (a bar
+// of no steps would turn into a moving busy mark without a percentage).
+TEST_F(ImportUserDBTest, AFinishedBackupShowsAFullBarWithItsPercentage) {
+    for (const int pictures : {0, 3}) {
+        SCOPED_TRACE(pictures);
+        SUserDataJob job = Job(kUserDataBackup, test::NewTempFolder() + QStringLiteral("/bak.db"));
+        job.pictureFolder = test::NewTempFolder() + QStringLiteral("/");
+        for (int i = 0; i < pictures; ++i)
+            test::WriteBytes(job.pictureFolder + QStringLiteral("p%1.zvi").arg(i), "picture");
+        CImportUserDB dialog(nullptr, job, true, nullptr);
+        EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+        QProgressBar* bar = dialog.GetProgressBar();
+        EXPECT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        EXPECT_TRUE(bar->isTextVisible());
+        EXPECT_EQ(bar->text(), QStringLiteral("100%"));
+    }
+}
+
 TEST_F(ImportUserDBTest, AMergeShowsItsStepsAndEndsWithOk) {
     CImportUserDB dialog(nullptr, Job(kUserDataMerge, OldFile()), false, nullptr);
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);

@@ -19,8 +19,10 @@
 #include "tests/shell/GoodsViewsFixture.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <map>
@@ -141,6 +143,36 @@ TEST_F(ChoosersFindScreens, FindDialog) {
     screens::Render(dialog, QStringLiteral("choosers_find"));
     dialog.OnMoreConditions();
     screens::Render(dialog, QStringLiteral("choosers_find_more"));
+}
+
+// Without a language pack: the scope list and the mirrors of the groups searched, under 查询结果.
+TEST_F(ChoosersFindScreens, FindDialogAndItsResultsWithTheBuiltInTexts) {
+    CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage());
+    AddGoods(user->GetStockGroup(), {QStringLiteral("陶瓷 花瓶"), QStringLiteral("陶瓷 茶杯")});
+    CGoodsListView list;
+    CGoodsGroupTreeView tree;
+    tree.SetGoodsListView(&list);
+    tree.LoadUserGroups(user);
+    CQueryDlg dialog(*user, tree);
+    dialog.SetAllGroups(true);
+    dialog.SetResultDialogRunner([](QWidget*, const QString&) { return false; });
+    screens::Render(dialog, QStringLiteral("choosers_find_builtin_texts"));
+    dialog.show();
+    // The scope list open.
+    QComboBox* scope = dialog.GetCombo(CQueryDlg::kScopeId);
+    scope->showPopup();
+    QApplication::processEvents();
+    EXPECT_TRUE(scope->view()->window()->grab().save(ScreensFolder() + QStringLiteral("choosers_find_scopes.png")));
+    scope->hidePopup();
+    dialog.GetCombo(CQueryDlg::kKeywordId)->setEditText(QStringLiteral("陶瓷"));
+    dialog.GetStartButton()->click();
+    dialog.hide();
+    tree.expandAll();
+    tree.resize(260, 360);
+    tree.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(tree.grab().save(ScreensFolder() + QStringLiteral("choosers_find_results_tree.png")));
+    tree.hide();
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "shell/MainFrame.h"
 #include "shell/ToolDlg.h"
 #include "shell/ToolbarFrameView.h"
+#include "shell/ProductServerLogin.h"
+#include "shell/QuillmateGUIApp.h"
 #include "app/widgets/XStatusBar.h"
 #include "common/AppPathes.h"
 #include "common/MainThreadCall.h"
@@ -13,9 +15,13 @@
 #include "tests/shell/FakeWebKiss.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
+#include <QThread>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -75,6 +81,36 @@ TEST_F(MainWindowScreens, TheMainWindowAfterTheLogin) {
                              QStringLiteral("https://promo.zanvel.example/"), QStringLiteral("卖家上新季")});
     EXPECT_TRUE(strip->ShowAdvertisement());
     RenderAt(window, QSize(1280, 800), QStringLiteral("main_window_advertisement"));
+}
+
+// After a first login: the product server's login result arrived while the first-login question held the
+// window back; the window, maximised over the screen, shows it.
+TEST_F(MainWindowScreens, TheMainWindowAfterAFirstLogin) {
+    CProductServerLogin login;
+    std::atomic<bool> called{false};
+    login.SetLoginFunction([&](const QString&, const QString&) {
+        called = true;
+        return 0;
+    });
+    login.SetStatusDelay(0);
+    login.Start(QStringLiteral("茶香小铺"), QStringLiteral("0123456789abcdef"));
+    const QDeadlineTimer deadline(10000);
+    while (!called && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(200);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    login.Stop();
+
+    SMainFrameSetup setup;
+    setup.refreshAdvertisement = false;
+    CMainFrame window(std::move(setup));
+    ShowMaximizedOnScreen(window);
+    QApplication::processEvents();
+    EXPECT_EQ(window.GetStatusPanes()->GetPaneText(1), QStringLiteral("登录成功"));
+    EXPECT_EQ(window.frameGeometry(), window.screen()->availableGeometry());
+    EXPECT_TRUE(window.grab().save(ScreensFolder() + QStringLiteral("main_window_first_login.png")));
+    window.hide();
 }
 
 TEST_F(MainWindowScreens, TheToolPanelWithAndWithoutRoomForTheAdvertisement) {

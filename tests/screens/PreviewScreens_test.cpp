@@ -42,8 +42,8 @@ QString PreviewScreensPicture(const QString& folder, const QString& name, QColor
     return file;
 }
 
-TEST_F(Screens, GoodsPreviewWindow) {
-    const QString folder = test::NewTempFolder() + QStringLiteral("/");
+// The demo goods of the preview pictures; `withPictures` false: a goods without any picture.
+SGoodsPreviewData PreviewScreensGoods(const QString& folder, bool withPictures) {
     SGoodsPreviewData data;
     SGoodsRecord& goods = data.Goods;
     goods.Title = QStringLiteral("夏季纯棉短袖T恤 男士圆领 <限时>");
@@ -60,8 +60,9 @@ TEST_F(Screens, GoodsPreviewWindow) {
     goods.Description =
         QStringLiteral("<p>柔软透气的<b>纯棉</b>面料，四季可穿。</p><script>document.title='x'</script>");
     data.CategoryPath = QStringLiteral("男装>>T恤");
-    data.PictureFiles = {PreviewScreensPicture(folder, QStringLiteral("main"), QColor(70, 120, 180), 310),
-                         PreviewScreensPicture(folder, QStringLiteral("back"), QColor(200, 90, 60), 310)};
+    if (withPictures)
+        data.PictureFiles = {PreviewScreensPicture(folder, QStringLiteral("main"), QColor(70, 120, 180), 310),
+                             PreviewScreensPicture(folder, QStringLiteral("back"), QColor(200, 90, 60), 310)};
     SPreviewSaleProperty colour;
     colour.AliasName = QStringLiteral("颜色");
     colour.AllowPic = true;
@@ -71,9 +72,13 @@ TEST_F(Screens, GoodsPreviewWindow) {
     size.SelectedValues = {{2, 21, QStringLiteral("M"), QString()}, {2, 22, QStringLiteral("L"), QString()}};
     data.SaleProperties = {colour, size};
     data.Skus = {{QStringLiteral("1:11;2:21"), 59, 30}, {QStringLiteral("1:12;2:22"), 61, 90}};
+    return data;
+}
 
+// Writes the page from the template the program ships (with its style sheet and buttons), shows it in
+// the preview window and saves the picture.
+void RenderPreviewScreen(const QString& folder, const SGoodsPreviewData& data, const QString& name) {
     const QString page = folder + QStringLiteral("preview.htm");
-    // The template the program ships, with its style sheet and buttons.
     ASSERT_EQ(WriteGoodsPreviewFile(test::DataFile(QStringLiteral("../../shell/Htemplate/detail.htm")), page, data,
                                     CMainLanguage::BuiltIn()),
               EGoodsPreviewResult::Written);
@@ -90,8 +95,19 @@ TEST_F(Screens, GoodsPreviewWindow) {
     PreviewScreensWait(1500);
     const QPixmap picture = window->Window()->grab();
     EXPECT_GE(picture.width(), 120);
-    EXPECT_TRUE(picture.save(ScreensFolder() + QStringLiteral("goods-preview-window.png")));
+    EXPECT_TRUE(picture.save(ScreensFolder() + name + QStringLiteral(".png")));
     window->Window()->hide();
+}
+
+TEST_F(Screens, GoodsPreviewWindow) {
+    const QString folder = test::NewTempFolder() + QStringLiteral("/");
+    RenderPreviewScreen(folder, PreviewScreensGoods(folder, true), QStringLiteral("goods-preview-window"));
+}
+
+TEST_F(Screens, GoodsPreviewWindowOfAGoodsWithoutPictures) {
+    const QString folder = test::NewTempFolder() + QStringLiteral("/");
+    RenderPreviewScreen(folder, PreviewScreensGoods(folder, false),
+                        QStringLiteral("goods-preview-window-without-pictures"));
 }
 
 TEST_F(Screens, EditableList) {

@@ -83,6 +83,17 @@ TEST_F(Screens, QuestionWithThreeAnswers) {
     Render(*box, QStringLiteral("message-question"));
 }
 
+// A short notice under the program's caption: the box keeps room for the whole caption in a title bar
+// (drawn by the window manager, so not in the picture).
+TEST_F(Screens, ShortNoticeWithTheProgramsCaption) {
+    SMessageBox request;
+    request.caption = QStringLiteral("ZanvelQuillmate");
+    request.text = QStringLiteral("没有找到文件！");
+    request.icon = EMsgIcon::Information;
+    const std::unique_ptr<QMessageBox> box = CreateMessageBox(request);
+    Render(*box, QStringLiteral("message-short-notice"));
+}
+
 // The HTML view of the dialogs with a Chinese page.
 TEST_F(Screens, HtmlView) {
     CHtmlView view;

@@ -12,6 +12,8 @@
 #include "shell/ProgramFeatures.h"
 #include "shell/ToolDlg.h"
 #include "shell/ToolbarFrameView.h"
+#include "shell/ProductServerLogin.h"
+#include "shell/QuillmateGUIApp.h"
 #include "app/widgets/XStatusBar.h"
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
@@ -23,14 +25,22 @@
 #include "tests/app_widgets/RecordingWorkspaceHost.h"
 #include "tests/shell/MainFrameFixture.h"
 
+#include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QLockFile>
 #include <QMenuBar>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QScreen>
 #include <QSplitter>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace mainframe;
 using test::MainFrameTest;
@@ -134,6 +144,76 @@ TEST_F(MainFrameTest, CommandsOfMissingFeaturesAreDisabledAndTheAlwaysEnabledOne
     EXPECT_TRUE(window.FindCommand(kRunUpdaterCmd)->isEnabled());
 }
 
+// The tool panel asks the menus' rule: a button whose feature the program lacks is disabled, like its
+// menu command, instead of looking live and doing nothing on a click.
+namespace {
+
+void ExpectToolPanelFollowsTheMenusRule(CMainFrame& window, SRecordedFeatures& features, bool allFeatures) {
+    struct SCase {
+        int button;
+        int menuCommand;  // 0: the button has none
+        bool hasFeature;  // among the program's own features today
+    };
+    const SCase cases[] = {
+        {kUploadGoodsButton, kUploadGoodsCmd, false},
+        {kDownloadGoodsButton, kDownloadGoodsCmd, false},
+        {kUpdateDataButton, kUpdateDataCmd, false},
+        {kPictureMoveButton, kPictureMoveCmd, false},
+        {kTradeManagerButton, 0, false},
+        {kSearchDiagnosisButton, 0, false},
+        {kFindGoodsButton, 0, true},
+        {kNewGoodsButton, 0, true},
+        {kPreviewGoodsButton, 0, true},
+        {kDeleteGoodsButton, 0, true},
+        {kImClientButton, 0, true},
+        {kWebEntryButton, 0, true},
+    };
+    CToolDlg* tools = window.GetToolbarView()->GetToolDlg();
+    for (const SCase& row : cases) {
+        const bool enabled = allFeatures || row.hasFeature;
+        EXPECT_EQ(tools->GetButton(row.button)->isEnabled(), enabled) << row.button;
+        EXPECT_EQ(window.IsToolButtonEnabled(row.button), enabled) << row.button;
+        if (row.menuCommand) {
+            EXPECT_EQ(window.IsCommandEnabled(row.menuCommand), enabled) << row.menuCommand;
+        }
+    }
+    // A click on a disabled button reaches nothing.
+    tools->GetButton(kDownloadGoodsButton)->click();
+    EXPECT_EQ(features.log.contains(QStringLiteral("download")), allFeatures);
+}
+
+}  // namespace
+
+TEST_F(MainFrameTest, TheToolPanelDisablesTheButtonsOfTheFeaturesTheProgramLacksAsTheMenuDoes) {
+    SRecordedFeatures unused;
+    CMainFrame& window = MakeFrame();
+    // In a group that allows the picture move, so that the menu's rule is only the feature's.
+    panes->currentGroup = user->GetOnlineStorageGroup();
+    ExpectToolPanelFollowsTheMenusRule(window, unused, false);
+}
+
+TEST_F(MainFrameTest, WithEveryFeatureEveryToolButtonIsLive) {
+    SRecordedFeatures features;
+    CMainFrame& window = MakeFrame(&features);
+    panes->currentGroup = user->GetOnlineStorageGroup();
+    ExpectToolPanelFollowsTheMenusRule(window, features, true);
+}
+
+// Once the picture move is there, its button stays live in every group and tells where the move is not
+// allowed; the menu greys its command there.
+TEST_F(MainFrameTest, ThePictureMoveButtonTellsWhereTheMoveIsNotAllowed) {
+    SRecordedFeatures features;
+    CMainFrame& window = MakeFrame(&features);
+    panes->currentGroup = user->GetStockGroup();
+    QToolButton* button = window.GetToolbarView()->GetToolDlg()->GetButton(kPictureMoveButton);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(window.IsCommandEnabled(kPictureMoveCmd));
+    button->click();
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text, GetMainLanguage()->Messages.PicMoveErrorMsg);
+    EXPECT_FALSE(features.log.contains(QStringLiteral("picture move")));
+}
+
 TEST_F(MainFrameTest, ThePictureMoveIsEnabledOnlyInTheOnlineGroups) {
     SRecordedFeatures features;
     CMainFrame& window = MakeFrame(&features);
@@ -228,6 +308,88 @@ TEST_F(MainFrameTest, TheNotifiersMessagesRunTheirHandlers) {
     ASSERT_EQ(ui.messageBoxes.size(), 2);
     EXPECT_EQ(ui.messageBoxes[1].text, GetMainLanguage()->Messages.SelectGoods);
     EXPECT_TRUE(ui.messageBoxes[1].caption.isEmpty());
+}
+
+// The product server's login reports a few seconds after the login dialog's OK; on a first login the
+// first-login question still holds the main window back then. The window shows the text when it opens.
+TEST_F(MainFrameTest, TheLoginResultSentBeforeTheWindowOpensIsShownWhenItOpens) {
+    CProductServerLogin login;
+    std::atomic<bool> called{false};
+    login.SetLoginFunction([&](const QString&, const QString&) {
+        called = true;
+        return 0;
+    });
+    login.SetStatusDelay(0);
+    login.Start(user->GetNick(), QStringLiteral("0123456789abcdef"));
+    const QDeadlineTimer deadline(10000);
+    while (!called && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(called);
+    // The worker hands its text to the UI thread, which runs it before any window exists.
+    QThread::msleep(200);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    login.Stop();
+
+    CMainFrame& window = MakeFrame();
+    EXPECT_EQ(window.GetStatusPanes()->GetPaneText(kNoticePane), QStringLiteral("登录成功"));
+    // Shown once: the next window finds nothing kept.
+    frame.reset();
+    QStringList shownLater;
+    InstallMainWindowStatusSink([&](const QString& text) { shownLater << text; });
+    InstallMainWindowStatusSink(nullptr);
+    EXPECT_TRUE(shownLater.isEmpty());
+}
+
+// Without a window manager (a bare X server, as `make run` uses under xvfb) nobody maximises the window:
+// the test program runs itself again as a child on its own Xvfb, where the main window must still fill
+// the screen's available area.
+TEST_F(MainFrameTest, ChildFillsTheScreenOfABareXServer) {
+    if (!qEnvironmentVariableIsSet("QM_BARE_X_CHILD"))
+        GTEST_SKIP() << "only run as the child of TheMaximisedWindowFillsABareXServersScreen";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    CMainFrame& window = MakeFrame();
+    ShowMaximizedOnScreen(window);
+    const QRect available = window.screen()->availableGeometry();
+    const QDeadlineTimer deadline(10000);
+    while ((!window.isVisible() || window.frameGeometry() != available) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(window.frameGeometry(), available);
+}
+
+TEST(MainFrameOnABareXServer, TheMaximisedWindowFillsABareXServersScreen) {
+    // Xvfb names its display on the descriptor it is given once it listens.
+    QProcess server;
+    server.setProcessChannelMode(QProcess::SeparateChannels);
+    server.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                  QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(server.waitForStarted(10000)) << "Xvfb (package xvfb) is missing";
+    QByteArray display;
+    const QDeadlineTimer started(20000);
+    while (!display.endsWith('\n') && !started.hasExpired() && server.state() == QProcess::Running) {
+        server.waitForReadyRead(200);
+        display += server.readAllStandardOutput();
+    }
+    ASSERT_TRUE(display.endsWith('\n')) << server.readAllStandardError().toStdString();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QM_BARE_X_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display.trimmed()));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=MainFrameTest.ChildFillsTheScreenOfABareXServer")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    const bool finished = child.waitForFinished(60000);
+    const std::string output = child.readAll().toStdString();
+    server.terminate();
+    server.waitForFinished(10000);
+    ASSERT_TRUE(finished) << output;
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 TEST_F(MainFrameTest, TheUpdateMenuOffersBothUpdatesAndBracketsTheChosenOneWithTheBusyMark) {

@@ -3,13 +3,21 @@
 
 #include "shell/QueryDlg.h"
 
+#include "app/core/groups/GoodsGroupInterface.h"
+
 #include "app/core/UserConfig.h"
 #include "shell/GoodsGroupTreeView.h"
 #include "shell/GoodsListView.h"
+#include "common/MainLanguage.h"
 #include "tests/shell/GoodsViewsFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +116,61 @@ TEST_F(QueryDlgTest, AFindOverAllGroupsMirrorsTheGroupsWithHitsUnderQueryItem) {
     EXPECT_EQ(ui.messageBoxes.back().text, QStringLiteral("没有符合条件的宝贝"));
     for (const QString& line : ResultTree())
         EXPECT_FALSE(line.startsWith(u' ')) << line.toStdString();
+}
+
+// Without a language pack the catalogue names no group: the scope list and the groups that mirror the
+// groups searched still show each group's name, as the tree does, and every box fits its texts.
+TEST_F(QueryDlgTest, WithoutALanguagePackTheScopesAndMirrorsHaveTheGroupsNamesAndTheBoxesFitTheirTexts) {
+    CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage());
+    AddGoods(user->GetStockGroup(), {QStringLiteral("陶瓷 花瓶")});
+    const QString longestCode = QStringLiteral("ZV-2026-TEE-CREW-NECK-0037-XL1");
+    ASSERT_EQ(longestCode.size(), CQueryDlg::kSellerCodeLimit);
+    user->GetUserConfig().HistoryOp.QuerySellerCodes = {longestCode};
+    OpenDialog(true);
+    QApplication::processEvents();
+
+    QComboBox* scope = dialog->GetCombo(CQueryDlg::kScopeId);
+    ASSERT_GT(scope->count(), 1);
+    for (int i = 0; i + 1 < scope->count(); ++i) {
+        auto* group = static_cast<IGoodsGroup*>(scope->itemData(i).value<void*>());
+        ASSERT_NE(group, nullptr);
+        EXPECT_FALSE(scope->itemText(i).isEmpty()) << i;
+        EXPECT_EQ(scope->itemText(i), tree->FindItemOfGroup(group)->text(0)) << i;
+    }
+    EXPECT_EQ(scope->itemText(scope->count() - 1), QStringLiteral("全部分组"));
+
+    // Every entry fits the field of its box; the typed boxes take a whole seller code.
+    dialog->OnMoreConditions();
+    QApplication::processEvents();
+    const auto fieldWidth = [](QComboBox* combo) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        return combo->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+            .width();
+    };
+    for (const int id : {CQueryDlg::kKeywordId, CQueryDlg::kScopeId, CQueryDlg::kCategoryId, CQueryDlg::kSellerCodeId,
+                         CQueryDlg::kShopCategoryId, CQueryDlg::kUploadStatusId}) {
+        QComboBox* combo = dialog->GetCombo(id);
+        const QFontMetrics metrics(combo->font());
+        QStringList texts{longestCode};
+        for (int i = 0; i < combo->count(); ++i)
+            texts << combo->itemText(i);
+        for (const QString& text : texts)
+            EXPECT_GE(fieldWidth(combo), metrics.horizontalAdvance(text)) << id << " " << text.toStdString();
+    }
+
+    Find(QStringLiteral("陶瓷"));
+    QTreeWidgetItem* queryItem = tree->FindItemOfGroup(user->GetQueryItemGroup());
+    ASSERT_GT(queryItem->childCount(), 0);
+    for (int i = 0; i < queryItem->childCount(); ++i) {
+        IGoodsGroup* mirror = CGoodsGroupTreeView::GroupOfItem(queryItem->child(i));
+        auto* searched = mirror->GetQueryRecord();
+        ASSERT_NE(searched, nullptr);
+        EXPECT_EQ(queryItem->child(i)->text(0), tree->FindItemOfGroup(searched)->text(0)) << i;
+        EXPECT_FALSE(queryItem->child(i)->text(0).isEmpty()) << i;
+    }
 }
 
 TEST_F(QueryDlgTest, PercentAndUnderscoreInTheKeywordMatchOnlyThemselves) {

@@ -8,6 +8,7 @@
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/shell/FakeWebKiss.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -76,6 +77,28 @@ protected:
     test::CRecordingUiServices ui;
     CScopedUiServices scopedUi{&ui};
 };
+
+// A whole page of products shows without a row cut off at the list's bottom, at the size the dialog
+// opens with and at the size it takes for its contents.
+TEST_F(SearchProductDlgTest, EveryRowOfAFullPageShowsWhole) {
+    service.total = 45;
+    const auto dialog = Open();
+    QTreeWidget* list = dialog->GetList();
+    ASSERT_EQ(list->topLevelItemCount(), CSearchProductDlg::kPageSize);
+    for (const bool fitted : {false, true}) {
+        if (fitted)
+            dialog->adjustSize();
+        dialog->show();
+        QApplication::processEvents();
+        const QRect shown = list->viewport()->rect();
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const QRect rowRect = list->visualItemRect(list->topLevelItem(row));
+            EXPECT_TRUE(shown.contains(rowRect))
+                << "row " << row << " fitted " << fitted << " bottom " << rowRect.bottom() << " of " << shown.bottom();
+        }
+        dialog->hide();
+    }
+}
 
 TEST_F(SearchProductDlgTest, PagesAreAskedForOnceAndTheCountIsCapped) {
     auto dialog = Open();

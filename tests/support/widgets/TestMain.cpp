@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    // Also when CTest lists the tests at build time, outside any test environment.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Also when CTest lists the tests at build time, outside any test environment. A test that runs the
+    // program again as a child on a real X server gives the child its platform.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -1,0 +1,35 @@
+#include "app/core/groups/GoodsGroupNames.h"
+
+#include "app/core/groups/GoodsGroupInterface.h"
+#include "common/MainLanguage.h"
+#include "database/DatabaseCfg.h"
+
+#include <utility>
+
+QString GetGoodsGroupDisplayName(const IGoodsGroup& group) {
+    const QString stored = group.GetName();
+    if (!(group.GetFlags() & goodsgroup::kProtected))
+        return stored;
+    const QString id = group.GetId();
+    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+    const auto found = catalogue->GoodsGroupTree.find(id);
+    if (found != catalogue->GoodsGroupTree.end() && !found->second.isEmpty())
+        return found->second;
+    if (!stored.isEmpty())
+        return stored;
+    const CDatabaseCfg::SGoodsGroupSqls& builtIn = CDatabaseCfg::BuiltIn().GoodsGroupSqls;
+    const std::pair<QString, QString> names[] = {
+        {builtIn.TemplateGroupId, builtIn.TemplateGroupName},
+        {builtIn.StockGroupId, builtIn.StockGroupName},
+        {builtIn.OnlineSellingGroupId, builtIn.OnlineSellingGroupName},
+        {builtIn.OnlineStorageGroupId, builtIn.OnlineStorageGroupName},
+        {builtIn.ContrabandGroupId, builtIn.ContrabandGroupName},
+        {builtIn.QueryItemGroupId, builtIn.QueryGroupName},
+        {builtIn.DustbinGroupId, builtIn.DustbinGroupName},
+    };
+    for (const auto& [builtInId, name] : names) {
+        if (builtInId == id)
+            return name;
+    }
+    return stored;
+}
