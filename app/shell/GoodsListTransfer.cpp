@@ -8,7 +8,7 @@
 #include "app/core/AppNotifier.h"
 #include "app/core/UserCenter.h"
 #include "app/core/UserConfig.h"
-#include "app/core/WebKiss.h"
+#include "app/core/WebKissGoods.h"
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "app/shell/GoodsGroupTreeView.h"
 #include "app/widgets/ProcessDlg.h"
@@ -175,7 +175,7 @@ QString CGoodsListView::GetSelectedItemAddress() {
 }
 
 bool CGoodsListView::FetchDbNumber(const QString& serverId, int64_t numberId) {
-    IWebKiss* service = GetWebKiss();
+    IWebKissGoods* service = GetWebKissGoods();
     if (!service)
         return false;
     ProcessDlg dialog(window());

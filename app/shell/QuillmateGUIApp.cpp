@@ -3,7 +3,7 @@
 #include "Network/AutoLoginTicket.h"
 #include "Network/SimpleHttpSvrForAutoLogin.h"
 #include "app/core/UserCenter.h"
-#include "app/core/WebKiss.h"
+#include "app/core/WebKissSession.h"
 #include "app/shell/AppCore.h"
 #include "app/shell/LoginState.h"
 #include "app/shell/MainFrame.h"
@@ -96,7 +96,7 @@ bool CQuillmateGUIApp::InitInstance() {
         if (!user)
             throw std::runtime_error("no member logged in");
         user->OpenUserData();
-        GetWebKiss()->RegisterZopNotifyHandler();
+        GetWebKissSession()->RegisterZopNotifyHandler();
     } catch (...) {
         // The exception's own text is not shown: it may name files and statements of the member's store.
         const auto catalogue = GetMainLanguage();

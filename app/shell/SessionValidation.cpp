@@ -1,7 +1,7 @@
 #include "app/shell/SessionValidation.h"
 
 #include "app/core/UserCenter.h"
-#include "app/core/WebKiss.h"
+#include "app/core/WebKissSession.h"
 #include "app/shell/LoginState.h"
 #include "app/shell/ValidateUserDlg.h"
 #include "common/MainThreadCall.h"
@@ -16,7 +16,7 @@ bool ShowLoginDialog(const QString& nick, bool revalidation) {
 }
 
 bool ValidateSessionFromWorker() {
-    IWebKiss* webKiss = GetWebKiss();
+    IWebKissSession* webKiss = GetWebKissSession();
     IUserCenter* center = GetUserCenter();
     ILoginedUser* user = center ? center->GetLoginedUser() : nullptr;
     if (!webKiss || !user)

@@ -2,7 +2,7 @@
 
 #include "app/core/UserCenter.h"
 #include "app/core/UserConfig.h"
-#include "app/core/WebKiss.h"
+#include "app/core/WebKissPictures.h"
 #include "app/shell/ADSWnd.h"
 #include "app/shell/ToolDlg.h"
 #include "common/AppPathes.h"
@@ -90,7 +90,7 @@ void CToolbarFrameView::RefreshAdvertisement() {
 }
 
 void CToolbarFrameView::StartAdvertisementWorker(const QString& nick, const SAdsDownloadInput& input) {
-    IWebKiss* webKiss = GetWebKiss();
+    IWebKissPictures* webKiss = GetWebKissPictures();
     if (!webKiss)
         return;
     m_worker = std::thread([this, webKiss, nick, input] {

@@ -1,6 +1,6 @@
 #include "app/shell/ValidateUserDlg.h"
 
-#include "app/core/WebKiss.h"
+#include "app/core/WebKissSession.h"
 #include "app/shell/LoginChecks.h"
 #include "app/shell/LoginState.h"
 #include "app/shell/ProductServerLogin.h"
@@ -272,7 +272,7 @@ void CValidateUserDlg::CheckCodeCheck() {
     }
     if (IsCheckCodeShown())
         return;
-    IWebKiss* webKiss = GetWebKiss();
+    IWebKissSession* webKiss = GetWebKissSession();
     if (!webKiss)
         return;
     bool needed = false;
@@ -287,7 +287,7 @@ void CValidateUserDlg::CheckCodeCheck() {
 }
 
 void CValidateUserDlg::ShowCheckCode() {
-    IWebKiss* webKiss = GetWebKiss();
+    IWebKissSession* webKiss = GetWebKissSession();
     const QString path = CAppPathes::instance().TemporaryFolder + QStringLiteral("CheckCode.jpg");
     int32_t stored = 0;
     if (webKiss) {
@@ -381,7 +381,7 @@ void CValidateUserDlg::OnOK() {
                        EMsgButtons::Ok, EMsgIcon::Warning);
         return;
     }
-    IWebKiss* webKiss = GetWebKiss();
+    IWebKissSession* webKiss = GetWebKissSession();
     if (webKiss)
         webKiss->LogoutProductServer();
     state.ProductServerNick = nick;
@@ -448,7 +448,7 @@ bool CValidateUserDlg::LogInLocallyAfterServer() {
 }
 
 bool CValidateUserDlg::ServerValidation() {
-    IWebKiss* webKiss = GetWebKiss();
+    IWebKissSession* webKiss = GetWebKissSession();
     if (!webKiss)
         return false;
     const QString nick = GetMemberName();
@@ -478,7 +478,7 @@ bool CValidateUserDlg::HandleValidationResult(int32_t result, const QString& mes
         IUserCenter* center = GetUserCenter();
         if (m_passwordEdited && center)
             center->SaveUserPassword(nick, m_password->text(), m_remember->isChecked());
-        IWebKiss* webKiss = GetWebKiss();
+        IWebKissSession* webKiss = GetWebKissSession();
         SUserInfo info;
         QString code;
         QString infoMessage;
@@ -603,7 +603,7 @@ void CValidateUserDlg::ShowTwiceVerifyWindow() {
 }
 
 void CValidateUserDlg::FinishTwiceVerify(const QString& token) {
-    IWebKiss* webKiss = GetWebKiss();
+    IWebKissSession* webKiss = GetWebKissSession();
     if (!webKiss)
         return;
     const QString nick = GetMemberName();

@@ -2,7 +2,7 @@
 
 #include "Network/HttpOp.h"
 #include "app/core/UserCenter.h"
-#include "app/core/WebKiss.h"
+#include "app/core/WebKissPictures.h"
 #include "common/DateTime.h"
 #include "common/ExactlyTime.h"
 #include "common/NetworkCfg.h"
@@ -50,7 +50,7 @@ CHttpOp& CDescPictureUploader::Http() {
 // ---- checks ------------------------------------------------------------------------------------------
 
 bool CDescPictureUploader::IsSpacePictureAvailable(int64_t pictureId) {
-    IWebKiss* service = GetWebKiss();
+    IWebKissPictures* service = GetWebKissPictures();
     if (!service || pictureId <= 0)
         return false;
     try {
@@ -65,7 +65,7 @@ bool CDescPictureUploader::IsSpacePictureAvailable(int64_t pictureId) {
 
 CDescPictureUploader::ECopyState CDescPictureUploader::CheckCopy(const SPictureRecord& row) {
     if (row.picture_id != 0) {
-        IWebKiss* service = GetWebKiss();
+        IWebKissPictures* service = GetWebKissPictures();
         if (!service)
             return ECopyState::Unknown;
         QString code, message;

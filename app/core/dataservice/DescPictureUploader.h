@@ -27,7 +27,6 @@
 
 class CDescPictureHtml;
 class CHttpOp;
-class IWebKiss;
 
 // One local picture of a description: its reference as the description has it and the map row it
 // resolves to. A record with an address (newpath) is resolved; the others still need an upload.
