@@ -5,6 +5,7 @@
 // synchronous calls on the calling thread, mostly a worker; the result classification and the server
 // time come with every face (common/ServiceHooks.h).
 
+#include "Network/LoginResult.h"
 #include "common/ServiceHooks.h"
 
 #include <QString>
@@ -18,10 +19,12 @@ public:
     virtual int32_t LoginProductServer(const QString& nick, const QString& passwordHash) = 0;
     virtual int32_t LogoutProductServer() = 0;
     virtual bool IsCheckCodeNeeded(const QString& nick) = 0;
-    // The login result: 0 success, 2 to 20 the login service's failure kinds (13: second verification
-    // needed), 1 any other failure. A plain password is hashed before it is sent.
+    // The login result (ELoginResult): LoginOk, 2 to 20 the login service's failure kinds
+    // (LoginSecondVerification: the second verification is needed), LoginFailed for any other failure. A
+    // plain password is hashed before it is sent.
     virtual int32_t ValidateUser(const QString& nick, const QString& password, const QString& checkCode,
                                  bool passwordIsHash, QString* message) = 0;
+    // The login after the second verification, with its token; a login result as above.
     virtual int32_t SafeLogin(const QString& nick, const QString& token, QString* message) = 0;
     // Fills the record from the marketplace's user data and the shop services on success; any other code
     // leaves it untouched.

@@ -47,8 +47,9 @@ ILoginedUser* CurrentUser() {
 // and those of the description editor.
 bool IsAlwaysEnabled(int id) {
     return (id >= kBlankTemplateCmd && id <= kLastTemplateCmd) || id == kRepairDatabaseCmd ||
-           (id >= kEditCopyCmd && id <= 57644) || (id >= 32780 && id <= 32807) || (id >= 32838 && id <= 32845) ||
-           id == 32902 || id == 33118 || id == 33122;
+           (id >= kEditCopyCmd && id <= kEditRedoCmd) || (id >= kFirstDescEditorCmd && id <= kLastDescEditorCmd) ||
+           (id >= kFirstDescEditorStyleCmd && id <= kLastDescEditorStyleCmd) || id == kDescWordCountCmd ||
+           id == kDescInsertSpacePictureCmd || id == kDescInsertFlashCmd;
 }
 
 // A setting handed to the browser: only an http or https address; anything else is refused and logged.

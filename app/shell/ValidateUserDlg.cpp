@@ -455,7 +455,7 @@ bool CValidateUserDlg::ServerValidation() {
     const QString password = m_passwordEdited ? m_password->text() : StoredLoginHash(nick);
     const QString checkCode = IsCheckCodeShown() ? m_checkCode->text().trimmed() : QString();
     const bool isHash = !m_passwordEdited;
-    int32_t result = 1;
+    int32_t result = LoginFailed;
     QString message;
     {
         CWaitCursor wait;
@@ -463,17 +463,17 @@ bool CValidateUserDlg::ServerValidation() {
             result = webKiss->ValidateUser(nick, password, checkCode, isHash, &message);
         });
     }
-    if (result != 0 && IsCheckCodeShown())
+    if (result != LoginOk && IsCheckCodeShown())
         ShowCheckCode();
     return HandleValidationResult(result, message);
 }
 
 bool CValidateUserDlg::HandleValidationResult(int32_t result, const QString& message) {
     SLoginState& state = GetLoginState();
-    if (result != 13)
+    if (result != LoginSecondVerification)
         state.TwiceVerifyPending = false;
     const auto catalogue = GetMainLanguage();
-    if (result == 0) {
+    if (result == LoginOk) {
         const QString nick = GetMemberName();
         IUserCenter* center = GetUserCenter();
         if (m_passwordEdited && center)
@@ -522,10 +522,10 @@ bool CValidateUserDlg::HandleValidationResult(int32_t result, const QString& mes
     case EBalloonAt::OkButton:
         break;
     }
-    if (result == 5)
+    if (result == LoginCheckCodeNeeded)
         ShowCheckCode();
     ShowBalloon(at, reaction.text);
-    if (result == 13) {
+    if (result == LoginSecondVerification) {
         state.TwiceVerifyPending = true;
         StartTwiceVerify();
     }
@@ -607,7 +607,7 @@ void CValidateUserDlg::FinishTwiceVerify(const QString& token) {
     if (!webKiss)
         return;
     const QString nick = GetMemberName();
-    int32_t result = 1;
+    int32_t result = LoginFailed;
     QString message;
     {
         CWaitCursor wait;

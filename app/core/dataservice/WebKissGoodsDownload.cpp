@@ -125,7 +125,7 @@ void CWebKiss::DownloadGoods(const QString& iid, int64_t numIid, SGoodsRecord& g
             unit.VideoServerId = video.id;
             unit.VideoId = video.video_id;
             unit.VideoURL = video.url;
-            unit.VideoStatus = 1;
+            unit.VideoStatus = VideoUploaded;
             videos.push_back(unit);
         }
 
