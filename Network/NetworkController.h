@@ -15,9 +15,9 @@
 
 #include "Network/Communicator.h"
 #include "Network/LoginResult.h"
+#include "Network/ZopItem.h"
 #include "Network/ZopJsonConverter.h"
 #include "Network/ZopParamMap.h"
-#include "Network/ZopItem.h"
 #include "Network/ZopReferenceRecords.h"
 #include "Network/ZopSingleRecords.h"
 #include "Network/ZopTrade.h"

@@ -20,8 +20,8 @@
 #include <QFileInfo>
 
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 
 using sqlite3xx::SQLite3Database;
 

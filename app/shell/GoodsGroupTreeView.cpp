@@ -7,9 +7,9 @@
 #include "app/shell/GoodsListView.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
-#include "database/DatabaseCfg.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
+#include "database/DatabaseCfg.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -10,7 +10,6 @@
 #include "app/shell/MainFrameIds.h"
 #include "app/shell/MainFramePanes.h"
 #include "app/shell/MainMenu.h"
-#include "maintenance/DBInOutRules.h"
 #include "app/shell/SessionValidation.h"
 #include "app/shell/ToolDlg.h"
 #include "app/shell/ToolbarFrameView.h"
@@ -23,6 +22,7 @@
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/WindowHelpers.h"
 #include "common/widgets/WindowTexts.h"
+#include "maintenance/DBInOutRules.h"
 
 #include <QAction>
 #include <QDateTime>

@@ -2,8 +2,8 @@
 
 #include "app/core/UserCenter.h"
 #include "app/shell/AboutDlg.h"
-#include "app/shell/MainFrameIds.h"
 #include "app/shell/GoodsGroupTreeView.h"
+#include "app/shell/MainFrameIds.h"
 #include "app/shell/MainFramePanes.h"
 #include "app/shell/QueryDlg.h"
 #include "maintenance/widgets/CompressionDataDlg.h"

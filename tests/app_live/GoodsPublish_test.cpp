@@ -2,8 +2,8 @@
 
 #include "app/core/dataservice/GoodsItemConversion.h"
 #include "common/CommonConfiguration.h"
-#include "common/NetworkCfg.h"
 #include "common/FileUtils.h"
+#include "common/NetworkCfg.h"
 #include "common/XException.h"
 #include "support/RaisedCode.h"
 

@@ -4,9 +4,9 @@
 
 #include "common/PictureFiles.h"
 #include "common/XException.h"
+#include "support/RaisedCode.h"
 #include "tests/database/GoodsStoreFixture.h"
 #include "tests/database/StoreFixture.h"
-#include "support/RaisedCode.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,7 @@
 // The group tree and the goods list over the demo shop, downloaded from the stand-in marketplace through
 // the data service into a fresh member store, rendered into build/screens/.
 
+#include "Network/ZopAppConfig.h"
 #include "app/core/dataservice/WebKiss.h"
 #include "app/shell/GoodsGroupCountDelegate.h"
 #include "app/shell/GoodsGroupTreeView.h"
@@ -10,7 +11,6 @@
 #include "app/shell/MainFramePanes.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
-#include "Network/ZopAppConfig.h"
 #include "support/SandboxProcess.h"
 #include "tests/screens/ScreensSupport.h"
 #include "tests/shell/GoodsViewsFixture.h"

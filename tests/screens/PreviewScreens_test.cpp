@@ -14,8 +14,8 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
-#include <QPainter>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 

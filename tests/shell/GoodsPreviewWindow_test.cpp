@@ -1,5 +1,5 @@
-#include "app/core/GoodsPreviewFile.h"
 #include "app/shell/GoodsPreviewWindow.h"
+#include "app/core/GoodsPreviewFile.h"
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
 #include "support/TestRoot.h"
@@ -9,8 +9,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>

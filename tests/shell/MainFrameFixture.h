@@ -6,9 +6,9 @@
 
 #include "Network/AutoLoginTicket.h"
 #include "app/core/UserConfig.h"
+#include "app/shell/GoodsDetailFrameView.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFramePanes.h"
-#include "app/shell/GoodsDetailFrameView.h"
 #include "common/MainThreadCall.h"
 #include "common/widgets/ControlIds.h"
 #include "support/TestRoot.h"

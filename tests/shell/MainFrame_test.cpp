@@ -20,10 +20,10 @@
 #include "database/PicturesDB.h"
 #include "tests/shell/MainFrameFixture.h"
 
+#include <QEventLoop>
 #include <QLockFile>
 #include <QMenuBar>
 #include <QSplitter>
-#include <QEventLoop>
 #include <QTimer>
 #include <QToolButton>
 

@@ -1,5 +1,6 @@
 #include "app/shell/ToolbarFrameView.h"
 
+#include "Network/SimpleHttpSvrForAutoLogin.h"
 #include "app/core/AppNotifier.h"
 #include "app/shell/ADSWnd.h"
 #include "app/shell/MainFrameIds.h"
@@ -8,7 +9,6 @@
 #include "common/CommonConfiguration.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
-#include "Network/SimpleHttpSvrForAutoLogin.h"
 #include "tests/shell/MainFrameFixture.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 #include "app/core/dataservice/WebKiss.h"
 
-#include "app/core/dataservice/WebKissController.h"
 #include "app/core/MemberGoodsStore.h"
 #include "app/core/dataservice/GoodsItemConversion.h"
+#include "app/core/dataservice/WebKissController.h"
 #include "app/core/dataservice/WebKissPacing.h"
 #include "app/core/dataservice/WebKissTexts.h"
 #include "common/AppPathes.h"
