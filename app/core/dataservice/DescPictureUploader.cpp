@@ -7,6 +7,7 @@
 #include "common/ExactlyTime.h"
 #include "common/NetworkCfg.h"
 #include "common/UrlEncode.h"
+#include "database/StoreTransaction.h"
 
 #include <QFile>
 
@@ -107,19 +108,24 @@ bool CDescPictureUploader::FindReusablePicture(const QString& md5, SPictureRecor
 
 // ---- the picture map ---------------------------------------------------------------------------------
 
-void CDescPictureUploader::BeginTransaction() {
-    if (m_pictures)
-        m_pictures->BeginTransaction();
+// The calling thread's use of the map's connection lasts as long as the transaction on it.
+struct CDescPictureUploader::CMapTransaction::SScope {
+    explicit SScope(COwnerSpareConnections& connections)
+        : use(connections.Use()), transaction(use.Database(), CStoreTransaction::ENesting::Refuse) {}
+    COwnerSpareConnections::CUse use;
+    CStoreTransaction transaction;
+};
+
+CDescPictureUploader::CMapTransaction::CMapTransaction(CDescPictureUploader& uploader) {
+    if (uploader.m_pictures)
+        m_scope = std::make_unique<SScope>(uploader.m_pictures->Connections());
 }
 
-void CDescPictureUploader::CommitTransaction() {
-    if (m_pictures)
-        m_pictures->CommitTransaction();
-}
+CDescPictureUploader::CMapTransaction::~CMapTransaction() = default;
 
-void CDescPictureUploader::RollbackTransaction() {
-    if (m_pictures)
-        m_pictures->Connections().RollbackTransaction();
+void CDescPictureUploader::CMapTransaction::Commit() {
+    if (m_scope)
+        m_scope->transaction.Commit();
 }
 
 bool CDescPictureUploader::FindSpaceCopy(const QString& md5, SPictureRecord& copy) {
