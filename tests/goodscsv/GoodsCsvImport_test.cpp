@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,31 @@ TEST_F(GoodsCsvImportTest, FilesThatDoubleQuotesOnlyInTitlesStillRead) {
     EXPECT_EQ(read[0].InputPropIds, QStringLiteral("20000"));
     EXPECT_EQ(read[0].SellerCode, QStringLiteral("SC-1"));
     EXPECT_EQ(read[0].PropertiesBytes().size(), 16);
+}
+
+TEST_F(GoodsCsvImportTest, AnImportIntoAGroupWhoseListWasNeverReadCountsItsGoodsUpTheAncestors) {
+    // Stock > 上衣 with two goods; the model has counted them but never read the group's list.
+    const QString groupId = StoreGroup(Stock()->GetId(), QStringLiteral("上衣"));
+    StoreGoods(groupId, {QStringLiteral("旧一"), QStringLiteral("旧二")});
+    Reload();
+    IGoodsGroup* target = Group(groupId);
+    ASSERT_EQ(target->GetGoodsCount(), 2);
+    const int32_t stockTotal = Stock()->GetTotalGoodsCount();
+
+    WriteUnicodeFile(CsvPath(), TitleLine() + u'\n' + Row({{kTitle, QStringLiteral("\"新一\"")}}) + u'\n' +
+                                    Row({{kTitle, QStringLiteral("\"新二\"")}}) + u'\n' +
+                                    Row({{kTitle, QStringLiteral("\"新三\"")}}) + u'\n');
+    SGoodsCsvJob job;
+    ASSERT_TRUE(Import(target, CsvPath(), job));
+    EXPECT_EQ(job.Imported, 3);
+    EXPECT_EQ(target->GetGoodsCount(), 5);
+    EXPECT_EQ(target->GetTotalGoodsCount(), 5);
+    EXPECT_EQ(Stock()->GetTotalGoodsCount(), stockTotal + 3);
+    std::vector<int32_t> positions(5);
+    std::iota(positions.begin(), positions.end(), 0);
+    std::vector<SGoodsRecord> listed;
+    target->GetGoodsRecords(positions, listed);
+    EXPECT_EQ(listed.size(), 5u);
 }
 
 TEST_F(GoodsCsvImportTest, ColumnRulesOfTheImport) {
