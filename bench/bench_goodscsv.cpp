@@ -1,10 +1,14 @@
 // The goods CSV import beside the sqlite3 command-line shell's ".import" in the same run: 10,000 goods are
 // exported once from a member's store (the export is also timed on its own), then each iteration imports
-// that file into a new, empty member store (every row a new goods with its SKU), while the baseline has
-// the sqlite3 program import the same 10,000 rows as a plain UTF-8 comma-separated file into a new
-// database with a table of the same 46 text columns. Both run on a memory file system when there is one,
-// without the page scrambler, and both include opening their store. The ratio import / ".import" is
-// printed at the end; the target is at most 2.
+// that file into a new, empty member store (every row a new goods with its SKU). Two baselines have the
+// sqlite3 program import the same 10,000 goods into a new database:
+// - BM_Baseline_Sqlite3CliImportGoodsSchema: the goods rows as the store holds them, as a UTF-8
+//   comma-separated file, into a table made by the goods store's own statement, with its primary key and
+//   27 indexes: the floor for any import that has to keep those indexes. Target: at most 1.3.
+// - BM_Baseline_Sqlite3CliImport: the 46 fields of the file as a plain UTF-8 comma-separated file into a
+//   table of 46 text columns without an index, for reference.
+// Both run on a memory file system when there is one, without the page scrambler, and both include
+// opening their store.
 
 #include "app/core/groups/GoodsGroupMgr.h"
 #include "common/AppPathes.h"
@@ -48,6 +52,25 @@ QString g_folder;
 
 QString ExportPath() { return g_folder + QStringLiteral("/goods.csv"); }
 QString PlainPath() { return g_folder + QStringLiteral("/plain.csv"); }
+QString GoodsRowsPath() { return g_folder + QStringLiteral("/goodsrows.csv"); }
+
+QString Sqlite3Program() {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    Check(!program.isEmpty(), "finding the sqlite3 program");
+    return program;
+}
+
+// Runs the sqlite3 program with the arguments; its standard output goes to `output` when one is named.
+void RunSqlite3(const QStringList& arguments, const char* what, const QString& output = QString()) {
+    QProcess sqlite;
+    if (!output.isEmpty())
+        sqlite.setStandardOutputFile(output, QIODevice::Truncate);
+    sqlite.start(Sqlite3Program(), arguments);
+    const bool finished = sqlite.waitForFinished(120000);
+    if (!finished || sqlite.exitCode() != 0)
+        std::fprintf(stderr, "%s\n", sqlite.readAllStandardError().left(400).constData());
+    Check(finished && sqlite.exitCode() == 0, what);
+}
 
 SGoodsRecord MakeGoods(int i) {
     SGoodsRecord r;
@@ -150,21 +173,27 @@ void BM_Baseline_Sqlite3CliImport(benchmark::State& state) {
     for (int i = 1; i <= goodscsv::kColumnCount; ++i)
         columns << QStringLiteral("c%1 TEXT").arg(i);
     const QString create = QStringLiteral("CREATE TABLE goods(%1);").arg(columns.join(u','));
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    Check(!program.isEmpty(), "finding the sqlite3 program");
     static int run = 0;  // every repetition calls again: each iteration gets a new file
     for (auto _ : state) {
         const QString db = g_folder + QStringLiteral("/plain%1.db").arg(run++);
-        QProcess sqlite;
-        sqlite.start(program, {db, create, QStringLiteral(".mode csv"),
-                               QStringLiteral(".import ") + PlainPath() + QStringLiteral(" goods")});
-        const bool finished = sqlite.waitForFinished(120000);
-        if (!finished || sqlite.exitCode() != 0)
-            std::fprintf(stderr, "%s\n", sqlite.readAllStandardError().left(400).constData());
-        Check(finished && sqlite.exitCode() == 0, "sqlite3 .import");
+        RunSqlite3({db, create, QStringLiteral(".mode csv"),
+                    QStringLiteral(".import ") + PlainPath() + QStringLiteral(" goods")},
+                   "sqlite3 .import");
     }
 }
 BENCHMARK(BM_Baseline_Sqlite3CliImport)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
+
+void BM_Baseline_Sqlite3CliImportGoodsSchema(benchmark::State& state) {
+    const QString create = GetDatabaseCfg()->GoodsSqls.CreateTable;
+    static int run = 0;  // every repetition calls again: each iteration gets a new file
+    for (auto _ : state) {
+        const QString db = g_folder + QStringLiteral("/schema%1.db").arg(run++);
+        RunSqlite3({db, create, QStringLiteral(".mode csv"),
+                    QStringLiteral(".import ") + GoodsRowsPath() + QStringLiteral(" Goods")},
+                   "sqlite3 .import into the goods schema");
+    }
+}
+BENCHMARK(BM_Baseline_Sqlite3CliImportGoodsSchema)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
 
 }  // namespace
 
@@ -177,13 +206,21 @@ int main(int argc, char** argv) {
     PrepareSource();
     Check(RunExport(ExportPath()), "first export");
     WritePlainCsv();
+    // The source store's goods rows, every column in the table's order, as the goods-schema baseline's file.
+    RunSqlite3({QStringLiteral("-csv"), CAppPathes::instance().GetUserFolder(kSource) + QStringLiteral("User4.db"),
+                QStringLiteral("SELECT * FROM Goods;")},
+               "writing the goods rows", GoodsRowsPath());
 
     RatioReporter reporter;
     if (!RunInterleaved(argc, argv, &reporter))
         return 1;
 
-    std::printf("\nFastest repetition as a multiple of the sqlite3 program's .import (target: at most 2):\n");
+    std::printf(
+        "\nFastest repetition as a multiple of the sqlite3 program's .import into the goods store's own "
+        "table and indexes (target: at most 1.3):\n");
+    reporter.PrintRatio("BM_ImportGoodsCsv", "BM_Baseline_Sqlite3CliImportGoodsSchema");
+    std::printf("\nAnd of its .import into a plain table of 46 text columns, for reference:\n");
     reporter.PrintRatio("BM_ImportGoodsCsv", "BM_Baseline_Sqlite3CliImport");
-    reporter.PrintRatio("BM_ExportGoodsCsv", "BM_Baseline_Sqlite3CliImport", " (export, for reference)");
+    reporter.PrintRatio("BM_ExportGoodsCsv", "BM_Baseline_Sqlite3CliImport", " (export)");
     return 0;
 }
