@@ -21,6 +21,7 @@
 #include "goodscsv/GoodsCsvLines.h"
 #include "goodscsv/GoodsCsvWriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -150,48 +152,70 @@ void BM_ExportGoodsCsv(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportGoodsCsv)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
 
+// User CPU seconds of the calling thread, and of the child processes waited for so far: the work itself,
+// without the system's file work, which is alike in every case, and without the waits for a CPU that a
+// loaded machine adds to the wall time.
+double UserSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6;
+}
+
 void BM_ImportGoodsCsv(benchmark::State& state) {
     static int run = 0;  // every repetition calls again: each iteration gets a new file
+    double userSeconds = 0;
     for (auto _ : state) {
         const QString nick = QStringLiteral("csvtarget%1").arg(run++);
-        CUserDB store(nick);
-        CGoodsGroupMgr manager(store);
-        manager.Load();
-        SGoodsCsvJob job;
-        job.Mode = SGoodsCsvJob::kImport;
-        job.Group = manager.GetBuiltinGroup(2);
-        job.FilePath = ExportPath();
-        job.Store = &store;
-        job.Nick = nick;
-        Check(goodscsv::ImportGoodsCsv(job) && job.Imported == kGoods, "import");
+        const double before = UserSeconds(RUSAGE_THREAD);
+        {
+            CUserDB store(nick);
+            CGoodsGroupMgr manager(store);
+            manager.Load();
+            SGoodsCsvJob job;
+            job.Mode = SGoodsCsvJob::kImport;
+            job.Group = manager.GetBuiltinGroup(2);
+            job.FilePath = ExportPath();
+            job.Store = &store;
+            job.Nick = nick;
+            Check(goodscsv::ImportGoodsCsv(job) && job.Imported == kGoods, "import");
+        }
+        userSeconds += UserSeconds(RUSAGE_THREAD) - before;
+        state.PauseTiming();
+        QDir(CAppPathes::instance().GetUserFolder(nick)).removeRecursively();
+        state.ResumeTiming();
     }
+    state.counters["user_ms"] = benchmark::Counter(userSeconds * 1000 / double(state.iterations()));
 }
 BENCHMARK(BM_ImportGoodsCsv)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
+
+// The sqlite3 program's .import of a file into a new database made by `create`.
+void RunSqlite3Import(benchmark::State& state, const QString& create, const QString& file, const QString& table) {
+    static int run = 0;  // every repetition calls again: each iteration gets a new file
+    double userSeconds = 0;
+    for (auto _ : state) {
+        const QString db = g_folder + QStringLiteral("/cli%1.db").arg(run++);
+        const double before = UserSeconds(RUSAGE_CHILDREN);
+        RunSqlite3({db, create, QStringLiteral(".mode csv"), QStringLiteral(".import ") + file + u' ' + table},
+                   "sqlite3 .import");
+        userSeconds += UserSeconds(RUSAGE_CHILDREN) - before;
+        state.PauseTiming();
+        QFile::remove(db);
+        state.ResumeTiming();
+    }
+    state.counters["user_ms"] = benchmark::Counter(userSeconds * 1000 / double(state.iterations()));
+}
 
 void BM_Baseline_Sqlite3CliImport(benchmark::State& state) {
     QStringList columns;
     for (int i = 1; i <= goodscsv::kColumnCount; ++i)
         columns << QStringLiteral("c%1 TEXT").arg(i);
-    const QString create = QStringLiteral("CREATE TABLE goods(%1);").arg(columns.join(u','));
-    static int run = 0;  // every repetition calls again: each iteration gets a new file
-    for (auto _ : state) {
-        const QString db = g_folder + QStringLiteral("/plain%1.db").arg(run++);
-        RunSqlite3({db, create, QStringLiteral(".mode csv"),
-                    QStringLiteral(".import ") + PlainPath() + QStringLiteral(" goods")},
-                   "sqlite3 .import");
-    }
+    RunSqlite3Import(state, QStringLiteral("CREATE TABLE goods(%1);").arg(columns.join(u',')), PlainPath(),
+                     QStringLiteral("goods"));
 }
 BENCHMARK(BM_Baseline_Sqlite3CliImport)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
 
 void BM_Baseline_Sqlite3CliImportGoodsSchema(benchmark::State& state) {
-    const QString create = GetDatabaseCfg()->GoodsSqls.CreateTable;
-    static int run = 0;  // every repetition calls again: each iteration gets a new file
-    for (auto _ : state) {
-        const QString db = g_folder + QStringLiteral("/schema%1.db").arg(run++);
-        RunSqlite3({db, create, QStringLiteral(".mode csv"),
-                    QStringLiteral(".import ") + GoodsRowsPath() + QStringLiteral(" Goods")},
-                   "sqlite3 .import into the goods schema");
-    }
+    RunSqlite3Import(state, GetDatabaseCfg()->GoodsSqls.CreateTable, GoodsRowsPath(), QStringLiteral("Goods"));
 }
 BENCHMARK(BM_Baseline_Sqlite3CliImportGoodsSchema)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
 
