@@ -11,13 +11,9 @@ namespace {
 
 constexpr uint32_t kShared = 0xFFFFFFFEu;
 
-uint32_t Big16(const QByteArray& bytes, int at) {
-    return (uint32_t(uint8_t(bytes[at])) << 8) | uint8_t(bytes[at + 1]);
-}
+uint32_t Big16(const QByteArray& bytes, int at) { return (uint32_t(uint8_t(bytes[at])) << 8) | uint8_t(bytes[at + 1]); }
 
-uint32_t Big32(const QByteArray& bytes, int at) {
-    return (Big16(bytes, at) << 16) | Big16(bytes, at + 2);
-}
+uint32_t Big32(const QByteArray& bytes, int at) { return (Big16(bytes, at) << 16) | Big16(bytes, at + 2); }
 
 // SQLite's variable-length integer at `at`, not reading past `end`; false when it runs past it.
 bool ReadVarint(const QByteArray& bytes, int& at, int end, int64_t& value) {

@@ -1,5 +1,6 @@
 #include "mendora/RepairDatabase.h"
 
+#include "common/XException.h"
 #include "dbcommon/DbPageScrambler.h"
 
 #include <QFile>
@@ -37,8 +38,7 @@ bool HasMagic(const QByteArray& header) {
 
 // Bytes 21 to 23 are fixed by the file format (64, 32, 32) and survive a damaged magic.
 bool HasFixedFractions(const QByteArray& header) {
-    return header.size() >= 24 && uint8_t(header[21]) == 64 && uint8_t(header[22]) == 32 &&
-           uint8_t(header[23]) == 32;
+    return header.size() >= 24 && uint8_t(header[21]) == 64 && uint8_t(header[22]) == 32 && uint8_t(header[23]) == 32;
 }
 
 uint32_t ReadBig32(const QByteArray& bytes, int at) {
@@ -137,10 +137,22 @@ bool MendDbHeader(const QString& path, EDbFileForm form) {
     return file.flush();
 }
 
-sqlite3xx::SQLite3Database OpenRepairDatabase(const QString& path, EDbFileForm form) {
+sqlite3xx::SQLite3Database OpenRepairDatabase(const QString& path, EDbFileForm form, ERepairOpen use) {
     SetPageCodec(PageTransformOf(form));
     sqlite3xx::SQLite3Database db;
-    db.Open(path);
+    try {
+        db.Open(path);
+    } catch (const CXException&) {
+        // The open's probe reads the schema, and one row SQLite cannot compile fails it for the whole
+        // file. Read with the schema writable, SQLite passes over such rows; the repair replays each row
+        // alone, so a bad one costs only its own object.
+        if (use != ERepairOpen::Damaged || !db.IsOpen())
+            throw;
+        db.Exec(QStringLiteral("PRAGMA writable_schema = ON;"));
+        db.Prepare(QStringLiteral("select * from sqlite_master limit 1"));
+    }
+    if (use == ERepairOpen::Damaged)
+        db.Exec(QStringLiteral("PRAGMA writable_schema = ON;"));
     db.Exec(QStringLiteral("PRAGMA synchronous = OFF;"));
     db.Exec(QStringLiteral("PRAGMA cache_size = 65536;"));
     db.Exec(QStringLiteral("PRAGMA cell_size_check = ON;"));

@@ -36,8 +36,15 @@ bool MendDbHeader(const QString& path, EDbFileForm form);
 // names none that SQLite accepts.
 int32_t HeaderPageSize(const QString& path, EDbFileForm form);
 
+enum class ERepairOpen {
+    Target,   // the new file the repair writes
+    Damaged,  // the private copy the repair reads: its schema is read as rows, so a bad row does not
+              // keep the file from opening
+};
+
 // Installs the form's page transform, opens the file (created when missing) and sets the repair's
 // settings: no synchronous writes (the repaired file is synced once, whole, before it replaces the old
 // one), a large page cache, and cell checks that turn a damaged cell into an error instead of a wrong
 // value. Raises CXException as SQLite3Database::Open does.
-sqlite3xx::SQLite3Database OpenRepairDatabase(const QString& path, EDbFileForm form);
+sqlite3xx::SQLite3Database OpenRepairDatabase(const QString& path, EDbFileForm form,
+                                              ERepairOpen use = ERepairOpen::Target);

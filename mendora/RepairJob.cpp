@@ -53,7 +53,7 @@ struct SSchemaRow {
 struct STableCopy {
     QString Name;
     QStringList Columns;
-    QString RowidName;  // a name of the rowid that no column hides; empty when all do
+    QString RowidName;   // a name of the rowid that no column hides; empty when all do
     int IpkColumn = -1;  // the column that is the rowid, -1 when none
     bool WithoutRowid = false;
     uint32_t Root = 0;
@@ -80,6 +80,10 @@ int AuthorizeCreate(void* data, int action, const char* first, const char* secon
     // A table's UNIQUE and PRIMARY KEY constraints make their own indexes, named by SQLite.
     if (action == SQLITE_CREATE_INDEX && allowed->Action == SQLITE_CREATE_TABLE && inMain && isAllowedName(second) &&
         first != nullptr && sqlite3_strnicmp(first, "sqlite_autoindex_", 17) == 0)
+        return SQLITE_OK;
+    // The first AUTOINCREMENT table makes the table of the counters.
+    if (action == SQLITE_CREATE_TABLE && allowed->Action == SQLITE_CREATE_TABLE && inMain && first != nullptr &&
+        sqlite3_stricmp(first, "sqlite_sequence") == 0)
         return SQLITE_OK;
     // A new index is filled at once.
     if (action == SQLITE_REINDEX)
@@ -255,7 +259,8 @@ private:
 };
 
 bool CRepairRun::ReadSchema() {
-    CRawStatement schema(Handle(m_source), QStringLiteral("SELECT type, name, tbl_name, sql, rootpage FROM sqlite_master"));
+    CRawStatement schema(Handle(m_source),
+                         QStringLiteral("SELECT type, name, tbl_name, sql, rootpage FROM sqlite_master"));
     if (!schema)
         return false;
     for (;;) {
@@ -313,7 +318,8 @@ void CRepairRun::MakeTables() {
                 pkInteger = ColumnText(info.get(), 2).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
             }
         }
-        CRawStatement list(Handle(m_target), QStringLiteral("SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = ?"));
+        CRawStatement list(Handle(m_target),
+                           QStringLiteral("SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = ?"));
         const QByteArray name = row.Name.toUtf8();
         sqlite3_bind_text(list.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
         table.WithoutRowid = list && sqlite3_step(list.get()) == SQLITE_ROW && sqlite3_column_int(list.get(), 0) != 0;
@@ -343,7 +349,8 @@ QString ColumnList(const QStringList& columns, int count, int skip) {
 
 ECopyEnd CRepairRun::CopyRowsWithoutRowid(STableCopy& table) {
     const QString columns = ColumnList(table.Columns, int(table.Columns.size()), -1);
-    CRawStatement select(Handle(m_source), QStringLiteral("SELECT %1 FROM main.%2").arg(columns, QuoteName(table.Name)));
+    CRawStatement select(Handle(m_source),
+                         QStringLiteral("SELECT %1 FROM main.%2").arg(columns, QuoteName(table.Name)));
     CRawStatement insert(Handle(m_target), QStringLiteral("INSERT INTO main.%1(%2) VALUES(%3)")
                                                .arg(QuoteName(table.Name), columns,
                                                     QStringList(table.Columns.size(), QStringLiteral("?")).join(u',')));
@@ -394,10 +401,9 @@ ECopyEnd CRepairRun::CopyRows(STableCopy& table) {
     const QString columns = ColumnList(table.Columns, count, -1);
     CRawStatement select(Handle(m_source), QStringLiteral("SELECT %1, %2 FROM main.%3 WHERE %1 >= ?1 ORDER BY %1")
                                                .arg(table.RowidName, columns, QuoteName(table.Name)));
-    CRawStatement insert(Handle(m_target),
-                         QStringLiteral("INSERT INTO main.%1(%2, %3) VALUES(?%4)")
-                             .arg(QuoteName(table.Name), table.RowidName, columns,
-                                  QString(QStringLiteral(", ?")).repeated(count)));
+    CRawStatement insert(Handle(m_target), QStringLiteral("INSERT INTO main.%1(%2, %3) VALUES(?%4)")
+                                               .arg(QuoteName(table.Name), table.RowidName, columns,
+                                                    QString(QStringLiteral(", ?")).repeated(count)));
     if (!insert)
         return ECopyEnd::WriteFailed;
     sqlite3_int64 next = std::numeric_limits<sqlite3_int64>::min();
@@ -469,6 +475,9 @@ void CRepairRun::CopySequence() {
     CRawStatement write(Handle(m_target), QStringLiteral("INSERT INTO main.sqlite_sequence(name, seq) VALUES(?, ?)"));
     if (!read || !write)
         return;
+    // The copied rows have set counters of their own, up to the highest rowid that came back; the old
+    // file's counters also remember rowids given out and deleted since, which must not be given again.
+    m_target.Exec(QStringLiteral("DELETE FROM main.sqlite_sequence"));
     while (sqlite3_step(read.get()) == SQLITE_ROW) {
         sqlite3_bind_value(write.get(), 1, sqlite3_column_value(read.get(), 0));
         sqlite3_bind_value(write.get(), 2, sqlite3_column_value(read.get(), 1));
@@ -500,11 +509,12 @@ void BindPageValue(sqlite3_stmt* statement, int index, const SPageValue& value) 
 bool CRepairRun::InsertPageRow(const STableCopy& table, const SPageRow& row) {
     const int fields = int(row.Values.size());
     const int skip = table.IpkColumn < fields ? table.IpkColumn : -1;
-    CRawStatement insert(Handle(m_target), QStringLiteral("INSERT OR IGNORE INTO main.%1(%2%3%4) VALUES(?%5)")
-                                               .arg(QuoteName(table.Name), table.RowidName,
-                                                    fields - (skip >= 0 ? 1 : 0) > 0 ? QStringLiteral(", ") : QString(),
-                                                    ColumnList(table.Columns, fields, skip),
-                                                    QString(QStringLiteral(", ?")).repeated(fields - (skip >= 0 ? 1 : 0))));
+    CRawStatement insert(Handle(m_target),
+                         QStringLiteral("INSERT OR IGNORE INTO main.%1(%2%3%4) VALUES(?%5)")
+                             .arg(QuoteName(table.Name), table.RowidName,
+                                  fields - (skip >= 0 ? 1 : 0) > 0 ? QStringLiteral(", ") : QString(),
+                                  ColumnList(table.Columns, fields, skip),
+                                  QString(QStringLiteral(", ?")).repeated(fields - (skip >= 0 ? 1 : 0))));
     if (!insert)
         return false;
     sqlite3_bind_int64(insert.get(), 1, row.Rowid);
@@ -520,20 +530,24 @@ bool CRepairRun::InsertPageRow(const STableCopy& table, const SPageRow& row) {
 bool CRepairRun::InsertLostAndFound(const SPageRow& row) {
     if (m_lostAndFound.isEmpty()) {
         m_lostAndFound = QStringLiteral("lost_and_found");
-        for (int n = 0; std::any_of(m_schema.begin(), m_schema.end(),
-                                    [&](const SSchemaRow& s) { return s.Name.compare(m_lostAndFound, Qt::CaseInsensitive) == 0; });
+        for (int n = 0;
+             std::any_of(m_schema.begin(), m_schema.end(),
+                         [&](const SSchemaRow& s) { return s.Name.compare(m_lostAndFound, Qt::CaseInsensitive) == 0; });
              ++n)
             m_lostAndFound = QStringLiteral("lost_and_found_%1").arg(n);
-        m_target.Exec(QStringLiteral("CREATE TABLE main.%1(page INTEGER, id INTEGER, nfield INTEGER)").arg(m_lostAndFound));
+        m_target.Exec(
+            QStringLiteral("CREATE TABLE main.%1(page INTEGER, id INTEGER, nfield INTEGER)").arg(m_lostAndFound));
     }
     const int fields = int(row.Values.size());
     for (; m_lostAndFoundFields < fields; ++m_lostAndFoundFields)
-        m_target.Exec(QStringLiteral("ALTER TABLE main.%1 ADD COLUMN c%2").arg(m_lostAndFound).arg(m_lostAndFoundFields));
+        m_target.Exec(
+            QStringLiteral("ALTER TABLE main.%1 ADD COLUMN c%2").arg(m_lostAndFound).arg(m_lostAndFoundFields));
     QString columns;
     for (int i = 0; i < fields; ++i)
         columns += QStringLiteral(", c%1").arg(i);
-    CRawStatement insert(Handle(m_target), QStringLiteral("INSERT INTO main.%1(page, id, nfield%2) VALUES(?, ?, ?%3)")
-                                               .arg(m_lostAndFound, columns, QString(QStringLiteral(", ?")).repeated(fields)));
+    CRawStatement insert(Handle(m_target),
+                         QStringLiteral("INSERT INTO main.%1(page, id, nfield%2) VALUES(?, ?, ?%3)")
+                             .arg(m_lostAndFound, columns, QString(QStringLiteral(", ?")).repeated(fields)));
     if (!insert)
         return false;
     sqlite3_bind_int64(insert.get(), 1, row.Page);
@@ -645,7 +659,7 @@ SRepairResult CRepairRun::Run() {
     if (m_form == EDbFileForm::Unknown || !MendDbHeader(m_paths.Copy, m_form))
         return End(ERepairOutcome::Failed, Text(kUnrecognisedFileText));
     try {
-        m_source = OpenRepairDatabase(m_paths.Copy, m_form);
+        m_source = OpenRepairDatabase(m_paths.Copy, m_form, ERepairOpen::Damaged);
         m_target = OpenRepairDatabase(m_paths.Temp, m_form);
     } catch (const CXException&) {
         return End(ERepairOutcome::Failed, Text(kUnrecognisedFileText));
@@ -661,7 +675,8 @@ SRepairResult CRepairRun::Run() {
     bool counted = true;
     int64_t total = 0;
     for (STableCopy& table : m_tables) {
-        CRawStatement count(Handle(m_source), QStringLiteral("SELECT COUNT(*) FROM main.%1").arg(QuoteName(table.Name)));
+        CRawStatement count(Handle(m_source),
+                            QStringLiteral("SELECT COUNT(*) FROM main.%1").arg(QuoteName(table.Name)));
         if (count && sqlite3_step(count.get()) == SQLITE_ROW) {
             table.Counted = sqlite3_column_int64(count.get(), 0);
             total += table.Counted;

@@ -22,13 +22,13 @@
 #include <vector>
 
 // The texts the job ends with.
-extern const char16_t kRepairDoneText[];           // done, no row lost
-extern const char16_t kSchemaDamagedText[];        // the schema table cannot be read
-extern const char16_t kWriteFailedText[];          // the new file cannot be written
-extern const char16_t kSwapFailedText[];           // the new file could not take the old one's place
-extern const char16_t kUnrecognisedFileText[];     // not a database file of either form
-extern const char16_t kMainProgramRunningText[];   // the member's lock is held
-extern const char16_t kFolderNotWritableText[];    // no file can be made beside the source
+extern const char16_t kRepairDoneText[];          // done, no row lost
+extern const char16_t kSchemaDamagedText[];       // the schema table cannot be read
+extern const char16_t kWriteFailedText[];         // the new file cannot be written
+extern const char16_t kSwapFailedText[];          // the new file could not take the old one's place
+extern const char16_t kUnrecognisedFileText[];    // not a database file of either form
+extern const char16_t kMainProgramRunningText[];  // the member's lock is held
+extern const char16_t kFolderNotWritableText[];   // no file can be made beside the source
 extern const char16_t kRepairCancelledText[];
 
 struct SRepairCallbacks {
@@ -56,10 +56,10 @@ struct SRepairResult {
     QString Message;  // the text shown at the end: one of the texts above, for Done with the losses named
     int64_t Copied = 0;
     int64_t Failed = 0;
-    int64_t FromPages = 0;       // of Copied, the rows read from pages the b-trees no longer lead to
-    int64_t LostAndFound = 0;    // of FromPages, the rows put into the lost-and-found table
+    int64_t FromPages = 0;     // of Copied, the rows read from pages the b-trees no longer lead to
+    int64_t LostAndFound = 0;  // of FromPages, the rows put into the lost-and-found table
     std::vector<STableLoss> Losses;
-    QStringList SchemaLosses;    // indexes, views and triggers that could not be made again
+    QStringList SchemaLosses;  // indexes, views and triggers that could not be made again
 };
 
 class CRepairJob {

@@ -10,10 +10,10 @@
 #include <functional>
 
 struct SRepairPaths {
-    QString Source;   // the damaged file, as given
-    QString Temp;     // <folder>/<name>_RecoverTemp.db: the repaired file while it is built
-    QString Backup;   // <folder>/Backup_<name>.db: the old bytes after the swap
-    QString Copy;     // <folder>/<name>_RecoverCopy.db: the private copy the repair reads
+    QString Source;  // the damaged file, as given
+    QString Temp;    // <folder>/<name>_RecoverTemp.db: the repaired file while it is built
+    QString Backup;  // <folder>/Backup_<name>.db: the old bytes after the swap
+    QString Copy;    // <folder>/<name>_RecoverCopy.db: the private copy the repair reads
 };
 
 // The paths of a repair of `source`. <name> is the file name up to its last dot, empty when it has none.

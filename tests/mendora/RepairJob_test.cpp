@@ -1,60 +1,24 @@
 // The repair on damaged copies of real stores, plain and scrambled: what comes back is what was there,
 // nothing is invented, the damaged file's bytes survive as the backup, and nothing of the work is left.
 
-#include "common/MemberLockFile.h"
 #include "mendora/RepairDatabase.h"
 #include "mendora/RepairJob.h"
 #include "support/DamagedStores.h"
+#include "tests/mendora/RepairFixture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace {
 
 using test::EDbFault;
 
-struct SRepairRun {
-    SRepairResult Result;
-    int64_t RowCopiedCalls = 0;
-    int64_t RowFailedCalls = 0;
-    bool TotalsCounted = false;
-    int TotalsCalls = 0;
-};
-
-SRepairRun RunRepair(const QString& path, std::function<bool(const QString&)> askRetry = {}) {
-    SRepairRun run;
-    SRepairCallbacks callbacks;
-    callbacks.Totals = [&](bool counted, int64_t) {
-        run.TotalsCounted = counted;
-        ++run.TotalsCalls;
-    };
-    callbacks.RowCopied = [&] { ++run.RowCopiedCalls; };
-    callbacks.RowFailed = [&] { ++run.RowFailedCalls; };
-    callbacks.AskRetry = std::move(askRetry);
-    CRepairJob job(path, callbacks);
-    run.Result = job.Run();
-    return run;
-}
-
-QStringList FolderEntries(const QString& folder) {
-    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    entries.sort();
-    return entries;
-}
-
-QString IntegrityOf(const QString& path, DbPageTransform transform) {
-    SetPageCodec(transform);
-    sqlite3xx::SQLite3Database db(path);
-    const QString answer = db.Query(QStringLiteral("PRAGMA integrity_check")).FieldAt(0).AsString();
-    db.Close();
-    SetPageCodec(nullptr);
-    return answer;
-}
+using test::FolderEntries;
+using test::IntegrityOf;
+using test::RunRepair;
+using test::SRepairRun;
 
 // The sound stores, built once for the process.
 const QString& SoundStore(EDbStore store) {
@@ -92,7 +56,8 @@ TEST_P(RepairOfDamagedStore, BringsBackEveryRowOfSoundPagesAndInventsNone) {
     const QString sound = SoundStore(fault.Store);
     const QString folder = test::NewTempFolder();
     const QString path = folder + QFileInfo(sound).fileName().prepend(QLatin1Char('/'));
-    const test::SDamagedCopy damaged = test::WriteDamagedCopy(sound, path, fault.Fault, QLatin1String(fault.Table), scrambled);
+    const test::SDamagedCopy damaged =
+        test::WriteDamagedCopy(sound, path, fault.Fault, QLatin1String(fault.Table), scrambled);
     const QByteArray digestBefore = test::FileDigest(path);
     const QString name = QFileInfo(path).completeBaseName();
 
@@ -102,8 +67,8 @@ TEST_P(RepairOfDamagedStore, BringsBackEveryRowOfSoundPagesAndInventsNone) {
     // The damaged bytes are the backup; the repaired file keeps the form and is sound; nothing else is left.
     const QString backup = folder + QStringLiteral("/Backup_") + name + QStringLiteral(".db");
     EXPECT_EQ(test::FileDigest(backup), digestBefore);
-    EXPECT_EQ(FolderEntries(folder), QStringList({QStringLiteral("Backup_") + name + QStringLiteral(".db"),
-                                                  QFileInfo(path).fileName()}));
+    EXPECT_EQ(FolderEntries(folder),
+              QStringList({QStringLiteral("Backup_") + name + QStringLiteral(".db"), QFileInfo(path).fileName()}));
     EXPECT_EQ(DetectDbFileForm(path), scrambled ? EDbFileForm::Scrambled : EDbFileForm::Plain);
     const DbPageTransform transform = scrambled ? ScrambleDbPage : nullptr;
     EXPECT_EQ(IntegrityOf(path, transform), QStringLiteral("ok"));
@@ -156,8 +121,8 @@ TEST_P(RepairOfDamagedStore, BringsBackEveryRowOfSoundPagesAndInventsNone) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, RepairOfDamagedStore, ::testing::Combine(::testing::ValuesIn(kFaultCases), ::testing::Bool()),
-                         [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Faults, RepairOfDamagedStore,
+                         ::testing::Combine(::testing::ValuesIn(kFaultCases), ::testing::Bool()), [](const auto& info) {
                              return std::string(std::get<0>(info.param).Name) +
                                     (std::get<1>(info.param) ? "Scrambled" : "Plain");
                          });
@@ -178,7 +143,8 @@ TEST(RepairJob, AFirstPageGoneLeavesTheFileAsItWasAndSaysWhy) {
     for (const bool scrambled : {false, true}) {
         const QString folder = test::NewTempFolder();
         const QString path = folder + QStringLiteral("/User4.db");
-        test::WriteDamagedCopy(SoundStore(EDbStore::Goods), path, EDbFault::ZeroedFirstPage, QStringLiteral("Goods"), scrambled);
+        test::WriteDamagedCopy(SoundStore(EDbStore::Goods), path, EDbFault::ZeroedFirstPage, QStringLiteral("Goods"),
+                               scrambled);
         const QByteArray before = test::FileDigest(path);
         const SRepairRun run = RunRepair(path);
         EXPECT_EQ(run.Result.Outcome, ERepairOutcome::Failed);

@@ -62,21 +62,25 @@ inline StoredRow EncodeColumns(sqlite3_stmt* statement, int first) {
     return row;
 }
 
-// Every row of every table of the file (internal tables left out), opened under the transform given.
+// Every row of every table SQLite knows in the file (internal tables left out), opened under the transform
+// given.
 inline StoredRows ReadStoredRows(const QString& path, DbPageTransform transform, const QString& only = {}) {
     SetPageCodec(transform);
     StoredRows rows;
     sqlite3xx::SQLite3Database db(path);
     QStringList tables;
-    sqlite3xx::SQLite3Statement list = db.Query(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    sqlite3xx::SQLite3Statement list =
+        db.Query(QStringLiteral("SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' AND "
+                                "name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
     for (; !list.IsEof(); list.NextRow())
         tables << list.FieldAt(0).AsString();
     list = {};
     for (const QString& table : tables) {
         if (!only.isEmpty() && table != only)
             continue;
-        sqlite3xx::SQLite3Statement all = db.Query(QStringLiteral("SELECT rowid, * FROM \"%1\"").arg(table));
+        QString quoted = table;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        sqlite3xx::SQLite3Statement all = db.Query(QStringLiteral("SELECT rowid, * FROM \"%1\"").arg(quoted));
         auto& tableRows = rows[table];
         for (; !all.IsEof(); all.NextRow())
             tableRows[sqlite3_column_int64(all.get()->Statement(), 0)] = EncodeColumns(all.get()->Statement(), 1);
@@ -139,7 +143,8 @@ inline void FillTable(sqlite3xx::SQLite3Database& db, const QString& table, int 
 // or trades with their orders.
 inline QString BuildFilledStore(EDbStore store, int rows, const QString& folder = NewTempFolder()) {
     SetPageCodec(nullptr);
-    const QString path = folder + (store == EDbStore::Trade ? QStringLiteral("/Trade.db") : QStringLiteral("/User4.db"));
+    const QString path =
+        folder + (store == EDbStore::Trade ? QStringLiteral("/Trade.db") : QStringLiteral("/User4.db"));
     sqlite3xx::SQLite3Database db(path);
     if (store == EDbStore::Trade)
         db.Exec(QStringLiteral("PRAGMA page_size = 32768;"));
@@ -215,8 +220,8 @@ enum class EDbFault {
     CutInsidePage,    // the file ends in the middle of its last page
     BadMagic,
     BadPageSize,
-    BadPageCount,     // a page count past the file's end, marked valid
-    BrokenIndex,      // an index leaf page of the table, all zeros
+    BadPageCount,  // a page count past the file's end, marked valid
+    BrokenIndex,   // an index leaf page of the table, all zeros
 };
 
 struct SDamagedCopy {
@@ -312,14 +317,15 @@ inline SDamagedCopy WriteDamagedCopy(const QString& plain, const QString& target
     }
     }
     if (scrambled)
-        ScrambleDbPage(0, 0, reinterpret_cast<const uint8_t*>(file.constData()), reinterpret_cast<uint8_t*>(file.data()),
-                       int32_t(file.size()), 0);
+        ScrambleDbPage(0, 0, reinterpret_cast<const uint8_t*>(file.constData()),
+                       reinterpret_cast<uint8_t*>(file.data()), int32_t(file.size()), 0);
     WriteBytes(target, file);
     return copy;
 }
 
 // The rowids of `table` that sit on table leaf pages the damage left alone, from the sound plain file.
-inline std::set<int64_t> RowidsOnSoundPages(const QString& plain, const QString& table, const std::set<uint32_t>& damaged) {
+inline std::set<int64_t> RowidsOnSoundPages(const QString& plain, const QString& table,
+                                            const std::set<uint32_t>& damaged) {
     const QByteArray file = ReadBytes(plain);
     std::set<int64_t> rowids;
     for (const auto& [page, info] : PageKinds(plain))
