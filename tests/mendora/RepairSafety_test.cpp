@@ -36,7 +36,8 @@ QStringList SchemaNames(const QString& path) {
     SetPageCodec(nullptr);
     sqlite3xx::SQLite3Database db(path);
     QStringList names;
-    sqlite3xx::SQLite3Statement all = db.Query(QStringLiteral("SELECT type || ':' || name FROM sqlite_master ORDER BY 1"));
+    sqlite3xx::SQLite3Statement all =
+        db.Query(QStringLiteral("SELECT type || ':' || name FROM sqlite_master ORDER BY 1"));
     for (; !all.IsEof(); all.NextRow())
         names << all.FieldAt(0).AsString();
     return names;
@@ -62,13 +63,16 @@ TEST(RepairSafety, ReplaysOnlyEachRowsOwnCreateAndCopiesValuesAsStored) {
     QStringList sequenceBefore;
     {
         sqlite3xx::SQLite3Database db(path);
-        sequenceBefore << db.Query(QStringLiteral("SELECT name || '=' || seq FROM sqlite_sequence")).FieldAt(0).AsString();
+        sequenceBefore
+            << db.Query(QStringLiteral("SELECT name || '=' || seq FROM sqlite_sequence")).FieldAt(0).AsString();
         // Schema rows that are no CREATE of their own object: SQLite refuses to open the file with the
         // first, and takes the second one's name from its text.
         db.Exec(QStringLiteral("PRAGMA writable_schema = ON"));
-        db.Exec(QStringLiteral("INSERT INTO sqlite_master VALUES('table', 'evil', 'evil', 0, 'ATTACH DATABASE ''%1'' AS x')")
+        db.Exec(QStringLiteral(
+                    "INSERT INTO sqlite_master VALUES('table', 'evil', 'evil', 0, 'ATTACH DATABASE ''%1'' AS x')")
                     .arg(attached));
-        db.Exec(QStringLiteral("INSERT INTO sqlite_master VALUES('view', 'v2', 'v2', 0, 'CREATE VIEW other AS SELECT 1')"));
+        db.Exec(
+            QStringLiteral("INSERT INTO sqlite_master VALUES('view', 'v2', 'v2', 0, 'CREATE VIEW other AS SELECT 1')"));
     }
 
     const test::SRepairRun run = test::RunRepair(path);
@@ -77,31 +81,32 @@ TEST(RepairSafety, ReplaysOnlyEachRowsOwnCreateAndCopiesValuesAsStored) {
     EXPECT_EQ(run.Result.SchemaLosses, QStringList({QStringLiteral("evil"), QStringLiteral("v2")}));
     EXPECT_NE(run.Result.Message, DoneAlone());
     EXPECT_TRUE(run.Result.Message.contains(QStringLiteral("evil")));
-    EXPECT_EQ(SchemaNames(path), QStringList({QStringLiteral("index:ix"), QStringLiteral("table:log"),
-                                              QStringLiteral("table:order"), QStringLiteral("table:sqlite_sequence"),
-                                              QStringLiteral("table:we\"ird name"), QStringLiteral("trigger:tr"),
-                                              QStringLiteral("view:vw")}));
+    EXPECT_EQ(SchemaNames(path),
+              QStringList({QStringLiteral("index:ix"), QStringLiteral("table:log"), QStringLiteral("table:order"),
+                           QStringLiteral("table:sqlite_sequence"), QStringLiteral("table:we\"ird name"),
+                           QStringLiteral("trigger:tr"), QStringLiteral("view:vw")}));
     // Each value with its type as stored; the trigger was made after the rows, so the log has no more.
     EXPECT_EQ(test::ReadStoredRows(path, nullptr), before);
     sqlite3xx::SQLite3Database db(path);
     EXPECT_EQ(db.Query(QStringLiteral("SELECT name || '=' || seq FROM sqlite_sequence")).FieldAt(0).AsString(),
               sequenceBefore.front());
-    EXPECT_EQ(db.Query(QStringLiteral("SELECT typeof(b) || typeof(c) || length(c) FROM \"we\"\"ird name\" WHERE rowid = 1"))
-                  .FieldAt(0)
-                  .AsString(),
-              QStringLiteral("textblob0"));
+    EXPECT_EQ(
+        db.Query(QStringLiteral("SELECT typeof(b) || typeof(c) || length(c) FROM \"we\"\"ird name\" WHERE rowid = 1"))
+            .FieldAt(0)
+            .AsString(),
+        QStringLiteral("textblob0"));
     EXPECT_EQ(test::IntegrityOf(path, nullptr), QStringLiteral("ok"));
 }
 
 TEST(RepairSafety, ATableThatCannotBeReadEndsAfterTheFailureLimitAndIsNamed) {
     // Its root is an index page: every query of it fails.
-    const QString path = PlainFileOf({QStringLiteral("CREATE TABLE kept(v)"), QStringLiteral("INSERT INTO kept VALUES(1), (2)"),
-                                      QStringLiteral("CREATE INDEX kept_v ON kept(v)"),
-                                      QStringLiteral("CREATE TABLE gone(v)"), QStringLiteral("INSERT INTO gone VALUES(3)"),
-                                      QStringLiteral("PRAGMA writable_schema = ON"),
-                                      QStringLiteral("UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM "
-                                                     "sqlite_master WHERE name = 'kept_v') WHERE name = 'gone'"),
-                                      QStringLiteral("PRAGMA writable_schema = OFF")});
+    const QString path =
+        PlainFileOf({QStringLiteral("CREATE TABLE kept(v)"), QStringLiteral("INSERT INTO kept VALUES(1), (2)"),
+                     QStringLiteral("CREATE INDEX kept_v ON kept(v)"), QStringLiteral("CREATE TABLE gone(v)"),
+                     QStringLiteral("INSERT INTO gone VALUES(3)"), QStringLiteral("PRAGMA writable_schema = ON"),
+                     QStringLiteral("UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM "
+                                    "sqlite_master WHERE name = 'kept_v') WHERE name = 'gone'"),
+                     QStringLiteral("PRAGMA writable_schema = OFF")});
     const test::SRepairRun run = test::RunRepair(path);
     ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
     EXPECT_EQ(run.Result.Failed, CRepairJob::kFailureLimit);
@@ -144,11 +149,13 @@ TEST(RepairSafety, InputThatIsNoDatabaseIsRefusedAndNothingIsLeft) {
 TEST(RepairSafety, APathWithChineseAndQuotesIsRepaired) {
     const QString folder = test::NewTempFolder() + QStringLiteral("/数据 'a\"b'");
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QString path = PlainFileOf({QStringLiteral("CREATE TABLE t(v)"), QStringLiteral("INSERT INTO t VALUES('羊毛衫')")}, folder);
+    const QString path =
+        PlainFileOf({QStringLiteral("CREATE TABLE t(v)"), QStringLiteral("INSERT INTO t VALUES('羊毛衫')")}, folder);
     const test::SRepairRun run = test::RunRepair(path);
     ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
     EXPECT_EQ(run.Result.Message, DoneAlone());
-    EXPECT_EQ(test::FolderEntries(folder), QStringList({QStringLiteral("Backup_User4.db"), QStringLiteral("User4.db")}));
+    EXPECT_EQ(test::FolderEntries(folder),
+              QStringList({QStringLiteral("Backup_User4.db"), QStringLiteral("User4.db")}));
 }
 
 TEST(RepairSafety, AFolderThatCannotBeWrittenIsSaidAndLeftAlone) {
@@ -182,7 +189,8 @@ TEST(RepairSafety, IsRefusedWhileTheMembersLockIsHeld) {
 
 TEST(RepairSafety, ACancelLeavesTheFileAsItWasAndNothingBeside) {
     const QString folder = test::NewTempFolder();
-    const QString path = PlainFileOf({QStringLiteral("CREATE TABLE t(v)"), QStringLiteral("INSERT INTO t VALUES(1)")}, folder);
+    const QString path =
+        PlainFileOf({QStringLiteral("CREATE TABLE t(v)"), QStringLiteral("INSERT INTO t VALUES(1)")}, folder);
     const QByteArray before = test::ReadBytes(path);
     const test::SRepairRun run = test::RunRepair(path, {}, [](CRepairJob& job) { job.Cancel(); });
     EXPECT_EQ(run.Result.Outcome, ERepairOutcome::Cancelled);
@@ -195,7 +203,8 @@ TEST(RepairSafety, ABackupThatCannotBeMadeAsksAgainAndGivingUpLeavesTheFile) {
     for (const bool tryAgain : {false, true}) {
         SCOPED_TRACE(tryAgain ? "tried again" : "given up");
         const QString folder = test::NewTempFolder();
-        const QString path = PlainFileOf({QStringLiteral("CREATE TABLE t(v)"), QStringLiteral("INSERT INTO t VALUES(1)")}, folder);
+        const QString path =
+            PlainFileOf({QStringLiteral("CREATE TABLE t(v)"), QStringLiteral("INSERT INTO t VALUES(1)")}, folder);
         const QByteArray before = test::ReadBytes(path);
         // A folder where the backup goes cannot be replaced by a file.
         const QString backup = folder + QStringLiteral("/Backup_User4.db");
@@ -213,7 +222,8 @@ TEST(RepairSafety, ABackupThatCannotBeMadeAsksAgainAndGivingUpLeavesTheFile) {
             EXPECT_EQ(run.Result.Outcome, ERepairOutcome::Failed);
             EXPECT_EQ(run.Result.Message, QString::fromUtf16(kSwapFailedText));
             EXPECT_EQ(test::ReadBytes(path), before);
-            EXPECT_EQ(test::FolderEntries(folder), QStringList({QStringLiteral("Backup_User4.db"), QStringLiteral("User4.db")}));
+            EXPECT_EQ(test::FolderEntries(folder),
+                      QStringList({QStringLiteral("Backup_User4.db"), QStringLiteral("User4.db")}));
         }
     }
 }
@@ -221,14 +231,16 @@ TEST(RepairSafety, ABackupThatCannotBeMadeAsksAgainAndGivingUpLeavesTheFile) {
 TEST(RepairSafety, AJournalLeftByACrashIsRolledBackInTheCopyAndGoesWithTheBackup) {
     const QString folder = test::NewTempFolder();
     const QString work = test::NewTempFolder();
-    const QString live = PlainFileOf({QStringLiteral("CREATE TABLE t(v)"), QStringLiteral("INSERT INTO t VALUES('before')")}, work);
+    const QString live =
+        PlainFileOf({QStringLiteral("CREATE TABLE t(v)"), QStringLiteral("INSERT INTO t VALUES('before')")}, work);
     const test::StoredRows committed = test::ReadStoredRows(live, nullptr);
     // A writer stopped in the middle of a transaction: its file holds changed pages, its journal the old.
     sqlite3xx::SQLite3Database writer(live);
     writer.Exec(QStringLiteral("PRAGMA cache_size = 1"));
     writer.BeginTransaction();
-    writer.Exec(QStringLiteral("INSERT INTO t SELECT hex(randomblob(2000)) FROM (WITH RECURSIVE n(i) AS "
-                               "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) SELECT i FROM n)"));
+    writer.Exec(
+        QStringLiteral("INSERT INTO t SELECT hex(randomblob(2000)) FROM (WITH RECURSIVE n(i) AS "
+                       "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) SELECT i FROM n)"));
     const QString path = folder + QStringLiteral("/User4.db");
     ASSERT_TRUE(QFile::copy(live, path));
     ASSERT_TRUE(QFile::copy(live + QStringLiteral("-journal"), path + QStringLiteral("-journal")));
@@ -239,8 +251,9 @@ TEST(RepairSafety, AJournalLeftByACrashIsRolledBackInTheCopyAndGoesWithTheBackup
 
     const test::SRepairRun run = test::RunRepair(path);
     ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
-    EXPECT_EQ(test::FolderEntries(folder), QStringList({QStringLiteral("Backup_User4.db"), QStringLiteral("Backup_User4.db-journal"),
-                                                        QStringLiteral("User4.db")}));
+    EXPECT_EQ(test::FolderEntries(folder),
+              QStringList({QStringLiteral("Backup_User4.db"), QStringLiteral("Backup_User4.db-journal"),
+                           QStringLiteral("User4.db")}));
     EXPECT_EQ(test::ReadBytes(folder + QStringLiteral("/Backup_User4.db")), fileBefore);
     EXPECT_EQ(test::ReadBytes(folder + QStringLiteral("/Backup_User4.db-journal")), journalBefore);
     EXPECT_EQ(test::ReadStoredRows(path, nullptr), committed);
@@ -249,8 +262,9 @@ TEST(RepairSafety, AJournalLeftByACrashIsRolledBackInTheCopyAndGoesWithTheBackup
 TEST(RepairSafety, RowsNothingTiesToATableGoToLostAndFound) {
     QStringList statements{QStringLiteral("CREATE TABLE a(x, y)"), QStringLiteral("CREATE TABLE b(x, y)")};
     for (const char* table : {"a", "b"})
-        statements << QStringLiteral("INSERT INTO %1 SELECT i, '%1' || hex(randomblob(100)) FROM (WITH RECURSIVE n(i) AS "
-                                     "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) SELECT i FROM n)")
+        statements << QStringLiteral(
+                          "INSERT INTO %1 SELECT i, '%1' || hex(randomblob(100)) FROM (WITH RECURSIVE n(i) AS "
+                          "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) SELECT i FROM n)")
                           .arg(QLatin1String(table));
     const QString sound = PlainFileOf(statements);
     const QString folder = test::NewTempFolder();
@@ -266,7 +280,8 @@ TEST(RepairSafety, RowsNothingTiesToATableGoToLostAndFound) {
     sqlite3xx::SQLite3Database db(path);
     EXPECT_EQ(test::ReadStoredRows(path, ScrambleDbPage)[QStringLiteral("a")], original.at(QStringLiteral("a")));
     SetPageCodec(ScrambleDbPage);
-    sqlite3xx::SQLite3Statement found = db.Query(QStringLiteral("SELECT id, nfield, c0, c1 FROM lost_and_found ORDER BY id"));
+    sqlite3xx::SQLite3Statement found =
+        db.Query(QStringLiteral("SELECT id, nfield, c0, c1 FROM lost_and_found ORDER BY id"));
     int64_t rows = 0;
     for (; !found.IsEof(); found.NextRow(), ++rows) {
         const int64_t id = found.FieldAt(0).AsInt64();
