@@ -149,14 +149,16 @@ void CMendoraDlg::RunRepair(const QString& path) {
 
     SRepairCallbacks callbacks;
     callbacks.Totals = [this](bool counted, int64_t total) {
-        QMetaObject::invokeMethod(this, "OnRepairTotals", Qt::QueuedConnection, Q_ARG(bool, counted), Q_ARG(qint64, total));
+        QMetaObject::invokeMethod(this, "OnRepairTotals", Qt::QueuedConnection, Q_ARG(bool, counted),
+                                  Q_ARG(qint64, total));
     };
     callbacks.RowCopied = [this] { m_copied.fetch_add(1, std::memory_order_relaxed); };
     callbacks.RowFailed = [this] { m_failed.fetch_add(1, std::memory_order_relaxed); };
     callbacks.AskRetry = [this](const QString& text) {
         bool retry = false;
         // The worker waits for the answer; the UI thread keeps dispatching while the worker runs.
-        QMetaObject::invokeMethod(this, [&] { retry = AskRetry(text); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [&] { retry = AskRetry(text); }, Qt::BlockingQueuedConnection);
         return retry;
     };
     CRepairJob job(path, std::move(callbacks));

@@ -20,14 +20,14 @@ class QPushButton;
 class QTimer;
 
 // The texts of the dialog.
-extern const char16_t kMendoraCaption[];         // the window's caption
-extern const char16_t kMendoraBoxCaption[];      // every message box's caption
-extern const char16_t kChooseFileText[];         // start without a path
-extern const char16_t kFileMissingText[];        // start with a path where no file is
-extern const char16_t kAlreadyRepairedText[];    // start with the path repaired last in this run
-extern const char16_t kAskCancelText[];          // cancel or close during a repair
-extern const char16_t kReadyText[];              // the progress text before the first repair
-extern const char16_t kCountingFailedText[];     // the status text when the rows could not be counted
+extern const char16_t kMendoraCaption[];       // the window's caption
+extern const char16_t kMendoraBoxCaption[];    // every message box's caption
+extern const char16_t kChooseFileText[];       // start without a path
+extern const char16_t kFileMissingText[];      // start with a path where no file is
+extern const char16_t kAlreadyRepairedText[];  // start with the path repaired last in this run
+extern const char16_t kAskCancelText[];        // cancel or close during a repair
+extern const char16_t kReadyText[];            // the progress text before the first repair
+extern const char16_t kCountingFailedText[];   // the status text when the rows could not be counted
 
 class CMendoraDlg : public QDialog {
     Q_OBJECT
