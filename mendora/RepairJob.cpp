@@ -733,7 +733,9 @@ CRepairJob::CRepairJob(const QString& source, SRepairCallbacks callbacks)
 SRepairResult CRepairJob::Run() {
     const std::lock_guard<std::mutex> jobLock(g_jobLock);
     const auto removeWorkFiles = [this] {
-        for (const QString& path : {m_paths.Copy, JournalOf(m_paths.Copy), m_paths.Temp, JournalOf(m_paths.Temp)})
+        const QString backupPart = BackupPartOf(m_paths);
+        for (const QString& path : {m_paths.Copy, JournalOf(m_paths.Copy), m_paths.Temp, JournalOf(m_paths.Temp),
+                                    backupPart, backupPart + QStringLiteral("-part")})
             QFile::remove(path);
     };
     // Leftovers of an earlier run that ended before it could clean up.

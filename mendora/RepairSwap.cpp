@@ -11,6 +11,13 @@ const char16_t kRenameFailedText[] = u"数据库文件重命名失败！";
 
 namespace {
 
+SwapProbe g_swapProbe;
+
+void Reach(ESwapStep step) {
+    if (g_swapProbe)
+        g_swapProbe(step);
+}
+
 bool SyncPath(const QString& path, int flags) {
     const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
     if (fd < 0)
@@ -29,6 +36,8 @@ bool RenameOver(const QString& from, const QString& to) {
 
 }  // namespace
 
+void InstallSwapProbe(SwapProbe probe) { g_swapProbe = std::move(probe); }
+
 SRepairPaths RepairPathsFor(const QString& source) {
     const QFileInfo info(source);
     const QString fileName = info.fileName();
@@ -39,6 +48,8 @@ SRepairPaths RepairPathsFor(const QString& source) {
             folder + QStringLiteral("Backup_") + name + QStringLiteral(".db"),
             folder + name + QStringLiteral("_RecoverCopy.db")};
 }
+
+QString BackupPartOf(const SRepairPaths& paths) { return paths.Backup + QStringLiteral(".new"); }
 
 QString JournalOf(const QString& databasePath) { return databasePath + QStringLiteral("-journal"); }
 
@@ -68,11 +79,14 @@ ESwapResult SwapRepairedDatabase(const SRepairPaths& paths, const std::function<
     bool backedUp = false;
     while (!backedUp) {
         // The journal of an earlier backup would roll the new backup back into the earlier one's pages.
-        backedUp = SyncFile(paths.Temp) && CopyFileSynced(paths.Source, paths.Backup + QStringLiteral(".new")) &&
-                   (!QFileInfo::exists(backupJournal) || QFile::remove(backupJournal)) &&
-                   RenameOver(paths.Backup + QStringLiteral(".new"), paths.Backup) && SyncFolderOf(paths.Backup);
+        backedUp = SyncFile(paths.Temp) && CopyFileSynced(paths.Source, BackupPartOf(paths));
+        if (backedUp) {
+            Reach(ESwapStep::BackupWritten);
+            backedUp = (!QFileInfo::exists(backupJournal) || QFile::remove(backupJournal)) &&
+                       RenameOver(BackupPartOf(paths), paths.Backup) && SyncFolderOf(paths.Backup);
+        }
         if (!backedUp) {
-            QFile::remove(paths.Backup + QStringLiteral(".new"));
+            QFile::remove(BackupPartOf(paths));
             if (!askRetry || !askRetry(QString::fromUtf16(kRenameFailedText))) {
                 QFile::remove(paths.Temp);
                 return ESwapResult::Failed;
@@ -81,11 +95,14 @@ ESwapResult SwapRepairedDatabase(const SRepairPaths& paths, const std::function<
     }
     // A journal beside the old file belongs to it: it goes with the backup, so it is never rolled into
     // the repaired file that takes the path.
+    Reach(ESwapStep::BackupInPlace);
     const bool hadJournal = QFileInfo::exists(sourceJournal);
     if (hadJournal && !RenameOver(sourceJournal, backupJournal)) {
         QFile::remove(paths.Temp);
         return ESwapResult::Failed;
     }
+    if (hadJournal)
+        Reach(ESwapStep::JournalMoved);
     if (!RenameOver(paths.Temp, paths.Source)) {
         if (hadJournal)
             RenameOver(backupJournal, sourceJournal);
@@ -93,5 +110,6 @@ ESwapResult SwapRepairedDatabase(const SRepairPaths& paths, const std::function<
         return ESwapResult::Failed;
     }
     SyncFolderOf(paths.Source);
+    Reach(ESwapStep::Swapped);
     return ESwapResult::Swapped;
 }

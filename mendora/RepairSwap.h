@@ -19,6 +19,9 @@ struct SRepairPaths {
 // The paths of a repair of `source`. <name> is the file name up to its last dot, empty when it has none.
 SRepairPaths RepairPathsFor(const QString& source);
 
+// The new backup while it is made: <backup>.new, and its own partial file <backup>.new-part.
+QString BackupPartOf(const SRepairPaths& paths);
+
 // The journal SQLite keeps beside a database file.
 QString JournalOf(const QString& databasePath);
 
@@ -37,6 +40,18 @@ enum class ESwapResult {
 // The swap as above. When the backup cannot be made, `askRetry` (the text of the failure) is asked
 // whether to try again; no is a failure. After a failure the repaired file is removed.
 ESwapResult SwapRepairedDatabase(const SRepairPaths& paths, const std::function<bool(const QString&)>& askRetry);
+
+// The points of the swap, each reached once the step before it is on the disk.
+enum class ESwapStep {
+    BackupWritten,  // the backup's copy is complete under its partial name
+    BackupInPlace,  // the backup holds the old bytes (and an earlier backup is gone)
+    JournalMoved,   // the old file's journal went with the backup (only when there was one)
+    Swapped,        // the repaired file is at the path
+};
+// Called at each point of the swap. Tests install one to stop the process there; the program installs
+// none. Null removes it.
+using SwapProbe = std::function<void(ESwapStep step)>;
+void InstallSwapProbe(SwapProbe probe);
 
 // Texts of the swap's retry question.
 extern const char16_t kRenameFailedText[];
