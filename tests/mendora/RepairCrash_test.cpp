@@ -98,7 +98,8 @@ TEST_P(RepairCrash, ThePathHoldsTheOldOrTheRepairedStoreAndTheOldBytesSurvive) {
     // The next repair starts clean and leaves only the store and its backup.
     const test::SRepairRun again = test::RunRepair(path);
     EXPECT_EQ(again.Result.Outcome, ERepairOutcome::Done) << again.Result.Message.toStdString();
-    EXPECT_EQ(test::FolderEntries(folder), QStringList({QStringLiteral("Backup_User4.db"), QStringLiteral("User4.db")}));
+    EXPECT_EQ(test::FolderEntries(folder),
+              QStringList({QStringLiteral("Backup_User4.db"), QStringLiteral("User4.db")}));
     EXPECT_EQ(test::IntegrityOf(path, ScrambleDbPage), QStringLiteral("ok"));
 }
 
