@@ -53,7 +53,8 @@ TEST(RepairCrashChild, RunsOneRepairUntilItIsKilled) {
 struct SRepairCrashPoint {
     const char* Name;
     int At;
-    bool Swapped;  // whether the repaired file is at the path once the child is gone
+    bool Swapped;      // whether the repaired file is at the path once the child is gone
+    bool WithJournal;  // a store left by a crash, with its journal beside it
 };
 
 class RepairCrash : public ::testing::TestWithParam<SRepairCrashPoint> {};
@@ -62,9 +63,15 @@ TEST_P(RepairCrash, ThePathHoldsTheOldOrTheRepairedStoreAndTheOldBytesSurvive) {
     const SRepairCrashPoint& point = GetParam();
     static const QString sound = test::BuildFilledStore(EDbStore::Goods, 400);
     const QString folder = test::NewTempFolder();
-    const QString path = folder + QStringLiteral("/User4.db");
-    test::WriteDamagedCopy(sound, path, test::EDbFault::ZeroedLeaf, QStringLiteral("Goods"), true);
+    QString path = folder + QStringLiteral("/User4.db");
+    test::StoredRows committed;
+    if (point.WithJournal)
+        path = test::CrashedPlainStore(folder, committed);
+    else
+        test::WriteDamagedCopy(sound, path, test::EDbFault::ZeroedLeaf, QStringLiteral("Goods"), true);
     const QByteArray oldBytes = test::ReadBytes(path);
+    const QByteArray oldJournal = test::ReadBytes(path + QStringLiteral("-journal"));
+    const DbPageTransform transform = point.WithJournal ? nullptr : ScrambleDbPage;
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -91,23 +98,44 @@ TEST_P(RepairCrash, ThePathHoldsTheOldOrTheRepairedStoreAndTheOldBytesSurvive) {
     if (point.Swapped) {
         EXPECT_NE(atPath, oldBytes);
         EXPECT_EQ(test::ReadBytes(backup), oldBytes);
-        EXPECT_EQ(test::IntegrityOf(path, ScrambleDbPage), QStringLiteral("ok"));
+        EXPECT_EQ(test::IntegrityOf(path, transform), QStringLiteral("ok"));
     } else {
         EXPECT_EQ(atPath, oldBytes);
     }
-    // The next repair starts clean and leaves only the store and its backup.
+    if (point.WithJournal) {
+        // The old file's journal is beside the old file or has gone with the backup, never beside the
+        // repaired file.
+        const bool journalWithBackup = test::ReadBytes(backup + QStringLiteral("-journal")) == oldJournal;
+        const bool journalWithOld = test::ReadBytes(path + QStringLiteral("-journal")) == oldJournal;
+        EXPECT_TRUE(point.At == int(ESwapStep::JournalMoved) || point.Swapped ? journalWithBackup : journalWithOld);
+        if (point.Swapped) {
+            EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+        }
+        if (journalWithBackup) {
+            EXPECT_EQ(test::ReadBytes(backup), oldBytes);
+        }
+    }
+    // The next repair starts clean and leaves only the store and its backup, with the journal that was
+    // beside the store.
+    const bool journalAtPath = QFile::exists(path + QStringLiteral("-journal"));
     const test::SRepairRun again = test::RunRepair(path);
     EXPECT_EQ(again.Result.Outcome, ERepairOutcome::Done) << again.Result.Message.toStdString();
-    EXPECT_EQ(test::FolderEntries(folder),
-              QStringList({QStringLiteral("Backup_User4.db"), QStringLiteral("User4.db")}));
-    EXPECT_EQ(test::IntegrityOf(path, ScrambleDbPage), QStringLiteral("ok"));
+    QStringList left{QStringLiteral("Backup_User4.db"), QStringLiteral("User4.db")};
+    if (journalAtPath)
+        left.insert(1, QStringLiteral("Backup_User4.db-journal"));
+    EXPECT_EQ(test::FolderEntries(folder), left);
+    EXPECT_EQ(test::IntegrityOf(path, transform), QStringLiteral("ok"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, RepairCrash,
-                         ::testing::Values(SRepairCrashPoint{"DuringTheCopy", kRepairCrashInCopy, false},
-                                           SRepairCrashPoint{"BackupWritten", int(ESwapStep::BackupWritten), false},
-                                           SRepairCrashPoint{"BackupInPlace", int(ESwapStep::BackupInPlace), false},
-                                           SRepairCrashPoint{"Swapped", int(ESwapStep::Swapped), true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Points, RepairCrash,
+    ::testing::Values(SRepairCrashPoint{"DuringTheCopy", kRepairCrashInCopy, false, false},
+                      SRepairCrashPoint{"BackupWritten", int(ESwapStep::BackupWritten), false, false},
+                      SRepairCrashPoint{"BackupInPlace", int(ESwapStep::BackupInPlace), false, false},
+                      SRepairCrashPoint{"Swapped", int(ESwapStep::Swapped), true, false},
+                      SRepairCrashPoint{"JournalBackupInPlace", int(ESwapStep::BackupInPlace), false, true},
+                      SRepairCrashPoint{"JournalMoved", int(ESwapStep::JournalMoved), false, true},
+                      SRepairCrashPoint{"JournalSwapped", int(ESwapStep::Swapped), true, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include "dbcommon/PageCodec.h"
 #include "dbcommon/Sqlite3Database.h"
 #include "mendora/RepairJob.h"
+#include "support/DamagedStores.h"
 
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -59,6 +61,29 @@ inline QString IntegrityOf(const QString& path, DbPageTransform transform) {
     db.Close();
     SetPageCodec(nullptr);
     return answer;
+}
+
+// A store left by a writer stopped in the middle of a transaction: User4.db in `folder` holds changed
+// pages and User4.db-journal the old ones. Returns the store's path; `committed` gets its rows before the
+// transaction.
+inline QString CrashedPlainStore(const QString& folder, StoredRows& committed) {
+    SetPageCodec(nullptr);
+    const QString live = NewTempFolder() + QStringLiteral("/live.db");
+    sqlite3xx::SQLite3Database writer(live);
+    writer.Exec(QStringLiteral("CREATE TABLE t(v)"));
+    writer.Exec(QStringLiteral("INSERT INTO t VALUES('before')"));
+    committed = ReadStoredRows(live, nullptr);
+    writer.Exec(QStringLiteral("PRAGMA cache_size = 1"));
+    writer.BeginTransaction();
+    writer.Exec(
+        QStringLiteral("INSERT INTO t SELECT hex(randomblob(2000)) FROM (WITH RECURSIVE n(i) AS "
+                       "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) SELECT i FROM n)"));
+    const QString path = folder + QStringLiteral("/User4.db");
+    EXPECT_TRUE(QFile::copy(live, path));
+    EXPECT_TRUE(QFile::copy(live + QStringLiteral("-journal"), path + QStringLiteral("-journal")));
+    writer.RollbackTransaction();
+    writer.Close();
+    return path;
 }
 
 }  // namespace test

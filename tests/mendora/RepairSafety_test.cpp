@@ -230,22 +230,8 @@ TEST(RepairSafety, ABackupThatCannotBeMadeAsksAgainAndGivingUpLeavesTheFile) {
 
 TEST(RepairSafety, AJournalLeftByACrashIsRolledBackInTheCopyAndGoesWithTheBackup) {
     const QString folder = test::NewTempFolder();
-    const QString work = test::NewTempFolder();
-    const QString live =
-        PlainFileOf({QStringLiteral("CREATE TABLE t(v)"), QStringLiteral("INSERT INTO t VALUES('before')")}, work);
-    const test::StoredRows committed = test::ReadStoredRows(live, nullptr);
-    // A writer stopped in the middle of a transaction: its file holds changed pages, its journal the old.
-    sqlite3xx::SQLite3Database writer(live);
-    writer.Exec(QStringLiteral("PRAGMA cache_size = 1"));
-    writer.BeginTransaction();
-    writer.Exec(
-        QStringLiteral("INSERT INTO t SELECT hex(randomblob(2000)) FROM (WITH RECURSIVE n(i) AS "
-                       "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) SELECT i FROM n)"));
-    const QString path = folder + QStringLiteral("/User4.db");
-    ASSERT_TRUE(QFile::copy(live, path));
-    ASSERT_TRUE(QFile::copy(live + QStringLiteral("-journal"), path + QStringLiteral("-journal")));
-    writer.RollbackTransaction();
-    writer.Close();
+    test::StoredRows committed;
+    const QString path = test::CrashedPlainStore(folder, committed);
     const QByteArray fileBefore = test::ReadBytes(path);
     const QByteArray journalBefore = test::ReadBytes(path + QStringLiteral("-journal"));
 
