@@ -1,10 +1,14 @@
 // The goods CSV import beside the sqlite3 command-line shell's ".import" in the same run: 10,000 goods are
 // exported once from a member's store (the export is also timed on its own), then each iteration imports
-// that file into a new, empty member store (every row a new goods with its SKU), while the baseline has
-// the sqlite3 program import the same 10,000 rows as a plain UTF-8 comma-separated file into a new
-// database with a table of the same 46 text columns. Both run on a memory file system when there is one,
-// without the page scrambler, and both include opening their store. The ratio import / ".import" is
-// printed at the end; the target is at most 2.
+// that file into a new, empty member store (every row a new goods with its SKU). Two baselines have the
+// sqlite3 program import the same 10,000 goods into a new database:
+// - BM_Baseline_Sqlite3CliImportGoodsSchema: the goods rows as the store holds them, as a UTF-8
+//   comma-separated file, into a table made by the goods store's own statement, with its primary key and
+//   27 indexes: the floor for any import that has to keep those indexes. Target: at most 1.3.
+// - BM_Baseline_Sqlite3CliImport: the 46 fields of the file as a plain UTF-8 comma-separated file into a
+//   table of 46 text columns without an index, for reference.
+// Both run on a memory file system when there is one, without the page scrambler, and both include
+// opening their store.
 
 #include "app/core/groups/GoodsGroupMgr.h"
 #include "common/AppPathes.h"
@@ -17,6 +21,7 @@
 #include "goodscsv/GoodsCsvLines.h"
 #include "goodscsv/GoodsCsvWriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -30,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -48,6 +54,25 @@ QString g_folder;
 
 QString ExportPath() { return g_folder + QStringLiteral("/goods.csv"); }
 QString PlainPath() { return g_folder + QStringLiteral("/plain.csv"); }
+QString GoodsRowsPath() { return g_folder + QStringLiteral("/goodsrows.csv"); }
+
+QString Sqlite3Program() {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    Check(!program.isEmpty(), "finding the sqlite3 program");
+    return program;
+}
+
+// Runs the sqlite3 program with the arguments; its standard output goes to `output` when one is named.
+void RunSqlite3(const QStringList& arguments, const char* what, const QString& output = QString()) {
+    QProcess sqlite;
+    if (!output.isEmpty())
+        sqlite.setStandardOutputFile(output, QIODevice::Truncate);
+    sqlite.start(Sqlite3Program(), arguments);
+    const bool finished = sqlite.waitForFinished(120000);
+    if (!finished || sqlite.exitCode() != 0)
+        std::fprintf(stderr, "%s\n", sqlite.readAllStandardError().left(400).constData());
+    Check(finished && sqlite.exitCode() == 0, what);
+}
 
 SGoodsRecord MakeGoods(int i) {
     SGoodsRecord r;
@@ -127,44 +152,72 @@ void BM_ExportGoodsCsv(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportGoodsCsv)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
 
+// User CPU seconds of the calling thread, and of the child processes waited for so far: the work itself,
+// without the system's file work, which is alike in every case, and without the waits for a CPU that a
+// loaded machine adds to the wall time.
+double UserSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6;
+}
+
 void BM_ImportGoodsCsv(benchmark::State& state) {
     static int run = 0;  // every repetition calls again: each iteration gets a new file
+    double userSeconds = 0;
     for (auto _ : state) {
         const QString nick = QStringLiteral("csvtarget%1").arg(run++);
-        CUserDB store(nick);
-        CGoodsGroupMgr manager(store);
-        manager.Load();
-        SGoodsCsvJob job;
-        job.Mode = SGoodsCsvJob::kImport;
-        job.Group = manager.GetBuiltinGroup(2);
-        job.FilePath = ExportPath();
-        job.Store = &store;
-        job.Nick = nick;
-        Check(goodscsv::ImportGoodsCsv(job) && job.Imported == kGoods, "import");
+        const double before = UserSeconds(RUSAGE_THREAD);
+        {
+            CUserDB store(nick);
+            CGoodsGroupMgr manager(store);
+            manager.Load();
+            SGoodsCsvJob job;
+            job.Mode = SGoodsCsvJob::kImport;
+            job.Group = manager.GetBuiltinGroup(2);
+            job.FilePath = ExportPath();
+            job.Store = &store;
+            job.Nick = nick;
+            Check(goodscsv::ImportGoodsCsv(job) && job.Imported == kGoods, "import");
+        }
+        userSeconds += UserSeconds(RUSAGE_THREAD) - before;
+        state.PauseTiming();
+        QDir(CAppPathes::instance().GetUserFolder(nick)).removeRecursively();
+        state.ResumeTiming();
     }
+    state.counters["user_ms"] = benchmark::Counter(userSeconds * 1000 / double(state.iterations()));
 }
 BENCHMARK(BM_ImportGoodsCsv)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
+
+// The sqlite3 program's .import of a file into a new database made by `create`.
+void RunSqlite3Import(benchmark::State& state, const QString& create, const QString& file, const QString& table) {
+    static int run = 0;  // every repetition calls again: each iteration gets a new file
+    double userSeconds = 0;
+    for (auto _ : state) {
+        const QString db = g_folder + QStringLiteral("/cli%1.db").arg(run++);
+        const double before = UserSeconds(RUSAGE_CHILDREN);
+        RunSqlite3({db, create, QStringLiteral(".mode csv"), QStringLiteral(".import ") + file + u' ' + table},
+                   "sqlite3 .import");
+        userSeconds += UserSeconds(RUSAGE_CHILDREN) - before;
+        state.PauseTiming();
+        QFile::remove(db);
+        state.ResumeTiming();
+    }
+    state.counters["user_ms"] = benchmark::Counter(userSeconds * 1000 / double(state.iterations()));
+}
 
 void BM_Baseline_Sqlite3CliImport(benchmark::State& state) {
     QStringList columns;
     for (int i = 1; i <= goodscsv::kColumnCount; ++i)
         columns << QStringLiteral("c%1 TEXT").arg(i);
-    const QString create = QStringLiteral("CREATE TABLE goods(%1);").arg(columns.join(u','));
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    Check(!program.isEmpty(), "finding the sqlite3 program");
-    static int run = 0;  // every repetition calls again: each iteration gets a new file
-    for (auto _ : state) {
-        const QString db = g_folder + QStringLiteral("/plain%1.db").arg(run++);
-        QProcess sqlite;
-        sqlite.start(program, {db, create, QStringLiteral(".mode csv"),
-                               QStringLiteral(".import ") + PlainPath() + QStringLiteral(" goods")});
-        const bool finished = sqlite.waitForFinished(120000);
-        if (!finished || sqlite.exitCode() != 0)
-            std::fprintf(stderr, "%s\n", sqlite.readAllStandardError().left(400).constData());
-        Check(finished && sqlite.exitCode() == 0, "sqlite3 .import");
-    }
+    RunSqlite3Import(state, QStringLiteral("CREATE TABLE goods(%1);").arg(columns.join(u',')), PlainPath(),
+                     QStringLiteral("goods"));
 }
 BENCHMARK(BM_Baseline_Sqlite3CliImport)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
+
+void BM_Baseline_Sqlite3CliImportGoodsSchema(benchmark::State& state) {
+    RunSqlite3Import(state, GetDatabaseCfg()->GoodsSqls.CreateTable, GoodsRowsPath(), QStringLiteral("Goods"));
+}
+BENCHMARK(BM_Baseline_Sqlite3CliImportGoodsSchema)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
 
 }  // namespace
 
@@ -177,13 +230,21 @@ int main(int argc, char** argv) {
     PrepareSource();
     Check(RunExport(ExportPath()), "first export");
     WritePlainCsv();
+    // The source store's goods rows, every column in the table's order, as the goods-schema baseline's file.
+    RunSqlite3({QStringLiteral("-csv"), CAppPathes::instance().GetUserFolder(kSource) + QStringLiteral("User4.db"),
+                QStringLiteral("SELECT * FROM Goods;")},
+               "writing the goods rows", GoodsRowsPath());
 
     RatioReporter reporter;
     if (!RunInterleaved(argc, argv, &reporter))
         return 1;
 
-    std::printf("\nFastest repetition as a multiple of the sqlite3 program's .import (target: at most 2):\n");
+    std::printf(
+        "\nFastest repetition as a multiple of the sqlite3 program's .import into the goods store's own "
+        "table and indexes (target: at most 1.3):\n");
+    reporter.PrintRatio("BM_ImportGoodsCsv", "BM_Baseline_Sqlite3CliImportGoodsSchema");
+    std::printf("\nAnd of its .import into a plain table of 46 text columns, for reference:\n");
     reporter.PrintRatio("BM_ImportGoodsCsv", "BM_Baseline_Sqlite3CliImport");
-    reporter.PrintRatio("BM_ExportGoodsCsv", "BM_Baseline_Sqlite3CliImport", " (export, for reference)");
+    reporter.PrintRatio("BM_ExportGoodsCsv", "BM_Baseline_Sqlite3CliImport", " (export)");
     return 0;
 }

@@ -60,3 +60,23 @@ void CollectPictureFiles(const QString& folder, QStringList& names) {
         // The list keeps what it held; a search that fails finds nothing.
     }
 }
+
+EPictureFormat PictureFormatOfFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return EPictureFormat::Unreadable;
+    const QByteArray head = file.read(8);
+    if (head.startsWith("\xFF\xD8\xFF"))
+        return EPictureFormat::Jpeg;
+    if (head.startsWith("\x89PNG\r\n\x1A\n"))
+        return EPictureFormat::Png;
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return EPictureFormat::Gif;
+    if (head.startsWith("BM"))
+        return EPictureFormat::Bmp;
+    return EPictureFormat::None;
+}
+
+bool IsMarketplacePictureFormat(EPictureFormat format) {
+    return format == EPictureFormat::Jpeg || format == EPictureFormat::Png || format == EPictureFormat::Gif;
+}

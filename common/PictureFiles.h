@@ -1,6 +1,7 @@
 #pragma once
 // The member's goods picture files (Users/<nick>/Images/<name>.zvi): their paths, the removal of files
-// that no goods record names any more, and the listing of a picture folder.
+// that no goods record names any more, the listing of a picture folder, and what a file holds by its
+// first bytes. Any thread.
 
 #include <QString>
 #include <QStringList>
@@ -29,3 +30,12 @@ bool DeleteBackupPictureFileIfUnused(const QString& pictureName);
 // system gives them; the list is not cleared and folders are not told apart from files. The folder may
 // end in a separator or not. Failures end the search quietly.
 void CollectPictureFiles(const QString& folder, QStringList& names);
+
+// What a file holds, told by its first bytes alone (its name and extension do not count): JPEG (FF D8 FF),
+// PNG (its eight-byte signature), GIF ("GIF87a" or "GIF89a"), BMP ("BM"); None for any other content, an
+// empty file included; Unreadable when the file cannot be opened for reading (missing, a folder, no
+// permission).
+enum class EPictureFormat { None, Unreadable, Jpeg, Png, Gif, Bmp };
+EPictureFormat PictureFormatOfFile(const QString& path);
+// Whether the marketplace takes the format as a picture: JPEG, PNG and GIF only.
+bool IsMarketplacePictureFormat(EPictureFormat format);

@@ -2,7 +2,8 @@
 // The stores' one mapping between a record and a statement row: a table of the record's fields, each the
 // name of its column and the record member it is kept in. From that one table
 //  - Bind puts every field into the parameter ":" + name when the statement declares it (the others stay
-//    NULL); BindRequired binds every field and raises the type's binding error for a parameter the
+//    NULL), finding the parameters once per table and statement (a batch binds every row with the same
+//    table); BindRequired binds every field and raises the type's binding error for a parameter the
 //    statement lacks;
 //  - a CRowReader finds the column of each field once per statement and then reads every row by index;
 //    Read does the same for a single row;
@@ -18,6 +19,7 @@
 // declared column) or lack columns of the record; those read with EColumnMatch::AnyCase and
 // EMissingColumn::Zero, which is what a read of a single column by name gives.
 
+#include "dbcommon/Sqlite3BindValue.h"
 #include "dbcommon/Sqlite3Binding.h"
 #include "dbcommon/Sqlite3Blob.h"
 #include "dbcommon/Sqlite3Statement.h"
@@ -27,6 +29,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -102,6 +105,21 @@ void BindRequiredField(const SField<R>& field, const R& record, const sqlite3xx:
         },
         field.Member);
 }
+
+// Binds one value at a parameter index the caller found; a flag as 0 or 1.
+inline void BindAt(sqlite3xx::SQLite3StatementHandle& handle, int32_t index, bool value) {
+    sqlite3xx::detail::BindValue(handle, index, int32_t(value ? 1 : 0));
+}
+template <class T>
+void BindAt(sqlite3xx::SQLite3StatementHandle& handle, int32_t index, const T& value) {
+    sqlite3xx::detail::BindValue(handle, index, value);
+}
+
+// A number no other field table has had in this process (never 0).
+inline uint64_t NextFieldTableId() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 }  // namespace detail
 
 // Binds one field of a record to the parameter named like its column; a statement without that
@@ -161,12 +179,22 @@ public:
 
     // Every field whose parameter the statement declares.
     void Bind(const R& record, const sqlite3xx::SQLite3Statement& statement) const {
-        for (const SField<R>& field : m_fields) {
-            std::visit(
-                [&](auto member) {
-                    sqlite3xx::BindParamIfPresent(statement, {field.Name, &(record.*member)});
-                },
-                field.Member);
+        sqlite3xx::SQLite3StatementHandle* handle = statement.get();
+        if (!handle)
+            return;
+        const std::vector<int32_t>* indexes = handle->RememberedParameterIndexes(m_id);
+        if (!indexes) {
+            std::vector<int32_t> found;
+            found.reserve(m_fields.size());
+            for (const SField<R>& field : m_fields)
+                found.push_back(handle->ParameterIndex(field.Name));
+            indexes = &handle->RememberParameterIndexes(m_id, std::move(found));
+        }
+        for (std::size_t i = 0; i < m_fields.size(); ++i) {
+            const int32_t index = (*indexes)[i];
+            if (index < 1)
+                continue;
+            std::visit([&](auto member) { detail::BindAt(*handle, index, record.*member); }, m_fields[i].Member);
         }
     }
 
@@ -192,6 +220,8 @@ public:
 
 private:
     std::vector<SField<R>> m_fields;
+    // Stands for these fields for good: a copy has the same fields and keeps it, a new table gets its own.
+    uint64_t m_id = detail::NextFieldTableId();
 };
 
 // Reads records from the rows of one statement: the column of each field is found when the reader is

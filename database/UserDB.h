@@ -183,6 +183,8 @@ public:
 
     // Gives the record a ClientId when it has none and the group's id, stores it, returns its row id.
     int64_t InsertGoods(const QString& groupId, SGoodsRecord& record);
+    // The same without looking the row id up, for a caller that does not need it (a bulk import).
+    void StoreNewGoods(const QString& groupId, SGoodsRecord& record);
     int32_t UpdateAGoods(const SGoodsRecord& record);
     // Deletes the rows and returns their ClientIds; their pictures, videos and SKUs are the caller's.
     QStringList DeleteGoods(const std::vector<int64_t>& rowIds);

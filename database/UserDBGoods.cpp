@@ -296,17 +296,19 @@ int32_t CUserDB::GetGoodsCountMapOnlineGroup(const QString& groupId, int64_t sho
 
 // ---- writing goods ---------------------------------------------------------------------------------
 
-int64_t CUserDB::InsertGoods(const QString& groupId, SGoodsRecord& record) {
+void CUserDB::StoreNewGoods(const QString& groupId, SGoodsRecord& record) {
     if (record.ClientId.isEmpty())
         record.ClientId = NewUuidText();
     record.GoodsGroupId = groupId;
+    auto insert = Keep(GetDatabaseCfg()->GoodsSqls.InsertGoods);
+    GoodsFields().Bind(record, insert);
+    insert.Execute();
+}
+
+int64_t CUserDB::InsertGoods(const QString& groupId, SGoodsRecord& record) {
     const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
     SQLite3Database db = GetThreadConnection();
-    {
-        auto insert = Keep(cfg->GoodsSqls.InsertGoods);
-        GoodsFields().Bind(record, insert);
-        insert.Execute();
-    }
+    StoreNewGoods(groupId, record);
     auto lookup = Keep(cfg->GoodsSqls.GetNewGoodsRowId);
     lookup.ParamByName(QStringLiteral("ClientId")).BindString(record.ClientId);
     lookup.Execute();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace sqlite3xx {
@@ -89,6 +90,18 @@ public:
     int32_t ParameterIndex(const QString& name);
     // The parameter's name as the statement spells it (":Nick"); empty when there is none.
     QString ParameterName(int32_t index) const;
+    // The parameter index of each name of a list (0 where the statement lacks the name), looked up when
+    // the list was last bound here, so that a record bound for every row of a batch finds its names
+    // once rather than once a row. `listId` stands for one list of names for good (the record tables
+    // number theirs); null when the list last bound was another or none.
+    const std::vector<int32_t>* RememberedParameterIndexes(uint64_t listId) const {
+        return listId != 0 && listId == m_rememberedListId ? &m_rememberedIndexes : nullptr;
+    }
+    const std::vector<int32_t>& RememberParameterIndexes(uint64_t listId, std::vector<int32_t> indexes) {
+        m_rememberedListId = listId;
+        m_rememberedIndexes = std::move(indexes);
+        return m_rememberedIndexes;
+    }
     // The 0-based index of the result column of that exact name (case included), -1 when there is none;
     // the first of two columns of one name. The names are read at the first lookup and again only after
     // SQLite compiled the statement anew (a schema change may change a "SELECT *"): a statement kept for
@@ -112,6 +125,8 @@ private:
     QHash<QString, size_t> m_colonPositions;  // "Nick" and ":Nick" -> position in m_colonParameters
     size_t m_nextGuess = 0;
     bool m_parametersMapped = false;
+    uint64_t m_rememberedListId = 0;
+    std::vector<int32_t> m_rememberedIndexes;
     std::map<QString, int32_t> m_columns;
     int m_columnsCompiled = -1;  // the recompile count the column names were read at; -1 before
 };

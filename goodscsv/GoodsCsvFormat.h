@@ -8,7 +8,9 @@
 //
 // Text fields are written in double quotes with every double quote inside doubled, whatever the column,
 // so that no quote, separator or line break inside a text can end the field or the row; files that
-// double quotes only in titles and descriptions still read as before.
+// double quotes only in titles and descriptions still read as before. The picture, video and SKU lists
+// are no texts: they are written bare (quoted only when bare they would break the row), and read
+// quoted or bare.
 
 #include "common/StringTexts.h"
 #include "database/GoodsRecords.h"

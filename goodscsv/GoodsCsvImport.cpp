@@ -191,7 +191,7 @@ void CCsvImport::StoreRow(SCsvRow& row, int64_t rowId) {
         goods.ServerId.clear();
         goods.NumberId = 0;
         goods.ClientId.clear();
-        m_store.InsertGoods(Group().GetId(), goods);
+        m_store.StoreNewGoods(Group().GetId(), goods);
     }
     if (!row.OldLayout) {
         for (SSkuUnit& sku : row.Skus)

@@ -75,12 +75,8 @@ bool IsLocalPictureFile(const QString& path) {
                                            QStringLiteral("gif"), QStringLiteral("bmp")};
     if (!extensions.contains(info.suffix().toLower()))
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(8);
-    return head.startsWith("\xFF\xD8\xFF") || head.startsWith("\x89PNG\r\n\x1A\n") || head.startsWith("GIF87a") ||
-           head.startsWith("GIF89a") || head.startsWith("BM");
+    const EPictureFormat format = PictureFormatOfFile(path);
+    return format != EPictureFormat::None && format != EPictureFormat::Unreadable;
 }
 
 }  // namespace goodscsv

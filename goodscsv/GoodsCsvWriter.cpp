@@ -39,6 +39,19 @@ void Fraction(QString& line, double value) { Field(line, CsvFractionText(value))
 // The input-property columns carry a comma before their text.
 void InputText(QString& line, const QString& text) { Text(line, u',' + text); }
 
+// The picture, video and SKU lists are written without quotes, as every reader of the format expects
+// them. A list that would end its field or row early unquoted (an address or outer code holding a
+// separator or a line break, or a list beginning with a quote) is quoted instead: a file that falls
+// apart serves no reader, and ours reads a list either way.
+void List(QString& line, const QString& text) {
+    const bool breaksTheRow =
+        text.startsWith(u'"') || text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r');
+    if (breaksTheRow)
+        Text(line, text);
+    else
+        Field(line, text);
+}
+
 bool WriteText(QFile& file, const QString& text) {
     const QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     return file.write(bytes) == bytes.size();
@@ -87,9 +100,9 @@ QString BuildGoodsCsvLine(const SGoodsRecord& goods, const std::vector<SPicUnit>
     Number(line, goods.UploadStatus);
     Field(line, QString());  // picture state
     Number(line, goods.Action_Point);
-    Text(line, PicturesToCsv(pictures));
-    Text(line, VideosToCsv(videos));
-    Text(line, SkusToCsv(skus));
+    List(line, PicturesToCsv(pictures));
+    List(line, VideosToCsv(videos));
+    List(line, SkusToCsv(skus));
     InputText(line, goods.InputPropIds);
     InputText(line, goods.InputPropStr);
     Text(line, goods.SellerCode);

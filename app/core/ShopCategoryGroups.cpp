@@ -22,7 +22,7 @@ QString CLoginedUser::BuildShopCategoryGroups() {
     m_shopCategories->GetAllCategories(categories);
     const QString onlineSellingId = onlineSelling->GetId();
 
-    QStringList duplicates;
+    QStringList unplaced;
     try {
         // One store transaction: the old mirror groups and map rows stay unless the whole rebuild is done.
         sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
@@ -39,7 +39,8 @@ QString CLoginedUser::BuildShopCategoryGroups() {
         std::map<int64_t, IGoodsGroup*> work{{0, onlineSelling}};
         // The store lists the categories by parent id, so a parent may come after its children: each pass
         // takes the categories whose parent has a group by now, until a pass takes none. What is left has
-        // a parent that is not listed or got no group, and gets none either.
+        // a parent that is not listed or got no group, and gets none either; it is named with the
+        // duplicates, so that no category leaves the tree unseen.
         std::list<const ShopCategoryRecord*> pending;
         for (const ShopCategoryRecord& category : categories)
             pending.push_back(&category);
@@ -56,7 +57,7 @@ QString CLoginedUser::BuildShopCategoryGroups() {
                 it = pending.erase(it);
                 IGoodsGroup* group = parent->second->AddChildGroupNamed(category.Name, QString());
                 if (!group) {
-                    duplicates.append(category.Name);  // the name is taken under that parent
+                    unplaced.append(category.Name);  // the name is taken under that parent
                     continue;
                 }
                 group->AdjustGoodsCount(store.GetGoodsCountMapOnlineGroup(onlineSellingId, category.Id));
@@ -67,6 +68,8 @@ QString CLoginedUser::BuildShopCategoryGroups() {
                 work[category.Id] = group;
             }
         }
+        for (const ShopCategoryRecord* category : pending)
+            unplaced.append(category->Name);
         transaction.Commit();
     } catch (...) {
         // The store is back as it was; the groups and maps in memory are read from it again. The
@@ -79,10 +82,10 @@ QString CLoginedUser::BuildShopCategoryGroups() {
         throw;
     }
 
-    if (duplicates.isEmpty())
+    if (unplaced.isEmpty())
         return QString();
     QString names;
-    for (const QString& name : duplicates)
+    for (const QString& name : unplaced)
         names += name + QLatin1Char(' ');
     return FormatMessageText(&SMessageTexts::DumpliShopCatErr, {names});
 }

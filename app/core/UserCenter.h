@@ -97,8 +97,8 @@ public:
     virtual void SetAllGoodsNoUpload() = 0;
     // Rebuilds the groups under OnlineSelling that mirror the shop categories, as one whole: a store
     // failure raises CXException and leaves the earlier groups and map rows. Returns the catalogue text
-    // naming the categories that got no group because the name is taken under their parent, or an
-    // empty text.
+    // naming every category that got no group: those whose name is taken under their parent, then those
+    // below one of them or under a parent that is not listed; an empty text when each got its group.
     virtual QString BuildShopCategoryGroups() = 0;
     // The shop category mirrored by a goods group under OnlineSelling; 0 when none.
     virtual int64_t GetShopCategoryIdOfGroup(const QString& groupId) = 0;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace goodsgroup;
 
 namespace {
@@ -384,6 +386,33 @@ TEST_F(GoodsGroupTree, LoadGoodsIndexesAppendsGoodsAddedBehindTheModelsBack) {
     EXPECT_EQ(Stock()->GetTotalGoodsCount(), 8);
     EXPECT_EQ(b->LoadGoodsIndexes(), 5);
 }
+
+// Goods stored behind the model's back into a group whose list was read, or never read.
+class GoodsGroupTreeLoadIndexes : public GoodsGroupTree, public testing::WithParamInterface<bool> {};
+
+TEST_P(GoodsGroupTreeLoadIndexes, CountsTheNewGoodsUpTheAncestorsAndListsEachOnce) {
+    MakeNestedGroups();  // B 3, A 2 + B, Stock 1 + A
+    CGoodsGroup* b = Group(bId);
+    if (GetParam())
+        b->RowIds();
+    const std::vector<int64_t> added = StoreGoods(bId, {QStringLiteral("0 first by title"), QStringLiteral("z")});
+    EXPECT_EQ(b->LoadGoodsIndexes(), 5);
+    EXPECT_EQ(b->GetGoodsCount(), 5);
+    EXPECT_EQ(b->GetTotalGoodsCount(), 5);
+    EXPECT_EQ(Group(aId)->GetTotalGoodsCount(), 7);
+    EXPECT_EQ(Stock()->GetTotalGoodsCount(), 8);
+    std::vector<int64_t> listed = b->RowIds();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed.size(), 5u);
+    EXPECT_EQ(std::adjacent_find(listed.begin(), listed.end()), listed.end());
+    for (const int64_t rowId : added)
+        EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), rowId));
+    // Asked again, nothing more is counted.
+    EXPECT_EQ(b->LoadGoodsIndexes(), 5);
+    EXPECT_EQ(Stock()->GetTotalGoodsCount(), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(ListReadOrNot, GoodsGroupTreeLoadIndexes, testing::Bool());
 
 TEST_F(GoodsGroupTree, FlagsAreStored) {
     IGoodsGroup* a = Stock()->AddChildGroupNamed(QStringLiteral("A"), QString());

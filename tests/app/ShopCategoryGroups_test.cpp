@@ -93,15 +93,16 @@ TEST_F(ShopCategoryGroupsTest, EveryShopCategoryGetsAGroupUnderItsParentsGroupWi
     EXPECT_EQ(user->GetOnlineSellingGroup()->GetGoodsCount(), 3);  // the view groups take no goods away
 }
 
-TEST_F(ShopCategoryGroupsTest, ADuplicateNameGetsNoGroupAndIsNamedInTheCatalogueText) {
+TEST_F(ShopCategoryGroupsTest, EveryCategoryThatGetsNoGroupIsNamedInTheCatalogueText) {
     AddShopCategory(1, QStringLiteral("上衣"), 0, 1);
     AddShopCategory(2, QStringLiteral("上衣"), 0, 2);
     AddShopCategory(3, QStringLiteral("外套"), 2, 1);  // below the duplicate: no parent group either
     AddShopCategory(4, QStringLiteral("裤子"), 0, 3);
+    AddShopCategory(5, QStringLiteral("大衣"), 3, 1);  // two levels below it
 
     const QString text = user->BuildShopCategoryGroups();
-    EXPECT_EQ(text, FormatMessageText(&SMessageTexts::DumpliShopCatErr, {QStringLiteral("上衣 ")}));
-    EXPECT_EQ(text, QStringLiteral("发现您这些店内类目 上衣  存在重复名字，请重新到店铺管理中命名"));
+    EXPECT_EQ(text, FormatMessageText(&SMessageTexts::DumpliShopCatErr, {QStringLiteral("上衣 外套 大衣 ")}));
+    EXPECT_EQ(text, QStringLiteral("发现您这些店内类目 上衣 外套 大衣  存在重复名字，请重新到店铺管理中命名"));
     EXPECT_EQ(Tree(), QStringLiteral("上衣(0) 裤子(0)"));
     EXPECT_EQ(MapRows(), (std::map<int64_t, QString>{{1, QStringLiteral("上衣")}, {4, QStringLiteral("裤子")}}));
 }
@@ -122,10 +123,11 @@ TEST_F(ShopCategoryGroupsTest, AParentListedAfterItsChildIsHandledWhenItArrives)
     AddShopCategory(900, QStringLiteral("女装"), 0);
     AddShopCategory(10, QStringLiteral("裙子"), 900);
     AddShopCategory(11, QStringLiteral("长裙"), 10);
-    AddShopCategory(12, QStringLiteral("无主"), 555);  // its parent is not listed: no group
+    AddShopCategory(12, QStringLiteral("无主"), 555);  // its parent is not listed: no group, and named
     AddOnlineGoods(QStringLiteral(",11,"));
 
-    EXPECT_EQ(user->BuildShopCategoryGroups(), QString());
+    EXPECT_EQ(user->BuildShopCategoryGroups(),
+              FormatMessageText(&SMessageTexts::DumpliShopCatErr, {QStringLiteral("无主 ")}));
     EXPECT_EQ(Tree(), QStringLiteral("女装(0)[裙子(0)[长裙(1)]]"));
     EXPECT_EQ(MapRows(),
               (std::map<int64_t, QString>{

@@ -4,6 +4,7 @@
 #include "app/core/dataservice/DescPictureHtml.h"
 #include "app/core/dataservice/DescPictureUploader.h"
 #include "common/FileUtils.h"
+#include "common/MainLanguage.h"
 #include "support/TestRoot.h"
 
 #include <QDir>
@@ -136,6 +137,45 @@ TEST_F(DescPictureLiveTest, PicturesThatDoNotFitTheRemainingSpaceAreNotSent) {
     // What was sent is in the description; the rest stays local.
     EXPECT_TRUE(description.contains(Row("cell.png").newpath));
     EXPECT_TRUE(description.contains(QStringLiteral("file://") + Path("main.jpg")));
+}
+
+TEST_F(DescPictureLiveTest, OnlyJpegPngAndGifFilesOfThePictureFoldersAreReadAndSent) {
+    // Files of the member's own picture folder, told apart by their first bytes, not by their names.
+    test::WriteBytes(Path("notes.txt"), QByteArrayLiteral("收货地址：杭州市 …"));
+    test::WriteBytes(Path("fake.jpg"), QByteArrayLiteral("<html>not a picture</html>"));
+    test::WriteBytes(Path("scan.bmp"), QByteArrayLiteral("BM") + QByteArray(60, 'b'));
+    test::WriteBytes(Path("photo.txt"), QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(40, 'p'));
+    const auto local = [&](const char* name) { return QStringLiteral("file://") + Path(name); };
+    QString description =
+        QStringLiteral(
+            "<p><img src=\"%1\"><img src=\"%2\"><img src=\"%3\"><img src=\"%4\">"
+            "<img src=\"%5\"></p>")
+            .arg(local("notes.txt"), local("cell.png"), local("fake.jpg"), local("scan.bmp"), local("photo.txt"));
+    CDescPictureUploader uploader;
+    uploader.SetOptions(0, 1, 0);
+    const SDescPictureRun run = uploader.UploadDescriptionPictures(QStringLiteral("描述图片"), description);
+
+    EXPECT_EQ(run.uploaded, 2);
+    EXPECT_EQ(run.failed, 0);
+    const auto uploads = MethodRequests("zanvel.picture.upload");
+    EXPECT_EQ(uploads.size(), 2u);
+    const QStringList notPictures{local("notes.txt"), local("fake.jpg"), local("scan.bmp")};
+    EXPECT_EQ(run.notPictures, notPictures);
+    EXPECT_TRUE(run.refused.isEmpty());
+    ASSERT_EQ(run.errors.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(run.errors[i],
+                  FormatStringText(&SStringTexts::PicMovePicFormatError, {QStringLiteral("描述图片"), notPictures[i]}));
+        EXPECT_TRUE(run.errors[i].contains(u"JPG")) << run.errors[i].toStdString();
+    }
+    // The files that are no picture stay where the description had them, and nothing of them is mapped.
+    for (const char* name : {"notes.txt", "fake.jpg", "scan.bmp"}) {
+        EXPECT_TRUE(description.contains(local(name))) << name;
+        EXPECT_TRUE(Row(name).newpath.isEmpty()) << name;
+    }
+    EXPECT_FALSE(description.contains(local("cell.png")));
+    EXPECT_FALSE(description.contains(local("photo.txt")));
+    EXPECT_FALSE(Row("photo.txt").newpath.isEmpty());
 }
 
 }  // namespace live

@@ -127,3 +127,36 @@ TEST(CollectPictureFiles, AMissingFolderAddsNothing) {
     CollectPictureFiles(test::NewTempFolder() + QStringLiteral("missing"), names);
     EXPECT_EQ(names, QStringList{QStringLiteral("kept")});
 }
+
+TEST(PictureFormatOfFile, TellsTheFormatByTheFirstBytesWhateverTheName) {
+    const QString folder = test::NewTempFolder() + QStringLiteral("formats/");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("folder.jpg")));
+    struct SCase {
+        const char* name;
+        QByteArray bytes;
+        EPictureFormat format;
+        bool forTheMarketplace;
+    };
+    const SCase cases[] = {
+        {"photo.zvi", QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10), EPictureFormat::Jpeg, true},
+        {"notes.txt", QByteArray("\x89PNG\r\n\x1A\n\x00\x00", 10), EPictureFormat::Png, true},  // a PNG all the same
+        {"old.gif", QByteArray("GIF87a\x01\x00"), EPictureFormat::Gif, true},
+        {"new.gif", QByteArray("GIF89a\x01\x00"), EPictureFormat::Gif, true},
+        {"scan.bmp", QByteArray("BM\x36\x00\x00\x00"), EPictureFormat::Bmp, false},
+        {"notes.jpg", QByteArray("shopping list: tea"), EPictureFormat::None, false},  // a text named as a picture
+        {"short.jpg", QByteArray("\xFF\xD8", 2), EPictureFormat::None, false},
+        {"png-cut.png", QByteArray("\x89PNG\r\n", 6), EPictureFormat::None, false},
+        {"gif-other.gif", QByteArray("GIF90a"), EPictureFormat::None, false},
+        {"empty.png", QByteArray(), EPictureFormat::None, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder + QString::fromLatin1(c.name);
+        test::WriteBytes(path, c.bytes);
+        EXPECT_EQ(PictureFormatOfFile(path), c.format);
+        EXPECT_EQ(IsMarketplacePictureFormat(PictureFormatOfFile(path)), c.forTheMarketplace);
+    }
+    EXPECT_EQ(PictureFormatOfFile(folder + QStringLiteral("missing.jpg")), EPictureFormat::Unreadable);
+    EXPECT_EQ(PictureFormatOfFile(folder + QStringLiteral("folder.jpg")), EPictureFormat::Unreadable);
+    EXPECT_FALSE(IsMarketplacePictureFormat(EPictureFormat::Unreadable));
+}

@@ -124,6 +124,45 @@ TEST(RowMapping, OnlyDeclaredParametersAreBoundAndTheOthersStayNull) {
     EXPECT_EQ(nulls.Bytes.Size(), 0);
 }
 
+TEST(RowMapping, OneStatementBoundByTurnsWithDifferentTablesBindsEachTablesOwnFields) {
+    // A statement kept for many rows remembers where the parameters of the last table bound were; a
+    // narrowed table, or another one, must not be bound by those places.
+    SQLite3Database db = NewSampleFile();
+    SQLite3Statement insert = db.Prepare(kInsert);
+    const CFieldTable<SSample> textOnly = SampleFields().Pick({QStringLiteral("Text")});
+    const CFieldTable<SSample> bigThenText = SampleFields().Pick({QStringLiteral("Big"), QStringLiteral("Text")});
+    struct SBindCase {
+        const CFieldTable<SSample>* table;
+        int n;
+    };
+    const SBindCase cases[] = {{&SampleFields(), 1}, {&textOnly, 2},    {&SampleFields(), 3},
+                               {&bigThenText, 4},    {&bigThenText, 5}, {&textOnly, 6}};
+    for (const SBindCase& c : cases) {
+        c.table->Bind(FullSample(c.n), insert);
+        insert.Execute();
+        // As a kept statement is given back between two uses: reset, its values cleared.
+        insert.Reset();
+        sqlite3_clear_bindings(insert.get()->Statement());
+    }
+    SQLite3Statement rows = db.Query(QStringLiteral(
+        "SELECT Text, Big IS NULL, Number IS NULL, Flag IS NULL, Bytes IS NULL, Big FROM Samples ORDER BY rowid"));
+    for (const SBindCase& c : cases) {
+        SCOPED_TRACE(c.n);
+        ASSERT_FALSE(rows.IsEof());
+        EXPECT_EQ(rows.FieldAt(0).AsString(), FullSample(c.n).Text);
+        const bool whole = c.table == &SampleFields();
+        const bool withBig = whole || c.table == &bigThenText;
+        EXPECT_EQ(rows.FieldAt(1).AsInt(), withBig ? 0 : 1);
+        if (withBig) {
+            EXPECT_EQ(rows.FieldAt(5).AsInt64(), FullSample(c.n).Big);
+        }
+        for (int column = 2; column <= 4; ++column)
+            EXPECT_EQ(rows.FieldAt(column).AsInt(), whole ? 0 : 1) << column;
+        rows.NextRow();
+    }
+    EXPECT_TRUE(rows.IsEof());
+}
+
 TEST(RowMapping, ARuleDecidesHowANameFindsItsColumnAndWhatAMissingColumnGives) {
     SQLite3Database db = NewSampleFile();
     Insert(db, FullSample(1));

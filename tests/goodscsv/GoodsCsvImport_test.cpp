@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,79 @@ TEST_F(GoodsCsvImportTest, FilesThatDoubleQuotesOnlyInTitlesStillRead) {
     EXPECT_EQ(read[0].InputPropIds, QStringLiteral("20000"));
     EXPECT_EQ(read[0].SellerCode, QStringLiteral("SC-1"));
     EXPECT_EQ(read[0].PropertiesBytes().size(), 16);
+}
+
+TEST_F(GoodsCsvImportTest, ListColumnsReadTheSameBareOrQuoted) {
+    const QString pictures = QStringLiteral("aa00:0:0:|http://img.zanvel.test/a.jpg;bb11:1:0:1627207:28320|;");
+    const QString videos = QStringLiteral("31:cc22:http://v.zanvel.test/31.swf;");
+    const QString skus = QStringLiteral("5.000000:2:X-1:1627207:28320;20509:28314;");
+    // The picture files travel beside the file.
+    QDir().mkpath(CsvSideFolder(CsvPath()));
+    for (const char* name : {"aa00", "bb11", "cc22"})
+        test::WriteBytes(CsvSideFolder(CsvPath()) + QString::fromLatin1(name) + QStringLiteral(".zvi"), "GIF89a");
+    for (const bool quoted : {false, true}) {
+        SCOPED_TRACE(quoted ? "quoted" : "bare");
+        const auto field = [&](const QString& list) { return quoted ? CsvQuotedField(list) : list; };
+        WriteUnicodeFile(CsvPath(), TitleLine() + u'\n' +
+                                        Row({{kTitle, QStringLiteral("\"列表\"")},
+                                             {kPictures, field(pictures)},
+                                             {kVideos, field(videos)},
+                                             {kSkus, field(skus)},
+                                             {kSellerCode, QStringLiteral("\"SC-9\"")}}) +
+                                        u'\n');
+        IGoodsGroup* target = NewGroup(quoted ? QStringLiteral("quoted") : QStringLiteral("bare"));
+        SGoodsCsvJob job;
+        ASSERT_TRUE(Import(target, CsvPath(), job));
+        const std::vector<SGoodsRecord> read = GoodsOf(target);
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].Title, QStringLiteral("列表"));
+        EXPECT_EQ(read[0].SellerCode, QStringLiteral("SC-9"));  // the columns after the lists in their place
+        std::vector<SPicUnit> storedPictures;
+        target->GetPicUnits(read[0].ClientId, storedPictures);
+        ASSERT_EQ(storedPictures.size(), 2u);
+        std::sort(storedPictures.begin(), storedPictures.end(),
+                  [](const SPicUnit& a, const SPicUnit& b) { return a.Type < b.Type; });
+        EXPECT_EQ(storedPictures[0].Url, QStringLiteral("http://img.zanvel.test/a.jpg"));
+        EXPECT_EQ(storedPictures[0].Type, 0);
+        EXPECT_EQ(storedPictures[1].Properties, QStringLiteral("1627207:28320"));
+        EXPECT_EQ(storedPictures[1].Type, 1);
+        std::vector<SVideoUnit> storedVideos;
+        target->GetVideoUnits(read[0].ClientId, storedVideos);
+        ASSERT_EQ(storedVideos.size(), 1u);
+        EXPECT_EQ(storedVideos[0].VideoId, 31);
+        EXPECT_EQ(storedVideos[0].VideoURL, QStringLiteral("http://v.zanvel.test/31.swf"));
+        std::vector<SSkuUnit> storedSkus;
+        target->GetSkuUnits(read[0].ClientId, storedSkus);
+        ASSERT_EQ(storedSkus.size(), 1u);
+        EXPECT_EQ(storedSkus[0].Outcode, QStringLiteral("X-1"));
+        EXPECT_EQ(storedSkus[0].Properties, QStringLiteral("1627207:28320;20509:28314"));
+        EXPECT_EQ(storedSkus[0].Quantity, 2);
+    }
+}
+
+TEST_F(GoodsCsvImportTest, AnImportIntoAGroupWhoseListWasNeverReadCountsItsGoodsUpTheAncestors) {
+    // Stock > 上衣 with two goods; the model has counted them but never read the group's list.
+    const QString groupId = StoreGroup(Stock()->GetId(), QStringLiteral("上衣"));
+    StoreGoods(groupId, {QStringLiteral("旧一"), QStringLiteral("旧二")});
+    Reload();
+    IGoodsGroup* target = Group(groupId);
+    ASSERT_EQ(target->GetGoodsCount(), 2);
+    const int32_t stockTotal = Stock()->GetTotalGoodsCount();
+
+    WriteUnicodeFile(CsvPath(), TitleLine() + u'\n' + Row({{kTitle, QStringLiteral("\"新一\"")}}) + u'\n' +
+                                    Row({{kTitle, QStringLiteral("\"新二\"")}}) + u'\n' +
+                                    Row({{kTitle, QStringLiteral("\"新三\"")}}) + u'\n');
+    SGoodsCsvJob job;
+    ASSERT_TRUE(Import(target, CsvPath(), job));
+    EXPECT_EQ(job.Imported, 3);
+    EXPECT_EQ(target->GetGoodsCount(), 5);
+    EXPECT_EQ(target->GetTotalGoodsCount(), 5);
+    EXPECT_EQ(Stock()->GetTotalGoodsCount(), stockTotal + 3);
+    std::vector<int32_t> positions(5);
+    std::iota(positions.begin(), positions.end(), 0);
+    std::vector<SGoodsRecord> listed;
+    target->GetGoodsRecords(positions, listed);
+    EXPECT_EQ(listed.size(), 5u);
 }
 
 TEST_F(GoodsCsvImportTest, ColumnRulesOfTheImport) {

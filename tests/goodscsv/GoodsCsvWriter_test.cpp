@@ -1,6 +1,8 @@
 #include "goodscsv/GoodsCsvWriter.h"
 
 #include "common/PictureFiles.h"
+#include "goodscsv/GoodsCsvFormat.h"
+#include "goodscsv/GoodsCsvLines.h"
 #include "tests/goodscsv/GoodsCsvFixture.h"
 
 #include <QFile>
@@ -98,6 +100,50 @@ TEST_F(GoodsCsvWriterTest, TheFileIsUtf16WithAMarkTabsAndBareLineFeeds) {
     EXPECT_TRUE(open);  // the description goes on in the next line
 }
 
+TEST_F(GoodsCsvWriterTest, ListColumnsAreBareUnlessBareTheyWouldBreakTheRow) {
+    struct SCase {
+        const char* what;
+        QString pictureName;
+        QString pictureUrl;
+        QString outcode;
+        QString pictures;  // the fields as written
+        QString skus;
+    };
+    const SCase cases[] = {
+        {"plain lists", QStringLiteral("p1"), QStringLiteral("http://img.zanvel.test/a.jpg"), QStringLiteral("W-S"),
+         QStringLiteral("p1:0:0:|http://img.zanvel.test/a.jpg;"), QStringLiteral("2.500000:1:W-S:1:2;")},
+        {"quotes inside", QStringLiteral("p\"1"), QStringLiteral("http://img.zanvel.test/\"a\".jpg"),
+         QStringLiteral("W\"S"), QStringLiteral("p\"1:0:0:|http://img.zanvel.test/\"a\".jpg;"),
+         QStringLiteral("2.500000:1:W\"S:1:2;")},
+        {"a TAB in an outer code", QStringLiteral("p1"), QString(), QStringLiteral("W\tS"), QStringLiteral("p1:0:0:|;"),
+         QStringLiteral("\"2.500000:1:W\tS:1:2;\"")},
+        {"a line break in an address", QStringLiteral("p1"), QStringLiteral("http://a\n.jpg"), QStringLiteral("W"),
+         QStringLiteral("\"p1:0:0:|http://a\n.jpg;\""), QStringLiteral("2.500000:1:W:1:2;")},
+        {"a quote first", QStringLiteral("\"p"), QString(), QStringLiteral("W\r"), QStringLiteral("\"\"\"p:0:0:|;\""),
+         QStringLiteral("\"2.500000:1:W\r:1:2;\"")},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SPicUnit picture;
+        picture.Name = c.pictureName;
+        picture.Url = c.pictureUrl;
+        SSkuUnit sku;
+        sku.Price = 2.5;
+        sku.Quantity = 1;
+        sku.Outcode = c.outcode;
+        sku.Properties = QStringLiteral("1:2");
+        const QString line = goodscsv::BuildGoodsCsvLine(SGoodsRecord(), {picture}, {}, {sku});
+        bool open = false;
+        const QStringList fields = goodscsv::SplitCsvRow(line, u'\t', open);
+        EXPECT_FALSE(open);
+        ASSERT_EQ(fields.size(), 47);  // the row stays whole
+        EXPECT_EQ(fields[goodscsv::kPictures - 1], c.pictures);
+        EXPECT_EQ(fields[goodscsv::kVideos - 1], QString());
+        EXPECT_EQ(fields[goodscsv::kSkus - 1], c.skus);
+        EXPECT_EQ(fields[goodscsv::kInputPropIds - 1], QStringLiteral("\",\""));  // the next column in its place
+    }
+}
+
 TEST_F(GoodsCsvWriterTest, ManyGoodsKeepTheirSkusAcrossReadBatchesAndTheStoreIsLeftFree) {
     // More goods than one read batch holds, each with its own SKU, so that every batch boundary is crossed.
     const int count = 250;
@@ -129,8 +175,8 @@ TEST_F(GoodsCsvWriterTest, ManyGoodsKeepTheirSkusAcrossReadBatchesAndTheStoreIsL
         skus << fields[38];
     }
     EXPECT_EQ(skus.size(), count);
-    EXPECT_TRUE(skus.contains(QStringLiteral("\"1.000000:0:B0:1627207:28000;\"")));
-    EXPECT_TRUE(skus.contains(QStringLiteral("\"250.000000:249:B249:1627207:28249;\"")));
+    EXPECT_TRUE(skus.contains(QStringLiteral("1.000000:0:B0:1627207:28000;")));
+    EXPECT_TRUE(skus.contains(QStringLiteral("250.000000:249:B249:1627207:28249;")));
     // No read transaction is left open: the store takes a write at once.
     EXPECT_EQ(sqlite3_get_autocommit(store->GetThreadConnection().get()->Connection()), 1);
     SGoodsRecord after;

@@ -10,6 +10,7 @@
 #include "common/ErrorMsgs.h"
 #include "common/FileUtils.h"
 #include "common/MainLanguage.h"
+#include "common/PictureFiles.h"
 #include "common/ServiceResult.h"
 #include "common/XException.h"
 
@@ -33,7 +34,7 @@ QString ImageInputTitle(const QString& path) {
 }  // namespace
 
 void CDescPictureUploader::CollectLocalPictures(const CDescPictureHtml& document, PictureUrlMap& pictures,
-                                                QStringList* refused) {
+                                                QStringList* refused, QStringList* notPictures) {
     const QString nick = m_pictures ? m_pictures->GetNick() : QString();
     const QString today = GetServerDateString();
     std::set<QString> refusedHere;
@@ -48,6 +49,18 @@ void CDescPictureUploader::CollectLocalPictures(const CDescPictureHtml& document
                 refused->append(reference);
             CDebugLog::instance().Normal(
                 QStringLiteral("A description picture outside the member's picture folders is left as it is: %s"),
+                {reference});
+            continue;
+        }
+        // The place is no proof of the content: a note or a document kept in a picture folder is never
+        // sent. A file that cannot be opened goes on, so that reading it reports why.
+        const EPictureFormat format = PictureFormatOfFile(path);
+        if (format != EPictureFormat::Unreadable && !IsMarketplacePictureFormat(format)) {
+            refusedHere.insert(reference);
+            if (notPictures)
+                notPictures->append(reference);
+            CDebugLog::instance().Normal(
+                QStringLiteral("A description picture that is no JPEG, PNG or GIF picture is not sent: %s"),
                 {reference});
             continue;
         }
@@ -121,7 +134,9 @@ SDescPictureRun CDescPictureUploader::UploadDescriptionPictures(const QString& t
     if (!document.Write(description))
         return run;
     PictureUrlMap pictures;
-    CollectLocalPictures(document, pictures, &run.refused);
+    CollectLocalPictures(document, pictures, &run.refused, &run.notPictures);
+    for (const QString& reference : run.notPictures)
+        run.errors << FormatStringText(&SStringTexts::PicMovePicFormatError, {title, reference});
 
     int32_t index = 0;
     for (auto& [reference, entry] : pictures) {

@@ -6,8 +6,8 @@
 // volume of moved pictures to the marketplace's picture-move volume service.
 //
 // Only files of the member's own picture folders and files the seller chose in this session are read
-// (app/core/dataservice/PictureFileAccess.h): any other local reference is left as it stands and
-// reported, never read or sent.
+// (app/core/dataservice/PictureFileAccess.h), and of those only JPEG, PNG and GIF pictures, told by their
+// first bytes: any other local reference is left as it stands and reported, never read or sent.
 //
 // Goods publishing uses the map calls alone (FindSpaceCopy, UpdatePicUsedTimes, InsertPic) for the main
 // pictures of a goods.
@@ -55,6 +55,8 @@ struct SDescPictureRun {
     bool spaceFull = false;      // the picture space ran out; later pictures were not tried
     uint64_t uploadedBytes = 0;  // the sizes the marketplace gave for the sent pictures
     QStringList refused;         // local references that may not be read, left as they were
+    QStringList notPictures;     // local references to files that are no JPEG, PNG or GIF picture, left too
+    QStringList errors;          // the seller's message for each of those (PicMovePicFormatError)
 };
 
 class CDescPictureUploader {
@@ -79,9 +81,11 @@ public:
 
     // Adds one entry per distinct local picture reference of the document, resolved from the picture
     // map where a usable copy exists. References to files that may not be read are not added; they go
-    // to `refused` (when given). A picture file that cannot be read raises CXException (DISKERR_).
-    void CollectLocalPictures(const CDescPictureHtml& document, PictureUrlMap& pictures,
-                              QStringList* refused = nullptr);
+    // to `refused` (when given). Nor are files that their first bytes show to be no JPEG, PNG or GIF
+    // picture: they are not read further and go to `notPictures` (when given). A picture file that
+    // cannot be read raises CXException (DISKERR_).
+    void CollectLocalPictures(const CDescPictureHtml& document, PictureUrlMap& pictures, QStringList* refused = nullptr,
+                              QStringList* notPictures = nullptr);
     // Uploads the record's oldpath into the picture space under the title ("<title>_<index>" for an
     // index other than 0). On success the record gets the picture's id and address and a use count of 0,
     // and `size` the size the marketplace gave. When the space is counted and the file is larger than

@@ -4,7 +4,8 @@
 // address in it is no proof that the seller meant to publish that file: only the member's own picture
 // folders (Users/<nick>/Images/ with its backup, Users/<nick>/ADS/) and the files the seller picked in
 // this session's file dialogs may be read. Paths are compared after resolving "..", "." and symbolic
-// links, so neither can lead out of a folder.
+// links, so neither can lead out of a folder. The place is no proof of the content: the uploader also
+// reads only JPEG, PNG and GIF pictures (PictureFormatOfFile, common/PictureFiles.h).
 //
 // The session list is process-wide and guarded: the dialogs add to it on the UI thread while an upload
 // worker reads it.

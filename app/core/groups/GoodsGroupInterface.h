@@ -128,7 +128,8 @@ public:
     // Adds the delta to the total of a group that works on the member's store; nothing otherwise.
     virtual void AddTotalGoodsCount(int32_t delta) = 0;
     // Appends rows added to the group behind the model's back (row ids above the largest listed) and
-    // counts them up the ancestors; returns the goods count.
+    // counts them up the ancestors; returns the goods count. A list never read is not read for it: the
+    // rows the store holds beyond the count are counted the same way, and the list is read on its next use.
     virtual int32_t LoadGoodsIndexes() = 0;
     virtual bool IsUserStoreGroup() const = 0;
     virtual IGoodsGroup* FindChildByName(const QString& name) const = 0;

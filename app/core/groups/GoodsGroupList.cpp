@@ -103,19 +103,32 @@ void CGoodsGroup::AppendNewGoods(const std::vector<int64_t>& rowIds) {
 }
 
 int32_t CGoodsGroup::LoadGoodsIndexes() {
-    EnsureRowIds();
-    const int64_t largest = m_rowIds.empty() ? 0 : *std::max_element(m_rowIds.begin(), m_rowIds.end());
+    // A view owns no rows: its list and count are what the store lists for its category.
+    if (IsShopCategoryView()) {
+        EnsureRowIds();
+        return m_goodsCount;
+    }
     std::vector<int64_t> all;
     Store().GetGoodsIndexesInGroup(m_row.Id, QStringLiteral("rowid"), true, all);
-    std::vector<int64_t> added;
-    for (const int64_t rowId : all) {
-        if (rowId > largest)
-            added.push_back(rowId);
+    int32_t added = 0;
+    if (int64_t(m_rowIds.size()) == m_goodsCount) {
+        // A list that was read keeps its order; the new rows go to its end.
+        const int64_t largest = m_rowIds.empty() ? 0 : *std::max_element(m_rowIds.begin(), m_rowIds.end());
+        for (const int64_t rowId : all) {
+            if (rowId > largest) {
+                m_rowIds.push_back(rowId);
+                ++added;
+            }
+        }
+    } else {
+        // A list never read would take the new rows in with the old when it is read, and none would be
+        // counted: the count follows the store instead, and the list is read whole on its next use.
+        added = std::max<int32_t>(int32_t(all.size()) - m_goodsCount, 0);
+        m_rowIds.clear();
     }
-    if (!added.empty()) {
-        m_rowIds.insert(m_rowIds.end(), added.begin(), added.end());
-        m_goodsCount += int32_t(added.size());
-        AddToTotals(int32_t(added.size()));
+    if (added > 0) {
+        m_goodsCount += added;
+        AddToTotals(added);
     }
     return m_goodsCount;
 }
