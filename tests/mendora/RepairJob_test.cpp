@@ -1,8 +1,8 @@
 // The repair on damaged copies of real stores, plain and scrambled: what comes back is what was there,
 // nothing is invented, the damaged file's bytes survive as the backup, and nothing of the work is left.
 
-#include "mendora/RepairDatabase.h"
 #include "mendora/RepairJob.h"
+#include "mendora/RepairDatabase.h"
 #include "support/DamagedStores.h"
 #include "tests/mendora/RepairFixture.h"
 

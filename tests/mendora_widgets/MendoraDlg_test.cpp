@@ -1,8 +1,8 @@
 // The repair dialog offscreen: its refusals, and the real repair under it with its progress, its end, a
 // cancel and a failure, answered through the recording UI services.
 
-#include "mendora/RepairJob.h"
 #include "mendora/widgets/MendoraDlg.h"
+#include "mendora/RepairJob.h"
 #include "support/DamagedStores.h"
 #include "support/widgets/RecordingUiServices.h"
 
