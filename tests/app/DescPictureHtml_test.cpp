@@ -166,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "background:url(http://h/n.jpg )", "a(1).png"},
                     SStyleUrlCase{"escapedSemicolonBefore", "font-family:a\\;b;background:url(c.png)", "c.png",
                                   "font-family:a\\;b;background:url(http://h/n.jpg)"},
+                    SStyleUrlCase{"parenInsideUnquotedUrl", "background:url(a(.png);background-image:url(b.png)",
+                                  "b.png", "background:url(a(.png);background-image:url(http://h/n.jpg)"},
                     SStyleUrlCase{"otherProperty", "list-style-image:url(a.png); border-image:url(b.png)", nullptr,
                                   nullptr},
                     SStyleUrlCase{"colourOnly", "background-color:#fff", nullptr, nullptr},

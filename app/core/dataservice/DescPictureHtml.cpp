@@ -169,11 +169,16 @@ void WriteNode(QByteArray& out, const xmlNode* node) {
     case XML_CDATA_SECTION_NODE:
         out += reinterpret_cast<const char*>(node->content ? node->content : BAD_CAST "");
         break;
-    case XML_COMMENT_NODE:
+    case XML_COMMENT_NODE: {
+        // A comment cannot hold its own end; should the parser ever give one, written as it is it would end
+        // the comment early and turn the rest into markup.
+        QByteArray content(reinterpret_cast<const char*>(node->content ? node->content : BAD_CAST ""));
+        content.replace("-->", "--&gt;");
         out += "<!--";
-        out += reinterpret_cast<const char*>(node->content ? node->content : BAD_CAST "");
+        out += content;
         out += "-->";
         break;
+    }
     case XML_ENTITY_REF_NODE:
         out += '&';
         out += Name(node);
@@ -249,6 +254,25 @@ void GatherIntoBody(xmlNode* body) {
     }
 }
 
+// The description without the characters HTML has no place for (control characters other than tab and
+// line breaks, U+FFFE, U+FFFF). The parser drops them wherever they stand, which can join what stood
+// around one into markup the description never had: "<!--->" with one between the dashes becomes a
+// comment that holds its own end, "<\x11/" in a style an end tag. Left out before parsing, they change
+// nothing else.
+QString WithoutNonHtmlCharacters(const QString& html) {
+    const auto isNotHtml = [](QChar c) {
+        return (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() >= 0xFFFE;
+    };
+    if (std::none_of(html.begin(), html.end(), isNotHtml))
+        return html;
+    QString kept;
+    kept.reserve(html.size());
+    for (const QChar c : html)
+        if (!isNotHtml(c))
+            kept += c;
+    return kept;
+}
+
 // What the parse of one description keeps beside the parser.
 struct SParseState {
     bool tooDeep = false;
@@ -303,7 +327,7 @@ bool CDescPictureHtml::Write(const QString& html) {
     m_document.reset();
     // An explicit body keeps a leading <style>, <meta> or <script> of the description in the body
     // instead of letting the parser move it to a head that the written-back body leaves out.
-    const QByteArray bytes = QByteArrayLiteral("<body>") + html.toUtf8();
+    const QByteArray bytes = QByteArrayLiteral("<body>") + WithoutNonHtmlCharacters(html).toUtf8();
     // The text is UTF-8 whatever a <meta> inside claims; nothing is fetched from the network. The parser's
     // own nesting limit is lifted for ours (StartElementKeepingName).
     const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
@@ -453,6 +477,21 @@ QString DecodeCssEscapes(QStringView text) {
     return decoded;
 }
 
+// Whether "url(" begins at `at` (in any letter case) as a function of its own, not the end of a longer name.
+bool IsUrlFunctionAt(const QString& style, int at) {
+    if (QStringView(style).mid(at, 4).compare(u"url(", Qt::CaseInsensitive) != 0)
+        return false;
+    return at == 0 || !(style[at - 1].isLetterOrNumber() || style[at - 1] == u'-' || style[at - 1] == u'_');
+}
+
+// Whether the url(...) at `at` holds a quoted address.
+bool IsQuotedUrl(const QString& style, int at) {
+    int p = at + 4;
+    while (p < style.size() && IsCssSpace(style[p]))
+        ++p;
+    return p < style.size() && (style[p] == u'"' || style[p] == u'\'');
+}
+
 // The address as a CSS string in double quotes: backslashes and quotes escaped, line breaks as code points
 // (a raw one would end the string).
 QString CssQuoted(const QString& address) {
@@ -479,7 +518,8 @@ SStyleBackgroundUrl FindStyleBackgroundUrl(const QString& style) {
     int declarationStart = 0;
     while (declarationStart < size) {
         // The declaration runs to the next ';' outside quotes and parentheses; a backslash escapes the
-        // character after it everywhere.
+        // character after it everywhere. An unquoted url(...) is one piece up to its ")", whatever it holds,
+        // so that the same declarations are found after its address was replaced by a quoted one.
         int end = declarationStart;
         int colon = -1;
         QChar quote;
@@ -488,6 +528,9 @@ SStyleBackgroundUrl FindStyleBackgroundUrl(const QString& style) {
             const QChar c = style[end];
             if (c == u'\\') {
                 ++end;
+            } else if (quote.isNull() && IsUrlFunctionAt(style, end) && !IsQuotedUrl(style, end)) {
+                const int close = FindUnescaped(style, end + 4, size, u')');
+                end = close < 0 ? size : close;
             } else if (!quote.isNull()) {
                 if (c == quote)
                     quote = QChar();
@@ -524,9 +567,7 @@ SStyleBackgroundUrl FindStyleBackgroundUrl(const QString& style) {
                         inQuote = c;
                         continue;
                     }
-                    if (style.mid(i, 4).compare(u"url(", Qt::CaseInsensitive) != 0)
-                        continue;
-                    if (i > colon + 1 && (style[i - 1].isLetterOrNumber() || style[i - 1] == u'-'))
+                    if (!IsUrlFunctionAt(style, i))
                         continue;
                     int p = i + 4;
                     while (p < end && IsCssSpace(style[p]))

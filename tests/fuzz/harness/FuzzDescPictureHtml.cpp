@@ -67,9 +67,9 @@ int FuzzDescPictureHtml(const uint8_t* data, size_t size) {
     FUZZ_CHECK(again.Write(written), "the written description does not read again: " + HtmlQuote(written));
     FUZZ_CHECK(SameReferences(again.PictureReferences(), references),
                "read again, the pictures changed: " + HtmlQuote(html) + " wrote " + HtmlQuote(written));
-    FUZZ_CHECK(again.BodyHtml() == written,
-               "read again, the description writes differently: " + HtmlQuote(html) + " wrote " +
-                   HtmlQuote(written) + " then " + HtmlQuote(again.BodyHtml()));
+    FUZZ_CHECK(again.BodyHtml() == written, "read again, the description writes differently: " + HtmlQuote(html) +
+                                                " wrote " + HtmlQuote(written) + " then " +
+                                                HtmlQuote(again.BodyHtml()));
 
     int n = 0;
     std::vector<QString> addresses;

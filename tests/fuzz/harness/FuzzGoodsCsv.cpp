@@ -165,8 +165,7 @@ void CheckListCodecs(const QString& text) {
         // Prices are written with six decimals.
         FUZZ_CHECK(goodscsv::CsvFractionText(a.Price) == goodscsv::CsvFractionText(b.Price) &&
                        a.Quantity == b.Quantity && a.Outcode == b.Outcode && a.Properties == b.Properties &&
-                       a.Extension == b.Extension &&
-                       (a.Extension != u"1" || a.Properties_name == b.Properties_name),
+                       a.Extension == b.Extension && (a.Extension != u"1" || a.Properties_name == b.Properties_name),
                    "an SKU written and read again changed: " + CsvQuote(text));
     }
 }
