@@ -232,6 +232,7 @@ TEST(DescPictureHtml, AnAddressWithAQuoteIsListedAgainAfterTheDescriptionIsRewri
 TEST(DescPictureHtml, ElementNamesComeBackWholeWithTheirPrefix) {
     const char* const cases[] = {
         "<p class=\"MsoNormal\"><span lang=\"EN-US\">尺码<o:p></o:p></span></p>",
+        "<?xml:namespace prefix = o ns = \"urn:schemas-microsoft-com:office:office\" /><o:p></o:p>",
         "<o:p>&nbsp;</o:p><st1:chsdate year=\"2024\" w:st=\"on\">1月</st1:chsdate>",
         "<x:: a=\"<img src=file:///srv/live.jpg>\">b</x::>",
         "<v:shape id=\"_x0000_i1025\"><v:imagedata o:title=\"t\"></v:imagedata></v:shape>",

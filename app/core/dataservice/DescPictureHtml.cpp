@@ -184,15 +184,22 @@ void WriteNode(QByteArray& out, const xmlNode* node) {
         out += Name(node);
         out += ';';
         break;
-    case XML_PI_NODE:
-        out += "<?";
+    case XML_PI_NODE: {
+        // HTML has no processing instructions: "<?...>" is a comment to a browser. The parser reads one
+        // whose name is plain ASCII (office text's "<?xml:namespace ...>") and it is written back as it
+        // was; a longer name with other characters it may cut on reading it again, so such a one is
+        // written as the comment a browser makes of it.
+        const bool plainName =
+            std::all_of(node->name, node->name + xmlStrlen(node->name), [](xmlChar c) { return c < 0x80; });
+        out += plainName ? "<?" : "<!--?";
         out += Name(node);
         if (node->content) {
             out += ' ';
             out += reinterpret_cast<const char*>(node->content);
         }
-        out += '>';
+        out += plainName ? ">" : "-->";
         break;
+    }
     default:
         break;
     }
