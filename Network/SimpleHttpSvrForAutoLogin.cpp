@@ -33,21 +33,22 @@ public:
 
 private:
     void OnReceive() {
-        if (m_answered) {
+        if (m_reader.State() != CAutoLoginRequestReader::EState::Reading) {
             m_socket->readAll();
             return;
         }
-        const qsizetype searchFrom = std::max<qsizetype>(0, m_request.size() - 3);
-        m_request += m_socket->read(CSimpleHttpSvrForAutoLogin::kMaxRequestBytes + 1 - m_request.size());
-        if (m_request.indexOf("\r\n\r\n", searchFrom) >= 0) {
-            m_answered = true;
-            m_socket->write(m_answer(m_request));
-            m_request.clear();
+        switch (m_reader.Take(m_socket->read(m_reader.ReadSize()))) {
+        case CAutoLoginRequestReader::EState::Reading:
+            break;
+        case CAutoLoginRequestReader::EState::Complete:
+            m_socket->write(m_answer(m_reader.Header()));
             // Closes once everything written has gone out; the page has no length header, the end of the
             // connection marks its end.
             m_socket->disconnectFromHost();
-        } else if (m_request.size() > CSimpleHttpSvrForAutoLogin::kMaxRequestBytes) {
+            break;
+        case CAutoLoginRequestReader::EState::TooLong:
             Drop();
+            break;
         }
     }
 
@@ -58,8 +59,7 @@ private:
 
     QTcpSocket* m_socket;
     std::function<QByteArray(const QByteArray&)> m_answer;
-    QByteArray m_request;
-    bool m_answered = false;
+    CAutoLoginRequestReader m_reader;
 };
 
 bool IsKey(const QByteArray& text) {
@@ -162,15 +162,18 @@ void CSimpleHttpSvrForAutoLogin::OnNewConnection() {
     }
 }
 
-QByteArray CSimpleHttpSvrForAutoLogin::Answer(const QByteArray& request) {
-    const qsizetype lineEnd = request.indexOf("\r\n");
-    const QList<QByteArray> parts = request.left(lineEnd).split(' ');
+QByteArray CSimpleHttpSvrForAutoLogin::RequestedKey(const QByteArray& header) {
+    const qsizetype lineEnd = header.indexOf("\r\n");
+    const QList<QByteArray> parts = header.left(lineEnd < 0 ? header.size() : lineEnd).split(' ');
     if (parts.size() != 3 || parts[0] != "GET" || !parts[2].startsWith("HTTP/") || !parts[1].startsWith('/'))
-        return NotFoundAnswer();
+        return QByteArray();
     const QByteArray key = parts[1].mid(1);
-    if (!IsKey(key))
-        return NotFoundAnswer();
-    const QByteArray page = TakePage(QString::fromLatin1(key));
+    return IsKey(key) ? key : QByteArray();
+}
+
+QByteArray CSimpleHttpSvrForAutoLogin::Answer(const QByteArray& header) {
+    const QByteArray key = RequestedKey(header);
+    const QByteArray page = key.isEmpty() ? QByteArray() : TakePage(QString::fromLatin1(key));
     return page.isEmpty() ? NotFoundAnswer() : page;
 }
 
@@ -271,6 +274,24 @@ int64_t CSimpleHttpSvrForAutoLogin::Now() const {
         return m_clock();
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+CAutoLoginRequestReader::EState CAutoLoginRequestReader::Take(const QByteArray& bytes) {
+    if (m_state != EState::Reading || bytes.isEmpty())
+        return m_state;
+    // The blank line may have begun in the bytes taken before.
+    const qsizetype searchFrom = std::max<qsizetype>(0, m_header.size() - 3);
+    const qsizetype room = CSimpleHttpSvrForAutoLogin::kMaxRequestBytes - m_header.size();
+    m_header += bytes.left(room);
+    const qsizetype blankLine = m_header.indexOf("\r\n\r\n", searchFrom);
+    if (blankLine >= 0) {
+        m_header.truncate(blankLine + 4);
+        m_state = EState::Complete;
+    } else if (bytes.size() > room) {
+        m_header.clear();
+        m_state = EState::TooLong;
+    }
+    return m_state;
 }
 
 bool StartAutoLoginHttpServer() {

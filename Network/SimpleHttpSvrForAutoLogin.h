@@ -75,6 +75,12 @@ public:
 
     // The fixed answer to every request that does not name a pending page.
     static QByteArray NotFoundAnswer();
+    // The key a request header asks for: the path of "GET /<key> HTTP/..." in its first line when that is
+    // a key's form (32 upper-case hex digits); empty for anything else.
+    static QByteArray RequestedKey(const QByteArray& header);
+    // The answer to a complete request header: the page of the key it asks for, which is taken, or
+    // NotFoundAnswer.
+    QByteArray Answer(const QByteArray& header);
 
 private:
     struct SPendingPage {
@@ -86,13 +92,35 @@ private:
     void OnNewConnection();
     int64_t Now() const;
     void DropExpired();
-    // The answer to a complete request header.
-    QByteArray Answer(const QByteArray& request);
 
     std::unique_ptr<QTcpServer> m_listener;
     std::deque<SPendingPage> m_pages;  // oldest first
     uint16_t m_port = 0;
     std::function<int64_t()> m_clock;
+};
+
+// The header of one request as its bytes arrive, read up to the blank line that ends it. A header longer
+// than kMaxRequestBytes (its blank line included) is refused, however its bytes were cut into reads.
+class CAutoLoginRequestReader {
+public:
+    enum class EState {
+        Reading,   // the header has not ended yet
+        Complete,  // Header() holds it, its blank line included; later bytes are not read
+        TooLong,   // the peer is to be closed without an answer
+    };
+
+    // Takes the next bytes that arrived; gives the state after them. Once the state is no longer
+    // Reading, further bytes change nothing.
+    EState Take(const QByteArray& bytes);
+    EState State() const { return m_state; }
+    const QByteArray& Header() const { return m_header; }
+    // How many bytes the next read needs at most: one more than the header still has room for, so that a
+    // header that outgrows its bound is seen at once.
+    qsizetype ReadSize() const { return CSimpleHttpSvrForAutoLogin::kMaxRequestBytes - m_header.size() + 1; }
+
+private:
+    QByteArray m_header;
+    EState m_state = EState::Reading;
 };
 
 // Creates the process-wide server once and starts it; the start's result, false when it was already

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Applies the tree's .clang-format to every C++ file (`format.sh apply`), or checks that none would change
 # (`format.sh check`, which `make test` runs first and which lists the files that need `make format`).
+# The check also looks for lambdas that capture a structured binding, which GCC builds and the clang 14 of
+# the sanitizer and fuzz builds refuses (scripts/check-binding-captures.py).
 set -eu
 cd "$(dirname "$0")/.."
 mode=${1:-check}
@@ -26,6 +28,7 @@ check)
         exit 1
     fi
     rm -f /tmp/format-check.$$
+    list_files | xargs -0 python3 scripts/check-binding-captures.py
     ;;
 *)
     echo "usage: $0 check|apply" >&2

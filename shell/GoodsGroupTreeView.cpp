@@ -420,7 +420,7 @@ std::unique_ptr<QMenu> CGoodsGroupTreeView::BuildContextMenu() {
         QAction* action = menu->addAction(QString::fromUtf16(text));
         SetControlId(action, command);
         action->setEnabled(IsCommandEnabled(command));
-        connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+        connect(action, &QAction::triggered, this, [this, command = command] { RunCommand(command); });
     }
     return menu;
 }

@@ -133,6 +133,64 @@ def text_formats():
     yield "catalogue-text", b"\x03" + bytes([6]) + "商品".encode() + "共找到 %s 个商品".encode()
 
 
+def goods_csv():
+    # First byte: bit 0 UTF-16LE, bit 1 TAB separators, the rest how many bytes each read gives, less one.
+    def utf16(text):
+        return text.encode("utf-16-le")
+    yield "ansi-quoted-across-lines", bytes([0x00 | (3 << 2)]) + (
+        "宝贝名称,宝贝描述,新图片,视频,销售属性组合\r\n"
+        "\"有,逗号\",\"第一行\r\n第二行 \"\"引号\"\"\",a.jpg:0:0:|;,1:p.jpg:http://v/1;,"
+        "10.5:3:SKU-1:1627207:28341;20509:28314;\r\n").encode("gbk")
+    yield "ansi-open-at-end", b"\x00" + b'a,"never closed\nstill open'
+    yield "ansi-dangling-lead-byte", b"\x04" + b"\xd6\n\xd6\xd0\r\n\x81"
+    yield "utf16-tabs", bytes([0x03 | (7 << 2)]) + utf16(
+        "名称\t图片\tSKU\r\n\"标题\"\"\"\tpic:1:2:1627207:28341|http://img/x.jpg;\t"
+        "1.000000:2::1:-1001;$自定义$;3:4:o:5:6;\n")
+    yield "utf16-odd-byte", b"\x01" + utf16("a\tb\n") + b"\x41"
+    yield "utf16-feed-in-high-half", b"\x03" + b"\x0a\x4e\x0a\x00\x0d\x00\x0a\x00"
+    yield "lists", b"\x02" + "\t".join([
+        "p1:0:0:|;p2:1:3:1627207:28341|http://img/p2.jpg;bad;x:y:z",
+        "0:prev.jpg:http://video/1;7:only;nocolon;",
+        "$x$;1:2:3:4:5;6:7;8:9:a:b:c;$name:with;$;garbage;-1.5:x:y:1:2;",
+    ]).encode("gbk") + b"\n"
+
+
+def desc_html():
+    # First byte: which characters the harness puts into the new addresses.
+    office = ('<p class=MsoNormal style="background:url(file:///srv/a.jpg)"><span lang=EN-US>尺码'
+              '<o:p></o:p></span></p><v:shape><v:imagedata src="file:///srv/v.jpg"></v:imagedata></v:shape>')
+    yield "office-paste", b"\x00" + office.encode()
+    yield "odd-names", b"\x01" + b'<x:: a="<img src=file:///srv/live.jpg>">b</x::><.x>c</.x><_:y>d</_:y>'
+    yield "deep", b"\x03" + (b"<div>" * 300 + b'<img src="file:///srv/deep.jpg">' + b"</div>" * 300
+                              + b'<p>tail<img src="file:///srv/tail.jpg"></p>')
+    yield "unclosed-fonts", b"\x10" + b"<font>" * 400 + b'x<td background="file:///srv/t.jpg">'
+    yield "style-escapes", b"\xff" + (
+        b'<div style="background:url(&quot;a\\&quot;b.jpg&quot;)">1</div>'
+        b"<span style=\"BACKGROUND: #fff URL( 'c d.jpg' ) no-repeat\">2</span>"
+        b'<td style="background-image:url(e\\28 1\\29.jpg )">3</td>'
+        b'<p style="font-family:a\\;b;background:url(f.png);background-image:url(g.png)">4</p>')
+    yield "raw-text", b"\x40" + b'<style>p{background:url(x.png)}</style><script>if (a<b && c>d) {}</script>' \
+        b'<!-- <img src="c.jpg"> --><img src=""><img src="&amp;&quot;.jpg" alt=\'"\'>&nbsp;&lt;&gt;'
+    for path in fixtures("descpic/*.html"):
+        yield path.stem, b"\x05" + path.read_bytes().replace(b"{IMAGES}", "/srv/卖家/Images".encode())
+
+
+def autologin_requests():
+    # First byte: bit 0 builds a browser's request around the input; the rest how many bytes each read
+    # gives, less one.
+    key = b"0123456789ABCDEF0123456789ABCDEF"
+    yield "get-key", b"\x00" + b"GET /" + key + b" HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n"
+    yield "get-key-in-bytes", b"\x02" + b"GET /" + key + b" HTTP/1.0\r\n\r\nbody after"
+    yield "lower-case-key", b"\x06" + b"GET /" + key.lower() + b" HTTP/1.1\r\n\r\n"
+    yield "post", b"\x00" + b"POST /" + key + b" HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc"
+    yield "no-version", b"\x00" + b"GET /" + key + b"\r\n\r\n"
+    yield "blank-only", b"\x00" + b"\r\n\r\n"
+    yield "never-ends", b"\x0e" + b"GET /" + b"A" * 9000
+    yield "bare-line-feeds", b"\x00" + b"GET /" + key + b" HTTP/1.1\n\n\r\n\r"
+    yield "browser-lines", b"\x01" + b"User-Agent: x\nAccept-Language: zh-CN\r\n"
+    yield "browser-long", b"\x03" + b"c" * 8200
+
+
 def hand_made():
     yield "ini", "escapes", b"[S]\r\nk=a\\;b\\\\c\\r\\n\\td ; comment\r\nk2=trailing\\\r\n"
     yield "ini", "duplicates", b"[B]\nx=1\nx=2\n[A]\ny=3\n[B]\nx=4\n"
@@ -184,6 +242,14 @@ def main():
         add("frame_encrypted", name, data)
     for name, data in text_formats():
         add("textformat", name, data)
+    for name, data in goods_csv():
+        add("goods_csv", name, data)
+    for path in fixtures("goodscsv/*.csv"):
+        add("goods_csv", path.stem, bytes([0x03 | (31 << 2)]) + path.read_bytes()[2:])
+    for name, data in desc_html():
+        add("desc_html", name, data)
+    for name, data in autologin_requests():
+        add("autologin_request", name, data)
     for target, name, data in hand_made():
         add(target, name, data)
 

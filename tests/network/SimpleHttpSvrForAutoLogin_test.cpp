@@ -326,6 +326,43 @@ TEST_F(AutoLoginServerTest, ALongPageIsSentWholeAndAnOverlongRequestIsClosed) {
     EXPECT_EQ(Exchange(m_server.Port(), {flood}), "");
 }
 
+// The header ends at its first blank line wherever the reads cut it; the bound counts the header's bytes,
+// its blank line included, and not how they arrived.
+TEST(AutoLoginRequestReader, TheHeaderIsTheSameHoweverItsBytesAreCut) {
+    using EState = CAutoLoginRequestReader::EState;
+    const int limit = CSimpleHttpSvrForAutoLogin::kMaxRequestBytes;
+    const QByteArray get = "GET /0123456789ABCDEF0123456789ABCDEF HTTP/1.1\r\n";
+    const QByteArray atLimit = get + "X: " + QByteArray(limit - get.size() - 7, 'x') + "\r\n\r\n";
+    ASSERT_EQ(atLimit.size(), limit);
+    struct SCase {
+        const char* name;
+        QByteArray bytes;
+        EState state;
+        QByteArray header;
+    };
+    const SCase cases[] = {
+        {"whole", get + "\r\n", EState::Complete, get + "\r\n"},
+        {"bytesAfterTheHeader", get + "\r\nbody\r\n\r\n", EState::Complete, get + "\r\n"},
+        {"notEnded", get + "Host: x\r\n\r", EState::Reading, QByteArray()},
+        {"atTheBound", atLimit, EState::Complete, atLimit},
+        {"oneByteBeyond", "Y" + atLimit, EState::TooLong, QByteArray()},
+        {"neverEnds", QByteArray(limit + 1, 'A'), EState::TooLong, QByteArray()},
+    };
+    for (const SCase& c : cases) {
+        for (const qsizetype step : {qsizetype(1), qsizetype(3), qsizetype(4096), qsizetype(limit + 1)}) {
+            CAutoLoginRequestReader reader;
+            for (qsizetype at = 0; at < c.bytes.size() && reader.State() == EState::Reading;) {
+                const qsizetype take = std::min(step, reader.ReadSize());
+                reader.Take(c.bytes.mid(at, take));
+                at += take;
+            }
+            EXPECT_EQ(reader.State(), c.state) << c.name << " in reads of " << step;
+            EXPECT_EQ(reader.Header(), c.state == EState::Complete ? c.header : reader.Header())
+                << c.name << " in reads of " << step;
+        }
+    }
+}
+
 TEST(AutoLoginProcessServer, StartsOnceAndListensOnLoopback) {
     EXPECT_TRUE(StartAutoLoginHttpServer());
     EXPECT_FALSE(StartAutoLoginHttpServer()) << "already created";

@@ -4,7 +4,9 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -46,9 +48,27 @@ struct SElementReference {
     CDescPictureHtml::SPictureReference picture;
 };
 
+// The next node of a walk through the tree below `top` in document order: the first child when `descend`,
+// else the next sibling of the node or of its nearest ancestor below `top` that has one. Null at the end.
+// Each ancestor that the walk leaves on the way goes to `leave`. The walk keeps no stack of its own, so
+// that no nesting, however deep, can exhaust the thread's stack.
+template <class Node, class Leave>
+Node* NextInWalk(Node* node, const xmlNode* top, bool descend, Leave leave) {
+    if (descend && node->children)
+        return node->children;
+    while (!node->next) {
+        node = node->parent;
+        if (!node || node == top)
+            return nullptr;
+        leave(node);
+    }
+    return node->next;
+}
+
 // The references of the body's elements in document order.
-void CollectReferences(xmlNode* node, std::vector<SElementReference>& found) {
-    for (; node; node = node->next) {
+void CollectReferences(xmlNode* body, std::vector<SElementReference>& found) {
+    const auto leave = [](xmlNode*) {};
+    for (xmlNode* node = body->children; node; node = NextInWalk(node, body, true, leave)) {
         if (node->type != XML_ELEMENT_NODE)
             continue;
         if (NameIs(node, "img")) {
@@ -60,13 +80,10 @@ void CollectReferences(xmlNode* node, std::vector<SElementReference>& found) {
             if (!background.isEmpty())
                 found.push_back({node, {background, CDescPictureHtml::EPictureSource::BackgroundAttribute}});
             // A picture in the style as well must not stay pointing at a local file either.
-            const QString style = Attribute(node, "style");
-            const SStyleBackgroundUrl url = FindStyleBackgroundUrl(style);
-            if (url.found && url.length > 0)
-                found.push_back(
-                    {node, {style.mid(url.start, url.length), CDescPictureHtml::EPictureSource::StyleBackground}});
+            const SStyleBackgroundUrl url = FindStyleBackgroundUrl(Attribute(node, "style"));
+            if (url.found && !url.address.isEmpty())
+                found.push_back({node, {url.address, CDescPictureHtml::EPictureSource::StyleBackground}});
         }
-        CollectReferences(node->children, found);
     }
 }
 
@@ -111,9 +128,7 @@ bool IsVoidElement(const xmlNode* node) {
     return description && description->empty;
 }
 
-void WriteNodes(QByteArray& out, const xmlNode* node);
-
-void WriteElement(QByteArray& out, const xmlNode* node) {
+void WriteStartTag(QByteArray& out, const xmlNode* node) {
     out += '<';
     out += Name(node);
     for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
@@ -129,64 +144,169 @@ void WriteElement(QByteArray& out, const xmlNode* node) {
         xmlFree(value);
     }
     out += '>';
-    if (IsVoidElement(node))
+}
+
+void WriteEndTag(QByteArray& out, const xmlNode* node) {
+    if (node->type != XML_ELEMENT_NODE || IsVoidElement(node))
         return;
-    WriteNodes(out, node->children);
     out += "</";
     out += Name(node);
     out += '>';
 }
 
-void WriteNodes(QByteArray& out, const xmlNode* node) {
-    for (; node; node = node->next) {
-        switch (node->type) {
-        case XML_ELEMENT_NODE:
-            WriteElement(out, node);
-            break;
-        case XML_TEXT_NODE:
-            if (IsRawTextElement(node->parent))
-                out += reinterpret_cast<const char*>(node->content ? node->content : BAD_CAST "");
-            else
-                AppendEscaped(out, node->content, false);
-            break;
-        case XML_CDATA_SECTION_NODE:
+// One node without its children (an element: its start tag).
+void WriteNode(QByteArray& out, const xmlNode* node) {
+    switch (node->type) {
+    case XML_ELEMENT_NODE:
+        WriteStartTag(out, node);
+        break;
+    case XML_TEXT_NODE:
+        if (IsRawTextElement(node->parent))
             out += reinterpret_cast<const char*>(node->content ? node->content : BAD_CAST "");
-            break;
-        case XML_COMMENT_NODE:
-            out += "<!--";
-            out += reinterpret_cast<const char*>(node->content ? node->content : BAD_CAST "");
-            out += "-->";
-            break;
-        case XML_ENTITY_REF_NODE:
-            out += '&';
-            out += Name(node);
-            out += ';';
-            break;
-        case XML_PI_NODE:
-            out += "<?";
-            out += Name(node);
-            if (node->content) {
-                out += ' ';
-                out += reinterpret_cast<const char*>(node->content);
-            }
-            out += '>';
-            break;
-        default:
-            break;
+        else
+            AppendEscaped(out, node->content, false);
+        break;
+    case XML_CDATA_SECTION_NODE:
+        out += reinterpret_cast<const char*>(node->content ? node->content : BAD_CAST "");
+        break;
+    case XML_COMMENT_NODE: {
+        // A comment cannot hold its own end; should the parser ever give one, written as it is it would end
+        // the comment early and turn the rest into markup.
+        QByteArray content(reinterpret_cast<const char*>(node->content ? node->content : BAD_CAST ""));
+        content.replace("-->", "--&gt;");
+        out += "<!--";
+        out += content;
+        out += "-->";
+        break;
+    }
+    case XML_ENTITY_REF_NODE:
+        out += '&';
+        out += Name(node);
+        out += ';';
+        break;
+    case XML_PI_NODE: {
+        // HTML has no processing instructions: "<?...>" is a comment to a browser. The parser reads one
+        // whose name is plain ASCII (office text's "<?xml:namespace ...>") and it is written back as it
+        // was; a longer name with other characters it may cut on reading it again, so such a one is
+        // written as the comment a browser makes of it.
+        const bool plainName =
+            std::all_of(node->name, node->name + xmlStrlen(node->name), [](xmlChar c) { return c < 0x80; });
+        out += plainName ? "<?" : "<!--?";
+        out += Name(node);
+        if (node->content) {
+            out += ' ';
+            out += reinterpret_cast<const char*>(node->content);
         }
+        out += plainName ? ">" : "-->";
+        break;
+    }
+    default:
+        break;
     }
 }
 
-xmlNode* FindBody(xmlNode* node) {
-    for (; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE)
-            continue;
-        if (NameIs(node, "body"))
-            return node;
-        if (xmlNode* inner = FindBody(node->children))
-            return inner;
+// The content of `top` as HTML.
+void WriteChildren(QByteArray& out, const xmlNode* top) {
+    const auto leave = [&out](const xmlNode* element) { WriteEndTag(out, element); };
+    const xmlNode* node = top->children;
+    while (node) {
+        WriteNode(out, node);
+        // A void element has no content to write (and no end tag).
+        const bool descend = node->type == XML_ELEMENT_NODE && !IsVoidElement(node) && node->children;
+        if (!descend)
+            WriteEndTag(out, node);
+        node = NextInWalk(node, top, descend, leave);
     }
+}
+
+// The body is a child of the root: the description is parsed behind an explicit <body>.
+xmlNode* FindBody(xmlNode* root) {
+    if (!root)
+        return nullptr;
+    if (NameIs(root, "body"))
+        return root;
+    for (xmlNode* node = root->children; node; node = node->next)
+        if (node->type == XML_ELEMENT_NODE && NameIs(node, "body"))
+            return node;
     return nullptr;
+}
+
+// Moves a node that the parser left outside the body to the body's end: an html, head or body element the
+// parser implied around it goes, its content moves in its place.
+void MoveIntoBody(xmlNode* body, xmlNode* node) {
+    if (node->type == XML_ELEMENT_NODE && (NameIs(node, "html") || NameIs(node, "head") || NameIs(node, "body"))) {
+        for (xmlNode* child = node->children; child;) {
+            xmlNode* next = child->next;
+            xmlUnlinkNode(child);
+            MoveIntoBody(body, child);
+            child = next;
+        }
+        xmlFreeNode(node);
+        return;
+    }
+    xmlAddChild(body, node);
+}
+
+// A stray </body> or </html> in a description ends the body early: what follows it lands after the body,
+// in the root or in a second root the parser makes for it. It belongs to the description like the rest.
+void GatherIntoBody(xmlNode* body) {
+    std::vector<xmlNode*> strays;
+    for (xmlNode* node = body->next; node; node = node->next)
+        strays.push_back(node);
+    for (xmlNode* root = body->parent ? body->parent->next : nullptr; root; root = root->next)
+        strays.push_back(root);
+    for (xmlNode* node : strays) {
+        xmlUnlinkNode(node);
+        MoveIntoBody(body, node);
+    }
+}
+
+// The description without the characters HTML has no place for (control characters other than tab and
+// line breaks, U+FFFE, U+FFFF). The parser drops them wherever they stand, which can join what stood
+// around one into markup the description never had: "<!--->" with one between the dashes becomes a
+// comment that holds its own end, "<\x11/" in a style an end tag. Left out before parsing, they change
+// nothing else.
+QString WithoutNonHtmlCharacters(const QString& html) {
+    const auto isNotHtml = [](QChar c) {
+        return (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() >= 0xFFFE;
+    };
+    if (std::none_of(html.begin(), html.end(), isNotHtml))
+        return html;
+    QString kept;
+    kept.reserve(html.size());
+    for (const QChar c : html)
+        if (!isNotHtml(c))
+            kept += c;
+    return kept;
+}
+
+// What the parse of one description keeps beside the parser.
+struct SParseState {
+    bool tooDeep = false;
+};
+
+// Element names are kept whole. The parser's own start of an element splits a name at its colon and
+// keeps only the local part: there is no namespace in a description to give a prefix a meaning, so
+// "o:p" of pasted office text would come back as "p", and an odd name like "x::" as ":", which turns
+// the attribute text after it into markup when the description is read again.
+void StartElementKeepingName(void* context, const xmlChar* name, const xmlChar** attributes) {
+    auto* parser = static_cast<htmlParserCtxtPtr>(context);
+    const int depth = parser->nodeNr;
+    xmlSAX2StartElement(context, name, attributes);
+    if (parser->nodeNr != depth + 1)
+        return;
+    xmlNode* element = parser->node;
+    if (element && element->type == XML_ELEMENT_NODE && name && !xmlStrEqual(element->name, name)) {
+        xmlNodeSetName(element, name);
+        element->ns = nullptr;
+    }
+    // libxml2's own limit (256) would end the document there and drop the rest of the description; ours
+    // keeps the parser's work on a pathological one small (each stray end tag searches every open element).
+    // The parser's stack holds the <html> and <body> around the description as well.
+    if (parser->nodeNr - 2 > CDescPictureHtml::kMaxNesting) {
+        static_cast<SParseState*>(parser->_private)->tooDeep = true;
+        xmlStopParser(parser);
+    }
 }
 
 bool IsCssSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
@@ -214,19 +334,33 @@ bool CDescPictureHtml::Write(const QString& html) {
     m_document.reset();
     // An explicit body keeps a leading <style>, <meta> or <script> of the description in the body
     // instead of letting the parser move it to a head that the written-back body leaves out.
-    const QByteArray bytes = QByteArrayLiteral("<body>") + html.toUtf8();
-    // The text is UTF-8 whatever a <meta> inside claims; nothing is fetched from the network.
-    const int options =
-        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_NODEFDTD;
-    htmlDocPtr document = htmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, "UTF-8", options);
+    const QByteArray bytes = QByteArrayLiteral("<body>") + WithoutNonHtmlCharacters(html).toUtf8();
+    // The text is UTF-8 whatever a <meta> inside claims; nothing is fetched from the network. The parser's
+    // own nesting limit is lifted for ours (StartElementKeepingName).
+    const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                        HTML_PARSE_NODEFDTD | XML_PARSE_HUGE;
+    const std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> parser(htmlNewParserCtxt(), htmlFreeParserCtxt);
+    if (!parser || !parser->sax)
+        return false;
+    SParseState state;
+    parser->_private = &state;
+    parser->sax->startElement = StartElementKeepingName;
+    htmlDocPtr document =
+        htmlCtxtReadMemory(parser.get(), bytes.constData(), int(bytes.size()), nullptr, "UTF-8", options);
     if (!document)
         return false;
+    if (state.tooDeep) {
+        xmlFreeDoc(document);
+        return false;
+    }
     m_document = std::make_unique<SDocument>();
     m_document->document = document;
-    if (!m_document->Body()) {
+    xmlNode* body = m_document->Body();
+    if (!body) {
         m_document.reset();
         return false;
     }
+    GatherIntoBody(body);
     return true;
 }
 
@@ -236,7 +370,7 @@ std::vector<CDescPictureHtml::SPictureReference> CDescPictureHtml::PictureRefere
     if (!body)
         return references;
     std::vector<SElementReference> found;
-    CollectReferences(body->children, found);
+    CollectReferences(body, found);
     for (SElementReference& entry : found)
         references.push_back(std::move(entry.picture));
     return references;
@@ -247,7 +381,7 @@ int CDescPictureHtml::ReplacePictureReferences(const std::function<QString(const
     if (!body)
         return 0;
     std::vector<SElementReference> found;
-    CollectReferences(body->children, found);
+    CollectReferences(body, found);
     int replaced = 0;
     for (const SElementReference& entry : found) {
         const QString address = newAddress(entry.picture.reference);
@@ -274,26 +408,138 @@ QString CDescPictureHtml::BodyHtml() const {
     if (!body)
         return QString();
     QByteArray out;
-    WriteNodes(out, body->children);
+    WriteChildren(out, body);
     return QString::fromUtf8(out);
 }
+
+namespace {
+
+bool IsCssLineBreak(QChar c) { return c == u'\n' || c == u'\r' || c == u'\f'; }
+
+// Characters CSS does not take in an unquoted url(...).
+bool IsCssNonPrintable(QChar c) {
+    return c.unicode() <= 0x08 || c == u'\v' || (c >= u'\x0e' && c <= u'\x1f') || c == u'\x7f';
+}
+
+int HexValue(QChar c) {
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    return -1;
+}
+
+// The offset of the first `wanted` character at or after `from` and before `end` that no backslash
+// escapes; -1 when there is none.
+int FindUnescaped(const QString& text, int from, int end, QChar wanted) {
+    for (int i = from; i < end; ++i) {
+        if (text[i] == u'\\')
+            ++i;
+        else if (text[i] == wanted)
+            return i;
+    }
+    return -1;
+}
+
+// The text with its CSS escapes read: a backslash and up to six hex digits (and one blank after them)
+// stand for that code point, a backslash before a line break for nothing (the string goes on in the next
+// line), a backslash before any other character for that character.
+QString DecodeCssEscapes(QStringView text) {
+    QString decoded;
+    decoded.reserve(text.size());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        if (c != u'\\') {
+            decoded += c;
+            continue;
+        }
+        if (++i >= size)
+            break;
+        int digits = 0;
+        char32_t code = 0;
+        for (int digit; digits < 6 && i + digits < size && (digit = HexValue(text[i + digits])) >= 0; ++digits)
+            code = code * 16 + char32_t(digit);
+        if (digits == 0) {
+            // "\" CR LF continues the line as a whole.
+            if (text[i] == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+                ++i;
+            else if (!IsCssLineBreak(text[i]))
+                decoded += text[i];
+            continue;
+        }
+        i += digits;
+        if (i < size && (IsCssSpace(text[i]))) {
+            if (text[i] == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            --i;
+        }
+        if (code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+            code = 0xFFFD;
+        decoded += QString::fromUcs4(&code, 1);
+    }
+    return decoded;
+}
+
+// Whether "url(" begins at `at` (in any letter case) as a function of its own, not the end of a longer name.
+bool IsUrlFunctionAt(const QString& style, int at) {
+    if (QStringView(style).mid(at, 4).compare(u"url(", Qt::CaseInsensitive) != 0)
+        return false;
+    return at == 0 || !(style[at - 1].isLetterOrNumber() || style[at - 1] == u'-' || style[at - 1] == u'_');
+}
+
+// Whether the url(...) at `at` holds a quoted address.
+bool IsQuotedUrl(const QString& style, int at) {
+    int p = at + 4;
+    while (p < style.size() && IsCssSpace(style[p]))
+        ++p;
+    return p < style.size() && (style[p] == u'"' || style[p] == u'\'');
+}
+
+// The address as a CSS string in double quotes: backslashes and quotes escaped, line breaks as code points
+// (a raw one would end the string).
+QString CssQuoted(const QString& address) {
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : address) {
+        if (c == u'\\' || c == u'"') {
+            quoted += u'\\';
+            quoted += c;
+        } else if (IsCssLineBreak(c)) {
+            quoted += u'\\' + QString::number(c.unicode(), 16) + u' ';
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += u'"';
+    return quoted;
+}
+
+}  // namespace
 
 SStyleBackgroundUrl FindStyleBackgroundUrl(const QString& style) {
     SStyleBackgroundUrl result;
     const int size = int(style.size());
     int declarationStart = 0;
     while (declarationStart < size) {
-        // The declaration runs to the next ';' outside quotes and parentheses.
+        // The declaration runs to the next ';' outside quotes and parentheses; a backslash escapes the
+        // character after it everywhere. An unquoted url(...) is one piece up to its ")", whatever it holds,
+        // so that the same declarations are found after its address was replaced by a quoted one.
         int end = declarationStart;
         int colon = -1;
         QChar quote;
         int depth = 0;
         for (; end < size; ++end) {
             const QChar c = style[end];
-            if (!quote.isNull()) {
-                if (c == u'\\')
-                    ++end;
-                else if (c == quote)
+            if (c == u'\\') {
+                ++end;
+            } else if (quote.isNull() && IsUrlFunctionAt(style, end) && !IsQuotedUrl(style, end)) {
+                const int close = FindUnescaped(style, end + 4, size, u')');
+                end = close < 0 ? size : close;
+            } else if (!quote.isNull()) {
+                if (c == quote)
                     quote = QChar();
             } else if (c == u'"' || c == u'\'') {
                 quote = c;
@@ -315,6 +561,10 @@ SStyleBackgroundUrl FindStyleBackgroundUrl(const QString& style) {
                 QChar inQuote;
                 for (int i = colon + 1; i + 4 <= end; ++i) {
                     const QChar c = style[i];
+                    if (c == u'\\') {
+                        ++i;
+                        continue;
+                    }
                     if (!inQuote.isNull()) {
                         if (c == inQuote)
                             inQuote = QChar();
@@ -324,9 +574,7 @@ SStyleBackgroundUrl FindStyleBackgroundUrl(const QString& style) {
                         inQuote = c;
                         continue;
                     }
-                    if (style.mid(i, 4).compare(u"url(", Qt::CaseInsensitive) != 0)
-                        continue;
-                    if (i > colon + 1 && (style[i - 1].isLetterOrNumber() || style[i - 1] == u'-'))
+                    if (!IsUrlFunctionAt(style, i))
                         continue;
                     int p = i + 4;
                     while (p < end && IsCssSpace(style[p]))
@@ -335,8 +583,8 @@ SStyleBackgroundUrl FindStyleBackgroundUrl(const QString& style) {
                     url.tokenStart = i;
                     if (p < end && (style[p] == u'"' || style[p] == u'\'')) {
                         url.quote = style[p];
-                        const int close = int(style.indexOf(url.quote, p + 1));
-                        if (close < 0 || close >= end)
+                        const int close = FindUnescaped(style, p + 1, end, url.quote);
+                        if (close < 0)
                             break;
                         url.start = p + 1;
                         url.length = close - url.start;
@@ -346,17 +594,24 @@ SStyleBackgroundUrl FindStyleBackgroundUrl(const QString& style) {
                         if (p >= end || style[p] != u')')
                             break;
                     } else {
-                        const int close = int(style.indexOf(u')', p));
-                        if (close < 0 || close >= end)
+                        const int close = FindUnescaped(style, p, end, u')');
+                        if (close < 0)
                             break;
-                        int last = close;
-                        while (last > p && IsCssSpace(style[last - 1]))
-                            --last;
+                        // Blanks before the ")" are not part of the address, an escaped one is.
+                        int last = p;
+                        for (int k = p; k < close; ++k) {
+                            if (style[k] == u'\\')
+                                last = ++k + 1;
+                            else if (!IsCssSpace(style[k]))
+                                last = k + 1;
+                        }
+                        last = std::min(last, close);
                         url.start = p;
                         url.length = last - p;
                         p = close;
                     }
                     url.tokenLength = p + 1 - url.tokenStart;
+                    url.address = DecodeCssEscapes(QStringView(style).mid(url.start, url.length));
                     url.found = true;
                     result = url;
                     break;
@@ -373,14 +628,15 @@ QString ReplaceStyleBackgroundUrl(const QString& style, const QString& address) 
     if (!url.found)
         return style;
     bool plain = true;
-    for (const QChar c : address)
-        plain = plain && !IsCssSpace(c) && c != u'"' && c != u'\'' && c != u'(' && c != u')' && c != u'\\';
-    const bool fitsQuotes = !url.quote.isNull() && !address.contains(url.quote) && !address.contains(u'\\');
+    bool quotable = true;
+    for (const QChar c : address) {
+        plain = plain && !IsCssSpace(c) && !IsCssNonPrintable(c) && c != u'"' && c != u'\'' && c != u'(' && c != u')' &&
+                c != u'\\';
+        quotable = quotable && c != u'\\' && !IsCssLineBreak(c) && c != url.quote;
+    }
     // Only the address changes where it can stand as the old one stood.
-    if (fitsQuotes || (url.quote.isNull() && plain))
+    if ((!url.quote.isNull() && quotable) || (url.quote.isNull() && plain))
         return style.left(url.start) + address + style.mid(url.start + url.length);
-    QString escaped = address;
-    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
-    const QString token = QStringLiteral("url(\"") + escaped + QStringLiteral("\")");
-    return style.left(url.tokenStart) + token + style.mid(url.tokenStart + url.tokenLength);
+    return style.left(url.tokenStart) + QStringLiteral("url(") + CssQuoted(address) + u')' +
+           style.mid(url.tokenStart + url.tokenLength);
 }

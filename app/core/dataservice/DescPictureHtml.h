@@ -4,10 +4,13 @@
 // "background" attribute of <table>, <td>, <span>, <p> and <div>, and the url(...) of a background in
 // their "style" attribute (quoted or not). Other tags are not looked at.
 //
-// The document is written back from its tree: texts, comments, tables, scripts and inline styles come
-// back as they were parsed; attribute values and texts are escaped only where HTML needs it ("&", "<",
+// The document is written back from its tree: texts, comments, tables, scripts, inline styles and element
+// names (prefixed ones like "o:p" of pasted office text included) come back as they were parsed, however
+// deeply the elements nest; attribute values and texts are escaped only where HTML needs it ("&", "<",
 // ">", '"' and the non-breaking space), and an address nobody changed is never re-encoded. Markup the
-// parser had to mend (a missing end tag, say) comes back mended.
+// parser had to mend (a missing end tag, say) comes back mended, names in lower case; what follows a stray
+// </body> stays in the description; control characters HTML has no place for are left out. What is
+// written back reads again as the same document.
 //
 // One object per description, used by one thread at a time.
 
@@ -25,7 +28,8 @@ public:
         StyleBackground,      // style="background(-image): url(...)"
     };
     struct SPictureReference {
-        QString reference;  // exactly as the description has it (quotes of a url(...) left out)
+        // exactly as the description has it (quotes of a url(...) left out, its CSS escapes read)
+        QString reference;
         EPictureSource source = EPictureSource::ImageSource;
     };
 
@@ -34,8 +38,13 @@ public:
     CDescPictureHtml(const CDescPictureHtml&) = delete;
     CDescPictureHtml& operator=(const CDescPictureHtml&) = delete;
 
+    // Elements nested deeper make no document: a bound on the parser's work, far beyond what pasted
+    // office text with its unclosed tags reaches.
+    static constexpr int kMaxNesting = 10000;
+
     // Parses the description as the content of a body, in place of what the object held. False when
-    // the parser could make no document of it; the object is then empty.
+    // the parser could make no document of it, or when its elements nest deeper than kMaxNesting; the
+    // object is then empty.
     bool Write(const QString& html);
 
     // Every non-empty picture reference in document order; a picture named twice is listed twice.
@@ -62,8 +71,10 @@ struct SStyleBackgroundUrl {
     QChar quote;          // '"' or '\'' when the address was quoted, else null
     int tokenStart = 0;   // the "u" of "url("
     int tokenLength = 0;  // up to and including the closing ")"
+    QString address;      // the address with its CSS escapes read: \" and \22 both stand for "
 };
 SStyleBackgroundUrl FindStyleBackgroundUrl(const QString& style);
-// The style with the background address replaced; unchanged when it has none. An address that CSS
-// would not read unquoted is written in double quotes.
+// The style with the background address replaced; unchanged when it has none. An address that cannot
+// stand where the old one stood is written in double quotes, with CSS escapes where it needs them, so that
+// FindStyleBackgroundUrl reads it back as it was given.
 QString ReplaceStyleBackgroundUrl(const QString& style, const QString& address);

@@ -24,6 +24,9 @@ int FuzzFrameEncrypted(const uint8_t* data, size_t size);
 int FuzzBase64(const uint8_t* data, size_t size);
 int FuzzUrlEncode(const uint8_t* data, size_t size);
 int FuzzDateTime(const uint8_t* data, size_t size);
+int FuzzGoodsCsv(const uint8_t* data, size_t size);
+int FuzzDescPictureHtml(const uint8_t* data, size_t size);
+int FuzzAutoLoginRequest(const uint8_t* data, size_t size);
 
 using FuzzFunction = int (*)(const uint8_t* data, size_t size);
 
