@@ -130,8 +130,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(GoodsPublishTest, ANewGoodsIsAddedWithItsSkusAndPicturesAndThenUpdatedNeverAddedAgain) {
     SGoodsRecord goods;
     const int64_t rowId = NewGoods(QStringLiteral("新品 发布 测试 一号"), QStringLiteral("PUB-001"), goods);
@@ -634,5 +632,7 @@ TEST_F(GoodsPublishTest, AGoodsWithoutAnyMainPictureIsRefusedAtOnce) {
     EXPECT_EQ(message, QStringLiteral("请选择第一张宝贝图片"));
     EXPECT_TRUE(MethodRequests("zanvel.item.vip.add").empty());
 }
+
+}  // namespace
 
 }  // namespace live
