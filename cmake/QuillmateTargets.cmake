@@ -25,6 +25,16 @@ set_target_properties(quillmate_core_pch PROPERTIES AUTOMOC OFF)
 target_link_libraries(quillmate_core_pch PRIVATE Qt6::Core)
 target_precompile_headers(quillmate_core_pch PRIVATE ${QUILLMATE_CORE_PCH})
 
+# The precompiled header of every widgets library: the core one plus the widget classes that most window
+# files include. Compiled once, like the core PCH, by a target with the flags every widgets library has.
+set(QUILLMATE_WIDGETS_PCH
+  ${QUILLMATE_CORE_PCH} <QWidget> <QDialog> <QLabel> <QPushButton> <QBoxLayout> <QMenu> <QApplication>
+  <QTimer> <QPainter>)
+add_library(quillmate_widgets_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/SharedPch.cpp)
+set_target_properties(quillmate_widgets_pch PROPERTIES AUTOMOC OFF)
+target_link_libraries(quillmate_widgets_pch PRIVATE Qt6::Widgets)
+target_precompile_headers(quillmate_widgets_pch PRIVATE ${QUILLMATE_WIDGETS_PCH})
+
 # How test programs are compiled (see quillmate_tests).
 set(QUILLMATE_TEST_COMPILE_OPTIONS -O0 -g1)
 
@@ -206,6 +216,8 @@ endfunction()
 
 # quillmate_library(<target> [SUBFOLDERS <folder>...] [PCH <header>...] DEPENDS <target>...)
 # One static library of the current folder. DEPENDS are the libraries it builds on; they must sit below it.
+# A widgets library says `PCH <QWidget>` and reuses the widgets PCH; other PCH headers give the library a
+# PCH of its own (core headers plus those), which costs a dozen translation units: only where it pays.
 function(quillmate_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;SUBFOLDERS;PCH" ${ARGN})
   quillmate_folder_sources(sources ${ARG_SUBFOLDERS})
@@ -224,7 +236,9 @@ function(quillmate_library name)
   add_library(${name} STATIC ${sources})
   quillmate_stage_headers(${name} PUBLIC ${sources})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
-  if(ARG_PCH)
+  if(ARG_PCH STREQUAL "<QWidget>")
+    quillmate_shared_pch(${name} quillmate_widgets_pch ${QUILLMATE_WIDGETS_PCH})
+  elseif(ARG_PCH)
     target_precompile_headers(${name} PRIVATE ${QUILLMATE_CORE_PCH} ${ARG_PCH})
   else()
     quillmate_shared_pch(${name} quillmate_core_pch ${QUILLMATE_CORE_PCH})

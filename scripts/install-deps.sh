@@ -7,7 +7,7 @@
 set -eu
 
 PACKAGES="
-  cmake g++ make ninja-build ccache pkg-config clang-format time python3
+  cmake g++ make ninja-build ccache lld pkg-config clang-format time python3
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-webengine-dev qt6-webengine-dev-tools
   qt6-webchannel-dev qt6-translations-l10n
   libsqlite3-dev sqlite3 libcurl4-openssl-dev ca-certificates nlohmann-json3-dev libxml2-dev

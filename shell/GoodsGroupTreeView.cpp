@@ -484,7 +484,8 @@ void CGoodsGroupTreeView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Menu) {
         QTreeWidgetItem* item = GetTargetItem();
         if (item) {
-            QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, visualItemRect(item).bottomRight());
+            const QPoint at = visualItemRect(item).bottomRight();
+            QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
             contextMenuEvent(&menuEvent);
         }
         return;

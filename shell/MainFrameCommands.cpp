@@ -396,7 +396,9 @@ void CMainFrame::BuildLanguageMenu() {
 }
 
 void CMainFrame::UpdateLanguageMarks() {
-    const int32_t languageId = GetCommonConfigHolder().Get()->Language.LanguageID.load();
+    // The settings are read before any window opens; should they be missing, no language is marked.
+    const auto settings = GetCommonConfigHolder().Get();
+    const int32_t languageId = settings ? settings->Language.LanguageID.load() : -1;
     const std::vector<SLanguagePack>& packs = CLanguageList::instance().GetPacks();
     for (size_t i = 0; i < packs.size(); ++i) {
         if (QAction* item = FindCommandAction(m_languageMenu, kFirstLanguageCmd + int(i)))

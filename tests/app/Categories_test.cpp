@@ -57,8 +57,6 @@ std::vector<int64_t> IdsOf(const std::vector<const CategoryRecord*>& records) {
     return ids;
 }
 
-}  // namespace
-
 TEST_F(CategoriesTest, PathsJoinTheNamesFromTheTopWithTheSplitter) {
     const struct {
         int64_t id;
@@ -146,3 +144,5 @@ TEST_F(CategoriesTest, PropertyReadsSwallowStoreFailures) {
     EXPECT_TRUE(properties.empty());
     EXPECT_FALSE(categories->GetPropertyValues(30, 1, 11));
 }
+
+}  // namespace

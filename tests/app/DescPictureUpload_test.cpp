@@ -64,8 +64,6 @@ protected:
     QString outside;
 };
 
-}  // namespace
-
 TEST_F(DescPictureUploadTest, EachPictureIsSentOnceAndTheDescriptionPointsAtTheCopies) {
     for (const char* name : {"table back.jpg", "cell.png", "quoted.gif", "main.jpg", "single.png"})
         Picture(images + u'/' + QString::fromUtf8(name));
@@ -384,3 +382,5 @@ TEST_F(DescPictureUploadTest, TwoReferencesToOneFileContentShareOneUpload) {
     const QString address = test::CDescPictureWebKiss::AddressOf(5001);
     EXPECT_EQ(description, QStringLiteral("<img src=\"%1\"><img src=\"%1\">").arg(address));
 }
+
+}  // namespace

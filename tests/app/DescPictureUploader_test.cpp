@@ -21,8 +21,6 @@ protected:
     std::unique_ptr<CPicturesDB> pictures;
 };
 
-}  // namespace
-
 TEST_F(DescPictureUploaderTest, ACopyIsFoundByItsDigestOnlyWhenItHasAnAddressAndItsUsesAreCounted) {
     CDescPictureUploader uploader(pictures.get());
     SPictureRecord copy;
@@ -90,3 +88,5 @@ TEST_F(DescPictureUploaderTest, WithoutAPictureMapNothingIsFoundOrRecorded) {
     CDescPictureUploader loggedIn;
     EXPECT_FALSE(loggedIn.FindSpaceCopy(kUploaderMd5, copy));
 }
+
+}  // namespace

@@ -102,8 +102,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(DescPictureVolumeTest, TheReportIsSignedWithTheServicesSecretAndAnsweredOk) {
     DescPicVolumeService service({{200, "OK"}});
     PointAt(service);
@@ -165,3 +163,5 @@ TEST_F(DescPictureVolumeTest, AFailedPostIsSentOnceMoreAndOnlyOkCounts) {
         EXPECT_EQ(service.Bodies().size(), 1u);
     }
 }
+
+}  // namespace

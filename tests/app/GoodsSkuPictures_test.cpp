@@ -61,8 +61,6 @@ protected:
     QString folder;
 };
 
-}  // namespace
-
 TEST_F(GoodsSkuPictures, PicturesAreSetAndShownByTheirState) {
     StoreValuePicture(QStringLiteral("P1"), QStringLiteral("1:11"), QStringLiteral("red"), QStringLiteral("S1"));
     StoreValuePicture(QStringLiteral("P2"), QStringLiteral("1:13"), QStringLiteral("green"));
@@ -227,3 +225,5 @@ TEST_F(GoodsSkuPictures, AFileThatCannotBeTakenInIsTriedAgainAndTheEarlierPictur
     EXPECT_TRUE(QFile::exists(PictureFile(Md5Hex(red))));
     EXPECT_FALSE(QFile::exists(PictureFile(QStringLiteral("oldred"))));
 }
+
+}  // namespace

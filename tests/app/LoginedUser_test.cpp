@@ -42,8 +42,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(LoginedUserTest, ANewMemberGetsNewStoresTheBuiltInGroupsAndEmptyTrees) {
     ILoginedUser* user = Open();
     ASSERT_NE(user, nullptr);
@@ -293,3 +291,5 @@ TEST_F(LoginedUserTest, NothingOfTheFirstMemberStaysAfterALoginAsAnother) {
     EXPECT_EQ(GetUserCategoriesMgr()->GetCategoryIds(), (std::vector<int64_t>{77, 5001234567890LL}));
     DestroyUserCategoriesMgr();
 }
+
+}  // namespace

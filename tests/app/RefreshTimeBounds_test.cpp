@@ -86,8 +86,9 @@ TEST_F(RefreshTimeZone, TheStoredTimeIsTenMinutesBeforeTheLatestButNeverBeforeTh
             bounds.Take(QString::fromLatin1(text), QString::fromLatin1(c.sent));
         const std::optional<QString> stored = bounds.StoredTime();
         ASSERT_EQ(stored.has_value(), c.stored.has_value());
-        if (stored)
+        if (stored) {
             EXPECT_EQ(*stored, QString::fromLatin1(*c.stored));
+        }
     }
 }
 

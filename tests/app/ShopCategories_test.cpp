@@ -48,8 +48,6 @@ std::vector<int64_t> IdsOf(const std::vector<ShopCategoryRecord>& records) {
     return ids;
 }
 
-}  // namespace
-
 TEST_F(ShopCategoriesTest, LeavesAreTheCategoriesNobodyNamesAsParentInStoreOrder) {
     std::vector<ShopCategoryRecord> list{ShopCategoryRecord{}};
     categories->GetAllCategories(list);
@@ -118,3 +116,5 @@ TEST_F(ShopCategoriesTest, LoadForgetsWhatWasHeldBefore) {
     EXPECT_EQ(IdsOf(list), (std::vector<int64_t>{8}));
     EXPECT_FALSE(categories->HasCategory(2));
 }
+
+}  // namespace

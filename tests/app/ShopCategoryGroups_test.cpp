@@ -65,8 +65,6 @@ protected:
     CUserDB* store = nullptr;
 };
 
-}  // namespace
-
 TEST_F(ShopCategoryGroupsTest, EveryShopCategoryGetsAGroupUnderItsParentsGroupWithItsGoods) {
     AddShopCategory(1, QStringLiteral("上衣"), 0, 1);
     AddShopCategory(2, QStringLiteral("T恤"), 1, 1);
@@ -153,3 +151,5 @@ TEST_F(ShopCategoryGroupsTest, AFailedRebuildLeavesTheEarlierGroupsAndMapRows) {
     EXPECT_EQ(Tree(), treeBefore);
     EXPECT_EQ(MapRows(), rowsBefore);
 }
+
+}  // namespace

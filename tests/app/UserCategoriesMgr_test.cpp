@@ -33,8 +33,6 @@ protected:
     std::vector<int64_t> downloaded;
 };
 
-}  // namespace
-
 TEST_F(UserCategoriesMgrTest, TheListIsReadOnceAscendingWithoutZero) {
     ILoginedUser* user = Open();
     ASSERT_NE(user, nullptr);
@@ -84,3 +82,5 @@ TEST_F(UserCategoriesMgrTest, TheListFollowsAMemberLoggingInAfterAnother) {
     AddGoods(second, {5});
     EXPECT_EQ(manager->GetCategoryIds(), (std::vector<int64_t>{5}));
 }
+
+}  // namespace

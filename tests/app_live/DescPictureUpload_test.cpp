@@ -51,8 +51,6 @@ protected:
     QString original;
 };
 
-}  // namespace
-
 TEST_F(DescPictureLiveTest, PicturesGoToTheSpaceOnceAndAreReusedByTheirDigest) {
     CDescPictureUploader uploader;
     uploader.SetOptions(0, 1, 0);
@@ -177,5 +175,7 @@ TEST_F(DescPictureLiveTest, OnlyJpegPngAndGifFilesOfThePictureFoldersAreReadAndS
     EXPECT_FALSE(description.contains(local("photo.txt")));
     EXPECT_FALSE(Row("photo.txt").newpath.isEmpty());
 }
+
+}  // namespace
 
 }  // namespace live

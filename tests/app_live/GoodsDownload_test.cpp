@@ -21,8 +21,6 @@ void ExpectOnlyDigestNamedPictures(const QString& nick) {
 
 class GoodsDownloadTest : public DataServiceTest {};
 
-}  // namespace
-
 TEST_F(GoodsDownloadTest, TheWholeDemoShopComesIntoANewStoreWithItsRowsAndDigestNamedPictures) {
     // Every item of the demo shop, more than one page of the goods list.
     QString code;
@@ -194,5 +192,7 @@ TEST_F(GoodsDownloadTest, AFailedListPageEndsTheListingWithItsCodeNotAPartialSuc
     EXPECT_FALSE(WebKiss().IsSuccessCode(code));
     EXPECT_TRUE(code.startsWith(QStringLiteral("code:7,"))) << code.toStdString();
 }
+
+}  // namespace
 
 }  // namespace live

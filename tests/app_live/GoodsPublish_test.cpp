@@ -131,8 +131,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(GoodsPublishTest, ANewGoodsIsAddedWithItsSkusAndPicturesAndThenUpdatedNeverAddedAgain) {
     SGoodsRecord goods;
     const int64_t rowId = NewGoods(QStringLiteral("新品 发布 测试 一号"), QStringLiteral("PUB-001"), goods);
@@ -676,5 +674,6 @@ TEST_F(GoodsPublishTest, AStoreFailureThatEndsTheNumericIdWalkIsTheOneRaisedAndN
     EXPECT_EQ(test::RaisedCode([&] { WebKiss().GetOnsaleItems(pageCode); }), QStringLiteral("DBERR_DATASET_EXECUTING"));
     EXPECT_EQ(StoredGoods(row).NumberId, 0);
 }
+}  // namespace
 
 }  // namespace live

@@ -161,9 +161,11 @@ TEST_F(PictureSpaceTest, ItemPicturesAreJoinedUploadedAndDeleted) {
     ZopItem item = MarketItem(kPictureSpaceItem);
     EXPECT_TRUE(HasImage(item, joined.id));
     EXPECT_TRUE(HasImage(item, uploaded.id));
-    for (const ZopItemImage& image : item.images)
-        if (image.id == joined.id)
+    for (const ZopItemImage& image : item.images) {
+        if (image.id == joined.id) {
             EXPECT_EQ(image.position, 2);
+        }
+    }
 
     for (const QString& id : {joined.id, uploaded.id}) {
         ZopItemImageResult deleted;

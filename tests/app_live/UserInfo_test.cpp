@@ -44,8 +44,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(UserInfoTest, EachMemberKindGivesItsUserInfoShopServicesAndMediaServices) {
     for (const SMemberCase& c : kMemberCases) {
         const QString nick = QString::fromUtf16(c.nick);
@@ -64,8 +62,9 @@ TEST_F(UserInfoTest, EachMemberKindGivesItsUserInfoShopServicesAndMediaServices)
             // The shop suite keeps its bits and is never set to 1.
             EXPECT_NE(info.Is_Service_W_Shop, 1) << nick.toStdString();
             EXPECT_GE(info.Is_Service_W_Shop, 0) << nick.toStdString();
-            if (nick == u"shopseller")
+            if (nick == u"shopseller") {
                 EXPECT_EQ(info.Is_Service_W_Shop & 12, 12);  // consumer protection and category permission
+            }
         } else {
             EXPECT_EQ(info.Is_Service_W_Shop, c.shopServices) << nick.toStdString();
         }
@@ -120,5 +119,7 @@ TEST_F(UserInfoTest, TheServerTimeAndTheShopSuiteComeBackUnchanged) {
     WebKiss().GetSuites(QStringLiteral("App_Service_W_Shop_Venture"), suite, code, message);
     EXPECT_TRUE(code.startsWith(QStringLiteral("code:630,"))) << code.toStdString();
 }
+
+}  // namespace
 
 }  // namespace live

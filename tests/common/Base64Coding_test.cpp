@@ -17,8 +17,6 @@ struct Base64EncodeCase {
     QString text;
 };
 
-}  // namespace
-
 class Base64Encode : public testing::TestWithParam<Base64EncodeCase> {};
 
 TEST_P(Base64Encode, EndsEveryOutputWithTheEndMark) {
@@ -80,16 +78,12 @@ TEST(Base64Coding, SignatureSizedInputsAreStandardBase64) {
     EXPECT_EQ(hexText, QString::fromLatin1(Bytes(32).toBase64()));
 }
 
-namespace {
-
 struct Base64DecodeCase {
     const char* name;
     QString text;
     QByteArray bytes;
     bool result;
 };
-
-}  // namespace
 
 class Base64Decode : public testing::TestWithParam<Base64DecodeCase> {};
 
@@ -144,3 +138,5 @@ TEST(Base64Coding, DecodesWhatItEncoded) {
         EXPECT_EQ(back, Bytes(size));
     }
 }
+
+}  // namespace

@@ -80,8 +80,6 @@ std::vector<QString> NamesOf(const std::vector<SLanguagePack>& packs) {
     return names;
 }
 
-}  // namespace
-
 TEST(LanguageList, EnumerateListsNamedPacksInNameOrder) {
     const QString root = test::NewTempFolder();
     const QString outside = test::NewTempFolder();
@@ -121,8 +119,6 @@ TEST(LanguageList, EnumerateListsNamedPacksInNameOrder) {
 
 // ---- The start-up choice ----
 
-namespace {
-
 struct PackSpec {
     const char* folder;
     const char* langName;
@@ -142,8 +138,6 @@ struct StartupChoice {
 int32_t Resolve(int32_t id) { return id == kSystemId ? SystemDefaultLangId() : id; }
 
 class LanguageStartup : public testing::TestWithParam<StartupChoice> {};
-
-}  // namespace
 
 TEST_P(LanguageStartup, ChoosesThePackAndStoresTheIdentifier) {
     const StartupChoice& row = GetParam();
@@ -340,3 +334,5 @@ TEST(LanguageList, ShutdownFreesTheListAndALaterRequestStartsEmpty) {
 
     EXPECT_TRUE(CLanguageList::instance().GetPacks().empty());
 }
+
+}  // namespace

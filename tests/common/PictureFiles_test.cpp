@@ -29,8 +29,6 @@ protected:
     QString imagesFolder;
 };
 
-}  // namespace
-
 TEST_F(PictureFiles, TheFileNameIsTheMembersPictureFolderNameAndExtension) {
     EXPECT_EQ(GetGoodsPictureFile(QStringLiteral("seller"), QStringLiteral("ABC")),
               CAppPathes::instance().UsersFolder + QStringLiteral("seller/Images/ABC.zvi"));
@@ -160,3 +158,5 @@ TEST(PictureFormatOfFile, TellsTheFormatByTheFirstBytesWhateverTheName) {
     EXPECT_EQ(PictureFormatOfFile(folder + QStringLiteral("folder.jpg")), EPictureFormat::Unreadable);
     EXPECT_FALSE(IsMarketplacePictureFormat(EPictureFormat::Unreadable));
 }
+
+}  // namespace

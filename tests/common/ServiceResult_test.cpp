@@ -19,8 +19,6 @@ struct ResultCase {
     int renewals;
 };
 
-}  // namespace
-
 class CheckServiceResultTable : public testing::TestWithParam<ResultCase> {};
 
 TEST_P(CheckServiceResultTable, ClassifiesTheAnswer) {
@@ -51,8 +49,6 @@ TEST(CheckServiceResult, WithoutADataServiceTheAnswerIsAFailure) {
     EXPECT_EQ(error, QStringLiteral("message"));
 }
 
-namespace {
-
 // An operation that answers the given codes in turn and counts its runs.
 struct ScriptedOperation {
     std::vector<const char*> codes;
@@ -64,8 +60,6 @@ struct ScriptedOperation {
         ++runs;
     }
 };
-
-}  // namespace
 
 TEST(RunServiceOperation, RepeatsOnceAfterARenewedSession) {
     test::FakeServices services;
@@ -146,8 +140,6 @@ TEST(LoadCategoryFeatures, UnknownCategoriesAndNoMemberGiveNothing) {
     EXPECT_TRUE(features.empty());
 }
 
-namespace {
-
 constexpr int64_t kUnderRoot33 = 1001;
 constexpr int64_t kUnderRoot50 = 2001;
 constexpr int64_t kUnderWideRoot = 3001;  // top-level category whose low 32 bits are 33
@@ -160,8 +152,6 @@ struct PrepayCase {
     int32_t flags;
     int result;
 };
-
-}  // namespace
 
 class CheckPrepayCategoryTable : public testing::TestWithParam<PrepayCase> {};
 
@@ -206,3 +196,5 @@ TEST(CheckPrepayCategory, WithoutALoggedInMemberNothingIsRestricted) {
     const int64_t category = kUnderRoot50;
     EXPECT_EQ(CheckPrepayCategory(&category), 0);
 }
+
+}  // namespace

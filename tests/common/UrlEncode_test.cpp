@@ -10,8 +10,6 @@ struct UrlEncodeCase {
     const char* encoded;
 };
 
-}  // namespace
-
 class UrlEncodeUtf8 : public testing::TestWithParam<UrlEncodeCase> {};
 
 TEST_P(UrlEncodeUtf8, EncodesTheUtf8BytesExactly) {
@@ -55,15 +53,11 @@ TEST(UrlEncode, EncodesRawBytes) {
     EXPECT_EQ(CURLEncode::EscapeByte(0x3D), QByteArray("%3D"));
 }
 
-namespace {
-
 struct UrlDecodeCase {
     const char* name;
     QByteArray encoded;
     QByteArray decoded;
 };
-
-}  // namespace
 
 class UrlDecodeBytes : public testing::TestWithParam<UrlDecodeCase> {};
 
@@ -94,3 +88,5 @@ TEST(UrlEncode, TheAnsiFormsRoundTrip) {
     const QString text = QString::fromUtf8("类目 name:值;a=b&c~d");
     EXPECT_EQ(CURLEncode::Decode(CURLEncode::Encode(text)), text);
 }
+
+}  // namespace

@@ -58,8 +58,6 @@ protected:
     std::unique_ptr<CPicturesDB> store;
 };
 
-}  // namespace
-
 // ---- the file ----
 
 TEST_F(PicturesDBTest, ANewMapIsOneScrambledTableInTheMembersFolder) {
@@ -274,3 +272,5 @@ TEST_F(PicturesDBTest, TheOwnerNeverWaitsForTheSpareConnection) {
     worker.join();
     EXPECT_TRUE(store->GetPicFromMd5(QStringLiteral("worker"), read));
 }
+
+}  // namespace

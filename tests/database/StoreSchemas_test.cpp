@@ -63,8 +63,6 @@ const std::vector<std::vector<EDbText>>& Compositions() {
 
 class StoreTexts : public testing::TestWithParam<EDbStore> {};
 
-}  // namespace
-
 TEST_P(StoreTexts, EveryStatementPreparesAgainstAFreshFileOfItsStore) {
     SQLite3Database db = test::NewStoreDatabase(GetParam());
     const QStringList tables = test::TableNames(db);
@@ -305,3 +303,5 @@ TEST(StoreSchemas, TheTradeLocalTableIsCreatedOnceWhenBothStepsRun) {
     EXPECT_THROW(db.Exec(Cfg().TradeLocalSql.CreateTable), CXException);
     EXPECT_TRUE(test::TableNames(db).contains(QStringLiteral("TradeLocalData")));
 }
+
+}  // namespace

@@ -72,8 +72,6 @@ protected:
     std::unique_ptr<CTradeDB> store;
 };
 
-}  // namespace
-
 // ---- the list search ----
 
 TEST_F(TradeDBQueries, EachListKindListsItsStatusAndRating) {
@@ -292,3 +290,5 @@ TEST_F(TradeDBQueries, VirtualAndCashOnDeliveryTradesAreCountedAmongTheGivenOnes
     EXPECT_EQ(store->GetVistualTradesCount({}), 0);
     EXPECT_EQ(store->GetCodTradesCount({}), 0);
 }
+
+}  // namespace

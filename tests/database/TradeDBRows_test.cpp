@@ -24,8 +24,6 @@ protected:
     const CDatabaseCfg& Cfg() { return CDatabaseCfg::BuiltIn(); }
 };
 
-}  // namespace
-
 TEST_F(TradeDBRows, TradesOrderLinesAndCompaniesHaveAFieldForEveryColumn) {
     SQLite3Database db = OpenTradeFile();
     EXPECT_EQ(TradeFields().Count(), 53);
@@ -75,3 +73,5 @@ TEST_F(TradeDBRows, TheWritesDeclareAParameterForEveryFieldTheyBind) {
     const SQLite3Statement company = db.Prepare(Cfg().LogisticCompanyInfoSqls.InsertLogisticCompanyInfo);
     EXPECT_EQ(company.GetParamCount(), LogisticsCompanyFields().Count());
 }
+
+}  // namespace

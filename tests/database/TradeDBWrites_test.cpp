@@ -90,8 +90,6 @@ const QStringList kLocalColumns{QStringLiteral("express_print_status"), QStringL
                                 QStringLiteral("invoice_print_status"), QStringLiteral("invoice_last_print_time"),
                                 QStringLiteral("ori_address"),          QStringLiteral("nick_order")};
 
-}  // namespace
-
 // ---- storing trades ----
 
 TEST_F(TradeDBWrites, ATradeWrittenAndReadBackLosesNothing) {
@@ -482,3 +480,5 @@ TEST_F(TradeDBWrites, ShortNameRowsAreAddedOnceAndNamedLater) {
     EXPECT_EQ(Column(Db(), QStringLiteral("SELECT ifnull(item_short_name, 'none') FROM TradeLocalData")),
               QStringList{QStringLiteral("none")});
 }
+
+}  // namespace

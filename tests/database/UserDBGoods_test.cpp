@@ -58,8 +58,6 @@ void ExpectSameStoredFields(const SGoodsRecord& a, const SGoodsRecord& b) {
     test::ExpectSameFields(GoodsFields(), a, b, {QStringLiteral("UploadStatus"), QStringLiteral("isViolate")});
 }
 
-}  // namespace
-
 TEST_F(UserDBGoods, ARecordComesBackThroughEveryColumn) {
     SGoodsRecord written = test::FullGoodsRecord();
     written.ClientId.clear();
@@ -548,3 +546,5 @@ TEST_F(UserDBGoods, GroupRowsAreWrittenFieldByNamedField) {
     EXPECT_EQ(groups.size(), 7u);
     EXPECT_EQ(test::CountRows(store->GetThreadConnection(), QStringLiteral("Goods")), 1);  // the caller's business
 }
+
+}  // namespace

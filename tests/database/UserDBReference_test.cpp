@@ -63,8 +63,6 @@ protected:
     std::unique_ptr<CUserDB> store;
 };
 
-}  // namespace
-
 TEST_F(UserDBReference, CategoriesAreStoredWithSixtyFourBitIdsAndTheirFeatures) {
     const int64_t big = 5000000000123LL;
     CategoryRecord c;
@@ -376,3 +374,5 @@ TEST_F(UserDBReference, ABulkRefillInATransactionRollsBackWhenAStoreFails) {
     ASSERT_EQ(categories.size(), 1u);
     EXPECT_EQ(categories[0].Id, 1);
 }
+
+}  // namespace

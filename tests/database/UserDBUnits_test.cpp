@@ -44,8 +44,6 @@ protected:
     std::unique_ptr<CUserDB> store;
 };
 
-}  // namespace
-
 TEST_F(UserDBUnits, PicturesAreStoredReplacedAndListedInTypeAndIndexOrder) {
     SPicUnit sku = Picture(QStringLiteral("G1"), QStringLiteral("P3"), 1, 0, QStringLiteral("red"));
     sku.Properties = QStringLiteral("1627207:28320");
@@ -496,3 +494,5 @@ TEST_F(UserDBUnits, MovedGoodsHaveTheirPicturesAndVideosUploadedAgain) {
     EXPECT_EQ(videos[0].VideoStatus, 1);
     EXPECT_EQ(videos[0].VideoServerId, 4242);
 }
+
+}  // namespace

@@ -156,10 +156,12 @@ TEST_F(ItemMediaTest, UploadingAPictureSendsOnlyItsOwnFields) {
         EXPECT_EQ(Param(fields, "position"), QString::number(c.position));
         EXPECT_EQ(Param(fields, "session"), market.ValidSession());
         EXPECT_EQ(Param(fields, "v"), QStringLiteral("2.0"));
-        if (Has(fields, "is_major"))
+        if (Has(fields, "is_major")) {
             EXPECT_EQ(Param(fields, "is_major"), QStringLiteral("true"));
-        if (Has(fields, "id"))
+        }
+        if (Has(fields, "id")) {
             EXPECT_EQ(Param(fields, "id"), QStringLiteral("0"));
+        }
     }
 }
 

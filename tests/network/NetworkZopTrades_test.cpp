@@ -102,8 +102,9 @@ TEST_F(TradePagesTest, AFailingPageIsSentThreeTimesInAll) {
         EXPECT_EQ(trades.size(), c.trades);
         const std::vector<Params> sends = Sends();
         ASSERT_EQ(sends.size() - before, c.sends);
-        if (c.code != std::string("1000"))
+        if (c.code != std::string("1000")) {
             EXPECT_EQ(message, QStringLiteral("交易服务不可用"));
+        }
         // The sends of the failing page carry one body.
         std::vector<Params> ofFailingPage;
         for (size_t i = before; i < sends.size(); ++i)

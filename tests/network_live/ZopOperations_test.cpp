@@ -557,8 +557,9 @@ TEST_F(LiveZopOperations, EveryOperationSendsTheParametersOfItsTable) {
         const json& params = calls.front()["params"];
         for (const auto& [name, value] : operation.sent) {
             ASSERT_TRUE(params.contains(name)) << name;
-            if (value != kAny)
+            if (value != kAny) {
                 EXPECT_EQ(params[name].get<std::string>(), value) << name;
+            }
         }
         for (const char* name : operation.absent)
             EXPECT_FALSE(params.contains(name)) << name;

@@ -132,8 +132,6 @@ protected:
     CScopedUiServices scopedUi{&ui};
 };
 
-}  // namespace
-
 TEST_F(GoodsViewsScreens, GroupTreeAndGoodsListOverTheDemoShop) {
     const std::set<QString> titles = DownloadDemoGoods();
     ASSERT_EQ(int(titles.size()), kViewsGoodsCount);
@@ -212,3 +210,5 @@ TEST_F(GoodsViewsScreens, TheMainWindowOverTheDemoShop) {
     EXPECT_EQ(tree->FindItemOfGroup(user->GetOnlineSellingGroup())->text(0), QStringLiteral("出售中的宝贝"));
     SaveGoodsViewsPicture(window, QStringLiteral("main_window_demo_shop"));
 }
+
+}  // namespace

@@ -47,8 +47,6 @@ protected:
     std::unique_ptr<CGoodsGroupTreeView> tree;
 };
 
-}  // namespace
-
 TEST_F(GoodsGroupTreeViewTest, TheTreeShowsTheBuiltInGroupsWithTheirNamesIconsAndCounts) {
     IGoodsGroup* stock = user->GetStockGroup();
     IGoodsGroup* cups = stock->AddChildGroup(QStringLiteral("杯子"), QString());
@@ -322,3 +320,5 @@ TEST_F(GoodsGroupTreeViewTest, RebuildingTheShopCategoryGroupsReplacesTheItemsUn
     tree->LoadUserGroups(nullptr);
     EXPECT_EQ(tree->RebuildShopCategoryGroups(), QString());
 }
+
+}  // namespace

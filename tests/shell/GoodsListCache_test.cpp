@@ -33,8 +33,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(GoodsListCacheTest, AHintLongerThanTheCapacityLoadsItsFirstPositionsInOneRead) {
     IGoodsGroup* stock = StockWith(300);
     CGoodsListCache cache(stock, 256);
@@ -87,14 +85,16 @@ TEST_F(GoodsListCacheTest, The257thRowDropsTheRowUsedLongestAgo) {
         for (int32_t position = 0; position < 256; ++position)
             cache.Hint(position, position);
         ASSERT_EQ(cache.GetEntryCount(), 256);
-        if (c.touchFirst)
+        if (c.touchFirst) {
             EXPECT_EQ(cache.GetText(0, kTitleSlot), QStringLiteral("G000"));
+        }
         cache.Hint(256, 256);
         EXPECT_EQ(cache.GetEntryCount(), 256) << c.touchFirst;
         EXPECT_FALSE(cache.IsCached(c.dropped)) << c.touchFirst;
         for (int32_t position = 0; position < 257; ++position) {
-            if (position != c.dropped)
+            if (position != c.dropped) {
                 EXPECT_TRUE(cache.IsCached(position)) << position << " " << c.touchFirst;
+            }
         }
         const std::vector<int32_t> order = cache.GetUseOrder();
         ASSERT_EQ(order.size(), 256u);
@@ -149,3 +149,5 @@ TEST_F(GoodsListCacheTest, SyncMarksChangeOnlyInCachedEntriesAndClearEmptiesEver
     EXPECT_EQ(cache.GetWindowSize(), 0);
     EXPECT_TRUE(cache.GetUseOrder().empty());
 }
+
+}  // namespace

@@ -77,8 +77,6 @@ protected:
     std::unique_ptr<CGoodsListView> view;
 };
 
-}  // namespace
-
 TEST_F(GoodsListViewTest, ColumnsComeFromTheLayoutThenTheOthersHiddenInNameOrder) {
     CGoodsListView& list = Open();
     const std::vector<SGoodsListColumn>& columns = list.GetModel()->GetColumns();
@@ -333,3 +331,5 @@ TEST_F(GoodsListViewTest, ALockedListShowsEmptyCellsReadsNothingAndUnlockingRelo
     EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("c"));
     list.hide();
 }
+
+}  // namespace

@@ -108,8 +108,6 @@ protected:
     std::unique_ptr<CClientSink> sink = std::make_unique<CClientSink>();
 };
 
-}  // namespace
-
 TEST_F(ZVQClientLive, LogsInAndTunnelsARequestOverTheEncryptedFraming) {
     ASSERT_TRUE(LogIn());
     EXPECT_EQ(Client()->Status(), kZVQLoggedIn);
@@ -362,3 +360,5 @@ TEST_F(ZVQClientLive, TheClientCanBeMadeAgainAfterItWasDestroyed) {
         sink = std::make_unique<CClientSink>();
     }
 }
+
+}  // namespace
