@@ -24,7 +24,7 @@
 //                                                          the member's sessions end (nick, else the
 //                                                          member of the request's session)
 //   missing_picture    picture                             the picture host answers 404 for that picture
-//                                                          (its path below the host, "i2/1001/g5.bmp"),
+//                                                          (its path below the host, "i2/1001/g5.png"),
 //                                                          or for any picture when none is named
 // `path` limits a fault to request paths that begin with it; `method` to one ZOP method (for http_status,
 // delay and lose_request too, so that a proxy's refusal can meet one method). `after`: n lets

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <string_view>
 
 namespace zvsandbox {
 
@@ -253,46 +254,83 @@ std::string Hex32(Prng& rng) {
     return text;
 }
 
-void PutLe(std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
+void PutBe(std::string& out, uint32_t value) {
+    for (int i = 3; i >= 0; --i)
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-// A 12 x 12 true-colour BMP of its own: a colour from the picture's number, a diagonal stripe, and the
-// number itself in the first pixels, so that no two pictures have the same bytes.
+uint32_t Crc32(std::string_view bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= static_cast<uint8_t>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+uint32_t Adler32(std::string_view bytes) {
+    uint32_t a = 1, b = 0;
+    for (const char byte : bytes) {
+        a = (a + static_cast<uint8_t>(byte)) % 65521u;
+        b = (b + a) % 65521u;
+    }
+    return (b << 16) | a;
+}
+
+void PutPngChunk(std::string& png, std::string_view type, std::string_view data) {
+    PutBe(png, static_cast<uint32_t>(data.size()));
+    std::string typed(type);
+    typed += data;
+    png += typed;
+    PutBe(png, Crc32(typed));
+}
+
+// A 12 x 12 true-colour PNG of its own: a colour from the picture's number, a diagonal stripe, and the
+// number itself in the first pixels, so that no two pictures have the same bytes. PNG because the
+// marketplace takes only JPEG, PNG and GIF pictures, and a client re-sends what it downloaded. The pixels
+// go in one stored deflate block (no compression), which every PNG reader takes and needs no zlib here.
 std::string PictureBytes(uint64_t number) {
     constexpr int kSide = 12;
-    constexpr uint32_t kPixelBytes = kSide * kSide * 3;  // rows of 36 bytes need no padding
-    std::string bmp = "BM";
-    PutLe(bmp, 54 + kPixelBytes, 4);
-    PutLe(bmp, 0, 4);
-    PutLe(bmp, 54, 4);
-    PutLe(bmp, 40, 4);
-    PutLe(bmp, kSide, 4);
-    PutLe(bmp, kSide, 4);
-    PutLe(bmp, 1, 2);
-    PutLe(bmp, 24, 2);
-    PutLe(bmp, 0, 4);
-    PutLe(bmp, kPixelBytes, 4);
-    PutLe(bmp, 2835, 4);
-    PutLe(bmp, 2835, 4);
-    PutLe(bmp, 0, 4);
-    PutLe(bmp, 0, 4);
+    std::string rows;  // each row: filter type 0, then red, green, blue per pixel
     Prng colour(number * 7919 + 17);
     const uint64_t base = colour.Next();
-    for (int y = 0; y < kSide; ++y)
+    for (int y = 0; y < kSide; ++y) {
+        rows.push_back(static_cast<char>(0));
         for (int x = 0; x < kSide; ++x) {
             const bool stripe = (x + y) % 4 == 0;
             for (int c = 0; c < 3; ++c) {
                 unsigned value = static_cast<unsigned>((base >> (8 * c)) & 0xFF);
                 if (stripe)
                     value = 255 - value;
-                bmp.push_back(static_cast<char>(value));
+                rows.push_back(static_cast<char>(value));
             }
         }
+    }
     for (int i = 0; i < 8; ++i)
-        bmp[54 + i] = static_cast<char>((number >> (8 * i)) & 0xFF);
-    return bmp;
+        rows[1 + i] = static_cast<char>((number >> (8 * i)) & 0xFF);
+
+    std::string deflated = "\x78\x01";  // zlib header: deflate, 32 KiB window, no dictionary
+    deflated.push_back('\x01');         // the last block, stored
+    const auto length = static_cast<uint16_t>(rows.size());
+    const auto inverse = static_cast<uint16_t>(~length);
+    deflated.push_back(static_cast<char>(length & 0xFF));
+    deflated.push_back(static_cast<char>(length >> 8));
+    deflated.push_back(static_cast<char>(inverse & 0xFF));
+    deflated.push_back(static_cast<char>(inverse >> 8));
+    deflated += rows;
+    PutBe(deflated, Adler32(rows));
+
+    std::string header;
+    PutBe(header, static_cast<uint32_t>(kSide));
+    PutBe(header, static_cast<uint32_t>(kSide));
+    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits per sample, RGB, no interlace
+
+    std::string png("\x89PNG\r\n\x1A\n", 8);
+    PutPngChunk(png, "IHDR", header);
+    PutPngChunk(png, "IDAT", deflated);
+    PutPngChunk(png, "IEND", {});
+    return png;
 }
 
 class ShopBuilder {
@@ -333,7 +371,7 @@ std::string ShopBuilder::NewPicture(const std::string& title) {
     Picture picture;
     picture.id = m_seed.pictureIdBase + number;
     picture.path =
-        m_seed.pictureSegment + "/" + std::to_string(m_member.userId) + "/g" + std::to_string(number) + ".bmp";
+        m_seed.pictureSegment + "/" + std::to_string(m_member.userId) + "/g" + std::to_string(number) + ".png";
     picture.ownerNick = m_member.nick;
     picture.title = title;
     picture.created = TimeText(m_seed.modifiedFrom);

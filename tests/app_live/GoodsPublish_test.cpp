@@ -1,11 +1,14 @@
 #include "DataServiceFixture.h"
 
 #include "app/core/dataservice/GoodsItemConversion.h"
+#include "app/core/dataservice/WebKissTexts.h"
 #include "common/CommonConfiguration.h"
 #include "common/FileUtils.h"
 #include "common/NetworkCfg.h"
+#include "common/PictureFiles.h"
 #include "common/XException.h"
 #include "support/RaisedCode.h"
+#include "support/TestRoot.h"
 
 #include <algorithm>
 
@@ -514,6 +517,72 @@ TEST_F(GoodsPublishTest, APictureSpaceCopyIsSentByItsAddressAndAnUploadedPicture
     ASSERT_TRUE(user->GetPicturesDB()->GetPicFromMd5(other->Name, row));  // the uploaded file's new address
     EXPECT_EQ(row.usedtimes, 1);
     EXPECT_TRUE(row.newpath.startsWith(QStringLiteral("http"))) << row.newpath.toStdString();
+}
+
+TEST_F(GoodsPublishTest, OnlyAGoodsPictureFileThatIsAJpegPngOrGifPictureIsSent) {
+    // The member's picture file of the local main picture, whatever its name, holds each kind of content
+    // in turn. The one downloaded from the shop is a PNG.
+    struct SCase {
+        const char* what;
+        QByteArray bytes;  // empty: the downloaded file as it is
+        bool sent;
+    };
+    const SCase cases[] = {
+        {"a note", QByteArrayLiteral("notes of the seller, not a picture\n"), false},
+        {"a BMP, which an import may take in", QByteArrayLiteral("BM") + QByteArray(70, 'b'), false},
+        {"an empty file", QByteArray(), false},
+        {"the downloaded PNG", QByteArray(), true},
+        {"a GIF", QByteArrayLiteral("GIF89a") + QByteArray(40, 'g'), true},
+        {"a JPEG", QByteArrayLiteral("\xFF\xD8\xFF\xE0") + QByteArray(40, 'j'), true},
+    };
+    int number = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++number;
+        SGoodsRecord goods;
+        const int64_t rowId =
+            NewGoods(QStringLiteral("图片 内容 测试 %1").arg(number), QStringLiteral("PUB-PIC-%1").arg(number), goods);
+        ASSERT_GT(rowId, 0);
+        SPicUnit main;
+        for (const SPicUnit& p : Pictures(goods))
+            if (p.Type == 0 && p.PicIndex == 0)
+                main = p;
+        ASSERT_FALSE(main.Name.isEmpty());
+        const QString file = GetGoodsPictureFile(user->GetNick(), main.Name);
+        const QByteArray downloaded = test::ReadBytes(file);
+        ASSERT_TRUE(downloaded.startsWith("\x89PNG\r\n\x1A\n")) << "the shop's pictures are PNG";
+        const bool keep = c.bytes.isEmpty() && c.sent;
+        if (!keep)
+            test::WriteBytes(file, c.bytes);
+
+        Sandbox().ClearRequests();
+        QString code, message;
+        WebKiss().UploadGoods(rowId, goods, code, message);
+        const auto uploads = MethodRequests("zanvel.item.img.upload");
+        SPicUnit stored;
+        for (const SPicUnit& p : Pictures(goods))
+            if (p.Type == 0 && p.PicIndex == 0)
+                stored = p;
+        if (c.sent) {
+            EXPECT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+            EXPECT_EQ(uploads.size(), 1u);
+            EXPECT_EQ(stored.ImgStatus, 1);
+            EXPECT_FALSE(stored.PicServerId.isEmpty());
+        } else {
+            // The item is on the marketplace without the picture; nothing of the file left the machine.
+            EXPECT_TRUE(uploads.empty());
+            EXPECT_EQ(code, QStringLiteral("1001"));
+            EXPECT_EQ(message, WebKissMessage(&SMessageTexts::UploadStepPictureUpload,
+                                              {WebKissMessage(&SMessageTexts::UploadPictureNotPicture, {main.Name})}));
+            EXPECT_EQ(stored.ImgStatus, 2) << "still to be sent once the file is a picture";
+            const SGoodsRecord after = StoredGoods(rowId);
+            EXPECT_GT(after.NumberId, 0);
+            EXPECT_EQ(after.UploadStatus, 300);
+            EXPECT_EQ(after.UploadFailedMsg, message);
+        }
+        EXPECT_EQ(ItemsTitled(goods.Title), 1);
+        test::WriteBytes(file, downloaded);  // the next goods is made from the same shop item
+    }
 }
 
 TEST_F(GoodsPublishTest, TheUpdateWithoutPicturesSendsTheSkusWholeAndTouchesNoPicture) {

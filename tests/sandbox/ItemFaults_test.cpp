@@ -126,10 +126,10 @@ TEST_F(ItemFaults, PicturesGoMissingByPathOrForTheNextRequests) {
     EXPECT_EQ(client.Http().Get("/imgextra/i1/1001/20001.png")->status, 200);
     Sandbox().ClearFaults();
     Sandbox().AddFault({{"kind", "missing_picture"}, {"count", 2}});
-    EXPECT_EQ(client.Http().Get("/imgextra/i2/1001/g1.bmp")->status, 404);
+    EXPECT_EQ(client.Http().Get("/imgextra/i2/1001/g1.png")->status, 404);
     EXPECT_EQ(client.Http().Get("/imgextra/i1/1001/20001.png")->status, 404);
     EXPECT_EQ(client.Http().Get("/imgextra/i1/1001/20001.png")->status, 200);
-    EXPECT_EQ(client.Http().Get("/imgextra/i2/1001/g1.bmp")->status, 200);
+    EXPECT_EQ(client.Http().Get("/imgextra/i2/1001/g1.png")->status, 200);
 }
 
 TEST_F(ItemFaults, TheLogKeepsEveryParameterOfRefusedAndFaultedRequests) {

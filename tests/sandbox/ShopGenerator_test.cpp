@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 
 #include <map>
 
@@ -120,7 +121,8 @@ TEST_F(ShopGenerator, ItemsCarrySkusAliasesCustomValuesPicturesAndVideos) {
         shared += uses > 1;
     EXPECT_GT(shared, 5) << "some pictures belong to several items";
 
-    // Every picture is served, decodes, and differs from the others.
+    // Every picture is served as a PNG (a format the marketplace takes back when a client re-sends it),
+    // decodes as one, and differs from the others.
     std::set<std::string> digests;
     int fetched = 0;
     for (const auto& [url, uses] : pictureUse) {
@@ -129,8 +131,11 @@ TEST_F(ShopGenerator, ItemsCarrySkusAliasesCustomValuesPicturesAndVideos) {
         const httplib::Result picture = client.Http().Get(HostPath(url).c_str());
         ASSERT_TRUE(picture);
         ASSERT_EQ(picture->status, 200) << url;
-        const QImage image = QImage::fromData(QByteArray(picture->body.data(), static_cast<int>(picture->body.size())));
+        EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png") << url;
+        const QImage image =
+            QImage::fromData(QByteArray(picture->body.data(), static_cast<int>(picture->body.size())), "PNG");
         EXPECT_FALSE(image.isNull()) << url;
+        EXPECT_EQ(image.size(), QSize(12, 12)) << url;
         digests.insert(sandboxtest::Md5Hex(picture->body));
     }
     EXPECT_EQ(digests.size(), std::min<size_t>(80, pictureUse.size()));

@@ -5,6 +5,7 @@
 #include "app/core/dataservice/GoodsItemConversion.h"
 #include "app/core/dataservice/WebKissController.h"
 #include "app/core/dataservice/WebKissTexts.h"
+#include "common/DebugLog.h"
 #include "common/FileUtils.h"
 #include "common/PictureFiles.h"
 #include "database/UserDB.h"
@@ -148,6 +149,17 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
             continue;
         }
         request.path = GetGoodsPictureFile(nick, picture.Name);
+        // The picture folder is no proof of the content: a file that is no JPEG, PNG or GIF picture (a
+        // note, or a BMP an import took in) is never read for sending. A file that cannot be opened goes
+        // on, so that the upload reports why.
+        const EPictureFormat format = PictureFormatOfFile(request.path);
+        if (format != EPictureFormat::Unreadable && !IsMarketplacePictureFormat(format)) {
+            CDebugLog::instance().Normal(
+                QStringLiteral("A goods picture that is no JPEG, PNG or GIF picture is not sent: %s"), {request.path});
+            outcome.Fail(QStringLiteral("1001"), &SMessageTexts::UploadStepPictureUpload,
+                         WebKissMessage(&SMessageTexts::UploadPictureNotPicture, {picture.Name}));
+            continue;
+        }
         answer = ZopItemImageResult();
         RunWithRetry([&](QString& c, QString& m) { m_controller->UploadItemImage(request, answer, c, m); }, callCode,
                      callMessage);
