@@ -142,9 +142,7 @@ void BM_Baseline_PeerRecover(benchmark::State& state) {
     state.counters["rows"] = benchmark::Counter(double(recovered));
 }
 
-void Configure(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-}
+void Configure(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3); }
 
 }  // namespace
 
@@ -165,8 +163,9 @@ int main(int argc, char** argv) {
     if (!RunInterleaved(argc, argv, &reporter))
         return 1;
 
-    std::printf("\nFastest repetition as a multiple of the peer's .recover into a new database "
-                "(target: at most 1.5):\n");
+    std::printf(
+        "\nFastest repetition as a multiple of the peer's .recover into a new database "
+        "(target: at most 1.5):\n");
     reporter.PrintRatio("BM_MendoraRepair", "BM_Baseline_PeerRecover");
     reporter.PrintRatio("BM_MendoraRepairScrambled", "BM_Baseline_PeerRecover", " (scrambled twin)");
     return 0;
