@@ -1,12 +1,13 @@
 // The repair of a large damaged store beside the sqlite3 shell's `.recover` in the same run: a goods store
-// of about 100 MB (goods with long Chinese texts, pictures and SKUs), 5 % of its pages zeroed (page 1
-// spared, without which neither side reads anything), repaired by the repair job and recovered by the
+// of about 100 MB (goods with long Chinese texts, pictures and SKUs), 5 % of its pages zeroed (the schema's
+// pages spared: without them the repair refuses, as it should), repaired by the repair job and recovered by the
 // peer sqlite3 (built from source by `make bench`, scripts/build-peer.sh) as `.recover` piped into a new
 // database:
 // - BM_Baseline_PeerRecover: the peer's `.recover | sqlite3 new.db`, both processes to their end;
 // - BM_MendoraRepair: the whole repair job on the plain copy, swap and backup included;
 // - BM_MendoraRepairScrambled: the same on the scrambled twin of the same damaged bytes.
-// Each iteration works on a fresh copy of the damaged file; making it is not timed. Target: the repair
+// Each iteration works on a fresh copy of the damaged file; making it is not timed. "intact_rows" counts
+// what each side brought back that equals a row of the sound store (tests/support/DamagedStores.h). Target: the repair
 // within 1.5 times the peer. Without the peer the baseline is left out and the repairs' times are printed.
 
 #include "mendora/RepairJob.h"
@@ -38,6 +39,7 @@ QString g_folder;
 QString g_plain;      // the damaged plain store
 QString g_scrambled;  // its scrambled twin
 qint64 g_rows = 0;    // rows of the sound store
+test::StoredRows g_original;
 
 void Check(bool ok, const char* what) {
     if (!ok) {
@@ -48,10 +50,11 @@ void Check(bool ok, const char* what) {
 
 bool PeerBuilt() { return QFileInfo(kPeer).isExecutable(); }
 
-qint64 RowsOf(const QString& path) {
+// The rows of the file equal to a row of the sound store, lost-and-found rows included.
+qint64 IntactRows(const QString& path, DbPageTransform transform) {
     qint64 rows = 0;
-    for (const auto& [table, tableRows] : test::ReadStoredRows(path, nullptr))
-        rows += qint64(tableRows.size());
+    for (const auto& [table, count] : test::IntactRowCounts(path, g_original, transform))
+        rows += count;
     return rows;
 }
 
@@ -65,17 +68,24 @@ void PrepareStores() {
     const QString soundFolder = g_folder + QStringLiteral("/sound");
     Check(QDir().mkpath(soundFolder), "making the sound folder");
     const QString sound = test::BuildFilledStore(EDbStore::Goods, rows, soundFolder);
-    g_rows = RowsOf(sound);
+    g_original = test::ReadStoredRows(sound, nullptr);
+    g_rows = 0;
+    for (const auto& [table, rows] : g_original)
+        g_rows += qint64(rows.size());
 
     QByteArray file = test::ReadBytes(sound);
     const int32_t pageSize = test::PlainPageSize(file);
     const uint32_t pageCount = uint32_t(file.size() / pageSize);
     std::mt19937 random(20261215);
+    const auto kinds = test::PageKinds(sound);
     std::vector<uint32_t> pages;
-    for (uint32_t page = 2; page <= pageCount; ++page)
-        pages.push_back(page);
+    for (uint32_t page = 2; page <= pageCount; ++page) {
+        const auto kind = kinds.find(page);
+        if (kind == kinds.end() || !kind->second.Name.startsWith(QLatin1String("sqlite_s")))
+            pages.push_back(page);
+    }
     std::shuffle(pages.begin(), pages.end(), random);
-    pages.resize(pageCount * kDamagedPercent / 100);
+    pages.resize(size_t(pageCount) * kDamagedPercent / 100);
     for (const uint32_t page : pages)
         file.replace(qsizetype(page - 1) * pageSize, pageSize, QByteArray(pageSize, '\0'));
     g_plain = g_folder + QStringLiteral("/plain.db");
@@ -97,9 +107,9 @@ QString FreshCopy(const QString& damaged, int iteration, const char* side) {
     return path;
 }
 
-void RunRepairs(benchmark::State& state, const QString& damaged, const char* side) {
+void RunRepairs(benchmark::State& state, const QString& damaged, DbPageTransform transform, const char* side) {
     int iteration = 0;
-    int64_t copied = 0;
+    qint64 intact = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString path = FreshCopy(damaged, iteration++, side);
@@ -107,21 +117,23 @@ void RunRepairs(benchmark::State& state, const QString& damaged, const char* sid
         CRepairJob job(path, {});
         const SRepairResult result = job.Run();
         state.PauseTiming();
+        if (result.Outcome != ERepairOutcome::Done)
+            std::fprintf(stderr, "%s\n", qPrintable(result.Message));
         Check(result.Outcome == ERepairOutcome::Done, "the repair");
-        copied = result.Copied;
+        intact = IntactRows(path, transform);
         QDir(QFileInfo(path).absolutePath()).removeRecursively();
         state.ResumeTiming();
     }
-    state.counters["rows"] = benchmark::Counter(double(copied));
+    state.counters["intact_rows"] = benchmark::Counter(double(intact));
 }
 
-void BM_MendoraRepair(benchmark::State& state) { RunRepairs(state, g_plain, "plain"); }
+void BM_MendoraRepair(benchmark::State& state) { RunRepairs(state, g_plain, nullptr, "plain"); }
 
-void BM_MendoraRepairScrambled(benchmark::State& state) { RunRepairs(state, g_scrambled, "scrambled"); }
+void BM_MendoraRepairScrambled(benchmark::State& state) { RunRepairs(state, g_scrambled, ScrambleDbPage, "scrambled"); }
 
 void BM_Baseline_PeerRecover(benchmark::State& state) {
     int iteration = 0;
-    qint64 recovered = 0;
+    qint64 intact = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString path = FreshCopy(g_plain, iteration++, "peer");
@@ -135,11 +147,11 @@ void BM_Baseline_PeerRecover(benchmark::State& state) {
         Check(dump.waitForFinished(-1) && load.waitForFinished(-1) && load.exitStatus() == QProcess::NormalExit,
               "the peer's .recover");
         state.PauseTiming();
-        recovered = RowsOf(target);
+        intact = IntactRows(target, nullptr);
         QDir(QFileInfo(path).absolutePath()).removeRecursively();
         state.ResumeTiming();
     }
-    state.counters["rows"] = benchmark::Counter(double(recovered));
+    state.counters["intact_rows"] = benchmark::Counter(double(intact));
 }
 
 void Configure(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3); }

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 namespace {
@@ -22,55 +21,6 @@ using test::SFaultCase;
 using test::SoundStore;
 
 const QString kPeer = QStringLiteral(QUILLMATE_PEER_SQLITE3);
-
-// Rows per table of a plain file that are rows of the original store, internal tables left out. A row of
-// a store table counts where it equals the original row of its rowid; a row of a lost-and-found table
-// (either side's layout: its rowid in "id", its field count in "nfield", its fields in c0, c1, ...) where
-// its fields equal the original row of that rowid in some table. A row read from a torn page can come
-// back with zeros for its lost bytes: such a row is not counted, on either side.
-std::map<QString, int64_t> IntactRowCounts(const QString& path, const test::StoredRows& original) {
-    std::map<QString, int64_t> counts;
-    const test::StoredRows rows = test::ReadStoredRows(path, nullptr);
-    for (const auto& [table, tableRows] : rows) {
-        if (table.startsWith(QLatin1String("lost_and_found")) || !original.count(table))
-            continue;
-        int64_t& count = counts[table];
-        for (const auto& [rowid, row] : tableRows) {
-            const auto it = original.at(table).find(rowid);
-            count += it != original.at(table).end() && it->second == row;
-        }
-    }
-    sqlite3xx::SQLite3Database db(path);
-    for (const auto& [table, tableRows] : rows) {
-        if (!table.startsWith(QLatin1String("lost_and_found")))
-            continue;
-        int fields = 0;
-        for (sqlite3xx::SQLite3Statement info = db.Query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
-             !info.IsEof(); info.NextRow())
-            fields += info.FieldAt(1).AsString().startsWith(QLatin1Char('c'));
-        QStringList columns;
-        for (int i = 0; i < fields; ++i)
-            columns << QStringLiteral("c%1").arg(i);
-        int64_t& count = counts[table];
-        sqlite3xx::SQLite3Statement lost =
-            db.Query(QStringLiteral("SELECT id, nfield, %1 FROM \"%2\"").arg(columns.join(u','), table));
-        for (; !lost.IsEof(); lost.NextRow()) {
-            const int64_t rowid = lost.FieldAt(0).AsInt64();
-            const int used = int(lost.FieldAt(1).AsInt64());
-            // The columns past the row's own fields are NULLs, each encoded as "5|".
-            QByteArray row = test::EncodeColumns(lost.get()->Statement(), 2);
-            const QByteArray unused = QByteArray("5|").repeated(fields - used);
-            if (used > fields || !row.endsWith(unused))
-                continue;
-            row.chop(unused.size());
-            count += std::any_of(original.begin(), original.end(), [&](const auto& table) {
-                const auto it = table.second.find(rowid);
-                return it != table.second.end() && it->second == row;
-            });
-        }
-    }
-    return counts;
-}
 
 int64_t Total(const std::map<QString, int64_t>& counts) {
     int64_t total = 0;
@@ -119,14 +69,15 @@ TEST_P(RepairBesidePeer, RecoversAtLeastThePeersRowsAndOnlyOriginalOnes) {
     ASSERT_TRUE(QFile::copy(damagedCopy, peerFolder + QLatin1Char('/') + name));
     PeerRecover(peerFolder + QLatin1Char('/') + name, peerFolder + QStringLiteral("/recovered.db"));
     const test::StoredRows original = test::ReadStoredRows(sound, nullptr);
-    const std::map<QString, int64_t> peer = IntactRowCounts(peerFolder + QStringLiteral("/recovered.db"), original);
+    const std::map<QString, int64_t> peer =
+        test::IntactRowCounts(peerFolder + QStringLiteral("/recovered.db"), original);
 
     const QString folder = test::NewTempFolder();
     const QString path = folder + QLatin1Char('/') + name;
     ASSERT_TRUE(QFile::copy(damagedCopy, path));
     const test::SRepairRun run = test::RunRepair(path);
     ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
-    const std::map<QString, int64_t> ours = IntactRowCounts(path, original);
+    const std::map<QString, int64_t> ours = test::IntactRowCounts(path, original);
 
     EXPECT_GE(Total(ours), Total(peer)) << "repair: " << Describe(ours) << "\npeer: " << Describe(peer);
     // Table by table too, for the tables of the store: a row the peer puts in its lost-and-found table
