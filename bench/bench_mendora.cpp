@@ -175,10 +175,12 @@ int main(int argc, char** argv) {
     if (!RunInterleaved(argc, argv, &reporter))
         return 1;
 
-    std::printf(
-        "\nFastest repetition as a multiple of the peer's .recover into a new database "
-        "(target: at most 1.5):\n");
-    reporter.PrintRatio("BM_MendoraRepair", "BM_Baseline_PeerRecover");
-    reporter.PrintRatio("BM_MendoraRepairScrambled", "BM_Baseline_PeerRecover", " (scrambled twin)");
+    if (PeerBuilt()) {
+        std::printf(
+            "\nFastest repetition as a multiple of the peer's .recover into a new database (target: at most "
+            "1.5):\n");
+        reporter.PrintRatio("BM_MendoraRepair", "BM_Baseline_PeerRecover");
+        reporter.PrintRatio("BM_MendoraRepairScrambled", "BM_Baseline_PeerRecover", " (scrambled twin)");
+    }
     return 0;
 }
