@@ -252,9 +252,11 @@ endfunction()
 # the folder's name, so that e.g. tests/network_live (one process, against the stand-in marketplace) and
 # tests/network (one process per test) both answer `ctest -L network`. WIDGETS gives the suite the
 # widget test support (a QApplication and the recording UI services); without it the suite runs on a
-# QCoreApplication and links no widget module.
+# QCoreApplication and links no widget module. ONLY_WITH <file> builds the executable always but runs it
+# (as one test) only where the file exists when ctest starts: for suites against a program that only some
+# machines build (`make bench` builds the peer sqlite3, CI does not).
 function(quillmate_tests folder)
-  cmake_parse_arguments(ARG "ONE_PROCESS;WIDGETS" "LABEL" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_PROCESS;WIDGETS" "LABEL;ONLY_WITH" "DEPENDS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL ${folder})
   endif()
@@ -279,7 +281,17 @@ function(quillmate_tests folder)
   # spend most of its time on the same test-framework and Qt templates. So a test file's names at file
   # scope (anonymous namespace included) must not clash with those of the other files of its folder.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  if(ARG_ONE_PROCESS)
+  if(ARG_ONLY_WITH)
+    # Read by ctest at each start, so the suite comes and goes with the file without a new configure.
+    set(register ${CMAKE_CURRENT_BINARY_DIR}/${target}_register.cmake)
+    file(GENERATE OUTPUT ${register} CONTENT
+      "if(EXISTS \"${ARG_ONLY_WITH}\")
+  add_test(${target} \"$<TARGET_FILE:${target}>\")
+  set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 900)
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${register})
+  elseif(ARG_ONE_PROCESS)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 600)
   else()

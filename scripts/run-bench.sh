@@ -3,6 +3,8 @@
 # same run, so the ratios are what to read.
 set -eu
 build=${1:-build}
+# The peer sqlite3 the repair is measured against, built from source once (skipped when it cannot be).
+"$(dirname "$0")/build-peer.sh" "$build"
 found=0
 for program in "$build"/bench/bench_*; do
   [ -x "$program" ] || continue

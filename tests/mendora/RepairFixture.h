@@ -15,6 +15,36 @@
 
 namespace test {
 
+// The sound stores, built once for the process.
+inline const QString& SoundStore(EDbStore store) {
+    static const QString goods = BuildFilledStore(EDbStore::Goods, 1100);
+    static const QString trades = BuildFilledStore(EDbStore::Trade, 10000);
+    return store == EDbStore::Trade ? trades : goods;
+}
+
+// The damaged copies every repair suite runs on: a fault on a table of a sound store.
+struct SFaultCase {
+    const char* Name;
+    EDbStore Store;
+    const char* Table;
+    EDbFault Fault;
+};
+
+inline constexpr SFaultCase kFaultCases[] = {
+    {"ZeroedLeaf", EDbStore::Goods, "Goods", EDbFault::ZeroedLeaf},
+    {"TornLeaf", EDbStore::Goods, "Goods", EDbFault::TornLeaf},
+    {"ZeroedInterior", EDbStore::Goods, "Goods", EDbFault::ZeroedInterior},
+    {"ZeroedRoot", EDbStore::Goods, "Goods", EDbFault::ZeroedRoot},
+    {"CutAtPage", EDbStore::Goods, "Goods", EDbFault::CutAtPage},
+    {"CutInsidePage", EDbStore::Goods, "Goods", EDbFault::CutInsidePage},
+    {"BadMagic", EDbStore::Goods, "Goods", EDbFault::BadMagic},
+    {"BadPageSize", EDbStore::Goods, "Goods", EDbFault::BadPageSize},
+    {"BadPageCount", EDbStore::Goods, "Goods", EDbFault::BadPageCount},
+    {"BrokenIndex", EDbStore::Goods, "Goods", EDbFault::BrokenIndex},
+    {"TradesZeroedLeaf", EDbStore::Trade, "Trades", EDbFault::ZeroedLeaf},
+    {"TradesZeroedRoot", EDbStore::Trade, "Trades", EDbFault::ZeroedRoot},
+};
+
 struct SRepairRun {
     SRepairResult Result;
     int64_t RowCopiedCalls = 0;

@@ -14,40 +14,14 @@
 namespace {
 
 using test::EDbFault;
+using test::kFaultCases;
+using test::SFaultCase;
+using test::SoundStore;
 
 using test::FolderEntries;
 using test::IntegrityOf;
 using test::RunRepair;
 using test::SRepairRun;
-
-// The sound stores, built once for the process.
-const QString& SoundStore(EDbStore store) {
-    static const QString goods = test::BuildFilledStore(EDbStore::Goods, 1100);
-    static const QString trades = test::BuildFilledStore(EDbStore::Trade, 10000);
-    return store == EDbStore::Trade ? trades : goods;
-}
-
-struct SFaultCase {
-    const char* Name;
-    EDbStore Store;
-    const char* Table;
-    EDbFault Fault;
-};
-
-const SFaultCase kFaultCases[] = {
-    {"ZeroedLeaf", EDbStore::Goods, "Goods", EDbFault::ZeroedLeaf},
-    {"TornLeaf", EDbStore::Goods, "Goods", EDbFault::TornLeaf},
-    {"ZeroedInterior", EDbStore::Goods, "Goods", EDbFault::ZeroedInterior},
-    {"ZeroedRoot", EDbStore::Goods, "Goods", EDbFault::ZeroedRoot},
-    {"CutAtPage", EDbStore::Goods, "Goods", EDbFault::CutAtPage},
-    {"CutInsidePage", EDbStore::Goods, "Goods", EDbFault::CutInsidePage},
-    {"BadMagic", EDbStore::Goods, "Goods", EDbFault::BadMagic},
-    {"BadPageSize", EDbStore::Goods, "Goods", EDbFault::BadPageSize},
-    {"BadPageCount", EDbStore::Goods, "Goods", EDbFault::BadPageCount},
-    {"BrokenIndex", EDbStore::Goods, "Goods", EDbFault::BrokenIndex},
-    {"TradesZeroedLeaf", EDbStore::Trade, "Trades", EDbFault::ZeroedLeaf},
-    {"TradesZeroedRoot", EDbStore::Trade, "Trades", EDbFault::ZeroedRoot},
-};
 
 class RepairOfDamagedStore : public ::testing::TestWithParam<std::tuple<SFaultCase, bool>> {};
 

@@ -23,6 +23,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -333,6 +334,59 @@ inline std::set<int64_t> RowidsOnSoundPages(const QString& plain, const QString&
             for (const int64_t rowid : LeafRowids(file, page))
                 rowids.insert(rowid);
     return rowids;
+}
+
+// Rows per table of a plain file that are rows of the original store, internal tables left out. A row of
+// a store table counts where it equals the original row of its rowid; a row of a lost-and-found table
+// (either side's layout: its rowid in "id", its field count in "nfield", its fields in c0, c1, ...) where
+// its fields equal the original row of that rowid in some table. A row read from a torn page can come
+// back with zeros for its lost bytes: such a row is not counted, on either side.
+inline std::map<QString, int64_t> IntactRowCounts(const QString& path, const StoredRows& original,
+                                                  DbPageTransform transform = nullptr) {
+    std::map<QString, int64_t> counts;
+    const StoredRows rows = ReadStoredRows(path, transform);
+    for (const auto& [table, tableRows] : rows) {
+        if (table.startsWith(QLatin1String("lost_and_found")) || !original.count(table))
+            continue;
+        int64_t& count = counts[table];
+        for (const auto& [rowid, row] : tableRows) {
+            const auto it = original.at(table).find(rowid);
+            count += it != original.at(table).end() && it->second == row;
+        }
+    }
+    SetPageCodec(transform);
+    sqlite3xx::SQLite3Database db(path);
+    for (const auto& [table, tableRows] : rows) {
+        if (!table.startsWith(QLatin1String("lost_and_found")))
+            continue;
+        int fields = 0;
+        for (sqlite3xx::SQLite3Statement info = db.Query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
+             !info.IsEof(); info.NextRow())
+            fields += info.FieldAt(1).AsString().startsWith(QLatin1Char('c'));
+        QStringList columns;
+        for (int i = 0; i < fields; ++i)
+            columns << QStringLiteral("c%1").arg(i);
+        int64_t& count = counts[table];
+        sqlite3xx::SQLite3Statement lost =
+            db.Query(QStringLiteral("SELECT id, nfield, %1 FROM \"%2\"").arg(columns.join(u','), table));
+        for (; !lost.IsEof(); lost.NextRow()) {
+            const int64_t rowid = lost.FieldAt(0).AsInt64();
+            const int used = int(lost.FieldAt(1).AsInt64());
+            // The columns past the row's own fields are NULLs, each encoded as "5|".
+            QByteArray row = EncodeColumns(lost.get()->Statement(), 2);
+            const QByteArray unused = QByteArray("5|").repeated(fields - used);
+            if (used > fields || !row.endsWith(unused))
+                continue;
+            row.chop(unused.size());
+            count += std::any_of(original.begin(), original.end(), [&](const auto& table) {
+                const auto it = table.second.find(rowid);
+                return it != table.second.end() && it->second == row;
+            });
+        }
+    }
+    db.Close();
+    SetPageCodec(nullptr);
+    return counts;
 }
 
 inline QByteArray FileDigest(const QString& path) {
