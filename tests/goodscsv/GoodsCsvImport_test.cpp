@@ -549,6 +549,31 @@ TEST_F(GoodsCsvImportTest, MirrorImportsUpdateTheMatchedGoodsAndKeepTheirNumeric
     EXPECT_EQ(pictures[0].ImgStatus, 3);
 }
 
+TEST_F(GoodsCsvImportTest, AMirrorRowWhoseUndoOutgrowsTheMemoryLimitIsStoredLikeAnyOther) {
+    // The file names one goods twice with a long description: the second row rewrites every page the first
+    // wrote in this file's transaction, so its savepoint's undo (well over a MiB) goes on in a file.
+    const std::vector<int64_t> rowIds = StoreGoods(OnlineSelling()->GetId(), {QStringLiteral("在售")});
+    Reload();
+    const QString serverId = StoredGoods(rowIds[0]).ServerId;
+    const QStringList all = Titles();
+    const QString title = QStringList{all[0], all[25], all[44]}.join(u'\t');
+    const int length = 700 * 1000;  // characters: twice as many bytes in the store
+    const QString first = QStringLiteral("<p>%1</p>").arg(QString(length, QChar(u'甲')));
+    const QString second = QStringLiteral("<p>%1</p>").arg(QString(length, QChar(u'乙')));
+    const QStringList rows = {
+        QStringLiteral("\"第一次\"\t\"%1\"\t\"%2\"\t").arg(first, serverId),
+        QStringLiteral("\"第二次\"\t\"%1\"\t\"%2\"\t").arg(second, serverId),
+    };
+    WriteUnicodeFile(CsvPath(), title + u'\n' + rows.join(u'\n') + u'\n');
+    SGoodsCsvJob job;
+    ASSERT_TRUE(Import(OnlineSelling(), CsvPath(), job)) << job.FailureText.toStdString();
+    EXPECT_EQ(job.Imported, 2);
+    EXPECT_EQ(job.FailedRows, 0);
+    const SGoodsRecord after = StoredGoods(rowIds[0]);
+    EXPECT_EQ(after.Title, QStringLiteral("第二次"));
+    EXPECT_TRUE(after.Description == second);
+}
+
 TEST_F(GoodsCsvImportTest, AMirrorGroupTakesNoFileWithoutAnIdColumnLast) {
     StoreGoods(OnlineSelling()->GetId(), {QStringLiteral("在售")});
     Reload();
