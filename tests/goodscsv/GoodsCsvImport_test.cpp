@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -432,6 +433,49 @@ TEST_F(GoodsCsvImportTest, AFailingRowIsUndoneWholeAndCountedWhileTheOthersStay)
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0].Title, QStringLiteral("好1"));
     EXPECT_EQ(read[1].Title, QStringLiteral("好2"));
+}
+
+TEST_F(GoodsCsvImportTest, FailingRowsAnywhereAmongManyLeaveNothingOfThemselvesAndEveryOtherRowStaysOnce) {
+    {
+        sqlite3xx::SQLite3Database db = store->GetThreadConnection();
+        db.Exec(
+            QStringLiteral("CREATE TRIGGER refuse_any_sku BEFORE INSERT ON SkuUnit WHEN NEW.Outcode = 'boom' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    // Failures first, last, side by side and far apart, among rows stored together with the ones before
+    // them; one row that stays names a picture the import refuses.
+    const std::set<int> failing = {0, 1, 15, 16, 17, 63, 64, 100, 149};
+    const int refusing = 14;
+    QStringList rows;
+    QStringList kept;
+    for (int i = 0; i < 150; ++i) {
+        const QString title = QStringLiteral("行%1").arg(i);
+        std::map<int, QString> fields = {{kTitle, u'"' + title + u'"'}};
+        fields[kSkus] = failing.count(i) ? QStringLiteral("\"1.000000:1:boom:1:2;\"")
+                                         : QStringLiteral("\"1.000000:1:ok%1:1:2;\"").arg(i);
+        if (i == refusing)
+            fields[kPictures] = QStringLiteral("\"../evil:0:0:|;\"");
+        rows << Row(fields);
+        if (!failing.count(i))
+            kept << title;
+    }
+    SGoodsCsvJob job;
+    const std::vector<SGoodsRecord> read = ImportRows(rows, job);
+    EXPECT_FALSE(job.RolledBack);
+    EXPECT_EQ(job.Imported, kept.size());
+    EXPECT_EQ(job.FailedRows, int(failing.size()));
+    QStringList titles;
+    for (const SGoodsRecord& goods : read) {
+        titles << goods.Title;
+        std::vector<SSkuUnit> skus;
+        Stock()->GetSkuUnits(goods.ClientId, skus);
+        EXPECT_EQ(skus.size(), 1u) << goods.Title.toStdString();
+    }
+    EXPECT_EQ(titles, kept);
+    const int64_t skuRows =
+        store->GetThreadConnection().Query(QStringLiteral("SELECT count(*) FROM SkuUnit")).FieldAt(0).AsInt64();
+    EXPECT_EQ(skuRows, kept.size());
+    EXPECT_EQ(job.RefusedPictures, QStringList{QStringLiteral("../evil")});
 }
 
 TEST_F(GoodsCsvImportTest, AFailureThatEndsTheFilesTransactionUndoesTheWholeFileAndSaysSo) {
