@@ -63,6 +63,16 @@ void CStoreTransaction::Commit() {
     m_open = false;
 }
 
+void CStoreTransaction::Rollback() {
+    if (m_nested) {
+        RunSavepointVerb(kRollbackToSavepoint);
+        RunSavepointVerb(kReleaseSavepoint);
+    } else {
+        m_database.RollbackTransaction();
+    }
+    m_open = false;
+}
+
 void CStoreTransaction::RunSavepointVerb(const QString& sql) {
     if (m_statements)
         m_statements->Prepare(m_database, sql).Execute();

@@ -5,9 +5,9 @@
 // before the first read, so a value read inside cannot be changed by another connection before the
 // writes that depend on it); inside a transaction that the caller opened it sets a savepoint instead,
 // so a failure undoes only this operation's statements and the caller's transaction stays open.
-// Commit ends it; leaving the scope without Commit (an exception passing) undoes it, unless SQLite has
-// ended the transaction itself (a disk that is full, a ROLLBACK raised by a trigger): then nothing is left
-// to undo, and the failure that ended it is the one the caller hears of.
+// Commit ends it, and so does Rollback; leaving the scope without either (an exception passing) undoes it,
+// unless SQLite has ended the transaction itself (a disk that is full, a ROLLBACK raised by a trigger): then
+// nothing is left to undo, and the failure that ended it is the one the caller hears of.
 //
 // An operation that promises a transaction of its own (ENesting::Refuse) takes no savepoint: its BEGIN
 // fails inside the caller's transaction as SQLite's does, that failure passes on, and the caller's
@@ -35,6 +35,8 @@ public:
     CStoreTransaction& operator=(const CStoreTransaction&) = delete;
 
     void Commit();
+    // Undoes it now, raising what fails (leaving the scope undoes it too, but passes over a failure).
+    void Rollback();
 
 private:
     // Runs a savepoint verb, through the kept statements when there are any.

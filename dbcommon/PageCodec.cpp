@@ -71,15 +71,34 @@ int CodecRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset
     return result;
 }
 
+// The most the default layer is handed in one write. It writes at most 17 bits' worth of bytes a call and
+// reports the rest as a full disk: a statement journal that outgrows its memory writes its blocks (of the
+// process's limit, dbcommon/SqliteSettings.h) to its file in one call each, and a block of 1 MiB came out
+// as 128000 bytes and a "database or disk is full" that undid the savepoint's work.
+constexpr int kLargestLowerWrite = 64 * 1024;
+
 int CodecWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
     sqlite3_file* real = Real(file);
     const DbPageTransform transform = TransformFor(file);
-    if (!transform || amount <= 0)
-        return real->pMethods->xWrite(real, buffer, amount, offset);
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
     // The caller's buffer is SQLite's page in memory: it must stay as it is.
-    uint8_t* scrambled = ScratchBuffer(size_t(amount));
-    transform(0, 0, static_cast<const uint8_t*>(buffer), scrambled, amount, uint32_t(offset));
-    return real->pMethods->xWrite(real, scrambled, amount, offset);
+    uint8_t* scrambled =
+        transform && amount > 0 ? ScratchBuffer(size_t(std::min(amount, kLargestLowerWrite))) : nullptr;
+    int done = 0;
+    do {
+        const int piece = std::min(amount - done, kLargestLowerWrite);
+        const sqlite3_int64 at = offset + done;
+        const uint8_t* source = bytes + done;
+        if (scrambled) {
+            transform(0, 0, source, scrambled, piece, uint32_t(at));
+            source = scrambled;
+        }
+        const int result = real->pMethods->xWrite(real, source, piece, at);
+        if (result != SQLITE_OK)
+            return result;
+        done += piece;
+    } while (done < amount);
+    return SQLITE_OK;
 }
 
 int CodecTruncate(sqlite3_file* file, sqlite3_int64 size) { return Real(file)->pMethods->xTruncate(Real(file), size); }

@@ -10,6 +10,8 @@
 //    transform in force, whichever it is);
 //  - the transform is read afresh at every read and write, so installing another one also changes
 //    what connections already open read and write next;
+//  - a write of any length reaches the file whole: the default layer takes at most 17 bits' worth of
+//    bytes a call, so longer ones (a statement journal moving from memory to its file) go in pieces;
 //  - the layer offers no shared memory and no memory mapping, so no WAL index and no mapped read
 //    reaches the file around the transform (WAL mode cannot be switched on).
 

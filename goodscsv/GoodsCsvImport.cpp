@@ -21,12 +21,20 @@
 #include <sqlite3.h>
 
 #include <exception>
+#include <optional>
 
 namespace goodscsv {
 
 namespace {
 
 constexpr int32_t kMirrorFlags = goodsgroup::kNotSummed | goodsgroup::kKeepsUploadState;
+
+// Rows stored under one savepoint. A savepoint copies every page its rows change that the file's transaction
+// changed before (a goods row reaches some 30 pages of the Goods table's indexes); rows stored together
+// share many of those pages, so a batch copies each once where a savepoint per row copied it for every row.
+// Small enough that a batch's copies mostly stay in memory: larger batches moved them to a file, which cost
+// more than they saved.
+constexpr std::size_t kBatchRows = 16;
 
 bool InTransaction(sqlite3xx::SQLite3Database& connection) {
     sqlite3* handle = connection.get()->Connection();
@@ -42,8 +50,23 @@ public:
     bool ParseRows(CGoodsCsvLineReader& reader, QChar separator);
 
 private:
+    // A row as read from the file, kept until its batch is kept: a failure later in the batch undoes it,
+    // and it is stored again on its own.
+    struct SReadRow {
+        SCsvRow Row;
+        int64_t RowId = 0;
+    };
+
     void LoadOnlineGoodsIds();
     void ImportRow(const std::vector<QStringView>& fields);
+    void StoreInBatch(SReadRow read);
+    // Keeps the open batch's rows.
+    void CommitBatch();
+    // Undoes the open batch and stores its rows and then `failed` each under a savepoint of its own, so a
+    // row that fails again leaves nothing of itself and the others stay.
+    void ReplayBatch(SReadRow failed);
+    // Stores one row under its own savepoint: counted as imported, or undone whole and counted as failed.
+    void StoreAlone(SReadRow read);
     void StoreRow(SCsvRow& row, int64_t rowId);
     void MergePictures(SCsvRow& row);
     void MergeVideos(SCsvRow& row);
@@ -61,6 +84,9 @@ private:
     bool m_mirror = false;
     bool m_numberIdMode = false;
     OnlineGoodsIdMap m_ids;
+    std::optional<CStoreTransaction> m_batchScope;  // the open batch's savepoint
+    std::vector<SReadRow> m_batch;                  // its rows, as read
+    qsizetype m_refusedBeforeBatch = 0;             // the refused pictures named before it began
 };
 
 bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
@@ -119,6 +145,7 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
             // Emptied but not given back: the next row that spans lines is joined without a new buffer.
             pending.resize(0);
         }
+        CommitBatch();
         file.Commit();
     } catch (const CXException& e) {
         m_job.FailureText = e.Desc;
@@ -127,6 +154,9 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
         m_job.FailureText = QString::fromLocal8Bit(e.what());
         m_job.RolledBack = true;
     }
+    // A batch still open when a failure ended the file goes with the file's transaction.
+    m_batchScope.reset();
+    m_batch.clear();
     if (m_job.RolledBack) {
         m_job.Imported = 0;
         return false;
@@ -162,16 +192,62 @@ void CCsvImport::ImportRow(const std::vector<QStringView>& fields) {
         row.Goods.ClientId = found->second.second;
     }
     ReadCsvRow(m_columns, fields, m_context, row);
+    StoreInBatch({std::move(row), rowId});
+}
 
+void CCsvImport::StoreInBatch(SReadRow read) {
     sqlite3xx::SQLite3Database connection = m_store.GetThreadConnection();
+    if (!m_batchScope) {
+        m_batchScope.emplace(connection, m_store.GetKeptStatements());
+        m_refusedBeforeBatch = m_job.RefusedPictures.size();
+    }
+    // Stored from a copy: storing changes the row (its ids, its merged pictures), and a replay starts again
+    // from the row as read.
+    SCsvRow stored = read.Row;
     try {
-        CStoreTransaction rowScope(connection, m_store.GetKeptStatements());
-        StoreRow(row, rowId);
-        rowScope.Commit();
-        ++m_job.Imported;
+        StoreRow(stored, read.RowId);
     } catch (const CXException&) {
         // Some failures (a full disk, a read error) make SQLite end the whole transaction itself: the rows
         // before this one are gone too, so the file fails as a whole rather than going on without one.
+        if (!InTransaction(connection))
+            throw;
+        ReplayBatch(std::move(read));
+        return;
+    }
+    ++m_job.Imported;
+    m_batch.push_back(std::move(read));
+    if (m_batch.size() >= kBatchRows)
+        CommitBatch();
+}
+
+void CCsvImport::CommitBatch() {
+    if (m_batchScope)
+        m_batchScope->Commit();
+    m_batchScope.reset();
+    m_batch.clear();
+}
+
+void CCsvImport::ReplayBatch(SReadRow failed) {
+    // Back to where the batch began; an undo that fails fails the file rather than storing its rows twice.
+    m_batchScope->Rollback();
+    m_batchScope.reset();
+    std::vector<SReadRow> rows;
+    rows.swap(m_batch);
+    m_job.Imported -= int32_t(rows.size());
+    m_job.RefusedPictures.erase(m_job.RefusedPictures.begin() + m_refusedBeforeBatch, m_job.RefusedPictures.end());
+    for (SReadRow& read : rows)
+        StoreAlone(std::move(read));
+    StoreAlone(std::move(failed));
+}
+
+void CCsvImport::StoreAlone(SReadRow read) {
+    sqlite3xx::SQLite3Database connection = m_store.GetThreadConnection();
+    try {
+        CStoreTransaction rowScope(connection, m_store.GetKeptStatements());
+        StoreRow(read.Row, read.RowId);
+        rowScope.Commit();
+        ++m_job.Imported;
+    } catch (const CXException&) {
         if (!InTransaction(connection))
             throw;
         ++m_job.FailedRows;

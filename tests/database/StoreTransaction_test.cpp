@@ -118,3 +118,33 @@ TEST(StoreTransaction, WhenSQLiteEndsTheTransactionItselfTheScopeLeavesNothingOp
         EXPECT_EQ(sqlite3_get_autocommit(db.get()->Connection()), 1);
     }
 }
+
+TEST(StoreTransaction, AnUndoOnPurposeUndoesTheScopeNowAndRaisesWhenItCannot) {
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "savepoint" : "transaction");
+        SQLite3Database db = StoreTransactionFile();
+        if (nested) {
+            db.BeginTransaction();
+            db.Exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+        }
+        {
+            CStoreTransaction scope(db);
+            db.Exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+            scope.Rollback();
+            // Undone before the scope ends, and the caller's transaction (if any) stays open for more.
+            EXPECT_EQ(StoreTransactionCount(db), nested ? 1 : 0);
+            EXPECT_EQ(sqlite3_get_autocommit(db.get()->Connection()), nested ? 0 : 1);
+        }
+        if (nested)
+            db.CommitTransaction();
+        EXPECT_EQ(StoreTransactionCount(db), nested ? 1 : 0);
+    }
+    // A savepoint that SQLite already ended with the whole transaction cannot be undone: that is said.
+    SQLite3Database db = StoreTransactionFile();
+    db.Exec(
+        QStringLiteral("CREATE TRIGGER lose BEFORE INSERT ON t WHEN NEW.a = 9 BEGIN SELECT RAISE(ROLLBACK, 'x'); END"));
+    db.BeginTransaction();
+    CStoreTransaction scope(db);
+    EXPECT_THROW(db.Exec(QStringLiteral("INSERT INTO t VALUES (9)")), CXException);
+    EXPECT_THROW(scope.Rollback(), CXException);
+}

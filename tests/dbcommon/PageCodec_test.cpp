@@ -180,4 +180,54 @@ TEST(PageCodecTest, BytesPastTheEndOfAScrambledFileReadAsZeros) {
     EXPECT_EQ(Unscrambled(test::ReadBytes(QFile::decodeName(path))), written);
 }
 
+TEST(PageCodecTest, AWriteOfAnyLengthReachesTheFileWhole) {
+    // The file kinds: a statement journal's file (moved out of memory in blocks of a MiB, nameless, gone
+    // when closed) and a scrambled store. The default layer below takes at most 17 bits of length a call.
+    struct SKind {
+        const char* name;
+        int flags;
+        DbPageTransform transform;
+    };
+    const SKind kinds[] = {
+        {"statement journal", SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_DELETEONCLOSE | SQLITE_OPEN_EXCLUSIVE, nullptr},
+        {"scrambled store", SQLITE_OPEN_MAIN_DB, ScrambleDbPage},
+    };
+    const int lengths[] = {1 << 17, 1 << 20, (1 << 20) + 5, 3 * (1 << 17) + 4100};
+    EnsurePageCodecLayer();
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    ASSERT_STREQ(vfs->zName, "quillmate-page-codec");
+    for (const SKind& kind : kinds) {
+        for (const int length : lengths) {
+            SCOPED_TRACE(testing::Message() << kind.name << ", " << length << " bytes");
+            SetPageCodec(kind.transform);
+            const QString path = NewDbPath();
+            const QByteArray name = QFile::encodeName(path);
+            const bool named = (kind.flags & SQLITE_OPEN_MAIN_DB) != 0;
+            std::vector<char> storage(size_t(vfs->szOsFile));
+            auto* file = reinterpret_cast<sqlite3_file*>(storage.data());
+            int outFlags = 0;
+            ASSERT_EQ(vfs->xOpen(vfs, named ? name.constData() : nullptr, file,
+                                 kind.flags | SQLITE_OPEN_CREATE | SQLITE_OPEN_READWRITE, &outFlags),
+                      SQLITE_OK);
+            QByteArray written(length, Qt::Uninitialized);
+            for (int i = 0; i < length; ++i)
+                written[i] = char(i * 7 + i / 251);
+            // After a first page, as a journal's later blocks and a store's later pages are. The bytes are
+            // compared whole: a mismatch names no megabyte of them.
+            EXPECT_EQ(file->pMethods->xWrite(file, written.constData(), length, 4096), SQLITE_OK);
+            sqlite3_int64 size = 0;
+            EXPECT_EQ(file->pMethods->xFileSize(file, &size), SQLITE_OK);
+            EXPECT_EQ(size, 4096 + length);
+            QByteArray read(length, '\0');
+            EXPECT_EQ(file->pMethods->xRead(file, read.data(), length, 4096), SQLITE_OK);
+            EXPECT_TRUE(read == written);
+            file->pMethods->xClose(file);
+            if (named) {
+                EXPECT_TRUE(Unscrambled(test::ReadBytes(path)).mid(4096) == written);
+            }
+        }
+    }
+    SetPageCodec(nullptr);
+}
+
 }  // namespace

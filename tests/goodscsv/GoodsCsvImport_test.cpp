@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -434,6 +435,49 @@ TEST_F(GoodsCsvImportTest, AFailingRowIsUndoneWholeAndCountedWhileTheOthersStay)
     EXPECT_EQ(read[1].Title, QStringLiteral("好2"));
 }
 
+TEST_F(GoodsCsvImportTest, FailingRowsAnywhereAmongManyLeaveNothingOfThemselvesAndEveryOtherRowStaysOnce) {
+    {
+        sqlite3xx::SQLite3Database db = store->GetThreadConnection();
+        db.Exec(
+            QStringLiteral("CREATE TRIGGER refuse_any_sku BEFORE INSERT ON SkuUnit WHEN NEW.Outcode = 'boom' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    // Failures first, last, side by side and far apart, among rows stored together with the ones before
+    // them; one row that stays names a picture the import refuses.
+    const std::set<int> failing = {0, 1, 15, 16, 17, 63, 64, 100, 149};
+    const int refusing = 14;
+    QStringList rows;
+    QStringList kept;
+    for (int i = 0; i < 150; ++i) {
+        const QString title = QStringLiteral("行%1").arg(i);
+        std::map<int, QString> fields = {{kTitle, u'"' + title + u'"'}};
+        fields[kSkus] = failing.count(i) ? QStringLiteral("\"1.000000:1:boom:1:2;\"")
+                                         : QStringLiteral("\"1.000000:1:ok%1:1:2;\"").arg(i);
+        if (i == refusing)
+            fields[kPictures] = QStringLiteral("\"../evil:0:0:|;\"");
+        rows << Row(fields);
+        if (!failing.count(i))
+            kept << title;
+    }
+    SGoodsCsvJob job;
+    const std::vector<SGoodsRecord> read = ImportRows(rows, job);
+    EXPECT_FALSE(job.RolledBack);
+    EXPECT_EQ(job.Imported, kept.size());
+    EXPECT_EQ(job.FailedRows, int(failing.size()));
+    QStringList titles;
+    for (const SGoodsRecord& goods : read) {
+        titles << goods.Title;
+        std::vector<SSkuUnit> skus;
+        Stock()->GetSkuUnits(goods.ClientId, skus);
+        EXPECT_EQ(skus.size(), 1u) << goods.Title.toStdString();
+    }
+    EXPECT_EQ(titles, kept);
+    const int64_t skuRows =
+        store->GetThreadConnection().Query(QStringLiteral("SELECT count(*) FROM SkuUnit")).FieldAt(0).AsInt64();
+    EXPECT_EQ(skuRows, kept.size());
+    EXPECT_EQ(job.RefusedPictures, QStringList{QStringLiteral("../evil")});
+}
+
 TEST_F(GoodsCsvImportTest, AFailureThatEndsTheFilesTransactionUndoesTheWholeFileAndSaysSo) {
     {
         // SQLite ends the whole transaction on this row, as it does on a full disk.
@@ -547,6 +591,31 @@ TEST_F(GoodsCsvImportTest, MirrorImportsUpdateTheMatchedGoodsAndKeepTheirNumeric
     Stock()->GetPicUnits(before.ClientId, pictures);
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_EQ(pictures[0].ImgStatus, 3);
+}
+
+TEST_F(GoodsCsvImportTest, AMirrorRowWhoseUndoOutgrowsTheMemoryLimitIsStoredLikeAnyOther) {
+    // The file names one goods twice with a long description: the second row rewrites every page the first
+    // wrote in this file's transaction, so its savepoint's undo (well over a MiB) goes on in a file.
+    const std::vector<int64_t> rowIds = StoreGoods(OnlineSelling()->GetId(), {QStringLiteral("在售")});
+    Reload();
+    const QString serverId = StoredGoods(rowIds[0]).ServerId;
+    const QStringList all = Titles();
+    const QString title = QStringList{all[0], all[25], all[44]}.join(u'\t');
+    const int length = 700 * 1000;  // characters: twice as many bytes in the store
+    const QString first = QStringLiteral("<p>%1</p>").arg(QString(length, QChar(u'甲')));
+    const QString second = QStringLiteral("<p>%1</p>").arg(QString(length, QChar(u'乙')));
+    const QStringList rows = {
+        QStringLiteral("\"第一次\"\t\"%1\"\t\"%2\"\t").arg(first, serverId),
+        QStringLiteral("\"第二次\"\t\"%1\"\t\"%2\"\t").arg(second, serverId),
+    };
+    WriteUnicodeFile(CsvPath(), title + u'\n' + rows.join(u'\n') + u'\n');
+    SGoodsCsvJob job;
+    ASSERT_TRUE(Import(OnlineSelling(), CsvPath(), job)) << job.FailureText.toStdString();
+    EXPECT_EQ(job.Imported, 2);
+    EXPECT_EQ(job.FailedRows, 0);
+    const SGoodsRecord after = StoredGoods(rowIds[0]);
+    EXPECT_EQ(after.Title, QStringLiteral("第二次"));
+    EXPECT_TRUE(after.Description == second);
 }
 
 TEST_F(GoodsCsvImportTest, AMirrorGroupTakesNoFileWithoutAnIdColumnLast) {
