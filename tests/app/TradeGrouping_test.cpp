@@ -24,6 +24,16 @@ struct SKeyRow {
     const char* address;
 };
 
+const SKeyRow kHome = {"小明", "王小明", "浙江省", "杭州市", "西湖区", "文三路 1 号"};
+
+SKeyRow With(SKeyRow row, const char* name, const char* address) {
+    row.name = name;
+    row.address = address;
+    return row;
+}
+
+}  // namespace
+
 class TradeGroupingStore : public testing::Test {
 protected:
     void SetUp() override {
@@ -65,16 +75,6 @@ protected:
 
     std::unique_ptr<CTradeDB> store;
 };
-
-const SKeyRow kHome = {"小明", "王小明", "浙江省", "杭州市", "西湖区", "文三路 1 号"};
-
-SKeyRow With(SKeyRow row, const char* name, const char* address) {
-    row.name = name;
-    row.address = address;
-    return row;
-}
-
-}  // namespace
 
 // ---- grouping ----
 
