@@ -7,6 +7,7 @@
 #include "sandbox/WireText.h"
 
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 
 namespace zvsandbox {
@@ -124,6 +125,8 @@ json ControlTrades(SandboxContext& ctx, const json& body) {
     if (body.contains("orders"))
         seed["orders_per_trade"] = body.at("orders").get<int64_t>();
     json trades = GenerateTrades(seed, "the trades control");
+    const std::string tradeClock = ctx.market.Locked([](MarketState& state) { return state.data.tradeClock; });
+    DateTradesForClock(trades, tradeClock, "the trades control");
     ctx.market.Locked([&](MarketState& state) {
         Member* found = FindMember(state, nick);
         if (!found)
@@ -131,6 +134,58 @@ json ControlTrades(SandboxContext& ctx, const json& body) {
         found->shop["trades"] = std::move(trades);
     });
     return {{"trades", count}};
+}
+
+// {"now":"YYYY-MM-DD hh:mm:ss"} pins the clock there; {} or {"now":null} lets it follow the system clock.
+void SetClock(const json& body) {
+    const auto it = body.find("now");
+    if (it == body.end() || it->is_null())
+        return PinClock(0);
+    const std::optional<int64_t> seconds = it->is_string() ? LocalTimeSeconds(it->get<std::string>()) : std::nullopt;
+    if (!seconds || *seconds <= 0)
+        throw std::invalid_argument("\"now\" must be a time \"YYYY-MM-DD hh:mm:ss\"");
+    PinClock(*seconds);
+}
+
+json ClockAnswer() { return {{"now", LocalTimeText(NowSeconds())}, {"pinned", IsClockPinned()}}; }
+
+// {"nick":..,"tid":..,"set":{..}} changes a trade as the marketplace does when something happens to it:
+// the fields given take their values and "modified" becomes the clock's time (unless given), so the next
+// incremental download sees the trade. A status reaches the order lines too.
+json ControlTrade(SandboxContext& ctx, const json& body) {
+    static const std::set<std::string> kChangeable = {
+        "status",        "seller_rate",     "modified",       "end_time",          "consign_time",
+        "receiver_name", "receiver_state",  "receiver_city",  "receiver_district", "receiver_address",
+        "receiver_zip",  "receiver_mobile", "receiver_phone", "buyer_message",     "seller_memo"};
+    const std::string nick = body.at("nick").get<std::string>();
+    const int64_t tid = body.at("tid").get<int64_t>();
+    const json& changes = body.at("set");
+    if (!changes.is_object())
+        throw std::invalid_argument("\"set\" must be an object");
+    for (const auto& [name, value] : changes.items())
+        if (!kChangeable.count(name))
+            throw std::invalid_argument("a trade's " + name + " is not changed by this control");
+    return ctx.market.Locked([&](MarketState& state) {
+        Member* member = FindMember(state, nick);
+        if (!member)
+            throw std::invalid_argument("no member " + nick);
+        json& trades = member->shop["trades"];
+        if (trades.is_array())
+            for (json& trade : trades) {
+                if (trade.value("tid", int64_t(0)) != tid)
+                    continue;
+                trade["modified"] = LocalTimeText(NowSeconds());
+                for (const auto& [name, value] : changes.items())
+                    trade[name] = value;
+                if (changes.contains("status"))
+                    if (const auto orders = trade.find("orders"); orders != trade.end() && orders->is_object())
+                        if (const auto list = orders->find("order"); list != orders->end() && list->is_array())
+                            for (json& order : *list)
+                                order["status"] = changes["status"];
+                return trade;
+            }
+        throw std::invalid_argument("no trade " + std::to_string(tid) + " of " + nick);
+    });
 }
 
 // {"nick":..,"cids":[..],"brands":[{"vid":..,"name":..,"pid":..}]} limits the categories and brands the
@@ -203,6 +258,15 @@ void RegisterControlService(SandboxServer& server, std::function<void()> shutdow
     http.Post("/__control/trades", Action([&ctx](const httplib::Request& req, httplib::Response& res) {
                   Answer(res, ControlTrades(ctx, Body(req)));
               }));
+    http.Post("/__control/trade", Action([&ctx](const httplib::Request& req, httplib::Response& res) {
+                  Answer(res, ControlTrade(ctx, Body(req)));
+              }));
+    http.Post("/__control/clock", Action([](const httplib::Request& req, httplib::Response& res) {
+                  SetClock(Body(req));
+                  Answer(res, ClockAnswer());
+              }));
+    http.Get("/__control/clock",
+             Action([](const httplib::Request&, httplib::Response& res) { Answer(res, ClockAnswer()); }));
     http.Post("/__control/authorize", Action([&ctx](const httplib::Request& req, httplib::Response& res) {
                   Answer(res, ControlAuthorize(ctx, Body(req)));
               }));
@@ -215,7 +279,9 @@ void RegisterControlService(SandboxServer& server, std::function<void()> shutdow
                   ctx.log.Clear();
                   Answer(res, {{"ok", true}});
               }));
-    http.Post("/__control/reset", Action([&ctx](const httplib::Request&, httplib::Response& res) {
+    http.Post("/__control/reset", Action([&ctx](const httplib::Request& req, httplib::Response& res) {
+                  // The clock first: the data file's trades are dated against it.
+                  SetClock(Body(req));
                   std::string error;
                   if (!ctx.market.Reset(error))
                       return Answer(res, {{"error", error}}, 500);

@@ -10,6 +10,12 @@
 //                                      {"nick":..,"reset":true} its items of the data file again
 //   POST /__control/trades             {"nick":..,"trades":N,"orders":K} gives the member N trades made from
 //                                      its trade seed (TradeGenerator.h), K order lines each, none of its others
+//   POST /__control/trade              {"nick":..,"tid":..,"set":{"status":..,"seller_rate":..,"end_time":..,
+//                                      "receiver_name":..,..}} changes the trade as the marketplace would, its
+//                                      "modified" becoming the clock's time (unless set), and answers it
+//   POST /__control/clock              {"now":"YYYY-MM-DD hh:mm:ss"} pins the stand-in's clock there (it stands
+//                                      still); {} lets it follow the system clock; answers {"now":..,"pinned":..}
+//   GET  /__control/clock              the same answer
 //   POST /__control/authorize          {"nick":..,"cids":[..],"brands":[..]} the categories and brands the
 //                                      member's authorisation answer names (absent: the whole catalogue)
 //   GET  /__control/checkcode          the code of the last check-code picture, {"code":".."}
@@ -17,7 +23,9 @@
 //   POST /__control/requests/clear     forget them
 //   GET  /__control/network-ini        network.ini settings pointing at this stand-in (ini text), the
 //                                      same that --network-ini writes (RegisterNetworkIniControl)
-//   POST /__control/reset              reload the data file; forget faults, sessions, logins, requests
+//   POST /__control/reset              reload the data file; forget faults, sessions, logins, requests;
+//                                      {"now":..} pins the clock there first (the data file's trades are dated
+//                                      against it), {} lets it follow the system clock
 //   POST /__control/shutdown           stop serving and end the process
 
 #include "sandbox/NetworkIni.h"

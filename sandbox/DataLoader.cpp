@@ -200,6 +200,11 @@ MarketData LoadMarketData(const std::string& path, json* settings) {
         throw DataError(path + ": the document must be an object");
 
     MarketData data;
+    if (const auto clock = root.find("trade_clock"); clock != root.end()) {
+        if (!clock->is_string())
+            throw DataError(path + ": \"trade_clock\" must be a time text");
+        data.tradeClock = clock->get<std::string>();
+    }
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     const json& members = Require(root, "members", json::value_t::array, path);
     std::set<std::string> nicks;
@@ -214,6 +219,8 @@ MarketData LoadMarketData(const std::string& path, json* settings) {
         LoadPictures(member.shop, member, folder, where + ".shop", data);
         GenerateItems(member, folder, where + ".shop", data);
         AddSeededTrades(member, folder, where + ".shop");
+        if (const auto trades = member.shop.find("trades"); trades != member.shop.end())
+            DateTradesForClock(*trades, data.tradeClock, path);
         data.members.push_back(std::move(member));
     }
     if (const auto catalog = root.find("catalog"); catalog != root.end()) {

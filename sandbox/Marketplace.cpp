@@ -3,8 +3,10 @@
 #include "sandbox/DataLoader.h"
 #include "sandbox/Signing.h"
 #include "sandbox/WireText.h"
+#include "sandbox/ZopAnswers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <iterator>
@@ -22,9 +24,33 @@ int64_t FirstPictureId(const MarketData& data) {
 
 }  // namespace
 
+namespace {
+
+std::atomic<int64_t> g_pinnedClock{0};
+
+}  // namespace
+
 int64_t NowSeconds() {
+    if (const int64_t pinned = g_pinnedClock.load(); pinned != 0)
+        return pinned;
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+void PinClock(int64_t seconds) { g_pinnedClock.store(seconds); }
+
+bool IsClockPinned() { return g_pinnedClock.load() != 0; }
+
+std::optional<int64_t> LocalTimeSeconds(const std::string& text) {
+    // The calendar fields checked as the marketplace checks its time texts, then read as local time.
+    const std::optional<int64_t> calendar = ParseTimeText(text);
+    if (!calendar)
+        return std::nullopt;
+    const std::time_t t = static_cast<std::time_t>(*calendar);
+    std::tm parts{};
+    gmtime_r(&t, &parts);
+    parts.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&parts));
 }
 
 std::string LocalTimeText(int64_t seconds) {

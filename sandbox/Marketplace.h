@@ -46,6 +46,9 @@ struct Picture {
 
 struct MarketData {
     std::vector<Member> members;
+    // The time the data file's trade times are written against (its "trade_clock"); on loading they move
+    // by the difference to the stand-in's clock. Empty: they stay as written.
+    std::string tradeClock;
     nlohmann::json catalog = nlohmann::json::object();
     std::map<std::string, Picture> pictures;  // by path
 };
@@ -66,7 +69,13 @@ struct MarketState {
     int64_t nextPictureId = 1;
 };
 
+// The stand-in's clock: the system clock, or the time a test pinned it at, which then stands still.
 int64_t NowSeconds();
+// Pins the clock at `seconds` since 1970; 0 lets it follow the system clock again.
+void PinClock(int64_t seconds);
+bool IsClockPinned();
+// Seconds since 1970 of a local calendar time "%Y-%m-%d %H:%M:%S"; nullopt for another text.
+std::optional<int64_t> LocalTimeSeconds(const std::string& text);
 // Local calendar time "%Y-%m-%d %H:%M:%S", the form of the marketplace's time texts.
 std::string LocalTimeText(int64_t seconds);
 

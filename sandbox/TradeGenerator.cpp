@@ -270,4 +270,25 @@ void AddSeededTrades(Member& member, const fs::path& folder, const std::string& 
         trades.push_back(std::move(trade));
 }
 
+void DateTradesForClock(json& trades, const std::string& writtenFor, const std::string& where) {
+    if (writtenFor.empty() || !trades.is_array())
+        return;
+    const std::optional<int64_t> from = ParseTimeText(writtenFor);
+    if (!from)
+        throw DataError(where + ": \"trade_clock\" must be a time \"YYYY-MM-DD hh:mm:ss\"");
+    // Calendar arithmetic on both sides, as the times are local calendar texts.
+    const int64_t shift = *ParseTimeText(LocalTimeText(NowSeconds())) - *from;
+    for (json& trade : trades) {
+        if (!trade.is_object())
+            continue;
+        for (const char* field : {"created", "pay_time", "consign_time", "end_time", "modified"}) {
+            const auto it = trade.find(field);
+            if (it == trade.end() || !it->is_string())
+                continue;
+            if (const std::optional<int64_t> time = ParseTimeText(it->get<std::string>()))
+                *it = FormatTimeText(*time + shift);
+        }
+    }
+}
+
 }  // namespace zvsandbox

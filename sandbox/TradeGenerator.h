@@ -25,6 +25,12 @@ nlohmann::json GenerateTrades(const nlohmann::json& seed, const std::string& whe
 // DataError.
 nlohmann::json LoadTradeSeed(const Member& member, const std::filesystem::path& folder, const std::string& where);
 
+// Moves every time of the trades (created, paid, consigned, ended, modified) by the distance from
+// `writtenFor` (a time text) to the stand-in's clock, so that data written once stays recent: what was
+// written just before `writtenFor` happened just before now. Nothing moves when writtenFor is empty.
+// Throws DataError naming `where` when it is not a time text.
+void DateTradesForClock(nlohmann::json& trades, const std::string& writtenFor, const std::string& where);
+
 // Appends the trades of the member's seed file (when its shop names one) to the shop's "trades".
 // Throws DataError.
 void AddSeededTrades(Member& member, const std::filesystem::path& folder, const std::string& where);

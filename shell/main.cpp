@@ -1,5 +1,6 @@
 // QuillmateGUI: the seller's workbench.
 
+#include "app/core/RegionTable.h"
 #include "common/CrashHandler.h"
 #include "common/MainThreadCall.h"
 #include "common/PumpStep.h"
@@ -22,6 +23,8 @@ void ShowStoreErrorNotice(const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The first catalogue read by the foundation builds the region table.
+    InstallRegionTable();
     InitFoundation();
     InitDatabaseCfg();
     CUserDB::BuildGoodsColumnBinders();

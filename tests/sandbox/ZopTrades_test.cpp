@@ -5,6 +5,7 @@
 
 #include "support/TestRoot.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <set>
@@ -24,6 +25,8 @@ const char kFullFields[] =
     "orders.refund_status, orders.oid, orders.total_fee,\t\t\t\t\t\t   orders.payment, orders.discount_fee, "
     "orders.adjust_fee, orders.sku_properties_name, orders.outer_iid, orders.num_iid,orders.outer_sku_id,\t\t\t\t\t\t"
     "   promotion_details";
+// The stand-in's clock in these tests: the data file's trades are dated against it.
+const char kClock[] = "2026-06-15 12:00:00";
 const char kEverFrom[] = "2000-01-01 00:00:00";
 const char kEverTo[] = "2099-12-31 23:59:59";
 constexpr int64_t kTwoTo32 = int64_t(1) << 32;
@@ -33,6 +36,12 @@ std::set<std::string> TradeKeys(const nlohmann::json& object) {
     for (const auto& [key, value] : object.items())
         keys.insert(key);
     return keys;
+}
+
+// A time text `seconds` after another.
+std::string TimeAfter(const std::string& time, int64_t seconds) {
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    return QDateTime::fromString(QString::fromStdString(time), format).addSecs(seconds).toString(format).toStdString();
 }
 
 bool HasNonAscii(const std::string& text) {
@@ -48,6 +57,8 @@ class ZopTrades : public SandboxTest {
 protected:
     void SetUp() override {
         SandboxTest::SetUp();
+        // Trade times are dated against the clock: a pinned one gives the same trades in every test.
+        Sandbox().ControlPost("/__control/reset", {{"now", kClock}});
         session = client.LoginSession("demoseller", "demo1234");
     }
 
@@ -151,6 +162,7 @@ TEST_F(ZopTrades, TheDemoShopHoldsManyVariedTradesFromItsSeed) {
 TEST_F(ZopTrades, TheSameSeedGivesTheSameTradesInAnotherProcess) {
     test::SandboxProcess other;
     ASSERT_TRUE(other.Start()) << other.Error().toStdString();
+    other.ControlPost("/__control/reset", {{"now", kClock}});
     sandboxtest::WireClient otherClient(other);
     const std::string otherSession = otherClient.LoginSession("demoseller", "demo1234");
     const nlohmann::json there = otherClient.Zop(
@@ -380,7 +392,7 @@ TEST_F(ZopTrades, TheTradesControlMakesNTradesOfKOrderLines) {
                  std::runtime_error);
     EXPECT_THROW(Sandbox().ControlPost("/__control/trades", {{"nick", "nobody"}, {"trades", 5}}), std::runtime_error);
 
-    Sandbox().Reset();
+    Sandbox().ControlPost("/__control/reset", {{"now", kClock}});
     session = client.LoginSession("demoseller", "demo1234");
     EXPECT_EQ(AllTrades().size(), fromDataFile);
 }
@@ -468,4 +480,77 @@ TEST_F(ZopTrades, ABrokenTradeSeedKeepsTheStandInFromStarting) {
     test::SandboxProcess sandbox;
     EXPECT_FALSE(sandbox.Start(outside));
     EXPECT_TRUE(sandbox.Error().contains("below the data file's folder")) << sandbox.Error().toStdString();
+}
+
+// ---- the clock ----
+
+TEST_F(ZopTrades, TheDataFilesTradesHappenedJustBeforeTheClock) {
+    const std::vector<nlohmann::json> trades = AllTrades();
+    const std::string newest = trades.back()["modified"];
+    EXPECT_LT(newest, kClock);
+    EXPECT_GT(newest, TimeAfter(kClock, -3600));
+    const std::string fifteenDaysAgo = TimeAfter(kClock, -15 * 86400);
+    std::set<bool> longFinished;  // the ratings of trades that ended over 15 days ago
+    for (const nlohmann::json& trade : trades) {
+        EXPECT_GT(trade["created"].get<std::string>(), TimeAfter(kClock, -60 * 86400)) << trade["tid"];
+        if (trade["status"] == "TRADE_FINISHED" && trade["end_time"].get<std::string>() < fifteenDaysAgo)
+            longFinished.insert(trade["seller_rate"].get<bool>());
+    }
+    EXPECT_EQ(longFinished, (std::set<bool>{false, true}));
+    // Generated trades are dated the same way.
+    Sandbox().ControlPost("/__control/trades", {{"nick", "demoseller"}, {"trades", 60}});
+    EXPECT_LT(AllTrades().back()["modified"].get<std::string>(), kClock);
+}
+
+TEST_F(ZopTrades, TheClockStandsWhereItIsPinnedAndMovingItLeavesTheTrades) {
+    const std::vector<nlohmann::json> before = AllTrades();
+    EXPECT_EQ(Sandbox().ControlGet("/__control/clock"), (nlohmann::json{{"now", kClock}, {"pinned", true}}));
+    const std::string later = TimeAfter(kClock, 12 * 3600);  // within the session's lifetime
+    EXPECT_EQ(Sandbox().ControlPost("/__control/clock", {{"now", later}}),
+              (nlohmann::json{{"now", later}, {"pinned", true}}));
+    EXPECT_EQ(client.Zop("zanvel.time.get", {})["time_get_response"]["time"], later);
+    EXPECT_EQ(AllTrades(), before);
+
+    EXPECT_THROW(Sandbox().ControlPost("/__control/clock", {{"now", "2026-02-30 00:00:00"}}), std::runtime_error);
+    EXPECT_EQ(Sandbox().ControlPost("/__control/clock")["pinned"], false);
+    EXPECT_GT(Sandbox().ControlGet("/__control/clock")["now"].get<std::string>(), "2026-01-01 00:00:00");
+}
+
+TEST_F(ZopTrades, ATradeChangedAsTheMarketplaceWouldIsSeenByTheNextWindow) {
+    const std::string later = TimeAfter(kClock, 600);
+    Sandbox().ControlPost("/__control/clock", {{"now", later}});
+    const struct {
+        int64_t tid;
+        nlohmann::json set;
+    } cases[] = {
+        {5200000001, {{"status", "TRADE_CLOSED"}, {"end_time", later}}},
+        {5200000006, {{"receiver_name", "新收货人"}, {"receiver_address", "中山路 9 号"}}},
+        {5200000002, {{"seller_rate", true}}},
+    };
+    for (const auto& c : cases) {
+        const nlohmann::json changed =
+            Sandbox().ControlPost("/__control/trade", {{"nick", "demoseller"}, {"tid", c.tid}, {"set", c.set}});
+        EXPECT_EQ(changed["modified"], later);
+        const nlohmann::json window = Increment(TimeAfter(kClock, 1), later, 1, 50, kFullFields);
+        ASSERT_EQ(window["total_results"], 1) << c.set.dump();
+        const nlohmann::json trade = window["trades"]["trade"][0];
+        EXPECT_EQ(trade["tid"], c.tid);
+        for (const auto& [name, value] : c.set.items())
+            EXPECT_EQ(trade[name], value) << name;
+        if (c.set.contains("status")) {
+            for (const nlohmann::json& order : trade["orders"]["order"])
+                EXPECT_EQ(order["status"], c.set["status"]);
+        }
+        // Each case on the data file's trades again.
+        Sandbox().ControlPost("/__control/reset", {{"now", kClock}});
+        session = client.LoginSession("demoseller", "demo1234");
+        Sandbox().ControlPost("/__control/clock", {{"now", later}});
+    }
+
+    EXPECT_THROW(Sandbox().ControlPost("/__control/trade",
+                                       {{"nick", "demoseller"}, {"tid", 5200000001}, {"set", {{"payment", "1.00"}}}}),
+                 std::runtime_error);
+    EXPECT_THROW(Sandbox().ControlPost("/__control/trade",
+                                       {{"nick", "demoseller"}, {"tid", 1}, {"set", {{"status", "TRADE_CLOSED"}}}}),
+                 std::runtime_error);
 }
