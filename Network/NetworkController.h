@@ -14,9 +14,10 @@
 // asks this controller for the time, so it must not be read here).
 
 #include "Network/Communicator.h"
+#include "Network/LoginResult.h"
+#include "Network/ZopItem.h"
 #include "Network/ZopJsonConverter.h"
 #include "Network/ZopParamMap.h"
-#include "Network/ZopItem.h"
 #include "Network/ZopReferenceRecords.h"
 #include "Network/ZopSingleRecords.h"
 #include "Network/ZopTrade.h"
@@ -33,14 +34,6 @@
 
 // The client version that the login service and the timestamp request are told.
 inline constexpr char16_t kClientVersion[] = u"4.7.0.8";
-
-// Login result numbers (ValidateUser, SafeLogin, ParseLoginResult).
-enum ELoginResult : int32_t {
-    LoginOk = 0,
-    LoginFailed = 1,               // any other failure code, an answer of another form, a refused session container
-    LoginSecondVerification = 13,  // the member's login protection asks for the second verification
-    LoginServiceMessage = 18,      // the service's own message is handed back
-};
 
 // The seller's side of a consignment: name, area id, address, zip, phone, mobile, memo.
 struct DeliverySenderRecord {

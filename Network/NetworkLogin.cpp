@@ -16,9 +16,9 @@
 #include "common/Base64Coding.h"
 #include "common/Md5.h"
 #include "common/NetworkCfg.h"
+#include "common/PasswordHash.h"
 #include "common/TickCounter.h"
 #include "common/UrlEncode.h"
-#include "common/PasswordHash.h"
 #include "platform/AnsiCodec.h"
 
 #include <QDateTime>

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 class ZopFieldReader {

@@ -15,6 +15,9 @@
 // absent (or cut, as the field demands) and named, by key only, in one line of `JSONConverter.log`.
 //
 // The converter keeps no state between calls but its log: one object may serve several threads.
+//
+// The JSON library is only declared here, since this header reaches every user of the network controller;
+// the files that read or build a value tree include <nlohmann/json.hpp> themselves.
 
 #include "Network/ZopItem.h"
 #include "Network/ZopReferenceRecords.h"
@@ -24,7 +27,7 @@
 #include "common/MsgLog.h"
 #include "common/SettingsBinding.h"  // TextMap
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QString>
 

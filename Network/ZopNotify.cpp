@@ -9,6 +9,8 @@
 
 #include <QHash>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 const QHash<QString, QString>& StatusLabels() {

@@ -12,6 +12,7 @@
 #include "bench/support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <map>

@@ -32,10 +32,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {

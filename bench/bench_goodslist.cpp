@@ -10,13 +10,13 @@
 
 #include "app/core/UserCenter.h"
 #include "app/core/groups/GoodsGroupInterface.h"
-#include "shell/GoodsListCache.h"
-#include "shell/GoodsListModel.h"
 #include "common/AppPathes.h"
 #include "common/GuiConfig.h"
 #include "database/DatabaseCfg.h"
 #include "database/StatementText.h"
 #include "database/UserDB.h"
+#include "shell/GoodsListCache.h"
+#include "shell/GoodsListModel.h"
 
 #include <QFile>
 #include <QTemporaryDir>

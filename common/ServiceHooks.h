@@ -2,9 +2,10 @@
 // What the layers below the workspace ask of the higher services: of the data service, how to read a
 // result code and the marketplace's time; of the user centre, the logged-in member's nick, user info and
 // password hash; of the member's goods store, a few lookups. These are narrow hooks for exactly those
-// calls. The full interfaces live with the types they return: the data service's (IWebKiss) in
-// app/core/WebKiss.h, the user centre's and the logged-in user's in the workspace (app/core/UserCenter.h);
-// each derives from its hook here, and installing it there installs the hook. Tests install stand-ins.
+// calls. The full interfaces live with the types they return: the data service's faces by job, joined in
+// IWebKiss (app/core/WebKiss.h), the user centre's and the logged-in user's in the workspace
+// (app/core/UserCenter.h); each derives from its hook here, and installing it there installs the hook.
+// Tests install stand-ins.
 
 #include <QString>
 
@@ -53,9 +54,10 @@ public:
 // The data service: every operation answers with a result code ("1000" for success) and a message.
 class IDataServiceHooks {
 public:
+    // Exactly "1000" (case and blanks count: "1000 " is no success).
     virtual bool IsSuccessCode(const QString& code) = 0;
-    // True for an expired or invalid member session: error number 601, 26 or 27, given bare or in the
-    // form "code:N,subcode:...".
+    // True for an expired or invalid member session: "601", "26" or "27", or the form "code:N,subcode:..."
+    // whose number is 26 or 27, whatever its sub-code.
     virtual bool IsSessionErrorCode(const QString& code) = 0;
     // The marketplace's current time; raises CXException (HTTPCTLERR_GET_SERVERTIME) on a transport failure.
     virtual void GetServerTime(QString& serverTime, QString& code, QString& message) = 0;

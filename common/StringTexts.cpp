@@ -11,6 +11,7 @@ namespace {
 constexpr int kRunOfKey[] = {
 #define SETTINGS_TEXT(run, key, text, ...) run,
 #include "common/StringTextsTable.inc"
+// The end marker undefines the table's macros: it stays after the table.
 #include "common/SettingsTableEnd.inc"
 };
 

@@ -2,9 +2,9 @@
 
 #include "common/AppPathes.h"
 #include "common/CatalogueError.h"
+#include "common/PasswordHash.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
-#include "common/PasswordHash.h"
 #include "dbcommon/DbPageScrambler.h"
 #include "dbcommon/PageCodec.h"
 #include "dbcommon/Sqlite3Binding.h"

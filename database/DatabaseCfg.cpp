@@ -64,6 +64,7 @@ constexpr SDbTableLine kTableLines[] = {
      [](const CDatabaseCfg& cfg) -> const QString& { return cfg.set.key; }},
 #define SETTINGS_SHARED_INT(set, key, value)
 #include "database/DatabaseCfgTable.inc"
+// The end marker undefines the table's macros: it stays after the table.
 #include "common/SettingsTableEnd.inc"
 
 };

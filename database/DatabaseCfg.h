@@ -52,6 +52,7 @@ enum class EDbText {
 #define SETTINGS_TEXT(set, key, text, role, fill) set##_##key,
 #define SETTINGS_SHARED_INT(set, key, value)
 #include "database/DatabaseCfgTable.inc"
+// The end marker undefines the table's macros: it stays after the table.
 #include "common/SettingsTableEnd.inc"
     Count
 };

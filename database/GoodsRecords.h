@@ -92,6 +92,13 @@ struct SPicUnit {
     int32_t ImgStatus = 2;  // 1 uploaded, 2 to be uploaded, 3 uploaded SKU picture to be deleted
 };
 
+// The state of a video row (VideoStatus), stored as these numbers.
+enum EVideoStatus : int32_t {
+    VideoUploaded = 1,  // the item on the marketplace has it
+    VideoToUpload = 2,  // added here, linked to the item at the next upload
+    VideoToDelete = 3,  // removed here, taken off the item at the next upload
+};
+
 // One video of a goods (one VideoUnit row).
 struct SVideoUnit {
     QString GoodsId;
@@ -99,8 +106,8 @@ struct SVideoUnit {
     QString VideoClientId;      // the row's own id (primary key)
     int64_t VideoId = 0;        // the id the goods refers to the video by
     QString VideoURL;
-    QString VideoPreviewName;  // preview picture in the member's Images folder
-    int32_t VideoStatus = 2;   // 1 uploaded, 2 to be uploaded
+    QString VideoPreviewName;             // preview picture in the member's Images folder
+    int32_t VideoStatus = VideoToUpload;  // EVideoStatus
 };
 
 // One SKU of a goods (one SkuUnit row; unique by goods and properties).

@@ -4,6 +4,7 @@
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
 #include "database/StoreSchemas.h"
+#include "database/StoreTransaction.h"
 #include "dbcommon/DbFailureLog.h"
 #include "dbcommon/DbPageScrambler.h"
 #include "dbcommon/PageCodec.h"
@@ -74,25 +75,17 @@ void CPicturesDB::CommitTransaction() { m_connections.CommitTransaction(); }
 void CPicturesDB::BuildDatabase() {
     const auto cfg = GetDatabaseCfg();
     const SSchemaStatements& build = StoreBuildStatements(EDbStore::Pictures);
-    try {
-        BeginTransaction();
-        for (const EDbText id : build.Texts) {
-            try {
-                m_connections.Use().Database().Exec(cfg->Text(id));
-            } catch (const CXException&) {
-                WriteDbLog(GetUserDbFailureLog(), kDbLogSkippedStatementLevel, QString::fromUtf16(build.LogFormat),
-                           {cfg->Text(id)});
-            }
-        }
-        CommitTransaction();
-    } catch (...) {
+    const COwnerSpareConnections::CUse use = m_connections.Use();
+    CStoreTransaction transaction(use.Database(), CStoreTransaction::ENesting::Refuse);
+    for (const EDbText id : build.Texts) {
         try {
-            m_connections.RollbackTransaction();
+            use.Database().Exec(cfg->Text(id));
         } catch (const CXException&) {
-            // Nothing was left open to undo; the first failure is the one reported.
+            WriteDbLog(GetUserDbFailureLog(), kDbLogSkippedStatementLevel, QString::fromUtf16(build.LogFormat),
+                       {cfg->Text(id)});
         }
-        throw;
     }
+    transaction.Commit();
 }
 
 int32_t CPicturesDB::InsertPic(const SPictureRecord& record) {

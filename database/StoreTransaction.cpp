@@ -18,6 +18,15 @@ bool InTransaction(const sqlite3xx::SQLite3Database& database) {
 CStoreTransaction::CStoreTransaction(sqlite3xx::SQLite3Database& database, ELock lock)
     : CStoreTransaction(database, nullptr, lock) {}
 
+CStoreTransaction::CStoreTransaction(sqlite3xx::SQLite3Database& database, ENesting nesting) : m_database(database) {
+    m_nested = nesting == ENesting::Savepoint && InTransaction(database);
+    if (m_nested)
+        RunSavepointVerb(kSavepoint);
+    else
+        m_database.BeginTransaction();
+    m_open = true;
+}
+
 CStoreTransaction::CStoreTransaction(sqlite3xx::SQLite3Database& database, CStatementCache* statements, ELock lock)
     : m_database(database), m_statements(statements) {
     m_nested = InTransaction(database);

@@ -5,7 +5,13 @@
 // before the first read, so a value read inside cannot be changed by another connection before the
 // writes that depend on it); inside a transaction that the caller opened it sets a savepoint instead,
 // so a failure undoes only this operation's statements and the caller's transaction stays open.
-// Commit ends it; leaving the scope without Commit (an exception passing) undoes it.
+// Commit ends it; leaving the scope without Commit (an exception passing) undoes it, unless SQLite has
+// ended the transaction itself (a disk that is full, a ROLLBACK raised by a trigger): then nothing is left
+// to undo, and the failure that ended it is the one the caller hears of.
+//
+// An operation that promises a transaction of its own (ENesting::Refuse) takes no savepoint: its BEGIN
+// fails inside the caller's transaction as SQLite's does, that failure passes on, and the caller's
+// transaction stays as it was.
 //
 // Given the store's kept statements (CStatementCache), the savepoint's verbs are compiled once per
 // connection and reused: a batch that opens a scope for each of thousands of rows does not compile three
@@ -18,8 +24,10 @@ class CStatementCache;
 class CStoreTransaction {
 public:
     enum class ELock { Deferred, Immediate };
+    enum class ENesting { Savepoint, Refuse };
 
     CStoreTransaction(sqlite3xx::SQLite3Database& database, ELock lock = ELock::Deferred);
+    CStoreTransaction(sqlite3xx::SQLite3Database& database, ENesting nesting);
     // `statements` null: as above.
     CStoreTransaction(sqlite3xx::SQLite3Database& database, CStatementCache* statements, ELock lock = ELock::Deferred);
     ~CStoreTransaction();

@@ -8,6 +8,7 @@
 #include "database/DatabaseCfg.h"
 #include "database/StoreSchemas.h"
 #include "database/StoreThreads.h"
+#include "database/StoreTransaction.h"
 #include "dbcommon/DbFailureLog.h"
 #include "dbcommon/DbPageScrambler.h"
 #include "dbcommon/PageCodec.h"
@@ -160,24 +161,15 @@ int CTradeDB::CreateCollation16(const QString& name, int textEncoding, void* con
 
 void CTradeDB::RunSchemaStatements(const QString& logFormat, const std::vector<QString>& statements) {
     SQLite3Database& connection = GetConnection();
-    try {
-        BeginTransaction();
-        for (const QString& statement : statements) {
-            try {
-                connection.Exec(statement);
-            } catch (const CXException&) {
-                WriteDbLog(GetTradeDbFailureLog(), kDbLogSkippedStatementLevel, logFormat, {statement});
-            }
-        }
-        CommitTransaction();
-    } catch (...) {
+    CStoreTransaction transaction(connection, CStoreTransaction::ENesting::Refuse);
+    for (const QString& statement : statements) {
         try {
-            connection.RollbackTransaction();
+            connection.Exec(statement);
         } catch (const CXException&) {
-            // Nothing was left open to undo; the first failure is the one reported.
+            WriteDbLog(GetTradeDbFailureLog(), kDbLogSkippedStatementLevel, logFormat, {statement});
         }
-        throw;
     }
+    transaction.Commit();
 }
 
 void CTradeDB::BuildDatabase() {

@@ -9,6 +9,7 @@
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
 #include "database/StoreSchemas.h"
+#include "database/StoreTransaction.h"
 #include "database/UserDBGoodsMapping.h"
 #include "dbcommon/DbFailureLog.h"
 #include "dbcommon/DbPageScrambler.h"
@@ -19,8 +20,8 @@
 #include <QFileInfo>
 
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 
 using sqlite3xx::SQLite3Database;
 
@@ -373,26 +374,17 @@ void CUserDB::RunSchemaStatements(const SSchemaStatements& statements, bool writ
     if (writeVersion)
         texts.push_back(EDbText::KeyValuesSqls_UpdateVersion);
     const QString format = QString::fromUtf16(statements.LogFormat);
-    try {
-        db.BeginTransaction();
-        for (const EDbText id : texts) {
-            const QString& sql = cfg->Text(id);
-            try {
-                db.Exec(sql);
-            } catch (const CXException&) {
-                // A column or table that is already there fails here: logged and skipped.
-                WriteDbLog(GetUserDbFailureLog(), kDbLogSkippedStatementLevel, format, {sql});
-            }
-        }
-        db.CommitTransaction();
-    } catch (const CXException&) {
+    CStoreTransaction transaction(db, CStoreTransaction::ENesting::Refuse);
+    for (const EDbText id : texts) {
+        const QString& sql = cfg->Text(id);
         try {
-            db.RollbackTransaction();
+            db.Exec(sql);
         } catch (const CXException&) {
-            // No transaction was open: the begin itself failed.
+            // A column or table that is already there fails here: logged and skipped.
+            WriteDbLog(GetUserDbFailureLog(), kDbLogSkippedStatementLevel, format, {sql});
         }
-        throw;
     }
+    transaction.Commit();
 }
 
 void CUserDB::RunUpgradeStep(int index) { RunSchemaStatements(GoodsUpgradeSteps()[size_t(index - 1)], true); }

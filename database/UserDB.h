@@ -20,11 +20,11 @@
 // record mapping (UserDBGoodsFields.cpp with UserDBGoodsMapping.h), goods rows and groups (UserDBGoods.cpp), pictures,
 // videos, SKUs and user info (UserDBUnits.cpp), reference data (UserDBReference.cpp).
 
-#include "database/ReferenceRecords.h"
 #include "common/ServiceHooks.h"
 #include "database/GoodsRecords.h"
-#include "database/UserDBRecords.h"
+#include "database/ReferenceRecords.h"
 #include "database/StatementCache.h"
+#include "database/UserDBRecords.h"
 #include "dbcommon/Sqlite3Database.h"
 
 #include <QHash>

@@ -6,6 +6,7 @@
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
 #include "database/StatementText.h"
+#include "database/StoreTransaction.h"
 #include "database/UserDBGoodsMapping.h"
 #include "database/UserDBStatements.h"
 #include "dbcommon/Sqlite3Binding.h"
@@ -90,19 +91,14 @@ void CUserDB::UpdateGoodsAtTime(const QString& time) {
 void CUserDB::ClearSkuPropertyAlias(const QStringList& clientIds) {
     const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
     SQLite3Database db = GetThreadConnection();
-    db.BeginTransaction();
-    try {
-        for (const QString& clientId : clientIds) {
-            auto statement = Keep(cfg->GoodsSqls.DeleteSkuProsAlias);
-            statement.ParamAt(1).BindString(clientId);
-            statement.Execute();
-        }
-        db.CommitTransaction();
-    } catch (const CXException&) {
-        // Every id of the call goes back as it was, and the caller learns that nothing was cleared.
-        db.RollbackTransaction();
-        throw;
+    // Every id of the call goes back as it was on a failure, and the caller learns that nothing was cleared.
+    CStoreTransaction transaction(db, CStoreTransaction::ENesting::Refuse);
+    for (const QString& clientId : clientIds) {
+        auto statement = Keep(cfg->GoodsSqls.DeleteSkuProsAlias);
+        statement.ParamAt(1).BindString(clientId);
+        statement.Execute();
     }
+    transaction.Commit();
 }
 
 QString CUserDB::BuildQueryGoodsText(const SGoodsRecord& filter, const QStringList& groupIds) const {

@@ -3,11 +3,11 @@
 // names the column of every field of one record, in the order binding and reading visit them. The
 // store binds, reads and collects these records only through the tables (database/RowMapping.h).
 
+#include "common/ServiceHooks.h"
 #include "database/GoodsRecords.h"
 #include "database/ReferenceRecords.h"
 #include "database/RowMapping.h"
 #include "database/UserDBRecords.h"
-#include "common/ServiceHooks.h"
 #include "dbcommon/Sqlite3Statement.h"
 
 #include <QString>

@@ -157,27 +157,22 @@ void CUserDB::DeleteAnPicByIndexAndType(const QString& goodsId, int32_t picIndex
 
 void CUserDB::RunPerGoodsInTransaction(const QStringList& goodsIds, const std::vector<QString>& sqls, bool bindFirst) {
     SQLite3Database db = GetThreadConnection();
-    db.BeginTransaction();
-    try {
-        for (const QString& goodsId : goodsIds) {
-            for (const QString& sql : sqls) {
-                auto statement = Keep(sql);
-                if (bindFirst) {
-                    statement.ParamAt(1).BindString(goodsId);
-                } else {
-                    SSkuUnit sku;
-                    sku.GoodsId = goodsId;
-                    SkuUnitFields().Bind(sku, statement);
-                }
-                statement.Execute();
+    // Nothing of the call stays on a failure, and the caller learns that nothing was deleted.
+    CStoreTransaction transaction(db, CStoreTransaction::ENesting::Refuse);
+    for (const QString& goodsId : goodsIds) {
+        for (const QString& sql : sqls) {
+            auto statement = Keep(sql);
+            if (bindFirst) {
+                statement.ParamAt(1).BindString(goodsId);
+            } else {
+                SSkuUnit sku;
+                sku.GoodsId = goodsId;
+                SkuUnitFields().Bind(sku, statement);
             }
+            statement.Execute();
         }
-        db.CommitTransaction();
-    } catch (const CXException&) {
-        // Nothing of the call stays, and the caller learns that nothing was deleted.
-        db.RollbackTransaction();
-        throw;
     }
+    transaction.Commit();
 }
 
 void CUserDB::DeletePicUnits(const QStringList& goodsIds) {

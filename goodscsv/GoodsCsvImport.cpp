@@ -33,18 +33,6 @@ bool InTransaction(sqlite3xx::SQLite3Database& connection) {
     return handle && sqlite3_get_autocommit(handle) == 0;
 }
 
-// Undoes the file's transaction when SQLite has not ended it already.
-void RollBackFile(CUserDB& store) {
-    sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
-    if (!InTransaction(connection))
-        return;
-    try {
-        store.RollbackTransaction();
-    } catch (const CXException&) {
-        // The failure that ended the import is the one reported.
-    }
-}
-
 // The state of one file's import.
 class CCsvImport {
 public:
@@ -105,7 +93,9 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
     // kept wholly in memory rather than in a temporary file for every row.
     if (!StatementJournalsStayInMemory())
         m_store.GetThreadConnection().Exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
-    m_store.BeginTransaction();
+    sqlite3xx::SQLite3Database connection = m_store.GetThreadConnection();
+    // A failure undoes the whole file as the import returns; a begin that fails passes on.
+    CStoreTransaction file(connection, CStoreTransaction::ENesting::Refuse);
     try {
         QString pending;
         QString pendingEnd;
@@ -129,13 +119,11 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
             // Emptied but not given back: the next row that spans lines is joined without a new buffer.
             pending.resize(0);
         }
-        m_store.CommitTransaction();
+        file.Commit();
     } catch (const CXException& e) {
-        RollBackFile(m_store);
         m_job.FailureText = e.Desc;
         m_job.RolledBack = true;
     } catch (const std::exception& e) {
-        RollBackFile(m_store);
         m_job.FailureText = QString::fromLocal8Bit(e.what());
         m_job.RolledBack = true;
     }

@@ -20,8 +20,8 @@
 struct SPropertyEditorValues {
     QString InputPropIds;
     QString InputPropStr;
-    QByteArray Properties;      // the 8-byte property pairs
-    QString ConditionText;      // the value of the top-level "成色" or "宝贝成色" property
+    QByteArray Properties;        // the 8-byte property pairs
+    QString ConditionText;        // the value of the top-level "成色" or "宝贝成色" property
     QStringList MissingRequired;  // required properties without a value
 };
 
@@ -33,15 +33,15 @@ struct SBasicPageValues {
     std::optional<int32_t> StartMode;   // 0 now, 1 at the start time, 2 into the warehouse
     QDate StartDay;                     // the start time when scheduled, local time
     QTime StartTime;
-    std::optional<int32_t> AutoFill;      // index of the recharge type: 1, 2; anything else none
-    std::optional<int32_t> AuctionType;   // 0 auction, 1 fixed price
+    std::optional<int32_t> AutoFill;     // index of the recharge type: 1, 2; anything else none
+    std::optional<int32_t> AuctionType;  // 0 auction, 1 fixed price
     std::optional<QString> ShopCategoryIds;
     std::optional<int64_t> CategoryId;
-    std::optional<int32_t> Duration;      // 7 or 14 days
-    std::optional<bool> VipDiscount;      // bit 0 of Rebate
+    std::optional<int32_t> Duration;  // 7 or 14 days
+    std::optional<bool> VipDiscount;  // bit 0 of Rebate
     std::optional<QString> PointsText;
-    std::optional<int32_t> Payer;         // 0 buyer pays, 1 seller pays, 2 postage template
-    std::optional<int32_t> PostPageId;    // the chosen postage template
+    std::optional<int32_t> Payer;       // 0 buyer pays, 1 seller pays, 2 postage template
+    std::optional<int32_t> PostPageId;  // the chosen postage template
     std::optional<QString> EmsFeeText;
     std::optional<QString> FastFeeText;
     std::optional<QString> OrdinaryFeeText;

@@ -1,10 +1,10 @@
 #include "goodseditor/GoodsChecks.h"
 
 #include "app/core/InputProps.h"
-#include "goodseditor/GoodsRecordBuild.h"
 #include "common/CommonConfiguration.h"
 #include "common/MainLanguage.h"
 #include "common/TextFormat.h"
+#include "goodseditor/GoodsRecordBuild.h"
 #include "platform/AnsiCodec.h"
 
 namespace {
@@ -75,8 +75,7 @@ int32_t ValidateBasicRecord(const SGoodsRecord& record, const SBasicPageValues& 
         AppendLine(&SMessageTexts::Err_BscEdt_PictureNotBeFound, {++n}, errors);
 
     if (values.PointsAllowed) {
-        const int32_t points =
-            values.PointsText ? WholeNumber(*values.PointsText) : record.Action_Point;
+        const int32_t points = values.PointsText ? WholeNumber(*values.PointsText) : record.Action_Point;
         if (points < kMinPoints || points > kMaxPoints)
             AppendLine(&SMessageTexts::Err_BscEdt_ActionPointRange, {++n, kMinPoints, kMaxPoints}, errors);
     }

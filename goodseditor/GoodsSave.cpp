@@ -156,8 +156,7 @@ bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
         std::map<int32_t, QString> keptVideoNames;
         {
             sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
-            CStoreTransaction transaction(connection, store.GetKeptStatements(),
-                                          CStoreTransaction::ELock::Immediate);
+            CStoreTransaction transaction(connection, store.GetKeptStatements(), CStoreTransaction::ELock::Immediate);
             SGoodsRecord record;
             if (!BuildRecord(store, values, record))
                 throw SGoodsGone();
@@ -176,8 +175,7 @@ bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
                     if (picture.PicServerId.isEmpty()) {
                         store.DeletePicUnit(picture);
                         freedNames.insert(picture.Name);
-                    }
-                    else
+                    } else
                         store.UpdateOrInsertPicUnit(picture);
                     changedPictures.insert(index);
                 } else {

@@ -18,9 +18,9 @@
 #include <map>
 
 struct SPreparedGoodsSave {
-    SGoodsRecord Record;                        // what will be stored, as the row is now
-    std::map<int32_t, SPicUnit> MainPictures;   // the main pictures the checks saw
-    QString Errors;                             // the numbered report lines
+    SGoodsRecord Record;                       // what will be stored, as the row is now
+    std::map<int32_t, SPicUnit> MainPictures;  // the main pictures the checks saw
+    QString Errors;                            // the numbered report lines
     int32_t Lines = 0;
 };
 

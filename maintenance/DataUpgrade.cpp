@@ -1,7 +1,7 @@
 #include "maintenance/DataUpgrade.h"
 
 #include "app/core/UserCenter.h"
-#include "app/core/WebKiss.h"
+#include "app/core/WebKissGoods.h"
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/MainThreadCall.h"
 #include "common/ServiceHooks.h"
@@ -66,7 +66,7 @@ int32_t CDataUpgrade::UpgradeRows(const PercentSink& percent) {
     m_total = int32_t(m_rowIds.size());
     IUserCenter* center = GetUserCenter();
     ILoginedUser* user = center ? center->GetLoginedUser() : nullptr;
-    IWebKiss* webKiss = GetWebKiss();
+    IWebKissGoods* webKiss = GetWebKissGoods();
     if (!user || !user->GetUserDB() || !webKiss)
         return -1;
     CUserDB& store = *user->GetUserDB();
@@ -92,7 +92,7 @@ int32_t CDataUpgrade::UpgradeRows(const PercentSink& percent) {
 int32_t CDataUpgrade::UpgradeWholeStore(const PercentSink& percent) {
     if (!ValidateUserSession())
         return -1;
-    IWebKiss* webKiss = GetWebKiss();
+    IWebKissGoods* webKiss = GetWebKissGoods();
     if (!webKiss)
         return -1;
     QString code;

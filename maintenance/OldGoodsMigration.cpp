@@ -13,6 +13,7 @@
 #include "common/SystemErrorText.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
+#include "database/StoreTransaction.h"
 #include "database/UserDBRowMapping.h"
 #include "dbcommon/DbFailureLog.h"
 #include "maintenance/OldGoodsLayout.h"
@@ -251,31 +252,22 @@ bool MigrateFromOldDB(CUserDB& store, const QString& oldFilePath, const QString&
     context.OnlineSellingGroupId = GetDatabaseCfg()->GoodsGroupSqls.OnlineSellingGroupId;
 
     bool result = false;
-    bool began = false;
     {
         CAddedPictures added;
         try {
-            store.BeginTransaction();
-            began = true;
+            SQLite3Database connection = store.GetThreadConnection();
+            CStoreTransaction transaction(connection, CStoreTransaction::ENesting::Refuse);
             if (CopyOldGoods(store, oldDb, context, goodsCount, progress, percent, added)) {
-                store.CommitTransaction();
+                transaction.Commit();
                 added.Keep();
             } else {
-                // Cancelled: nothing of the run stays.
-                store.RollbackTransaction();
+                // Cancelled: nothing of the run stays; the scope undoes it.
                 progress.GoodsStored = 0;
                 progress.SetStatusText(language->Strings.ImportDBFinish);
             }
             result = true;
         } catch (...) {
             LogCopyFailure(std::current_exception());
-            if (began) {
-                try {
-                    store.RollbackTransaction();
-                } catch (...) {
-                    // The failure that brought us here is the one to report.
-                }
-            }
             progress.GoodsStored = 0;
             progress.SetResultText(language->Strings.ImportDataExcept);
             result = false;

@@ -3,9 +3,9 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
-#include <bit>
 
 namespace platform {
 namespace {

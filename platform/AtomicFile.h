@@ -1,4 +1,9 @@
 #pragma once
+// Writing a whole file so that a reader, or the program's next start after a crash or power cut, finds
+// either the old content or the new one, never a mix or a cut file: the settings files and the HTML
+// pages the program shows are saved through it. Any thread may call it; two threads writing the
+// same path at once each leave a whole file, the last rename wins.
+
 #include <QByteArray>
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "platform/FatalSignals.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <unistd.h>
 
 namespace platform {
 namespace {

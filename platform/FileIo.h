@@ -1,4 +1,8 @@
 #pragma once
+// Writing to a file descriptor the way the logs and the crash handler need it: everything or a clear
+// failure. Any thread may call it, also a handler of a fatal signal; the caller owns the descriptor and
+// keeps two threads from writing to it at once where their lines must not mix.
+
 #include <cstddef>
 
 namespace platform {

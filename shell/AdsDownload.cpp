@@ -1,6 +1,6 @@
 #include "shell/AdsDownload.h"
 
-#include "app/core/WebKiss.h"
+#include "app/core/WebKissPictures.h"
 #include "common/DebugLog.h"
 #include "common/FileUtils.h"
 
@@ -22,7 +22,7 @@ std::optional<QString> FirstCapture(const QRegularExpression& pattern, const QSt
 }
 
 // The page as text; none when it cannot be fetched or read.
-std::optional<QString> FetchPage(IWebKiss& webKiss, const QString& url, const QString& folder) {
+std::optional<QString> FetchPage(IWebKissPictures& webKiss, const QString& url, const QString& folder) {
     const QString path = folder + NewUuidText() + QStringLiteral(".htm");
     std::optional<QString> page;
     if (webKiss.DownloadFile(url, path) != 0) {
@@ -49,7 +49,7 @@ bool IsAdvertisementStale(const QString& updateTime, CTime now) {
     return now >= ParseDateTime(updateTime) + kAdsLifetimeSeconds;
 }
 
-SAdsDownloadResult DownloadAdvertisement(IWebKiss& webKiss, const SAdsDownloadInput& input) {
+SAdsDownloadResult DownloadAdvertisement(IWebKissPictures& webKiss, const SAdsDownloadInput& input) {
     SAdsDownloadResult result;
     result.Link = input.Link;
     result.PictureUrl = input.PictureUrl;

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-class IWebKiss;
+class IWebKissPictures;
 
 // What the advertisement strip shows.
 struct SAdvertisement {
@@ -56,4 +56,4 @@ struct SAdsDownloadResult {
 
 // Reads the page, takes its values and stores its picture over "ads.zvi" through a temporary file. A
 // picture that cannot be fetched keeps the old file and the old time, so the next run tries again.
-SAdsDownloadResult DownloadAdvertisement(IWebKiss& webKiss, const SAdsDownloadInput& input);
+SAdsDownloadResult DownloadAdvertisement(IWebKissPictures& webKiss, const SAdsDownloadInput& input);

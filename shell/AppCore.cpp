@@ -18,7 +18,7 @@ std::unique_ptr<CAppCore>& AppCoreHolder() {
 
 }  // namespace
 
-void DownloadPickedCategory(IWebKiss& webKiss, int64_t categoryId) {
+void DownloadPickedCategory(IWebKissReference& webKiss, int64_t categoryId) {
     const auto catalogue = GetMainLanguage();
     QString code, message;
     ProcessDlg dialog;

@@ -17,6 +17,7 @@ class CUserCenter;
 class CWebKiss;
 class IUserCenter;
 class IWebKiss;
+class IWebKissReference;
 
 class CAppCore {
 public:
@@ -44,4 +45,4 @@ CAppCore* GetAppCore();
 
 // Downloads the properties and values of one category the seller picked (a single-category refresh of
 // each) on a worker under the progress dialog, and tells a failure in a message box. UI thread.
-void DownloadPickedCategory(IWebKiss& webKiss, int64_t categoryId);
+void DownloadPickedCategory(IWebKissReference& webKiss, int64_t categoryId);

@@ -2,14 +2,15 @@
 
 #include "app/core/UserCenter.h"
 #include "app/core/groups/GoodsGroupInterface.h"
-#include "shell/GoodsGroupCountDelegate.h"
-#include "shell/GoodsListCache.h"
-#include "shell/GoodsListView.h"
 #include "app/core/groups/GoodsGroupNames.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
+#include "database/DatabaseCfg.h"
+#include "shell/GoodsGroupCountDelegate.h"
+#include "shell/GoodsListCache.h"
+#include "shell/GoodsListView.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -7,8 +7,8 @@
 // both files that name columns are outside input: a name that is not a column of the goods table is
 // dropped here, so that it never reaches the store.
 
-#include "shell/ListCtrlConfig.h"
 #include "common/SettingsBinding.h"
+#include "shell/ListCtrlConfig.h"
 
 #include <QString>
 

@@ -6,14 +6,14 @@
 #include "app/core/AppNotifier.h"
 #include "app/core/UserCenter.h"
 #include "app/core/groups/GoodsGroupInterface.h"
-#include "shell/GoodsGroupTreeView.h"
-#include "shell/GoodsListCache.h"
-#include "shell/GoodsListCommandIds.h"
-#include "shell/GoodsListMenu.h"
 #include "app/widgets/ProcessDlg.h"
 #include "common/MainLanguage.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
+#include "shell/GoodsGroupTreeView.h"
+#include "shell/GoodsListCache.h"
+#include "shell/GoodsListCommandIds.h"
+#include "shell/GoodsListMenu.h"
 
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>

@@ -6,8 +6,8 @@
 #include "shell/GoodsListView.h"
 
 #include "app/core/groups/GoodsGroupInterface.h"
-#include "shell/GoodsGroupTreeView.h"
 #include "common/GuiConfig.h"
+#include "shell/GoodsGroupTreeView.h"
 
 #include <QApplication>
 #include <QMouseEvent>

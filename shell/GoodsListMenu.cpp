@@ -1,11 +1,11 @@
 #include "shell/GoodsListMenu.h"
 
 #include "app/core/groups/GoodsGroupInterface.h"
-#include "shell/GoodsListCommandIds.h"
-#include "shell/MainMenu.h"
 #include "common/MainLanguage.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/WindowTexts.h"
+#include "shell/GoodsListCommandIds.h"
+#include "shell/MainMenu.h"
 
 #include <QMenu>
 

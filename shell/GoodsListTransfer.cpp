@@ -6,15 +6,15 @@
 
 #include "Network/AutoLoginTicket.h"
 #include "app/core/UserCenter.h"
-#include "app/core/WebKiss.h"
+#include "app/core/WebKissGoods.h"
 #include "app/core/groups/GoodsGroupInterface.h"
-#include "shell/GoodsGroupTreeView.h"
 #include "app/widgets/ProcessDlg.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
 #include "common/ServiceHooks.h"
 #include "common/widgets/UiServices.h"
 #include "maintenance/DBInOutRules.h"
+#include "shell/GoodsGroupTreeView.h"
 
 #include <numeric>
 
@@ -93,7 +93,7 @@ QString CGoodsListView::GetSelectedItemAddress() {
 }
 
 bool CGoodsListView::FetchDbNumber(const QString& serverId, int64_t numberId) {
-    IWebKiss* service = GetWebKiss();
+    IWebKissGoods* service = GetWebKissGoods();
     if (!service)
         return false;
     ProcessDlg dialog(window());

@@ -2,10 +2,10 @@
 
 #include "app/core/UserCenter.h"
 #include "app/core/groups/GoodsGroupInterface.h"
-#include "shell/GoodsGroupTreeView.h"
-#include "shell/GoodsListCache.h"
 #include "common/MainLanguage.h"
 #include "common/PumpStep.h"
+#include "shell/GoodsGroupTreeView.h"
+#include "shell/GoodsListCache.h"
 
 #include <QAction>
 #include <QHeaderView>

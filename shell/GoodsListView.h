@@ -21,11 +21,11 @@
 // UI thread only; the copy's paste and the link fetch run on workers under a progress dialog and touch no
 // widget.
 
+#include "database/GoodsRecords.h"
+#include "database/UserDBRecords.h"
 #include "shell/GoodsListModel.h"
 #include "shell/GoodsListServices.h"
 #include "shell/MouseDragTracker.h"
-#include "database/GoodsRecords.h"
-#include "database/UserDBRecords.h"
 
 #include <QPointer>
 #include <QTableView>

@@ -1,5 +1,7 @@
 #include "shell/LoginChecks.h"
 
+#include "Network/LoginResult.h"
+
 #include <QRegularExpression>
 
 #include <array>
@@ -14,17 +16,17 @@ struct SFailureRow {
 
 // Results 0 (success), 13 (second verification) and 18 (the service's own words) are handled apart.
 constexpr std::array kFailureRows{
-    SFailureRow{2, &SMessageTexts::WrongUserNick, EBalloonAt::MemberName},
-    SFailureRow{3, &SMessageTexts::WrongRemotePassword, EBalloonAt::Password},
-    SFailureRow{4, &SMessageTexts::WrongCheckCode, EBalloonAt::CheckCode},
-    SFailureRow{5, &SMessageTexts::NeedCheckCode, EBalloonAt::CheckCode},
-    SFailureRow{6, &SMessageTexts::WrongStatusCode, EBalloonAt::OkButton},
-    SFailureRow{13, &SMessageTexts::NeedChkDoubleStatusCode, EBalloonAt::OkButton},
-    SFailureRow{14, &SMessageTexts::NeedChkFailedStatusCode, EBalloonAt::OkButton},
-    SFailureRow{16, &SMessageTexts::LoginTimeOut, EBalloonAt::OkButton},
-    SFailureRow{17, &SMessageTexts::LoginLinkInvalid, EBalloonAt::OkButton},
-    SFailureRow{19, &SMessageTexts::AccountNotSafe, EBalloonAt::OkButton},
-    SFailureRow{20, &SMessageTexts::LoginChildInvalid, EBalloonAt::OkButton},
+    SFailureRow{LoginWrongMemberName, &SMessageTexts::WrongUserNick, EBalloonAt::MemberName},
+    SFailureRow{LoginWrongPassword, &SMessageTexts::WrongRemotePassword, EBalloonAt::Password},
+    SFailureRow{LoginWrongCheckCode, &SMessageTexts::WrongCheckCode, EBalloonAt::CheckCode},
+    SFailureRow{LoginCheckCodeNeeded, &SMessageTexts::NeedCheckCode, EBalloonAt::CheckCode},
+    SFailureRow{LoginWrongStatus, &SMessageTexts::WrongStatusCode, EBalloonAt::OkButton},
+    SFailureRow{LoginSecondVerification, &SMessageTexts::NeedChkDoubleStatusCode, EBalloonAt::OkButton},
+    SFailureRow{LoginSecondVerificationFailed, &SMessageTexts::NeedChkFailedStatusCode, EBalloonAt::OkButton},
+    SFailureRow{LoginTimedOut, &SMessageTexts::LoginTimeOut, EBalloonAt::OkButton},
+    SFailureRow{LoginLinkInvalid, &SMessageTexts::LoginLinkInvalid, EBalloonAt::OkButton},
+    SFailureRow{LoginAccountNotSafe, &SMessageTexts::AccountNotSafe, EBalloonAt::OkButton},
+    SFailureRow{LoginChildAccountInvalid, &SMessageTexts::LoginChildInvalid, EBalloonAt::OkButton},
 };
 
 }  // namespace

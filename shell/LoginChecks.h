@@ -31,7 +31,7 @@ struct SLoginReaction {
     EBalloonAt at = EBalloonAt::OkButton;
 };
 
-// The balloon for a failed login result (any result but 0) of IWebKiss::ValidateUser or SafeLogin, with
+// The balloon for a failed login result (any result but 0) of IWebKissSession::ValidateUser or SafeLogin, with
 // the catalogue's texts. Results 18 and those the table does not know show the service's own message;
 // an unknown result without one shows UnknownRemoteFailure.
 SLoginReaction LoginFailureReaction(const CMainLanguage& catalogue, int32_t result, const QString& serviceMessage);

@@ -14,9 +14,9 @@
 // (shell/MainFrameHost.h); the panes through IMainFramePanes (shell/MainFramePanes.h). UI thread
 // only.
 
+#include "common/DateTime.h"
 #include "shell/GoodsListServices.h"
 #include "shell/ProgramFeatures.h"
-#include "common/DateTime.h"
 
 #include <QFont>
 #include <QMainWindow>

@@ -5,6 +5,13 @@
 #include "Network/AutoLoginTicket.h"
 #include "app/core/UserCenter.h"
 #include "app/core/groups/GoodsGroupInterface.h"
+#include "common/CommonConfiguration.h"
+#include "common/DebugLog.h"
+#include "common/LanguageList.h"
+#include "common/MainLanguage.h"
+#include "common/RegionTableHook.h"
+#include "common/widgets/ControlIds.h"
+#include "common/widgets/UiServices.h"
 #include "shell/ExternalPrograms.h"
 #include "shell/GoodsListCommandIds.h"
 #include "shell/LoginState.h"
@@ -13,13 +20,6 @@
 #include "shell/MainMenu.h"
 #include "shell/ToolDlg.h"
 #include "shell/ToolbarFrameView.h"
-#include "common/CommonConfiguration.h"
-#include "common/DebugLog.h"
-#include "common/LanguageList.h"
-#include "common/MainLanguage.h"
-#include "common/RegionTableHook.h"
-#include "common/widgets/ControlIds.h"
-#include "common/widgets/UiServices.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -47,8 +47,9 @@ ILoginedUser* CurrentUser() {
 // and those of the description editor.
 bool IsAlwaysEnabled(int id) {
     return (id >= kBlankTemplateCmd && id <= kLastTemplateCmd) || id == kRepairDatabaseCmd ||
-           (id >= kEditCopyCmd && id <= 57644) || (id >= 32780 && id <= 32807) || (id >= 32838 && id <= 32845) ||
-           id == 32902 || id == 33118 || id == 33122;
+           (id >= kEditCopyCmd && id <= kEditRedoCmd) || (id >= kFirstDescEditorCmd && id <= kLastDescEditorCmd) ||
+           (id >= kFirstDescEditorStyleCmd && id <= kLastDescEditorStyleCmd) || id == kDescWordCountCmd ||
+           id == kDescInsertSpacePictureCmd || id == kDescInsertFlashCmd;
 }
 
 // A setting handed to the browser: only an http or https address; anything else is refused and logged.

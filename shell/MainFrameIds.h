@@ -20,12 +20,24 @@ inline constexpr int kEditCutCmd = 57635;
 inline constexpr int kEditPasteCmd = 57637;
 inline constexpr int kEditSelectAllCmd = 57642;
 inline constexpr int kEditUndoCmd = 57643;
+inline constexpr int kEditRedoCmd = 57644;
 inline constexpr int kCheckCmd = 33018;
 inline constexpr int kUncheckCmd = 33019;
 inline constexpr int kToggleCheckCmd = 33020;
 inline constexpr int kClearChecksCmd = 33021;
 // The goods list's delete command, which the tool panel's delete button runs.
 inline constexpr int kDeleteGoodsCmd = 32845;
+
+// The description editor's commands, which reach the frame while the editor's page has the focus: its
+// tool buttons from the web picture to delete and from italic to the delete key, the word count, and the
+// picture-space picture and Flash inserts.
+inline constexpr int kFirstDescEditorCmd = 32780;       // insert a web picture
+inline constexpr int kLastDescEditorCmd = 32807;        // delete
+inline constexpr int kFirstDescEditorStyleCmd = 32838;  // italic
+inline constexpr int kLastDescEditorStyleCmd = 32845;   // the delete key, the goods list's delete
+inline constexpr int kDescWordCountCmd = 32902;
+inline constexpr int kDescInsertSpacePictureCmd = 33118;
+inline constexpr int kDescInsertFlashCmd = 33122;
 
 // The "View" commands.
 inline constexpr int kStatusBarCmd = 59393;

@@ -3,16 +3,16 @@
 #include "shell/MainFrame.h"
 
 #include "Network/AutoLoginTicket.h"
-#include "shell/ExternalPrograms.h"
-#include "shell/MainFrameIds.h"
-#include "shell/MainFramePanes.h"
-#include "shell/MainMenu.h"
 #include "app/widgets/XStatusBar.h"
 #include "common/CommonConfiguration.h"
 #include "common/MainLanguage.h"
 #include "common/PumpStep.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
+#include "shell/ExternalPrograms.h"
+#include "shell/MainFrameIds.h"
+#include "shell/MainFramePanes.h"
+#include "shell/MainMenu.h"
 
 #include <QAction>
 #include <QMenu>

@@ -6,14 +6,14 @@
 #include "app/core/UserCategoriesMgr.h"
 #include "app/core/UserCenter.h"
 #include "app/core/UserConfig.h"
-#include "shell/ExternalPrograms.h"
-#include "shell/MainFrameIds.h"
-#include "shell/MainFramePanes.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
 #include "common/PumpStep.h"
 #include "common/widgets/UiServices.h"
 #include "database/PicturesDB.h"
+#include "shell/ExternalPrograms.h"
+#include "shell/MainFrameIds.h"
+#include "shell/MainFramePanes.h"
 
 #include <QTimer>
 

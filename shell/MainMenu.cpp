@@ -1,10 +1,10 @@
 #include "shell/MainMenu.h"
 
+#include "common/widgets/ControlIds.h"
+#include "common/widgets/WindowHelpers.h"
 #include "shell/GoodsListCommandIds.h"
 #include "shell/GoodsListMenu.h"
 #include "shell/MainFrameIds.h"
-#include "common/widgets/ControlIds.h"
-#include "common/widgets/WindowHelpers.h"
 
 #include <QMenu>
 #include <QMenuBar>

@@ -1,7 +1,7 @@
 #include "shell/MemberLock.h"
 
 #include "common/AppPathes.h"
-#include "common/MainLanguage.h"
+#include "common/MemberLockFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,19 +39,14 @@ CMemberLock::CMemberLock() = default;
 CMemberLock::~CMemberLock() = default;
 
 QString CMemberLock::LockFilePath(const QString& nick) {
-    QString name = GetMainLanguage()->Strings.UUIDStringForMutexName;
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name.startsWith(QLatin1Char('.')))
-        name = CMainLanguage::BuiltIn().Strings.UUIDStringForMutexName;
-    return CAppPathes::instance().GetUserFolder(nick) + name + QStringLiteral(".lock");
+    return CAppPathes::instance().GetUserFolder(nick) + MemberLockFileName();
 }
 
 bool CMemberLock::IsHeldElsewhere(const QString& nick) const {
     if (m_lock && m_nick == nick)
         return false;
-    EMemberLockResult result = EMemberLockResult::Failed;
-    const std::unique_ptr<QLockFile> probe = TryLock(nick, result);
-    return result == EMemberLockResult::HeldElsewhere;
+    // The same check the repair program makes before it touches a member's database.
+    return IsUsableFolderName(nick) && IsLockFileHeld(LockFilePath(nick));
 }
 
 EMemberLockResult CMemberLock::Take(const QString& nick) {

@@ -5,7 +5,8 @@
 //
 // The lock is a QLockFile without an age limit: a holder that is still running keeps it however long it
 // runs, and a lock left behind by a holder that crashed (its process is gone) is found stale and taken
-// over. Only the UI thread uses it.
+// over. Only the UI thread uses it. The check whether a lock is held lives in common/MemberLockFile.h,
+// which the repair program uses too.
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "shell/ProductServerLogin.h"
 
 #include "Network/MainWindowStatus.h"
-#include "app/core/WebKiss.h"
+#include "app/core/WebKissSession.h"
 #include "common/MainThreadCall.h"
 
 #include <chrono>
@@ -10,7 +10,7 @@
 namespace {
 
 int32_t LoginThroughDataService(const QString& nick, const QString& passwordHash) {
-    IWebKiss* webKiss = GetWebKiss();
+    IWebKissSession* webKiss = GetWebKissSession();
     return webKiss ? webKiss->LoginProductServer(nick, passwordHash) : 1;
 }
 

@@ -1,14 +1,14 @@
 #include "shell/ProgramFeatures.h"
 
 #include "app/core/UserCenter.h"
+#include "app/widgets/WorkspaceHost.h"
+#include "goodscsv/widgets/GoodsCsvFeature.h"
+#include "maintenance/widgets/MaintenanceFeature.h"
 #include "shell/AboutDlg.h"
 #include "shell/GoodsGroupTreeView.h"
 #include "shell/MainFrameIds.h"
 #include "shell/MainFramePanes.h"
 #include "shell/QueryDlg.h"
-#include "app/widgets/WorkspaceHost.h"
-#include "goodscsv/widgets/GoodsCsvFeature.h"
-#include "maintenance/widgets/MaintenanceFeature.h"
 
 #include <QWidget>
 

@@ -8,8 +8,6 @@
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "app/core/groups/GoodsGroupNames.h"
 #include "app/core/groups/QueryGoodsGroup.h"
-#include "shell/GoodsGroupTreeView.h"
-#include "shell/QueryResultDlg.h"
 #include "app/widgets/CategoryChooseDlg.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
@@ -18,6 +16,8 @@
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowHelpers.h"
 #include "common/widgets/WindowTexts.h"
+#include "shell/GoodsGroupTreeView.h"
+#include "shell/QueryResultDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>

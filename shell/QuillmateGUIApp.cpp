@@ -3,12 +3,7 @@
 #include "Network/AutoLoginTicket.h"
 #include "Network/SimpleHttpSvrForAutoLogin.h"
 #include "app/core/UserCenter.h"
-#include "app/core/WebKiss.h"
-#include "shell/AppCore.h"
-#include "shell/LoginState.h"
-#include "shell/MainFrame.h"
-#include "shell/ProductServerLogin.h"
-#include "shell/SessionValidation.h"
+#include "app/core/WebKissSession.h"
 #include "app/widgets/ZVMessageDlg.h"
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
@@ -18,6 +13,11 @@
 #include "common/PumpStep.h"
 #include "common/Startup.h"
 #include "common/widgets/UiServices.h"
+#include "shell/AppCore.h"
+#include "shell/LoginState.h"
+#include "shell/MainFrame.h"
+#include "shell/ProductServerLogin.h"
+#include "shell/SessionValidation.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -106,7 +106,7 @@ bool CQuillmateGUIApp::InitInstance() {
         if (!user)
             throw std::runtime_error("no member logged in");
         user->OpenUserData();
-        GetWebKiss()->RegisterZopNotifyHandler();
+        GetWebKissSession()->RegisterZopNotifyHandler();
     } catch (...) {
         // The exception's own text is not shown: it may name files and statements of the member's store.
         const auto catalogue = GetMainLanguage();

@@ -1,11 +1,11 @@
 #include "shell/SessionValidation.h"
 
 #include "app/core/UserCenter.h"
-#include "app/core/WebKiss.h"
-#include "shell/LoginState.h"
-#include "shell/ValidateUserDlg.h"
+#include "app/core/WebKissSession.h"
 #include "common/MainThreadCall.h"
 #include "common/ServiceHooks.h"
+#include "shell/LoginState.h"
+#include "shell/ValidateUserDlg.h"
 
 bool ShowLoginDialog(const QString& nick, bool revalidation) {
     CValidateUserDlg dialog;
@@ -16,7 +16,7 @@ bool ShowLoginDialog(const QString& nick, bool revalidation) {
 }
 
 bool ValidateSessionFromWorker() {
-    IWebKiss* webKiss = GetWebKiss();
+    IWebKissSession* webKiss = GetWebKissSession();
     IUserCenter* center = GetUserCenter();
     ILoginedUser* user = center ? center->GetLoginedUser() : nullptr;
     if (!webKiss || !user)

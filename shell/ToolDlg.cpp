@@ -1,13 +1,13 @@
 #include "shell/ToolDlg.h"
 
 #include "app/core/AppNotifier.h"
-#include "shell/MainFrameIds.h"
 #include "common/CommonConfiguration.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/WindowHelpers.h"
 #include "common/widgets/WindowTexts.h"
+#include "shell/MainFrameIds.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -2,13 +2,13 @@
 
 #include "app/core/UserCenter.h"
 #include "app/core/UserConfig.h"
-#include "app/core/WebKiss.h"
-#include "shell/ADSWnd.h"
-#include "shell/ToolDlg.h"
+#include "app/core/WebKissPictures.h"
 #include "common/AppPathes.h"
 #include "common/GuiConfig.h"
 #include "common/NetworkCfg.h"
 #include "common/widgets/WindowHelpers.h"
+#include "shell/ADSWnd.h"
+#include "shell/ToolDlg.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -90,7 +90,7 @@ void CToolbarFrameView::RefreshAdvertisement() {
 }
 
 void CToolbarFrameView::StartAdvertisementWorker(const QString& nick, const SAdsDownloadInput& input) {
-    IWebKiss* webKiss = GetWebKiss();
+    IWebKissPictures* webKiss = GetWebKissPictures();
     if (!webKiss)
         return;
     m_worker = std::thread([this, webKiss, nick, input] {

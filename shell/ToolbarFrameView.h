@@ -8,8 +8,8 @@
 // alone stores them in the member's settings and gives them to the strip (adReady). The pane waits for
 // the worker when it is destroyed. UI thread only.
 
-#include "shell/AdsDownload.h"
 #include "common/widgets/PPToolTip.h"
+#include "shell/AdsDownload.h"
 
 #include <QWidget>
 

@@ -1,10 +1,6 @@
 #include "shell/ValidateUserDlg.h"
 
-#include "app/core/WebKiss.h"
-#include "shell/LoginChecks.h"
-#include "shell/LoginState.h"
-#include "shell/ProductServerLogin.h"
-#include "shell/TwiceVerifyWindow.h"
+#include "app/core/WebKissSession.h"
 #include "app/widgets/SimpleEdit.h"
 #include "app/widgets/ZVQCComboBox.h"
 #include "common/AppPathes.h"
@@ -20,6 +16,10 @@
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowTexts.h"
 #include "database/CommonDB.h"
+#include "shell/LoginChecks.h"
+#include "shell/LoginState.h"
+#include "shell/ProductServerLogin.h"
+#include "shell/TwiceVerifyWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -272,7 +272,7 @@ void CValidateUserDlg::CheckCodeCheck() {
     }
     if (IsCheckCodeShown())
         return;
-    IWebKiss* webKiss = GetWebKiss();
+    IWebKissSession* webKiss = GetWebKissSession();
     if (!webKiss)
         return;
     bool needed = false;
@@ -287,7 +287,7 @@ void CValidateUserDlg::CheckCodeCheck() {
 }
 
 void CValidateUserDlg::ShowCheckCode() {
-    IWebKiss* webKiss = GetWebKiss();
+    IWebKissSession* webKiss = GetWebKissSession();
     const QString path = CAppPathes::instance().TemporaryFolder + QStringLiteral("CheckCode.jpg");
     int32_t stored = 0;
     if (webKiss) {
@@ -381,7 +381,7 @@ void CValidateUserDlg::OnOK() {
                        EMsgButtons::Ok, EMsgIcon::Warning);
         return;
     }
-    IWebKiss* webKiss = GetWebKiss();
+    IWebKissSession* webKiss = GetWebKissSession();
     if (webKiss)
         webKiss->LogoutProductServer();
     state.ProductServerNick = nick;
@@ -448,14 +448,14 @@ bool CValidateUserDlg::LogInLocallyAfterServer() {
 }
 
 bool CValidateUserDlg::ServerValidation() {
-    IWebKiss* webKiss = GetWebKiss();
+    IWebKissSession* webKiss = GetWebKissSession();
     if (!webKiss)
         return false;
     const QString nick = GetMemberName();
     const QString password = m_passwordEdited ? m_password->text() : StoredLoginHash(nick);
     const QString checkCode = IsCheckCodeShown() ? m_checkCode->text().trimmed() : QString();
     const bool isHash = !m_passwordEdited;
-    int32_t result = 1;
+    int32_t result = LoginFailed;
     QString message;
     {
         CWaitCursor wait;
@@ -463,22 +463,22 @@ bool CValidateUserDlg::ServerValidation() {
             result = webKiss->ValidateUser(nick, password, checkCode, isHash, &message);
         });
     }
-    if (result != 0 && IsCheckCodeShown())
+    if (result != LoginOk && IsCheckCodeShown())
         ShowCheckCode();
     return HandleValidationResult(result, message);
 }
 
 bool CValidateUserDlg::HandleValidationResult(int32_t result, const QString& message) {
     SLoginState& state = GetLoginState();
-    if (result != 13)
+    if (result != LoginSecondVerification)
         state.TwiceVerifyPending = false;
     const auto catalogue = GetMainLanguage();
-    if (result == 0) {
+    if (result == LoginOk) {
         const QString nick = GetMemberName();
         IUserCenter* center = GetUserCenter();
         if (m_passwordEdited && center)
             center->SaveUserPassword(nick, m_password->text(), m_remember->isChecked());
-        IWebKiss* webKiss = GetWebKiss();
+        IWebKissSession* webKiss = GetWebKissSession();
         SUserInfo info;
         QString code;
         QString infoMessage;
@@ -522,10 +522,10 @@ bool CValidateUserDlg::HandleValidationResult(int32_t result, const QString& mes
     case EBalloonAt::OkButton:
         break;
     }
-    if (result == 5)
+    if (result == LoginCheckCodeNeeded)
         ShowCheckCode();
     ShowBalloon(at, reaction.text);
-    if (result == 13) {
+    if (result == LoginSecondVerification) {
         state.TwiceVerifyPending = true;
         StartTwiceVerify();
     }
@@ -603,11 +603,11 @@ void CValidateUserDlg::ShowTwiceVerifyWindow() {
 }
 
 void CValidateUserDlg::FinishTwiceVerify(const QString& token) {
-    IWebKiss* webKiss = GetWebKiss();
+    IWebKissSession* webKiss = GetWebKissSession();
     if (!webKiss)
         return;
     const QString nick = GetMemberName();
-    int32_t result = 1;
+    int32_t result = LoginFailed;
     QString message;
     {
         CWaitCursor wait;

@@ -1,7 +1,5 @@
 // QuillmateGUI: the seller's workbench.
 
-#include "shell/QuillmateGUIApp.h"
-#include "shell/BrowserSandbox.h"
 #include "common/CrashHandler.h"
 #include "common/MainThreadCall.h"
 #include "common/PumpStep.h"
@@ -10,6 +8,8 @@
 #include "common/widgets/XApplication.h"
 #include "database/DatabaseCfg.h"
 #include "database/UserDB.h"
+#include "shell/BrowserSandbox.h"
+#include "shell/QuillmateGUIApp.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The standard product the goods editor looks up by a category and its key properties
-// (IWebKiss::GetProduct): the product's bound properties and texts that the editor applies to a goods. A
+// (IWebKissReference::GetProduct): the product's bound properties and texts that the editor applies to a goods. A
 // plain value; the data service fills it on the calling thread.
 
 #include <QString>

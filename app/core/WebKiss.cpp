@@ -10,6 +10,16 @@ std::atomic<IWebKiss*> g_webKiss{nullptr};
 
 IWebKiss* GetWebKiss() { return g_webKiss.load(); }
 
+IWebKissSession* GetWebKissSession() { return GetWebKiss(); }
+
+IWebKissGoods* GetWebKissGoods() { return GetWebKiss(); }
+
+IWebKissPictures* GetWebKissPictures() { return GetWebKiss(); }
+
+IWebKissReference* GetWebKissReference() { return GetWebKiss(); }
+
+IWebKissTrades* GetWebKissTrades() { return GetWebKiss(); }
+
 void InstallWebKiss(IWebKiss* webKiss) {
     g_webKiss.store(webKiss);
     InstallDataServiceHooks(webKiss);

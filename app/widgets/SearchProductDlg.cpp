@@ -3,7 +3,7 @@
 #include "app/core/Categories.h"
 #include "app/core/UserCenter.h"
 #include "app/core/UserConfig.h"
-#include "app/core/WebKiss.h"
+#include "app/core/WebKissReference.h"
 #include "common/CommonConfiguration.h"
 #include "common/MainLanguage.h"
 #include "common/widgets/ControlIds.h"
@@ -365,7 +365,7 @@ void CSearchProductDlg::OnChoose() {
 
 int ShowProductSearchDialog(ProductRecord& row, QWidget* parent) {
     ILoginedUser* user = GetUserCenter()->GetLoginedUser();
-    IWebKiss* webKiss = GetWebKiss();
+    IWebKissReference* webKiss = GetWebKissReference();
     if (user == nullptr || webKiss == nullptr)
         return QDialog::Rejected;
     SSearchProductContext context;

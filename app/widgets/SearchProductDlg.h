@@ -21,7 +21,7 @@
 
 class CUserDB;
 class ICategories;
-class IWebKiss;
+class IWebKissReference;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -30,7 +30,7 @@ class QTreeWidget;
 // What the dialog works with: the data service and the member's category tree and goods store (none
 // owned; categories and store may be null), and the property id of the brand property.
 struct SSearchProductContext {
-    IWebKiss* WebKiss = nullptr;
+    IWebKissReference* WebKiss = nullptr;
     ICategories* Categories = nullptr;
     CUserDB* Store = nullptr;
     int64_t BrandPropertyId = 0;

@@ -1,8 +1,8 @@
 #include "app/widgets/XStatusBar.h"
 
 #include <QFontMetrics>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 // One pane: asks the bar for its colour whenever it paints, so that only the remembered pane is coloured.
 class CStatusPane : public QWidget {

@@ -2,10 +2,10 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QMenu>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QVariant>
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "common/widgets/WindowTexts.h"
 
-#include "common/widgets/ControlIds.h"
 #include "common/LeadingInt.h"
+#include "common/widgets/ControlIds.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,15 +1,13 @@
-// Mendora: the repair program for a damaged member database. Its window is still to come: the program
-// opens and closes.
+// Mendora: the repair program for a damaged member database. It takes no arguments; the program ends
+// when its window closes.
+
+#include "mendora/widgets/MendoraDlg.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QTimer>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QDialog window;
-    window.setWindowTitle(QStringLiteral("Mendora"));
-    window.show();
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    return app.exec();
+    CMendoraDlg window;
+    window.exec();
+    return 0;
 }

@@ -14,10 +14,11 @@ TEST(AppNotifier, GoodsChangedNamesTheSenderSoThatItsListenersCanSkipIt) {
     std::vector<QObject*> reloaded;
     // Each open editor reloads unless it sent the notice itself.
     for (QObject* editor : {&saver, &other}) {
-        QObject::connect(&CAppNotifier::Instance(), &CAppNotifier::goodsChanged, editor, [&reloaded, editor](QObject* sender) {
-            if (sender != editor)
-                reloaded.push_back(editor);
-        });
+        QObject::connect(&CAppNotifier::Instance(), &CAppNotifier::goodsChanged, editor,
+                         [&reloaded, editor](QObject* sender) {
+                             if (sender != editor)
+                                 reloaded.push_back(editor);
+                         });
     }
     NotifyAllGoodsChanged(&saver);
     EXPECT_EQ(reloaded, std::vector<QObject*>{&other});

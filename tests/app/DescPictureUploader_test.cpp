@@ -54,6 +54,32 @@ TEST_F(DescPictureUploaderTest, ACopyIsFoundByItsDigestOnlyWhenItHasAnAddressAnd
     EXPECT_FALSE(uploader.FindSpaceCopy(bare.picmd5, copy));
 }
 
+TEST_F(DescPictureUploaderTest, AMapTransactionKeepsItsWritesOnlyWhenCommitted) {
+    CDescPictureUploader uploader(pictures.get());
+    SPictureRecord record;
+    record.picture_id = 7002;
+    record.newpath = QStringLiteral("http://img.zanvel.example/imgextra/i2/1001/batch.jpg");
+    record.picmd5 = kUploaderMd5;
+    SPictureRecord copy;
+    {
+        CDescPictureUploader::CMapTransaction transaction(uploader);
+        uploader.InsertPic(record);
+        EXPECT_TRUE(uploader.FindSpaceCopy(kUploaderMd5, copy));
+    }
+    EXPECT_FALSE(uploader.FindSpaceCopy(kUploaderMd5, copy));
+    {
+        CDescPictureUploader::CMapTransaction transaction(uploader);
+        uploader.InsertPic(record);
+        transaction.Commit();
+    }
+    EXPECT_TRUE(uploader.FindSpaceCopy(kUploaderMd5, copy));
+
+    // Without a map there is nothing to begin or keep.
+    CDescPictureUploader withoutMap(nullptr);
+    CDescPictureUploader::CMapTransaction nothing(withoutMap);
+    nothing.Commit();
+}
+
 TEST_F(DescPictureUploaderTest, WithoutAPictureMapNothingIsFoundOrRecorded) {
     CDescPictureUploader uploader(nullptr);
     SPictureRecord copy;

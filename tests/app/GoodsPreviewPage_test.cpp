@@ -1,7 +1,7 @@
+#include "app/core/GoodsPreviewPage.h"
 #include "app/core/Categories.h"
 #include "app/core/GoodsPreviewData.h"
 #include "app/core/GoodsPreviewFile.h"
-#include "app/core/GoodsPreviewPage.h"
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
 #include "platform/AnsiCodec.h"

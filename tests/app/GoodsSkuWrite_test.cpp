@@ -3,8 +3,8 @@
 
 #include "app/core/GoodsSkuRecord.h"
 
-#include "tests/app/SkuModelFixture.h"
 #include "support/RaisedCode.h"
+#include "tests/app/SkuModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -68,10 +68,7 @@ TEST_F(InputPropsAliasTest, TheValueAtThePositionOfTheFirstIsbnPropertyIsFound) 
         const char* value;
     };
     const Case cases[] = {
-        {"11,44,33", "a,b,c", true, "c"},
-        {"11,22", "a", true, ""},
-        {"11,44", "a,b", false, ""},
-        {"", "a", false, ""},
+        {"11,44,33", "a,b,c", true, "c"}, {"11,22", "a", true, ""}, {"11,44", "a,b", false, ""}, {"", "a", false, ""},
         {"11,33", "a,x;y", true, "x;y"},
     };
     for (const Case& c : cases) {

@@ -2,9 +2,9 @@
 
 #include "app/core/MemberGoodsStore.h"
 
+#include "support/RaisedCode.h"
 #include "tests/app/SkuModelFixture.h"
 #include "tests/common/FakeServices.h"
-#include "support/RaisedCode.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 // property that is not a sale property (20, brand). Goods of the category are made and stored on demand.
 
 #include "app/core/GoodsSkuRecord.h"
-#include "common/PictureFiles.h"
 #include "app/core/UserCenter.h"
+#include "common/PictureFiles.h"
 #include "common/XException.h"
 #include "database/UserDB.h"
+#include "support/RaisedCode.h"
 #include "tests/app/WorkspaceMember.h"
 #include "tests/database/GoodsStoreFixture.h"
-#include "support/RaisedCode.h"
 
 #include <QtEndian>
 

@@ -1,8 +1,8 @@
 #include "app/core/UserCategoriesMgr.h"
 
 #include "common/XException.h"
-#include "tests/app/UserCenterFixture.h"
 #include "support/RaisedCode.h"
+#include "tests/app/UserCenterFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,10 @@
 
 #include "app/core/dataservice/GoodsItemConversion.h"
 #include "common/CommonConfiguration.h"
-#include "common/NetworkCfg.h"
 #include "common/FileUtils.h"
+#include "common/NetworkCfg.h"
 #include "common/XException.h"
+#include "support/RaisedCode.h"
 
 #include <algorithm>
 
@@ -633,6 +634,47 @@ TEST_F(GoodsPublishTest, AGoodsWithoutAnyMainPictureIsRefusedAtOnce) {
     EXPECT_EQ(code, QStringLiteral("1001"));
     EXPECT_EQ(message, QStringLiteral("请选择第一张宝贝图片"));
     EXPECT_TRUE(MethodRequests("zanvel.item.vip.add").empty());
+}
+
+// SQLite ends a transaction by itself on some failures (a full disk; here a trigger's ROLLBACK). The
+// publish's save then has nothing left to undo, and the goods is marked with the failure that ended it.
+TEST_F(GoodsPublishTest, AStoreFailureThatEndsTheSaveAfterTheAddIsTheReasonTheGoodsIsMarkedWith) {
+    SGoodsRecord goods;
+    const int64_t rowId = NewGoods(QStringLiteral("保存 中断 测试"), QStringLiteral("PUB-008"), goods);
+    ASSERT_GT(rowId, 0);
+    Store().GetThreadConnection().Exec(
+        QStringLiteral("CREATE TRIGGER EndSave BEFORE UPDATE OF LastModifyTime ON Goods BEGIN SELECT "
+                       "RAISE(ROLLBACK, 'save refused'); END"));
+    QString code, message;
+    QString raised;
+    try {
+        WebKiss().UploadGoods(rowId, goods, code, message);
+    } catch (const CXException& e) {
+        EXPECT_EQ(e.Code, QStringLiteral("DBERR_DATASET_EXECUTING"));
+        raised = e.Desc;
+    }
+    ASSERT_FALSE(raised.isEmpty());
+    const SGoodsRecord stored = StoredGoods(rowId);
+    EXPECT_FALSE(stored.ServerId.isEmpty());
+    EXPECT_EQ(stored.UploadStatus, 300);
+    EXPECT_TRUE(stored.UploadFailedMsg.contains(raised)) << stored.UploadFailedMsg.toStdString();
+}
+
+// The same for the walk over the numeric ids: the failure that ended its transaction is the one raised.
+TEST_F(GoodsPublishTest, AStoreFailureThatEndsTheNumericIdWalkIsTheOneRaisedAndNoPairStays) {
+    QString code;
+    const std::vector<ZopItemIdRecord> listed = ListShop(code);
+    ASSERT_FALSE(listed.empty());
+    SDownloaded d = Download(listed[0].iid, listed[0].num_iid);
+    ASSERT_EQ(d.code, QStringLiteral("1000"));
+    d.goods.NumberId = 0;
+    const int64_t row = StoreDownloaded(d, Store().GetSpecialGroupId(6));
+    Store().GetThreadConnection().Exec(
+        QStringLiteral("CREATE TRIGGER EndIds BEFORE UPDATE OF NumberId ON Goods WHEN new.NumberId <> 0 BEGIN SELECT "
+                       "RAISE(ROLLBACK, 'ids refused'); END"));
+    QString pageCode;
+    EXPECT_EQ(test::RaisedCode([&] { WebKiss().GetOnsaleItems(pageCode); }), QStringLiteral("DBERR_DATASET_EXECUTING"));
+    EXPECT_EQ(StoredGoods(row).NumberId, 0);
 }
 
 }  // namespace live

@@ -6,6 +6,7 @@
 
 #include "app/core/UserConfig.h"
 #include "database/UserDB.h"
+#include "support/RaisedCode.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -413,6 +414,25 @@ TEST_F(ReferenceDataTest, ShopCategoriesAndPostageTemplatesReplaceTheStoredOnes)
     std::vector<PostPageRecord> postsAfter;
     Store().GetPostPages(postsAfter);
     EXPECT_EQ(postsAfter.size(), posts.size());
+}
+
+// SQLite ends a transaction by itself on some failures (a full disk; here a trigger's ROLLBACK). The
+// refresh then has nothing left to undo: the failure that ended it is the one raised, and the old rows stay.
+TEST_F(ReferenceDataTest, AStoreFailureThatEndsTheRefreshIsTheOneRaisedAndTheOldRowsStay) {
+    ShopCategoryRecord oldShop;
+    oldShop.Id = 9;
+    oldShop.Name = QStringLiteral("旧类目");
+    Store().InsertShopCategory(oldShop);
+    Store().GetThreadConnection().Exec(QStringLiteral(
+        "CREATE TRIGGER EndRefresh BEFORE INSERT ON ShopCategory BEGIN SELECT RAISE(ROLLBACK, 'refused'); END"));
+
+    QString code, message;
+    EXPECT_EQ(test::RaisedCode([&] { WebKiss().UpdateShopCategories(code, message, false); }),
+              QStringLiteral("DBERR_DATASET_EXECUTING"));
+    std::vector<ShopCategoryRecord> shops;
+    Store().GetShopCategories(shops);
+    ASSERT_EQ(shops.size(), 1u);
+    EXPECT_EQ(shops[0].Id, 9);
 }
 
 }  // namespace live

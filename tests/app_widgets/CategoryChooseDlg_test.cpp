@@ -1,8 +1,8 @@
 #include "app/widgets/CategoryChooseDlg.h"
 
 #include "app/core/Categories.h"
-#include "tests/app_widgets/MemoryCategoryTree.h"
 #include "common/widgets/ControlIds.h"
+#include "tests/app_widgets/MemoryCategoryTree.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,15 +1,15 @@
+#include "app/widgets/ListCtrlExt.h"
 #include "app/widgets/ButtonExt.h"
 #include "app/widgets/ComboBoxExt.h"
 #include "app/widgets/EditEx.h"
-#include "app/widgets/ListCtrlExt.h"
 #include "common/widgets/ControlIds.h"
 #include "support/widgets/RecordingUiServices.h"
 
 #include <QApplication>
-#include <QScrollBar>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 

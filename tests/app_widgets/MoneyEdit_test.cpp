@@ -20,18 +20,14 @@ void MoneyEditType(QWidget* widget, const QString& text) {
 TEST(MoneyEdit, DigitsWithOnePointAndTwoPlacesWhereverTheCaretOrSelectionIs) {
     struct Case {
         const char* start;
-        int cursor;         // -1: at the end
+        int cursor;  // -1: at the end
         bool selectAll;
         const char* typed;
         const char* result;
     };
     const Case cases[] = {
-        {"9.99", -1, false, "5", "9.99"},
-        {"9.99", 0, false, "1", "19.99"},
-        {"9.99", -1, true, "5", "5"},
-        {"9.9", -1, false, "95", "9.99"},
-        {"12", -1, false, ".5.", "12.5"},
-        {"", -1, false, "a-1,2 b", "12"},
+        {"9.99", -1, false, "5", "9.99"},   {"9.99", 0, false, "1", "19.99"}, {"9.99", -1, true, "5", "5"},
+        {"9.9", -1, false, "95", "9.99"},   {"12", -1, false, ".5.", "12.5"}, {"", -1, false, "a-1,2 b", "12"},
         {"3.", -1, false, "14159", "3.14"},
     };
     for (const Case& c : cases) {

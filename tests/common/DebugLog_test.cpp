@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -1,6 +1,7 @@
 #include "common/LanguageList.h"
 
 #include "common/AppPathes.h"
+#include "common/CatalogueText.h"
 #include "common/CommonConfiguration.h"
 #include "common/ErrorMsgs.h"
 #include "common/FileUtils.h"
@@ -8,7 +9,6 @@
 #include "common/MainLanguage.h"
 #include "common/RegionTableHook.h"
 #include "common/Startup.h"
-#include "common/CatalogueText.h"
 #include "common/XException.h"
 #include "support/TestRoot.h"
 

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 namespace {

@@ -102,6 +102,7 @@ TEST(StringTexts, CsvColumnKeysFollowTheTitleLine) {
     if (run == 14)                         \
         columns.push_back(BuiltIn().key);
 #include "common/StringTextsTable.inc"
+// The end marker undefines the table's macros: it stays after the table.
 #include "common/SettingsTableEnd.inc"
     ASSERT_EQ(columns.size(), 47u);
     // The column keys repeat the title line, with the start time between shop window and release date.

@@ -1,7 +1,7 @@
 #include "common/widgets/UiServices.h"
 
-#include "support/widgets/RecordingUiServices.h"
 #include "support/TestRoot.h"
+#include "support/widgets/RecordingUiServices.h"
 
 #include <QAbstractButton>
 #include <QApplication>

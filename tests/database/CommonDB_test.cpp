@@ -1,9 +1,9 @@
 #include "database/CommonDB.h"
 
 #include "common/AppPathes.h"
+#include "common/PasswordHash.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
-#include "common/PasswordHash.h"
 #include "dbcommon/DbPageScrambler.h"
 #include "dbcommon/PageCodec.h"
 #include "support/TestRoot.h"

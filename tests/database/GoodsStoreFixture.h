@@ -4,9 +4,9 @@
 // read it with.
 
 #include "common/AppPathes.h"
+#include "common/ServiceHooks.h"
 #include "database/DatabaseCfg.h"
 #include "database/GoodsRecords.h"
-#include "common/ServiceHooks.h"
 #include "database/UserDB.h"
 #include "dbcommon/DbPageScrambler.h"
 #include "dbcommon/PageCodec.h"

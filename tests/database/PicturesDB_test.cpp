@@ -3,12 +3,12 @@
 
 #include "database/PicturesDB.h"
 
+#include "StoreFixture.h"
 #include "common/AppPathes.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
 #include "dbcommon/DbPageScrambler.h"
 #include "dbcommon/PageCodec.h"
-#include "StoreFixture.h"
 #include "support/RaisedCode.h"
 #include "support/TestRoot.h"
 

@@ -78,3 +78,43 @@ TEST(StoreTransaction, OutsideATransactionTheScopeIsItsOwnTransaction) {
         EXPECT_EQ(StoreTransactionCount(db), 2) << kept;
     }
 }
+
+TEST(StoreTransaction, AScopeOfItsOwnRefusesTheCallersTransactionAndLeavesItWhole) {
+    SQLite3Database db = StoreTransactionFile();
+    db.BeginTransaction();
+    db.Exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+    EXPECT_THROW(CStoreTransaction(db, CStoreTransaction::ENesting::Refuse), CXException);
+    EXPECT_EQ(sqlite3_get_autocommit(db.get()->Connection()), 0);  // the caller's transaction is still open
+    db.CommitTransaction();
+    EXPECT_EQ(StoreTransactionCount(db), 1);
+
+    // Outside a transaction it is one of its own: undone without Commit, kept with it.
+    {
+        CStoreTransaction scope(db, CStoreTransaction::ENesting::Refuse);
+        db.Exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+    }
+    {
+        CStoreTransaction scope(db, CStoreTransaction::ENesting::Refuse);
+        db.Exec(QStringLiteral("INSERT INTO t VALUES (3)"));
+        scope.Commit();
+    }
+    EXPECT_EQ(StoreTransactionCount(db), 2);
+}
+
+TEST(StoreTransaction, WhenSQLiteEndsTheTransactionItselfTheScopeLeavesNothingOpenAndLetsTheFailurePass) {
+    for (const auto nesting : {CStoreTransaction::ENesting::Savepoint, CStoreTransaction::ENesting::Refuse}) {
+        SQLite3Database db = StoreTransactionFile();
+        db.Exec(QStringLiteral(
+            "CREATE TRIGGER EndIt BEFORE INSERT ON t WHEN new.a = 9 BEGIN SELECT RAISE(ROLLBACK, 'ended'); END"));
+        EXPECT_THROW(
+            {
+                CStoreTransaction scope(db, nesting);
+                db.Exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+                db.Exec(QStringLiteral("INSERT INTO t VALUES (9)"));
+                scope.Commit();
+            },
+            CXException);
+        EXPECT_EQ(StoreTransactionCount(db), 0);
+        EXPECT_EQ(sqlite3_get_autocommit(db.get()->Connection()), 1);
+    }
+}

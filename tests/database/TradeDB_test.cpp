@@ -2,11 +2,11 @@
 
 #include "TradeStoreFixture.h"
 
+#include "StoreFixture.h"
 #include "common/FakeServices.h"
 #include "database/StoreSchemas.h"
 #include "dbcommon/DbFailureLog.h"
 #include "platform/AnsiCodec.h"
-#include "StoreFixture.h"
 
 #include <QDir>
 

@@ -6,10 +6,10 @@
 
 #include "common/XException.h"
 #include "database/UserDBGoodsMapping.h"
+#include "support/RaisedCode.h"
 #include "tests/database/GoodsStoreFixture.h"
 #include "tests/database/RecordFieldsExpect.h"
 #include "tests/database/StoreFixture.h"
-#include "support/RaisedCode.h"
 
 #include <QRegularExpression>
 

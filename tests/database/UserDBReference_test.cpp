@@ -5,9 +5,9 @@
 #include "database/UserDB.h"
 
 #include "common/XException.h"
+#include "support/RaisedCode.h"
 #include "tests/database/GoodsStoreFixture.h"
 #include "tests/database/StoreFixture.h"
-#include "support/RaisedCode.h"
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,16 @@
 
 #include "common/PictureFiles.h"
 #include "common/XException.h"
+#include "support/RaisedCode.h"
 #include "tests/database/GoodsStoreFixture.h"
 #include "tests/database/StoreFixture.h"
-#include "support/RaisedCode.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using sqlite3xx::SQLite3Database;
 
@@ -177,6 +179,56 @@ TEST_F(UserDBUnits, AFailedDeletionOfSkuPicturesOrRowsIsRolledBackAndReported) {
     store->RollbackTransaction();
     store->DeleteSkuUnits({QStringLiteral("G1")});
     EXPECT_EQ(store->GetSkuCountByGoodsId(QStringLiteral("G1")), 0);
+}
+
+// SQLite ends a transaction by itself on some failures (a full disk; here a trigger's ROLLBACK). The
+// operation then has nothing left to undo: the caller hears of the failure that ended it, not of an undo
+// that found no transaction, and nothing of the call stays.
+TEST_F(UserDBUnits, AFailureThatEndsTheTransactionIsTheOneReportedAndNothingOfTheCallStays) {
+    for (const QString& goods : {QStringLiteral("G1"), QStringLiteral("BAD")}) {
+        store->UpdateOrInsertPicUnit(Picture(goods, goods + QStringLiteral("-P"), 1, 0, QStringLiteral("l")));
+        SSkuUnit sku;
+        sku.GoodsId = goods;
+        sku.Properties = QStringLiteral("1:1");
+        store->UpdateOrInsertSkuUnit(sku);
+        SGoodsRecord record;
+        record.ClientId = goods;
+        record.Properties_alias = QStringLiteral("1:1:red");
+        store->InsertGoods(store->GetSpecialGroupId(2), record);
+    }
+    SQLite3Database db = store->GetThreadConnection();
+    for (const char* trigger :
+         {"CREATE TRIGGER EndPics BEFORE DELETE ON PicUnit WHEN old.GoodsId = 'BAD' BEGIN SELECT "
+          "RAISE(ROLLBACK, 'refused'); END",
+          "CREATE TRIGGER EndSkus BEFORE DELETE ON SkuUnit WHEN old.GoodsId = 'BAD' BEGIN SELECT "
+          "RAISE(ROLLBACK, 'refused'); END",
+          "CREATE TRIGGER EndAliases BEFORE UPDATE OF Properties_alias ON Goods WHEN old.ClientId = 'BAD' BEGIN "
+          "SELECT RAISE(ROLLBACK, 'refused'); END"})
+        db.Exec(QString::fromUtf8(trigger));
+
+    const QStringList both{QStringLiteral("G1"), QStringLiteral("BAD")};
+    struct SCase {
+        const char* name;
+        std::function<void()> call;
+        std::function<bool()> firstStays;
+    };
+    const SCase cases[] = {
+        {"sku pictures", [&] { store->DeletePicUnits(both); },
+         [&] { return Pictures(QStringLiteral("G1")).size() == 1; }},
+        {"skus", [&] { store->DeleteSkuUnits(both); },
+         [&] { return store->GetSkuCountByGoodsId(QStringLiteral("G1")) == 1; }},
+        {"sku aliases", [&] { store->ClearSkuPropertyAlias(both); },
+         [&] {
+             return db.Query(QStringLiteral("SELECT Properties_alias FROM Goods WHERE ClientId = 'G1'"))
+                        .FieldAt(0)
+                        .AsString() == QStringLiteral("1:1:red");
+         }},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(test::RaisedCode(c.call), QStringLiteral("DBERR_DATASET_EXECUTING")) << c.name;
+        EXPECT_TRUE(c.firstStays()) << c.name;
+        EXPECT_EQ(sqlite3_get_autocommit(db.get()->Connection()), 1) << c.name;
+    }
 }
 
 TEST_F(UserDBUnits, MainPictureChangesApplyToEveryGoodsAndCopyTheFileOnce) {

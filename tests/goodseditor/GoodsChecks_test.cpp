@@ -54,8 +54,7 @@ TEST_F(GoodsChecksTest, EachProblemIsOneLineNumberedInCheckOrder) {
         {"empty title", [](SGoodsRecord& g, auto&, auto&) { g.Title.clear(); },
          Line(&M::InvalidGoodsTitleLength, {1, 0})},
         // A character outside the code page counts 2 bytes, not 1 as its '?': 58 + 2 + 1.
-        {"title outside GBK",
-         [](SGoodsRecord& g, auto&, auto&) { g.Title = Chinese(29) + QString::fromUtf8("😀a"); },
+        {"title outside GBK", [](SGoodsRecord& g, auto&, auto&) { g.Title = Chinese(29) + QString::fromUtf8("😀a"); },
          Line(&M::InvalidGoodsTitleLength, {1, 61})},
         {"no group, no location, no category",
          [](SGoodsRecord& g, auto&, auto&) {
@@ -65,35 +64,41 @@ TEST_F(GoodsChecksTest, EachProblemIsOneLineNumberedInCheckOrder) {
          },
          Line(&M::Err_BscEdt_Category, {1}) + Line(&M::Err_BscEdt_Location, {2}) +
              Line(&M::Err_BscEdt_NoneCategoryId, {3})},
-        {"quantity and fixed price", [](SGoodsRecord& g, auto&, auto&) {
+        {"quantity and fixed price",
+         [](SGoodsRecord& g, auto&, auto&) {
              g.Quantity = 0;
              g.Price = 0.005;
          },
          Line(&M::Err_BscEdt_Quantity, {1}) + Line(&M::Err_BscEdt_Price, {2})},
-        {"auction price 0.005, increment 0", [](SGoodsRecord& g, auto&, auto&) {
+        {"auction price 0.005, increment 0",
+         [](SGoodsRecord& g, auto&, auto&) {
              g.AuctionType = QStringLiteral("a");
              g.Price = 0.005;
              g.Increment = 0;
          },
          Line(&M::Err_BscEdt_PriceAtBeginAuction, {1})},
-        {"auction increment -1", [](SGoodsRecord& g, auto&, auto&) {
+        {"auction increment -1",
+         [](SGoodsRecord& g, auto&, auto&) {
              g.AuctionType = QStringLiteral("a");
              g.Increment = -1;
          },
          Line(&M::Err_BscEdt_IncrementForAuction, {1})},
-        {"buyer pays without fees", [](SGoodsRecord& g, auto&, auto&) {
+        {"buyer pays without fees",
+         [](SGoodsRecord& g, auto&, auto&) {
              g.OrdinaryPostFee = 0;
              g.FastPostFee = 0;
              g.EMSPostFee = 0;
          },
          Line(&M::Err_BscEdt_OrdinaryFeeForPost, {1}) + Line(&M::Err_BscEdt_FastFeeForPost, {2})},
-        {"seller pays without fees", [](SGoodsRecord& g, auto&, auto&) {
+        {"seller pays without fees",
+         [](SGoodsRecord& g, auto&, auto&) {
              g.ShippingOption = 2;
              g.OrdinaryPostFee = 0;
              g.FastPostFee = 0;
          },
          QString()},
-        {"template without fees", [](SGoodsRecord& g, auto&, auto&) {
+        {"template without fees",
+         [](SGoodsRecord& g, auto&, auto&) {
              g.PostPageId = 3;
              g.OrdinaryPostFee = 0;
          },
@@ -102,20 +107,23 @@ TEST_F(GoodsChecksTest, EachProblemIsOneLineNumberedInCheckOrder) {
          Line(&M::Err_BscEdt_PictureNotBeFound, {1})},
         {"no main picture", [](auto&, auto&, std::map<int32_t, SPicUnit>& p) { p.clear(); },
          Line(&M::Err_BscEdt_PictureNotBeFound, {1})},
-        {"condition must be new", [](SGoodsRecord& g, SBasicPageValues& v, auto&) {
+        {"condition must be new",
+         [](SGoodsRecord& g, SBasicPageValues& v, auto&) {
              g.StuffStatus = 0;
              v.PropertyEditor = SPropertyEditorValues{};
              v.PropertyEditor->ConditionText = QStringLiteral("九成新");
              v.PropertyEditor->MissingRequired = {QStringLiteral("品牌"), QStringLiteral("货号")};
          },
          Line(&M::Err_PropertyMustNew, {1}) + Line(&M::Err_BscEdt_Property, {2, QStringLiteral("品牌, 货号")})},
-        {"condition must not be new", [](SGoodsRecord& g, SBasicPageValues& v, auto&) {
+        {"condition must not be new",
+         [](SGoodsRecord& g, SBasicPageValues& v, auto&) {
              g.StuffStatus = 1;
              v.PropertyEditor = SPropertyEditorValues{};
              v.PropertyEditor->ConditionText = QStringLiteral("全新");
          },
          Line(&M::Err_PropertyMustNotNew, {1})},
-        {"title and picture numbered 1 and 2", [](SGoodsRecord& g, auto&, std::map<int32_t, SPicUnit>& p) {
+        {"title and picture numbered 1 and 2",
+         [](SGoodsRecord& g, auto&, std::map<int32_t, SPicUnit>& p) {
              g.Title.clear();
              p.clear();
          },
@@ -138,9 +146,14 @@ TEST_F(GoodsChecksTest, PointsMustBeAWholeNumberFromOneToAThousandWhenTheMemberM
         std::optional<QString> text;
         bool accepted;
     };
-    const Case cases[] = {{QStringLiteral("1"), true},     {QStringLiteral("1000"), true}, {QStringLiteral("0"), false},
-                          {QStringLiteral("1001"), false}, {QStringLiteral("-5"), false},  {QStringLiteral(""), false},
-                          {QStringLiteral("abc"), false},  {QStringLiteral("5x"), false},
+    const Case cases[] = {{QStringLiteral("1"), true},
+                          {QStringLiteral("1000"), true},
+                          {QStringLiteral("0"), false},
+                          {QStringLiteral("1001"), false},
+                          {QStringLiteral("-5"), false},
+                          {QStringLiteral(""), false},
+                          {QStringLiteral("abc"), false},
+                          {QStringLiteral("5x"), false},
                           // A differing points box checks the stored value (5).
                           {std::nullopt, true}};
     for (const Case& c : cases) {

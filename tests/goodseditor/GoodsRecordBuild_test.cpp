@@ -67,8 +67,8 @@ TEST(GoodsRecordBuild, PayerAndTemplateSetShippingAndAnUnchosenTemplateOrPayerKe
     };
     // Stored: ShippingOption 2, PostPageId 7.
     const Case cases[] = {
-        {0, 9, 1, 0}, {1, 9, 2, 0}, {2, 9, 1, 9}, {2, std::nullopt, 1, 7}, {2, -1, 1, 7},
-        {std::nullopt, 9, 2, 7}, {-1, 9, 2, 7},
+        {0, 9, 1, 0},  {1, 9, 2, 0}, {2, 9, 1, 9}, {2, std::nullopt, 1, 7}, {2, -1, 1, 7}, {std::nullopt, 9, 2, 7},
+        {-1, 9, 2, 7},
     };
     for (const Case& c : cases) {
         const SGoodsRecord record = Built([&](SBasicPageValues& v) {
@@ -88,7 +88,8 @@ TEST(GoodsRecordBuild, VipDiscountIsBitZeroOfRebateBesideItsOtherBits) {
     };
     const int64_t high = 8589934592LL | 4;
     const Case cases[] = {
-        {high, true, high | 1}, {high | 1, false, high}, {high | 1, std::nullopt, high | 1}, {0, true, 1}, {1, false, 0},
+        {high, true, high | 1}, {high | 1, false, high}, {high | 1, std::nullopt, high | 1},
+        {0, true, 1},           {1, false, 0},
     };
     for (const Case& c : cases) {
         SGoodsRecord stored = FullGoodsRecord();
@@ -138,8 +139,9 @@ TEST(GoodsRecordBuild, TypedNumbersAndLocationAreReadFromTheirLeadingPart) {
         QString text;
         double value;
     };
-    const Case cases[] = {{QStringLiteral("12.345"), 12.345}, {QStringLiteral(" 3.5.1"), 3.5}, {QStringLiteral("-2"), -2},
-                          {QStringLiteral(""), 0},           {QStringLiteral("x1"), 0},        {QStringLiteral(".5"), 0.5}};
+    const Case cases[] = {{QStringLiteral("12.345"), 12.345}, {QStringLiteral(" 3.5.1"), 3.5},
+                          {QStringLiteral("-2"), -2},         {QStringLiteral(""), 0},
+                          {QStringLiteral("x1"), 0},          {QStringLiteral(".5"), 0.5}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(LeadingDouble(c.text), c.value) << c.text.toStdString();
     const SGoodsRecord record = Built([](SBasicPageValues& v) { v.Location = QStringLiteral("浙江/杭州"); });
@@ -148,7 +150,9 @@ TEST(GoodsRecordBuild, TypedNumbersAndLocationAreReadFromTheirLeadingPart) {
 }
 
 TEST(GoodsRecordBuild, ControlCharactersOtherThanLineBreaksBecomeBlanks) {
-    EXPECT_EQ(ReplaceControlChars(QString::fromUtf8("a\x01" "b\r\n\x0F" "c\x10\t")),
+    EXPECT_EQ(ReplaceControlChars(QString::fromUtf8("a\x01"
+                                                    "b\r\n\x0F"
+                                                    "c\x10\t")),
               QString::fromUtf8("a b\r\n c\x10 "));
 }
 

@@ -64,8 +64,8 @@ TEST_F(GoodsSaveTest, SaveWritesWhatThePageSetsOverTheStoredRowAndLeavesTheOther
     QString failure;
     ASSERT_TRUE(PrepareGoodsSave(values, prepared, failure)) << failure.toStdString();
     // The checks saw the row as it will be stored: it has no picture yet.
-    EXPECT_EQ(prepared.Errors, FormatText(CMainLanguage::BuiltIn().Messages.Err_BscEdt_PictureNotBeFound,
-                                          QString(), {1}));
+    EXPECT_EQ(prepared.Errors,
+              FormatText(CMainLanguage::BuiltIn().Messages.Err_BscEdt_PictureNotBeFound, QString(), {1}));
     ASSERT_TRUE(CommitGoodsSave(values, failure)) << failure.toStdString();
 
     const SGoodsRecord saved = Stored(first.ClientId);
@@ -211,8 +211,9 @@ TEST_F(GoodsSaveTest, AFailingSaveNamesItsCauseAndWritesNothing) {
         {"store error after the picture rows",
          [](GoodsSaveTest&, SBasicPageValues& v, const SGoodsRecord&) {
              sqlite3xx::SQLite3Database db = test::OpenStoreFile();
-             db.Exec(QStringLiteral("CREATE TRIGGER RefuseVideo BEFORE INSERT ON VideoUnit BEGIN "
-                                    "SELECT RAISE(ABORT, 'refused'); END"));
+             db.Exec(
+                 QStringLiteral("CREATE TRIGGER RefuseVideo BEFORE INSERT ON VideoUnit BEGIN "
+                                "SELECT RAISE(ABORT, 'refused'); END"));
              db.Close();
              SVideoUnit video;
              video.VideoId = 5;

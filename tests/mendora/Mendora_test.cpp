@@ -1,5 +1,7 @@
-// The second program as the main program starts it: without arguments, and it ends by itself.
+// The second program as the main program starts it: without arguments, beside the main program, and it
+// stays with its window until the seller closes it.
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -7,20 +9,22 @@
 
 namespace {
 
-TEST(Mendora, StartsWithoutArgumentsAndClosesCleanly) {
+TEST(Mendora, StartsWithoutArgumentsAndKeepsItsWindowOpen) {
     QProcess mendora;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     mendora.setProcessEnvironment(environment);
     mendora.start(QStringLiteral(QUILLMATE_MENDORA_PATH), {});
     ASSERT_TRUE(mendora.waitForStarted(10000)) << mendora.errorString().toStdString();
-    if (!mendora.waitForFinished(30000)) {
-        mendora.kill();
-        mendora.waitForFinished(5000);
-        FAIL() << "Mendora did not close";
-    }
-    EXPECT_EQ(mendora.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(mendora.exitCode(), 0) << mendora.readAllStandardError().toStdString();
+    EXPECT_FALSE(mendora.waitForFinished(2000)) << mendora.readAllStandardError().toStdString();
+    mendora.kill();
+    mendora.waitForFinished(5000);
+}
+
+// The main program starts it from its own folder (StartMendora).
+TEST(Mendora, IsBuiltBesideTheMainProgram) {
+    EXPECT_EQ(QFileInfo(QStringLiteral(QUILLMATE_MENDORA_PATH)).absolutePath(),
+              QFileInfo(QStringLiteral(QUILLMATE_GUI_PATH)).absolutePath());
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include "common/FakeServices.h"
 #include "common/Md5.h"
-#include "common/XException.h"
 #include "common/PasswordHash.h"
+#include "common/XException.h"
 #include "platform/AnsiCodec.h"
 
 #include "LoopbackMarketplace.h"

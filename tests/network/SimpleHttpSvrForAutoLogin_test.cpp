@@ -1,8 +1,8 @@
 // The local auto-login server: its table of one-shot pages, the login page it serves, and real requests
 // on 127.0.0.1.
 
-#include "Network/AutoLoginTicket.h"
 #include "Network/SimpleHttpSvrForAutoLogin.h"
+#include "Network/AutoLoginTicket.h"
 
 #include "common/CommonConfiguration.h"
 #include "common/ExactlyTime.h"

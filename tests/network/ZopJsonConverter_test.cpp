@@ -7,6 +7,7 @@
 #include "ZopTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 

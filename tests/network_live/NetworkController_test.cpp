@@ -4,8 +4,8 @@
 #include "Network/NetworkController.h"
 
 #include "common/FakeServices.h"
-#include "common/XException.h"
 #include "common/PasswordHash.h"
+#include "common/XException.h"
 
 #include "LiveMarketplace.h"
 

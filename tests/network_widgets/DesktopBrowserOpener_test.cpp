@@ -1,8 +1,8 @@
 // The launcher's addresses reach the desktop's browser through the UI services, which refuse anything
 // but web addresses.
 
-#include "Network/AutoLoginTicket.h"
 #include "Network/widgets/DesktopBrowserOpener.h"
+#include "Network/AutoLoginTicket.h"
 
 #include "support/widgets/RecordingUiServices.h"
 

@@ -2,9 +2,9 @@
 // real embedded browser: the member's visible step, the hidden automatic step, failures, and which pages
 // the window hears.
 
+#include "Network/widgets/TwiceVerifyWnd.h"
 #include "Network/NetworkController.h"
 #include "Network/ZopAppConfig.h"
-#include "Network/widgets/TwiceVerifyWnd.h"
 
 #include "common/NetworkCfg.h"
 #include "common/PasswordHash.h"

@@ -3,23 +3,23 @@
 
 #include "app/core/Categories.h"
 #include "app/core/ShopCategories.h"
-#include "shell/GoodsGroupTreeView.h"
-#include "shell/GoodsListView.h"
-#include "shell/QueryDlg.h"
-#include "shell/QueryResultDlg.h"
 #include "app/widgets/CategoryChooseDlg.h"
 #include "app/widgets/ChooseShopCategory.h"
 #include "app/widgets/LocaleChooseDlg.h"
 #include "app/widgets/SearchProductDlg.h"
 #include "app/widgets/ShopCategoryTreeCtrl.h"
 #include "common/MainLanguage.h"
+#include "shell/GoodsGroupTreeView.h"
+#include "shell/GoodsListView.h"
+#include "shell/QueryDlg.h"
+#include "shell/QueryResultDlg.h"
 #include "tests/app_widgets/MemoryCategoryTree.h"
 #include "tests/screens/ScreensSupport.h"
 #include "tests/shell/FakeWebKiss.h"
 #include "tests/shell/GoodsViewsFixture.h"
 
-#include <QCheckBox>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>

@@ -2,9 +2,9 @@
 // them over one selected goods of the stock group.
 
 #include "app/core/groups/GoodsGroupInterface.h"
+#include "common/MainLanguage.h"
 #include "shell/GoodsListMenu.h"
 #include "shell/MainMenu.h"
-#include "common/MainLanguage.h"
 #include "tests/screens/ScreensSupport.h"
 
 #include <QAction>

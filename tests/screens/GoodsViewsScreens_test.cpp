@@ -1,16 +1,16 @@
 // The group tree and the goods list over the demo shop, downloaded from the stand-in marketplace through
 // the data service into a fresh member store, rendered into build/screens/.
 
+#include "Network/ZopAppConfig.h"
 #include "app/core/dataservice/WebKiss.h"
+#include "common/MainLanguage.h"
+#include "common/NetworkCfg.h"
 #include "shell/GoodsGroupCountDelegate.h"
 #include "shell/GoodsGroupTreeView.h"
 #include "shell/GoodsListCache.h"
 #include "shell/GoodsListView.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFramePanes.h"
-#include "common/MainLanguage.h"
-#include "common/NetworkCfg.h"
-#include "Network/ZopAppConfig.h"
 #include "support/SandboxProcess.h"
 #include "tests/screens/ScreensSupport.h"
 #include "tests/shell/GoodsViewsFixture.h"

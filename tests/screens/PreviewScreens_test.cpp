@@ -2,10 +2,10 @@
 
 #include "app/core/GoodsPreviewFile.h"
 #include "app/core/GoodsPreviewPage.h"
-#include "shell/GoodsPreviewWindow.h"
 #include "app/widgets/EditEx.h"
 #include "app/widgets/ListCtrlExt.h"
 #include "common/MainLanguage.h"
+#include "shell/GoodsPreviewWindow.h"
 #include "support/TestRoot.h"
 #include "tests/screens/ScreensSupport.h"
 
@@ -14,8 +14,8 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
-#include <QPainter>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 

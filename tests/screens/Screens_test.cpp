@@ -2,9 +2,8 @@
 // for a person to look at (clipped or overlapping texts, boxes instead of Chinese glyphs). The checks here
 // only make sure each picture was drawn at a readable size and saved.
 
+#include "Network/widgets/TwiceVerifyWnd.h"
 #include "app/core/UserCenter.h"
-#include "shell/LoginState.h"
-#include "shell/ValidateUserDlg.h"
 #include "app/widgets/PreviewPicDlg.h"
 #include "app/widgets/ProcessDlg.h"
 #include "app/widgets/XStatusBar.h"
@@ -16,16 +15,17 @@
 #include "common/MainThreadCall.h"
 #include "common/NetworkCfg.h"
 #include "common/PasswordHash.h"
+#include "common/XException.h"
 #include "common/widgets/HtmlView.h"
 #include "common/widgets/UiServices.h"
-#include "common/XException.h"
-#include "Network/widgets/TwiceVerifyWnd.h"
+#include "shell/LoginState.h"
 #include "shell/QuillmateGUIApp.h"
+#include "shell/ValidateUserDlg.h"
 #include "support/SandboxProcess.h"
 #include "support/TestRoot.h"
 #include "support/widgets/WebEngineAsanOptions.h"
-#include "tests/shell/FakeWebKiss.h"
 #include "tests/screens/ScreensSupport.h"
+#include "tests/shell/FakeWebKiss.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -41,10 +41,10 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
-#include <QTranslator>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QToolTip>
+#include <QTranslator>
 #include <QWebEnginePage>
 
 #include <gtest/gtest.h>

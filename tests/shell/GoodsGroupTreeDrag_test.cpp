@@ -4,8 +4,8 @@
 
 #include "shell/GoodsGroupTreeView.h"
 
-#include "shell/GoodsListView.h"
 #include "database/UserDB.h"
+#include "shell/GoodsListView.h"
 #include "tests/shell/GoodsViewsFixture.h"
 
 #include <QApplication>

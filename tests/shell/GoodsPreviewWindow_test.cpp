@@ -1,9 +1,9 @@
-#include "app/core/GoodsPreviewFile.h"
 #include "shell/GoodsPreviewWindow.h"
+#include "app/core/GoodsPreviewFile.h"
 #include "app/core/GoodsPreviewPage.h"
-#include "shell/BrowserSandbox.h"
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
+#include "shell/BrowserSandbox.h"
 #include "support/TestRoot.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/app/WorkspaceMember.h"
@@ -11,8 +11,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QImage>
 #include <QProcess>

@@ -7,10 +7,10 @@
 
 #include "app/core/UserCenter.h"
 #include "app/core/groups/GoodsGroupInterface.h"
-#include "shell/ListCtrlConfig.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
 #include "database/DatabaseCfg.h"
+#include "shell/ListCtrlConfig.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/app/UserCenterFixture.h"
 

@@ -4,13 +4,13 @@
 // the dialog's workers need. Every test starts with no member logged in and no login in the process.
 
 #include "app/core/UserCenter.h"
-#include "shell/LoginState.h"
-#include "shell/ProductServerLogin.h"
-#include "shell/ValidateUserDlg.h"
 #include "app/widgets/ZVQCComboBox.h"
 #include "common/AppPathes.h"
 #include "common/MainThreadCall.h"
 #include "common/NetworkCfg.h"
+#include "shell/LoginState.h"
+#include "shell/ProductServerLogin.h"
+#include "shell/ValidateUserDlg.h"
 #include "support/TestRoot.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/shell/FakeWebKiss.h"

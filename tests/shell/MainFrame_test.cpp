@@ -4,16 +4,6 @@
 #include "Network/SimpleHttpSvrForAutoLogin.h"
 #include "app/core/AppNotifier.h"
 #include "app/core/groups/GoodsGroupInterface.h"
-#include "shell/DerivedSplitter.h"
-#include "shell/ExternalPrograms.h"
-#include "shell/LoginState.h"
-#include "shell/MainFrameIds.h"
-#include "shell/MainMenu.h"
-#include "shell/ProgramFeatures.h"
-#include "shell/ToolDlg.h"
-#include "shell/ToolbarFrameView.h"
-#include "shell/ProductServerLogin.h"
-#include "shell/QuillmateGUIApp.h"
 #include "app/widgets/XStatusBar.h"
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
@@ -22,10 +12,21 @@
 #include "common/PumpStep.h"
 #include "common/widgets/WindowHelpers.h"
 #include "database/PicturesDB.h"
+#include "shell/DerivedSplitter.h"
+#include "shell/ExternalPrograms.h"
+#include "shell/LoginState.h"
+#include "shell/MainFrameIds.h"
+#include "shell/MainMenu.h"
+#include "shell/ProductServerLogin.h"
+#include "shell/ProgramFeatures.h"
+#include "shell/QuillmateGUIApp.h"
+#include "shell/ToolDlg.h"
+#include "shell/ToolbarFrameView.h"
 #include "tests/app_widgets/RecordingWorkspaceHost.h"
 #include "tests/shell/MainFrameFixture.h"
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLockFile>
 #include <QMenuBar>
@@ -33,7 +34,6 @@
 #include <QProcessEnvironment>
 #include <QScreen>
 #include <QSplitter>
-#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>

@@ -11,9 +11,9 @@
 #include <QLockFile>
 #include <QProcess>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 

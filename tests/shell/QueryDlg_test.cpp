@@ -6,9 +6,9 @@
 #include "app/core/groups/GoodsGroupInterface.h"
 
 #include "app/core/UserConfig.h"
+#include "common/MainLanguage.h"
 #include "shell/GoodsGroupTreeView.h"
 #include "shell/GoodsListView.h"
-#include "common/MainLanguage.h"
 #include "tests/shell/GoodsViewsFixture.h"
 
 #include <QApplication>

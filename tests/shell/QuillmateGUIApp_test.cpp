@@ -2,8 +2,6 @@
 
 #include "app/core/UserCenter.h"
 #include "app/core/WebKiss.h"
-#include "shell/AppCore.h"
-#include "shell/ValidateUserDlg.h"
 #include "app/widgets/ZVMessageDlg.h"
 #include "app/widgets/ZVQCComboBox.h"
 #include "common/AppPathes.h"
@@ -12,6 +10,8 @@
 #include "common/MainThreadCall.h"
 #include "common/PumpStep.h"
 #include "common/XException.h"
+#include "shell/AppCore.h"
+#include "shell/ValidateUserDlg.h"
 #include "support/widgets/RecordingUiServices.h"
 
 #include <QApplication>

@@ -1,14 +1,14 @@
 #include "shell/ToolbarFrameView.h"
 
+#include "Network/SimpleHttpSvrForAutoLogin.h"
 #include "app/core/AppNotifier.h"
-#include "shell/ADSWnd.h"
-#include "shell/MainFrameIds.h"
-#include "shell/ToolDlg.h"
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
-#include "Network/SimpleHttpSvrForAutoLogin.h"
+#include "shell/ADSWnd.h"
+#include "shell/MainFrameIds.h"
+#include "shell/ToolDlg.h"
 #include "tests/shell/MainFrameFixture.h"
 
 #include <QBuffer>

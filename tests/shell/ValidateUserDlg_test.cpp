@@ -1,10 +1,10 @@
 #include "shell/ValidateUserDlg.h"
 
-#include "shell/LoginChecks.h"
 #include "common/CommonConfiguration.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
 #include "common/PasswordHash.h"
+#include "shell/LoginChecks.h"
 #include "support/widgets/WebEngineAsanOptions.h"  // the second verification loads the browser
 #include "tests/shell/LoginFixture.h"
 

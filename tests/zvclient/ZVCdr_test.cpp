@@ -1,5 +1,5 @@
-#include "zvclient/ZVBlock.h"
 #include "zvclient/ZVCdr.h"
+#include "zvclient/ZVBlock.h"
 
 #include "zvclient/ZVTestDoubles.h"
 

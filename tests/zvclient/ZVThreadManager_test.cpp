@@ -1,6 +1,6 @@
+#include "zvclient/ZVThreadManager.h"
 #include "zvclient/ZVConnectionFactory.h"
 #include "zvclient/ZVMultiWorker.h"
-#include "zvclient/ZVThreadManager.h"
 #include "zvclient/ZVThreadProxy.h"
 
 #include "zvclient/ZVTestDoubles.h"

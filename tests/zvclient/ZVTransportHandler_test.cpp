@@ -1,7 +1,7 @@
 // The socket transport on the worker thread's reactor, over a connected socket pair.
 
-#include "zvclient/ZVThreadManager.h"
 #include "zvclient/ZVTransportHandler.h"
+#include "zvclient/ZVThreadManager.h"
 
 #include "zvclient/ZVTestDoubles.h"
 

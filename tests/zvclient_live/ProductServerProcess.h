@@ -2,9 +2,9 @@
 // The stand-in product server as a child process, started once for the whole suite and driven through
 // its control hook, one command line per reply line.
 
+#include <sys/types.h>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 namespace zvtest {
 

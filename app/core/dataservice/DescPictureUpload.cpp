@@ -3,7 +3,7 @@
 
 #include "app/core/dataservice/DescPictureUploader.h"
 
-#include "app/core/WebKiss.h"
+#include "app/core/WebKissPictures.h"
 #include "app/core/dataservice/DescPictureHtml.h"
 #include "app/core/dataservice/PictureFileAccess.h"
 #include "common/DebugLog.h"
@@ -93,7 +93,7 @@ int32_t CDescPictureUploader::UploadPicture(const QString& title, SPictureRecord
     QString message;
     int outcome = ServiceResultFailure;
     try {
-        IWebKiss* service = GetWebKiss();
+        IWebKissPictures* service = GetWebKissPictures();
         if (service)
             outcome = RunServiceOperation(m_lastServiceError, [&](QString& code, QString& callMessage) {
                 service->UploadPictureToSpace(request, pictureId, address, answeredSize, code, callMessage);

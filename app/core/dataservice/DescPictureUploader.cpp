@@ -2,11 +2,12 @@
 
 #include "Network/HttpOp.h"
 #include "app/core/UserCenter.h"
-#include "app/core/WebKiss.h"
+#include "app/core/WebKissPictures.h"
 #include "common/DateTime.h"
 #include "common/ExactlyTime.h"
 #include "common/NetworkCfg.h"
 #include "common/UrlEncode.h"
+#include "database/StoreTransaction.h"
 
 #include <QFile>
 
@@ -50,7 +51,7 @@ CHttpOp& CDescPictureUploader::Http() {
 // ---- checks ------------------------------------------------------------------------------------------
 
 bool CDescPictureUploader::IsSpacePictureAvailable(int64_t pictureId) {
-    IWebKiss* service = GetWebKiss();
+    IWebKissPictures* service = GetWebKissPictures();
     if (!service || pictureId <= 0)
         return false;
     try {
@@ -65,7 +66,7 @@ bool CDescPictureUploader::IsSpacePictureAvailable(int64_t pictureId) {
 
 CDescPictureUploader::ECopyState CDescPictureUploader::CheckCopy(const SPictureRecord& row) {
     if (row.picture_id != 0) {
-        IWebKiss* service = GetWebKiss();
+        IWebKissPictures* service = GetWebKissPictures();
         if (!service)
             return ECopyState::Unknown;
         QString code, message;
@@ -107,19 +108,24 @@ bool CDescPictureUploader::FindReusablePicture(const QString& md5, SPictureRecor
 
 // ---- the picture map ---------------------------------------------------------------------------------
 
-void CDescPictureUploader::BeginTransaction() {
-    if (m_pictures)
-        m_pictures->BeginTransaction();
+// The calling thread's use of the map's connection lasts as long as the transaction on it.
+struct CDescPictureUploader::CMapTransaction::SScope {
+    explicit SScope(COwnerSpareConnections& connections)
+        : use(connections.Use()), transaction(use.Database(), CStoreTransaction::ENesting::Refuse) {}
+    COwnerSpareConnections::CUse use;
+    CStoreTransaction transaction;
+};
+
+CDescPictureUploader::CMapTransaction::CMapTransaction(CDescPictureUploader& uploader) {
+    if (uploader.m_pictures)
+        m_scope = std::make_unique<SScope>(uploader.m_pictures->Connections());
 }
 
-void CDescPictureUploader::CommitTransaction() {
-    if (m_pictures)
-        m_pictures->CommitTransaction();
-}
+CDescPictureUploader::CMapTransaction::~CMapTransaction() = default;
 
-void CDescPictureUploader::RollbackTransaction() {
-    if (m_pictures)
-        m_pictures->Connections().RollbackTransaction();
+void CDescPictureUploader::CMapTransaction::Commit() {
+    if (m_scope)
+        m_scope->transaction.Commit();
 }
 
 bool CDescPictureUploader::FindSpaceCopy(const QString& md5, SPictureRecord& copy) {

@@ -27,7 +27,6 @@
 
 class CDescPictureHtml;
 class CHttpOp;
-class IWebKiss;
 
 // One local picture of a description: its reference as the description has it and the map row it
 // resolves to. A record with an address (newpath) is resolved; the others still need an upload.
@@ -118,9 +117,21 @@ public:
 
     // ---- the picture map --------------------------------------------------------------------------
 
-    void BeginTransaction();
-    void CommitTransaction();
-    void RollbackTransaction();
+    // A transaction on the picture map for a batch of its writes, on the calling thread's connection:
+    // Commit keeps the writes; leaving the scope without it (an exception passing) undoes them. Without a
+    // map it does nothing.
+    class CMapTransaction {
+    public:
+        explicit CMapTransaction(CDescPictureUploader& uploader);
+        ~CMapTransaction();
+        CMapTransaction(const CMapTransaction&) = delete;
+        CMapTransaction& operator=(const CMapTransaction&) = delete;
+        void Commit();
+
+    private:
+        struct SScope;
+        std::unique_ptr<SScope> m_scope;
+    };
     // The map's row of the picture whose MD5 is `md5`, when it has a picture-space address. The address
     // is not checked against the marketplace here: publishing falls back to sending the file when the
     // marketplace refuses it.

@@ -2,6 +2,8 @@
 
 #include "common/NetworkCfg.h"
 
+#include <nlohmann/json.hpp>
+
 void CWebKissController::GetItemPageWithOuterIds(bool onsale, int32_t pageNo, std::vector<SItemOuterId>& items,
                                                  int32_t& total, QString& code, QString& message) {
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();

@@ -1,8 +1,8 @@
 #include "app/core/dataservice/WebKiss.h"
 
-#include "app/core/dataservice/WebKissController.h"
 #include "app/core/MemberGoodsStore.h"
 #include "app/core/dataservice/GoodsItemConversion.h"
+#include "app/core/dataservice/WebKissController.h"
 #include "app/core/dataservice/WebKissPacing.h"
 #include "app/core/dataservice/WebKissTexts.h"
 #include "common/AppPathes.h"
@@ -125,7 +125,7 @@ void CWebKiss::DownloadGoods(const QString& iid, int64_t numIid, SGoodsRecord& g
             unit.VideoServerId = video.id;
             unit.VideoId = video.video_id;
             unit.VideoURL = video.url;
-            unit.VideoStatus = 1;
+            unit.VideoStatus = VideoUploaded;
             videos.push_back(unit);
         }
 

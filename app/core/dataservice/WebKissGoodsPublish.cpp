@@ -10,9 +10,11 @@
 #include "common/CommonConfiguration.h"
 #include "common/NetworkCfg.h"
 #include "common/XException.h"
+#include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -128,18 +130,19 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
         store.SetPendingAddTime(rowId, 0);
 
     QString failedStep;
-    store.BeginTransaction();
+    sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
+    std::optional<CStoreTransaction> transaction(std::in_place, connection, CStoreTransaction::ENesting::Refuse);
     try {
         PublishMedia(user, store, goods, result, pictureMap, main.address, code, message, failedStep);
         user.SetGoodsOnlineState(rowId, goods.GoodsGroupId, goods.ApproveStatus == 0 ? 1 : 2);
         store.InsertInfoAfterUpload(goods.ClientId, result.iid, result.num_iid, result.modified);
         if (!failedStep.isEmpty())
             store.SetUploadErrorResult(rowId, failedStep);
-        store.CommitTransaction();
+        transaction->Commit();
     } catch (...) {
         QString reason;
         try {
-            store.RollbackTransaction();
+            transaction.reset();
             throw;
         } catch (const CXException& e) {
             reason = e.Desc;

@@ -36,7 +36,7 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
     std::vector<SVideoUnit> videos;
     store.GetVideoUnits(goods.ClientId, videos);
     for (const SVideoUnit& video : videos) {
-        if (video.VideoStatus != 3 || video.VideoServerId == 0)
+        if (video.VideoStatus != VideoToDelete || video.VideoServerId == 0)
             continue;
         ZopItemVideoRequest request;
         request.iid = result.iid;
@@ -54,7 +54,7 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         DeleteBackupPictureFileIfUnused(video.VideoPreviewName);
     }
     for (SVideoUnit video : videos) {
-        if (video.VideoStatus != 2)
+        if (video.VideoStatus != VideoToUpload)
             continue;
         ZopItemVideoRequest request;
         request.iid = result.iid;
@@ -69,7 +69,7 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
             continue;
         }
         video.VideoServerId = answer.id;
-        video.VideoStatus = 1;
+        video.VideoStatus = VideoUploaded;
         store.UpdateOrInsertVideoUnit(video);
     }
 

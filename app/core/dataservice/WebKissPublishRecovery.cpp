@@ -11,13 +11,13 @@
 
 #include "app/core/dataservice/WebKiss.h"
 
+#include "Network/SendOnce.h"
 #include "app/core/MemberGoodsStore.h"
 #include "app/core/dataservice/WebKissController.h"
 #include "common/DateTime.h"
 #include "common/ExactlyTime.h"
 #include "common/XException.h"
 #include "database/UserDB.h"
-#include "Network/SendOnce.h"
 
 namespace {
 

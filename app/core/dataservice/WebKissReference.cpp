@@ -10,6 +10,7 @@
 #include "app/core/dataservice/RefreshTimeBounds.h"
 #include "app/core/dataservice/WebKissController.h"
 #include "common/MainThreadCall.h"
+#include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 
 #include <functional>
@@ -67,14 +68,10 @@ QString TimeToSend(CUserDB& store, const QString& dataName, bool readNone) {
 // Runs the writes of one refresh in one transaction of the calling thread's connection; an exception
 // rolls it back and passes on.
 void InTransaction(CUserDB& store, const std::function<void()>& writes) {
-    store.BeginTransaction();
-    try {
-        writes();
-        store.CommitTransaction();
-    } catch (...) {
-        store.RollbackTransaction();
-        throw;
-    }
+    sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
+    CStoreTransaction transaction(connection, CStoreTransaction::ENesting::Refuse);
+    writes();
+    transaction.Commit();
 }
 
 // The outcome of a refresh over several categories: the last request's code and message, unless a

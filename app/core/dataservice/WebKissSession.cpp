@@ -1,8 +1,8 @@
 #include "app/core/dataservice/WebKiss.h"
 
-#include "app/core/dataservice/WebKissController.h"
 #include "app/core/dataservice/ResultCodes.h"
 #include "app/core/dataservice/RootCategory.h"
+#include "app/core/dataservice/WebKissController.h"
 #include "common/XException.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "app/core/dataservice/WebKiss.h"
 
-#include "app/core/dataservice/WebKissController.h"
 #include "app/core/UserCenter.h"
 #include "app/core/dataservice/ResultCodes.h"
+#include "app/core/dataservice/WebKissController.h"
 #include "common/NetworkCfg.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include <QFile>
 
 #include <limits>
-#include <set>
 #include <locale>
+#include <set>
 #include <sstream>
 #include <variant>
 #include <vector>

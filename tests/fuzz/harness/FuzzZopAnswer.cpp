@@ -13,6 +13,8 @@
 
 #include <QRegularExpression>
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 
 namespace {

@@ -1,0 +1,53 @@
+#pragma once
+// The data service's face for the shop's goods: the item list, one item's download into a goods record,
+// publishing and updating a goods, and the items' numeric ids. Results and threads as for the whole data
+// service (app/core/WebKiss.h): synchronous calls on the calling thread, mostly a worker; the result
+// classification and the server time come with every face (common/ServiceHooks.h).
+
+#include "Network/ZopSingleRecords.h"
+#include "common/DateTime.h"
+#include "common/ServiceHooks.h"
+#include "database/GoodsRecords.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class IWebKissGoods : public virtual IDataServiceHooks {
+public:
+    // The shop's items changed in a time window (approve selector: 1 on sale, 2 in stock, 3 irregular,
+    // 5 all, any other value no filter). Every page is listed, however many items the shop has; a page
+    // that fails ends the listing with its code and message, and the list is then not complete.
+    virtual void GetGoodsList(const QString& categoryId, const QString& shopCategoryIds, int32_t approveSelector,
+                              CTime startTime, CTime endTime, const QString& keyword,
+                              std::vector<ZopItemIdRecord>& items, int32_t& total, QString& code, QString& message) = 0;
+    // Reads one item into a goods record and appends its pictures, SKUs and videos (their GoodsId left
+    // empty for the caller); the title comes out too. With `detailOnly` only the item's page address is
+    // read, and its last four characters are stored as the member's DbNum. A picture that cannot be
+    // downloaded is left out and named in the record's UploadFailedMsg and in the message.
+    virtual void DownloadGoods(const QString& iid, int64_t numIid, SGoodsRecord& goods, std::vector<SPicUnit>& pictures,
+                               std::vector<SSkuUnit>& skus, std::vector<SVideoUnit>& videos, QString& title,
+                               QString& code, QString& message, bool detailOnly) = 0;
+    // Publishes the stored goods (row id and its record) with its SKUs, pictures and videos: as an update
+    // when it has a ServerId or a NumberId, else as a new item. Once the marketplace holds the item, its
+    // ids are in the store and in the record whatever fails later; a later failure marks the goods for
+    // another upload (UploadStatus 300, the failed step in UploadFailedMsg) and names the step in the
+    // message. A refused add is a failure (raised for an HTTP status, its code for an error answer) and
+    // takes over no item. An add whose outcome is unknown takes only the item it made; when that is not
+    // found, the failure is raised and the goods keeps no ids but a mark in the store, so that its next
+    // upload looks for the item again before it adds.
+    virtual void UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message) = 0;
+    // Sends the goods as an update of its item, without pictures, videos or store work.
+    virtual void UpdateGoods(const SGoodsRecord& goods, QString& code, QString& message) = 0;
+    // Stores the numeric id of one item id; true on success.
+    virtual bool GetNumberIds(const QString& iid) = 0;
+    // Store the numeric ids of the items on sale / in the warehouse in one transaction; true on success.
+    virtual bool GetOnsaleItems(QString& code) = 0;
+    virtual bool GetInventoryItems(QString& code) = 0;
+
+    ~IWebKissGoods() override = default;
+};
+
+// The installed data service's goods face; null until one is installed.
+IWebKissGoods* GetWebKissGoods();

@@ -1,0 +1,271 @@
+#include "mendora/PageReader.h"
+
+#include "dbcommon/DbPageScrambler.h"
+
+#include <QStringDecoder>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kShared = 0xFFFFFFFEu;
+
+uint32_t Big16(const QByteArray& bytes, int at) { return (uint32_t(uint8_t(bytes[at])) << 8) | uint8_t(bytes[at + 1]); }
+
+uint32_t Big32(const QByteArray& bytes, int at) { return (Big16(bytes, at) << 16) | Big16(bytes, at + 2); }
+
+// SQLite's variable-length integer at `at`, not reading past `end`; false when it runs past it.
+bool ReadVarint(const QByteArray& bytes, int& at, int end, int64_t& value) {
+    uint64_t result = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (at >= end)
+            return false;
+        const uint8_t byte = uint8_t(bytes[at++]);
+        if (i == 8) {
+            result = (result << 8) | byte;
+            break;
+        }
+        result = (result << 7) | (byte & 0x7F);
+        if ((byte & 0x80) == 0)
+            break;
+    }
+    value = int64_t(result);
+    return true;
+}
+
+int64_t ReadBigSigned(const QByteArray& bytes, int at, int size) {
+    uint64_t value = (uint8_t(bytes[at]) & 0x80) ? ~uint64_t(0) : 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | uint8_t(bytes[at + i]);
+    return int64_t(value);
+}
+
+}  // namespace
+
+bool CPageReader::Open(const QString& path, EDbFileForm form) {
+    m_form = form;
+    m_file.setFileName(path);
+    if (form == EDbFileForm::Unknown || !m_file.open(QIODevice::ReadOnly))
+        return false;
+    m_pageSize = HeaderPageSize(path, form);
+    if (m_pageSize == 0)
+        return false;
+    m_pageCount = uint32_t(m_file.size() / m_pageSize);
+    const QByteArray first = Page(1);
+    if (first.size() < 100)
+        return false;
+    m_usable = m_pageSize - uint8_t(first[20]);
+    const uint32_t encoding = Big32(first, 56);
+    m_textEncoding = encoding >= 1 && encoding <= 3 ? int32_t(encoding) : 1;
+    return m_usable >= 480;
+}
+
+QByteArray CPageReader::Page(uint32_t page) {
+    if (page == 0 || page > m_pageCount || !m_file.seek(qint64(page - 1) * m_pageSize))
+        return {};
+    QByteArray bytes = m_file.read(m_pageSize);
+    if (bytes.size() != m_pageSize)
+        return {};
+    if (m_form == EDbFileForm::Scrambled)
+        ScrambleDbPage(0, 0, reinterpret_cast<const uint8_t*>(bytes.constData()),
+                       reinterpret_cast<uint8_t*>(bytes.data()), m_pageSize, uint32_t(qint64(page - 1) * m_pageSize));
+    return bytes;
+}
+
+void CPageReader::Claim(uint32_t page, uint32_t root) {
+    const auto [it, added] = m_owner.emplace(page, root);
+    if (!added && it->second != root && it->second != kFreePage)
+        it->second = kShared;
+}
+
+void CPageReader::WalkTree(uint32_t root) {
+    std::vector<uint32_t> pending{root};
+    std::unordered_map<uint32_t, bool> seen;
+    uint8_t treeKind = 0;  // 5/13 for a table tree, 2/10 for an index tree, from the root
+    while (!pending.empty()) {
+        const uint32_t page = pending.back();
+        pending.pop_back();
+        if (seen[page])
+            continue;
+        seen[page] = true;
+        const QByteArray bytes = Page(page);
+        if (bytes.isEmpty())
+            continue;
+        const int header = page == 1 ? 100 : 0;
+        const uint8_t kind = uint8_t(bytes[header]);
+        const bool table = kind == 5 || kind == 13;
+        const bool index = kind == 2 || kind == 10;
+        if (!table && !index)
+            continue;
+        if (treeKind == 0)
+            treeKind = table ? 5 : 2;
+        if ((treeKind == 5) != table)
+            continue;
+        Claim(page, root);
+        if (kind == 13 || kind == 10)
+            continue;
+        const uint32_t cells = Big16(bytes, header + 3);
+        if (header + 12 + int(cells) * 2 > m_usable)
+            continue;
+        for (uint32_t i = 0; i < cells; ++i) {
+            const uint32_t at = Big16(bytes, header + 12 + int(i) * 2);
+            if (at + 4 <= uint32_t(m_usable))
+                pending.push_back(Big32(bytes, int(at)));
+        }
+        pending.push_back(Big32(bytes, header + 8));
+    }
+}
+
+void CPageReader::MarkFreelist() {
+    const QByteArray first = Page(1);
+    if (first.size() < 100)
+        return;
+    uint32_t trunk = Big32(first, 32);
+    std::unordered_map<uint32_t, bool> seen;
+    while (trunk != 0 && trunk <= m_pageCount && !seen[trunk]) {
+        seen[trunk] = true;
+        m_owner[trunk] = kFreePage;
+        const QByteArray bytes = Page(trunk);
+        if (bytes.isEmpty())
+            break;
+        const uint32_t leaves = Big32(bytes, 4);
+        for (uint32_t i = 0; i < leaves && 8 + int(i) * 4 + 4 <= m_usable; ++i) {
+            const uint32_t leaf = Big32(bytes, 8 + int(i) * 4);
+            if (leaf != 0 && leaf <= m_pageCount)
+                m_owner[leaf] = kFreePage;
+        }
+        trunk = Big32(bytes, 0);
+    }
+}
+
+uint32_t CPageReader::OwnerOf(uint32_t page) const {
+    const auto it = m_owner.find(page);
+    if (it == m_owner.end() || it->second == kShared)
+        return 0;
+    return it->second;
+}
+
+bool CPageReader::IsTableLeaf(uint32_t page) {
+    const QByteArray bytes = Page(page);
+    return !bytes.isEmpty() && uint8_t(bytes[page == 1 ? 100 : 0]) == 13;
+}
+
+QByteArray CPageReader::Payload(const QByteArray& page, int at, int64_t size) {
+    // How much of the payload stays on the page, as the file format fixes it.
+    const int64_t maxLocal = m_usable - 35;
+    const int64_t minLocal = ((m_usable - 12) * 32 / 255) - 23;
+    int64_t local = size;
+    if (size > maxLocal) {
+        const int64_t k = minLocal + ((size - minLocal) % (m_usable - 4));
+        local = k <= maxLocal ? k : minLocal;
+    }
+    if (size < 0 || at + local > m_usable || (local < size && at + local + 4 > m_usable))
+        return {};
+    QByteArray payload = page.mid(at, int(local));
+    if (local == size)
+        return payload;
+    uint32_t next = Big32(page, int(at + local));
+    std::unordered_map<uint32_t, bool> seen;
+    while (payload.size() < size) {
+        if (next == 0 || seen[next])
+            return {};
+        seen[next] = true;
+        const QByteArray overflow = Page(next);
+        if (overflow.isEmpty())
+            return {};
+        const int64_t take = std::min<int64_t>(size - payload.size(), m_usable - 4);
+        payload.append(overflow.mid(4, int(take)));
+        next = Big32(overflow, 0);
+    }
+    return payload;
+}
+
+bool CPageReader::DecodeRecord(const QByteArray& payload, SPageRow& row) const {
+    int at = 0;
+    int64_t headerSize = 0;
+    if (!ReadVarint(payload, at, int(payload.size()), headerSize) || headerSize < at || headerSize > payload.size())
+        return false;
+    std::vector<int64_t> types;
+    while (at < headerSize) {
+        int64_t type = 0;
+        if (!ReadVarint(payload, at, int(headerSize), type) || type == 10 || type == 11 || type < 0)
+            return false;
+        types.push_back(type);
+    }
+    int64_t body = headerSize;
+    for (const int64_t type : types) {
+        SPageValue value;
+        int64_t size = 0;
+        if (type >= 1 && type <= 6)
+            size = type <= 4 ? type : (type == 5 ? 6 : 8);
+        else if (type == 7)
+            size = 8;
+        else if (type >= 12)
+            size = (type - 12 - (type & 1)) / 2;
+        if (body + size > payload.size())
+            return false;
+        const int pos = int(body);
+        if (type == 0) {
+            value.Type = 5;
+        } else if (type <= 6) {
+            value.Type = 1;
+            value.Integer = ReadBigSigned(payload, pos, int(size));
+        } else if (type == 7) {
+            value.Type = 2;
+            const uint64_t bits = uint64_t(ReadBigSigned(payload, pos, 8));
+            std::memcpy(&value.Real, &bits, sizeof bits);
+        } else if (type == 8 || type == 9) {
+            value.Type = 1;
+            value.Integer = type - 8;
+        } else if (type % 2 == 0) {
+            value.Type = 4;
+            value.Bytes = payload.mid(pos, int(size));
+        } else {
+            value.Type = 3;
+            const QByteArray raw = payload.mid(pos, int(size));
+            // A NUL or a text not valid in the file's encoding is a cell whose bytes never reached the disk.
+            if (m_textEncoding == 1) {
+                if (raw.contains('\0') || !QUtf8StringView(raw).isValidUtf8())
+                    return false;
+                value.Bytes = raw;
+            } else {
+                QStringDecoder decoder(m_textEncoding == 2 ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+                const QString text = decoder(raw);
+                if (decoder.hasError() || raw.size() % 2 != 0 || text.contains(QChar(0)))
+                    return false;
+                value.Bytes = text.toUtf8();
+            }
+        }
+        body += size;
+        row.Values.push_back(std::move(value));
+    }
+    return true;
+}
+
+std::vector<SPageRow> CPageReader::LeafRows(uint32_t page) {
+    std::vector<SPageRow> rows;
+    const QByteArray bytes = Page(page);
+    const int header = page == 1 ? 100 : 0;
+    if (bytes.isEmpty() || uint8_t(bytes[header]) != 13)
+        return rows;
+    const uint32_t cells = Big16(bytes, header + 3);
+    const int pointers = header + 8;
+    if (pointers + int(cells) * 2 > m_usable)
+        return rows;
+    for (uint32_t i = 0; i < cells; ++i) {
+        int at = int(Big16(bytes, pointers + int(i) * 2));
+        if (at < pointers + int(cells) * 2 || at >= m_usable)
+            continue;
+        int64_t size = 0;
+        SPageRow row;
+        row.Page = page;
+        if (!ReadVarint(bytes, at, m_usable, size) || !ReadVarint(bytes, at, m_usable, row.Rowid))
+            continue;
+        const QByteArray payload = Payload(bytes, at, size);
+        if (payload.size() != size || size == 0 || !DecodeRecord(payload, row))
+            continue;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}

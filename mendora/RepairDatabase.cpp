@@ -1,0 +1,160 @@
+#include "mendora/RepairDatabase.h"
+
+#include "common/XException.h"
+#include "dbcommon/DbPageScrambler.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr int kHeaderSize = 100;
+constexpr char kMagic[] = "SQLite format 3";  // and its terminating zero: 16 bytes
+
+// The bytes at `offset` as SQLite sees them under the form.
+QByteArray ReadPlain(QFile& file, qint64 offset, int count, EDbFileForm form) {
+    if (!file.seek(offset))
+        return {};
+    QByteArray bytes = file.read(count);
+    if (form == EDbFileForm::Scrambled)
+        ScrambleDbPage(0, 0, reinterpret_cast<const uint8_t*>(bytes.constData()),
+                       reinterpret_cast<uint8_t*>(bytes.data()), int32_t(bytes.size()), uint32_t(offset));
+    return bytes;
+}
+
+bool WritePlain(QFile& file, qint64 offset, QByteArray bytes, EDbFileForm form) {
+    if (form == EDbFileForm::Scrambled)
+        ScrambleDbPage(0, 0, reinterpret_cast<const uint8_t*>(bytes.constData()),
+                       reinterpret_cast<uint8_t*>(bytes.data()), int32_t(bytes.size()), uint32_t(offset));
+    return file.seek(offset) && file.write(bytes) == bytes.size();
+}
+
+bool HasMagic(const QByteArray& header) {
+    return header.size() >= 16 && std::memcmp(header.constData(), kMagic, 16) == 0;
+}
+
+// Bytes 21 to 23 are fixed by the file format (64, 32, 32) and survive a damaged magic.
+bool HasFixedFractions(const QByteArray& header) {
+    return header.size() >= 24 && uint8_t(header[21]) == 64 && uint8_t(header[22]) == 32 && uint8_t(header[23]) == 32;
+}
+
+uint32_t ReadBig32(const QByteArray& bytes, int at) {
+    return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
+           (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint32_t(uint8_t(bytes[at + 3]));
+}
+
+void WriteBig32(QByteArray& bytes, int at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(uint8_t(value >> (24 - 8 * i)));
+}
+
+int32_t PageSizeOf(const QByteArray& header) {
+    const uint32_t raw = (uint32_t(uint8_t(header[16])) << 8) | uint8_t(header[17]);
+    const uint32_t size = raw == 1 ? 65536 : raw;
+    if (size < 512 || size > 65536 || (size & (size - 1)) != 0)
+        return 0;
+    return int32_t(size);
+}
+
+bool IsBtreePageType(uint8_t type) { return type == 2 || type == 5 || type == 10 || type == 13; }
+
+}  // namespace
+
+EDbFileForm DetectDbFileForm(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() < kHeaderSize)
+        return EDbFileForm::Unknown;
+    const QByteArray plain = ReadPlain(file, 0, kHeaderSize, EDbFileForm::Plain);
+    const QByteArray scrambled = ReadPlain(file, 0, kHeaderSize, EDbFileForm::Scrambled);
+    if (HasMagic(plain))
+        return EDbFileForm::Plain;
+    if (HasMagic(scrambled))
+        return EDbFileForm::Scrambled;
+    if (HasFixedFractions(plain))
+        return EDbFileForm::Plain;
+    if (HasFixedFractions(scrambled))
+        return EDbFileForm::Scrambled;
+    return EDbFileForm::Unknown;
+}
+
+DbPageTransform PageTransformOf(EDbFileForm form) { return form == EDbFileForm::Scrambled ? ScrambleDbPage : nullptr; }
+
+int32_t HeaderPageSize(const QString& path, EDbFileForm form) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = ReadPlain(file, 0, kHeaderSize, form);
+    return header.size() == kHeaderSize ? PageSizeOf(header) : 0;
+}
+
+bool MendDbHeader(const QString& path, EDbFileForm form) {
+    QFile file(path);
+    if (form == EDbFileForm::Unknown || !file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray header = ReadPlain(file, 0, kHeaderSize, form);
+    if (header.size() != kHeaderSize)
+        return false;
+    const QByteArray before = header;
+    std::memcpy(header.data(), kMagic, 16);
+    int32_t pageSize = PageSizeOf(header);
+    if (pageSize == 0) {
+        // The b-tree page after page 1 starts with its kind at its first byte; the size that puts a
+        // b-tree page there and divides the file is taken, the usual size first.
+        for (const int32_t candidate : {4096, 1024, 2048, 8192, 16384, 32768, 65536, 512}) {
+            const QByteArray next = ReadPlain(file, candidate, 1, form);
+            if (next.size() == 1 && IsBtreePageType(uint8_t(next[0])) && file.size() % candidate == 0) {
+                pageSize = candidate;
+                break;
+            }
+        }
+        if (pageSize == 0)
+            return false;
+        header[16] = char(pageSize == 65536 ? 0 : uint8_t(pageSize >> 8));
+        header[17] = char(pageSize == 65536 ? 1 : uint8_t(pageSize & 0xFF));
+    }
+    // The page layer offers no WAL; a file marked for it could not be opened.
+    header[18] = 1;
+    header[19] = 1;
+    header[21] = char(64);
+    header[22] = char(32);
+    header[23] = char(32);
+    // A file cut inside a page: the part of its last page is left out. Completed with zeros, as SQLite
+    // reads a short page, its cells would come back with values that were never stored.
+    const qint64 size = file.size();
+    if (size % pageSize != 0 && !file.resize(size / pageSize * pageSize))
+        return false;
+    const uint32_t filePages = uint32_t(file.size() / pageSize);
+    if (ReadBig32(header, 28) != filePages) {
+        // SQLite refuses a count past the file's end; the count is made the file's and marked valid.
+        WriteBig32(header, 28, filePages);
+        WriteBig32(header, 92, ReadBig32(header, 24));
+    }
+    if (header != before && !WritePlain(file, 0, header, form))
+        return false;
+    return file.flush();
+}
+
+sqlite3xx::SQLite3Database OpenRepairDatabase(const QString& path, EDbFileForm form, ERepairOpen use) {
+    SetPageCodec(PageTransformOf(form));
+    sqlite3xx::SQLite3Database db;
+    try {
+        db.Open(path);
+    } catch (const CXException&) {
+        // The open's probe reads the schema, and one row SQLite cannot compile fails it for the whole
+        // file. Read with the schema writable, SQLite passes over such rows; the repair replays each row
+        // alone, so a bad one costs only its own object.
+        if (use != ERepairOpen::Damaged || !db.IsOpen())
+            throw;
+        db.Exec(QStringLiteral("PRAGMA writable_schema = ON;"));
+        db.Prepare(QStringLiteral("select * from sqlite_master limit 1"));
+    }
+    if (use == ERepairOpen::Damaged)
+        db.Exec(QStringLiteral("PRAGMA writable_schema = ON;"));
+    db.Exec(QStringLiteral("PRAGMA synchronous = OFF;"));
+    db.Exec(QStringLiteral("PRAGMA cache_size = 65536;"));
+    db.Exec(QStringLiteral("PRAGMA cell_size_check = ON;"));
+    return db;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// How the repair opens database files: the form of a file (plain or scrambled) told from the file's own
+// first page, the header fields SQLite needs before it opens a file mended on the repair's private copy,
+// and the open itself with the repair's settings. Called by the repair worker; the page transform it
+// installs is process-wide, so one repair runs at a time (see RepairJob.h).
+
+#include "dbcommon/PageCodec.h"
+#include "dbcommon/Sqlite3Database.h"
+
+#include <QString>
+
+#include <cstdint>
+
+enum class EDbFileForm {
+    Unknown,    // neither form: not a database file, or one whose first page is gone
+    Plain,      // pages as SQLite writes them
+    Scrambled,  // pages through the page scrambler (dbcommon/DbPageScrambler.h)
+};
+
+// The form of the file at `path`, from its first 100 bytes read both ways: the magic text decides, and
+// when the magic is damaged the header's fixed payload fractions (bytes 21 to 23) do. Unknown for a file
+// shorter than a header, a folder or an unreadable file.
+EDbFileForm DetectDbFileForm(const QString& path);
+
+// The page transform of a form: the scrambler or none.
+DbPageTransform PageTransformOf(EDbFileForm form);
+
+// Mends in place, through the form's transform, what keeps SQLite from opening a file whose pages are
+// otherwise readable: the magic text, a page size that is not a power of two from 512 to 65536 (guessed
+// from the b-tree page that follows page 1), read and write versions, and a page count past the file's
+// end (a part page at the end is cut off and the count made the file's). Only for a private
+// copy: it writes the file. False when no page size fits or the file cannot be written.
+bool MendDbHeader(const QString& path, EDbFileForm form);
+
+// The page size the header of the file at `path` names (read through the form's transform); 0 when it
+// names none that SQLite accepts.
+int32_t HeaderPageSize(const QString& path, EDbFileForm form);
+
+enum class ERepairOpen {
+    Target,   // the new file the repair writes
+    Damaged,  // the private copy the repair reads: its schema is read as rows, so a bad row does not
+              // keep the file from opening
+};
+
+// Installs the form's page transform, opens the file (created when missing) and sets the repair's
+// settings: no synchronous writes (the repaired file is synced once, whole, before it replaces the old
+// one), a large page cache, and cell checks that turn a damaged cell into an error instead of a wrong
+// value. Raises CXException as SQLite3Database::Open does.
+sqlite3xx::SQLite3Database OpenRepairDatabase(const QString& path, EDbFileForm form,
+                                              ERepairOpen use = ERepairOpen::Target);

@@ -1,0 +1,86 @@
+#pragma once
+// One repair of one damaged database file: every row that can still be read comes into a fresh file
+// that takes the damaged file's place, and the damaged file's bytes stay beside it as Backup_<name>.db.
+//
+// The job reads a private copy of the file (and of its journal), so nothing it does writes or locks the
+// original. The file's schema is outside input: each CREATE is replayed alone under an authorizer that
+// allows only the creation of that row's own object, tables before the rows, indexes, views and
+// triggers after them. Rows are copied by rowid with their values bound as stored; rows the b-trees no
+// longer lead to are read from the pages (mendora/PageReader.h) into their table, or into a lost-and-
+// found table when nothing tells which table they belong to.
+//
+// Run on a worker thread; jobs of one process run one after another (the page transform is
+// process-wide). Cancel may be called from any thread. The callbacks run on the worker thread.
+
+#include "mendora/RepairSwap.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The texts the job ends with.
+extern const char16_t kRepairDoneText[];          // done, no row lost
+extern const char16_t kSchemaDamagedText[];       // the schema table cannot be read
+extern const char16_t kWriteFailedText[];         // the new file cannot be written
+extern const char16_t kSwapFailedText[];          // the new file could not take the old one's place
+extern const char16_t kUnrecognisedFileText[];    // not a database file of either form
+extern const char16_t kMainProgramRunningText[];  // the member's lock is held
+extern const char16_t kFolderNotWritableText[];   // no file can be made beside the source
+extern const char16_t kRepairCancelledText[];
+
+struct SRepairCallbacks {
+    // Once, after the schema is copied: whether every table could be counted, and the rows counted.
+    std::function<void(bool counted, int64_t total)> Totals;
+    // Per row read into the new file, and per row that could not be read or written.
+    std::function<void()> RowCopied;
+    std::function<void()> RowFailed;
+    // The backup could not be made: the text says why; true to try again.
+    std::function<bool(const QString& text)> AskRetry;
+};
+
+enum class ERepairOutcome { Done, Cancelled, Failed };
+
+// What a table lost: rows counted in the damaged file (or read from its pages) that are not in the new
+// file, and whether its copy was cut off after too many failures in a row.
+struct STableLoss {
+    QString Table;
+    int64_t Lost = 0;
+    bool CutOff = false;
+};
+
+struct SRepairResult {
+    ERepairOutcome Outcome = ERepairOutcome::Failed;
+    QString Message;  // the text shown at the end: one of the texts above, for Done with the losses named
+    int64_t Copied = 0;
+    int64_t Failed = 0;
+    int64_t FromPages = 0;     // of Copied, the rows read from pages the b-trees no longer lead to
+    int64_t LostAndFound = 0;  // of FromPages, the rows put into the lost-and-found table
+    std::vector<STableLoss> Losses;
+    QStringList SchemaLosses;  // indexes, views and triggers that could not be made again
+};
+
+class CRepairJob {
+public:
+    CRepairJob(const QString& source, SRepairCallbacks callbacks);
+
+    // After this many failures in a row, queries that fail included, a table's copy ends.
+    static constexpr int64_t kFailureLimit = 1000;
+
+    SRepairResult Run();
+    void Cancel() { m_cancel.store(true); }
+    bool IsCancelled() const { return m_cancel.load(); }
+
+    const SRepairPaths& Paths() const { return m_paths; }
+
+private:
+    SRepairPaths m_paths;
+    SRepairCallbacks m_callbacks;
+    std::atomic<bool> m_cancel{false};
+};
+
+// The end message of a repair that finished: "修复已完成！" alone when nothing was lost, else followed by
+// each table's lost rows and each object that could not be made again.
+QString RepairDoneMessage(const SRepairResult& result);

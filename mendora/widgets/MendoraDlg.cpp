@@ -1,0 +1,237 @@
+#include "mendora/widgets/MendoraDlg.h"
+
+#include "common/WorkerThread.h"
+#include "common/widgets/UiServices.h"
+#include "mendora/RepairJob.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+const char16_t kMendoraCaption[] = u"数据库修复工具v1.0";
+const char16_t kMendoraBoxCaption[] = u"数据库修复工具";
+const char16_t kChooseFileText[] = u"请选择数据库文件！";
+const char16_t kFileMissingText[] = u"数据库文件不存在！";
+const char16_t kAlreadyRepairedText[] = u"该文件已被修复过！";
+const char16_t kAskCancelText[] = u"是否取消修复！";
+const char16_t kReadyText[] = u"准备就绪";
+const char16_t kCountingFailedText[] = u"数据统计失败，无法估计正确的进度。";
+
+namespace {
+
+// How often the counts the worker keeps reach the window.
+constexpr int kRefreshMs = 100;
+
+QString Text(const char16_t* text) { return QString::fromUtf16(text); }
+
+EMsgAnswer Ask(QWidget* parent, const QString& text, EMsgButtons buttons, EMsgIcon icon) {
+    return ShowMessageBox(parent, text, Text(kMendoraBoxCaption), buttons, icon);
+}
+
+struct SRepairWork {
+    CRepairJob* Job = nullptr;
+    SRepairResult Result;
+};
+
+uint32_t RunRepairWork(void* data) {
+    auto* work = static_cast<SRepairWork*>(data);
+    work->Result = work->Job->Run();
+    return work->Result.Outcome == ERepairOutcome::Done ? 1 : 0;
+}
+
+}  // namespace
+
+CMendoraDlg::CMendoraDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(Text(kMendoraCaption));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("选择需要修复的数据库文件："), this));
+    auto* pathRow = new QHBoxLayout;
+    m_pathEdit = new QLineEdit(this);
+    m_pathEdit->setMinimumWidth(360);
+    m_browseButton = new QPushButton(QStringLiteral("…"), this);
+    m_browseButton->setFixedWidth(m_browseButton->fontMetrics().horizontalAdvance(QStringLiteral("……")) + 16);
+    m_browseButton->setAutoDefault(false);
+    pathRow->addWidget(m_pathEdit);
+    pathRow->addWidget(m_browseButton);
+    layout->addLayout(pathRow);
+    m_progressText = new QLabel(Text(kReadyText), this);
+    m_progressText->setWordWrap(true);
+    layout->addWidget(m_progressText);
+    m_bar = new QProgressBar(this);
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    layout->addWidget(m_bar);
+    m_statusText = new QLabel(this);
+    m_statusText->setWordWrap(true);
+    layout->addWidget(m_statusText);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_repairButton = new QPushButton(QStringLiteral("修复"), this);
+    m_repairButton->setDefault(true);
+    m_cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    m_cancelButton->setAutoDefault(false);
+    m_cancelButton->setEnabled(false);
+    buttons->addWidget(m_repairButton);
+    buttons->addWidget(m_cancelButton);
+    layout->addLayout(buttons);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setInterval(kRefreshMs);
+    connect(m_refreshTimer, &QTimer::timeout, this, &CMendoraDlg::RefreshFromWorker);
+    connect(m_repairButton, &QPushButton::clicked, this, &CMendoraDlg::OnStart);
+    connect(m_browseButton, &QPushButton::clicked, this, &CMendoraDlg::OnBrowse);
+    connect(m_cancelButton, &QPushButton::clicked, this, &CMendoraDlg::OnCancelRepair);
+}
+
+CMendoraDlg::~CMendoraDlg() = default;
+
+void CMendoraDlg::UpdateProgress(int64_t copied, int64_t failed) {
+    m_progressText->setText(QStringLiteral("正在恢复数据，已读取 %1 条数据，失败 %2 条。")
+                                .arg(QString::number(copied), QString::number(failed)));
+    if (m_total > 0 && copied + failed > 0)
+        m_bar->setValue(int(std::min<int64_t>((copied + failed) * 100 / m_total, 100)));
+}
+
+void CMendoraDlg::RefreshFromWorker() { UpdateProgress(m_copied.load(), m_failed.load()); }
+
+void CMendoraDlg::OnBrowse() {
+    SFileDialog dialog;
+    dialog.parent = this;
+    dialog.open = true;
+    dialog.fileName = QStringLiteral("User4.db");
+    dialog.filter = QStringLiteral("Zanvel Files(*.db)|*.db|");
+    dialog.fileMustExist = true;
+    const QStringList chosen = GetUiServices().RunFileDialog(dialog);
+    if (!chosen.isEmpty())
+        m_pathEdit->setText(chosen.front());
+}
+
+void CMendoraDlg::OnStart() {
+    if (IsRunning())
+        return;
+    const QString path = m_pathEdit->text();
+    if (path.isEmpty()) {
+        Ask(this, Text(kChooseFileText), EMsgButtons::Ok, EMsgIcon::Warning);
+        m_pathEdit->setFocus();
+        return;
+    }
+    if (!QFileInfo::exists(path)) {
+        Ask(this, Text(kFileMissingText), EMsgButtons::Ok, EMsgIcon::Warning);
+        return;
+    }
+    if (path == m_lastRepairedPath) {
+        Ask(this, Text(kAlreadyRepairedText), EMsgButtons::Ok, EMsgIcon::Information);
+        m_pathEdit->setFocus();
+        return;
+    }
+    RunRepair(path);
+}
+
+void CMendoraDlg::RunRepair(const QString& path) {
+    m_total = 0;
+    m_counted = false;
+    m_copied = 0;
+    m_failed = 0;
+    m_bar->setValue(0);
+    UpdateProgress(0, 0);
+    m_statusText->clear();
+    m_repairButton->setEnabled(false);
+    m_cancelButton->setEnabled(true);
+    m_browseButton->setEnabled(false);
+    m_pathEdit->setReadOnly(true);
+
+    SRepairCallbacks callbacks;
+    callbacks.Totals = [this](bool counted, int64_t total) {
+        QMetaObject::invokeMethod(this, "OnRepairTotals", Qt::QueuedConnection, Q_ARG(bool, counted),
+                                  Q_ARG(qint64, total));
+    };
+    callbacks.RowCopied = [this] { m_copied.fetch_add(1, std::memory_order_relaxed); };
+    callbacks.RowFailed = [this] { m_failed.fetch_add(1, std::memory_order_relaxed); };
+    callbacks.AskRetry = [this](const QString& text) {
+        bool retry = false;
+        // The worker waits for the answer; the UI thread keeps dispatching while the worker runs.
+        QMetaObject::invokeMethod(
+            this, [&] { retry = AskRetry(text); }, Qt::BlockingQueuedConnection);
+        return retry;
+    };
+    CRepairJob job(path, std::move(callbacks));
+    SRepairWork work{&job, {}};
+    m_job = &job;
+    m_refreshTimer->start();
+    RunWorkerThread(RunRepairWork, &work);
+    m_refreshTimer->stop();
+    // Totals queued by the worker come before its end.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    m_job = nullptr;
+    RefreshFromWorker();
+
+    m_cancelButton->setEnabled(false);
+    m_repairButton->setEnabled(true);
+    m_browseButton->setEnabled(true);
+    m_pathEdit->setReadOnly(false);
+    switch (work.Result.Outcome) {
+    case ERepairOutcome::Done:
+        m_bar->setValue(100);
+        m_lastRepairedPath = path;
+        Ask(this, work.Result.Message, EMsgButtons::Ok, EMsgIcon::Information);
+        break;
+    case ERepairOutcome::Cancelled:
+        Ask(this, Text(kRepairCancelledText), EMsgButtons::Ok, EMsgIcon::Information);
+        break;
+    case ERepairOutcome::Failed:
+        Ask(this, work.Result.Message, EMsgButtons::Ok, EMsgIcon::Warning);
+        break;
+    }
+    if (m_closeAfterRepair)
+        QDialog::reject();
+}
+
+bool CMendoraDlg::AskRetry(const QString& text) {
+    return Ask(this, text, EMsgButtons::RetryCancel, EMsgIcon::Warning) == EMsgAnswer::Retry;
+}
+
+void CMendoraDlg::OnCancelRepair() {
+    if (!IsRunning())
+        return;
+    if (Ask(this, Text(kAskCancelText), EMsgButtons::YesNo, EMsgIcon::Question) != EMsgAnswer::Yes || !IsRunning())
+        return;
+    m_cancelButton->setEnabled(false);
+    m_job->Cancel();
+}
+
+void CMendoraDlg::OnRepairTotals(bool counted, qint64 total) {
+    m_counted = counted;
+    m_total = counted ? total : 0;
+    m_statusText->setText(counted ? QString() : Text(kCountingFailedText));
+}
+
+bool CMendoraDlg::MayClose() {
+    if (!IsRunning())
+        return true;
+    if (!m_closeAfterRepair &&
+        Ask(this, Text(kAskCancelText), EMsgButtons::YesNo, EMsgIcon::Question) == EMsgAnswer::Yes && IsRunning()) {
+        m_closeAfterRepair = true;
+        m_cancelButton->setEnabled(false);
+        m_job->Cancel();
+    }
+    return false;
+}
+
+void CMendoraDlg::closeEvent(QCloseEvent* event) {
+    if (MayClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void CMendoraDlg::reject() {
+    if (MayClose())
+        QDialog::reject();
+}

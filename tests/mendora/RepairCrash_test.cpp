@@ -1,0 +1,141 @@
+// A repair whose process ends at any point (SIGKILL, no clean-up of any kind): the path then opens as
+// the old or the repaired store, the old bytes survive at the path or as the backup, and the next repair
+// starts clean. A child process runs the repair and stops at the point the parent chose.
+
+#include "mendora/RepairJob.h"
+#include "mendora/RepairSwap.h"
+#include "support/DamagedStores.h"
+#include "tests/mendora/RepairFixture.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+// Where the child stops: a row of the copy, or a step of the swap.
+constexpr int kRepairCrashInCopy = -1;
+
+void RepairCrashSignalReadyAndWait() {
+    std::fputs("AT-KILL-POINT\n", stdout);
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::seconds(120));
+    std::_Exit(3);  // never killed: the parent has given up already
+}
+
+// The child's side: repairs the parent's file and stops at the chosen point.
+TEST(RepairCrashChild, RunsOneRepairUntilItIsKilled) {
+    const QString path = qEnvironmentVariable("QM_MENDORA_CRASH_PATH");
+    if (path.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the crash test";
+    const int at = qEnvironmentVariableIntValue("QM_MENDORA_CRASH_AT");
+    InstallSwapProbe([at](ESwapStep step) {
+        if (int(step) == at)
+            RepairCrashSignalReadyAndWait();
+    });
+    SRepairCallbacks callbacks;
+    int64_t rows = 0;
+    callbacks.RowCopied = [&] {
+        if (at == kRepairCrashInCopy && ++rows == 200)
+            RepairCrashSignalReadyAndWait();
+    };
+    CRepairJob job(path, callbacks);
+    job.Run();
+    std::fputs("REPAIR-ENDED\n", stdout);
+}
+
+struct SRepairCrashPoint {
+    const char* Name;
+    int At;
+    bool Swapped;      // whether the repaired file is at the path once the child is gone
+    bool WithJournal;  // a store left by a crash, with its journal beside it
+};
+
+class RepairCrash : public ::testing::TestWithParam<SRepairCrashPoint> {};
+
+TEST_P(RepairCrash, ThePathHoldsTheOldOrTheRepairedStoreAndTheOldBytesSurvive) {
+    const SRepairCrashPoint& point = GetParam();
+    static const QString sound = test::BuildFilledStore(EDbStore::Goods, 400);
+    const QString folder = test::NewTempFolder();
+    QString path = folder + QStringLiteral("/User4.db");
+    test::StoredRows committed;
+    if (point.WithJournal)
+        path = test::CrashedPlainStore(folder, committed);
+    else
+        test::WriteDamagedCopy(sound, path, test::EDbFault::ZeroedLeaf, QStringLiteral("Goods"), true);
+    const QByteArray oldBytes = test::ReadBytes(path);
+    const QByteArray oldJournal = test::ReadBytes(path + QStringLiteral("-journal"));
+    const DbPageTransform transform = point.WithJournal ? nullptr : ScrambleDbPage;
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QM_MENDORA_CRASH_PATH"), path);
+    environment.insert(QStringLiteral("QM_MENDORA_CRASH_AT"), QString::number(point.At));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=RepairCrashChild.RunsOneRepairUntilItIsKilled")});
+    ASSERT_TRUE(child.waitForStarted(20000));
+    QByteArray output;
+    for (int waited = 0; !output.contains("AT-KILL-POINT") && waited < 120; ++waited) {
+        child.waitForReadyRead(1000);
+        output += child.readAllStandardOutput();
+        if (child.state() == QProcess::NotRunning)
+            break;
+    }
+    ASSERT_TRUE(output.contains("AT-KILL-POINT")) << output.toStdString();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(60000));
+
+    const QByteArray atPath = test::ReadBytes(path);
+    const QString backup = folder + QStringLiteral("/Backup_User4.db");
+    if (point.Swapped) {
+        EXPECT_NE(atPath, oldBytes);
+        EXPECT_EQ(test::ReadBytes(backup), oldBytes);
+        EXPECT_EQ(test::IntegrityOf(path, transform), QStringLiteral("ok"));
+    } else {
+        EXPECT_EQ(atPath, oldBytes);
+    }
+    if (point.WithJournal) {
+        // The old file's journal is beside the old file or has gone with the backup, never beside the
+        // repaired file.
+        const bool journalWithBackup = test::ReadBytes(backup + QStringLiteral("-journal")) == oldJournal;
+        const bool journalWithOld = test::ReadBytes(path + QStringLiteral("-journal")) == oldJournal;
+        EXPECT_TRUE(point.At == int(ESwapStep::JournalMoved) || point.Swapped ? journalWithBackup : journalWithOld);
+        if (point.Swapped) {
+            EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+        }
+        if (journalWithBackup) {
+            EXPECT_EQ(test::ReadBytes(backup), oldBytes);
+        }
+    }
+    // The next repair starts clean and leaves only the store and its backup, with the journal that was
+    // beside the store.
+    const bool journalAtPath = QFile::exists(path + QStringLiteral("-journal"));
+    const test::SRepairRun again = test::RunRepair(path);
+    EXPECT_EQ(again.Result.Outcome, ERepairOutcome::Done) << again.Result.Message.toStdString();
+    QStringList left{QStringLiteral("Backup_User4.db"), QStringLiteral("User4.db")};
+    if (journalAtPath)
+        left.insert(1, QStringLiteral("Backup_User4.db-journal"));
+    EXPECT_EQ(test::FolderEntries(folder), left);
+    EXPECT_EQ(test::IntegrityOf(path, transform), QStringLiteral("ok"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, RepairCrash,
+    ::testing::Values(SRepairCrashPoint{"DuringTheCopy", kRepairCrashInCopy, false, false},
+                      SRepairCrashPoint{"BackupWritten", int(ESwapStep::BackupWritten), false, false},
+                      SRepairCrashPoint{"BackupInPlace", int(ESwapStep::BackupInPlace), false, false},
+                      SRepairCrashPoint{"Swapped", int(ESwapStep::Swapped), true, false},
+                      SRepairCrashPoint{"JournalBackupInPlace", int(ESwapStep::BackupInPlace), false, true},
+                      SRepairCrashPoint{"JournalMoved", int(ESwapStep::JournalMoved), false, true},
+                      SRepairCrashPoint{"JournalSwapped", int(ESwapStep::Swapped), true, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
