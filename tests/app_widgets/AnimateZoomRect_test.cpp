@@ -16,7 +16,8 @@ int CountOutlines() {
 }
 
 TEST(AnimateZoomRect, TenOutlinesFromTheStartTowardsTheEndWithoutTheEndItself) {
-    const std::vector<QRect> steps = ZoomRectSteps(QRect(QPoint(0, 0), QPoint(99, 199)), QRect(QPoint(50, 100), QPoint(59, 119)));
+    const std::vector<QRect> steps =
+        ZoomRectSteps(QRect(QPoint(0, 0), QPoint(99, 199)), QRect(QPoint(50, 100), QPoint(59, 119)));
     ASSERT_EQ(steps.size(), 10u);
     EXPECT_EQ(steps[0], QRect(QPoint(0, 0), QPoint(99, 199)));
     EXPECT_EQ(steps[5], QRect(QPoint(25, 50), QPoint(79, 159)));
