@@ -176,6 +176,9 @@ public:
     void GetContrabandGoodsIds(bool keyByNumberId, OnlineGoodsIdMap& ids);
     // 0 when there is no such goods or anything fails.
     int64_t GetGoodsRebate(const QString& clientId);
+    // The whole stored row of the goods with that ClientId and its row id; false, the record untouched,
+    // when there is none. Store failures are raised.
+    bool GetGoodsByClientId(const QString& clientId, SGoodsRecord& record, int64_t& rowId);
     void GetGoodsCategoryIds(std::vector<int64_t>& categoryIds);
     int32_t GetGoodsCountInGroup(const SGoodsGroupRow& group);
     // Goods of the group filed under the shop category (a whole id, as above).

@@ -266,6 +266,23 @@ int64_t CUserDB::GetGoodsRebate(const QString& clientId) {
     }
 }
 
+bool CUserDB::GetGoodsByClientId(const QString& clientId, SGoodsRecord& record, int64_t& rowId) {
+    auto lookup = Keep(GetDatabaseCfg()->GoodsSqls.GetNewGoodsRowId);
+    lookup.ParamByName(QStringLiteral("ClientId")).BindString(clientId);
+    lookup.Execute();
+    if (lookup.IsEof())
+        return false;
+    const int64_t found = ColumnInt64(lookup, GetRowIdColumnName());
+    std::map<int64_t, SGoodsRecord> records;
+    GetGoodsDetailsInfoEx({found}, records);
+    const auto hit = records.find(found);
+    if (hit == records.end())
+        return false;
+    record = hit->second;
+    rowId = found;
+    return true;
+}
+
 void CUserDB::GetGoodsCategoryIds(std::vector<int64_t>& categoryIds) {
     std::set<int64_t> distinct;
     auto statement = KeepQuery(GetDatabaseCfg()->GoodsSqls.GetCategories);

@@ -91,24 +91,27 @@ const IconvHandle& FromAnsiHandle() {
     return handle;
 }
 
+// A surrogate pair is one character: an unmappable one gets a single replacement.
+size_t Utf16CharacterSize(const char* at, size_t left) {
+    char16_t unit = 0;
+    memcpy(&unit, at, 2);
+    if (QChar::isHighSurrogate(unit) && left >= 4) {
+        char16_t next = 0;
+        memcpy(&next, at + 2, 2);
+        if (QChar::isLowSurrogate(next))
+            return 4;
+    }
+    return 2;
+}
+
+QByteArray ToAnsiWith(const QString& text, const QByteArray& replacement) {
+    return Convert(ToAnsiHandle(), reinterpret_cast<const char*>(text.utf16()), static_cast<size_t>(text.size()) * 2,
+                   replacement, Utf16CharacterSize);
+}
+
 }  // namespace
 
-QByteArray ToAnsi(const QString& text) {
-    // A surrogate pair is one character: an unmappable one becomes a single '?'.
-    const auto characterSize = [](const char* at, size_t left) -> size_t {
-        char16_t unit = 0;
-        memcpy(&unit, at, 2);
-        if (QChar::isHighSurrogate(unit) && left >= 4) {
-            char16_t next = 0;
-            memcpy(&next, at + 2, 2);
-            if (QChar::isLowSurrogate(next))
-                return 4;
-        }
-        return 2;
-    };
-    return Convert(ToAnsiHandle(), reinterpret_cast<const char*>(text.utf16()), static_cast<size_t>(text.size()) * 2,
-                   QByteArray("?"), characterSize);
-}
+QByteArray ToAnsi(const QString& text) { return ToAnsiWith(text, QByteArray("?")); }
 
 QString FromAnsi(const char* data, qsizetype size) {
     if (size <= 0)
@@ -121,5 +124,7 @@ QString FromAnsi(const char* data, qsizetype size) {
 QString FromAnsi(const QByteArray& bytes) { return FromAnsi(bytes.constData(), bytes.size()); }
 
 qsizetype AnsiByteLength(const QString& text) { return ToAnsi(text).size(); }
+
+qsizetype AnsiMeasuredLength(const QString& text) { return ToAnsiWith(text, QByteArray("??")).size(); }
 
 }  // namespace platform

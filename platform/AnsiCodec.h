@@ -14,5 +14,8 @@ QString FromAnsi(const char* data, qsizetype size);
 
 // Length of the text in bytes once converted to the ANSI code page.
 qsizetype AnsiByteLength(const QString& text);
+// The same length as the marketplace measures a limit: a character the code page cannot hold counts
+// 2 bytes, as the wide character it stands for, not 1 as its '?'.
+qsizetype AnsiMeasuredLength(const QString& text);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "shell/QueryDlg.h"
 
 #include "app/core/Categories.h"
+#include "app/core/EditHistory.h"
 #include "app/core/ShopCategories.h"
 #include "app/core/UserCenter.h"
 #include "app/core/UserConfig.h"
@@ -31,15 +32,6 @@
 #include <deque>
 
 namespace {
-
-// Puts the entry at the front of a history list and cuts the list to the GUI setting's length.
-template <typename List, typename Value>
-void PushHistory(List& list, const Value& value) {
-    list.insert(list.begin(), value);
-    const auto limit = size_t(std::max(0, int(GetGuiConfig()->GoodsEditDlg.MaxHistoryOpCount)));
-    if (size_t(list.size()) > limit)
-        list.erase(list.begin() + qsizetype(limit), list.end());
-}
 
 QLabel* AddLabel(QWidget* dialog, int id, const QString& text) {
     auto* label = new QLabel(text, dialog);

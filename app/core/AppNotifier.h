@@ -38,7 +38,14 @@ signals:
     void searchDiagnosis();
     void openTradeManager();
     void setStatusText(const QString& text);
+    // Goods of the member's store changed (an editor saved, a download or upload wrote them): every open
+    // goods editor other than `sender` reloads its goods. `sender` only names whom to skip; it may be
+    // null and is never dereferenced.
+    void goodsChanged(QObject* sender);
 
 private:
     CAppNotifier() = default;
 };
+
+// Tells every open goods editor but the sender that goods changed (CAppNotifier::goodsChanged).
+void NotifyAllGoodsChanged(QObject* sender);

@@ -2,9 +2,9 @@
 
 #include "app/core/GoodsSkuRecord.h"
 
+#include "app/core/CategoryFeatures.h"
 #include "app/core/MemberGoodsStore.h"
 #include "common/LeadingInt.h"
-#include "common/UrlEncode.h"
 #include "database/UserDB.h"
 
 #include <algorithm>
@@ -96,20 +96,7 @@ void SGoodsSkuRecord::ReadAliases(const QString& text) {
     }
 }
 
-void SGoodsSkuRecord::ReadCategoryFeatures() {
-    QString text;
-    GetMemberGoodsStore().GetCategoryFeatures(ModelCategoryId, text);
-    if (text.isEmpty())
-        return;
-    for (const QString& item : text.split(u';')) {
-        // Each item is encoded as a whole, so its first colon is found only after decoding.
-        const QString decoded = CURLEncode::Decode(item);
-        const qsizetype colon = decoded.indexOf(u':');
-        const QString key = colon < 0 ? QString() : decoded.left(colon);
-        const QString value = colon < 0 ? decoded : decoded.mid(colon + 1);
-        CategoryFeatures.emplace(key, value);
-    }
-}
+void SGoodsSkuRecord::ReadCategoryFeatures() { GetCategoryFeatures(ModelCategoryId, CategoryFeatures); }
 
 void SGoodsSkuRecord::ReadValuePictures(bool ownCategory) {
     std::vector<SPicUnit> pictures;

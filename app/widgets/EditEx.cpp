@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QTableWidget>
 
-#include <cmath>
 #include <memory>
 
 CEditEx::CEditEx(QWidget* parent) : QLineEdit(parent) {
@@ -42,23 +41,53 @@ bool CEditEx::AcceptsTyped(int32_t kind, QChar typed, const QString& current) {
     }
 }
 
+QString CEditEx::GetText() const {
+    QString current = text();
+    if (m_kind == kText) {
+        current.replace(u':', QChar(0xFF1A));
+        current.replace(u';', QChar(0xFF1B));
+        current.replace(u'\'', QChar(0x2019));
+        current.replace(u'"', QChar(0x201D));
+        current.replace(u',', QChar(0xFF0C));
+    }
+    return current;
+}
+
 QString CEditEx::FilterPasted(int32_t kind, const QString& pasted) {
-    if (pasted.isEmpty())
-        return QString();
-    QString accepted;
-    for (const QChar c : pasted) {
-        if (!AcceptsTyped(kind, c, accepted))
-            return QString();
-        accepted += c;
-    }
-    if (kind == kDecimal) {
+    const QString trimmed = pasted.trimmed();
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    switch (kind) {
+    case kText:
+        for (const QChar c : trimmed) {
+            if (QStringLiteral("\"',:;").contains(c))
+                return QString();
+        }
+        return trimmed;
+    case kInteger:
+        for (const QChar c : trimmed) {
+            if (!isDigit(c))
+                return QString();
+        }
+        return trimmed;
+    case kDecimal: {
+        for (const QChar c : trimmed) {
+            if (!isDigit(c) && c != u'.')
+                return QString();
+        }
+        // The longest leading part that reads as a number: digits with at most one point.
+        qsizetype end = 0;
+        bool point = false;
+        while (end < trimmed.size() && (isDigit(trimmed[end]) || (trimmed[end] == u'.' && !point))) {
+            point = point || trimmed[end] == u'.';
+            ++end;
+        }
         bool ok = false;
-        const double value = accepted.toDouble(&ok);
-        if (!ok)
-            return QString();
-        return QString::number(std::fabs(value), 'f', 2);
+        const double value = trimmed.left(end).toDouble(&ok);
+        return QString::number(ok ? value : 0.0, 'f', 2);
     }
-    return accepted;
+    default:
+        return trimmed;
+    }
 }
 
 void CEditEx::PasteFiltered() {
@@ -100,9 +129,11 @@ void CEditEx::focusOutEvent(QFocusEvent* event) {
     // The context menu and the drop-down of a completer take the focus for a moment only.
     if (event->reason() == Qt::PopupFocusReason || !isVisible())
         return;
-    const QString current = text();
+    // A text left as it was opened is not written back, even where its full-width form would differ.
+    const bool changed = text() != m_startingText;
+    const QString current = GetText();
     hide();
-    if (current == m_startingText || !m_list)
+    if (!changed || !m_list)
         return;
     m_startingText = current;
     QTableWidgetItem* item = m_list->item(m_row, m_column);

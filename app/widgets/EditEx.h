@@ -19,7 +19,7 @@ public:
     // Input kinds.
     static constexpr int32_t kText = 0;      // refuses " ' , : and ;, which the stored texts use as separators
     static constexpr int32_t kInteger = 1;   // digits only
-    static constexpr int32_t kDecimal = 2;   // digits and one "."; a paste becomes its absolute value, "%.2f"
+    static constexpr int32_t kDecimal = 2;   // digits and one "."; a paste becomes its decimal reading, "%.2f"
     static constexpr int32_t kFreeText = 3;  // anything (so is every other kind)
 
     explicit CEditEx(QWidget* parent = nullptr);
@@ -34,11 +34,17 @@ public:
     int32_t GetRow() const { return m_row; }
     int32_t GetColumn() const { return m_column; }
 
+    // The text as the cell takes it: in the text kind the separators a pasted or stored text may still
+    // hold become their full-width forms (：；’”，); other kinds give the text as it is.
+    QString GetText() const;
+
     // Whether a typed character passes the kind's filter, given the text the edit holds.
     static bool AcceptsTyped(int32_t kind, QChar typed, const QString& current);
-    // The text a paste inserts, or an empty text when the kind refuses it.
+    // The text a paste inserts, or an empty text when the kind refuses it (or there is nothing to
+    // insert). The pasted text loses its blanks at both ends first; in the decimal kind a text of digits
+    // and points becomes its leading decimal reading with two places ("1.2.3" 1.20, "" 0.00).
     static QString FilterPasted(int32_t kind, const QString& pasted);
-    // Pastes the clipboard's text through the kind's filter.
+    // Pastes the clipboard's text through the kind's filter; the clipboard itself is left as it is.
     void PasteFiltered();
 
 signals:

@@ -177,9 +177,15 @@ TEST_F(ListCtrlExtTest, EachInputKindFiltersWhatIsTypedAndPasted) {
         {CEditEx::kText, "", "", "plain text", "plain text"},
         {CEditEx::kInteger, "1a2.3-", "123", "45", "45"},
         {CEditEx::kInteger, "", "", "4 5", ""},
-        {CEditEx::kDecimal, "1.2.5x", "1.25", "", ""},
+        {CEditEx::kText, "", "", "  padded\t", "padded"},
+        // Full-width digits are not the digits 0 to 9.
+        {CEditEx::kInteger, "", "", "\xEF\xBC\x91\xEF\xBC\x92", ""},
+        {CEditEx::kDecimal, "1.2.5x", "1.25", "", "0.00"},
+        {CEditEx::kDecimal, "12.5", "12.5", "x", ""},
         {CEditEx::kDecimal, "", "", "7.5", "7.50"},
-        {CEditEx::kDecimal, "", "", "1.2.3", ""},
+        {CEditEx::kDecimal, "", "", " 7.456 ", "7.46"},
+        {CEditEx::kDecimal, "", "", "-3", ""},
+        {CEditEx::kDecimal, "", "", "1.2.3", "1.20"},
         {CEditEx::kFreeText, "a,b;c\"", "a,b;c\"", "x;y", "x;y"},
     };
     test::CRecordingUiServices services;
@@ -200,6 +206,26 @@ TEST_F(ListCtrlExtTest, EachInputKindFiltersWhatIsTypedAndPasted) {
         TakeFocus();
     }
     EXPECT_EQ(CEditEx::FilterPasted(CEditEx::kDecimal, QStringLiteral("12")), QStringLiteral("12.00"));
+    // The seller's clipboard is read, never written.
+    EXPECT_EQ(services.clipboard, QStringLiteral("x;y"));
+}
+
+TEST_F(ListCtrlExtTest, ATextCellTakesTheFullWidthSeparatorsOnlyWhenTheSellerChangedIt) {
+    list.AddEditableCell(-1, 1, CEditEx::kText);
+    SListCtrlExtCount edited(&list, &CListCtrlExt::cellEdited);
+    list.item(1, 1)->setText(QStringLiteral("a:b"));
+    Click(1, 1);
+    TakeFocus();
+    EXPECT_EQ(Text(1, 1), QStringLiteral("a:b"));
+    EXPECT_EQ(edited.count(), 0);
+
+    list.item(2, 1)->setText(QStringLiteral("a:b"));
+    Click(2, 1);
+    list.GetEdit()->end(false);
+    ListCtrlExtType(list.GetEdit(), QStringLiteral("c"));
+    TakeFocus();
+    EXPECT_EQ(Text(2, 1), QStringLiteral("a：bc"));
+    EXPECT_EQ(edited.count(), 1);
 }
 
 TEST_F(ListCtrlExtTest, EnterDownAndUpMoveTheEditInItsColumnAndStayAtTheEnds) {

@@ -52,3 +52,19 @@ TEST(AnsiCodec, DoesNotDependOnTheLocale) {
     setenv("LC_ALL", "C", 1);
     EXPECT_EQ(ToAnsi(QString::fromUtf8("中")), QByteArray("\xD6\xD0"));
 }
+
+TEST(AnsiCodec, MeasuredLengthCountsACharacterOutsideTheCodePageAsTwoBytes) {
+    struct Case {
+        QString text;
+        qsizetype bytes;
+    };
+    const Case cases[] = {
+        {QString(), 0},
+        {QString::fromUtf8("a中b"), 4},
+        // A Thai letter and an emoji (one surrogate pair) count 2 each, as the wide characters they are.
+        {QString::fromUtf8("a\u0E01b\U0001F600c"), 7},
+        {QString(QChar(0xD800)) + u'x', 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::AnsiMeasuredLength(c.text), c.bytes) << c.text.toStdString();
+}

@@ -1,0 +1,156 @@
+#include "goodseditor/GoodsRecordBuild.h"
+
+#include "common/DateTime.h"
+#include "common/LeadingInt.h"
+#include "common/MainLanguage.h"
+#include "common/NetworkCfg.h"
+
+#include <QDateTime>
+
+namespace {
+
+QString StringText(QString SStringTexts::*key) {
+    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+    return catalogue ? catalogue->Strings.*key : CMainLanguage::BuiltIn().Strings.*key;
+}
+
+QString FormatStartDate(const QDateTime& local) {
+    return FormatTime(GetNetworkCfg()->AuctionWSServer.DateTimeFormat, local.toSecsSinceEpoch());
+}
+
+// "province/city" at the catalogue's splitter; both empty when there is none.
+void SplitLocation(const QString& location, QString& prov, QString& city) {
+    const QString splitter = StringText(&SStringTexts::LocaleSplitter);
+    const qsizetype at = splitter.isEmpty() ? -1 : location.indexOf(splitter);
+    if (at < 0) {
+        prov.clear();
+        city.clear();
+        return;
+    }
+    prov = location.left(at);
+    city = location.mid(at + splitter.size());
+}
+
+}  // namespace
+
+QString ToFullWidthSeparators(const QString& text) {
+    QString out = text;
+    out.replace(u':', QChar(0xFF1A));
+    out.replace(u';', QChar(0xFF1B));
+    out.replace(u'\'', QChar(0x2019));
+    out.replace(u'"', QChar(0x201D));
+    out.replace(u',', QChar(0xFF0C));
+    return out;
+}
+
+double LeadingDouble(const QString& text) {
+    qsizetype at = 0;
+    while (at < text.size() && text[at].isSpace())
+        ++at;
+    qsizetype end = at;
+    if (end < text.size() && (text[end] == u'+' || text[end] == u'-'))
+        ++end;
+    bool point = false;
+    while (end < text.size() && ((text[end] >= u'0' && text[end] <= u'9') || (text[end] == u'.' && !point))) {
+        point = point || text[end] == u'.';
+        ++end;
+    }
+    bool ok = false;
+    const double value = text.mid(at, end - at).toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+QString ReplaceControlChars(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
+        if (c.unicode() >= 0x01 && c.unicode() <= 0x0F && c != u'\r' && c != u'\n')
+            c = u' ';
+    }
+    return out;
+}
+
+void ApplyBasicPageValues(const SBasicPageValues& values, SGoodsRecord& record) {
+    if (values.SellerCode)
+        record.SellerCode = ToFullWidthSeparators(*values.SellerCode);
+    if (values.StartMode) {
+        switch (*values.StartMode) {
+        case 0:
+            record.ApproveStatus = 0;
+            break;
+        case 1:
+            record.ApproveStatus = -1010;
+            break;
+        case 2:
+            record.ApproveStatus = -2;
+            break;
+        default:
+            break;
+        }
+    }
+    if (values.AutoFill)
+        record.AutoFill = *values.AutoFill == 1 || *values.AutoFill == 2 ? *values.AutoFill : 0;
+    if (values.AuctionType)
+        record.SetAuctionType(*values.AuctionType);
+    if (values.ShopCategoryIds)
+        record.ShopCategoryIds = *values.ShopCategoryIds;
+    record.AutoRepost = 1;
+    if (values.CategoryId)
+        record.CategoryId = *values.CategoryId;
+    if (values.Duration && *values.Duration > 0)
+        record.Duration = *values.Duration;
+    if (values.VipDiscount)
+        record.Rebate = (record.Rebate & ~int64_t(1)) | (*values.VipDiscount ? 1 : 0);
+    if (values.PointsText)
+        record.Action_Point = LeadingInt32(*values.PointsText);
+    if (values.Payer && *values.Payer >= 0 && *values.Payer <= 2) {
+        if (*values.Payer != 2)
+            record.PostPageId = 0;
+        else if (values.PostPageId && *values.PostPageId > 0)
+            record.PostPageId = *values.PostPageId;
+        // A template payer without a chosen template keeps the stored template.
+        record.ShippingOption = *values.Payer == 1 ? 2 : 1;
+    }
+    if (values.EmsFeeText)
+        record.EMSPostFee = LeadingDouble(*values.EmsFeeText);
+    if (values.FastFeeText)
+        record.FastPostFee = LeadingDouble(*values.FastFeeText);
+    if (values.OrdinaryFeeText)
+        record.OrdinaryPostFee = LeadingDouble(*values.OrdinaryFeeText);
+    if (values.HaveGuarantee)
+        record.HaveGuarantee = *values.HaveGuarantee ? 1 : 0;
+    if (values.HaveInvoice)
+        record.HaveInvoice = *values.HaveInvoice ? 1 : 0;
+    if (values.HaveFastDeliver)
+        record.HaveFastDeliver = *values.HaveFastDeliver ? 1 : 0;
+    if (values.InShopWindow)
+        record.InShopWindow = *values.InShopWindow ? 1 : 0;
+    if (values.IncrementText)
+        record.Increment = LeadingDouble(*values.IncrementText);
+    if (values.PriceText)
+        record.Price = LeadingDouble(*values.PriceText);
+    if (values.PropertyEditor) {
+        record.InputPropIds = values.PropertyEditor->InputPropIds;
+        record.InputPropStr = values.PropertyEditor->InputPropStr;
+        record.SetPropertiesBytes(values.PropertyEditor->Properties);
+    }
+    if (values.Location)
+        SplitLocation(*values.Location, record.Prov, record.City);
+    if (values.StartMode && *values.StartMode >= 0 && *values.StartMode <= 2) {
+        if (*values.StartMode != 1) {
+            // The marketplace reads this time as "no start time".
+            record.StartDate = FormatStartDate(QDateTime(QDate(1980, 1, 1), QTime(0, 0)));
+        } else if (values.StartDay.isValid() && values.StartTime.isValid()) {
+            const QDateTime start(values.StartDay, values.StartTime);
+            if (start.isValid())
+                record.StartDate = FormatStartDate(start);
+        }
+    }
+    if (values.QuantityText)
+        record.Quantity = LeadingInt32(*values.QuantityText);
+    if (values.StuffStatus)
+        record.SetStuffStatus(*values.StuffStatus);
+    if (values.Title)
+        record.Title = values.Title->trimmed();
+    record.UploadStatus = 200;
+    record.SecondKill = 0;
+}

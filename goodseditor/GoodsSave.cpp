@@ -1,0 +1,264 @@
+#include "goodseditor/GoodsSave.h"
+
+#include "app/core/MemberGoodsStore.h"
+#include "common/FileUtils.h"
+#include "common/MainLanguage.h"
+#include "common/PictureFiles.h"
+#include "common/TextFormat.h"
+#include "common/XException.h"
+#include "database/StoreTransaction.h"
+#include "database/UserDB.h"
+#include "goodseditor/GoodsChecks.h"
+#include "goodseditor/GoodsRecordBuild.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kStored = 2;
+constexpr int32_t kNewLocalFile = 0;
+constexpr int32_t kCleared = 3;
+constexpr int32_t kPictureSpace = 4;
+
+QString MessageText(QString SMessageTexts::*key, XArgs args) {
+    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+    const QString& builtIn = CMainLanguage::BuiltIn().Messages.*key;
+    return FormatText(catalogue ? catalogue->Messages.*key : builtIn, builtIn, args);
+}
+
+QString StoreFailure(const CXException& error) {
+    return MessageText(&SMessageTexts::EditSaveStoreFailed, {error.Desc.isEmpty() ? error.Code : error.Desc});
+}
+
+// The goods row disappeared between the read and the write.
+struct SGoodsGone {};
+
+// A new picture file copied into the picture folder under its MD5.
+struct SStagedFile {
+    int32_t Index = 0;
+    QString Md5;
+    bool Created = false;  // this Save put the file there
+};
+
+// Copies the chosen file into the picture folder under its MD5 unless a file of that name is there
+// (the same content is stored once). False when the file cannot be read or copied.
+bool StageFile(const QString& nick, const QString& path, SStagedFile& staged) {
+    if (!QFileInfo(path).isFile())
+        return false;
+    try {
+        staged.Md5 = GetFileMD5(path);
+    } catch (const CXException&) {
+        return false;
+    }
+    const QString target = GetGoodsPictureFile(nick, staged.Md5);
+    if (QFileInfo::exists(target))
+        return true;
+    const QString temporary = target + QStringLiteral(".") + NewUuidText() + QStringLiteral(".part");
+    if (!QFile::copy(path, temporary)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    if (!QFile::rename(temporary, target)) {
+        // Another copy of the same content got there first: the file under that name is as good.
+        QFile::remove(temporary);
+        return QFileInfo::exists(target);
+    }
+    staged.Created = true;
+    return true;
+}
+
+// Removes the files this Save created once it failed; a file some row names stays.
+void RemoveCreatedFiles(const std::vector<SStagedFile>& staged) {
+    for (const SStagedFile& file : staged) {
+        if (!file.Created)
+            continue;
+        try {
+            DeletePictureFileIfUnused(file.Md5);
+        } catch (const CXException&) {
+            // A file left behind holds a picture under its own MD5 and harms nothing.
+        }
+    }
+}
+
+std::map<int32_t, SPicUnit> StoredMainPictures(CUserDB& store, const QString& clientId) {
+    std::vector<SPicUnit> pictures;
+    store.GetPicUnitProperty(clientId, pictures);
+    std::map<int32_t, SPicUnit> main;
+    for (const SPicUnit& picture : pictures) {
+        if (picture.Type == 0)
+            main.emplace(picture.PicIndex, picture);
+    }
+    return main;
+}
+
+// The record Save stores: the stored row with the page's values over it.
+bool BuildRecord(CUserDB& store, const SBasicPageValues& values, SGoodsRecord& record) {
+    int64_t rowId = 0;
+    if (values.ClientId.isEmpty() || !store.GetGoodsByClientId(values.ClientId, record, rowId))
+        return false;
+    ApplyBasicPageValues(values, record);
+    record.Description = NormalizeDescription(record.Description);
+    return true;
+}
+
+}  // namespace
+
+bool PrepareGoodsSave(const SBasicPageValues& values, SPreparedGoodsSave& prepared, QString& failure) {
+    const QString name = values.Title ? values.Title->trimmed() : values.ClientId;
+    try {
+        CUserDB& store = GetMemberGoodsStore();
+        prepared.Record = SGoodsRecord();
+        if (!BuildRecord(store, values, prepared.Record)) {
+            failure = MessageText(&SMessageTexts::EditSaveGoodsDeleted, {name});
+            return false;
+        }
+        prepared.MainPictures = values.Pictures ? *values.Pictures : StoredMainPictures(store, values.ClientId);
+        prepared.Errors.clear();
+        prepared.Lines = ValidateBasicRecord(prepared.Record, values, prepared.MainPictures, prepared.Errors);
+        prepared.Lines = AppendDescriptionLine(prepared.Record.Description, prepared.Lines, prepared.Errors);
+        return true;
+    } catch (const CXException& error) {
+        failure = StoreFailure(error);
+        return false;
+    }
+}
+
+bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
+    const QString name = values.Title ? values.Title->trimmed() : values.ClientId;
+    std::map<int32_t, SPicUnit> pictures = values.Pictures ? *values.Pictures : std::map<int32_t, SPicUnit>();
+    std::map<int32_t, SVideoUnit> videos = values.Videos ? *values.Videos : std::map<int32_t, SVideoUnit>();
+    std::vector<SStagedFile> staged;
+    try {
+        const QString nick = GetMemberNick();
+        for (auto& [index, picture] : pictures) {
+            if (picture.ImgStatus != kNewLocalFile)
+                continue;
+            SStagedFile file;
+            file.Index = index;
+            if (!StageFile(nick, picture.Name, file)) {
+                RemoveCreatedFiles(staged);
+                failure = MessageText(&SMessageTexts::EditSaveFileMissing, {picture.Name});
+                return false;
+            }
+            staged.push_back(file);
+            picture.Name = file.Md5;
+        }
+
+        CUserDB& store = GetMemberGoodsStore();
+        std::set<int32_t> changedPictures;
+        std::set<QString> freedNames;  // files whose rows this Save deleted
+        std::map<int32_t, QString> keptPictureNames;
+        bool videoChanged = false;
+        std::map<int32_t, QString> keptVideoNames;
+        {
+            sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
+            CStoreTransaction transaction(connection, store.GetKeptStatements(), CStoreTransaction::ELock::Immediate);
+            SGoodsRecord record;
+            if (!BuildRecord(store, values, record))
+                throw SGoodsGone();
+            for (auto& [index, picture] : pictures) {
+                picture.GoodsId = record.ClientId;
+                picture.PicIndex = index;
+                if (picture.ImgStatus == kNewLocalFile || picture.ImgStatus == kPictureSpace) {
+                    if (picture.PicClientId.isEmpty())
+                        picture.PicClientId = NewUuidText();
+                    picture.ImgStatus = kStored;
+                    store.UpdateOrInsertPicUnit(picture);
+                    keptPictureNames[index] = picture.Name;
+                    changedPictures.insert(index);
+                } else if (picture.ImgStatus == kCleared) {
+                    // An uploaded picture stays marked, so that the next upload removes it online.
+                    if (picture.PicServerId.isEmpty()) {
+                        store.DeletePicUnit(picture);
+                        freedNames.insert(picture.Name);
+                    } else
+                        store.UpdateOrInsertPicUnit(picture);
+                    changedPictures.insert(index);
+                } else {
+                    keptPictureNames[index] = picture.Name;
+                }
+            }
+            if (!videos.empty()) {
+                SVideoUnit& video = videos.begin()->second;
+                const int32_t index = videos.begin()->first;
+                video.GoodsId = record.ClientId;
+                if (!values.VideoTabShown)
+                    video.VideoStatus = kCleared;
+                if (video.VideoStatus == kNewLocalFile) {
+                    if (video.VideoClientId.isEmpty())
+                        video.VideoClientId = NewUuidText();
+                    video.VideoStatus = kStored;
+                    store.UpdateOrInsertVideoUnit(video);
+                    keptVideoNames[index] = video.VideoPreviewName;
+                    videoChanged = true;
+                } else if (video.VideoStatus == kCleared) {
+                    if (video.VideoServerId == 0)
+                        store.DeleteVideoUnit(video);
+                    else
+                        store.UpdateOrInsertVideoUnit(video);
+                    videoChanged = true;
+                } else {
+                    keptVideoNames[index] = video.VideoPreviewName;
+                }
+            }
+            if (store.UpdateAGoods(record) == 0)
+                throw SGoodsGone();
+            transaction.Commit();
+        }
+
+        // Only now may a file that no row names any more go: before the commit a failure would have
+        // left rows naming a deleted file.
+        for (const int32_t index : changedPictures) {
+            const auto loaded = values.LoadedPictureNames.find(index);
+            if (loaded != values.LoadedPictureNames.end())
+                freedNames.insert(loaded->second);
+        }
+        for (const QString& name : freedNames) {
+            if (name.isEmpty())
+                continue;
+            try {
+                DeletePictureFileIfUnused(name);
+            } catch (const CXException&) {
+                // The goods is saved; an old file left behind is taken by the next compression.
+            }
+        }
+        if (videoChanged) {
+            const auto loaded = values.LoadedVideoNames.find(videos.begin()->first);
+            if (loaded != values.LoadedVideoNames.end() && !loaded->second.isEmpty()) {
+                try {
+                    DeleteBackupPictureFileIfUnused(loaded->second);
+                } catch (const CXException&) {
+                }
+            }
+        }
+
+        // The page goes on from what is stored now: cleared entries that were deleted are gone.
+        if (values.Pictures) {
+            for (auto it = pictures.begin(); it != pictures.end();) {
+                if (it->second.ImgStatus == kCleared && it->second.PicServerId.isEmpty())
+                    it = pictures.erase(it);
+                else
+                    ++it;
+            }
+            values.Pictures = pictures;
+            values.LoadedPictureNames = keptPictureNames;
+        }
+        if (values.Videos) {
+            values.Videos = videos;
+            values.LoadedVideoNames = keptVideoNames;
+        }
+        return true;
+    } catch (const SGoodsGone&) {
+        RemoveCreatedFiles(staged);
+        failure = MessageText(&SMessageTexts::EditSaveGoodsDeleted, {name});
+        return false;
+    } catch (const CXException& error) {
+        RemoveCreatedFiles(staged);
+        failure = StoreFailure(error);
+        return false;
+    }
+}

@@ -1,0 +1,159 @@
+#include "goodseditor/GoodsRecordBuild.h"
+
+#include "tests/database/GoodsStoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using test::FullGoodsRecord;
+
+const QString kNoStart = QStringLiteral("1980-01-01 00:00:00");
+
+SGoodsRecord Built(const std::function<void(SBasicPageValues&)>& set, SGoodsRecord stored = FullGoodsRecord()) {
+    SBasicPageValues values;
+    values.ClientId = stored.ClientId;
+    set(values);
+    ApplyBasicPageValues(values, stored);
+    return stored;
+}
+
+TEST(GoodsRecordBuild, SellerCodeSeparatorsBecomeFullWidthAndTitleLosesOuterBlanks) {
+    const SGoodsRecord record = Built([](SBasicPageValues& v) {
+        v.SellerCode = QStringLiteral("A:B;C'D\"E,F");
+        v.Title = QStringLiteral("  夏季 T恤 \t");
+    });
+    EXPECT_EQ(record.SellerCode, QStringLiteral("A：B；C’D”E，F"));
+    EXPECT_EQ(record.Title, QStringLiteral("夏季 T恤"));
+    EXPECT_EQ(ToFullWidthSeparators(QStringLiteral("::")), QStringLiteral("：："));
+}
+
+TEST(GoodsRecordBuild, StartModesSetStatusAndStartTimeAndAnUnsetModeKeepsBoth) {
+    struct Case {
+        std::optional<int32_t> mode;
+        QDate day;
+        int32_t status;
+        QString start;
+    };
+    const QString stored = FullGoodsRecord().StartDate;  // -2 and "2024-05-01 10:00:00"
+    const Case cases[] = {
+        {0, QDate(), 0, kNoStart},
+        {1, QDate(2026, 3, 4), -1010, QStringLiteral("2026-03-04 05:06:07")},
+        {2, QDate(2026, 3, 4), -2, kNoStart},
+        // A scheduled start without a readable date keeps the stored time.
+        {1, QDate(), -1010, stored},
+        {std::nullopt, QDate(2026, 3, 4), -2, stored},
+        {7, QDate(2026, 3, 4), -2, stored},
+    };
+    for (const Case& c : cases) {
+        const SGoodsRecord record = Built([&](SBasicPageValues& v) {
+            v.StartMode = c.mode;
+            v.StartDay = c.day;
+            v.StartTime = QTime(5, 6, 7);
+        });
+        EXPECT_EQ(record.ApproveStatus, c.status) << c.mode.value_or(-1);
+        EXPECT_EQ(record.StartDate, c.start) << c.mode.value_or(-1);
+    }
+}
+
+TEST(GoodsRecordBuild, PayerAndTemplateSetShippingAndAnUnchosenTemplateOrPayerKeepsTheStoredOnes) {
+    struct Case {
+        std::optional<int32_t> payer;
+        std::optional<int32_t> postPage;
+        int32_t shipping;
+        int32_t storedPostPage;
+    };
+    // Stored: ShippingOption 2, PostPageId 7.
+    const Case cases[] = {
+        {0, 9, 1, 0},  {1, 9, 2, 0}, {2, 9, 1, 9}, {2, std::nullopt, 1, 7}, {2, -1, 1, 7}, {std::nullopt, 9, 2, 7},
+        {-1, 9, 2, 7},
+    };
+    for (const Case& c : cases) {
+        const SGoodsRecord record = Built([&](SBasicPageValues& v) {
+            v.Payer = c.payer;
+            v.PostPageId = c.postPage;
+        });
+        EXPECT_EQ(record.ShippingOption, c.shipping) << c.payer.value_or(-9) << "/" << c.postPage.value_or(-9);
+        EXPECT_EQ(record.PostPageId, c.storedPostPage) << c.payer.value_or(-9) << "/" << c.postPage.value_or(-9);
+    }
+}
+
+TEST(GoodsRecordBuild, VipDiscountIsBitZeroOfRebateBesideItsOtherBits) {
+    struct Case {
+        int64_t stored;
+        std::optional<bool> vip;
+        int64_t rebate;
+    };
+    const int64_t high = 8589934592LL | 4;
+    const Case cases[] = {
+        {high, true, high | 1}, {high | 1, false, high}, {high | 1, std::nullopt, high | 1},
+        {0, true, 1},           {1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SGoodsRecord stored = FullGoodsRecord();
+        stored.Rebate = c.stored;
+        EXPECT_EQ(Built([&](SBasicPageValues& v) { v.VipDiscount = c.vip; }, stored).Rebate, c.rebate) << c.stored;
+    }
+}
+
+TEST(GoodsRecordBuild, MarketplaceIdsGroupAndUnsetOrUnselectedControlsKeepTheStoredRow) {
+    const SGoodsRecord stored = FullGoodsRecord(3);
+    const SGoodsRecord record = Built(
+        [](SBasicPageValues& v) {
+            v.Duration = -1;  // a list box without a selection
+            v.StuffStatus = 5;
+            v.AuctionType = -1;
+            v.Location = QStringLiteral("没有分隔");
+            v.PriceText = QStringLiteral("12.5元");
+            v.QuantityText = QStringLiteral("7件");
+            v.PointsText = QStringLiteral("abc");
+        },
+        stored);
+    EXPECT_EQ(record.ServerId, stored.ServerId);
+    EXPECT_EQ(record.NumberId, stored.NumberId);
+    EXPECT_EQ(record.SyncStatus, stored.SyncStatus);
+    EXPECT_EQ(record.GoodsGroupId, stored.GoodsGroupId);
+    EXPECT_EQ(record.otherInfo, stored.otherInfo);
+    EXPECT_EQ(record.Description, stored.Description);
+    EXPECT_EQ(record.InputPropStr, stored.InputPropStr);
+    EXPECT_EQ(record.PropertiesBytes(), stored.PropertiesBytes());
+    EXPECT_EQ(record.Duration, stored.Duration);
+    EXPECT_EQ(record.StuffStatus, stored.StuffStatus);
+    EXPECT_EQ(record.AuctionType, stored.AuctionType);
+    EXPECT_EQ(record.Title, stored.Title);
+    // A location without the splitter clears both parts, which the checks then report.
+    EXPECT_TRUE(record.Prov.isEmpty());
+    EXPECT_TRUE(record.City.isEmpty());
+    EXPECT_DOUBLE_EQ(record.Price, 12.5);
+    EXPECT_EQ(record.Quantity, 7);
+    EXPECT_EQ(record.Action_Point, 0);
+    EXPECT_EQ(record.UploadStatus, 200);
+    EXPECT_EQ(record.AutoRepost, 1);
+    EXPECT_EQ(record.SecondKill, 0);
+}
+
+TEST(GoodsRecordBuild, TypedNumbersAndLocationAreReadFromTheirLeadingPart) {
+    struct Case {
+        QString text;
+        double value;
+    };
+    const Case cases[] = {{QStringLiteral("12.345"), 12.345}, {QStringLiteral(" 3.5.1"), 3.5},
+                          {QStringLiteral("-2"), -2},         {QStringLiteral(""), 0},
+                          {QStringLiteral("x1"), 0},          {QStringLiteral(".5"), 0.5}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(LeadingDouble(c.text), c.value) << c.text.toStdString();
+    const SGoodsRecord record = Built([](SBasicPageValues& v) { v.Location = QStringLiteral("浙江/杭州"); });
+    EXPECT_EQ(record.Prov, QStringLiteral("浙江"));
+    EXPECT_EQ(record.City, QStringLiteral("杭州"));
+}
+
+TEST(GoodsRecordBuild, ControlCharactersOtherThanLineBreaksBecomeBlanks) {
+    EXPECT_EQ(ReplaceControlChars(QString::fromUtf8("a\x01"
+                                                    "b\r\n\x0F"
+                                                    "c\x10\t")),
+              QString::fromUtf8("a b\r\n c\x10 "));
+}
+
+}  // namespace
