@@ -29,8 +29,8 @@ const QString& TradesUpdateName() {
 
 // The kinds of trade the seller handles here; the others (such as step payments) are left out.
 bool IsHandledType(const QString& type) {
-    static const QStringList kTypes = {QStringLiteral("fixed"),        QStringLiteral("auction"),
-                                       QStringLiteral("auto_delivery"), QStringLiteral("cod"),
+    static const QStringList kTypes = {QStringLiteral("fixed"),          QStringLiteral("auction"),
+                                       QStringLiteral("auto_delivery"),  QStringLiteral("cod"),
                                        QStringLiteral("game_equipment"), QStringLiteral("distribution"),
                                        QStringLiteral("guarantee_trade")};
     return kTypes.contains(type, Qt::CaseInsensitive);

@@ -11,8 +11,8 @@
 #include "common/DateTime.h"
 
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <functional>
 
 class CTradeDB;
 class ILoginedUser;

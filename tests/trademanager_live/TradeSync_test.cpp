@@ -230,8 +230,7 @@ TEST_F(TradeSyncTest, AFailingSliceEndsTheRunAndKeepsTheSlicesBefore) {
 
 TEST_F(TradeSyncTest, ACancelStopsTheRunBeforeTheNextSliceAndTheNextRunGoesOn) {
     UseSettings(30, 1);
-    Sandbox().AddFault(
-        {{"kind", "delay"}, {"ms", 200}, {"method", "zanvel.trades.sold.increment.get"}, {"count", -1}});
+    Sandbox().AddFault({{"kind", "delay"}, {"ms", 200}, {"method", "zanvel.trades.sold.increment.get"}, {"count", -1}});
     std::thread canceller([&] {
         while (MethodRequests("zanvel.trades.sold.increment.get").empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
