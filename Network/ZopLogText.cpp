@@ -1,5 +1,7 @@
 #include "Network/ZopLogText.h"
 
+#include "common/UrlEncode.h"
+
 namespace {
 
 const QString kHidden = QStringLiteral("\"***\"");
@@ -21,16 +23,6 @@ qsizetype StringEnd(const QString& text, qsizetype at) {
     return size;
 }
 
-int HexValue(QChar c) {
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
-}
-
 // The text of a string token without its quotes, escapes decoded, so that "buyer\u005fnick" is known too.
 QString StringContents(QStringView token) {
     QString out;
@@ -45,7 +37,7 @@ QString StringContents(QStringView token) {
             int code = 0;
             bool valid = true;
             for (int i = 1; i <= 4 && valid; ++i) {
-                const int digit = HexValue(token[at + i]);
+                const int digit = CURLEncode::HexDigitValue(token[at + i]);
                 valid = digit >= 0;
                 code = code * 16 + digit;
             }

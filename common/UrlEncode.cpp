@@ -70,6 +70,16 @@ QByteArray CURLEncode::EncodeBytes(const QByteArray& bytes) {
     return out;
 }
 
+int CURLEncode::HexDigitValue(QChar c) {
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    return -1;
+}
+
 QByteArray CURLEncode::EscapeByte(uint8_t byte) { return '%' + ToHex(byte); }
 
 QByteArray CURLEncode::ToHex(uint8_t byte) {

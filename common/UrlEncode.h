@@ -27,6 +27,8 @@ public:
     static QByteArray EscapeByte(uint8_t byte);
     // The byte as two upper-case hexadecimal digits.
     static QByteArray ToHex(uint8_t byte);
+    // The value of one hexadecimal digit of either case; -1 for any other character.
+    static int HexDigitValue(QChar c);
 
     // Takes the text in the ANSI code page, percent-decodes it and reads the bytes back in the ANSI code
     // page. The result ends at the first decoded NUL byte.

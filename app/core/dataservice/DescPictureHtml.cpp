@@ -1,5 +1,7 @@
 #include "app/core/dataservice/DescPictureHtml.h"
 
+#include "common/UrlEncode.h"
+
 #include <QByteArray>
 
 #include <libxml/HTMLparser.h>
@@ -421,16 +423,6 @@ bool IsCssNonPrintable(QChar c) {
     return c.unicode() <= 0x08 || c == u'\v' || (c >= u'\x0e' && c <= u'\x1f') || c == u'\x7f';
 }
 
-int HexValue(QChar c) {
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
-}
-
 // The offset of the first `wanted` character at or after `from` and before `end` that no backslash
 // escapes; -1 when there is none.
 int FindUnescaped(const QString& text, int from, int end, QChar wanted) {
@@ -460,7 +452,8 @@ QString DecodeCssEscapes(QStringView text) {
             break;
         int digits = 0;
         char32_t code = 0;
-        for (int digit; digits < 6 && i + digits < size && (digit = HexValue(text[i + digits])) >= 0; ++digits)
+        for (int digit; digits < 6 && i + digits < size && (digit = CURLEncode::HexDigitValue(text[i + digits])) >= 0;
+             ++digits)
             code = code * 16 + char32_t(digit);
         if (digits == 0) {
             // "\" CR LF continues the line as a whole.
