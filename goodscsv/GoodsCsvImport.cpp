@@ -84,6 +84,9 @@ private:
     bool m_mirror = false;
     bool m_numberIdMode = false;
     OnlineGoodsIdMap m_ids;
+    // The connection the open batch's savepoint works on: the scope keeps a reference to it, so it lives
+    // here, beside the scope, and not in the call that opened the batch.
+    std::optional<sqlite3xx::SQLite3Database> m_batchConnection;
     std::optional<CStoreTransaction> m_batchScope;  // the open batch's savepoint
     std::vector<SReadRow> m_batch;                  // its rows, as read
     qsizetype m_refusedBeforeBatch = 0;             // the refused pictures named before it began
@@ -198,7 +201,8 @@ void CCsvImport::ImportRow(const std::vector<QStringView>& fields) {
 void CCsvImport::StoreInBatch(SReadRow read) {
     sqlite3xx::SQLite3Database connection = m_store.GetThreadConnection();
     if (!m_batchScope) {
-        m_batchScope.emplace(connection, m_store.GetKeptStatements());
+        m_batchConnection.emplace(connection);
+        m_batchScope.emplace(*m_batchConnection, m_store.GetKeptStatements());
         m_refusedBeforeBatch = m_job.RefusedPictures.size();
     }
     // Stored from a copy: storing changes the row (its ids, its merged pictures), and a replay starts again
