@@ -5,6 +5,7 @@
 #include "maintenance/DBInOutRules.h"
 #include "maintenance/ImportUserDBWork.h"
 #include "maintenance/UserDataBackup.h"
+#include "support/CrashChild.h"
 #include "tests/maintenance/UserDataFixture.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -30,13 +30,6 @@ QStringList UserDataCrashNewTitles() {
     for (int i = 0; i < kUserDataCrashGoods; ++i)
         titles << QStringLiteral("new-%1").arg(i, 2, 10, QChar(u'0'));
     return titles;
-}
-
-void UserDataCrashSignalReadyAndWait() {
-    std::fputs("AT-KILL-POINT\n", stdout);
-    std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::seconds(120));
-    std::_Exit(3);  // never killed: the parent has given up already
 }
 
 // The child's side: runs one import of the parent's store and stops at the point the parent chose.
@@ -56,12 +49,12 @@ TEST(UserDataCrashChild, RunsOneImportUntilItIsKilled) {
     if (copy == kUserDataCrashInImporter) {
         plan.afterGoods = [at](int goods) {
             if (goods == at)
-                UserDataCrashSignalReadyAndWait();
+                test::SignalKillPointAndWait();
         };
     } else if (copy >= 0) {
         InstallDatabaseCopyProbe([copy, at](EDatabaseCopy kind, int32_t batch) {
             if (int(kind) == copy && batch == at)
-                UserDataCrashSignalReadyAndWait();
+                test::SignalKillPointAndWait();
             return true;
         });
     }
@@ -108,7 +101,7 @@ TEST_P(UserDataCrash, KilledAtAnyPointTheStoreIsSoundWithTheOldOrTheNewGoods) {
     ASSERT_TRUE(child.waitForStarted(20000));
 
     QByteArray output;
-    const QByteArray awaited = point.copy == kUserDataCrashNowhere ? "IMPORT-" : "AT-KILL-POINT";
+    const QByteArray awaited = point.copy == kUserDataCrashNowhere ? "IMPORT-" : test::kKillPointMarker;
     for (int waited = 0; !output.contains(awaited) && waited < 120; ++waited) {
         child.waitForReadyRead(1000);
         output += child.readAllStandardOutput();

@@ -4,6 +4,7 @@
 
 #include "mendora/RepairJob.h"
 #include "mendora/RepairSwap.h"
+#include "support/CrashChild.h"
 #include "support/DamagedStores.h"
 #include "tests/mendora/RepairFixture.h"
 
@@ -14,20 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <thread>
 
 namespace {
 
 // Where the child stops: a row of the copy, or a step of the swap.
 constexpr int kRepairCrashInCopy = -1;
-
-void RepairCrashSignalReadyAndWait() {
-    std::fputs("AT-KILL-POINT\n", stdout);
-    std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::seconds(120));
-    std::_Exit(3);  // never killed: the parent has given up already
-}
 
 // The child's side: repairs the parent's file and stops at the chosen point.
 TEST(RepairCrashChild, RunsOneRepairUntilItIsKilled) {
@@ -37,13 +29,13 @@ TEST(RepairCrashChild, RunsOneRepairUntilItIsKilled) {
     const int at = qEnvironmentVariableIntValue("QM_MENDORA_CRASH_AT");
     InstallSwapProbe([at](ESwapStep step) {
         if (int(step) == at)
-            RepairCrashSignalReadyAndWait();
+            test::SignalKillPointAndWait();
     });
     SRepairCallbacks callbacks;
     int64_t rows = 0;
     callbacks.RowCopied = [&] {
         if (at == kRepairCrashInCopy && ++rows == 200)
-            RepairCrashSignalReadyAndWait();
+            test::SignalKillPointAndWait();
     };
     CRepairJob job(path, callbacks);
     job.Run();
@@ -83,13 +75,13 @@ TEST_P(RepairCrash, ThePathHoldsTheOldOrTheRepairedStoreAndTheOldBytesSurvive) {
                 {QStringLiteral("--gtest_filter=RepairCrashChild.RunsOneRepairUntilItIsKilled")});
     ASSERT_TRUE(child.waitForStarted(20000));
     QByteArray output;
-    for (int waited = 0; !output.contains("AT-KILL-POINT") && waited < 120; ++waited) {
+    for (int waited = 0; !output.contains(test::kKillPointMarker) && waited < 120; ++waited) {
         child.waitForReadyRead(1000);
         output += child.readAllStandardOutput();
         if (child.state() == QProcess::NotRunning)
             break;
     }
-    ASSERT_TRUE(output.contains("AT-KILL-POINT")) << output.toStdString();
+    ASSERT_TRUE(output.contains(test::kKillPointMarker)) << output.toStdString();
     child.kill();
     ASSERT_TRUE(child.waitForFinished(60000));
 
