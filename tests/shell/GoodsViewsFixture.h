@@ -7,9 +7,9 @@
 
 #include "app/core/UserCenter.h"
 #include "app/core/groups/GoodsGroupInterface.h"
+#include "app/core/groups/GoodsGroupNames.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
-#include "database/DatabaseCfg.h"
 #include "shell/ListCtrlConfig.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/app/UserCenterFixture.h"
@@ -75,16 +75,8 @@ inline void InstallGoodsViewsCatalogue() {
         catalogue->GoodsListColumns[name] = QStringLiteral("列") + name;
     catalogue->GoodsListColumns[QStringLiteral("Title")] = QStringLiteral("宝贝名称");
     catalogue->GoodsListColumns[QStringLiteral("Price")] = QStringLiteral("价格");
-    const CDatabaseCfg::SGoodsGroupSqls& groups = CDatabaseCfg::BuiltIn().GoodsGroupSqls;
-    catalogue->GoodsGroupTree = {
-        {groups.TemplateGroupId, groups.TemplateGroupName},
-        {groups.StockGroupId, groups.StockGroupName},
-        {groups.OnlineSellingGroupId, groups.OnlineSellingGroupName},
-        {groups.OnlineStorageGroupId, groups.OnlineStorageGroupName},
-        {groups.ContrabandGroupId, groups.ContrabandGroupName},
-        {groups.QueryItemGroupId, groups.QueryGroupName},
-        {groups.DustbinGroupId, groups.DustbinGroupName},
-    };
+    for (const auto& [id, name] : GetBuiltInGoodsGroupNames())
+        catalogue->GoodsGroupTree[id] = name;
     CAutoLoadConfigIni<CMainLanguage>::instance().Reset(catalogue);
 }
 

@@ -4,7 +4,18 @@
 #include "common/MainLanguage.h"
 #include "database/DatabaseCfg.h"
 
-#include <utility>
+std::vector<std::pair<QString, QString>> GetBuiltInGoodsGroupNames() {
+    const CDatabaseCfg::SGoodsGroupSqls& builtIn = CDatabaseCfg::BuiltIn().GoodsGroupSqls;
+    return {
+        {builtIn.TemplateGroupId, builtIn.TemplateGroupName},
+        {builtIn.StockGroupId, builtIn.StockGroupName},
+        {builtIn.OnlineSellingGroupId, builtIn.OnlineSellingGroupName},
+        {builtIn.OnlineStorageGroupId, builtIn.OnlineStorageGroupName},
+        {builtIn.ContrabandGroupId, builtIn.ContrabandGroupName},
+        {builtIn.QueryItemGroupId, builtIn.QueryGroupName},
+        {builtIn.DustbinGroupId, builtIn.DustbinGroupName},
+    };
+}
 
 QString GetGoodsGroupDisplayName(const IGoodsGroup& group) {
     const QString stored = group.GetName();
@@ -17,17 +28,7 @@ QString GetGoodsGroupDisplayName(const IGoodsGroup& group) {
         return found->second;
     if (!stored.isEmpty())
         return stored;
-    const CDatabaseCfg::SGoodsGroupSqls& builtIn = CDatabaseCfg::BuiltIn().GoodsGroupSqls;
-    const std::pair<QString, QString> names[] = {
-        {builtIn.TemplateGroupId, builtIn.TemplateGroupName},
-        {builtIn.StockGroupId, builtIn.StockGroupName},
-        {builtIn.OnlineSellingGroupId, builtIn.OnlineSellingGroupName},
-        {builtIn.OnlineStorageGroupId, builtIn.OnlineStorageGroupName},
-        {builtIn.ContrabandGroupId, builtIn.ContrabandGroupName},
-        {builtIn.QueryItemGroupId, builtIn.QueryGroupName},
-        {builtIn.DustbinGroupId, builtIn.DustbinGroupName},
-    };
-    for (const auto& [builtInId, name] : names) {
+    for (const auto& [builtInId, name] : GetBuiltInGoodsGroupNames()) {
         if (builtInId == id)
             return name;
     }

@@ -5,7 +5,13 @@
 
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 class IGoodsGroup;
+
+// The built-in groups' ids and their built-in names, in the tree's order.
+std::vector<std::pair<QString, QString>> GetBuiltInGoodsGroupNames();
 
 // A protected (built-in) group: its text in the catalogue section "GoodsGroupTree" by its id; without
 // one (a language pack without the section, or the built-in texts, whose section is empty), its built-in
