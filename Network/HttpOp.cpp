@@ -693,8 +693,12 @@ bool CHttpOp::RunTries(int32_t& status, Target& target, Attempt&& attempt) {
     return answered;
 }
 
+int64_t CHttpOp::AnswerLimit(int64_t settingsLimit) const {
+    return m_answerLimit > 0 && (settingsLimit < 0 || m_answerLimit < settingsLimit) ? m_answerLimit : settingsLimit;
+}
+
 void CHttpOp::Get(const QString& url, const QString& extraHeader, QByteArray& response, int32_t& status) {
-    const int64_t limit = GetNetworkCfg()->HttpOption.MaxTextAnswerSize;
+    const int64_t limit = AnswerLimit(GetNetworkCfg()->HttpOption.MaxTextAnswerSize);
     CCritSecLock guard(m_lock);
     StringATarget target(response);
     RunTries(status, target, [&] { return Request(EVerb::Get, url, extraHeader, nullptr, target, status, limit); });
@@ -712,7 +716,7 @@ void CHttpOp::Download(const QString& url, const QString& extraHeader, const QSt
                             filePath, error);
     }
     const QString temporaryPath = QFile::decodeName(pattern);
-    const int64_t limit = GetNetworkCfg()->HttpOption.MaxDownloadSize;
+    const int64_t limit = AnswerLimit(GetNetworkCfg()->HttpOption.MaxDownloadSize);
     bool answered = false;
     {
         CCritSecLock guard(m_lock);

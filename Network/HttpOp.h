@@ -135,6 +135,10 @@ public:
     void SetSendTimeout(uint32_t milliseconds);
     void SetReceiveTimeout(uint32_t milliseconds);
 
+    // A bound on the answers of this operation below the settings' (MaxTextAnswerSize, MaxDownloadSize):
+    // an answer past it fails its try as one past those does. 0 or less leaves the settings' bounds.
+    void SetAnswerLimit(int64_t bytes) { m_answerLimit = bytes; }
+
     // GET; the answer body replaces the response.
     void Get(const QString& url, const QString& extraHeader, QByteArray& response, int32_t& status) override;
     // GET into the file. The body goes to a temporary file beside it, which replaces the file only
@@ -209,6 +213,7 @@ private:
     void ApplyTimeouts(CURL* connection) const;
     uint64_t RequestDeadline() const;  // milliseconds
     void SetTimeout(uint32_t& field, uint32_t milliseconds);
+    int64_t AnswerLimit(int64_t settingsLimit) const;
     // The tries of a retrying call: `attempt` makes one request into the target, which is emptied before
     // every try and after a failed one. True when the last try got a whole answer.
     template <class Attempt>
@@ -221,6 +226,7 @@ private:
     uint32_t m_connectTimeout = 0;
     uint32_t m_sendTimeout = 0;
     uint32_t m_receiveTimeout = 0;
+    int64_t m_answerLimit = 0;
     CCritSec m_lock;
     QString m_sessionId;
     std::shared_ptr<CInternetProtocols> m_session;

@@ -10,7 +10,7 @@ static_assert(SettingsSectionKeys<CNetworkCfg>(u"LoginServer") == 25, "LoginServ
 static_assert(SettingsSectionKeys<CNetworkCfg>(u"AuctionWSServer") == 24, "AuctionWSServer has 24 keys");
 static_assert(SettingsSectionKeys<CNetworkCfg>(u"HttpOption") == 12, "HttpOption has 12 keys");
 static_assert(SettingsSectionKeys<CNetworkCfg>(u"ZOPServer") == 53, "ZOPServer has 53 keys");
-static_assert(SettingsSectionKeys<CNetworkCfg>(u"OtherWebUrl") == 6, "OtherWebUrl has 6 keys");
+static_assert(SettingsSectionKeys<CNetworkCfg>(u"OtherWebUrl") == 8, "OtherWebUrl has 8 keys");
 static_assert(CountTaggedSettingKeys<CNetworkCfg>(CNetworkCfg::kZopMethodTag) == 41, "ZOPServer names 41 ZOP methods");
 
 QString GetNetworkIniPath() { return SettingsFilePath<CNetworkCfg>(); }

@@ -58,6 +58,16 @@ bool CTextFile::Read(const QString& path) {
     return true;
 }
 
+bool CTextFile::ReadBytes(const QByteArray& content) {
+    Clear();
+    if (!DetectEncoding(content) || !ReadContent(content)) {
+        Clear();
+        return false;
+    }
+    Decode();
+    return true;
+}
+
 bool CTextFile::DetectEncoding(const QByteArray& content) {
     m_encoding = TextEncodingAnsi;
     if (content.size() >= 3) {

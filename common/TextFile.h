@@ -20,6 +20,8 @@ public:
     // or read. A UTF-8 file with an invalid sequence reads successfully with an empty text and
     // HasInvalidText() set.
     bool Read(const QString& path);
+    // The same for content already in memory (a downloaded file).
+    bool ReadBytes(const QByteArray& content);
 
     // The text; an ANSI file is converted on the first call.
     const QString& GetText();

@@ -66,6 +66,7 @@ struct MarketState {
     std::map<std::string, std::string> checkCodes;  // check-code cookie -> code shown in its picture
     std::string lastCheckCode;
     std::map<std::string, Expiring> verifyTokens;  // second-verification token -> member
+    std::map<std::string, Expiring> webLogins;     // web login cookie of the auto-login landing -> member
     int64_t nextPictureId = 1;
 };
 

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -93,9 +94,23 @@ std::vector<IniSetting> NetworkIniSettings(const std::string& baseUrl) {
     settings.push_back({"CommunicateMode", "NetworkType", "2"});
     for (const Address& a : kAddresses)
         settings.push_back({a.section, a.key, baseUrl + a.path});
+    // The stand-in's pages take part in the auto-login: its host is the marketplace's domain.
+    settings.push_back({"LoginServer", "MarketplaceDomain", "127.0.0.1"});
+    settings.push_back({"LoginServer", "MarketplaceHomeUrl", baseUrl + "/"});
+    settings.push_back({"OtherWebUrl", "CdnPictureServer", baseUrl});
+    settings.push_back({"OtherWebUrl", "FlashPluginsPage", baseUrl + "/flashplayer/download.htm"});
     settings.push_back({"ZOPServer", "OrderPicSpaceUrl",
                         baseUrl + "/auction/mall/shopvip.htm?turbine_uri=" + baseUrl +
                             "/mysub/subplan&goto_page=commonOrderPlanUrl.htm?planId=17"});
+    // One block per section, in the order the sections first appear: a reader takes a section's first
+    // block only.
+    std::vector<std::string> order;
+    for (const IniSetting& s : settings)
+        if (std::find(order.begin(), order.end(), s.section) == order.end())
+            order.push_back(s.section);
+    std::stable_sort(settings.begin(), settings.end(), [&order](const IniSetting& a, const IniSetting& b) {
+        return std::find(order.begin(), order.end(), a.section) < std::find(order.begin(), order.end(), b.section);
+    });
     return settings;
 }
 

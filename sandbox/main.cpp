@@ -9,6 +9,7 @@
 #include "sandbox/NetworkIni.h"
 #include "sandbox/Options.h"
 #include "sandbox/PictureHost.h"
+#include "sandbox/PictureSpacePages.h"
 #include "sandbox/ProductPort.h"
 #include "sandbox/SandboxServer.h"
 #include "sandbox/TwiceVerifyPage.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     RegisterPictureHost(server);
     RegisterTwiceVerifyPage(server);
     RegisterAdsPage(server, options.dataPath);
+    RegisterPictureSpacePages(server);
     RegisterControlService(server, [&server] { std::thread([&server] { server.Stop(); }).detach(); });
 
     const int port = server.Bind(options.port);

@@ -27,6 +27,8 @@ int FuzzDateTime(const uint8_t* data, size_t size);
 int FuzzGoodsCsv(const uint8_t* data, size_t size);
 int FuzzDescPictureHtml(const uint8_t* data, size_t size);
 int FuzzAutoLoginRequest(const uint8_t* data, size_t size);
+int FuzzGifFrames(const uint8_t* data, size_t size);
+int FuzzPictureSpaceLinks(const uint8_t* data, size_t size);
 
 using FuzzFunction = int (*)(const uint8_t* data, size_t size);
 

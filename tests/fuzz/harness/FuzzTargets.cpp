@@ -17,6 +17,8 @@ const std::vector<SFuzzTarget>& FuzzTargets() {
         {"goods_csv", FuzzGoodsCsv},
         {"desc_html", FuzzDescPictureHtml},
         {"autologin_request", FuzzAutoLoginRequest},
+        {"gif_frames", FuzzGifFrames},
+        {"zvq_link", FuzzPictureSpaceLinks},
     };
     return targets;
 }

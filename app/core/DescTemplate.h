@@ -1,0 +1,36 @@
+#pragma once
+// A category's description template: an HTML file on the marketplace's picture servers, named by a path
+// the category's features give. The servers are settings (network.ini OtherWebUrl CdnPictureServer, an
+// address with the server number 1 to 4 as its one "%02d"); the path is only ever taken as relative
+// segments below "/zvfscom/", so a feature value cannot name another host or climb out of the folder.
+//
+// Also the downloads of addresses a page or a setting gave: only http and https, bounded in size, and a
+// failure leaves no file. Synchronous on the calling thread (the UI thread in the editors: the
+// downloads are small and bounded by the HTTP time-outs).
+
+#include <QString>
+
+#include <cstdint>
+
+// Whether a template path is made of plain relative segments: not empty, no leading '/', no '\', no
+// "." or ".." segment, no scheme, query, fragment or control character.
+bool IsRelativeTemplatePath(const QString& path);
+
+// The server number for a moment (seconds): 1 to 4, the same throughout one second.
+int CdnServerNumber(int64_t seconds);
+
+// The template's address on server CdnServerNumber(now); empty for a path that is not relative segments.
+QString MakeCdnPictureUrl(const QString& path);
+QString MakeCdnPictureUrl(const QString& path, int64_t seconds);
+
+// The most a template may hold; a longer answer fails the download.
+inline constexpr int64_t kMaxTemplateBytes = 4 * 1024 * 1024;
+
+// Downloads the address and reads it as text in the encoding its byte-order mark names (UTF-8, UTF-16,
+// or the ANSI code page without a mark). False for an address that is not http or https, a failed or
+// refused download, an answer other than 200 or one over kMaxTemplateBytes; `text` is then untouched.
+bool DownloadUrlText(const QString& url, QString& text);
+
+// Downloads the address into the file: the file appears whole or not at all (an earlier file of that
+// name is gone after a failure). False, with the reason in `error` when given, as DownloadUrlText.
+bool DownloadUrlToFile(const QString& url, const QString& filePath, int64_t maxBytes, QString* error = nullptr);

@@ -1,0 +1,78 @@
+// Description templates and the pictures a marketplace page names, fetched from the stand-in: the template
+// in either encoding gives the same text; a missing template, an HTML page posing as a picture, a picture
+// over the upload size and a missing picture are refused and leave no file behind.
+
+#include "DataServiceFixture.h"
+
+#include "app/core/DescTemplate.h"
+#include "app/core/PagePictureStore.h"
+#include "support/TestRoot.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace live {
+
+namespace {
+
+class DescTemplateLive : public DataServiceTest {
+protected:
+    QString Base() const { return QString::fromStdString(Sandbox().BaseUrl()); }
+    QString Folder() const { return test::ProcessDataRoot() + QStringLiteral("/pagepics"); }
+    void TearDown() override {
+        QDir(Folder()).removeRecursively();
+        DataServiceTest::TearDown();
+    }
+};
+
+TEST_F(DescTemplateLive, TemplatesInUtf8WithAMarkAndInCodePage936GiveTheSameText) {
+    QString utf8;
+    QString gbk;
+    ASSERT_TRUE(DownloadUrlText(MakeCdnPictureUrl(QStringLiteral("desc/utf8bom.html")), utf8));
+    ASSERT_TRUE(DownloadUrlText(MakeCdnPictureUrl(QStringLiteral("desc/gbk.html")), gbk));
+    EXPECT_EQ(utf8, QStringLiteral("<p>宝贝描述模板</p>"));
+    EXPECT_EQ(gbk, utf8);
+}
+
+TEST_F(DescTemplateLive, AMissingTemplateIsAFailureAndLeavesTheTextAndNoFile) {
+    QString text = QStringLiteral("before");
+    EXPECT_FALSE(DownloadUrlText(MakeCdnPictureUrl(QStringLiteral("desc/none.html")), text));
+    EXPECT_EQ(text, QStringLiteral("before"));
+
+    const QString file = Folder() + QStringLiteral("/SysTemplate.html");
+    QDir().mkpath(Folder());
+    QString error;
+    EXPECT_FALSE(DownloadUrlToFile(MakeCdnPictureUrl(QStringLiteral("desc/none.html")), file, kMaxTemplateBytes, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_TRUE(DownloadUrlToFile(MakeCdnPictureUrl(QStringLiteral("desc/utf8bom.html")), file, kMaxTemplateBytes));
+    EXPECT_TRUE(QFile::exists(file));
+    // a failure after a good download takes the old file away too: nothing stands for the new one
+    EXPECT_FALSE(DownloadUrlToFile(MakeCdnPictureUrl(QStringLiteral("desc/none.html")), file, kMaxTemplateBytes));
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(DescTemplateLive, PagePicturesAreKeptUnderTheirMd5OnlyWhenTheyArePicturesWithinTheSize) {
+    // a picture the stand-in serves, as a page would name it
+    const QString picture = Base() + QStringLiteral("/go/rgn/zvq/ads-banner.png");
+    const QString md5 = StorePagePicture(picture, Folder());
+    ASSERT_EQ(md5.size(), 32);
+    EXPECT_TRUE(QFile::exists(Folder() + u'/' + md5 + QStringLiteral(".zvi")));
+    // the same picture again is the same file, replaced in place
+    EXPECT_EQ(StorePagePicture(picture, Folder()), md5);
+
+    const QString refused[] = {
+        Base() + QStringLiteral("/pagepics/html.png"),
+        Base() + QStringLiteral("/pagepics/big.png"),
+        Base() + QStringLiteral("/pagepics/none.png"),
+        QStringLiteral("file:///etc/passwd"),
+        QStringLiteral("javascript:alert(1)"),
+    };
+    for (const QString& address : refused)
+        EXPECT_TRUE(StorePagePicture(address, Folder()).isEmpty()) << address.toStdString();
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+}  // namespace
+
+}  // namespace live
