@@ -26,9 +26,10 @@ int CountCharsOutsideTags(const QString& text) {
 }
 
 const QStringList& ImageAlignValues() {
-    static const QStringList values{QStringLiteral("left"),     QStringLiteral("right"),     QStringLiteral("textTop"),
-                                    QStringLiteral("absMiddle"), QStringLiteral("baseline"), QStringLiteral("absBottom"),
-                                    QStringLiteral("bottom"),   QStringLiteral("middle"),    QStringLiteral("top")};
+    static const QStringList values{
+        QStringLiteral("left"),      QStringLiteral("right"),    QStringLiteral("textTop"),
+        QStringLiteral("absMiddle"), QStringLiteral("baseline"), QStringLiteral("absBottom"),
+        QStringLiteral("bottom"),    QStringLiteral("middle"),   QStringLiteral("top")};
     return values;
 }
 

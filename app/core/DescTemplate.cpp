@@ -40,9 +40,7 @@ int CdnServerNumber(int64_t seconds) {
     return int(generator() % 4) + 1;
 }
 
-QString MakeCdnPictureUrl(const QString& path) {
-    return MakeCdnPictureUrl(path, QDateTime::currentSecsSinceEpoch());
-}
+QString MakeCdnPictureUrl(const QString& path) { return MakeCdnPictureUrl(path, QDateTime::currentSecsSinceEpoch()); }
 
 QString MakeCdnPictureUrl(const QString& path, int64_t seconds) {
     if (!IsRelativeTemplatePath(path))

@@ -22,7 +22,7 @@ struct SGifFrame {
 };
 
 struct SGifFile {
-    int width = 0;   // the logical screen
+    int width = 0;  // the logical screen
     int height = 0;
     int colourTableSize = 0;  // bytes of the global colour table
     std::vector<SGifFrame> frames;

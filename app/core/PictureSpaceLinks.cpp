@@ -6,9 +6,7 @@
 
 namespace {
 
-QString DecodeArguments(const QString& text) {
-    return QString::fromUtf8(CURLEncode::DecodeBytes(text.toUtf8()));
-}
+QString DecodeArguments(const QString& text) { return QString::fromUtf8(CURLEncode::DecodeBytes(text.toUtf8())); }
 
 bool ParseDecimal(const QString& text, int64_t& value) {
     if (text.isEmpty())

@@ -38,7 +38,8 @@ TEST(DescInsertText, BuildsPictureAttributesFromTheDialogsFields) {
         {{}, EImageFieldError::None, "align=middle"},
         {{QStringLiteral("红色 连衣裙"), 0, {}, {}, {}}, EImageFieldError::None, "alt=红色 连衣裙|align=left"},
         {{{}, -1, QStringLiteral("007"), {}, {}}, EImageFieldError::None, "border=007"},
-        {{{}, 8, QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("9")}, EImageFieldError::None,
+        {{{}, 8, QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("9")},
+         EImageFieldError::None,
          "align=top|border=1|hspace=5|vspace=9"},
         {{{}, 7, QStringLiteral("12a"), {}, {}}, EImageFieldError::Border, ""},
         {{{}, 7, {}, QStringLiteral("-1"), {}}, EImageFieldError::Hspace, ""},
@@ -68,15 +69,18 @@ TEST(DescInsertText, WebPictureAddressesNeedHttpOrHttpsAndOneCharacterMore) {
     const struct {
         const char* address;
         bool ok;
-    } cases[] = {{"HTTP://x", true},   {"http://", false}, {"https://", false}, {"https://a", true},
-                 {"ftp://a/b", false}, {"file:///a", false}, {"", false}, {"www.zanvel.example/a.jpg", false}};
+    } cases[] = {{"HTTP://x", true},   {"http://", false},   {"https://", false}, {"https://a", true},
+                 {"ftp://a/b", false}, {"file:///a", false}, {"", false},         {"www.zanvel.example/a.jpg", false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsInsertablePictureAddress(QString::fromUtf8(c.address)), c.ok) << c.address;
 }
 
 TEST(DescInsertText, InitialValuesRoundTripTheSelectedPicture) {
-    const SImageInitialValues values{QStringLiteral("http://a/b.jpg?x=1;y=2"), QStringLiteral("图"),
-                                     QStringLiteral("right"), QStringLiteral("1"), QStringLiteral("5"),
+    const SImageInitialValues values{QStringLiteral("http://a/b.jpg?x=1;y=2"),
+                                     QStringLiteral("图"),
+                                     QStringLiteral("right"),
+                                     QStringLiteral("1"),
+                                     QStringLiteral("5"),
                                      QStringLiteral("9")};
     const QString text = JoinImageInitialValues(values);
     const SImageInitialValues read = SplitImageInitialValues(text);

@@ -13,10 +13,9 @@ TEST(DescTemplate, OnlyRelativeSegmentsArePaths) {
         const char* path;
         bool ok;
     } cases[] = {
-        {"desc/50012.html", true}, {"模板/一.html", true},      {"", false},
-        {"/etc/passwd", false},    {"../x.html", false},        {"a/../../x", false},
-        {"a/./b", false},          {"a//b", false},             {"a\\b", false},
-        {"http://evil/x", false},  {"a?b=1", false},            {"a#b", false},
+        {"desc/50012.html", true}, {"模板/一.html", true},      {"", false},      {"/etc/passwd", false},
+        {"../x.html", false},      {"a/../../x", false},        {"a/./b", false}, {"a//b", false},
+        {"a\\b", false},           {"http://evil/x", false},    {"a?b=1", false}, {"a#b", false},
         {"a\nb", false},           {"//evil.example/x", false},
     };
     for (const auto& c : cases)
@@ -57,7 +56,8 @@ TEST(DescTemplate, AddressesTakeTheServerFromTheSettingsAndThePathAsSegments) {
         auto* cfg = new CNetworkCfg(*saved);
         cfg->OtherWebUrl.CdnPictureServer = QString::fromUtf8(c.server);
         holder.Reset(cfg);
-        EXPECT_EQ(MakeCdnPictureUrl(QStringLiteral("a.html"), second), QString::fromUtf8(c.address).replace(QStringLiteral("%1"), number))
+        EXPECT_EQ(MakeCdnPictureUrl(QStringLiteral("a.html"), second),
+                  QString::fromUtf8(c.address).replace(QStringLiteral("%1"), number))
             << c.server;
     }
     holder.Reset(new CNetworkCfg(*saved));

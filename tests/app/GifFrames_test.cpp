@@ -81,7 +81,7 @@ TEST(GifFrames, RefusesDataThatIsNoGif) {
         QByteArray(),
         QByteArray("GIF88a\x01\x00\x01\x00\x00\x00\x00;", 14),
         QByteArray("\xFF\xD8\xFF\xE0", 4),
-        QByteArray("GIF89a\x01\x00\x01\x00\x87\x00\x00", 13),  // a colour table of 768 bytes that is not there
+        QByteArray("GIF89a\x01\x00\x01\x00\x87\x00\x00", 13),   // a colour table of 768 bytes that is not there
         QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14),  // a trailer and no image
         QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00\x21\x99\x00;", 16),  // an unknown extension
     };

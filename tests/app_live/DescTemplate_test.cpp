@@ -42,7 +42,8 @@ TEST_F(DescTemplateLive, AMissingTemplateIsAFailureAndLeavesTheTextAndNoFile) {
     const QString file = Folder() + QStringLiteral("/SysTemplate.html");
     QDir().mkpath(Folder());
     QString error;
-    EXPECT_FALSE(DownloadUrlToFile(MakeCdnPictureUrl(QStringLiteral("desc/none.html")), file, kMaxTemplateBytes, &error));
+    EXPECT_FALSE(
+        DownloadUrlToFile(MakeCdnPictureUrl(QStringLiteral("desc/none.html")), file, kMaxTemplateBytes, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(file));
     ASSERT_TRUE(DownloadUrlToFile(MakeCdnPictureUrl(QStringLiteral("desc/utf8bom.html")), file, kMaxTemplateBytes));
@@ -62,10 +63,8 @@ TEST_F(DescTemplateLive, PagePicturesAreKeptUnderTheirMd5OnlyWhenTheyArePictures
     EXPECT_EQ(StorePagePicture(picture, Folder()), md5);
 
     const QString refused[] = {
-        Base() + QStringLiteral("/pagepics/html.png"),
-        Base() + QStringLiteral("/pagepics/big.png"),
-        Base() + QStringLiteral("/pagepics/none.png"),
-        QStringLiteral("file:///etc/passwd"),
+        Base() + QStringLiteral("/pagepics/html.png"), Base() + QStringLiteral("/pagepics/big.png"),
+        Base() + QStringLiteral("/pagepics/none.png"), QStringLiteral("file:///etc/passwd"),
         QStringLiteral("javascript:alert(1)"),
     };
     for (const QString& address : refused)
