@@ -105,11 +105,13 @@ TEST_F(DesignViewTest, InsertedElementsKeepEachValueWhole) {
 }
 
 TEST_F(DesignViewTest, ASelectedPictureIsReadAndReplaced) {
-    Load(QStringLiteral("<p>前<img id=\"p\" src=\"http://img.example/old.jpg\" alt=\"旧\" align=\"right\" "
-                        "border=\"1\" hspace=\"5\" vspace=\"9\">后</p>"));
+    Load(
+        QStringLiteral("<p>前<img id=\"p\" src=\"http://img.example/old.jpg\" alt=\"旧\" align=\"right\" "
+                       "border=\"1\" hspace=\"5\" vspace=\"9\">后</p>"));
     // the picture is chosen by a click on it
-    view->RunScript(QStringLiteral("document.getElementById('p').dispatchEvent(new MouseEvent('mousedown', "
-                                   "{bubbles: true})); true"));
+    view->RunScript(
+        QStringLiteral("document.getElementById('p').dispatchEvent(new MouseEvent('mousedown', "
+                       "{bubbles: true})); true"));
     QString src, alt, align, border, hspace, vspace;
     ASSERT_TRUE(view->SelectedPicture(src, alt, align, border, hspace, vspace));
     EXPECT_EQ(src, QStringLiteral("http://img.example/old.jpg"));
@@ -117,7 +119,8 @@ TEST_F(DesignViewTest, ASelectedPictureIsReadAndReplaced) {
     EXPECT_EQ(align, QStringLiteral("right"));
     EXPECT_EQ(hspace, QStringLiteral("5"));
     EXPECT_EQ(vspace, QStringLiteral("9"));
-    ASSERT_TRUE(view->InsertElement(QStringLiteral("img"), {{QStringLiteral("src"), QStringLiteral("http://img.example/new.jpg")}}));
+    ASSERT_TRUE(view->InsertElement(QStringLiteral("img"),
+                                    {{QStringLiteral("src"), QStringLiteral("http://img.example/new.jpg")}}));
     const QString html = view->BodyHtml();
     EXPECT_FALSE(html.contains(QStringLiteral("old.jpg"))) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("前<img src=\"http://img.example/new.jpg\">后"))) << html.toStdString();
@@ -132,10 +135,12 @@ TEST_F(DesignViewTest, TextOutsideTheChineseCodePageSurvivesLoadingAndReading) {
 }
 
 TEST_F(DesignViewTest, NoScriptOfTheDescriptionRuns) {
-    Load(QStringLiteral("<p id=\"t\">a</p><script>document.getElementById('t').textContent = 'ran';</script>"
-                        "<img src=\"x\" onerror=\"document.body.setAttribute('data-ran', '1')\">"));
+    Load(
+        QStringLiteral("<p id=\"t\">a</p><script>document.getElementById('t').textContent = 'ran';</script>"
+                       "<img src=\"x\" onerror=\"document.body.setAttribute('data-ran', '1')\">"));
     view->WaitLoaded(5000);
-    EXPECT_EQ(view->RunScript(QStringLiteral("document.getElementById('t').textContent")).toString(), QStringLiteral("a"));
+    EXPECT_EQ(view->RunScript(QStringLiteral("document.getElementById('t').textContent")).toString(),
+              QStringLiteral("a"));
     EXPECT_FALSE(view->RunScript(QStringLiteral("document.body.hasAttribute('data-ran')")).toBool());
     EXPECT_EQ(view->RunScript(QStringLiteral("document.body.isContentEditable")).toBool(), true);
 }

@@ -16,8 +16,9 @@ TEST(DescPreviewView, ShowsTheDescriptionAndRunsNoScript) {
     ASSERT_NE(preview, nullptr);
     window.resize(600, 400);
     window.show();
-    preview->WriteHtml(QStringLiteral("<p id=\"x\">宝贝 😀</p><script>document.getElementById('x').textContent = "
-                                      "'ran';</script>"));
+    preview->WriteHtml(
+        QStringLiteral("<p id=\"x\">宝贝 😀</p><script>document.getElementById('x').textContent = "
+                       "'ran';</script>"));
     ASSERT_TRUE(preview->WaitLoaded(20000));
     EXPECT_EQ(preview->BodyText().trimmed(), QStringLiteral("宝贝 😀"));
     preview->ShowBlank();
