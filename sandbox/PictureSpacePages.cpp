@@ -2,8 +2,10 @@
 
 #include "sandbox/Marketplace.h"
 #include "sandbox/Signing.h"
+#include "sandbox/WireText.h"
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,11 +43,20 @@ std::string HtmlEscape(const std::string& text) {
     std::string out;
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -99,8 +110,8 @@ std::string PageBody(SandboxContext& ctx, const std::string& nick, const std::st
         links += Link("flash", "zvq:flash?url=" + base + "/flash/show.swf|400|300", "Flash 展示");
         links += Link("flashbare", "zvq:flash?url=" + base + "/flash/bare.swf", "只有地址的 Flash");
     } else if (kind == "video") {
-        links += Link("video", "zvq:video?url=" + base + "/video/9001.htm&id=9001&thumb=" + first + "&vn=3",
-                      "视频 9001");
+        links +=
+            Link("video", "zvq:video?url=" + base + "/video/9001.htm&id=9001&thumb=" + first + "&vn=3", "视频 9001");
         links += Link("videoused", "zvq:video?url=" + base + "/video/9002.htm&id=9002&thumb=" + second + "&vn=0",
                       "视频 9002（已用完）");
         links += Link("videobroken", "zvq:video?url=javascript:alert(1)&id=x&thumb=&vn=", "坏的视频结果");
@@ -141,10 +152,13 @@ void RegisterListPage(SandboxServer& server, const std::string& path, const std:
 void RegisterPictureSpacePages(SandboxServer& server) {
     SandboxContext& ctx = server.Context();
     server.Post("/member/loginByIm.do", [&ctx](const httplib::Request& req, httplib::Response& res, nlohmann::json&) {
-        const std::string uid = req.get_param_value("uid");
-        const std::string token = req.get_param_value("token");
-        const std::string time = req.get_param_value("time");
-        const std::string target = req.get_param_value("url");
+        std::map<std::string, std::string> form;
+        for (const auto& [name, value] : SplitForm(req.body))
+            form[name] = PercentDecode(value, true);
+        const std::string uid = form["uid"];
+        const std::string token = form["token"];
+        const std::string time = form["time"];
+        const std::string target = form["url"];
         const std::string base = ctx.market.BaseUrl();
         int64_t seconds = 0;
         try {
@@ -185,7 +199,8 @@ void RegisterPictureSpacePages(SandboxServer& server) {
         if (path == "desc/utf8bom.html") {
             res.set_content("\xEF\xBB\xBF<p>宝贝描述模板</p>", "text/html");
         } else if (path == "desc/gbk.html") {
-            res.set_content("\x3C\x70\x3E\xB1\xA6\xB1\xB4\xC3\xE8\xCA\xF6\xC4\xA3\xB0\xE5\x3C\x2F\x70\x3E", "text/html");
+            res.set_content("\x3C\x70\x3E\xB1\xA6\xB1\xB4\xC3\xE8\xCA\xF6\xC4\xA3\xB0\xE5\x3C\x2F\x70\x3E",
+                            "text/html");
         } else {
             res.status = 404;
             res.set_content("no such template", "text/plain");
@@ -200,7 +215,8 @@ void RegisterPictureSpacePages(SandboxServer& server) {
         res.set_content(big, "image/png");
     });
     server.Get(R"(/video/(\d+)\.htm)", [](const httplib::Request& req, httplib::Response& res, nlohmann::json&) {
-        res.set_content("<html><body>视频 " + std::string(req.matches[1]) + "</body></html>", "text/html; charset=utf-8");
+        res.set_content("<html><body>视频 " + std::string(req.matches[1]) + "</body></html>",
+                        "text/html; charset=utf-8");
     });
 }
 

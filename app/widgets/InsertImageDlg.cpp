@@ -20,9 +20,9 @@
 
 namespace {
 
-const QString kPictureFilter =
-    QStringLiteral("All Image Files|*.jpg;*.jpeg;*.gif;*.png|JPEG Files(*.jpg; *.jpeg)|*.jpg;*.jpeg|GIF Files (*.gif)|"
-                   "*.gif|PNG Files (*.png)|*.png||");
+const QString kPictureFilter = QStringLiteral(
+    "All Image Files|*.jpg;*.jpeg;*.gif;*.png|JPEG Files(*.jpg; *.jpeg)|*.jpg;*.jpeg|GIF Files (*.gif)|"
+    "*.gif|PNG Files (*.png)|*.png||");
 
 QString AppName() { return GetMainLanguage()->Strings.TxtDescr_MainPage_MainAppName; }
 

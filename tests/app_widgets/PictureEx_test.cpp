@@ -44,8 +44,8 @@ TEST(PictureEx, DisposalTwoClearsToTheBackgroundAndThreeRestoresWhatWasUnder) {
     CPictureEx control;
     // frame 0 paints (0,0) red and is then cleared (2); frame 1 paints (1,0) blue, then restored (3);
     // frame 2 paints (0,0) blue
-    ASSERT_TRUE(control.LoadFromMemory(
-        MakeGif(2, 1, {{10, 2, 0, 0, false}, {10, 3, 1, 0, true}, {10, 1, 0, 0, true}})));
+    ASSERT_TRUE(
+        control.LoadFromMemory(MakeGif(2, 1, {{10, 2, 0, 0, false}, {10, 3, 1, 0, true}, {10, 1, 0, 0, true}})));
     ASSERT_TRUE(control.Draw());
     const QColor before = PixelAt(control, 1, 0);
     EXPECT_EQ(PixelAt(control, 0, 0), kRed);
@@ -83,10 +83,8 @@ TEST(PictureEx, BrokenOrHugeDataIsRefusedAndLeavesTheControlEmpty) {
     huge += test::GifWord(60000) + test::GifWord(60000) + QByteArray(3, '\0');
     huge += QByteArray("\x2C\x00\x00\x00\x00\x60\xEA\x60\xEA\x00\x02\x02\x44\x01\x00\x3B", 16);
     const QByteArray cases[] = {
-        QByteArray(),
-        QByteArray("not a picture"),
-        gif.left(14),
-        QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00\x3B", 14),
+        QByteArray(), QByteArray("not a picture"),
+        gif.left(14), QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00\x3B", 14),
         huge,
     };
     for (const QByteArray& data : cases) {

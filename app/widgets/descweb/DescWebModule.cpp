@@ -24,7 +24,6 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 
 #include <functional>
@@ -195,8 +194,10 @@ public:
     void SetBodyHtml(const QString& html) override {
         if (!m_loaded)
             WaitLoaded(kScriptTimeoutMs);
-        RunAndWait(m_page, QStringLiteral("if (document.body) { document.body.innerHTML = %1; window.__quillmate && (window.__quillmate.picture = null); } true")
-                               .arg(JsString(html)),
+        RunAndWait(m_page,
+                   QStringLiteral("if (document.body) { document.body.innerHTML = %1; window.__quillmate && "
+                                  "(window.__quillmate.picture = null); } true")
+                       .arg(JsString(html)),
                    kEditorWorld);
     }
 
@@ -216,8 +217,9 @@ public:
         }
         if (command == u"absolutePosition") {
             state.supported = true;
-            state.enabled = RunAndWait(m_page, QStringLiteral("!!(window.__quillmate && window.__quillmate.picture && "
-                                                              "window.__quillmate.picture.isConnected)"),
+            state.enabled = RunAndWait(m_page,
+                                       QStringLiteral("!!(window.__quillmate && window.__quillmate.picture && "
+                                                      "window.__quillmate.picture.isConnected)"),
                                        kEditorWorld)
                                 .toBool();
             return state;
@@ -253,11 +255,12 @@ public:
                 return true;
             }
         if (command == u"absolutePosition") {
-            return RunAndWait(m_page,
-                              QStringLiteral("(function(on) { var p = window.__quillmate.picture; if (!p) return false; "
-                                             "p.style.position = on ? 'absolute' : ''; return true; })(%1)")
-                                  .arg(value == u"true" ? QStringLiteral("true") : QStringLiteral("false")),
-                              kEditorWorld)
+            return RunAndWait(
+                       m_page,
+                       QStringLiteral("(function(on) { var p = window.__quillmate.picture; if (!p) return false; "
+                                      "p.style.position = on ? 'absolute' : ''; return true; })(%1)")
+                           .arg(value == u"true" ? QStringLiteral("true") : QStringLiteral("false")),
+                       kEditorWorld)
                 .toBool();
         }
         return RunAndWait(m_page,
@@ -270,7 +273,8 @@ public:
         QJsonArray list;
         for (const auto& [name, value] : attributes)
             list.append(QJsonArray{name, value});
-        const QString script = QStringLiteral(R"JS(
+        const QString script =
+            QStringLiteral(R"JS(
 (function(tag, attributes) {
   var element;
   try { element = document.createElement(tag); } catch (e) { return false; }
@@ -302,14 +306,13 @@ public:
   return true;
 })(%1, %2)
 )JS")
-                                   .arg(JsString(tag), QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+                .arg(JsString(tag), QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
         return RunAndWait(m_page, script, kEditorWorld).toBool();
     }
 
     bool SelectedPicture(QString& src, QString& alt, QString& align, QString& border, QString& hspace,
                          QString& vspace) override {
-        const QVariantMap values =
-            RunAndWait(m_page, QStringLiteral(R"JS(
+        const QVariantMap values = RunAndWait(m_page, QStringLiteral(R"JS(
 (function() {
   var p = window.__quillmate && window.__quillmate.picture;
   if (!p || !p.isConnected) return null;
@@ -317,8 +320,8 @@ public:
   return {src: a('src'), alt: a('alt'), align: a('align'), border: a('border'), hspace: a('hspace'), vspace: a('vspace')};
 })()
 )JS"),
-                       kEditorWorld)
-                .toMap();
+                                              kEditorWorld)
+                                       .toMap();
         if (values.isEmpty())
             return false;
         src = values.value(QStringLiteral("src")).toString();
@@ -441,9 +444,8 @@ protected:
 class CPictureSpaceBrowser : public QWidget, public IPictureSpaceBrowser {
 public:
     explicit CPictureSpaceBrowser(QWidget* parent) : QWidget(parent) {
-        m_profile = NewProfile({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("data"),
-                                QStringLiteral("blob")},
-                               this);
+        m_profile = NewProfile(
+            {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("data"), QStringLiteral("blob")}, this);
         m_view = new QWebEngineView(this);
         m_page = new CSpacePage(m_profile, m_view);
         m_view->setPage(m_page);
@@ -482,15 +484,6 @@ private:
     std::function<void(bool)> m_loadFinished;
 };
 
-void RegisterZvqScheme() {
-    if (QWebEngineUrlScheme::schemeByName(QByteArrayLiteral("zvq")).name().isEmpty()) {
-        QWebEngineUrlScheme scheme(QByteArrayLiteral("zvq"));
-        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-        scheme.setFlags(QWebEngineUrlScheme::LocalScheme);
-        QWebEngineUrlScheme::registerScheme(scheme);
-    }
-}
-
 IDescDesignView* NewDesignView(QWidget* parent) { return new CDesignView(parent); }
 IDescPreviewView* NewPreviewView(QWidget* parent) { return new CPreviewView(parent); }
 IPictureSpaceBrowser* NewPictureSpaceBrowser(QWidget* parent) { return new CPictureSpaceBrowser(parent); }
@@ -498,9 +491,6 @@ IPictureSpaceBrowser* NewPictureSpaceBrowser(QWidget* parent) { return new CPict
 }  // namespace
 
 extern "C" Q_DECL_EXPORT const SDescWebFactory* QuillmateDescWebFactory() {
-    static const SDescWebFactory factory = [] {
-        RegisterZvqScheme();
-        return SDescWebFactory{&NewDesignView, &NewPreviewView, &NewPictureSpaceBrowser};
-    }();
+    static const SDescWebFactory factory{&NewDesignView, &NewPreviewView, &NewPictureSpaceBrowser};
     return &factory;
 }
