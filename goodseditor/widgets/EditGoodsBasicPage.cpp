@@ -147,7 +147,9 @@ int32_t PayerOf(const SGoodsRecord& record) {
 
 int32_t AuctionTypeOf(const SGoodsRecord& record) { return record.GetAuctionType(); }
 
-void SelectByData(QComboBox* combo, int64_t data) { combo->setCurrentIndex(combo->findData(QVariant::fromValue(data))); }
+void SelectByData(QComboBox* combo, int64_t data) {
+    combo->setCurrentIndex(combo->findData(QVariant::fromValue(data)));
+}
 
 int64_t SelectedData(const QComboBox* combo, int64_t none = -1) {
     return combo->currentIndex() < 0 ? none : combo->currentData().toLongLong();
@@ -344,10 +346,10 @@ void CEditGoodsBasicPage::CreateControls() {
     m_subTabs->addTab(m_videoPage, m_videoPage->windowTitle());
 
     for (QWidget* control : std::initializer_list<QWidget*>{
-             m_title, m_category, m_shopCategory, m_sellerCode, m_stuffStatus, m_quantity, m_auctionType, m_price,
-             m_customIncrement, m_increment, m_location, m_payer, m_postPage, m_ordinaryFee, m_fastFee, m_emsFee,
-             m_duration, m_points, m_startMode, m_startDay, m_startTime, m_autoFill, m_shopWindow, m_invoice,
-             m_guarantee, m_vipDiscount, m_fastDeliver})
+             m_title,    m_category,        m_shopCategory, m_sellerCode, m_stuffStatus, m_quantity,   m_auctionType,
+             m_price,    m_customIncrement, m_increment,    m_location,   m_payer,       m_postPage,   m_ordinaryFee,
+             m_fastFee,  m_emsFee,          m_duration,     m_points,     m_startMode,   m_startDay,   m_startTime,
+             m_autoFill, m_shopWindow,      m_invoice,      m_guarantee,  m_vipDiscount, m_fastDeliver})
         WatchEdits(control);
 
     connect(m_title->lineEdit(), &QLineEdit::textEdited, this, [this] { m_titleTyped = true; });
@@ -960,8 +962,8 @@ void CEditGoodsBasicPage::UpdateAuctionTypeControls() {
         m_priceLabel->setText(type == 1 ? StringText(&SStringTexts::PriceTitleOfAuctionTypeB) : QString());
         m_customIncrement->setEnabled(false);
         m_increment->setEnabled(false);
-        if (type != 1)
-            m_payer->setCurrentIndex(0);
+        // Without an auction type (a stored type the list does not know) the payer stays as loaded, so
+        // that a Save keeps a stored shipping option it cannot show either.
         m_payer->setEnabled(!m_records.empty());
         emit salePropertiesEnable(true);
     }

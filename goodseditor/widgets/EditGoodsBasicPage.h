@@ -156,7 +156,7 @@ private:
     std::set<const QWidget*> m_differing;
     std::vector<SGoodsRecord> m_records;
     int64_t m_categoryId = 0;
-    QStringList m_shopCategoryIds;  // the id text of each item of the shop-category combo
+    QStringList m_shopCategoryIds;       // the id text of each item of the shop-category combo
     bool m_shopCategoryUnshown = false;  // the first goods' shop categories have no names here
     bool m_titleTyped = false;
     bool m_loading = false;

@@ -271,8 +271,7 @@ void CEditGoodsDlg::PositionBottomControls() {
     m_tabs->setGeometry(client.adjusted(0, 0, 0, -strip));
     const int top = client.bottom() + 1 - strip + (strip - kButtonHeight) / 2;
     m_saveButton->setGeometry(client.right() + 1 - layout.OKButtonFromRight, top, kButtonWidth, kButtonHeight);
-    m_cancelButton->setGeometry(client.right() + 1 - layout.CancelButtonFromRight, top, kButtonWidth,
-                                kButtonHeight);
+    m_cancelButton->setGeometry(client.right() + 1 - layout.CancelButtonFromRight, top, kButtonWidth, kButtonHeight);
     m_statusLabel->setGeometry(client.left() + 5, top, 78, kButtonHeight);
     m_statusEdit->setGeometry(client.left() + 85, top, std::max(0, client.right() + 1 - layout.OKButtonFromRight - 120),
                               kButtonHeight);
