@@ -304,14 +304,14 @@ void CEditGoodsBasicPage::CreateControls() {
     y += 30;
     place(MakeLabel(this, kStartModeLabelId, QStringLiteral("开始时间(&T)")), kLeftLabel, y, kLabelWidth);
     m_startMode = Make<QComboBox>(this, kStartModeId);
-    place(m_startMode, kLeft, y, 100);
+    place(m_startMode, kLeft, y, 76);
     m_startDay = Make<QDateEdit>(this, kStartDayId);
     m_startDay->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_startDay->setCalendarPopup(true);
-    place(m_startDay, kLeft + 105, y, 120);
+    place(m_startDay, kLeft + 80, y, 104);
     m_startTime = Make<QTimeEdit>(this, kStartTimeId);
     m_startTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    place(m_startTime, kLeft + 230, y, 100);
+    place(m_startTime, kLeft + 188, y, 82);
     m_autoFillLabel = MakeLabel(this, kAutoFillLabelId, QStringLiteral("代充类型(&T)"));
     place(m_autoFillLabel, kRightLabel, y, kLabelWidth);
     m_autoFill = Make<QComboBox>(this, kAutoFillId);
@@ -344,6 +344,31 @@ void CEditGoodsBasicPage::CreateControls() {
     m_videoPage->setWindowTitle(QStringLiteral("宝贝视频"));
     m_subTabs->addTab(m_picturesPage, m_picturesPage->windowTitle());
     m_subTabs->addTab(m_videoPage, m_videoPage->windowTitle());
+
+    // Each label's mnemonic moves the focus to its control.
+    for (const auto& [labelId, controlId] : std::initializer_list<std::pair<int, int>>{
+             {kTitleLabelId, kTitleId},
+             {kCategoryLabelId, kCategoryId},
+             {kShopCategoryLabelId, kShopCategoryId},
+             {kSellerCodeLabelId, kSellerCodeId},
+             {kStuffStatusLabelId, kStuffStatusId},
+             {kQuantityLabelId, kQuantityId},
+             {kAuctionTypeLabelId, kAuctionTypeId},
+             {kLocationLabelId, kLocationId},
+             {kPriceLabelId, kPriceId},
+             {kPayerLabelId, kPayerId},
+             {kPostPageLabelId, kPostPageId},
+             {kOrdinaryFeeLabelId, kOrdinaryFeeId},
+             {kFastFeeLabelId, kFastFeeId},
+             {kEmsFeeLabelId, kEmsFeeId},
+             {kDurationLabelId, kDurationId},
+             {kPointsLabelId, kPointsId},
+             {kStartModeLabelId, kStartModeId},
+             {kAutoFillLabelId, kAutoFillId},
+         }) {
+        if (auto* label = qobject_cast<QLabel*>(GetDlgItem(this, labelId)))
+            label->setBuddy(GetDlgItem(this, controlId));
+    }
 
     for (QWidget* control : std::initializer_list<QWidget*>{
              m_title,    m_category,        m_shopCategory, m_sellerCode, m_stuffStatus, m_quantity,   m_auctionType,

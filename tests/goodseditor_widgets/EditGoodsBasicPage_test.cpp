@@ -35,6 +35,8 @@ constexpr int kPageStartMode = 1271;
 constexpr int kPageStartDay = 1053;
 constexpr int kPageStartTime = 1054;
 constexpr int kPageDuration = 1027;
+constexpr int kPageCategory = 1012;
+constexpr int kPageAutoFill = 1532;
 
 class BasicPageTest : public EditorWindowTest {
 protected:
@@ -162,6 +164,28 @@ TEST_F(BasicPageTest, TheVideoTabIsThereOnlyWhenTheCategorySaysOne) {
         page->UpdateVideoTab(features);
         EXPECT_EQ(page->GetSubTabs()->count(), c.tabs) << (c.value ? c.value : "absent");
         EXPECT_EQ(page->GetSubTabs()->currentIndex(), 0);
+    }
+}
+
+TEST_F(BasicPageTest, TheCategorysStoredFeaturesOpenTheVideoTabPointsAndRechargeTypes) {
+    test::SeedEditorReferenceData(*user);
+    SetMember(0, 0x10);
+    StoreGoods(1, [](SGoodsRecord& g) { g.CategoryId = test::kEditorCategory; });
+    StoreGoods(2, [](SGoodsRecord& g) { g.CategoryId = test::kEditorFeatureCategory; });
+    struct Case {
+        int position;
+        const char* path;
+        bool featured;
+    };
+    for (const Case& c : {Case{0, "T恤", false}, Case{1, "连衣裙", true}}) {
+        auto editor = Editor({c.position});
+        CEditGoodsBasicPage* page = editor->GetBasicPage();
+        EXPECT_TRUE(On<QComboBox>(*editor, kPageCategory)->currentText().endsWith(QString::fromUtf8(c.path)))
+            << On<QComboBox>(*editor, kPageCategory)->currentText().toStdString();
+        EXPECT_EQ(page->GetSubTabs()->count(), c.featured ? 2 : 1) << c.path;
+        EXPECT_EQ(On<QLineEdit>(*editor, kPagePoints)->isEnabled(), c.featured) << c.path;
+        EXPECT_EQ(On<QComboBox>(*editor, kPageAutoFill)->isEnabled(), c.featured) << c.path;
+        EXPECT_EQ(On<QComboBox>(*editor, kPageAutoFill)->currentIndex(), c.featured ? 2 : 0) << c.path;
     }
 }
 

@@ -4,6 +4,7 @@
 // that only what a test changes is reported), the recording UI services answering the message boxes, and
 // the stored rows read back as records to compare around a Save.
 
+#include "app/core/ShopCategories.h"
 #include "app/core/UserCenter.h"
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/widgets/ControlIds.h"
@@ -22,6 +23,31 @@
 #include <vector>
 
 namespace test {
+
+// Categories of the demo goods: a top category and two below it, the second with the features that open
+// the video tab, points and the recharge types.
+constexpr int64_t kEditorTopCategory = 16;
+constexpr int64_t kEditorCategory = 50010850;
+constexpr int64_t kEditorFeatureCategory = 50011999;
+
+// The reference data the editor reads (categories, shop categories, postage templates), stored in the
+// member's goods store and loaded.
+inline void SeedEditorReferenceData(ILoginedUser& member) {
+    CUserDB& store = *member.GetUserDB();
+    store.UpdateOrInsertCategory({kEditorTopCategory, QStringLiteral("女装/女士精品"), 0, 1, QString()});
+    store.UpdateOrInsertCategory({kEditorCategory, QStringLiteral("T恤"), kEditorTopCategory, 2, QString()});
+    const CategoryRecord featured{kEditorFeatureCategory, QStringLiteral("连衣裙"), kEditorTopCategory, 3,
+                                  QStringLiteral("h_videoshow:1;orbmall_point_lmt:10;orbmallEnable:1;auto_fill:1")};
+    store.UpdateOrInsertCategory(featured);
+    store.UpdateFeatures(featured);
+    store.InsertShopCategory({12, QStringLiteral("夏季新品"), 1, 0});
+    store.InsertShopCategory({345, QStringLiteral("热卖推荐"), 2, 0});
+    store.InsertPostPage({7, QStringLiteral("江浙沪包邮"), QString()});
+    store.InsertPostPage({8, QStringLiteral("偏远地区另计"), QString()});
+    member.ReloadCategories();
+    if (IShopCategories* shop = member.GetShopCategories())
+        shop->Load();
+}
 
 class EditorWindowTest : public UserCenterTest {
 protected:
