@@ -97,7 +97,8 @@ TEST_F(GoodsEditorScreens, ADemoGoodsAtTheTopAndScrolledDown) {
     auto editor = Editor({0});
     SaveEditorPicture(*editor, QStringLiteral("goods_editor_top"));
     CEditGoodsBasicPage* page = editor->GetBasicPage();
-    ASSERT_LT(page->height(), CEditGoodsBasicPage::kDesignHeight) << "the page should scroll at the editor's first size";
+    ASSERT_LT(page->height(), CEditGoodsBasicPage::kDesignHeight)
+        << "the page should scroll at the editor's first size";
     // What two clicks below the thumb do.
     page->GetScroller().OnVScroll(ScrollPageDown, 0, nullptr);
     page->GetScroller().OnVScroll(ScrollPageDown, 0, nullptr);
