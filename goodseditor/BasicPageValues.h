@@ -55,6 +55,7 @@ struct SBasicPageValues {
     std::optional<QString> Location;     // "province/city"
     std::optional<int32_t> StuffStatus;  // 0 new, 1 second-hand, 2 unused
     std::optional<SPropertyEditorValues> PropertyEditor;
+    std::optional<QString> Description;  // the HTML the description pages edit
 
     // Whether the member may give points for the goods' category.
     bool PointsAllowed = false;

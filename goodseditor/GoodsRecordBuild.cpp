@@ -133,6 +133,8 @@ void ApplyBasicPageValues(const SBasicPageValues& values, SGoodsRecord& record) 
         record.InputPropStr = values.PropertyEditor->InputPropStr;
         record.SetPropertiesBytes(values.PropertyEditor->Properties);
     }
+    if (values.Description)
+        record.Description = *values.Description;
     if (values.Location)
         SplitLocation(*values.Location, record.Prov, record.City);
     if (values.StartMode && *values.StartMode >= 0 && *values.StartMode <= 2) {

@@ -1,9 +1,10 @@
 #pragma once
 // The lower-right pane of the main window: it hosts the embedded goods editor as a borderless child that
-// always covers the whole pane.
-//
-// The editor is not part of the program yet; until it is, the pane holds an empty host widget in its
-// place, sized the same way. UI thread only.
+// always covers the whole pane. The editor shows the goods list's selection once the panes gave it its
+// source (SetEditorSource); until then, and while nothing is selected, it is empty and disabled.
+// UI thread only.
+
+#include "goodseditor/widgets/EditGoodsDlg.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,12 +18,19 @@ public:
 
     explicit CGoodsDetailFrameView(QWidget* parent = nullptr);
 
-    // The widget that covers the pane: the editor, or the empty host in its place.
-    QWidget* GetEditorHost() const { return m_editor; }
+    // The widget that covers the pane: the editor.
+    QWidget* GetEditorHost() const;
+    CEditGoodsDlg* GetEditor() const { return m_editor; }
+
+    // Where the editor takes its goods from and whom it tells of a Save.
+    void SetEditorSource(const SGoodsEditorSource& source);
+    // After a language switch; after the reference data (the postage templates) were updated.
+    void ApplyLanguage();
+    void RefreshPostageTemplates();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QPointer<QWidget> m_editor;
+    QPointer<CEditGoodsDlg> m_editor;
 };

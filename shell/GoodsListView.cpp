@@ -338,9 +338,23 @@ void CGoodsListView::paintEvent(QPaintEvent* event) {
 
 void CGoodsListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
+    NotifyFocusedGoods();
+}
+
+void CGoodsListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QTableView::selectionChanged(selected, deselected);
+    NotifyFocusedGoods();
+}
+
+// A click or selectRow moves the focus before the selection: the editors that follow read the selection,
+// so they are told only once it holds the focused goods (or nothing).
+void CGoodsListView::NotifyFocusedGoods() {
+    const QModelIndex current = currentIndex();
     const QModelIndexList selected = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
-    if (current.isValid() && current.row() != m_lastFocused && selected.size() <= 1) {
-        m_lastFocused = current.row();
-        emit goodsChanged();
-    }
+    if (!current.isValid() || current.row() == m_lastFocused || selected.size() > 1)
+        return;
+    if (selected.size() == 1 && selected.front().row() != current.row())
+        return;
+    m_lastFocused = current.row();
+    emit goodsChanged();
 }

@@ -180,6 +180,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -205,6 +206,8 @@ private:
     // Empties the current cache, takes the group's count again and repaints list and tree.
     void ReloadAfterChange();
     void RepaintTree();
+    // Tells the detail pane once the focused goods is the one selected (see currentChanged).
+    void NotifyFocusedGoods();
     // A cut whose source is `group` is forgotten (its goods are about to leave it).
     void ForgetCutFrom(IGoodsGroup* group);
     void PasteCopied(IGoodsGroup* group);

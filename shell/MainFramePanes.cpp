@@ -1,7 +1,9 @@
 #include "shell/MainFramePanes.h"
 
+#include "app/core/AppNotifier.h"
 #include "app/core/UserCenter.h"
 #include "app/core/groups/GoodsGroupInterface.h"
+#include "goodseditor/widgets/EditGoodsDlg.h"
 #include "shell/GoodsDetailFrameView.h"
 #include "shell/GoodsGroupTreeView.h"
 #include "shell/GoodsListView.h"
@@ -27,6 +29,22 @@ public:
             if (user && tree)
                 ShowFindGoodsInGroup(*user, *tree, group, tree->window());
         });
+        // The embedded editor shows the list's selection; a Save there redraws the goods in the list.
+        SGoodsEditorSource source;
+        source.group = [list = m_list]() -> IGoodsGroup* { return list ? list->GetCurrentGroup() : nullptr; };
+        source.positions = [list = m_list] {
+            std::vector<int32_t> positions;
+            if (list)
+                list->GetSelectedPositions(positions);
+            return positions;
+        };
+        source.saved = [list = m_list](int32_t position) {
+            if (list)
+                list->RefreshItems({position});
+        };
+        m_detail->SetEditorSource(source);
+        // The list's goods or selection changed: every open editor reloads.
+        QObject::connect(m_list, &CGoodsListView::goodsChanged, m_list, [] { NotifyAllGoodsChanged(nullptr); });
         m_list->SetPreviewHandler([list = m_list](IGoodsGroup* group, const std::vector<int32_t>& positions) {
             if (!group || positions.empty())
                 return;
@@ -124,8 +142,14 @@ public:
             m_list->RefreshColumns();
     }
 
-    void ApplyDetailLanguage() override {}
-    void RefreshPostageTemplates() override {}
+    void ApplyDetailLanguage() override {
+        if (m_detail)
+            m_detail->ApplyLanguage();
+    }
+    void RefreshPostageTemplates() override {
+        if (m_detail)
+            m_detail->RefreshPostageTemplates();
+    }
     void DropCachedList() override {}
 
 private:

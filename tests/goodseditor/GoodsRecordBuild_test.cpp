@@ -134,6 +134,14 @@ TEST(GoodsRecordBuild, MarketplaceIdsGroupAndUnsetOrUnselectedControlsKeepTheSto
     EXPECT_EQ(record.SecondKill, 0);
 }
 
+TEST(GoodsRecordBuild, ADescriptionIsStoredOnlyWhenAPageGaveOne) {
+    const SGoodsRecord stored = FullGoodsRecord(4);
+    EXPECT_EQ(Built([](SBasicPageValues&) {}, stored).Description, stored.Description);
+    const QString edited = QStringLiteral("<p>换一段描述</p>");
+    EXPECT_EQ(Built([&](SBasicPageValues& v) { v.Description = edited; }, stored).Description, edited);
+    EXPECT_TRUE(Built([](SBasicPageValues& v) { v.Description = QString(); }, stored).Description.isEmpty());
+}
+
 TEST(GoodsRecordBuild, TypedNumbersAndLocationAreReadFromTheirLeadingPart) {
     struct Case {
         QString text;

@@ -1,0 +1,278 @@
+#include "goodseditor/widgets/EditGoodsDlg.h"
+
+#include "app/core/AppNotifier.h"
+#include "app/core/UserCenter.h"
+#include "app/core/groups/GoodsGroupInterface.h"
+#include "app/widgets/AnimateZoomRect.h"
+#include "common/GuiConfig.h"
+#include "common/MainLanguage.h"
+#include "common/widgets/ControlIds.h"
+#include "common/widgets/UiServices.h"
+#include "common/widgets/WindowHelpers.h"
+#include "common/widgets/WindowTexts.h"
+#include "goodseditor/GoodsSave.h"
+#include "goodseditor/widgets/EditGoodsBasicPage.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTabWidget>
+
+namespace {
+
+// The Save animation's time per outline step.
+constexpr int kZoomStepMs = 20;
+// The least height of the strip below the tabs that still shows the buttons whole.
+constexpr int kLeastStripHeight = 30;
+constexpr int kButtonWidth = 80;
+constexpr int kButtonHeight = 24;
+
+QString StringText(QString SStringTexts::*key) {
+    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+    return catalogue ? catalogue->Strings.*key : CMainLanguage::BuiltIn().Strings.*key;
+}
+
+QString MessageText(QString SMessageTexts::*key) {
+    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+    return catalogue ? catalogue->Messages.*key : CMainLanguage::BuiltIn().Messages.*key;
+}
+
+}  // namespace
+
+CEditGoodsDlg::CEditGoodsDlg(SGoodsEditorSource source, QWidget* parent)
+    : QDialog(parent), m_source(std::move(source)) {
+    SetControlId(this, kDialogId);
+    setWindowTitle(QStringLiteral("编辑宝贝"));
+    setSizeGripEnabled(true);
+
+    m_tabs = new QTabWidget(this);
+    SetControlId(m_tabs, kTabId);
+    m_statusLabel = new QLabel(QStringLiteral("宝贝状态"), this);
+    SetControlId(m_statusLabel, kStatusLabelId);
+    m_statusEdit = new QLineEdit(this);
+    SetControlId(m_statusEdit, kStatusEditId);
+    m_statusEdit->setReadOnly(true);
+    m_saveButton = new QPushButton(QStringLiteral("保存"), this);
+    SetControlId(m_saveButton, kSaveId);
+    m_saveButton->setAutoDefault(false);
+    m_cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    SetControlId(m_cancelButton, kCancelId);
+    m_cancelButton->setAutoDefault(false);
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { Save(); });
+    connect(m_cancelButton, &QPushButton::clicked, this, &CEditGoodsDlg::reject);
+
+    const auto gui = GetGuiConfig();
+    setMinimumSize(gui->GoodsEditDlg.MinTrackX, gui->GoodsEditDlg.MinTrackY);
+    resize(gui->GoodsEditDlg.IdealWidth + 150, gui->GoodsEditDlg.IdealHeight);
+
+    ApplyTexts();
+    CreatePages();
+    connect(m_tabs, &QTabWidget::currentChanged, this, &CEditGoodsDlg::OnTabChanged);
+    // Every editor hears of changed goods; the one that saved names itself and is skipped.
+    connect(&CAppNotifier::Instance(), &CAppNotifier::goodsChanged, this, &CEditGoodsDlg::OnGoodsChanged);
+    ReloadGoods();
+}
+
+CEditGoodsDlg::~CEditGoodsDlg() {
+    // No reload may reach an editor whose pages are going.
+    disconnect(&CAppNotifier::Instance(), nullptr, this, nullptr);
+}
+
+bool CEditGoodsDlg::EditGoods(IGoodsGroup* group, const std::vector<int32_t>& positions, QWidget* parent) {
+    if (!group || positions.empty())
+        return false;
+    SGoodsEditorSource source;
+    source.group = [group] { return group; };
+    source.positions = [positions] { return positions; };
+    CEditGoodsDlg editor(std::move(source), parent);
+    editor.exec();
+    return editor.IsSaved();
+}
+
+void CEditGoodsDlg::EmbedIn(QWidget* pane) {
+    m_embedded = true;
+    setParent(pane);
+    // A child without caption or frame; the pane gives it its whole area.
+    setWindowFlags(Qt::Widget);
+    setSizeGripEnabled(false);
+    setMinimumSize(0, 0);
+    if (pane)
+        setGeometry(pane->rect());
+    show();
+}
+
+void CEditGoodsDlg::SetSource(SGoodsEditorSource source) {
+    m_source = std::move(source);
+    ReloadGoods();
+}
+
+int CEditGoodsDlg::exec() {
+    m_modal = true;
+    return QDialog::exec();
+}
+
+void CEditGoodsDlg::reject() {
+    // Embedded, there is nothing to close: the pane shows the editor as long as it exists.
+    if (m_embedded)
+        return;
+    QDialog::reject();
+}
+
+// ---- pages -----------------------------------------------------------------------------------------
+
+void CEditGoodsDlg::CreatePages() {
+    m_basicPage = new CEditGoodsBasicPage(this);
+    AddPageTab(m_basicPage);
+    m_tabs->setCurrentIndex(kBasicTab);
+    m_currentTab = m_tabs->currentIndex();
+}
+
+void CEditGoodsDlg::AddPageTab(IEditGoodsPage* page) {
+    m_pages.push_back(page);
+    m_tabs->addTab(page->GetPageWidget(), page->GetPageWidget()->windowTitle());
+}
+
+void CEditGoodsDlg::OnTabChanged(int index) {
+    if (m_currentTab >= 0 && m_currentTab < int(m_pages.size()))
+        m_pages[size_t(m_currentTab)]->PageLeft();
+    m_currentTab = index;
+    if (index >= 0 && index < int(m_pages.size())) {
+        m_pages[size_t(index)]->PageEntered();
+        m_pages[size_t(index)]->GetPageWidget()->setFocus();
+    }
+}
+
+void CEditGoodsDlg::ApplyTexts() {
+    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+    ApplyDialogTexts(this, catalogue ? catalogue->EditGoodsDlg : CMainLanguage::BuiltIn().EditGoodsDlg, m_font);
+}
+
+void CEditGoodsDlg::ApplyLanguage() {
+    ApplyTexts();
+    for (size_t i = 0; i < m_pages.size(); ++i) {
+        m_pages[i]->ApplyLanguage();
+        m_tabs->setTabText(int(i), m_pages[i]->GetPageWidget()->windowTitle());
+    }
+    ReloadGoods();
+}
+
+void CEditGoodsDlg::RefreshPostageTemplates() {
+    if (m_basicPage)
+        m_basicPage->FillPostPagesCombo();
+}
+
+// ---- loading ---------------------------------------------------------------------------------------
+
+void CEditGoodsDlg::OnGoodsChanged(QObject* sender) {
+    if (sender != this)
+        ReloadGoods();
+}
+
+void CEditGoodsDlg::ReloadGoods() {
+    m_positions.clear();
+    m_goods = SEditorGoods();
+    IUserCenter* center = GetUserCenter();
+    const bool loggedIn = center && center->GetLoginedUser();
+    IGoodsGroup* group = loggedIn && m_source.group ? m_source.group() : nullptr;
+    if (group && m_source.positions) {
+        m_positions = m_source.positions();
+        if (!m_positions.empty())
+            group->GetGoodsRecord(m_positions, m_goods.Records);
+        m_goods.GroupFlags = group->GetFlags();
+    }
+    const bool any = !m_goods.Records.empty();
+    EnableChildWindows(this, any);
+    m_saveButton->setEnabled(any);
+    m_cancelButton->setEnabled(any);
+    FillPages();
+}
+
+void CEditGoodsDlg::FillPages() {
+    const size_t count = m_goods.Records.size();
+    if (count == 1)
+        setWindowTitle(StringText(&SStringTexts::EditSingleGoods));
+    else if (count > 1)
+        setWindowTitle(FormatStringText(&SStringTexts::EditMultiGoods, {int(count)}));
+    for (IEditGoodsPage* page : m_pages)
+        page->LoadGoods(m_goods);
+    ShowUploadStatus();
+}
+
+void CEditGoodsDlg::ShowUploadStatus() {
+    const std::vector<SGoodsRecord>& records = m_goods.Records;
+    if (records.empty()) {
+        m_statusEdit->clear();
+        m_statusEdit->setEnabled(false);
+        return;
+    }
+    m_statusEdit->setEnabled(true);
+    const QString& first = records.front().UploadFailedMsg;
+    const bool same = std::all_of(records.begin(), records.end(),
+                                  [&](const SGoodsRecord& record) { return record.UploadFailedMsg == first; });
+    m_statusEdit->setText(same ? first : QString());
+}
+
+// ---- Save ------------------------------------------------------------------------------------------
+
+bool CEditGoodsDlg::Save() {
+    if (m_goods.Records.empty() || m_positions.empty())
+        return false;
+    SBasicPageValues values;
+    values.ClientId = m_goods.Records.front().ClientId;
+    for (IEditGoodsPage* page : m_pages)
+        page->StoreValues(values);
+
+    const QString caption = StringText(&SStringTexts::TxtDescr_MainPage_MainAppName);
+    SPreparedGoodsSave prepared;
+    QString failure;
+    if (!PrepareGoodsSave(values, prepared, failure)) {
+        ShowMessageBox(this, failure, caption, EMsgButtons::Ok, EMsgIcon::Warning);
+        return false;
+    }
+    for (size_t i = 1; i < m_pages.size(); ++i)
+        prepared.Lines = m_pages[i]->AppendChecks(prepared.Record, prepared.Lines, prepared.Errors);
+    if (!prepared.Errors.isEmpty()) {
+        const QString text = MessageText(&SMessageTexts::GoodInforHalfbaked) + prepared.Errors;
+        if (ShowMessageBox(this, text, caption, EMsgButtons::YesNo, EMsgIcon::Question) != EMsgAnswer::Yes)
+            return false;
+    }
+    if (!CommitGoodsSave(values, failure)) {
+        ShowMessageBox(this, failure, caption, EMsgButtons::Ok, EMsgIcon::Warning);
+        return false;
+    }
+    for (IEditGoodsPage* page : m_pages)
+        page->GoodsSaved(values);
+
+    if (isVisible())
+        AnimateZoomRect(frameGeometry(), QRect(m_saveButton->mapToGlobal(QPoint(0, 0)), m_saveButton->size()),
+                        kZoomStepMs);
+    if (m_source.saved)
+        m_source.saved(m_positions.front());
+    NotifyAllGoodsChanged(this);
+    m_saved = true;
+    if (m_modal && !m_embedded)
+        accept();
+    return true;
+}
+
+// ---- layout ----------------------------------------------------------------------------------------
+
+void CEditGoodsDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    PositionBottomControls();
+}
+
+void CEditGoodsDlg::PositionBottomControls() {
+    const auto gui = GetGuiConfig();
+    const auto& layout = gui->GoodsEditDlg;
+    const QRect client = rect();
+    const int strip = std::max(int(layout.ControlAreaHeight), kLeastStripHeight);
+    m_tabs->setGeometry(client.adjusted(0, 0, 0, -strip));
+    const int top = client.bottom() + 1 - strip + (strip - kButtonHeight) / 2;
+    m_saveButton->setGeometry(client.right() + 1 - layout.OKButtonFromRight, top, kButtonWidth, kButtonHeight);
+    m_cancelButton->setGeometry(client.right() + 1 - layout.CancelButtonFromRight, top, kButtonWidth, kButtonHeight);
+    m_statusLabel->setGeometry(client.left() + 5, top, 78, kButtonHeight);
+    m_statusEdit->setGeometry(client.left() + 85, top, std::max(0, client.right() + 1 - layout.OKButtonFromRight - 120),
+                              kButtonHeight);
+}

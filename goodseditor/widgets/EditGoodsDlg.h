@@ -1,0 +1,122 @@
+#pragma once
+// The goods editor: the one window in which a seller edits goods, with its pages in a tab control (basic
+// data first; the sale properties and the description pages plug in the same way, see CreatePages). It
+// shows the goods selected in the goods list; with several selected it shows what they share, and Save
+// writes the first of them only. Save checks the goods, lists what is incomplete in one Yes/No box, writes
+// the goods with its pictures and video all together (goodseditor/GoodsSave.h), lets the goods list
+// redraw it and tells every other open editor to reload (NotifyAllGoodsChanged).
+//
+// Two modes: modal (EditGoods, from the list's double click and a new goods from a template; Cancel
+// closes it) and embedded (a child of the main window's detail pane that always shows the list's
+// selection; Cancel does nothing and Save keeps it open). Every editor reloads when goods changed
+// (CAppNotifier::goodsChanged), unless it is the one that saved. UI thread only.
+
+#include "goodseditor/widgets/EditGoodsPage.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class CEditGoodsBasicPage;
+class IGoodsGroup;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+// Where an editor takes its goods and whom it tells of a Save.
+struct SGoodsEditorSource {
+    // The group the goods list shows (null: none) and the list positions of the goods to edit.
+    std::function<IGoodsGroup*()> group;
+    std::function<std::vector<int32_t>()> positions;
+    // After a Save wrote the goods at this list position: the list redraws it. May be empty.
+    std::function<void(int32_t position)> saved;
+};
+
+class CEditGoodsDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int kDialogId = 138;
+    static constexpr int kTabId = 1077;
+    static constexpr int kStatusLabelId = 1066;
+    static constexpr int kStatusEditId = 1067;
+    static constexpr int kSaveId = 1;
+    static constexpr int kCancelId = 2;
+    // The tab of each page, in their order; the pages after the basic data come with later work.
+    enum ETab : int { kBasicTab = 0 };
+
+    explicit CEditGoodsDlg(SGoodsEditorSource source, QWidget* parent = nullptr);
+    ~CEditGoodsDlg() override;
+
+    // Runs a modal editor on goods of `group` at `positions`; true when the seller saved. Nothing opens
+    // without a group or a position.
+    static bool EditGoods(IGoodsGroup* group, const std::vector<int32_t>& positions, QWidget* parent);
+
+    // Makes the editor a borderless child of `pane` (the detail pane), where Cancel does nothing and Save
+    // keeps it open.
+    void EmbedIn(QWidget* pane);
+    bool IsEmbedded() const { return m_embedded; }
+    // Takes its goods from another source from now on, and shows them.
+    void SetSource(SGoodsEditorSource source);
+
+    // Marks the editor modal and runs it.
+    int exec() override;
+
+    // Reads the selection again and shows it.
+    void ReloadGoods();
+    // The catalogue's texts again, on the dialog and every page, then the goods again.
+    void ApplyLanguage();
+    // The member's postage templates again (after the reference data were updated).
+    void RefreshPostageTemplates();
+
+    // Save: checks, asks, writes. True when the goods were written.
+    bool Save();
+    bool IsSaved() const { return m_saved; }
+
+    const std::vector<SGoodsRecord>& GetRecords() const { return m_goods.Records; }
+    CEditGoodsBasicPage* GetBasicPage() const { return m_basicPage; }
+    QTabWidget* GetTabs() const { return m_tabs; }
+    QPushButton* GetSaveButton() const { return m_saveButton; }
+    QPushButton* GetCancelButton() const { return m_cancelButton; }
+    QLineEdit* GetStatusEdit() const { return m_statusEdit; }
+
+public slots:
+    void reject() override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Makes the pages, one line each, in their tab order.
+    void CreatePages();
+    // Appends a page as a tab: its text is the page's window title.
+    void AddPageTab(IEditGoodsPage* page);
+    void ApplyTexts();
+    void FillPages();
+    void ShowUploadStatus();
+    void PositionBottomControls();
+    void OnTabChanged(int index);
+    void OnGoodsChanged(QObject* sender);
+
+    SGoodsEditorSource m_source;
+    bool m_embedded = false;
+    bool m_modal = false;
+    bool m_saved = false;
+    SEditorGoods m_goods;
+    std::vector<int32_t> m_positions;
+    std::vector<IEditGoodsPage*> m_pages;  // in tab order; the widgets belong to the tab control
+    int m_currentTab = -1;
+    std::optional<QFont> m_font;
+
+    QTabWidget* m_tabs = nullptr;
+    CEditGoodsBasicPage* m_basicPage = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QLineEdit* m_statusEdit = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+};

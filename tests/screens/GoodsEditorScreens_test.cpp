@@ -1,0 +1,134 @@
+// The goods editor as the seller sees it, rendered into build/screens/: a demo goods (the page's top and
+// scrolled down), two goods that differ, the report Save shows, and the editor embedded in a detail pane.
+
+#include "app/core/UserCenter.h"
+#include "common/AppPathes.h"
+#include "common/MainLanguage.h"
+#include "goodseditor/widgets/EditGoodsBasicPage.h"
+#include "goodseditor/widgets/EditGoodsDlg.h"
+#include "support/widgets/RecordingUiServices.h"
+#include "tests/goodseditor_widgets/EditorWindowFixture.h"
+#include "tests/screens/ScreensSupport.h"
+
+#include <QMessageBox>
+
+#include <memory>
+
+namespace {
+
+// Saves the window at the size it was given.
+void SaveEditorPicture(QWidget& window, const QString& name) {
+    window.show();
+    QApplication::processEvents();
+    const QPixmap picture = window.grab();
+    EXPECT_GE(picture.width(), 120) << name.toStdString();
+    EXPECT_TRUE(picture.save(ScreensFolder() + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+class GoodsEditorScreens : public Screens {
+protected:
+    void SetUp() override {
+        Screens::SetUp();
+        CAppPathes::instance().MakeSureAppFolders();
+        CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage());
+        center = std::make_unique<CUserCenter>();
+        InstallUserCenter(center.get());
+        center->SaveUserPassword(test::TestNick(), test::TestPassword(), false);
+        int32_t error = -1;
+        user = center->Login(test::TestNick(), test::TestPassword(), true, error);
+        ASSERT_NE(user, nullptr) << error;
+        user->OpenUserData();
+        SUserInfo info = user->GetUserInfo();
+        info.UserType = 1;
+        info.FastDeliver_ = true;
+        user->SetUserInfo(info);
+        test::SeedEditorReferenceData(*user);
+        user->GetUserConfig().HistoryOp.GoodsTitles = {QStringLiteral("韩版宽松 纯棉短袖T恤 女 夏季新款")};
+    }
+    void TearDown() override {
+        InstallUserCenter(nullptr);
+        center.reset();
+    }
+
+    void StoreDemoGoods(const QString& title, double price, int32_t quantity) {
+        SGoodsRecord goods;
+        goods.Title = title;
+        goods.CategoryId = test::kEditorFeatureCategory;
+        goods.AuctionType = QStringLiteral("b");
+        goods.Price = price;
+        goods.Quantity = quantity;
+        goods.Duration = 7;
+        goods.StuffStatus = 0;
+        goods.Prov = QStringLiteral("浙江");
+        goods.City = QStringLiteral("杭州");
+        goods.ShippingOption = 1;
+        goods.OrdinaryPostFee = 8;
+        goods.FastPostFee = 12;
+        goods.EMSPostFee = 25;
+        goods.ShopCategoryIds = QStringLiteral(",12,");
+        goods.SellerCode = QStringLiteral("DRS-2024-017");
+        goods.Action_Point = 5;
+        goods.HaveInvoice = 1;
+        goods.HaveGuarantee = 1;
+        goods.InShopWindow = 1;
+        goods.ApproveStatus = -1010;
+        goods.StartDate = QStringLiteral("2031-06-18 20:00:00");
+        goods.UploadFailedMsg = QStringLiteral("宝贝图片太大，请压缩后再上传");
+        goods.Description = QStringLiteral("<p>雪纺碎花连衣裙，轻薄透气</p>");
+        user->GetStockGroup()->InsertGoods(goods);
+    }
+
+    std::unique_ptr<CEditGoodsDlg> Editor(std::vector<int32_t> positions) {
+        SGoodsEditorSource source;
+        IGoodsGroup* stock = user->GetStockGroup();
+        source.group = [stock] { return stock; };
+        source.positions = [positions] { return positions; };
+        return std::make_unique<CEditGoodsDlg>(std::move(source));
+    }
+
+    std::unique_ptr<CUserCenter> center;
+    ILoginedUser* user = nullptr;
+    test::CRecordingUiServices ui;
+    CScopedUiServices scopedUi{&ui};
+};
+
+TEST_F(GoodsEditorScreens, ADemoGoodsAtTheTopAndScrolledDown) {
+    StoreDemoGoods(QStringLiteral("夏季新款 雪纺碎花连衣裙 收腰显瘦 中长款"), 159, 36);
+    auto editor = Editor({0});
+    SaveEditorPicture(*editor, QStringLiteral("goods_editor_top"));
+    CEditGoodsBasicPage* page = editor->GetBasicPage();
+    ASSERT_LT(page->height(), CEditGoodsBasicPage::kDesignHeight)
+        << "the page should scroll at the editor's first size";
+    // What two clicks below the thumb do.
+    page->GetScroller().OnVScroll(ScrollPageDown, 0, nullptr);
+    page->GetScroller().OnVScroll(ScrollPageDown, 0, nullptr);
+    SaveEditorPicture(*editor, QStringLiteral("goods_editor_scrolled"));
+}
+
+TEST_F(GoodsEditorScreens, TwoGoodsThatDiffer) {
+    StoreDemoGoods(QStringLiteral("夏季新款 雪纺碎花连衣裙 收腰显瘦 中长款"), 159, 36);
+    StoreDemoGoods(QStringLiteral("法式复古 方领泡泡袖连衣裙"), 159.004, 12);
+    auto editor = Editor({0, 1});
+    SaveEditorPicture(*editor, QStringLiteral("goods_editor_two_differing"));
+}
+
+TEST_F(GoodsEditorScreens, TheReportSaveShows) {
+    StoreDemoGoods(QString(), 0, 0);
+    auto editor = Editor({0});
+    ui.messageBoxAnswers = {EMsgAnswer::No};
+    editor->Save();
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    std::unique_ptr<QMessageBox> box = CreateMessageBox(ui.messageBoxes[0]);
+    Render(*box, QStringLiteral("goods_editor_save_report"));
+}
+
+TEST_F(GoodsEditorScreens, TheEditorEmbeddedInTheDetailPane) {
+    StoreDemoGoods(QStringLiteral("夏季新款 雪纺碎花连衣裙 收腰显瘦 中长款"), 159, 36);
+    QWidget pane;
+    pane.resize(900, 420);
+    auto* editor = Editor({0}).release();
+    editor->EmbedIn(&pane);
+    SaveEditorPicture(pane, QStringLiteral("goods_editor_embedded"));
+}
+
+}  // namespace
