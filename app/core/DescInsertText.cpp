@@ -1,5 +1,7 @@
 #include "app/core/DescInsertText.h"
 
+#include <QUrl>
+
 namespace {
 
 bool IsDigits(const QString& text) {
@@ -99,6 +101,10 @@ SImageInitialValues SplitImageInitialValues(const QString& text) {
     values.alt = parts[n - 5];
     values.src = parts.mid(0, n - 5).join(u';');
     return values;
+}
+
+QString LocalPictureAddress(const QString& path) {
+    return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded(QUrl::FullyEncoded));
 }
 
 QRect FitPictureRect(const QRect& target, const QSize& picture) {

@@ -58,6 +58,11 @@ struct SImageInitialValues {
 QString JoinImageInitialValues(const SImageInitialValues& values);
 SImageInitialValues SplitImageInitialValues(const QString& text);
 
+// The address a local picture stands under in the description: "file://" and the absolute path, every
+// byte outside the unreserved characters and '/' escaped as UTF-8 (blanks and Chinese included), so that
+// the description's picture upload reads the path back exactly (LocalPathOfFileUrl).
+QString LocalPictureAddress(const QString& path);
+
 // The part of `target` a picture of `picture` size fills with its aspect kept, centred; the whole target
 // when the picture has no size.
 QRect FitPictureRect(const QRect& target, const QSize& picture);

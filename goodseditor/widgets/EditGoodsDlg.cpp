@@ -12,6 +12,7 @@
 #include "common/widgets/WindowTexts.h"
 #include "goodseditor/GoodsSave.h"
 #include "goodseditor/widgets/EditGoodsBasicPage.h"
+#include "goodseditor/widgets/EditGoodsDescPage.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -124,6 +125,7 @@ void CEditGoodsDlg::reject() {
 void CEditGoodsDlg::CreatePages() {
     m_basicPage = new CEditGoodsBasicPage(this);
     AddPageTab(m_basicPage);
+    AddDescriptionPages(this, [this](IEditGoodsPage* page) { AddPageTab(page); });
     m_tabs->setCurrentIndex(kBasicTab);
     m_currentTab = m_tabs->currentIndex();
 }

@@ -1,5 +1,7 @@
 #include "app/core/DescInsertText.h"
 
+#include "app/core/dataservice/DescPictureUploader.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,6 +95,19 @@ TEST(DescInsertText, InitialValuesRoundTripTheSelectedPicture) {
     const SImageInitialValues empty = SplitImageInitialValues(QStringLiteral("http://a/c.jpg;;;;;;"));
     EXPECT_EQ(empty.src, QStringLiteral("http://a/c.jpg"));
     EXPECT_TRUE(empty.alt.isEmpty() && empty.hspace.isEmpty() && empty.vspace.isEmpty());
+}
+
+TEST(DescInsertText, LocalPictureAddressesReadBackAsTheirPath) {
+    const QString paths[] = {QStringLiteral("/home/卖家 小张/图片/红色 连衣裙 #1.jpg"),
+                             QStringLiteral("/tmp/a%20b.png"), QStringLiteral("/tmp/100% 真.gif"),
+                             QStringLiteral("/tmp/q?x=1&y=\"2\".jpg")};
+    for (const QString& path : paths) {
+        const QString address = LocalPictureAddress(path);
+        EXPECT_TRUE(address.startsWith(u"file:///")) << address.toStdString();
+        EXPECT_FALSE(address.contains(u' ') || address.contains(u'"')) << address.toStdString();
+        EXPECT_TRUE(IsLocalFileUrl(address));
+        EXPECT_EQ(LocalPathOfFileUrl(address), path) << address.toStdString();
+    }
 }
 
 TEST(DescInsertText, FitsThePictureCentredWithItsAspectKept) {

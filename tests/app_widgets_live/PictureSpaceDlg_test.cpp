@@ -71,17 +71,19 @@ protected:
             << dialog->Browser()->PageUrl().toString().toStdString();
     }
     bool PageHas(const char* id) {
-        return dialog->Browser()->RunPageScript(QStringLiteral("!!document.getElementById('%1')").arg(QLatin1String(id)))
+        return dialog->Browser()
+            ->RunPageScript(QStringLiteral("!!document.getElementById('%1')").arg(QLatin1String(id)))
             .toBool();
     }
     // A click of the seller's on the link: a page may navigate to the program's scheme only on a gesture.
     void Click(const char* id) {
         const QVariantMap box =
             dialog->Browser()
-                ->RunPageScript(QStringLiteral("(function() { var e = document.getElementById('%1'); if (!e) return null; "
-                                               "e.scrollIntoView(); var r = e.getBoundingClientRect(); "
-                                               "return {x: r.left + r.width / 2, y: r.top + r.height / 2}; })()")
-                                    .arg(QLatin1String(id)))
+                ->RunPageScript(
+                    QStringLiteral("(function() { var e = document.getElementById('%1'); if (!e) return null; "
+                                   "e.scrollIntoView(); var r = e.getBoundingClientRect(); "
+                                   "return {x: r.left + r.width / 2, y: r.top + r.height / 2}; })()")
+                        .arg(QLatin1String(id)))
                 .toMap();
         ASSERT_FALSE(box.isEmpty()) << id;
         QWidget* target = RenderWidget();
@@ -102,7 +104,9 @@ protected:
                 return child->focusProxy();
         return nullptr;
     }
-    bool Ended() { return WaitFor([this] { return !dialog->isVisible(); }, 5000); }
+    bool Ended() {
+        return WaitFor([this] { return !dialog->isVisible(); }, 5000);
+    }
 
     std::unique_ptr<CPictureSpaceDlg> dialog;
     std::vector<SInserted> inserted;
@@ -145,7 +149,8 @@ TEST_F(PictureSpaceDlgLive, AFlashItemIsInsertedAndEndsTheRun) {
     ASSERT_TRUE(Ended());
     ASSERT_EQ(inserted.size(), 2u);
     EXPECT_EQ(inserted[1].tag, QStringLiteral("embed"));
-    EXPECT_EQ(inserted[1].attributes[3].second, QString::fromStdString(Sandbox().BaseUrl()) + QStringLiteral("/flash/show.swf"));
+    EXPECT_EQ(inserted[1].attributes[3].second,
+              QString::fromStdString(Sandbox().BaseUrl()) + QStringLiteral("/flash/show.swf"));
     EXPECT_EQ(inserted[1].attributes[4].second, QStringLiteral("400"));
     EXPECT_EQ(inserted[1].attributes[5].second, QStringLiteral("300"));
 }
