@@ -115,8 +115,8 @@ void CEditGoodsDescPage::BuildBars() {
     blockButton->setToolTip(tips.EditGoodsFormat);
     blockButton->setPopupMode(QToolButton::InstantPopup);
     auto* blockMenu = new QMenu(blockButton);
-    const QStringList names{QStringLiteral("普通"),   QStringLiteral("标题 1"), QStringLiteral("标题 2"),
-                            QStringLiteral("标题 3"), QStringLiteral("标题 4"), QStringLiteral("标题 5"),
+    const QStringList names{QStringLiteral("普通"),   QStringLiteral("标题 1"),     QStringLiteral("标题 2"),
+                            QStringLiteral("标题 3"), QStringLiteral("标题 4"),     QStringLiteral("标题 5"),
                             QStringLiteral("标题 6"), QStringLiteral("已编排格式"), QStringLiteral("地址")};
     for (int i = 0; i < names.size(); ++i)
         connect(blockMenu->addAction(names[i]), &QAction::triggered, this, [this, i] { ApplyBlockFormat(i); });
@@ -157,20 +157,23 @@ void CEditGoodsDescPage::BuildBars() {
     command(m_editBar, QStringLiteral("撤销"), tips.EditGoodsDescUndo, QStringLiteral("undo"));
     command(m_editBar, QStringLiteral("重做"), tips.EditGoodsDescRedo, QStringLiteral("redo"));
     m_editBar->addSeparator();
-    const auto action = [this](QToolBar* bar, const QString& text, const QString& tip, void (CEditGoodsDescPage::*slot)()) {
+    const auto action = [this](QToolBar* bar, const QString& text, const QString& tip,
+                               void (CEditGoodsDescPage::*slot)()) {
         QAction* added = bar->addAction(text);
         added->setToolTip(tip);
         connect(added, &QAction::triggered, this, slot);
     };
-    action(m_editBar, QStringLiteral("网络图片"), tips.EditGoodsDescInsertNetImg, &CEditGoodsDescPage::InsertWebPicture);
-    action(m_editBar, QStringLiteral("本地图片"), tips.EditGoodsDescInsertLocalImg, &CEditGoodsDescPage::InsertLocalPicture);
-    action(m_editBar, QStringLiteral("空间图片"), tips.EditGoodsDescInsertSpaceImg, &CEditGoodsDescPage::InsertSpacePicture);
+    action(m_editBar, QStringLiteral("网络图片"), tips.EditGoodsDescInsertNetImg,
+           &CEditGoodsDescPage::InsertWebPicture);
+    action(m_editBar, QStringLiteral("本地图片"), tips.EditGoodsDescInsertLocalImg,
+           &CEditGoodsDescPage::InsertLocalPicture);
+    action(m_editBar, QStringLiteral("空间图片"), tips.EditGoodsDescInsertSpaceImg,
+           &CEditGoodsDescPage::InsertSpacePicture);
     action(m_editBar, QStringLiteral("Flash"), tips.EditGoodsDescInsertFlash, &CEditGoodsDescPage::InsertFlash);
     connect(m_editBar->addAction(QStringLiteral("链接")), &QAction::triggered, this, [this] {
         bool ok = false;
-        const QString address =
-            QInputDialog::getText(this, QStringLiteral("超级链接"), QStringLiteral("地址："), QLineEdit::Normal,
-                                  QStringLiteral("http://"), &ok);
+        const QString address = QInputDialog::getText(this, QStringLiteral("超级链接"), QStringLiteral("地址："),
+                                                      QLineEdit::Normal, QStringLiteral("http://"), &ok);
         if (ok && IsWebAddress(address.trimmed()))
             RunCommand(QStringLiteral("createLink"), address.trimmed());
     });
@@ -303,8 +306,8 @@ void CEditGoodsDescPage::ApplyFontName(const QString& name) {
 }
 
 const QStringList& CEditGoodsDescPage::BlockFormats() {
-    static const QStringList tags{QStringLiteral("p"),  QStringLiteral("h1"), QStringLiteral("h2"),
-                                  QStringLiteral("h3"), QStringLiteral("h4"), QStringLiteral("h5"),
+    static const QStringList tags{QStringLiteral("p"),  QStringLiteral("h1"),  QStringLiteral("h2"),
+                                  QStringLiteral("h3"), QStringLiteral("h4"),  QStringLiteral("h5"),
                                   QStringLiteral("h6"), QStringLiteral("pre"), QStringLiteral("address")};
     return tags;
 }
@@ -319,8 +322,8 @@ void CEditGoodsDescPage::ShowWordCount() {
     const int max = MaxChars();
     const ref_ptr<CMainLanguage> lang = Lang();
     ShowMessageBox(this,
-                   FormatText(lang->Messages.DescrHTMLSourceLength, CMainLanguage::BuiltIn().Messages.DescrHTMLSourceLength,
-                              {count, max}),
+                   FormatText(lang->Messages.DescrHTMLSourceLength,
+                              CMainLanguage::BuiltIn().Messages.DescrHTMLSourceLength, {count, max}),
                    AppName(), EMsgButtons::Ok, count > max ? EMsgIcon::Error : EMsgIcon::Information);
 }
 
@@ -365,15 +368,17 @@ void CEditGoodsDescPage::InsertLocalPicture() {
 void CEditGoodsDescPage::InsertSpacePicture() {
     if (!View() || !m_text.HasGoods())
         return;
-    InsertPictureSpaceItems(this, EPictureSpaceMode::Picture,
-                            [this](const QString& tag, const SHtmlAttributes& attributes) { InsertHtmlElement(tag, attributes); });
+    InsertPictureSpaceItems(
+        this, EPictureSpaceMode::Picture,
+        [this](const QString& tag, const SHtmlAttributes& attributes) { InsertHtmlElement(tag, attributes); });
 }
 
 void CEditGoodsDescPage::InsertFlash() {
     if (!View() || !m_text.HasGoods())
         return;
-    InsertPictureSpaceItems(this, EPictureSpaceMode::Flash,
-                            [this](const QString& tag, const SHtmlAttributes& attributes) { InsertHtmlElement(tag, attributes); });
+    InsertPictureSpaceItems(
+        this, EPictureSpaceMode::Flash,
+        [this](const QString& tag, const SHtmlAttributes& attributes) { InsertHtmlElement(tag, attributes); });
 }
 
 void CEditGoodsDescPage::InsertTemplate() {
@@ -406,7 +411,8 @@ void CEditGoodsDescPage::DownloadTemplate() {
         return;
     QString error;
     if (!DownloadUrlToFile(address, chosen.front(), kMaxTemplateBytes, &error))
-        ShowMessageBox(this, QStringLiteral("模板下载失败：%1").arg(error), AppName(), EMsgButtons::Ok, EMsgIcon::Warning);
+        ShowMessageBox(this, QStringLiteral("模板下载失败：%1").arg(error), AppName(), EMsgButtons::Ok,
+                       EMsgIcon::Warning);
 }
 
 QMenu* CEditGoodsDescPage::BuildContextMenu() {

@@ -68,9 +68,10 @@ protected:
         return values.Description;
     }
     void SelectAllInDesign() {
-        design->View()->RunScript(QStringLiteral("(function() { var r = document.createRange(); "
-                                                 "r.selectNodeContents(document.body); var s = getSelection(); "
-                                                 "s.removeAllRanges(); s.addRange(r); return true; })()"));
+        design->View()->RunScript(
+            QStringLiteral("(function() { var r = document.createRange(); "
+                           "r.selectNodeContents(document.body); var s = getSelection(); "
+                           "s.removeAllRanges(); s.addRange(r); return true; })()"));
     }
 
     test::CRecordingUiServices ui;
@@ -154,7 +155,8 @@ TEST_F(DescTabsTest, TheContextMenuGreysCutCopyAndLinkWithoutASelection) {
     for (QAction* action : menu->actions())
         if (!action->isSeparator() && !action->isEnabled())
             greyed << action->text();
-    EXPECT_EQ(greyed, (QStringList{QStringLiteral("剪贴(&T)"), QStringLiteral("复制(&C)"), QStringLiteral("编辑超级链接(&H)...")}));
+    EXPECT_EQ(greyed, (QStringList{QStringLiteral("剪贴(&T)"), QStringLiteral("复制(&C)"),
+                                   QStringLiteral("编辑超级链接(&H)...")}));
     SelectAllInDesign();
     std::unique_ptr<QMenu> selected(design->BuildContextMenu());
     for (QAction* action : selected->actions())
@@ -170,9 +172,10 @@ TEST_F(DescTabsTest, TheLastKeystrokeBeforeSaveIsSaved) {
         if (child->inherits("QWebEngineView") && child->focusProxy())
             target = child->focusProxy();
     ASSERT_NE(target, nullptr);
-    design->View()->RunScript(QStringLiteral("document.body.focus(); var r = document.createRange(); "
-                                             "r.selectNodeContents(document.body.firstChild); r.collapse(false); "
-                                             "getSelection().removeAllRanges(); getSelection().addRange(r); true"));
+    design->View()->RunScript(
+        QStringLiteral("document.body.focus(); var r = document.createRange(); "
+                       "r.selectNodeContents(document.body.firstChild); r.collapse(false); "
+                       "getSelection().removeAllRanges(); getSelection().addRange(r); true"));
     QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QCoreApplication::sendEvent(target, &press);
@@ -212,7 +215,8 @@ TEST_F(DescTabsTest, WithoutGoodsTheEditorIsDisabledAndTheTemplateBarFollowsTheP
     Load(SEditorGoods());
     Enter(design);
     EXPECT_FALSE(design->View()->Widget()->isEnabled());
-    EXPECT_FALSE(design->InsertHtmlElement(QStringLiteral("img"), {{QStringLiteral("src"), QStringLiteral("http://a/b.jpg")}}));
+    EXPECT_FALSE(
+        design->InsertHtmlElement(QStringLiteral("img"), {{QStringLiteral("src"), QStringLiteral("http://a/b.jpg")}}));
     EXPECT_FALSE(design->TemplateBarVisible());
     design->SetTemplatePath(QStringLiteral("desc/utf8bom.html"));
     EXPECT_TRUE(design->TemplateBarVisible());
