@@ -1,4 +1,5 @@
 #include "goodseditor/widgets/EditGoodsBasicPage.h"
+#include "goodseditor/widgets/GoodsMediaPages.h"
 
 #include "app/core/Categories.h"
 #include "app/core/CategoryFeatures.h"
@@ -338,10 +339,8 @@ void CEditGoodsBasicPage::CreateControls() {
     m_subTabs = Make<QTabWidget>(this, kSubTabsId);
     place(m_subTabs, kLeftLabel, y, 740, kDesignHeight - y - 10);
     // The pictures and video pages, one line each; the video tab comes and goes with the category.
-    m_picturesPage = new QWidget(m_subTabs);
-    m_picturesPage->setWindowTitle(QStringLiteral("宝贝图片"));
-    m_videoPage = new QWidget(m_subTabs);
-    m_videoPage->setWindowTitle(QStringLiteral("宝贝视频"));
+    m_picturesPage = new CGoodsPicturesPage(m_subTabs);
+    m_videoPage = new CGoodsVideoPage(m_subTabs);
     m_subTabs->addTab(m_picturesPage, m_picturesPage->windowTitle());
     m_subTabs->addTab(m_videoPage, m_videoPage->windowTitle());
 
@@ -566,6 +565,7 @@ void CEditGoodsBasicPage::LoadGoods(const SEditorGoods& goods) {
     const std::vector<SGoodsRecord>& records = goods.Records;
     const bool any = !records.empty();
     m_records = records;
+    LoadMediaPages(records, *m_picturesPage, *m_videoPage);
     const SUserInfo& info = user->GetUserInfo();
 
     // The common rule: without goods a control is empty and disabled; with goods it shows what they
@@ -1165,4 +1165,5 @@ void CEditGoodsBasicPage::StoreValues(SBasicPageValues& values) {
     values.StuffStatus = selected(m_stuffStatus);
     values.PointsAllowed = PointsAllowed();
     values.VideoTabShown = m_subTabs->count() == 2;
+    StoreMediaPages(*m_picturesPage, *m_videoPage, values);
 }

@@ -31,6 +31,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class CGoodsPicturesPage;
+class CGoodsVideoPage;
 class QTimeEdit;
 
 class CEditGoodsBasicPage : public CPropertyPageScrollable, public IEditGoodsPage {
@@ -149,8 +151,8 @@ private:
     QCheckBox* m_fastDeliver = nullptr;
     QCheckBox* m_vipDiscount = nullptr;
     QTabWidget* m_subTabs = nullptr;
-    QWidget* m_picturesPage = nullptr;
-    QWidget* m_videoPage = nullptr;
+    CGoodsPicturesPage* m_picturesPage = nullptr;
+    CGoodsVideoPage* m_videoPage = nullptr;
 
     std::optional<QFont> m_pageFont;
     std::set<const QWidget*> m_differing;

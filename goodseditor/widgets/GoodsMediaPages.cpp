@@ -10,6 +10,8 @@
 #include "common/PictureFiles.h"
 #include "common/TextFormat.h"
 #include "common/widgets/UiServices.h"
+#include "database/UserDB.h"
+#include "goodseditor/BasicPageValues.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -32,9 +34,9 @@ QString PictureFileOf(const QString& name) {
     return member ? GetGoodsPictureFile(member->GetNick(), name) : QString();
 }
 
-const QString kPictureFilter =
-    QStringLiteral("All Image Files|*.jpg;*.jpeg;*.gif;*.png|JPEG Files(*.jpg; *.jpeg)|*.jpg;*.jpeg|GIF Files (*.gif)|"
-                   "*.gif|PNG Files (*.png)|*.png||");
+const QString kPictureFilter = QStringLiteral(
+    "All Image Files|*.jpg;*.jpeg;*.gif;*.png|JPEG Files(*.jpg; *.jpeg)|*.jpg;*.jpeg|GIF Files (*.gif)|"
+    "*.gif|PNG Files (*.png)|*.png||");
 
 }  // namespace
 
@@ -88,6 +90,7 @@ CGoodsPicturesPage::CGoodsPicturesPage(QWidget* parent) : QWidget(parent) {
 
 void CGoodsPicturesPage::SetUnits(const std::map<int32_t, SPicUnit>& units, const QString& goodsClientId) {
     m_units = units;
+    m_loaded = units;
     m_goodsId = goodsClientId;
     ILoginedUser* member = Member();
     const int count = member ? std::max(1, member->GetUserInfo().PicCount) : 1;
@@ -95,7 +98,8 @@ void CGoodsPicturesPage::SetUnits(const std::map<int32_t, SPicUnit>& units, cons
     m_slots->clear();
     const QString format = GetMainLanguage()->Messages.PictureNumber;
     for (int i = 0; i < count; ++i)
-        m_slots->addItem(FormatText(format, QStringLiteral("第 %d 张"), {i + 1}) + (i == 0 ? QStringLiteral("*") : QString()));
+        m_slots->addItem(FormatText(format, QStringLiteral("第 %d 张"), {i + 1}) +
+                         (i == 0 ? QStringLiteral("*") : QString()));
     m_slots->setCurrentIndex(0);
     ShowSlot();
 }
@@ -207,6 +211,7 @@ CGoodsVideoPage::CGoodsVideoPage(QWidget* parent) : QWidget(parent) {
 
 void CGoodsVideoPage::SetUnits(const std::map<int32_t, SVideoUnit>& units, const QString& goodsClientId) {
     m_units = units;
+    m_loaded = units;
     m_goodsId = goodsClientId;
     ShowUnit();
 }
@@ -282,4 +287,37 @@ bool CGoodsVideoPage::eventFilter(QObject* watched, QEvent* event) {
 void CGoodsVideoPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_picture->SetPaintRect(m_picture->rect());
+}
+
+// ---- the basic data page's use ---------------------------------------------------------------------
+
+void LoadMediaPages(const std::vector<SGoodsRecord>& goods, CGoodsPicturesPage& pictures, CGoodsVideoPage& video) {
+    std::map<int32_t, SPicUnit> pictureUnits;
+    std::map<int32_t, SVideoUnit> videoUnits;
+    ILoginedUser* member = Member();
+    const QString clientId = goods.size() == 1 ? goods.front().ClientId : QString();
+    if (member && member->GetUserDB() && !clientId.isEmpty()) {
+        std::vector<SPicUnit> rows;
+        member->GetUserDB()->GetPicUnitProperty(clientId, rows);
+        for (const SPicUnit& row : rows)
+            if (row.Type == 0 && row.Properties.isEmpty())
+                pictureUnits[row.PicIndex] = row;
+        std::vector<SVideoUnit> videos;
+        member->GetUserDB()->GetVideoUnits(clientId, videos);
+        if (!videos.empty())
+            videoUnits[0] = videos.front();
+    }
+    pictures.SetUnits(pictureUnits, clientId);
+    video.SetUnits(videoUnits, clientId);
+}
+
+void StoreMediaPages(const CGoodsPicturesPage& pictures, const CGoodsVideoPage& video, SBasicPageValues& values) {
+    if (pictures.GoodsId().isEmpty())
+        return;  // several goods, or none: the stored pictures stay
+    values.Pictures = pictures.Units();
+    values.Videos = video.Units();
+    for (const auto& [index, unit] : pictures.LoadedUnits())
+        values.LoadedPictureNames[index] = unit.Name;
+    for (const auto& [index, unit] : video.LoadedUnits())
+        values.LoadedVideoNames[index] = unit.VideoPreviewName;
 }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 class CPictureEx;
 class QComboBox;
@@ -30,6 +31,8 @@ public:
     // The goods' picture units by slot and its client id; fills one slot per picture the member may have.
     void SetUnits(const std::map<int32_t, SPicUnit>& units, const QString& goodsClientId);
     const std::map<int32_t, SPicUnit>& Units() const { return m_units; }
+    const std::map<int32_t, SPicUnit>& LoadedUnits() const { return m_loaded; }
+    const QString& GoodsId() const { return m_goodsId; }
     void SelectSlot(int slot);
     int CurrentSlot() const;
 
@@ -50,6 +53,7 @@ private:
     bool ShowFile(const QString& path);
 
     std::map<int32_t, SPicUnit> m_units;
+    std::map<int32_t, SPicUnit> m_loaded;
     QString m_goodsId;
     CPictureEx* m_picture = nullptr;
     QComboBox* m_slots = nullptr;
@@ -65,6 +69,7 @@ public:
 
     void SetUnits(const std::map<int32_t, SVideoUnit>& units, const QString& goodsClientId);
     const std::map<int32_t, SVideoUnit>& Units() const { return m_units; }
+    const std::map<int32_t, SVideoUnit>& LoadedUnits() const { return m_loaded; }
     // A video result of the picture-space page ("url=..&id=..&thumb=..&vn=.."): malformed ones change nothing.
     void TakeVideoResult(const QString& result);
     void ClearVideo();
@@ -83,6 +88,7 @@ private:
     void ShowUnit();
 
     std::map<int32_t, SVideoUnit> m_units;
+    std::map<int32_t, SVideoUnit> m_loaded;
     QString m_goodsId;
     QString m_link;
     bool m_previewShown = false;
@@ -91,3 +97,10 @@ private:
 
 // The folder of the logged-in member's picture files; empty without a member.
 QString MemberPictureFolder();
+
+// What the basic data page does with the two pages. Loading: the first goods' main pictures (type 0
+// without properties) and its video from the member's store; nothing for several goods or none.
+// Storing: the units as the pages hold them and the names they were loaded with, for the save.
+struct SBasicPageValues;
+void LoadMediaPages(const std::vector<SGoodsRecord>& goods, CGoodsPicturesPage& pictures, CGoodsVideoPage& video);
+void StoreMediaPages(const CGoodsPicturesPage& pictures, const CGoodsVideoPage& video, SBasicPageValues& values);

@@ -4,15 +4,15 @@
 // before the description, and a local picture with blanks and Chinese in its path inserted in the design
 // view and uploaded by the description's picture upload.
 
+#include "goodseditor/widgets/GoodsMediaPages.h"
 #include "app/core/dataservice/DescPictureUploader.h"
 #include "app/core/dataservice/PictureFileAccess.h"
-#include "app/widgets/PictureEx.h"
 #include "app/widgets/DescWebViews.h"
 #include "app/widgets/InsertImageDlg.h"
+#include "app/widgets/PictureEx.h"
 #include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
 #include "goodseditor/widgets/EditGoodsDescPage.h"
-#include "goodseditor/widgets/GoodsMediaPages.h"
 #include "support/TestRoot.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/app_live/DataServiceFixture.h"
@@ -82,8 +82,9 @@ TEST_F(MediaPagesLive, SpacePicturesAreKeptUnderTheirMd5AndMarkedFour) {
     page.TakeSpacePicture(SpacePicture());
     EXPECT_EQ(page.Units().at(1).Name, unit.Name);
     page.SelectSlot(2);
-    for (const QString& address : {Base() + QStringLiteral("/pagepics/html.png"), Base() + QStringLiteral("/pagepics/big.png"),
-                                   Base() + QStringLiteral("/pagepics/none.png"), QStringLiteral("file:///etc/passwd")})
+    for (const QString& address :
+         {Base() + QStringLiteral("/pagepics/html.png"), Base() + QStringLiteral("/pagepics/big.png"),
+          Base() + QStringLiteral("/pagepics/none.png"), QStringLiteral("file:///etc/passwd")})
         page.TakeSpacePicture(address);
     EXPECT_EQ(page.Units().count(2), 0u);
     EXPECT_EQ(FilesOfPictureFolder(), QStringList{unit.Name + QStringLiteral(".zvi")});
@@ -132,7 +133,8 @@ TEST_F(MediaPagesLive, VideoResultsTakeTheVideoUnlessTheAllowanceIsSpentOnAFirst
     EXPECT_TRUE(page.Units().empty());
     ASSERT_EQ(ui.messageBoxes.size(), 1);
     EXPECT_EQ(ui.messageBoxes[0].text, GetMainLanguage()->Messages.VideoUsedNumOver);
-    for (const QString& malformed : {QStringLiteral("url=javascript:alert(1)&id=1&thumb=&vn=3"), QStringLiteral("nothing")})
+    for (const QString& malformed :
+         {QStringLiteral("url=javascript:alert(1)&id=1&thumb=&vn=3"), QStringLiteral("nothing")})
         page.TakeVideoResult(malformed);
     EXPECT_TRUE(page.Units().empty());
 
