@@ -1,5 +1,6 @@
 #include "goodseditor/widgets/EditGoodsDescPage.h"
 
+#include "app/core/CategoryFeatures.h"
 #include "app/core/DescInsertText.h"
 #include "app/core/DescTemplate.h"
 #include "app/widgets/DescWebViews.h"
@@ -9,6 +10,7 @@
 #include "common/CommonConfiguration.h"
 #include "common/MainLanguage.h"
 #include "common/TextFormat.h"
+#include "common/XException.h"
 #include "common/widgets/UiServices.h"
 
 #include <QColorDialog>
@@ -238,6 +240,18 @@ QString CEditGoodsDescPage::BodyHtml() { return m_view ? m_view->BodyHtml() : m_
 
 void CEditGoodsDescPage::LoadGoods(const SEditorGoods& goods) {
     m_text.Load(goods);
+    // The first goods' category names the template, if any.
+    QString templatePath;
+    if (!goods.Records.empty() && goods.Records.front().CategoryId > 0) {
+        std::map<QString, QString> features;
+        try {
+            GetCategoryFeatures(goods.Records.front().CategoryId, features);
+        } catch (const CXException&) {
+            features.clear();
+        }
+        templatePath = features[QStringLiteral("desc_guide_c")];
+    }
+    SetTemplatePath(templatePath);
     if (m_view) {
         m_view->Widget()->setEnabled(m_text.HasGoods());
         LoadDocument(m_text.Text());
