@@ -11,6 +11,7 @@
 #include "tests/app_live/DataServiceFixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QThread>
@@ -124,6 +125,10 @@ TEST_F(PictureSpaceDlgLive, APictureChosenWithoutACallbackEndsTheDialogWithItsAd
 
 TEST_F(PictureSpaceDlgLive, PicturesAreInsertedOneAfterAnotherUntilTheWindowIsClosed) {
     Open(EPictureSpaceMode::Picture, true);
+    // the page as the seller sees it, among the screens
+    WaitFor([] { return false; }, 800);
+    QDir().mkpath(QStringLiteral(QUILLMATE_SCREENS_DIR));
+    EXPECT_TRUE(dialog->grab().save(QStringLiteral(QUILLMATE_SCREENS_DIR "/picture_space_dialog.png")));
     for (const char* id : {"pic1", "pic2", "scripted", "quoted", "empty"})
         Click(id);
     EXPECT_TRUE(dialog->isVisible());
