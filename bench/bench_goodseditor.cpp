@@ -307,12 +307,11 @@ void BM_Baseline_RawSave1000(benchmark::State& state) {
     Check(sqlite3_prepare_v2(db, "SELECT * FROM Goods WHERE ClientId = ?1", -1, &select, nullptr) == SQLITE_OK,
           "prepare");
     sqlite3_stmt* pictures = nullptr;
-    Check(sqlite3_prepare16_v2(db, GetDatabaseCfg()->PicUnitSqls.GetPicUnitProperty.utf16(), -1, &pictures,
-                               nullptr) == SQLITE_OK,
+    Check(sqlite3_prepare16_v2(db, GetDatabaseCfg()->PicUnitSqls.GetPicUnitProperty.utf16(), -1, &pictures, nullptr) ==
+              SQLITE_OK,
           "prepare");
     sqlite3_stmt* update = nullptr;
-    Check(sqlite3_prepare16_v2(db, GetDatabaseCfg()->GoodsSqls.UpdateAGoods.utf16(), -1, &update, nullptr) ==
-              SQLITE_OK,
+    Check(sqlite3_prepare16_v2(db, GetDatabaseCfg()->GoodsSqls.UpdateAGoods.utf16(), -1, &update, nullptr) == SQLITE_OK,
           "prepare");
     const auto readRow = [&](std::map<std::string, std::string>& row) {
         sqlite3_bind_text16(select, 1, g_clientId.utf16(), int(g_clientId.size() * 2), SQLITE_TRANSIENT);
