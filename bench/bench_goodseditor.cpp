@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimeEdit>
@@ -160,19 +161,23 @@ const std::vector<std::pair<const char*, std::function<QWidget*(QWidget*)>>>& Wi
         {"QPushButton", [](QWidget* p) { return new QPushButton(p); }},
         {"QLineEdit", [](QWidget* p) { return new QLineEdit(p); }},
         {"QLabel", [](QWidget* p) { return new QLabel(p); }},
+        {"QScrollBar", [](QWidget* p) { return new QScrollBar(Qt::Vertical, p); }},
         {"QFrame", [](QWidget* p) { return new QFrame(p); }},
     };
     return kinds;
 }
 
-// How many widgets of each kind the editor is made of (the parts of a combo box, a spin box or a tab
-// widget come with their whole).
+// How many widgets of each kind the editor is made of, as it shows them (the parts of a combo box, a spin
+// box or a tab widget come with their whole).
 const std::map<std::string, int>& EditorWidgetCounts() {
     static const std::map<std::string, int> counts = [] {
         std::map<std::string, int> made;
         std::unique_ptr<CEditGoodsDlg> editor = OpenEditor();
         for (QWidget* widget : editor->findChildren<QWidget*>()) {
             const QWidget* parent = widget->parentWidget();
+            // A combo box's list is a window of its own, shown only when it drops down.
+            if (widget->window() != editor.get())
+                continue;
             if (parent && (parent->inherits("QComboBox") || parent->inherits("QAbstractSpinBox") ||
                            parent->inherits("QTabWidget")))
                 continue;
@@ -196,7 +201,7 @@ void BM_EditorFirstFrame(benchmark::State& state) {
         FirstFrame(*editor);
     }
 }
-BENCHMARK(BM_EditorFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+BENCHMARK(BM_EditorFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(5);
 
 // The rows as texts, read by the C API.
 std::vector<QString> RawRows(sqlite3* db, const char* sql) {
@@ -256,7 +261,7 @@ void BM_Baseline_BareDialogFirstFrame(benchmark::State& state) {
     }
     sqlite3_close(db);
 }
-BENCHMARK(BM_Baseline_BareDialogFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+BENCHMARK(BM_Baseline_BareDialogFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(5);
 
 void BM_EditorOpenClose50(benchmark::State& state) {
     Member();
@@ -368,6 +373,9 @@ int main(int argc, char** argv) {
     if (!RunInterleaved(argc, argv, &reporter))
         return 1;
 
+    std::printf("\nThe editor's widgets, as many of each kind in the bare dialog:");
+    for (const auto& [kind, count] : EditorWidgetCounts())
+        std::printf(" %s %d", kind.c_str(), count);
     std::printf("\nFastest repetition as a multiple of its baseline:\n");
     reporter.PrintRatio("BM_EditorFirstFrame", "BM_Baseline_BareDialogFirstFrame", " (target: at most 2)");
     reporter.PrintRatio("BM_Save1000", "BM_Baseline_RawSave1000", " (target: at most 1.5)");

@@ -267,19 +267,17 @@ int64_t CUserDB::GetGoodsRebate(const QString& clientId) {
 }
 
 bool CUserDB::GetGoodsByClientId(const QString& clientId, SGoodsRecord& record, int64_t& rowId) {
-    auto lookup = Keep(GetDatabaseCfg()->GoodsSqls.GetNewGoodsRowId);
-    lookup.ParamByName(QStringLiteral("ClientId")).BindString(clientId);
-    lookup.Execute();
-    if (lookup.IsEof())
+    // One kept statement: the editor reads its goods this way at every Save, twice.
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetGoodsByClientId);
+    statement.ParamByName(QStringLiteral("ClientId")).BindString(clientId);
+    statement.Execute();
+    if (statement.IsEof())
         return false;
-    const int64_t found = ColumnInt64(lookup, GetRowIdColumnName());
-    std::map<int64_t, SGoodsRecord> records;
-    GetGoodsDetailsInfoEx({found}, records);
-    const auto hit = records.find(found);
-    if (hit == records.end())
-        return false;
-    record = hit->second;
-    rowId = found;
+    const rowmap::CColumn rowIdColumn(statement, GetRowIdColumnName(), rowmap::EColumnMatch::AnyCase);
+    const rowmap::CRowReader<SGoodsRecord> reader(GoodsFields(), statement);
+    record = SGoodsRecord();
+    reader.Read(statement, record);
+    rowId = rowIdColumn.Value<int64_t>(statement);
     return true;
 }
 

@@ -102,6 +102,28 @@ TEST_F(UserDBGoods, ARecordComesBackThroughEveryColumn) {
     EXPECT_EQ(updated.SyncStatus, written.SyncStatus);
 }
 
+TEST_F(UserDBGoods, AGoodsIsFoundByItsClientIdWithEveryColumnAndItsRowId) {
+    SGoodsRecord first = test::FullGoodsRecord(1);
+    first.ClientId.clear();
+    const int64_t firstRow = store->InsertGoods(stock, first);
+    SGoodsRecord second = test::FullGoodsRecord(2);
+    second.ClientId.clear();
+    const int64_t secondRow = store->InsertGoods(stock, second);
+
+    for (const auto& [written, rowId] : {std::pair{first, firstRow}, std::pair{second, secondRow}}) {
+        SGoodsRecord found = test::FullGoodsRecord(9);  // what the reader held before is not kept
+        int64_t foundRow = 0;
+        ASSERT_TRUE(store->GetGoodsByClientId(written.ClientId, found, foundRow));
+        EXPECT_EQ(foundRow, rowId);
+        ExpectSameStoredFields(found, Read(rowId));
+    }
+    SGoodsRecord none;
+    int64_t noRow = -7;
+    EXPECT_FALSE(store->GetGoodsByClientId(first.ClientId.toLower(), none, noRow));
+    EXPECT_FALSE(store->GetGoodsByClientId(QString(), none, noRow));
+    EXPECT_EQ(noRow, -7);
+}
+
 TEST_F(UserDBGoods, EmptyAndNullColumnsReadAsEmptyValues) {
     SGoodsRecord empty;
     empty.ClientId = QStringLiteral("E");

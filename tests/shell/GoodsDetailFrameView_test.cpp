@@ -100,4 +100,27 @@ TEST_F(DetailPaneEditorTest, ANewGoodsFromATemplateSavedInAModalEditorReachesThe
     EXPECT_EQ(EmbeddedTitle(), QStringLiteral("改名的宝贝"));
 }
 
+TEST_F(DetailPaneEditorTest, ALanguageSwitchAndNewPostageTemplatesReachTheEmbeddedEditor) {
+    list->selectRow(0);
+    CEditGoodsDlg* editor = panes->GetDetailView()->GetEditor();
+    CMainLanguage* catalogue = CreateMainLanguage();
+    catalogue->EditGoodsBasicDlg[QStringLiteral("Title")] = QStringLiteral("Basic data");
+    catalogue->EditGoodsBasicDlg[QStringLiteral("IDC_1009")] = QStringLiteral("&Title");
+    CAutoLoadConfigIni<CMainLanguage>::instance().Reset(catalogue);
+    panes->ApplyDetailLanguage();
+    EXPECT_EQ(editor->GetTabs()->tabText(CEditGoodsDlg::kBasicTab), QStringLiteral("Basic data"));
+    EXPECT_EQ(GetControlText(GetDlgItem(editor->GetBasicPage(), 1009)), QStringLiteral("&Title"));
+    EXPECT_EQ(EmbeddedTitle(), QStringLiteral("第一件宝贝"));  // the goods shown again
+
+    user->GetUserDB()->InsertPostPage({31, QStringLiteral("新运费模板"), QString()});
+    panes->RefreshPostageTemplates();
+    QComboBox* templates = nullptr;
+    for (QComboBox* combo : editor->GetBasicPage()->findChildren<QComboBox*>()) {
+        if (GetControlId(combo) == 1235)
+            templates = combo;
+    }
+    ASSERT_NE(templates, nullptr);
+    EXPECT_GE(templates->findText(QStringLiteral("新运费模板")), 0);
+}
+
 }  // namespace
