@@ -1,4 +1,5 @@
 #include "common/NetworkCfg.h"
+#include "common/TextFormat.h"
 
 #include "common/AppPathes.h"
 #include "common/Startup.h"
@@ -120,11 +121,13 @@ TEST(NetworkCfg, BuiltInAddressesNeverNameARealHost) {
         if (!text.value.startsWith(u"http"))
             continue;
         ++addresses;
-        const QUrl url(text.value);
+        // The picture servers' address holds the server number as its one conversion.
+        const QString value = text.key == "CdnPictureServer" ? *TryFormat(text.value, {1}) : text.value;
+        const QUrl url(value);
         ASSERT_TRUE(url.isValid()) << text.key;
         EXPECT_TRUE(url.host().endsWith(u".zanvel.example")) << text.key << " " << url.host().toStdString();
     }
-    EXPECT_EQ(addresses, 28);
+    EXPECT_EQ(addresses, 30);
     EXPECT_EQ(cfg.CommunicateMode.ZVQM_URL, u"zvqm.zanvel.example:80");
     // The address inside the order page's query is on the reserved domain too.
     EXPECT_TRUE(

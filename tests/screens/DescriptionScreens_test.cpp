@@ -3,9 +3,9 @@
 // insert-picture dialog in both modes, the source and the preview, and the picture and video pages with
 // and without a picture.
 
+#include "app/core/DescInsertText.h"
 #include "app/core/UserCenter.h"
 #include "app/widgets/DescWebViews.h"
-#include "app/core/DescInsertText.h"
 #include "app/widgets/InsertImageDlg.h"
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
@@ -95,9 +95,10 @@ protected:
             QDir(folder).removeRecursively();
     }
     QString Description() const {
-        return QStringLiteral("<p><font size=\"5\" color=\"#c0392b\"><b>夏季新款 雪纺碎花连衣裙</b></font></p>"
-                              "<p>轻薄透气，收腰显瘦，适合通勤和度假。</p><ul><li>面料：雪纺</li><li>尺码：S M L XL</li></ul>"
-                              "<p><img src=\"%1\" alt=\"碎花连衣裙\" align=\"absMiddle\"> <img src=\"%2\" alt=\"细节展示\"></p>")
+        return QStringLiteral(
+                   "<p><font size=\"5\" color=\"#c0392b\"><b>夏季新款 雪纺碎花连衣裙</b></font></p>"
+                   "<p>轻薄透气，收腰显瘦，适合通勤和度假。</p><ul><li>面料：雪纺</li><li>尺码：S M L XL</li></ul>"
+                   "<p><img src=\"%1\" alt=\"碎花连衣裙\" align=\"absMiddle\"> <img src=\"%2\" alt=\"细节展示\"></p>")
             .arg(LocalPictureAddress(dress), LocalPictureAddress(detail));
     }
     int64_t StoreGoods() {
@@ -136,8 +137,9 @@ TEST_F(DescriptionScreens, TheDescriptionSourceAndPreviewTabs) {
     page->SetTemplatePath(QStringLiteral("desc/50010850.html"));
     SaveWindow(editor, QStringLiteral("goods_editor_description"));
     // the context menu with a selection in the text
-    page->View()->RunScript(QStringLiteral("var r = document.createRange(); r.selectNodeContents(document.querySelector('p')); "
-                                           "getSelection().removeAllRanges(); getSelection().addRange(r); true"));
+    page->View()->RunScript(
+        QStringLiteral("var r = document.createRange(); r.selectNodeContents(document.querySelector('p')); "
+                       "getSelection().removeAllRanges(); getSelection().addRange(r); true"));
     std::unique_ptr<QMenu> menu(page->BuildContextMenu());
     Render(*menu, QStringLiteral("goods_editor_description_menu"));
     tabs->setCurrentIndex(2);
