@@ -200,9 +200,9 @@ void CEditGoodsDescPage::BuildBars() {
     auto* firstRow = new QHBoxLayout();
     firstRow->addWidget(m_fontBar);
     firstRow->addWidget(m_formatBar, 1);
+    firstRow->addWidget(m_templateBar);
     auto* secondRow = new QHBoxLayout();
     secondRow->addWidget(m_editBar, 1);
-    secondRow->addWidget(m_templateBar);
     column->addLayout(firstRow);
     column->addLayout(secondRow);
     barsLayout->addLayout(column);
