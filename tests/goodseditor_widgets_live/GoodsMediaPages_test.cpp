@@ -7,12 +7,14 @@
 #include "goodseditor/widgets/GoodsMediaPages.h"
 #include "app/core/dataservice/DescPictureUploader.h"
 #include "app/core/dataservice/PictureFileAccess.h"
+#include "app/core/groups/GoodsGroupInterface.h"
 #include "app/widgets/DescWebViews.h"
 #include "app/widgets/InsertImageDlg.h"
 #include "app/widgets/PictureEx.h"
 #include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
 #include "goodseditor/widgets/EditGoodsDescPage.h"
+#include "goodseditor/widgets/EditGoodsDlg.h"
 #include "support/TestRoot.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/app_live/DataServiceFixture.h"
@@ -27,6 +29,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -160,6 +164,35 @@ TEST_F(MediaPagesLive, VideoResultsTakeTheVideoUnlessTheAllowanceIsSpentOnAFirst
     page.ClearVideo();
     EXPECT_EQ(page.Units().at(0).VideoStatus, 3);
     EXPECT_TRUE(page.Link().isEmpty());
+}
+
+TEST_F(MediaPagesLive, TheEditorSavesAPictureSpacePictureAndItsDescriptionWithTheGoods) {
+    QString code;
+    const std::vector<ZopItemIdRecord> listed = ListShop(code);
+    ASSERT_FALSE(listed.empty());
+    live::SDownloaded downloaded = Download(listed.front().iid, listed.front().num_iid);
+    ASSERT_EQ(downloaded.code, QStringLiteral("1000")) << downloaded.message.toStdString();
+    IGoodsGroup* stock = user->GetStockGroup();
+    const int64_t rowId = stock->InsertGoods(downloaded.goods);
+    SGoodsEditorSource source;
+    source.group = [stock] { return stock; };
+    source.positions = [] { return std::vector<int32_t>{0}; };
+    CEditGoodsDlg editor(source);
+    auto* pictures = editor.findChild<CGoodsPicturesPage*>();
+    ASSERT_NE(pictures, nullptr);
+    pictures->SelectSlot(0);
+    pictures->TakeSpacePicture(SpacePicture());
+    const QString md5 = pictures->Units().at(0).Name;
+    ui.messageBoxAnswers = {EMsgAnswer::Yes, EMsgAnswer::Yes};
+    ASSERT_TRUE(editor.Save());
+    std::vector<SPicUnit> rows;
+    Store().GetPicUnitProperty(downloaded.goods.ClientId, rows);
+    const auto stored =
+        std::find_if(rows.begin(), rows.end(), [](const SPicUnit& row) { return row.PicIndex == 0 && row.Type == 0; });
+    ASSERT_NE(stored, rows.end());
+    EXPECT_EQ(stored->Name, md5);
+    EXPECT_EQ(stored->ImgStatus, 2);
+    EXPECT_EQ(StoredGoods(rowId).Description, downloaded.goods.Description);
 }
 
 class DescriptionLive : public MediaPagesLive {
