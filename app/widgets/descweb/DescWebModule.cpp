@@ -32,6 +32,7 @@
 namespace {
 
 constexpr int kScriptTimeoutMs = 10000;
+constexpr int kKeyWaitMs = 2000;
 const quint32 kEditorWorld = QWebEngineScript::ApplicationWorld;
 
 class CSchemeFilter : public QWebEngineUrlRequestInterceptor {
@@ -124,10 +125,11 @@ const char kEditorSetup[] = R"JS(
   document.body.contentEditable = 'true';
   try { document.execCommand('styleWithCSS', false, false); } catch (e) {}
   if (!window.__quillmate) {
-    window.__quillmate = { picture: null };
+    window.__quillmate = { picture: null, keys: 0 };
     document.addEventListener('mousedown', function(e) {
       window.__quillmate.picture = (e.target && e.target.tagName === 'IMG') ? e.target : null;
     }, true);
+    document.addEventListener('keydown', function() { window.__quillmate.keys++; }, true);
   }
   return true;
 })()
@@ -163,6 +165,8 @@ public:
         connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool) {
             m_page->LoadEnded();
             RunAndWait(m_page, QString::fromLatin1(kEditorSetup), kEditorWorld);
+            m_keysSent = 0;
+            WatchKeys();
             m_loaded = true;
         });
         auto* layout = new QVBoxLayout(this);
@@ -187,6 +191,7 @@ public:
     QString BodyHtml() override {
         if (!m_loaded)
             WaitLoaded(kScriptTimeoutMs);
+        WaitForKeys();
         return RunAndWait(m_page, QStringLiteral("document.body ? document.body.innerHTML : ''"), kEditorWorld)
             .toString();
     }
@@ -348,7 +353,43 @@ public:
 
     QVariant RunScript(const QString& script) override { return RunAndWait(m_page, script, kEditorWorld); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_keyTarget && event->type() == QEvent::KeyPress)
+            ++m_keysSent;
+        return QWidget::eventFilter(watched, event);
+    }
+
 private:
+    // Keys reach the page on a channel of their own, beside the scripts: the body is read only once the
+    // page has seen every key the view was given, so that the last keystroke before a Save is in it.
+    void WatchKeys() {
+        QWidget* target = m_view->focusProxy();
+        if (!target || target == m_keyTarget)
+            return;
+        if (m_keyTarget)
+            m_keyTarget->removeEventFilter(this);
+        m_keyTarget = target;
+        m_keyTarget->installEventFilter(this);
+    }
+    void WaitForKeys() {
+        WatchKeys();
+        if (m_keysSent == 0)
+            return;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < kKeyWaitMs) {
+            const int seen =
+                RunAndWait(m_page, QStringLiteral("window.__quillmate ? window.__quillmate.keys : 0"), kEditorWorld)
+                    .toInt();
+            if (seen >= m_keysSent)
+                return;
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+
     static QString JsString(const QString& text) {
         // A JSON string is a JavaScript string literal; the two line separators JSON allows are escaped too.
         QString json = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
@@ -362,6 +403,8 @@ private:
     CEditorView* m_view = nullptr;
     CStayPage* m_page = nullptr;
     bool m_loaded = false;
+    QPointer<QWidget> m_keyTarget;
+    int m_keysSent = 0;
 };
 
 class CPreviewView : public QWidget, public IDescPreviewView {
