@@ -7,24 +7,33 @@
 // (b) 1,000 Saves of the goods core (the row read again and checked, then written in its transaction)
 //     against the same reads and the same UPDATE by the C API, a transaction each, with the store's
 //     PRAGMAs. Target: at most 1.5.
+// (c) the description tab and an animated picture, below.
 // Both sides work on one member store on a memory file system when there is one, without the page
 // scrambler (its cost is measured in bench_sqlite).
 
+#include "app/core/DescInsertText.h"
 #include "app/core/UserCenter.h"
 #include "app/core/groups/GoodsGroupInterface.h"
+#include "app/widgets/DescWebViews.h"
+#include "app/widgets/PictureEx.h"
 #include "common/AppPathes.h"
 #include "database/DatabaseCfg.h"
 #include "database/UserDB.h"
 #include "goodseditor/GoodsSave.h"
+#include "goodseditor/widgets/EditGoodsDescPage.h"
 #include "goodseditor/widgets/EditGoodsDlg.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFrame>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,6 +41,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimeEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineView>
 
 #include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
@@ -357,11 +369,201 @@ void BM_Baseline_RawSave1000(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_RawSave1000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
+// ---- (c) the description: its tab against a bare embedded browser, and an animated picture -----------
+// The description tab's first showing (a description of 200 KB with 30 pictures loaded into the design
+// view) against a bare QWebEngineView given the same document; a GIF of 100 frames into the picture
+// control against its frames read by QImageReader. Targets: at most 1.5 each. Then 20 description tabs
+// opened and closed with their embedded browsers: the resident memory grown (target: under 30 MB).
+
+constexpr int kDescPictures = 30;
+constexpr int kDescBytes = 200 * 1024;
+constexpr int kGifFrames = 100;
+constexpr int kDescOpens = 20;
+int64_t g_descRssGrowth = -1;
+
+const QString& DescPicturesFolder() {
+    static const QTemporaryDir folder = MemoryTempDir(QStringLiteral("bench_goodseditor_pictures"));
+    static const QString path = folder.path();
+    return path;
+}
+
+// A description of about 200 KB: paragraphs of Chinese text with 30 local pictures among them.
+const QString& BenchDescription() {
+    static const QString description = [] {
+        QString html;
+        int picture = 0;
+        while (html.size() * 2 < kDescBytes) {
+            html += QStringLiteral(
+                "<p><font color=\"#c0392b\"><b>夏季新款</b></font> 雪纺碎花连衣裙，轻薄透气，收腰显瘦，"
+                "适合通勤和度假。面料柔软亲肤，做工精细。</p>");
+            if (picture < kDescPictures && html.size() % 7 == 0) {
+                const QString file = DescPicturesFolder() + QStringLiteral("/p%1.png").arg(picture);
+                if (!QFile::exists(file)) {
+                    QImage image(320, 240, QImage::Format_RGB32);
+                    image.fill(QColor::fromHsv(picture * 12, 160, 200));
+                    image.save(file, "PNG");
+                }
+                html += QStringLiteral("<p><img src=\"%1\" alt=\"细节%2\"></p>")
+                            .arg(LocalPictureAddress(file))
+                            .arg(picture);
+                ++picture;
+            }
+        }
+        for (; picture < kDescPictures; ++picture) {
+            const QString file = DescPicturesFolder() + QStringLiteral("/p%1.png").arg(picture);
+            QImage image(320, 240, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(picture * 12, 160, 200));
+            image.save(file, "PNG");
+            html += QStringLiteral("<p><img src=\"%1\"></p>").arg(LocalPictureAddress(file));
+        }
+        return html;
+    }();
+    return description;
+}
+
+void WaitMs(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// One description tab made, shown with the description loaded, and closed.
+void ShowDescriptionTab() {
+    QWidget window;
+    window.resize(900, 650);
+    auto* layout = new QVBoxLayout(&window);
+    auto* text = new CDescriptionText(&window);
+    auto* page = new CEditGoodsDescPage(*text, &window);
+    layout->addWidget(page);
+    SEditorGoods goods;
+    goods.Records.emplace_back();
+    goods.Records.back().Description = BenchDescription();
+    page->LoadGoods(goods);
+    window.show();
+    page->PageEntered();
+    Check(page->View() && page->View()->WaitLoaded(30000), "description loaded");
+    Check(!window.grab().isNull(), "description frame");
+}
+
+void BM_DescriptionTabFirstShow(benchmark::State& state) {
+    for (auto _ : state)
+        ShowDescriptionTab();
+}
+BENCHMARK(BM_DescriptionTabFirstShow)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+
+void BM_Baseline_BareWebViewFirstShow(benchmark::State& state) {
+    const QByteArray document = (QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                                "charset=gb2312\" /></head><body>") +
+                                 BenchDescription() + QStringLiteral("</body></html>"))
+                                    .toUtf8();
+    for (auto _ : state) {
+        QWebEngineView view;
+        view.resize(900, 650);
+        bool loaded = false;
+        QObject::connect(&view, &QWebEngineView::loadFinished, [&loaded](bool) { loaded = true; });
+        view.setContent(document, QStringLiteral("text/html;charset=utf-8"), QUrl(QStringLiteral("file:///")));
+        view.show();
+        for (int waited = 0; !loaded && waited < 30000; waited += 2)
+            WaitMs(2);
+        Check(loaded, "bare view loaded");
+        Check(!view.grab().isNull(), "bare view frame");
+    }
+}
+BENCHMARK(BM_Baseline_BareWebViewFirstShow)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+
+void BM_DescriptionTabsOpenClose20(benchmark::State& state) {
+    for (auto _ : state) {
+        ShowDescriptionTab();  // the module and the browser's processes once, before counting
+        const int64_t before = ResidentBytes();
+        for (int i = 0; i < kDescOpens; ++i)
+            ShowDescriptionTab();
+        WaitMs(200);
+        g_descRssGrowth = std::max(g_descRssGrowth, ResidentBytes() - before);
+    }
+}
+BENCHMARK(BM_DescriptionTabsOpenClose20)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+
+// A GIF of 100 frames of 200 x 150, each a full image of one colour.
+const QByteArray& HundredFrameGif() {
+    static const QByteArray gif = [] {
+        const auto word = [](int value) { return QByteArray(1, char(value & 0xFF)) + QByteArray(1, char(value >> 8)); };
+        QByteArray data("GIF89a");
+        data += word(200) + word(150) + char(0xF7) + char(0) + char(0);
+        for (int i = 0; i < 256; ++i)
+            data += char(i) + QByteArray(1, char(255 - i)) + QByteArray(1, char(i / 2));
+        for (int frame = 0; frame < kGifFrames; ++frame) {
+            data += QByteArray("\x21\xF9\x04\x04", 4) + word(5) + char(0) + char(0);
+            data += char(0x2C) + word(0) + word(0) + word(200) + word(150) + char(0);
+            // 8-bit codes as 9-bit LZW with a clear code before every 254 pixels, so no code table grows
+            data += char(8);
+            QByteArray codes;
+            uint32_t buffer = 0;
+            int bits = 0;
+            const auto put = [&](int code) {
+                buffer |= uint32_t(code) << bits;
+                bits += 9;
+                while (bits >= 8) {
+                    codes += char(buffer & 0xFF);
+                    buffer >>= 8;
+                    bits -= 8;
+                }
+            };
+            const int pixels = 200 * 150;
+            for (int p = 0; p < pixels; ++p) {
+                if (p % 254 == 0)
+                    put(256);
+                put(frame * 2 % 256);
+            }
+            put(257);
+            if (bits > 0)
+                codes += char(buffer & 0xFF);
+            for (int at = 0; at < codes.size(); at += 255) {
+                const QByteArray block = codes.mid(at, 255);
+                data += char(block.size()) + block;
+            }
+            data += char(0);
+        }
+        data += char(0x3B);
+        return data;
+    }();
+    return gif;
+}
+
+void BM_GifIntoPictureControl(benchmark::State& state) {
+    CPictureEx control;
+    for (auto _ : state) {
+        Check(control.LoadFromMemory(HundredFrameGif()), "gif loaded");
+        Check(control.FrameCount() == kGifFrames, "gif frames");
+        control.UnLoad();
+    }
+}
+BENCHMARK(BM_GifIntoPictureControl)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
+
+void BM_Baseline_GifFramesByImageReader(benchmark::State& state) {
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.setData(HundredFrameGif());
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "gif");
+        int frames = 0;
+        for (QImage image = reader.read(); !image.isNull(); image = reader.read())
+            ++frames;
+        Check(frames == kGifFrames, "reader frames");
+    }
+}
+BENCHMARK(BM_Baseline_GifFramesByImageReader)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The description's embedded browser: no GPU offscreen, and its own sandbox cannot start as root.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     const QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_goodseditor"));
     CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
@@ -379,6 +581,11 @@ int main(int argc, char** argv) {
     std::printf("\nFastest repetition as a multiple of its baseline:\n");
     reporter.PrintRatio("BM_EditorFirstFrame", "BM_Baseline_BareDialogFirstFrame", " (target: at most 2)");
     reporter.PrintRatio("BM_Save1000", "BM_Baseline_RawSave1000", " (target: at most 1.5)");
+    reporter.PrintRatio("BM_DescriptionTabFirstShow", "BM_Baseline_BareWebViewFirstShow", " (target: at most 1.5)");
+    reporter.PrintRatio("BM_GifIntoPictureControl", "BM_Baseline_GifFramesByImageReader", " (target: at most 1.5)");
+    if (g_descRssGrowth >= 0)
+        std::printf("Resident memory grown over %d description tabs opened and closed: %.1f MB (target: under 30 MB)\n",
+                    kDescOpens, double(g_descRssGrowth) / (1024.0 * 1024.0));
     if (g_rssGrowth >= 0)
         std::printf("Resident memory grown over %d editors opened and closed: %.1f MB (target: under 10 MB)\n", kOpens,
                     double(g_rssGrowth) / (1024.0 * 1024.0));
