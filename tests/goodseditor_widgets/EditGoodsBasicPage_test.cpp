@@ -277,4 +277,18 @@ TEST_F(BasicPageTest, ATypedTitleGoesToTheTopOfAFullHistoryWhichKeepsItsLimit) {
     EXPECT_EQ(title->currentText(), QStringLiteral("历史标题 3"));
 }
 
+TEST_F(BasicPageTest, AnEditorMadeBeforeTheLoginListsTheMembersHistoryAndTemplatesOnceItLoadsGoods) {
+    StoreGoods(1);
+    user->GetUserConfig().HistoryOp.GoodsTitles = {QStringLiteral("以前用过的标题")};
+    test::SeedEditorReferenceData(*user);
+    InstallUserCenter(nullptr);
+    auto editor = Editor({0});
+    EXPECT_EQ(On<QComboBox>(*editor, kPageTitle)->count(), 0);
+    EXPECT_EQ(On<QComboBox>(*editor, kPagePostPage)->count(), 0);
+    InstallUserCenter(center.get());
+    editor->ReloadGoods();
+    EXPECT_GE(On<QComboBox>(*editor, kPageTitle)->findText(QStringLiteral("以前用过的标题")), 0);
+    EXPECT_EQ(On<QComboBox>(*editor, kPagePostPage)->count(), 2);
+}
+
 }  // namespace
