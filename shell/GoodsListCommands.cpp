@@ -253,10 +253,19 @@ bool CGoodsListView::EditSelectedGoods() {
         return false;
     const bool saved = m_services.features.editGoods(group, positions);
     if (saved) {
-        RefreshItems(positions);
+        GoodsSavedInEditor(positions);
         emit goodsChanged();
     }
     return saved;
+}
+
+void CGoodsListView::GoodsSavedInEditor(const std::vector<int32_t>& positions) {
+    RefreshItems(positions);
+    IGoodsGroup* target = m_tree ? CGoodsGroupTreeView::GroupOfItem(m_tree->GetTargetItem()) : nullptr;
+    if (target && (target->GetFlags() & kUserStore)) {
+        if (IGoodsGroup* searched = target->GetQueryRecord())
+            m_tree->ClearGroupCache(searched);
+    }
 }
 
 // ---- the goods clipboard -----------------------------------------------------------------------------

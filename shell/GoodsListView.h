@@ -86,6 +86,11 @@ public:
     void ResetItemCount();
     // Reads the cached ones of the positions again and repaints.
     void RefreshItems(const std::vector<int32_t>& positions);
+    // A goods editor wrote the goods at the positions: their rows are read again, and when the tree's
+    // target is a search result, the searched group's cached list is dropped (it lists the goods too).
+    void GoodsSavedInEditor(const std::vector<int32_t>& positions);
+    // Brings up the goods editor on the selection (what a double click does); true when it saved.
+    bool EditSelectedGoods();
     // Stores an edited goods (by its ClientId) and repaints its row.
     void UpdateGoodsInList(int32_t position, const SGoodsRecord& record);
     void UpdateGoodsColumns(const SGoodsColumnUpdate& update);
@@ -216,8 +221,6 @@ private:
     void DeleteFromDustbinResults(IGoodsGroup* group, const std::vector<int32_t>& positions);
     bool FetchDbNumber(const QString& serverId, int64_t numberId);
     void RunBatchEdit(int page);
-    // Brings up the goods editor on the selection; true when it saved.
-    bool EditSelectedGoods();
     bool IsCheckBoxAt(const QPoint& position, int32_t& row) const;
 
     // ---- dragging goods onto the tree ----

@@ -40,7 +40,7 @@ public:
         };
         source.saved = [list = m_list](int32_t position) {
             if (list)
-                list->RefreshItems({position});
+                list->GoodsSavedInEditor({position});
         };
         m_detail->SetEditorSource(source);
         // The list's goods or selection changed: every open editor reloads.

@@ -438,6 +438,7 @@ void CEditGoodsBasicPage::ApplyTextsAndFonts() {
 
 void CEditGoodsBasicPage::InitCombos() {
     ILoginedUser* user = LoggedInUser();
+    m_comboMember = user ? user->GetNick() : QString();
     const auto gui = GetGuiConfig();
     const auto& layout = gui->GoodsEditDlg;
 
@@ -560,6 +561,12 @@ void CEditGoodsBasicPage::LoadGoods(const SEditorGoods& goods) {
     ILoginedUser* user = LoggedInUser();
     if (!user)
         return;
+    // The lists of a member's histories and templates are that member's: an editor made before the login
+    // (the detail pane's) or kept over a change of member fills them again.
+    if (m_comboMember != user->GetNick()) {
+        m_comboMember = user->GetNick();
+        InitCombos();
+    }
     m_loading = true;
     ClearDiffering();
     const std::vector<SGoodsRecord>& records = goods.Records;

@@ -159,6 +159,7 @@ private:
     std::vector<SGoodsRecord> m_records;
     int64_t m_categoryId = 0;
     QStringList m_shopCategoryIds;       // the id text of each item of the shop-category combo
+    QString m_comboMember;               // whose histories and templates the combos list
     bool m_shopCategoryUnshown = false;  // the first goods' shop categories have no names here
     bool m_titleTyped = false;
     bool m_loading = false;

@@ -37,6 +37,7 @@ constexpr int kPageStartTime = 1054;
 constexpr int kPageDuration = 1027;
 constexpr int kPageCategory = 1012;
 constexpr int kPageAutoFill = 1532;
+constexpr int kPageShopCategory = 1014;
 
 class BasicPageTest : public EditorWindowTest {
 protected:
@@ -275,6 +276,37 @@ TEST_F(BasicPageTest, ATypedTitleGoesToTheTopOfAFullHistoryWhichKeepsItsLimit) {
     editor->GetBasicPage()->SetTitleText(QStringLiteral("历史标题 3"));
     EXPECT_EQ(user->GetUserConfig().HistoryOp.GoodsTitles.front(), QStringLiteral("刚输入的标题"));
     EXPECT_EQ(title->currentText(), QStringLiteral("历史标题 3"));
+}
+
+TEST_F(BasicPageTest, AnEditorMadeBeforeTheLoginListsTheMembersHistoryAndTemplatesOnceItLoadsGoods) {
+    StoreGoods(1);
+    user->GetUserConfig().HistoryOp.GoodsTitles = {QStringLiteral("以前用过的标题")};
+    test::SeedEditorReferenceData(*user);
+    InstallUserCenter(nullptr);
+    auto editor = Editor({0});
+    EXPECT_EQ(On<QComboBox>(*editor, kPageTitle)->count(), 0);
+    EXPECT_EQ(On<QComboBox>(*editor, kPagePostPage)->count(), 0);
+    InstallUserCenter(center.get());
+    editor->ReloadGoods();
+    EXPECT_GE(On<QComboBox>(*editor, kPageTitle)->findText(QStringLiteral("以前用过的标题")), 0);
+    EXPECT_EQ(On<QComboBox>(*editor, kPagePostPage)->count(), 2);
+}
+
+TEST_F(BasicPageTest, ShopCategoriesAreShownByNameAndUnknownOnesAreKeptBySave) {
+    test::SeedEditorReferenceData(*user);
+    const QString known = StoreGoods(1, [](SGoodsRecord& g) { g.ShopCategoryIds = QStringLiteral(",12,345,"); });
+    const QString unknown = StoreGoods(2, [](SGoodsRecord& g) { g.ShopCategoryIds = QStringLiteral(",999,"); });
+    auto first = Editor({0});
+    auto* shop = On<QComboBox>(*first, kPageShopCategory);
+    EXPECT_TRUE(shop->currentText().contains(QStringLiteral("夏季新品"))) << shop->currentText().toStdString();
+    EXPECT_TRUE(shop->currentText().contains(QStringLiteral("热卖推荐"))) << shop->currentText().toStdString();
+    ASSERT_TRUE(first->Save());
+    EXPECT_EQ(Stored(known).ShopCategoryIds, QStringLiteral(",12,345,"));
+
+    auto second = Editor({1});
+    EXPECT_EQ(On<QComboBox>(*second, kPageShopCategory)->currentIndex(), -1);
+    ASSERT_TRUE(second->Save());
+    EXPECT_EQ(Stored(unknown).ShopCategoryIds, QStringLiteral(",999,"));
 }
 
 }  // namespace

@@ -193,4 +193,21 @@ TEST_F(EditorWindowTest, TheBasicPageIsTheFirstTabAndScrollsWhenTheEditorIsSmall
     EXPECT_LT(editor->GetBasicPage()->height(), CEditGoodsBasicPage::kDesignHeight);
 }
 
+TEST_F(EditorWindowTest, AGoodsDeletedWhileItWasEditedIsNamedAndNothingIsWrittenOrTold) {
+    StoreGoods(1);
+    auto editor = Editor({0});
+    int reloads = 0;
+    auto other = Editor({});
+    QObject::connect(&CAppNotifier::Instance(), &CAppNotifier::goodsChanged, other.get(), [&] { ++reloads; });
+    stock->DeleteGoods({0});
+    EXPECT_FALSE(editor->Save());
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes.front().buttons, EMsgButtons::Ok);
+    EXPECT_TRUE(ui.messageBoxes.front().text.contains(QStringLiteral("已经被删除")))
+        << ui.messageBoxes.front().text.toStdString();
+    EXPECT_FALSE(editor->IsSaved());
+    EXPECT_TRUE(savedPositions.empty());
+    EXPECT_EQ(reloads, 0);
+}
+
 }  // namespace

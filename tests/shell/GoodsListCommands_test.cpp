@@ -646,6 +646,25 @@ TEST_F(GoodsListCommandsTest, ANewGoodsTheEditorDoesNotSaveIsNotKept) {
     EXPECT_EQ(selected, std::vector<int32_t>{1});
 }
 
+TEST_F(GoodsListCommandsTest, ASaveInTheEditorOverSearchResultsDropsTheSearchedGroupsCachedList) {
+    const std::vector<int64_t> rows = AddGoods(stock, {QStringLiteral("甲"), QStringLiteral("乙")});
+    Show(stock);
+    list->GetModel()->data(list->GetModel()->index(0, 0), Qt::DisplayRole);  // read through the cache
+    CGoodsListCache* cache = tree->GetGroupCache(stock);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_GT(cache->GetEntryCount(), 0);
+    CQueryGoodsGroup& results = Results(stock, rows);
+    Show(&results);
+    Select({0});
+    bool save = false;
+    list->SetServices({.features = {.editGoods = [&](IGoodsGroup*, const std::vector<int32_t>&) { return save; }}});
+    EXPECT_FALSE(list->EditSelectedGoods());
+    EXPECT_GT(cache->GetEntryCount(), 0);
+    save = true;
+    EXPECT_TRUE(list->EditSelectedGoods());
+    EXPECT_EQ(cache->GetEntryCount(), 0);
+}
+
 TEST_F(GoodsListCommandsTest, UpdatedGoodsLeaveTheSearchResults) {
     const std::vector<int64_t> rows = AddGoods(stock, {QStringLiteral("甲"), QStringLiteral("乙")});
     CQueryGoodsGroup& results = Results(stock, rows);
