@@ -1174,3 +1174,7 @@ void CEditGoodsBasicPage::StoreValues(SBasicPageValues& values) {
     values.VideoTabShown = m_subTabs->count() == 2;
     StoreMediaPages(*m_picturesPage, *m_videoPage, values);
 }
+
+void CEditGoodsBasicPage::GoodsSaved(const SBasicPageValues& values) {
+    MediaPagesSaved(values, *m_picturesPage, *m_videoPage);
+}

@@ -50,6 +50,7 @@ public:
     QWidget* GetPageWidget() override { return this; }
     void LoadGoods(const SEditorGoods& goods) override;
     void StoreValues(SBasicPageValues& values) override;
+    void GoodsSaved(const SBasicPageValues& values) override;
     void ApplyLanguage() override;
 
     // Refills the postage templates from the member's goods store, keeping the chosen one.

@@ -321,3 +321,13 @@ void StoreMediaPages(const CGoodsPicturesPage& pictures, const CGoodsVideoPage& 
     for (const auto& [index, unit] : video.LoadedUnits())
         values.LoadedVideoNames[index] = unit.VideoPreviewName;
 }
+
+void MediaPagesSaved(const SBasicPageValues& values, CGoodsPicturesPage& pictures, CGoodsVideoPage& video) {
+    if (values.Pictures) {
+        const int slot = pictures.CurrentSlot();
+        pictures.SetUnits(*values.Pictures, pictures.GoodsId());
+        pictures.SelectSlot(slot);
+    }
+    if (values.Videos)
+        video.SetUnits(*values.Videos, video.GoodsId());
+}

@@ -70,6 +70,7 @@ public:
     void SetUnits(const std::map<int32_t, SVideoUnit>& units, const QString& goodsClientId);
     const std::map<int32_t, SVideoUnit>& Units() const { return m_units; }
     const std::map<int32_t, SVideoUnit>& LoadedUnits() const { return m_loaded; }
+    const QString& GoodsId() const { return m_goodsId; }
     // A video result of the picture-space page ("url=..&id=..&thumb=..&vn=.."): malformed ones change nothing.
     void TakeVideoResult(const QString& result);
     void ClearVideo();
@@ -104,3 +105,6 @@ QString MemberPictureFolder();
 struct SBasicPageValues;
 void LoadMediaPages(const std::vector<SGoodsRecord>& goods, CGoodsPicturesPage& pictures, CGoodsVideoPage& video);
 void StoreMediaPages(const CGoodsPicturesPage& pictures, const CGoodsVideoPage& video, SBasicPageValues& values);
+// After a Save: the pages go on from the units as stored (pictures under their stored names), so that a
+// second Save does not take the same change again.
+void MediaPagesSaved(const SBasicPageValues& values, CGoodsPicturesPage& pictures, CGoodsVideoPage& video);

@@ -193,6 +193,15 @@ TEST_F(MediaPagesLive, TheEditorSavesAPictureSpacePictureAndItsDescriptionWithTh
     EXPECT_EQ(stored->Name, md5);
     EXPECT_EQ(stored->ImgStatus, 2);
     EXPECT_EQ(StoredGoods(rowId).Description, downloaded.goods.Description);
+    // the page goes on from what is stored: a second Save takes nothing again
+    EXPECT_EQ(pictures->Units().at(0).ImgStatus, 2);
+    EXPECT_EQ(pictures->Units().at(0).Name, md5);
+    ASSERT_TRUE(editor.Save());
+    rows.clear();
+    Store().GetPicUnitProperty(downloaded.goods.ClientId, rows);
+    EXPECT_EQ(
+        std::count_if(rows.begin(), rows.end(), [](const SPicUnit& row) { return row.PicIndex == 0 && row.Type == 0; }),
+        1);
 }
 
 class DescriptionLive : public MediaPagesLive {
