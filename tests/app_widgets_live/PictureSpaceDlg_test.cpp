@@ -174,16 +174,22 @@ TEST_F(PictureSpaceDlgLive, AVideoResultEndsTheDialogAndALinkWithoutQuestionMark
 
 TEST_F(PictureSpaceDlgLive, LinksOfAPageOutsideTheMarketplacesDomainAreNotActedOn) {
     Open(EPictureSpaceMode::Picture, true);
+    const int loadsBefore = loads;
     Click("foreign");
-    ASSERT_TRUE(WaitFor([&] { return dialog->Browser()->PageUrl().host() == u"localhost"; }));
-    WaitFor([] { return false; }, 500);
+    // the foreign page loaded (its address changes before it has)
+    ASSERT_TRUE(WaitFor([&] { return loads > loadsBefore && dialog->Browser()->PageUrl().host() == u"localhost"; }));
     // the foreign page (no login there: whatever it shows) puts the program's links up; clicked, they choose
     // nothing
+    const QString links = QStringLiteral(
+        "<p><a id='pic1' href='zvq:spaceImage?url=http://127.0.0.1/x.png'>x</a></p>"
+        "<p><a id='close' href='zvq:windowclose'>close</a></p>");
+    dialog->Browser()->RunPageScript(QStringLiteral("document.body.innerHTML = \"%1\"; true").arg(links));
+    // the page counts the clicks, so that a click that never arrived cannot pass for one ignored
     dialog->Browser()->RunPageScript(QStringLiteral(
-        "document.body.innerHTML = '<p><a id=\"pic1\" href=\"zvq:spaceImage?url=http://127.0.0.1/x.png\">x</a></p>"
-        "<p><a id=\"close\" href=\"zvq:windowclose\">close</a></p>'; true"));
+        "window.clicks = 0; document.addEventListener('click', function() { window.clicks++; }, true); true"));
     Click("pic1");
     Click("close");
+    EXPECT_EQ(dialog->Browser()->RunPageScript(QStringLiteral("window.clicks")).toInt(), 2);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(inserted.empty());
 }
