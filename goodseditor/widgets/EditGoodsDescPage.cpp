@@ -11,7 +11,9 @@
 #include "common/MainLanguage.h"
 #include "common/TextFormat.h"
 #include "common/XException.h"
+#include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
+#include "common/widgets/WindowTexts.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -434,21 +436,22 @@ QMenu* CEditGoodsDescPage::BuildContextMenu() {
     IDescDesignView* view = View();
     const bool canCopy = view && view->QueryCommand(QStringLiteral("copy")).enabled;
     const bool canPaste = view && view->QueryCommand(QStringLiteral("paste")).enabled;
-    const auto item = [&](const QString& text, bool enabled, const std::function<void()>& run) {
+    const auto item = [&](int id, const QString& text, bool enabled, const std::function<void()>& run) {
         QAction* added = menu->addAction(text);
+        SetControlId(added, id);
         added->setEnabled(enabled);
         connect(added, &QAction::triggered, this, run);
     };
-    item(QStringLiteral("剪贴(&T)"), canCopy, [this] { RunCommand(QStringLiteral("cut")); });
-    item(QStringLiteral("复制(&C)"), canCopy, [this] { RunCommand(QStringLiteral("copy")); });
-    item(QStringLiteral("粘贴(&P)"), canPaste, [this] { RunCommand(QStringLiteral("paste")); });
+    item(33134, QStringLiteral("剪贴(&T)"), canCopy, [this] { RunCommand(QStringLiteral("cut")); });
+    item(33135, QStringLiteral("复制(&C)"), canCopy, [this] { RunCommand(QStringLiteral("copy")); });
+    item(33136, QStringLiteral("粘贴(&P)"), canPaste, [this] { RunCommand(QStringLiteral("paste")); });
     menu->addSeparator();
-    item(QStringLiteral("插入网络图片..."), true, [this] { InsertWebPicture(); });
-    item(QStringLiteral("插入本地图片..."), true, [this] { InsertLocalPicture(); });
-    item(QStringLiteral("插入图片空间图片..."), true, [this] { InsertSpacePicture(); });
+    item(33137, QStringLiteral("插入网络图片..."), true, [this] { InsertWebPicture(); });
+    item(33138, QStringLiteral("插入本地图片..."), true, [this] { InsertLocalPicture(); });
+    item(33139, QStringLiteral("插入图片空间图片..."), true, [this] { InsertSpacePicture(); });
     menu->addSeparator();
-    item(QStringLiteral("插入FLASH..."), true, [this] { InsertFlash(); });
-    item(QStringLiteral("编辑超级链接(&H)..."), canCopy, [this] {
+    item(33140, QStringLiteral("插入FLASH..."), true, [this] { InsertFlash(); });
+    item(33141, QStringLiteral("编辑超级链接(&H)..."), canCopy, [this] {
         bool ok = false;
         const QString address = QInputDialog::getText(this, QStringLiteral("超级链接"), QStringLiteral("地址："),
                                                       QLineEdit::Normal, QStringLiteral("http://"), &ok);
@@ -456,7 +459,10 @@ QMenu* CEditGoodsDescPage::BuildContextMenu() {
             RunCommand(QStringLiteral("createLink"), address.trimmed());
     });
     menu->addSeparator();
-    item(QStringLiteral("字数统计"), true, [this] { ShowWordCount(); });
+    item(33144, QStringLiteral("字数统计"), true, [this] { ShowWordCount(); });
+    // The language pack's texts for the items, where it has them.
+    const ref_ptr<CMainLanguage> lang = Lang();
+    ApplyMenuTexts(menu, lang ? lang->EditGoodsDescMenu : CMainLanguage::BuiltIn().EditGoodsDescMenu);
     return menu;
 }
 

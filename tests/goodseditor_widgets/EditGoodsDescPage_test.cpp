@@ -157,6 +157,13 @@ TEST_F(DescTabsTest, TheContextMenuGreysCutCopyAndLinkWithoutASelection) {
             greyed << action->text();
     EXPECT_EQ(greyed, (QStringList{QStringLiteral("剪贴(&T)"), QStringLiteral("复制(&C)"),
                                    QStringLiteral("编辑超级链接(&H)...")}));
+    // the language pack names the items by their command ids
+    const ref_ptr<CMainLanguage> lang = GetMainLanguage();
+    const QString savedCopy = lang->EditGoodsDescMenu[QStringLiteral("IDM_33135")];
+    lang->EditGoodsDescMenu[QStringLiteral("IDM_33135")] = QStringLiteral("Copy");
+    std::unique_ptr<QMenu> translated(design->BuildContextMenu());
+    EXPECT_EQ(translated->actions()[1]->text(), QStringLiteral("Copy"));
+    lang->EditGoodsDescMenu[QStringLiteral("IDM_33135")] = savedCopy;
     SelectAllInDesign();
     std::unique_ptr<QMenu> selected(design->BuildContextMenu());
     for (QAction* action : selected->actions())
