@@ -78,6 +78,7 @@ CEditGoodsDescPage::CEditGoodsDescPage(CDescriptionText& text, QWidget* parent) 
     holderLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_viewHolder, 1);
     SetTemplatePath(QString());
+    ApplyLanguage();
 }
 
 void CEditGoodsDescPage::BuildBars() {
@@ -286,7 +287,21 @@ void CEditGoodsDescPage::PageLeft() {
         m_text.SetText(html);
 }
 
-void CEditGoodsDescPage::ApplyLanguage() { setWindowTitle(QStringLiteral("编辑宝贝描述")); }
+namespace {
+
+// A page's section of the language pack: its caption (the tab's text) and font.
+void ApplyPageTexts(QWidget* page, const QString& builtInTitle, TextMap CMainLanguage::*section) {
+    page->setWindowTitle(builtInTitle);
+    const ref_ptr<CMainLanguage> lang = Lang();
+    std::optional<QFont> font;
+    ApplyDialogTexts(page, lang ? (*lang).*section : CMainLanguage::BuiltIn().*section, font);
+}
+
+}  // namespace
+
+void CEditGoodsDescPage::ApplyLanguage() {
+    ApplyPageTexts(this, QStringLiteral("编辑宝贝描述"), &CMainLanguage::EditGoodsDescPage);
+}
 
 int CEditGoodsDescPage::MaxChars() const { return GetCommonConfigHolder().Get()->BizRules.DescMaxChars; }
 
@@ -475,6 +490,7 @@ CHtmlSrcPage::CHtmlSrcPage(CDescriptionText& text, QWidget* parent) : QWidget(pa
     m_edit = new QPlainTextEdit(this);
     m_edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     layout->addWidget(m_edit);
+    ApplyLanguage();
     connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
         if (m_edit->document()->characterCount() - 1 > kMaxChars && !m_warned) {
             m_warned = true;
@@ -520,7 +536,7 @@ void CHtmlSrcPage::PageLeft() {
     TakeText();
 }
 
-void CHtmlSrcPage::ApplyLanguage() { setWindowTitle(QStringLiteral("HTML源代码")); }
+void CHtmlSrcPage::ApplyLanguage() { ApplyPageTexts(this, QStringLiteral("HTML源代码"), &CMainLanguage::HtmlSrcPage); }
 
 // ---- the preview ---------------------------------------------------------------------------------
 
@@ -530,6 +546,7 @@ CEditGoodsPreviewTab::CEditGoodsPreviewTab(CDescriptionText& text, QWidget* pare
     layout->setContentsMargins(0, 0, 0, 0);
     m_preview = new CGoodsDescPreviewPage(this);
     layout->addWidget(m_preview);
+    ApplyLanguage();
 }
 
 void CEditGoodsPreviewTab::LoadGoods(const SEditorGoods& goods) {
@@ -541,7 +558,9 @@ void CEditGoodsPreviewTab::LoadGoods(const SEditorGoods& goods) {
 
 void CEditGoodsPreviewTab::PageEntered() { m_preview->ShowDescription(m_text.Text()); }
 
-void CEditGoodsPreviewTab::ApplyLanguage() { setWindowTitle(QStringLiteral("宝贝描述预览")); }
+void CEditGoodsPreviewTab::ApplyLanguage() {
+    ApplyPageTexts(this, QStringLiteral("宝贝描述预览"), &CMainLanguage::GoodsDescPreviewPage);
+}
 
 void AddDescriptionPages(QWidget* owner, const std::function<void(IEditGoodsPage*)>& add) {
     auto* text = new CDescriptionText(owner);
