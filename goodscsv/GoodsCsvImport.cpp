@@ -143,24 +143,32 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
     CStoreTransaction file(connection, CStoreTransaction::ENesting::Refuse);
     try {
         m_writer.emplace(m_store);
-        QString pending;
+        QString pending;  // the lines so far of a row whose quoted text spans lines
         QString pendingEnd;
         while (reader.ReadLine(line, lineEnd)) {
-            if (pending.isEmpty() && IsBlankCsvLine(line, separator))
+            const bool joined = !pending.isEmpty();
+            if (!joined && IsBlankCsvLine(line, separator))
                 continue;
-            if (pending.isEmpty() && m_job.Cancel)
+            if (!joined && m_job.Cancel)
                 break;
-            if (!pending.isEmpty())
+            if (joined) {
                 pending += pendingEnd;
-            pending += line;
-            pendingEnd = lineEnd;
+                pending += line;
+            }
+            // A row on one line is read where the reader put it.
+            const QString& row = joined ? pending : line;
             m_job.Done = reader.Position();
-            if (SplitCsvRowViews(pending, separator, m_fields)) {
-                if (!lineEnd.isEmpty())
-                    continue;        // a quoted text goes on in the next line
+            if (SplitCsvRowViews(row, separator, m_fields)) {
+                if (!lineEnd.isEmpty()) {
+                    // A quoted text goes on in the next line.
+                    if (!joined)
+                        pending.append(line);
+                    pendingEnd = lineEnd;
+                    continue;
+                }
                 ++m_job.FailedRows;  // the file ends inside a quoted text: no whole row
             } else {
-                ImportRow(pending, m_fields);
+                ImportRow(row, m_fields);
             }
             // Emptied but not given back: the next row that spans lines is joined without a new buffer.
             pending.resize(0);
