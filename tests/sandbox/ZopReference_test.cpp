@@ -328,6 +328,7 @@ TEST_F(ZopReference, ProductSearchFiltersAndPages) {
         {"word in properties", {{"q", "Micro USB"}}, 1, {880201}},
         {"category and word", {{"cid", "500101"}, {"q", "S3"}}, 2, {880101, 880104}},
         {"status", {{"cid", "500101"}, {"status", "1"}}, 1, {880103}},
+        {"statuses", {{"q", "耳机"}, {"status", "0,3"}}, 2, {880301, 880303}},
         {"vertical market", {{"q", "云图"}, {"vertical_market", "2"}}, 2, {880103, 880201}},
         {"other vertical market", {{"q", "云图"}, {"vertical_market", "1"}}, 0, {}},
         {"second page", {{"cid", "500101"}, {"page_size", "3"}, {"page_no", "2"}}, 4, {880104}},
