@@ -18,9 +18,8 @@ constexpr int64_t kHeadphones = 500103;
 constexpr int64_t kPhoneCases = 500101;
 constexpr int32_t kBrand = 20000, kModel = 21541, kWearing = 21544, kMaterial = 20021, kMaker = 31006,
                   kFeatures = 20022, kCondition = 122217, kPacking = 31007;
-constexpr int32_t kXingHe = 3050001, kYunTu = 3050002, kH1 = 3055001, kH2 = 3055002, kInEar = 3056001,
-                  kMetal = 3040103, kSilicone = 3040101, kOwnFactory = 3057001, kQuiet = 3058001, kWaterproof = 3058002,
-                  kNew = 3059101;
+constexpr int32_t kXingHe = 3050001, kYunTu = 3050002, kH1 = 3055001, kH2 = 3055002, kInEar = 3056001, kMetal = 3040103,
+                  kSilicone = 3040101, kOwnFactory = 3057001, kQuiet = 3058001, kWaterproof = 3058002, kNew = 3059101;
 
 using Pairs = std::vector<std::pair<int32_t, int32_t>>;
 
@@ -116,13 +115,20 @@ TEST_F(PropertyModelTest, StoredBlobsShowTheirValuesAndAreWrittenKeyTreeFirstDep
          "",
          "",
          {{kBrand, kXingHe}, {kModel, kH1}, {kWearing, kInEar}, {kMaterial, kSilicone}}},
-        {"a typed value of an enumerated property is written twice", Blob({{kMaker, kCustomValueId}}),
+        {"a typed value of an enumerated property is written twice",
+         Blob({{kMaker, kCustomValueId}}),
          "31006",
          "星光厂",
          {{kMaker, kCustomValueId}, {kMaker, kCustomValueId}}},
-        {"several boxes", Blob({{kFeatures, kWaterproof}, {kFeatures, kQuiet}}), "", "",
+        {"several boxes",
+         Blob({{kFeatures, kWaterproof}, {kFeatures, kQuiet}}),
+         "",
+         "",
          {{kFeatures, kQuiet}, {kFeatures, kWaterproof}}},
-        {"a stored value the list lacks is written back as it was", Blob({{kBrand, 4242}}), "20000", "老品牌",
+        {"a stored value the list lacks is written back as it was",
+         Blob({{kBrand, 4242}}),
+         "20000",
+         "老品牌",
          {{kBrand, 4242}, {kBrand, kCustomValueId}}},
     };
     for (const Case& c : cases) {
@@ -372,6 +378,86 @@ TEST_F(PropertyModelTest, ACategoryChangeCarriesValuesByIdByNameOrAsTypedValues)
     // Any other mode starts from nothing.
     model->SetCategory(kHeadphones, 0);
     EXPECT_EQ(Written(), (Pairs{{kPacking, kCustomValueId}})) << "typed values are the goods', not the pairs'";
+}
+
+TEST_F(PropertyModelTest, MappedTypedValuesKeepTheTemplateFieldsWhoseNamesTheNewPropertyShares) {
+    // An older category of the seller's store: a material by another id whose value shares a name, and a
+    // maker property by another id whose template names partly differ.
+    constexpr int64_t kOld = 990001;
+    const auto addProperty = [&](int32_t pid, const QString& name, int32_t input, const QString& templateText) {
+        CategoryPropertyRecord property;
+        property.CategoryId = kOld;
+        property.PropertyId = pid;
+        property.AliasName = name;
+        property.IsInputProp = input;
+        property.ChildTemplate = templateText;
+        property.SortOrder = pid;
+        Store().UpdateOrInsertCategoryProperty(property);
+    };
+    addProperty(29001, QStringLiteral("材质"), 0, QString());
+    addProperty(29002, QStringLiteral("生产厂家"), 1, QStringLiteral("厂名;厂房"));
+    addProperty(29003, QStringLiteral("旧属性"), 1, QString());
+    CategoryPropertyValueRecord value;
+    value.CategoryId = kOld;
+    value.PropertyId = 29001;
+    value.ValueId = 777;
+    value.ValueName = QStringLiteral("金属");
+    Store().UpdateOrInsertCategoryPropertyValue(value);
+    user->ReloadCategories();
+
+    struct Case {
+        const char* typed;
+        const char* kept;
+        size_t makerPairs;  // "其他", the typed value and each filled template field
+    };
+    const Case cases[] = {
+        {"A;厂名;B;厂房;C", "A;厂名;B", 3},  // the second name differs: it and what follows go
+        {"A;厂家;B", "A", 2},                // the first name differs: only the typed value stays
+        {"A", "A", 2},
+    };
+    for (const Case& c : cases) {
+        model->SetInputProperties(QStringLiteral("29002,29003"), QString::fromUtf8(c.typed) + QStringLiteral(",旧"));
+        model->SetCategoryWithPairs(kOld, Blob({{29001, 777}, {29002, kCustomValueId}, {29003, kCustomValueId}}));
+        model->SetCategory(kHeadphones, 2);
+        // The material matches by name and its value by name; the property without a counterpart is dropped.
+        Pairs expected{{kMaterial, kMetal}};
+        expected.insert(expected.end(), c.makerPairs, {kMaker, kCustomValueId});
+        EXPECT_EQ(Written(), expected) << c.typed;
+        EXPECT_EQ(Input(), std::make_pair(QStringLiteral("31006"), QString::fromUtf8(c.kept))) << c.typed;
+    }
+}
+
+TEST_F(PropertyModelTest, AProductChosenInTheSearchSetsTheKeyValuesAndLearnsValuesTheCategoryLacks) {
+    model->SetSeller(true, kBrand);
+    StoreRelation(QStringLiteral("20000:3050001;21541:3055001"), QStringLiteral("20021:3040103"));
+    model->SetCategoryWithPairs(kHeadphones, Blob({{kBrand, kXingHe}, {kModel, kH1}}));
+    ASSERT_EQ(Item(kMaterial).FirstSelectedId(), kMetal);
+
+    ProductRecord product;
+    product.cid = kHeadphones;
+    product.product_id = 880399;
+    product.props = QStringLiteral("20000:3050077;21541:3055001");
+    product.props_str = QStringLiteral("品牌:新声;型号:H1");
+    model->ApplySearchedProduct(product);
+    // The brand the category does not list is the seller's own value now, typed below "其他".
+    EXPECT_EQ(Store().GetEditKeyPropertyValue(kHeadphones, kBrand, QStringLiteral("新声")), 3050077);
+    EXPECT_EQ(Item(kBrand).ValueText(), QStringLiteral("其他"));
+    SPropertyItem* typed = CPropertyModel::TypedValueItem(Item(kBrand));
+    ASSERT_TRUE(typed != nullptr);
+    EXPECT_EQ(typed->Text, QStringLiteral("新声"));
+    EXPECT_EQ(typed->EditKeyId, 3050077);
+    EXPECT_EQ(Input(), std::make_pair(QStringLiteral("20000"), QStringLiteral("新声")));
+    EXPECT_FALSE(Item(kMaterial).HasValue()) << "the earlier product's forced value is gone";
+    EXPECT_EQ(model->CollectKeyPairs(), (PropertyPairMap{{kBrand, 3050077}}));
+
+    // A listed brand: chosen with its child properties, the model among them.
+    product.props = QStringLiteral("20000:3050001;21541:3055002");
+    product.props_str = QStringLiteral("品牌:星河;型号:H2");
+    model->ApplySearchedProduct(product);
+    EXPECT_EQ(Item(kBrand).FirstSelectedId(), kXingHe);
+    EXPECT_EQ(Item(kModel).FirstSelectedId(), kH2);
+    EXPECT_EQ(model->CollectKeyPairs(), (PropertyPairMap{{kBrand, kXingHe}, {kModel, kH2}}));
+    EXPECT_EQ(Input().first, QString());
 }
 
 }  // namespace
