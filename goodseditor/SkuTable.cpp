@@ -29,7 +29,8 @@ QString MergeSaleValueText(const QString& saleText) {
             continue;
         const QString property = item.left(colon).trimmed();
         const QStringList values = item.mid(colon + 1).split(u',', Qt::SkipEmptyParts);
-        auto it = std::find_if(merged.begin(), merged.end(), [&](const auto& entry) { return entry.first == property; });
+        auto it =
+            std::find_if(merged.begin(), merged.end(), [&](const auto& entry) { return entry.first == property; });
         if (it == merged.end())
             it = merged.insert(merged.end(), {property, {}});
         for (const QString& value : values)
@@ -72,16 +73,19 @@ void CSkuTableModel::Rebuild(const QString& goodsPriceText, const QString& saleT
     else
         m_record.GetSkuLines(lines);
     m_rows.clear();
-    for (const SSkuLine& line : lines) {
+    m_rows.reserve(lines.size());
+    const QString noValue = QStringLiteral("-1");
+    for (SSkuLine& line : lines) {
         SSkuTableRow row;
-        row.Key = line.Properties;
-        for (const QString& name : line.ValueNames)
-            if (name != QStringLiteral("-1"))
-                row.Cells.append(name);
+        row.Key = std::move(line.Properties);
+        row.Cells.reserve(line.ValueNames.size() + 3);
+        for (QString& name : line.ValueNames)
+            if (name != noValue)
+                row.Cells.append(std::move(name));
         if (m_priceColumn >= 0)
             row.Cells.append(QString::number(line.Price, 'f', 2));
         row.Cells.append(QString::number(line.Quantity));
-        row.Cells.append(line.OuterId);
+        row.Cells.append(std::move(line.OuterId));
         m_rows.push_back(std::move(row));
     }
 }
@@ -140,7 +144,8 @@ void CSkuTableModel::ApplySaleText(const QString& saleText, const QString& goods
             continue;
         QStringList ids;
         for (const int32_t valueId : it->second)
-            if (std::any_of(values.begin(), values.end(), [&](const SSaleValueItem& v) { return v.ValueId == valueId; })) {
+            if (std::any_of(values.begin(), values.end(),
+                            [&](const SSaleValueItem& v) { return v.ValueId == valueId; })) {
                 m_record.SetPropertyValueChecked(property.PropertyId, valueId, true);
                 ids.append(QString::number(valueId));
             }
