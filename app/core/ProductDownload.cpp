@@ -51,8 +51,8 @@ SProductDownloadResult DownloadStandardProduct(const SProductDownloadRequest& re
         return result;
     }
     const SStandardProductRecord& product = result.Product;
-    result.Usable = IsProductUsable(request.SellerMarket, request.CategoryMarket, product.status,
-                                    product.vertical_market);
+    result.Usable =
+        IsProductUsable(request.SellerMarket, request.CategoryMarket, product.status, product.vertical_market);
     result.Applied = result.Found && (!request.MallSeller || result.Usable);
     if (!result.Applied) {
         result.Product.status = -1;

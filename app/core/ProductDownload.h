@@ -22,7 +22,7 @@ class IWebKissReference;
 
 struct SProductDownloadRequest {
     int64_t CategoryId = 0;
-    QString KeyText;  // the key pairs, "pid:vid" joined by ";" in ascending order
+    QString KeyText;   // the key pairs, "pid:vid" joined by ";" in ascending order
     uint8_t Mode = 0;  // handed on to the data service, which sends it nowhere
     bool MallSeller = false;
     int32_t SellerMarket = 0;    // the seller's vertical market (its stored user info)
@@ -34,8 +34,8 @@ struct SProductDownloadResult {
     QString Code;
     QString Message;
     bool Found = false;
-    bool Usable = false;   // for the seller's and the category's markets
-    bool Applied = false;  // found, and usable or the seller is no mall seller: its values are taken
+    bool Usable = false;             // for the seller's and the category's markets
+    bool Applied = false;            // found, and usable or the seller is no mall seller: its values are taken
     SStandardProductRecord Product;  // status -1 when not applied
     // The texts of bound values the category does not list, by property.
     InputValueMap InputValues;

@@ -151,7 +151,8 @@ void CPropertyModel::RebuildTrees(const QByteArray* properties, int32_t mode) {
         if (properties) {
             const char* data = properties->constData();
             for (qsizetype at = 0; at + 8 <= properties->size(); at += 8)
-                m_selectedPairs.emplace(qFromLittleEndian<int32_t>(data + at), qFromLittleEndian<int32_t>(data + at + 4));
+                m_selectedPairs.emplace(qFromLittleEndian<int32_t>(data + at),
+                                        qFromLittleEndian<int32_t>(data + at + 4));
         }
     }
     ResetTrees();
@@ -215,8 +216,7 @@ std::vector<int32_t> CPropertyModel::HeldValues(int32_t propertyId) const {
 }
 
 void CPropertyModel::AddPropertyItems(const CategoryPropertyRecord& property,
-                                      const std::multimap<int32_t, CategoryPropertyValueRecord>& values,
-                                      int32_t mode) {
+                                      const std::multimap<int32_t, CategoryPropertyValueRecord>& values, int32_t mode) {
     if (property.SellProperty != 0)
         return;
     const bool required = property.Required != 0 || (m_mallSeller && property.KeyProperty != 0);
@@ -272,8 +272,8 @@ void CPropertyModel::AddPropertyItems(const CategoryPropertyRecord& property,
             if (item.Entries[i].ValueId == vid)
                 item.ShownEntry = int32_t(i);
         LoadChildProperties(pid, vid, item);
-        if (IsMallBrand(item) && item.ShownEntry >= 0 && BrandWithoutChildren(pid, vid) &&
-            m_inputValues.count(pid) && !m_inputValues[pid].isEmpty())
+        if (IsMallBrand(item) && item.ShownEntry >= 0 && BrandWithoutChildren(pid, vid) && m_inputValues.count(pid) &&
+            !m_inputValues[pid].isEmpty())
             AddTemplateInputItems(item, pid);
         return;
     }
@@ -302,7 +302,8 @@ void CPropertyModel::ChooseCustom(SPropertyItem& item, int32_t rootPropertyId) {
 }
 
 void CPropertyModel::LookUpEditKey(SPropertyItem& item) {
-    item.EditKeyId = item.Text.isEmpty() ? -1 : m_store.GetEditKeyPropertyValue(m_categoryId, item.PropertyId, item.Text);
+    item.EditKeyId =
+        item.Text.isEmpty() ? -1 : m_store.GetEditKeyPropertyValue(m_categoryId, item.PropertyId, item.Text);
 }
 
 bool CPropertyModel::IsMallBrand(const SPropertyItem& item) const {
@@ -692,16 +693,7 @@ void CPropertyModel::ApplySpuRelation(bool fresh) {
     if (fresh) {
         m_forcedPairs.clear();
     } else {
-        WalkMutable(*m_otherTree, [&](SPropertyItem& item) {
-            if (!m_forcedPairs.count(item.PropertyId) || item.TypedValue || item.TemplateLevel > 0)
-                return;
-            item.ShownEntry = -1;
-            item.Value = 0;
-            item.Text.clear();
-            for (SPropertyCheckBox& box : item.Boxes)
-                box.Checked = false;
-            item.Children.clear();
-        });
+        ClearForcedItems();
     }
     const PropertyPairMap keyPairs = CollectKeyPairs();
     if (keyPairs.empty() || m_categoryId == 0)
@@ -735,6 +727,8 @@ void CPropertyModel::ApplySpuRelation(bool fresh) {
                             std::any_of(item->Boxes.begin(), item->Boxes.end(),
                                         [&](const SPropertyCheckBox& box) { return box.ValueId == vid; });
         if (ordinary && listed) {
+            if (&RootOf(*item) == item)
+                m_inputValues.erase(pid);
             item->Value = vid;
             for (size_t i = 0; i < item->Entries.size(); ++i)
                 if (item->Entries[i].ValueId == vid)
@@ -748,6 +742,23 @@ void CPropertyModel::ApplySpuRelation(bool fresh) {
             ChooseCustom(*item, RootOf(*item).PropertyId);
         }
     }
+}
+
+void CPropertyModel::ClearForcedItems() {
+    // A forced value goes with everything it brought: children, the typed value below "其他" and the
+    // typed texts of its property, which would otherwise be saved without showing.
+    WalkMutable(*m_otherTree, [&](SPropertyItem& item) {
+        if (!m_forcedPairs.count(item.PropertyId) || item.TypedValue || item.TemplateLevel > 0)
+            return;
+        item.ShownEntry = -1;
+        item.Value = 0;
+        item.Text.clear();
+        for (SPropertyCheckBox& box : item.Boxes)
+            box.Checked = false;
+        item.Children.clear();
+        if (&RootOf(item) == &item)
+            m_inputValues.erase(item.PropertyId);
+    });
 }
 
 bool CPropertyModel::CanDownloadProduct() const {
@@ -852,16 +863,7 @@ void CPropertyModel::ApplySearchedProduct(const ProductRecord& product) {
         }
     }
     // Values an earlier relation forced are the old product's.
-    WalkMutable(*m_otherTree, [&](SPropertyItem& item) {
-        if (!m_forcedPairs.count(item.PropertyId) || item.TypedValue || item.TemplateLevel > 0)
-            return;
-        item.ShownEntry = -1;
-        item.Value = 0;
-        item.Text.clear();
-        for (SPropertyCheckBox& box : item.Boxes)
-            box.Checked = false;
-        item.Children.clear();
-    });
+    ClearForcedItems();
     m_forcedPairs.clear();
 }
 

@@ -64,11 +64,11 @@ struct SPropertyItem {
     bool Key = false;
     int32_t Level = 0;
     EPropertyItemKind Kind = EPropertyItemKind::Text;
-    bool IsInputProp = false;     // a drop-down or group with the "其他" entry
-    bool TypedValue = false;      // the typed-value item below "其他"
-    int32_t TemplateLevel = 0;    // > 0: the item of that template name
-    int32_t ParentValueId = 0;    // the parent's value that made a child property appear
-    bool FromBatchText = false;   // a text item still holding the batch text
+    bool IsInputProp = false;    // a drop-down or group with the "其他" entry
+    bool TypedValue = false;     // the typed-value item below "其他"
+    int32_t TemplateLevel = 0;   // > 0: the item of that template name
+    int32_t ParentValueId = 0;   // the parent's value that made a child property appear
+    bool FromBatchText = false;  // a text item still holding the batch text
 
     // Choice
     std::vector<SPropertyEntry> Entries;
@@ -195,6 +195,7 @@ private:
     bool BrandWithoutChildren(int32_t propertyId, int32_t valueId);
     void ChooseCustom(SPropertyItem& item, int32_t rootPropertyId);
     void LookUpEditKey(SPropertyItem& item);
+    void ClearForcedItems();
     std::vector<int32_t> HeldValues(int32_t propertyId) const;
     bool IsMallBrand(const SPropertyItem& item) const;
     static SPropertyItem& RootOf(SPropertyItem& item);

@@ -77,9 +77,9 @@ protected:
         ICategories& categories = *user->GetCategories();
         CUserDB& store = Store();
         CWebKiss& service = WebKiss();
-        return std::async(std::launch::async, [&] {
-                   return DownloadStandardProduct(request, service, categories, store);
-               }).get();
+        return std::async(std::launch::async,
+                          [&] { return DownloadStandardProduct(request, service, categories, store); })
+            .get();
     }
     std::vector<std::pair<int32_t, int32_t>> Written() const {
         QByteArray blob;
@@ -119,9 +119,10 @@ TEST_F(ProductDownloadTest, AFoundUsableProductStoresItsRelationAndTheModelTakes
     const auto requests = MethodRequests("zanvel.product.get");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0]["params"].value("props", std::string()), "20000:3050001;21541:3055001");
-    EXPECT_EQ(Relations(), (std::map<QString, QString>{
-                               {QStringLiteral("20000:3050001;21541:3055001"),
-                                QStringLiteral("20000:3050001;21541:3055001;20021:3040103;31006:3057999|星河 H1 降噪耳机")}}));
+    EXPECT_EQ(Relations(),
+              (std::map<QString, QString>{
+                  {QStringLiteral("20000:3050001;21541:3055001"),
+                   QStringLiteral("20000:3050001;21541:3055001;20021:3040103;31006:3057999|星河 H1 降噪耳机")}}));
 
     // Back on this thread the model applies the relation the download stored.
     model->ApplyDownloadedProduct(result.InputValues);
@@ -138,6 +139,15 @@ TEST_F(ProductDownloadTest, AFoundUsableProductStoresItsRelationAndTheModelTakes
                                                                    {kMaterialPid, kMetalValue},
                                                                    {kMakerPid, kCustomValueId},
                                                                    {kMakerPid, kCustomValueId}}));
+
+    // Another model: the forced values go, and with them the maker's typed text.
+    model->SelectValue(*model->FindItem(kModelPid), kModelH2);
+    EXPECT_FALSE(model->FindItem(kMaterialPid)->HasValue());
+    EXPECT_FALSE(model->FindItem(kMakerPid)->HasValue());
+    model->GetInputProperties(ids, text);
+    EXPECT_EQ(ids, QString());
+    EXPECT_EQ(text, QString());
+    EXPECT_EQ(Written(), (std::vector<std::pair<int32_t, int32_t>>{{kBrandPid, kStarRiver}, {kModelPid, kModelH2}}));
 }
 
 TEST_F(ProductDownloadTest, AProductTheSellersMarketCannotUseIsAppliedOnlyForAnOrdinarySeller) {
@@ -255,8 +265,7 @@ TEST_F(ProductDownloadTest, ASigningTheControlRecordsShowsInTheMembersServiceBit
     EXPECT_EQ(before.UserType, 0);
     EXPECT_EQ(before.Is_Service_W_Shop & kSignedConsumerProtection, 0);
 
-    Sandbox().ControlPost("/__control/user",
-                          {{"nick", "plainseller"}, {"set", {{"sign_consumer_protection", true}}}});
+    Sandbox().ControlPost("/__control/user", {{"nick", "plainseller"}, {"set", {{"sign_consumer_protection", true}}}});
     SUserInfo after;
     WebKiss().GetUserInfo(QStringLiteral("plainseller"), after, code, message);
     ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
