@@ -48,7 +48,8 @@ void MakeCategory(CUserDB& store) {
     category.Name = QStringLiteral("T恤");
     store.UpdateOrInsertCategory(category);
     int32_t sort = 0;
-    for (const auto& [pid, name] : {std::pair{kColour, QStringLiteral("颜色分类")}, std::pair{kSize, QStringLiteral("尺码")}}) {
+    for (const auto& [pid, name] :
+         {std::pair{kColour, QStringLiteral("颜色分类")}, std::pair{kSize, QStringLiteral("尺码")}}) {
         CategoryPropertyRecord property;
         property.CategoryId = kCategory;
         property.PropertyId = pid;

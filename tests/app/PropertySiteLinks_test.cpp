@@ -30,8 +30,8 @@ TEST_F(PropertySiteLinksTest, OnlyWebAddressesAreOpenedAndTheFormatIsCheckedAgai
          "https://www.zanvel.example/prepay/sign_agreement.htm",
          "https://sell.zanvel.example/auction/spu/add_spu.htm?cat_id=50012345678&pvs=",
          "https://www.zanvel.example/prepay/sign_agreement.htm"},
-        {"plain http", "http://sell.example/new?c=%I64u", "http://www.example/sign", "http://sell.example/new?c=50012345678",
-         "http://www.example/sign"},
+        {"plain http", "http://sell.example/new?c=%I64u", "http://www.example/sign",
+         "http://sell.example/new?c=50012345678", "http://www.example/sign"},
         // A format whose conversion does not fit the id falls back to the built-in text.
         {"wrong conversion", "https://sell.example/new?c=%s%s", "https://ok.example/",
          "https://sell.zanvel.example/auction/spu/add_spu.htm?cat_id=50012345678&pvs=", "https://ok.example/"},

@@ -14,15 +14,30 @@ TEST(StandardProductRules, AProductIsUsableByTheSellersMarketTheCategorysMarketA
     };
     const Case cases[] = {
         // An ordinary seller takes status 0 or 3 of any market.
-        {0, 0, 0, 0, true}, {0, 4, 3, 2, true}, {0, 0, 1, 0, false}, {0, 0, -1, 0, false},
+        {0, 0, 0, 0, true},
+        {0, 4, 3, 2, true},
+        {0, 0, 1, 0, false},
+        {0, 0, -1, 0, false},
         // Market 1 in a category of market 4: only status 3 of market 4.
-        {1, 4, 3, 4, true}, {1, 4, 0, 4, false}, {1, 4, 3, 2, false}, {1, 3, 0, 0, true}, {1, 0, 2, 0, false},
+        {1, 4, 3, 4, true},
+        {1, 4, 0, 4, false},
+        {1, 4, 3, 2, false},
+        {1, 3, 0, 0, true},
+        {1, 0, 2, 0, false},
         // Market 2 in a category of market 3: only status 3 of market 3.
-        {2, 3, 3, 3, true}, {2, 3, 3, 4, false}, {2, 3, 0, 3, false}, {2, 4, 0, 0, true}, {2, 4, 3, 4, true},
+        {2, 3, 3, 3, true},
+        {2, 3, 3, 4, false},
+        {2, 3, 0, 3, false},
+        {2, 4, 0, 0, true},
+        {2, 4, 3, 4, true},
         // Market 3 in a category of market 3 or 4: status 3 of any market.
-        {3, 3, 3, 0, true}, {3, 4, 3, 9, true}, {3, 4, 0, 4, false}, {3, 0, 0, 0, true},
+        {3, 3, 3, 0, true},
+        {3, 4, 3, 9, true},
+        {3, 4, 0, 4, false},
+        {3, 0, 0, 0, true},
         // Other seller markets never.
-        {4, 4, 3, 4, false}, {-1, 0, 0, 0, false},
+        {4, 4, 3, 4, false},
+        {-1, 0, 0, 0, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsProductUsable(c.seller, c.category, c.status, c.product), c.usable)

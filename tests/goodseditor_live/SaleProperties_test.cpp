@@ -58,8 +58,8 @@ TEST_F(SalePropertiesTest, AMallSellersProductTicksItsSaleValuesAndTheRowsFollow
         keys.append(record, 8);
     }
     properties.SetCategoryWithPairs(kHeadphoneCategory, keys);
-    const SProductDownloadResult result = DownloadStandardProduct(
-        MakeProductDownloadRequest(properties, true, 0), WebKiss(), *user->GetCategories(), Store());
+    const SProductDownloadResult result = DownloadStandardProduct(MakeProductDownloadRequest(properties, true, 0),
+                                                                  WebKiss(), *user->GetCategories(), Store());
     ASSERT_TRUE(result.Applied) << result.Message.toStdString();
     ASSERT_TRUE(result.TickSaleProperties);
 
