@@ -209,7 +209,8 @@ void CPropertyBizWnd::EnableActions(bool enable) {
 void CPropertyBizWnd::ShowTrees() {
     ClearTrees();
     if (m_model) {
-        for (auto [tree, root] : {std::pair{m_keyTree, &m_model->KeyTree()}, std::pair{m_otherTree, &m_model->OtherTree()}}) {
+        for (auto [tree, root] :
+             {std::pair{m_keyTree, &m_model->KeyTree()}, std::pair{m_otherTree, &m_model->OtherTree()}}) {
             auto* header = new QTreeWidgetItem(tree, QStringList{root->Label});
             for (const auto& child : root->Children)
                 AddRows(tree, header, *child);

@@ -31,7 +31,8 @@ protected:
         store.UpdateOrInsertCategory(category);
         int32_t sort = 0;
         const auto property = [&](int32_t pid, const char* name, bool key, bool must, bool enumerated, bool input,
-                                  bool multi, const char* templateText = "", int32_t parent = 0, int32_t parentValue = 0) {
+                                  bool multi, const char* templateText = "", int32_t parent = 0,
+                                  int32_t parentValue = 0) {
             CategoryPropertyRecord p;
             p.CategoryId = kPhones;
             p.PropertyId = pid;

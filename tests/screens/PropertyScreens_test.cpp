@@ -32,10 +32,10 @@ protected:
 };
 
 TEST_F(PropertyScreens, OrdinarySellerWithAnOtherChain) {
-    auto window = Window(0, 0,
-                         PairsBlob({{20000, 3050001}, {21541, 3055001}, {31006, kCustomValueId}, {20021, 3040103},
-                                    {122217, 3059101}}),
-                         QStringLiteral("31006"), QStringLiteral("星光声学;厂名;杭州星光"));
+    auto window = Window(
+        0, 0,
+        PairsBlob({{20000, 3050001}, {21541, 3055001}, {31006, kCustomValueId}, {20021, 3040103}, {122217, 3059101}}),
+        QStringLiteral("31006"), QStringLiteral("星光声学;厂名;杭州星光"));
     window->resize(640, 560);
     Render(*window, QStringLiteral("property_editor_ordinary_seller"));
 }
