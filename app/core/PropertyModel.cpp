@@ -940,9 +940,9 @@ void CPropertyModel::MapPropertiesToCategory(int64_t oldCategory, int64_t newCat
                     continue;
                 }
                 const auto byId = std::find_if(newValues.begin(), newValues.end(),
-                                               [&](const auto& value) { return value.ValueId == vid; });
+                                               [id = vid](const auto& value) { return value.ValueId == id; });
                 const auto byName = std::find_if(newValues.begin(), newValues.end(),
-                                                 [&](const auto& value) { return value.ValueName == text; });
+                                                 [name = text](const auto& value) { return value.ValueName == name; });
                 if (byId != newValues.end())
                     mapped.emplace(target.PropertyId, byId->ValueId);
                 else if (byName != newValues.end())
