@@ -435,7 +435,9 @@ bool CPropertyBizWnd::FetchStandardProduct(uint8_t flag, SStandardProductRecord&
         ShowMessageBox(this, Str(&SStringTexts::DlgDescGotoNewProductSite),
                        Str(&SStringTexts::DlgTitleConfirmGotoNewProductSite), EMsgButtons::Ok, EMsgIcon::Question);
     }
-    if (result.Product.cid == 0)
+    // A product that is not applied (none found, or one the mall seller's market cannot use) fills no
+    // field of the goods either.
+    if (!result.Applied || result.Product.cid == 0)
         return false;
     product = result.Product;
     apply = !m_model->IsBatchMode();

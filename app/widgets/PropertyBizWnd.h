@@ -58,7 +58,9 @@ public:
     // The consumer-protection hints: the agreement, or the kind of the category's rule (0 none, 1..3).
     void ShowSignConsumerHint();
     void ShowPrepayHint(int32_t kind);
-    // Downloads the product of the key values (the flag is handed on); false when none was taken.
+    // Downloads the product of the key values (the flag is handed on) and applies it; false when none was
+    // applied, also when one was found that the seller may not use. `apply`: whether the goods fields
+    // may take the product's title, description and price (not in batch mode).
     bool FetchStandardProduct(uint8_t flag, SStandardProductRecord& product, bool& apply);
 
     CPropertyModel* Model() { return m_model.get(); }
