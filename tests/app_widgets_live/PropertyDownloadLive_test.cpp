@@ -4,6 +4,7 @@
 #include "app/widgets/PropertyBizWnd.h"
 
 #include "app/core/ProductDownload.h"
+#include "app/widgets/StaticColorable.h"
 #include "common/MainLanguage.h"
 #include "common/widgets/UiServices.h"
 #include "support/widgets/RecordingUiServices.h"
@@ -103,6 +104,34 @@ TEST_F(PropertyDownloadLiveTest, AFailedDownloadShowsItsBoxAndAnUnusableProductT
         EXPECT_TRUE(QApplication::activeModalWidget() == nullptr) << c.name;
         Sandbox().ControlPost("/__control/faults/clear");
     }
+}
+
+TEST_F(PropertyDownloadLiveTest, TheSignedButtonHidesTheAgreementOnceTheMarketplaceHasTheSigning) {
+    Sandbox().ControlPost(
+        "/__control/user",
+        {{"nick", "demoseller"}, {"set", {{"type", "C"}, {"sign_consumer_protection", false}, {"fine_goods", false}}}});
+    SUserInfo info = user->GetUserInfo();
+    info.UserType = 0;
+    info.Is_Service_W_Shop = 0;
+    user->SetUserInfo(info);
+    auto window = Window(3055001);
+    window->show();
+    auto* sign = window->findChild<QWidget*>(QStringLiteral("IDC_1628"));
+    ASSERT_TRUE(sign != nullptr);
+    EXPECT_TRUE(sign->isVisible());
+
+    // Not signed yet: the reminder as a box, the buttons stay.
+    window->OnConsumerSigned();
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes.front().text, CMainLanguage::BuiltIn().Strings.SignConsumer);
+    EXPECT_TRUE(sign->isVisible());
+
+    Sandbox().ControlPost("/__control/user", {{"nick", "demoseller"}, {"set", {{"sign_consumer_protection", true}}}});
+    window->OnConsumerSigned();
+    EXPECT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_FALSE(sign->isVisible());
+    EXPECT_FALSE(window->HintLabel()->isVisible());
+    EXPECT_EQ(user->GetUserInfo().Is_Service_W_Shop & 0x20, 0x20);
 }
 
 }  // namespace
