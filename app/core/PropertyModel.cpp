@@ -138,23 +138,29 @@ void CPropertyModel::SetCategoryWithPairs(int64_t categoryId, const QByteArray& 
 
 void CPropertyModel::SetCategory(int64_t categoryId, int32_t mode) {
     RegisterCategory(categoryId);
-    if (mode == 2 && categoryId != m_categoryId)
+    if (mode == 2 && categoryId != m_categoryId) {
         MapPropertiesToCategory(m_categoryId, categoryId);
+    } else if (mode == 2) {
+        // The same category again: what the trees show now, with the seller's edits, is held.
+        QByteArray current;
+        GetPropertyPairs(current);
+        ReadPairs(current);
+    }
     m_categoryId = categoryId;
     RebuildTrees(nullptr, mode);
 }
 
+void CPropertyModel::ReadPairs(const QByteArray& properties) {
+    // The blob's raw pairs: typed-value pairs matter here, they choose "其他" below a value.
+    m_selectedPairs.clear();
+    const char* data = properties.constData();
+    for (qsizetype at = 0; at + 8 <= properties.size(); at += 8)
+        m_selectedPairs.emplace(qFromLittleEndian<int32_t>(data + at), qFromLittleEndian<int32_t>(data + at + 4));
+}
+
 void CPropertyModel::RebuildTrees(const QByteArray* properties, int32_t mode) {
-    if (mode != 2) {
-        // The blob's raw pairs: typed-value pairs matter here, they choose "其他" below a value.
-        m_selectedPairs.clear();
-        if (properties) {
-            const char* data = properties->constData();
-            for (qsizetype at = 0; at + 8 <= properties->size(); at += 8)
-                m_selectedPairs.emplace(qFromLittleEndian<int32_t>(data + at),
-                                        qFromLittleEndian<int32_t>(data + at + 4));
-        }
-    }
+    if (mode != 2)
+        ReadPairs(properties ? *properties : QByteArray());
     ResetTrees();
     m_childTemplates.clear();
     if (m_categoryId == 0)

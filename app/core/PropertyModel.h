@@ -179,6 +179,7 @@ private:
 
     void RegisterCategory(int64_t categoryId);
     void RebuildTrees(const QByteArray* properties, int32_t mode);
+    void ReadPairs(const QByteArray& properties);
     void MapPropertiesToCategory(int64_t oldCategory, int64_t newCategory);
     void AddPropertyItems(const CategoryPropertyRecord& property,
                           const std::multimap<int32_t, CategoryPropertyValueRecord>& values, int32_t mode);

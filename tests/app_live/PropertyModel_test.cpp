@@ -372,9 +372,10 @@ TEST_F(PropertyModelTest, ACategoryChangeCarriesValuesByIdByNameOrAsTypedValues)
     EXPECT_EQ(Written(), (Pairs{{kBrand, kXingHe}, {kMaterial, kSilicone}, {kPacking, kCustomValueId}}));
     EXPECT_EQ(Input(), std::make_pair(QStringLiteral("31007"), QStringLiteral("壳一个")));
 
-    // With the category unchanged the held selection stays.
+    // With the category unchanged the selection stays, as the seller last edited it.
+    model->SelectValue(Item(kMaterial), kMetal);
     model->SetCategory(kHeadphones, 2);
-    EXPECT_EQ(Written(), (Pairs{{kBrand, kXingHe}, {kMaterial, kSilicone}, {kPacking, kCustomValueId}}));
+    EXPECT_EQ(Written(), (Pairs{{kBrand, kXingHe}, {kMaterial, kMetal}, {kPacking, kCustomValueId}}));
     // Any other mode starts from nothing.
     model->SetCategory(kHeadphones, 0);
     EXPECT_EQ(Written(), (Pairs{{kPacking, kCustomValueId}})) << "typed values are the goods', not the pairs'";
