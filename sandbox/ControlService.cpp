@@ -252,6 +252,21 @@ void RegisterControlService(SandboxServer& server, std::function<void()> shutdow
                   });
                   Answer(res, found ? json{{"ok", true}} : json{{"error", "no member " + nick}}, found ? 200 : 404);
               }));
+    http.Post("/__control/user", Action([&ctx](const httplib::Request& req, httplib::Response& res) {
+                  const json body = Body(req);
+                  const std::string nick = body.at("nick").get<std::string>();
+                  const json set = body.value("set", json::object());
+                  if (!set.is_object())
+                      return Answer(res, {{"error", "set must be an object"}}, 400);
+                  const bool found = ctx.market.Locked([&](MarketState& state) {
+                      Member* member = FindMember(state, nick);
+                      if (member)
+                          for (const auto& [key, value] : set.items())
+                              member->user[key] = value;
+                      return member != nullptr;
+                  });
+                  Answer(res, found ? json{{"ok", true}} : json{{"error", "no member " + nick}}, found ? 200 : 404);
+              }));
     http.Post("/__control/shop", Action([&ctx](const httplib::Request& req, httplib::Response& res) {
                   Answer(res, ControlShop(ctx, Body(req)));
               }));

@@ -5,6 +5,8 @@
 //   POST /__control/faults/clear       remove every fault
 //   POST /__control/sessions/expire    {"nick":..} ends that member's sessions, {} every session
 //   POST /__control/check-code         {"nick":..,"required":true|false} asks for a check code or not
+//   POST /__control/user             {"nick":..,"set":{"sign_consumer_protection":true,..}} changes fields of
+//                                      the member's user record as the marketplace would after a signing
 //   POST /__control/shop               {"nick":..,"items":N} gives the member's shop N items generated from
 //                                      its seed file (ShopGenerator.h), none of its others;
 //                                      {"nick":..,"reset":true} its items of the data file again
