@@ -13,6 +13,10 @@
 //   POST /__control/trade              {"nick":..,"tid":..,"set":{"status":..,"seller_rate":..,"end_time":..,
 //                                      "receiver_name":..,..}} changes the trade as the marketplace would, its
 //                                      "modified" becoming the clock's time (unless set), and answers it
+//   POST /__control/item               {"nick":..,"num_iid":..,"set":{"title":..,"price":..,"modified":..}}
+//                                      changes the item, its "modified" becoming the clock's time (unless set);
+//                                      {"nick":..,"num_iid":..,"delete":"deleted"|"missing"} deletes it: item.get
+//                                      then answers 530 with the deleted or the not-found sub-code
 //   POST /__control/clock              {"now":"YYYY-MM-DD hh:mm:ss"} pins the stand-in's clock there (it stands
 //                                      still); {} lets it follow the system clock; answers {"now":..,"pinned":..}
 //   GET  /__control/clock              the same answer
