@@ -13,8 +13,8 @@
 #include "common/XException.h"
 #include "database/UserDB.h"
 #include "goodssync/GoodsBatchStore.h"
-#include "goodssync/SyncWorker.h"
 #include "goodssync/SyncPauses.h"
+#include "goodssync/SyncWorker.h"
 
 #include <QDateTime>
 
@@ -27,7 +27,6 @@ namespace {
 bool IsChangedLocally(int32_t uploadStatus) { return uploadStatus == 200 || uploadStatus == 300; }
 
 QString Strings(QString SStringTexts::*text) { return GetMainLanguage()->Strings.*text; }
-
 
 }  // namespace
 
@@ -208,8 +207,8 @@ bool CDownloadRun::GetGoodsList(int32_t positionCode, std::vector<ZopItemIdRecor
     const int32_t result = RunSyncOperation(failure, [&](QString& code, QString& message) {
         fetched.clear();
         total = 0;
-        m_goods.GetGoodsList(category, shopCategory, positionCode, Criteria.TimeFrom, Criteria.TimeTo,
-                             Criteria.Keyword, fetched, total, code, message);
+        m_goods.GetGoodsList(category, shopCategory, positionCode, Criteria.TimeFrom, Criteria.TimeTo, Criteria.Keyword,
+                             fetched, total, code, message);
     });
     if (result != ServiceResultSuccess) {
         SetResultText(Strings(&SStringTexts::DownloadFailMsg) + failure);
@@ -248,15 +247,14 @@ bool CDownloadRun::NeedDownload(const ZopItemIdRecord& item, int32_t positionCod
     return true;
 }
 
-int32_t CDownloadRun::FetchOne(const QString& serverId, int64_t numberId, SDownloadedGoods& goods,
-                               QString& failure) {
+int32_t CDownloadRun::FetchOne(const QString& serverId, int64_t numberId, SDownloadedGoods& goods, QString& failure) {
     return RunSyncOperation(failure, [&](QString& code, QString& message) {
         // Every fetch starts afresh: a code left from an earlier goods must never judge this one.
         goods = SDownloadedGoods();
         code.clear();
         message.clear();
-        m_goods.DownloadGoods(serverId, numberId, goods.Goods, goods.Pictures, goods.Skus, goods.Videos,
-                              goods.Title, code, message, false);
+        m_goods.DownloadGoods(serverId, numberId, goods.Goods, goods.Pictures, goods.Skus, goods.Videos, goods.Title,
+                              code, message, false);
     });
 }
 
@@ -391,7 +389,8 @@ void CDownloadRun::ForceDownload() {
             failure = FormatMessageText(&SMessageTexts::DownloadItemWithoutIds, {});
         }
         SGoodsDownloadInfo info;
-        if (result == ServiceResultSuccess && !m_user.GetUserDB()->GetGoodsDownloadInfo(entry.ServerId, entry.NumberId, info)) {
+        if (result == ServiceResultSuccess &&
+            !m_user.GetUserDB()->GetGoodsDownloadInfo(entry.ServerId, entry.NumberId, info)) {
             // The local goods went while the conflict was listed: nothing is left to overwrite, and the row is
             // no conflict any more.
             Results.SetMessage(key, FormatMessageText(&SMessageTexts::DownloadLocalGoodsGone, {}));
@@ -428,10 +427,10 @@ void CDownloadRun::ForceDownload() {
     m_batch->Finish();
     m_batch.reset();
     if (!lostSession) {
-        SetResultText(Cancel ? FormatStringText(&SStringTexts::ForceDownloadCanceled,
-                                                {ForceDownloaded.load(), ForceFailed.load()})
-                             : FormatStringText(&SStringTexts::DownloadSucceedMsg,
-                                                {ForceDownloaded.load(), ForceFailed.load()}));
+        SetResultText(
+            Cancel
+                ? FormatStringText(&SStringTexts::ForceDownloadCanceled, {ForceDownloaded.load(), ForceFailed.load()})
+                : FormatStringText(&SStringTexts::DownloadSucceedMsg, {ForceDownloaded.load(), ForceFailed.load()}));
     }
     NotifyGroupTree(lastStored != 0 ? lastStored : Criteria.PositionCode);
 }

@@ -88,17 +88,20 @@ void CUpdateDataRun::Run() {
     const bool force = m_fullUpdate;
 
     if (generalSteps) {
-        if (!Step(strings.ProgressUpdatingCategories,
-                  [&](QString& code, QString& message) { m_reference.UpdateCategories(code, message, force); },
-                  noIds ? 700 : 200))
+        if (!Step(
+                strings.ProgressUpdatingCategories,
+                [&](QString& code, QString& message) { m_reference.UpdateCategories(code, message, force); },
+                noIds ? 700 : 200))
             return;
-        if (!Step(strings.ProgressUpdatingShopCategories,
-                  [&](QString& code, QString& message) { m_reference.UpdateShopCategories(code, message, force); },
-                  noIds ? 900 : 400))
+        if (!Step(
+                strings.ProgressUpdatingShopCategories,
+                [&](QString& code, QString& message) { m_reference.UpdateShopCategories(code, message, force); },
+                noIds ? 900 : 400))
             return;
-        if (!Step(strings.ProgressUpdatingPostPages,
-                  [&](QString& code, QString& message) { m_reference.UpdatePostPages(code, message, force); },
-                  noIds ? 1000 : 600))
+        if (!Step(
+                strings.ProgressUpdatingPostPages,
+                [&](QString& code, QString& message) { m_reference.UpdatePostPages(code, message, force); },
+                noIds ? 1000 : 600))
             return;
         emit CAppNotifier::Instance().refreshDetail();
     }
@@ -112,17 +115,19 @@ void CUpdateDataRun::Run() {
     }
     const std::vector<int64_t> ids = m_categoryIds;
     const int32_t count = int32_t(ids.size());
-    if (!Step(strings.ProgressUpdatingCategoryProperty,
-              [&](QString& code, QString& message) {
-                  m_reference.UpdateCategoryProperties(ids.data(), count, code, message, force, single);
-              },
-              generalSteps ? 800 : 500))
+    if (!Step(
+            strings.ProgressUpdatingCategoryProperty,
+            [&](QString& code, QString& message) {
+                m_reference.UpdateCategoryProperties(ids.data(), count, code, message, force, single);
+            },
+            generalSteps ? 800 : 500))
         return;
-    if (!Step(strings.ProgressUpdatingCategoryPropertyValue,
-              [&](QString& code, QString& message) {
-                  m_reference.UpdatePropertyValues(ids.data(), count, code, message, force, single);
-              },
-              1000))
+    if (!Step(
+            strings.ProgressUpdatingCategoryPropertyValue,
+            [&](QString& code, QString& message) {
+                m_reference.UpdatePropertyValues(ids.data(), count, code, message, force, single);
+            },
+            1000))
         return;
     if (generalSteps)
         emit CAppNotifier::Instance().reloadGroupView();

@@ -44,8 +44,7 @@ public:
 
 private:
     // One step: the call, repeated once after a renewed session, paced; false when the run must end.
-    bool Step(QString statusText, const std::function<void(QString& code, QString& message)>& call,
-              int32_t progress);
+    bool Step(QString statusText, const std::function<void(QString& code, QString& message)>& call, int32_t progress);
     void SetStatusText(const QString& text);
     void Reach(int32_t progress);
 

@@ -129,7 +129,8 @@ void CUpdateSelectedRun::UpdateItems() {
 void CUpdateSelectedRun::PutAwayDeleted() {
     IGoodsGroup* dustbin = m_user.GetDustbinGroup();
     // Only goods of the three online groups go: a goods the seller keeps in a group of their own stays.
-    for (IGoodsGroup* group : {m_user.GetOnlineSellingGroup(), m_user.GetContrabandGroup(), m_user.GetOnlineStorageGroup()}) {
+    for (IGoodsGroup* group :
+         {m_user.GetOnlineSellingGroup(), m_user.GetContrabandGroup(), m_user.GetOnlineStorageGroup()}) {
         if (!group)
             continue;
         std::vector<int64_t> rowIds;

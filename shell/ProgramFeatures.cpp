@@ -3,6 +3,7 @@
 #include "app/core/UserCenter.h"
 #include "app/widgets/WorkspaceHost.h"
 #include "goodscsv/widgets/GoodsCsvFeature.h"
+#include "goodssync/widgets/GoodsSyncFeature.h"
 #include "maintenance/widgets/MaintenanceFeature.h"
 #include "shell/AboutDlg.h"
 #include "shell/GoodsGroupTreeView.h"
@@ -17,6 +18,7 @@ SMainFrameFeatures GetProgramFeatures(IWorkspaceHost& host, std::function<IMainF
     // The feature folders, lowest tier first.
     InstallGoodsCsv(features, host);
     InstallMaintenance(features, host);
+    InstallGoodsSync(features, host);
 
     // The shell's own dialogs.
     features.aboutBox = [&host] { ShowAboutBox(host.GetParentWindow()); };

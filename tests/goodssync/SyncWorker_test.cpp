@@ -48,7 +48,10 @@ TEST_F(SyncWorkerTest, AThrowingBodyIsReportedOnTheUiThreadAndTheCallerGoesOnToI
     };
     const SCase cases[] = {
         {"catalogue error",
-         [] { CXException(QStringLiteral("UserDB"), 7).Throw(QStringLiteral("DBERR_WRITE"), QString(), QStringLiteral("写入失败")); },
+         [] {
+             CXException(QStringLiteral("UserDB"), 7)
+                 .Throw(QStringLiteral("DBERR_WRITE"), QString(), QStringLiteral("写入失败"));
+         },
          QStringLiteral("DBERR_WRITE")},
         {"library exception", [] { throw std::runtime_error("disk gone"); }, QStringLiteral("disk gone")},
         {"anything else", [] { throw 42; }, QStringLiteral("UNKNOWN_EXCEPTION_IN_THREAD")},

@@ -186,7 +186,10 @@ TEST_F(DownloadRunTest, ListsConflictsFirstNewestOnTopThenFailuresInTheirOrder) 
                   QStringLiteral("第一个冲突"));
     AddLocalGoods(*user->GetStockGroup(), items[3].iid, items[3].num_iid, SecondsBefore(items[3].modified, 5), 300,
                   QStringLiteral("第二个冲突"));
-    AddFault({{"kind", "error_answer"}, {"method", "zanvel.item.get"}, {"code", 530}, {"sub_msg", "商品暂时不能读取"},
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.item.get"},
+              {"code", 530},
+              {"sub_msg", "商品暂时不能读取"},
               {"count", 2}});
     auto run = MakeRun();
     ASSERT_TRUE(RunDownload(*run));
@@ -208,7 +211,8 @@ TEST_F(DownloadRunTest, ListsConflictsFirstNewestOnTopThenFailuresInTheirOrder) 
     }
     EXPECT_EQ(titles[0], QStringLiteral("第二个冲突"));
     EXPECT_EQ(titles[1], QStringLiteral("第一个冲突"));
-    EXPECT_EQ(states, (std::vector<int32_t>{DownloadRowUnticked, DownloadRowUnticked, DownloadRowPlain, DownloadRowPlain}));
+    EXPECT_EQ(states,
+              (std::vector<int32_t>{DownloadRowUnticked, DownloadRowUnticked, DownloadRowPlain, DownloadRowPlain}));
     // The conflicts' rows were not touched.
     SGoodsDownloadInfo info;
     ASSERT_TRUE(Store().GetGoodsDownloadInfo(items[0].iid, items[0].num_iid, info));
@@ -294,8 +298,12 @@ TEST_F(DownloadRunTest, ASessionErrorAtTheFirstOrSecondGoodsOfAListIsRenewedAndT
         user->GetOnlineStorageGroup()->DeleteOwnGoods();
         // Two answers in a row: the transport renews the session and sends once itself, so only the second
         // reaches the run.
-        AddFault({{"kind", "error_answer"}, {"method", "zanvel.item.get"}, {"code", 27}, {"msg", "Invalid session"},
-                  {"after", after}, {"count", 2}});
+        AddFault({{"kind", "error_answer"},
+                  {"method", "zanvel.item.get"},
+                  {"code", 27},
+                  {"msg", "Invalid session"},
+                  {"after", after},
+                  {"count", 2}});
         Sandbox().ClearRequests();
         validations = 0;
         auto run = MakeRun();
@@ -311,7 +319,10 @@ TEST_F(DownloadRunTest, ASessionErrorAtTheFirstOrSecondGoodsOfAListIsRenewedAndT
 TEST_F(DownloadRunTest, ASecondSessionErrorEndsTheListAsALostSessionAndTheNextListsAreStillFetched) {
     UseShop(40);
     ASSERT_GT(ListedTotal(2), 0);
-    AddFault({{"kind", "error_answer"}, {"method", "zanvel.item.get"}, {"code", 27}, {"msg", "Invalid session"},
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.item.get"},
+              {"code", 27},
+              {"msg", "Invalid session"},
               {"count", 4}});
     auto run = MakeRun();
     ASSERT_TRUE(RunDownload(*run));
@@ -325,8 +336,12 @@ TEST_F(DownloadRunTest, ASecondSessionErrorEndsTheListAsALostSessionAndTheNextLi
 TEST_F(DownloadRunTest, AFailingListPageEndsWithItsMessageWhileTheOtherListsAreFetched) {
     UseShop(8);
     // The warehouse's list fails at its first page.
-    AddFault({{"kind", "error_answer"}, {"method", "zanvel.items.download"}, {"page_no", 1}, {"after", 2},
-              {"code", 7}, {"sub_msg", "列表暂时不可用"}});
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.items.download"},
+              {"page_no", 1},
+              {"after", 2},
+              {"code", 7},
+              {"sub_msg", "列表暂时不可用"}});
     auto run = MakeRun();
     ASSERT_TRUE(RunDownload(*run));
     EXPECT_EQ(run->ResultText(), Text(&SStringTexts::DownloadFailMsg) + QStringLiteral("列表暂时不可用"));
@@ -378,7 +393,8 @@ TEST_F(DownloadRunTest, APictureBodyThatIsNoPictureIsLeftOutAndNamedAndTheRestAr
         EXPECT_TRUE(IsMarketplacePictureFormat(PictureFormatOfFile(path))) << path.toStdString();
     }
     // No temporary download is left in the folder.
-    const QStringList left = QDir(CAppPathes::instance().GetUserImagesFolder(kSeller)).entryList(QDir::Files | QDir::Hidden);
+    const QStringList left =
+        QDir(CAppPathes::instance().GetUserImagesFolder(kSeller)).entryList(QDir::Files | QDir::Hidden);
     for (const QString& name : left)
         EXPECT_FALSE(name.contains(QStringLiteral(".download-"))) << name.toStdString();
 }

@@ -62,7 +62,10 @@ TEST_F(ForceDownloadTest, OverwritesTickedConflictsKeepsAFailingOneAndListsAVani
         ASSERT_TRUE(run->Results.ToggleRow(RowOf(rowId)));
     ASSERT_EQ(run->Results.TickedCount(), 3);
     Store().DeleteGoods({rowIds[2]});
-    AddFault({{"kind", "error_answer"}, {"method", "zanvel.item.get"}, {"code", 530}, {"sub_msg", "商品被锁定"},
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.item.get"},
+              {"code", 530},
+              {"sub_msg", "商品被锁定"},
               {"after", RowOf(rowIds[1]) + 1}});
     struct SView : IDownloadView {
         std::vector<int32_t> changed;
@@ -106,6 +109,26 @@ TEST_F(ForceDownloadTest, OverwritesTickedConflictsKeepsAFailingOneAndListsAVani
     EXPECT_EQ(Entry(rowIds[1]).State, DownloadRowPlain);
     EXPECT_EQ(run->OpenConflicts.load(), 0);
     EXPECT_EQ(StoredGoods(rowIds[1]).UploadStatus, 100);
+}
+
+TEST_F(ForceDownloadTest, AFetchThatRaisesFailsItsRowWithTheErrorAndNeverTakesTheCodeOfTheRowBefore) {
+    // The first row's fetch succeeds; every fetch after it is refused by the transport and raises.
+    run->Results.ToggleRow(0);
+    run->Results.ToggleRow(1);
+    AddFault({{"kind", "http_status"}, {"status", 500}, {"method", "zanvel.item.get"}, {"after", 2}, {"count", -1}});
+    ASSERT_TRUE(RunForce(*run));
+    SDownloadResultEntry first;
+    SDownloadResultEntry second;
+    ASSERT_TRUE(run->Results.EntryAtRow(0, first));
+    ASSERT_TRUE(run->Results.EntryAtRow(1, second));
+    EXPECT_EQ(first.State, DownloadRowPlain);
+    EXPECT_EQ(second.State, DownloadRowUnticked);
+    EXPECT_TRUE(second.Message.contains(QStringLiteral("HTTPCTLERR"))) << second.Message.toStdString();
+    // The second goods keeps the seller's changes.
+    EXPECT_EQ(StoredGoods(second.RowId).UploadStatus, 200);
+    EXPECT_EQ(StoredGoods(second.RowId).Title, QStringLiteral("本地改过的宝贝"));
+    EXPECT_EQ(run->ForceDownloaded.load(), 1);
+    EXPECT_EQ(run->ForceFailed.load(), 1);
 }
 
 TEST_F(ForceDownloadTest, TheHeaderTicksAndUnticksEveryConflictWhileFailuresNeverGetABox) {

@@ -51,7 +51,8 @@ protected:
                                                     "zanvel.delivery.templates.get", "zanvel.itemprops.get",
                                                     "zanvel.itempropvalues.get"};
         const nlohmann::json requests = Sandbox().Requests();
-        const nlohmann::json& list = requests.is_array() ? requests : requests.value("requests", nlohmann::json::array());
+        const nlohmann::json& list =
+            requests.is_array() ? requests : requests.value("requests", nlohmann::json::array());
         std::vector<std::string> asked;
         for (const nlohmann::json& request : list) {
             const std::string method = request.value("params", nlohmann::json::object()).value("method", std::string());
@@ -82,18 +83,36 @@ TEST_F(UpdateDataTest, StepsAndCheckpointsFollowWhatTheMemberUsesAndWhatTheCalle
         int reloads;
     };
     const std::vector<SCase> cases = {
-        {"no used category", false, false, 0, {700, 900, 1000},
-         {"zanvel.itemcats.get", "zanvel.sellercats.list.get", "zanvel.delivery.templates.get"}, 1},
-        {"used categories", true, false, 0, {200, 400, 600, 800, 1000},
-         {"zanvel.itemcats.get", "zanvel.sellercats.list.get", "zanvel.delivery.templates.get",
-          "zanvel.itemprops.get", "zanvel.itempropvalues.get"},
+        {"no used category",
+         false,
+         false,
+         0,
+         {700, 900, 1000},
+         {"zanvel.itemcats.get", "zanvel.sellercats.list.get", "zanvel.delivery.templates.get"},
          1},
-        {"full update", true, true, 0, {200, 400, 600, 800, 1000},
-         {"zanvel.itemcats.get", "zanvel.sellercats.list.get", "zanvel.delivery.templates.get",
-          "zanvel.itemprops.get", "zanvel.itempropvalues.get"},
+        {"used categories",
+         true,
+         false,
+         0,
+         {200, 400, 600, 800, 1000},
+         {"zanvel.itemcats.get", "zanvel.sellercats.list.get", "zanvel.delivery.templates.get", "zanvel.itemprops.get",
+          "zanvel.itempropvalues.get"},
          1},
-        {"one picked category", false, false, category, {500, 1000},
-         {"zanvel.itemprops.get", "zanvel.itempropvalues.get"}, 0},
+        {"full update",
+         true,
+         true,
+         0,
+         {200, 400, 600, 800, 1000},
+         {"zanvel.itemcats.get", "zanvel.sellercats.list.get", "zanvel.delivery.templates.get", "zanvel.itemprops.get",
+          "zanvel.itempropvalues.get"},
+         1},
+        {"one picked category",
+         false,
+         false,
+         category,
+         {500, 1000},
+         {"zanvel.itemprops.get", "zanvel.itempropvalues.get"},
+         0},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,8 +134,11 @@ TEST_F(UpdateDataTest, StepsAndCheckpointsFollowWhatTheMemberUsesAndWhatTheCalle
 TEST_F(UpdateDataTest, CallsAreSpacedByTheMinimumDelayAndARenewedCallIsRepeatedAfterThePause) {
     SetPacing(1000);
     // Two in a row: the transport renews and sends once itself; the second reaches the run.
-    AddFault({{"kind", "error_answer"}, {"method", "zanvel.sellercats.list.get"}, {"code", 27},
-              {"msg", "Invalid session"}, {"count", 2}});
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.sellercats.list.get"},
+              {"code", 27},
+              {"msg", "Invalid session"},
+              {"count", 2}});
     CUpdateDataRun run(*webKiss, false, 0);
     EXPECT_EQ(Update(run), (std::vector<int32_t>{700, 900, 1000}));
     EXPECT_FALSE(run.NotCompleted.load());
@@ -131,7 +153,9 @@ TEST_F(UpdateDataTest, CallsAreSpacedByTheMinimumDelayAndARenewedCallIsRepeatedA
 }
 
 TEST_F(UpdateDataTest, AFailingStepEndsTheRunWithTheServicesMessage) {
-    AddFault({{"kind", "error_answer"}, {"method", "zanvel.sellercats.list.get"}, {"code", 7},
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.sellercats.list.get"},
+              {"code", 7},
               {"sub_msg", "店铺类目暂时不可用"}});
     CUpdateDataRun run(*webKiss, false, 0);
     EXPECT_EQ(Update(run), (std::vector<int32_t>{700}));

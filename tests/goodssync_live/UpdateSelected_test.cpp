@@ -23,7 +23,8 @@ protected:
     // The three goods, stored locally in the group as downloaded earlier, with the seller's title.
     void StoreLocally(IGoodsGroup& group) {
         for (const ZopItemIdRecord& item : items)
-            rowIds.push_back(AddLocalGoods(group, item.iid, item.num_iid, item.modified, 200, QStringLiteral("旧标题")));
+            rowIds.push_back(
+                AddLocalGoods(group, item.iid, item.num_iid, item.modified, 200, QStringLiteral("旧标题")));
     }
     std::unique_ptr<CUpdateSelectedRun> Run(std::vector<int64_t> ids) {
         auto update = std::make_unique<CUpdateSelectedRun>(*user, *webKiss, std::move(ids));
@@ -41,7 +42,10 @@ protected:
 TEST_F(UpdateSelectedTest, TheSecondOfThreeFailingIsNotedOnItsGoodsAndTheOthersAreReadAgain) {
     StoreLocally(*user->GetOnlineStorageGroup());
     ChangeItem(items[0].num_iid, {{"title", "市场上改过的标题"}});
-    AddFault({{"kind", "error_answer"}, {"method", "zanvel.item.get"}, {"code", 530}, {"sub_msg", "商品被锁定"},
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.item.get"},
+              {"code", 530},
+              {"sub_msg", "商品被锁定"},
               {"after", 2}});
     const auto update = Run(rowIds);
     EXPECT_EQ(update->Result(), UpdateSelectedSomeFailed);
@@ -57,16 +61,16 @@ TEST_F(UpdateSelectedTest, TheSecondOfThreeFailingIsNotedOnItsGoodsAndTheOthersA
     EXPECT_EQ(second.UploadFailedMsg, QStringLiteral("商品被锁定"));
     // Each goods went into the group of its marketplace state.
     const SGoodsRecord market = StoredGoods(rowIds[2]);
-    const QString expected = market.ApproveStatus == 0 ? user->GetOnlineSellingGroup()->GetId()
-                                                       : user->GetOnlineStorageGroup()->GetId();
+    const QString expected =
+        market.ApproveStatus == 0 ? user->GetOnlineSellingGroup()->GetId() : user->GetOnlineStorageGroup()->GetId();
     EXPECT_EQ(GroupOf(rowIds[2]), expected);
 }
 
 TEST_F(UpdateSelectedTest, DeletedGoodsOfAnOnlineGroupGoToTheDustbinWithoutIdsWhileOneOfTheSellersOwnGroupStays) {
     IGoodsGroup* own = user->GetStockGroup()->AddChildGroup(QStringLiteral("我的分组"), QString());
     ASSERT_TRUE(own);
-    rowIds.push_back(AddLocalGoods(*user->GetOnlineStorageGroup(), items[0].iid, items[0].num_iid, items[0].modified,
-                                   100));
+    rowIds.push_back(
+        AddLocalGoods(*user->GetOnlineStorageGroup(), items[0].iid, items[0].num_iid, items[0].modified, 100));
     rowIds.push_back(AddLocalGoods(*own, items[1].iid, items[1].num_iid, items[1].modified, 100));
     DeleteItem(items[0].num_iid, "deleted");
     DeleteItem(items[1].num_iid, "missing");
@@ -92,7 +96,10 @@ TEST_F(UpdateSelectedTest, ARenewedSessionRepeatsTheFetchOnceAndTheGoodsIsUpdate
     const std::vector<int64_t> one = {rowIds[0]};
     // The fetch meets an ended session twice in a row (the transport renews and sends once itself): the
     // run's renewal lets the repeated fetch through.
-    AddFault({{"kind", "error_answer"}, {"method", "zanvel.item.get"}, {"code", 27}, {"msg", "Invalid session"},
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.item.get"},
+              {"code", 27},
+              {"msg", "Invalid session"},
               {"count", 2}});
     validations = 0;
     const auto update = Run(one);
