@@ -83,7 +83,13 @@ json ControlShop(SandboxContext& ctx, const json& body) {
     });
     if (!member)
         throw std::invalid_argument("no member " + nick);
-    const json seed = LoadShopSeed(ShopSeedPath(*member, ctx.market.DataPath()));
+    json seed = LoadShopSeed(ShopSeedPath(*member, ctx.market.DataPath()));
+    // A generated shop may change what its seed says (a benchmark's items with more pictures, say).
+    if (const auto changes = body.find("seed"); changes != body.end() && !body.value("reset", false)) {
+        if (!changes->is_object())
+            throw std::invalid_argument("\"seed\" must be an object");
+        seed.merge_patch(*changes);
+    }
     if (body.value("reset", false)) {
         MarketData data = LoadMarketData(ctx.market.DataPath(), nullptr);
         for (Member& loaded : data.members)

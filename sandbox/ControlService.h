@@ -7,6 +7,8 @@
 //   POST /__control/check-code         {"nick":..,"required":true|false} asks for a check code or not
 //   POST /__control/shop               {"nick":..,"items":N} gives the member's shop N items generated from
 //                                      its seed file (ShopGenerator.h), none of its others;
+//                                      its seed file (ShopGenerator.h) with the keys of "seed" (optional)
+//                                      laid over it, e.g. {"main_pictures":[9,11]};
 //                                      {"nick":..,"reset":true} its items of the data file again
 //   POST /__control/trades             {"nick":..,"trades":N,"orders":K} gives the member N trades made from
 //                                      its trade seed (TradeGenerator.h), K order lines each, none of its others
