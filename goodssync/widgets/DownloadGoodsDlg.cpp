@@ -171,7 +171,8 @@ void CDownloadGoodsDlg::BuildControls() {
     m_progress = new CGradientProgressBar(this);
     SetControlId(m_progress, kProgressId);
     m_progress->SetColors(QColorFromColorref(settings.ProgressBkColor), QColorFromColorref(settings.ProgressStartColor),
-                          QColorFromColorref(settings.ProgressEndColor), QColorFromColorref(settings.ProgressTextColor));
+                          QColorFromColorref(settings.ProgressEndColor),
+                          QColorFromColorref(settings.ProgressTextColor));
     m_progress->setTextVisible(settings.ShowProgressText != 0);
     m_progress->setAlignment(Qt::AlignCenter);
     m_progress->setRange(0, 1);
@@ -322,7 +323,7 @@ void CDownloadGoodsDlg::ReadCriteria() {
 
 void CDownloadGoodsDlg::EnableCriteria(bool enable) {
     for (QWidget* control : std::initializer_list<QWidget*>{m_force, m_chooseCategory, m_category, m_shopCategory,
-                                                             m_position, m_timeFrom, m_timeTo, m_keyword, m_ok})
+                                                            m_position, m_timeFrom, m_timeTo, m_keyword, m_ok})
         control->setEnabled(enable);
 }
 

@@ -51,8 +51,8 @@ CSyncResultList::CSyncResultList(QWidget* parent) : QTableWidget(parent) {
     });
 }
 
-void CSyncResultList::SetColumns(const QString& number, const QString& title, const QString& message,
-                                 int numberWidth, int titleWidth, int messageWidth) {
+void CSyncResultList::SetColumns(const QString& number, const QString& title, const QString& message, int numberWidth,
+                                 int titleWidth, int messageWidth) {
     setHorizontalHeaderLabels({number, title, message});
     setColumnWidth(0, numberWidth);
     setColumnWidth(1, titleWidth);

@@ -38,7 +38,8 @@ CUpdateDataDlg::CUpdateDataDlg(IWebKissReference& reference, bool fullUpdate, in
     m_progress = new CGradientProgressBar(this);
     SetControlId(m_progress, kProgressId);
     m_progress->SetColors(QColorFromColorref(settings.ProgressBkColor), QColorFromColorref(settings.ProgressStartColor),
-                          QColorFromColorref(settings.ProgressEndColor), QColorFromColorref(settings.ProgressTextColor));
+                          QColorFromColorref(settings.ProgressEndColor),
+                          QColorFromColorref(settings.ProgressTextColor));
     m_progress->setTextVisible(settings.ShowProgressText != 0);
     m_progress->setAlignment(Qt::AlignCenter);
     m_progress->setRange(0, kFullProgress);
@@ -131,8 +132,9 @@ void CUpdateDataDlg::reject() {
     if (!m_running)
         return;  // the dialog ends with its run, not before
     const auto catalogue = GetMainLanguage();
-    if (ShowMessageBox(this, catalogue->Strings.ConfirmCancellingUpdating, catalogue->Strings.TxtDescr_MainPage_MainAppName,
-                       EMsgButtons::YesNo, EMsgIcon::Question) != EMsgAnswer::Yes)
+    if (ShowMessageBox(this, catalogue->Strings.ConfirmCancellingUpdating,
+                       catalogue->Strings.TxtDescr_MainPage_MainAppName, EMsgButtons::YesNo,
+                       EMsgIcon::Question) != EMsgAnswer::Yes)
         return;
     m_run->Cancel = true;
     m_statusBar->SetPaneText(0, catalogue->Strings.CancellingUpdating);

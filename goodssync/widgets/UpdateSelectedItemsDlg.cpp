@@ -77,8 +77,8 @@ void CUpdateSelectedItemsDlg::OnUpdateProgress(int total, int processed) {
     if (total < 1 || processed < 0)
         return;
     m_progress->setValue(int(100.0 / total * processed));
-    m_statusBar->SetPaneText(0, FormatStringText(&SStringTexts::UpdateSelItemProcess,
-                                                 {total, processed, total - processed}));
+    m_statusBar->SetPaneText(
+        0, FormatStringText(&SStringTexts::UpdateSelItemProcess, {total, processed, total - processed}));
 }
 
 int32_t CUpdateSelectedItemsDlg::RunModal() {
@@ -99,8 +99,9 @@ void CUpdateSelectedItemsDlg::reject() {
     if (!m_running || !m_cancel->isEnabled())
         return;  // the dialog ends with its worker
     const auto catalogue = GetMainLanguage();
-    if (ShowMessageBox(this, catalogue->Strings.CancelUpdateSelItemsMsg, catalogue->Strings.TxtDescr_MainPage_MainAppName,
-                       EMsgButtons::YesNo, EMsgIcon::Question) != EMsgAnswer::Yes)
+    if (ShowMessageBox(this, catalogue->Strings.CancelUpdateSelItemsMsg,
+                       catalogue->Strings.TxtDescr_MainPage_MainAppName, EMsgButtons::YesNo,
+                       EMsgIcon::Question) != EMsgAnswer::Yes)
         return;
     m_cancel->setEnabled(false);
     m_run->Cancel = true;

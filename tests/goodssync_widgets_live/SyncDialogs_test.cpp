@@ -5,12 +5,12 @@
 
 #include "tests/goodssync_live/SyncFixture.h"
 
-#include "app/core/UserConfig.h"
-#include "common/GuiConfig.h"
-#include "common/MainLanguage.h"
 #include "app/core/UserCategoriesMgr.h"
+#include "app/core/UserConfig.h"
 #include "app/widgets/MainFrameFeatures.h"
 #include "app/widgets/WorkspaceHost.h"
+#include "common/GuiConfig.h"
+#include "common/MainLanguage.h"
 #include "goodssync/widgets/DownloadGoodsDlg.h"
 #include "goodssync/widgets/GoodsSyncFeature.h"
 #include "goodssync/widgets/SyncResultList.h"
@@ -241,7 +241,8 @@ TEST_F(SyncDialogsTest, AFailingUpdateEndsWithCancelAndTheServicesTextAndTheForc
     AddFault({{"kind", "error_answer"}, {"method", "zanvel.itemcats.get"}, {"code", 7}, {"sub_msg", "类目服务暂停"}});
     EXPECT_FALSE(ShowUpdateDataDlg(false, 0, nullptr));
     ASSERT_EQ(ui.messageBoxes.size(), 1);
-    EXPECT_EQ(ui.messageBoxes[0].text, CMainLanguage::BuiltIn().Strings.UpdatingFailMsg + QStringLiteral("类目服务暂停"));
+    EXPECT_EQ(ui.messageBoxes[0].text,
+              CMainLanguage::BuiltIn().Strings.UpdatingFailMsg + QStringLiteral("类目服务暂停"));
 
     Sandbox().ClearRequests();
     ui.messageBoxAnswers = {EMsgAnswer::No};
@@ -310,11 +311,15 @@ TEST_F(SyncDialogsTest, ACategoryTheSellerStartsUsingHasItsPropertiesReadAloneAn
     EXPECT_FALSE(MethodRequests("zanvel.itempropvalues.get").empty());
     EXPECT_TRUE(ui.messageBoxes.isEmpty());
 
-    AddFault({{"kind", "error_answer"}, {"method", "zanvel.itemprops.get"}, {"code", 7}, {"sub_msg", "属性下载失败"},
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.itemprops.get"},
+              {"code", 7},
+              {"sub_msg", "属性下载失败"},
               {"count", -1}});
     GetUserCategoriesMgr()->AddCategory(category + 1);
     ASSERT_EQ(ui.messageBoxes.size(), 1);
-    EXPECT_EQ(ui.messageBoxes[0].text, CMainLanguage::BuiltIn().Strings.UpdatingFailMsg + QStringLiteral("属性下载失败"));
+    EXPECT_EQ(ui.messageBoxes[0].text,
+              CMainLanguage::BuiltIn().Strings.UpdatingFailMsg + QStringLiteral("属性下载失败"));
     CUserCategoriesMgr::InstallCategoryDownloader(nullptr);
     DestroyUserCategoriesMgr();
 }
