@@ -210,7 +210,8 @@ const char* DeletedItemSubCode(const std::string& how) {
 // "delete":"deleted"|"missing"} takes the item out of the shop; item.get then refuses it with code 530 and
 // the sub-code that names how it went.
 json ControlItem(SandboxContext& ctx, const json& body) {
-    static const std::set<std::string> kChangeable = {"title", "price", "modified", "approve_status", "violation"};
+    static const std::set<std::string> kChangeable = {"title",          "price",     "modified",
+                                                      "approve_status", "violation", "answer_without_ids"};
     const std::string nick = body.at("nick").get<std::string>();
     const int64_t numIid = body.at("num_iid").get<int64_t>();
     const json changes = body.value("set", json::object());

@@ -17,6 +17,7 @@
 //                                      "modified" becoming the clock's time (unless set), and answers it
 //   POST /__control/item               {"nick":..,"num_iid":..,"set":{"title":..,"price":..,"modified":..}}
 //                                      changes the item, its "modified" becoming the clock's time (unless set);
+//                                      "answer_without_ids":true makes item.get leave out its iid and num_iid;
 //                                      {"nick":..,"num_iid":..,"delete":"deleted"|"missing"} deletes it: item.get
 //                                      then answers 530 with the deleted or the not-found sub-code
 //   POST /__control/clock              {"now":"YYYY-MM-DD hh:mm:ss"} pins the stand-in's clock there (it stands

@@ -177,6 +177,33 @@ TEST_F(DownloadRunTest, MoreThanFiveThousandGoodsInTheListsTogetherAreNotDownloa
     }
 }
 
+TEST_F(DownloadRunTest, AListAboveFiveThousandGoodsStopsTheRequestsOfTheOtherLists) {
+    UseShop(7200);  // some seven in ten on sale
+    ASSERT_GT(ListedTotal(1), kMaxDownloadGoods);
+    Sandbox().ClearRequests();
+    auto run = MakeRun();
+    ASSERT_TRUE(RunDownload(*run));
+    EXPECT_EQ(ListedPositions(), std::vector<std::string>{"onsale"});
+    EXPECT_EQ(run->ResultText(), Text(&SStringTexts::DownloadOverloadGoods));
+    EXPECT_EQ(ItemRequests(), 0u);
+}
+
+TEST_F(DownloadRunTest, AnItemAnswerWithoutIdsFailsThatGoodsWithAMessageAndStoresNothing) {
+    UseShop(3);
+    const std::vector<ZopItemIdRecord> items = Shop();
+    ChangeItem(items[1].num_iid, {{"answer_without_ids", true}, {"modified", items[1].modified.toStdString()}});
+    auto run = MakeRun();
+    ASSERT_TRUE(RunDownload(*run));
+    EXPECT_EQ(run->Succeeded.load(), 2);
+    EXPECT_EQ(run->Failed.load(), 1);
+    ASSERT_EQ(run->Results.RowCount(), 1);
+    SDownloadResultEntry failure;
+    ASSERT_TRUE(run->Results.EntryAtRow(0, failure));
+    EXPECT_EQ(failure.NumberId, items[1].num_iid);
+    EXPECT_EQ(failure.Message, CMainLanguage::BuiltIn().Messages.DownloadItemWithoutIds);
+    EXPECT_EQ(user->GetOnlineSellingGroup()->GetGoodsCount() + user->GetOnlineStorageGroup()->GetGoodsCount(), 2);
+}
+
 TEST_F(DownloadRunTest, ListsConflictsFirstNewestOnTopThenFailuresInTheirOrder) {
     UseShop(6);
     const std::vector<ZopItemIdRecord> items = Shop();
