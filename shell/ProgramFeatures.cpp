@@ -4,6 +4,7 @@
 #include "app/widgets/WorkspaceHost.h"
 #include "goodscsv/widgets/GoodsCsvFeature.h"
 #include "goodseditor/widgets/GoodsEditorFeature.h"
+#include "goodssync/widgets/GoodsSyncFeature.h"
 #include "maintenance/widgets/MaintenanceFeature.h"
 #include "shell/AboutDlg.h"
 #include "shell/GoodsGroupTreeView.h"
@@ -19,6 +20,7 @@ SMainFrameFeatures GetProgramFeatures(IWorkspaceHost& host, std::function<IMainF
     InstallGoodsCsv(features, host);
     InstallMaintenance(features, host);
     InstallGoodsEditor(features, host);
+    InstallGoodsSync(features, host);
 
     // The shell's own dialogs.
     features.aboutBox = [&host] { ShowAboutBox(host.GetParentWindow()); };
