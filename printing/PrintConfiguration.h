@@ -18,10 +18,10 @@ public:
     // Section "Invoice": the delivery note. Flags hold 0 or 1.
     struct SInvoice {
         QString CurrentPrintName;
-        int32_t PrintPaperSize = 9;        // the printer driver's paper code (9: A4)
-        int32_t PrintPaperLength = 2970;   // tenths of a millimetre
-        int32_t PrintPaperWidth = 2100;    // tenths of a millimetre
-        int32_t isMergeMode = 1;           // trades of one buyer on one delivery note
+        int32_t PrintPaperSize = 9;       // the printer driver's paper code (9: A4)
+        int32_t PrintPaperLength = 2970;  // tenths of a millimetre
+        int32_t PrintPaperWidth = 2100;   // tenths of a millimetre
+        int32_t isMergeMode = 1;          // trades of one buyer on one delivery note
         int32_t isDisplayDocTitle_ = 1;
         QString strDocTitle_ = QString::fromUtf8("发货单");
         int32_t isDisplayPageNumber_ = 1;
@@ -40,8 +40,8 @@ public:
         int32_t FromTelSelect = 1;
         int32_t FromShopNameSelect = 0;
         int32_t RemarksSelect = 1;
-        int32_t titleFontSize_ = 12;    // points
-        int32_t contentFontSize_ = 8;   // points
+        int32_t titleFontSize_ = 12;   // points
+        int32_t contentFontSize_ = 8;  // points
 
         template <class Self>
         static constexpr auto SettingKeys() {

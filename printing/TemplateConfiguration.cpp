@@ -129,7 +129,7 @@ bool CTemplateConfiguration::SaveLayout(const QString& name, const TemplateLabel
 }
 
 CTemplateConfiguration::SCreateResult CTemplateConfiguration::CreateDefault(const QString& name,
-                                                                             const QString& picturePath) {
+                                                                            const QString& picturePath) {
     SCreateResult result;
     const QString path = TemplateSettingsPath(name);
     if (path.isEmpty())

@@ -17,8 +17,8 @@
 // One label. A section without some keys keeps the values below: the numbers are those of the base
 // label (11 points, weight 700, character set 0, plain), never undefined.
 struct TemplateLabel {
-    uint8_t Show = 1;  // 0 hidden, 1 printed; for the goods label the goods-part bits below
-    QString Rect;      // "left,top,right,bottom" in millimetres from the form's top-left corner
+    uint8_t Show = 1;         // 0 hidden, 1 printed; for the goods label the goods-part bits below
+    QString Rect;             // "left,top,right,bottom" in millimetres from the form's top-left corner
     int32_t FontHeight = 11;  // points in the file, negative pixels in a label list
     QString FontName;
     int32_t FontCharset = 0;  // 0 ANSI, 134 GB2312
@@ -94,7 +94,7 @@ enum ETemplateLabel : int {
 #define QUILLMATE_LABEL_ENUM(section) section,
     QUILLMATE_TEMPLATE_LABELS(QUILLMATE_LABEL_ENUM)
 #undef QUILLMATE_LABEL_ENUM
-    kTemplateLabelCount
+        kTemplateLabelCount
 };
 
 // The goods-part bits of the goods label's Show value.

@@ -12,9 +12,7 @@
 
 namespace {
 
-QString WithSlash(const QString& folder) {
-    return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
-}
+QString WithSlash(const QString& folder) { return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/'; }
 
 bool RenameReplacing(const QString& from, const QString& to) {
     if (from == to)
@@ -139,8 +137,8 @@ bool RenameTemplateFiles(const QString& oldName, const QString& newName, const Q
         return false;
     const QString oldPicture = TemplatePicturePath(oldName);
     const QString newPicture = TemplatePicturePath(newName);
-    const bool ownPicture = picturePath.isEmpty() || QFileInfo(picturePath).absoluteFilePath() ==
-                                                         QFileInfo(oldPicture).absoluteFilePath();
+    const bool ownPicture =
+        picturePath.isEmpty() || QFileInfo(picturePath).absoluteFilePath() == QFileInfo(oldPicture).absoluteFilePath();
     if (oldName == newName)
         return ownPicture || CopyFileReplacing(picturePath, newPicture);
 

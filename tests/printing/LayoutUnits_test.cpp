@@ -18,9 +18,9 @@ TEST(LayoutUnits, ParseLabelRectConvertsMillimetresAtTheResolutionRoundingHalfAw
         {"150.02,0.00,179.91,7.94", 96, QRect(567, 0, 113, 30)},
         {"", 96, QRect(0, 0, 0, 0)},
         {"abc", 96, QRect(0, 0, 0, 0)},
-        {"10", 96, QRect(38, 0, -38, 0)},       // missing parts count 0
+        {"10", 96, QRect(38, 0, -38, 0)},          // missing parts count 0
         {"1.5mm, 2x,3,4", 96, QRect(6, 8, 5, 7)},  // each part's leading number
-        {"-2.5,0,0,0", 96, QRect(-9, 0, 9, 0)},  // -9.45 rounds away from zero
+        {"-2.5,0,0,0", 96, QRect(-9, 0, 9, 0)},    // -9.45 rounds away from zero
         {"0.00,0.00,29.90,7.94", 120, QRect(0, 0, 141, 38)},
     };
     for (const SRectCase& c : cases) {
@@ -47,8 +47,8 @@ TEST(LayoutUnits, ParseColorRGBReadsThePartsFromTheRight) {
         int red, green, blue;
     };
     const SCase cases[] = {
-        {"0,0,255", 0, 0, 255}, {"12,34,56", 12, 34, 56}, {"", 0, 0, 0},        {"200", 0, 0, 200},
-        {"7,9", 0, 7, 9},        {"256,-1,x", 0, 255, 0}, {" 1, 2 , 3", 1, 2, 3},
+        {"0,0,255", 0, 0, 255}, {"12,34,56", 12, 34, 56}, {"", 0, 0, 0},          {"200", 0, 0, 200},
+        {"7,9", 0, 7, 9},       {"256,-1,x", 0, 255, 0},  {" 1, 2 , 3", 1, 2, 3},
     };
     for (const SCase& c : cases) {
         uint8_t red = 1, green = 1, blue = 1;

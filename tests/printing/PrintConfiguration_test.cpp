@@ -13,41 +13,43 @@ namespace {
 
 // The file the defaults write, with the two offsets left open.
 QString PrintIniText(const QString& leftOffset, const QString& topOffset) {
-    return QString::fromUtf16(u"[Invoice]\r\n"
-                              u"CurrentPrintName=\r\n"
-                              u"PrintPaperSize=9\r\n"
-                              u"PrintPaperLength=2970\r\n"
-                              u"PrintPaperWidth=2100\r\n"
-                              u"isDisplayDocTitle_=1\r\n"
-                              u"strDocTitle_=发货单\r\n"
-                              u"isDisplayPageNumber_=1\r\n"
-                              u"OrderNumSelect=0\r\n"
-                              u"SendDateSelect=0\r\n"
-                              u"ToNameSelect=0\r\n"
-                              u"isDisplayBuyerNickName_=1\r\n"
-                              u"ToIDSelect=1\r\n"
-                              u"ToMobileSelect=1\r\n"
-                              u"ToTelSelect=1\r\n"
-                              u"ToAddrSelect=1\r\n"
-                              u"LeaveWordSelect=1\r\n"
-                              u"FromNameSelect=1\r\n"
-                              u"FromIDSelect=1\r\n"
-                              u"FromMobileSelect=1\r\n"
-                              u"FromTelSelect=1\r\n"
-                              u"FromShopNameSelect=0\r\n"
-                              u"RemarksSelect=1\r\n"
-                              u"titleFontSize_=12\r\n"
-                              u"contentFontSize_=8\r\n"
-                              u"isMergeMode=1\r\n"
-                              u"\r\n"
-                              u"[Expressage]\r\n"
-                              u"CurrentPrintName=\r\n"
-                              u"PrintLeftOffset=") +
+    return QString::fromUtf16(
+               u"[Invoice]\r\n"
+               u"CurrentPrintName=\r\n"
+               u"PrintPaperSize=9\r\n"
+               u"PrintPaperLength=2970\r\n"
+               u"PrintPaperWidth=2100\r\n"
+               u"isDisplayDocTitle_=1\r\n"
+               u"strDocTitle_=发货单\r\n"
+               u"isDisplayPageNumber_=1\r\n"
+               u"OrderNumSelect=0\r\n"
+               u"SendDateSelect=0\r\n"
+               u"ToNameSelect=0\r\n"
+               u"isDisplayBuyerNickName_=1\r\n"
+               u"ToIDSelect=1\r\n"
+               u"ToMobileSelect=1\r\n"
+               u"ToTelSelect=1\r\n"
+               u"ToAddrSelect=1\r\n"
+               u"LeaveWordSelect=1\r\n"
+               u"FromNameSelect=1\r\n"
+               u"FromIDSelect=1\r\n"
+               u"FromMobileSelect=1\r\n"
+               u"FromTelSelect=1\r\n"
+               u"FromShopNameSelect=0\r\n"
+               u"RemarksSelect=1\r\n"
+               u"titleFontSize_=12\r\n"
+               u"contentFontSize_=8\r\n"
+               u"isMergeMode=1\r\n"
+               u"\r\n"
+               u"[Expressage]\r\n"
+               u"CurrentPrintName=\r\n"
+               u"PrintLeftOffset=") +
            leftOffset + QStringLiteral("\r\nPrintTopOffset=") + topOffset +
-           QString::fromUtf16(u"\r\n"
-                              u"CurrentExpressageName=EMS\r\n"
-                              u"isMergeMode_=1\r\n"
-                              u"\r\n");
+           QString::fromUtf16(
+               u"\r\n"
+               u"CurrentExpressageName=EMS\r\n"
+               u"isMergeMode_=1\r\n"
+               u"\r\n");
 }
 
 QByteArray Utf16LEWithMark(const QString& text) { return EncodeTextFile(text, TextEncodingUtf16LE); }
@@ -144,7 +146,8 @@ TEST(PrintConfiguration, BindsOnlyTheSectionsAndKeysAFileHas) {
 }
 
 TEST(PrintConfiguration, ReadsTheFileInEveryEncodingTheTextReaderKnows) {
-    const QString text = QString::fromUtf8("[Expressage]\r\nCurrentExpressageName=圆通快递\r\nPrintTopOffset=1.5mm\r\n");
+    const QString text =
+        QString::fromUtf8("[Expressage]\r\nCurrentExpressageName=圆通快递\r\nPrintTopOffset=1.5mm\r\n");
     for (const int32_t encoding : {TextEncodingUtf8, TextEncodingUtf16LE, TextEncodingUtf16BE}) {
         const CPrintConfiguration cfg = LoadPrintText(EncodeTextFile(text, encoding));
         EXPECT_EQ(cfg.Expressage.CurrentExpressageName, QString::fromUtf8("圆通快递")) << encoding;

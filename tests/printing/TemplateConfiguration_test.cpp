@@ -50,12 +50,15 @@ const SGoldenLabel kGoldenLabels[] = {
 QString GoldenTemplateText() {
     QString text;
     for (const SGoldenLabel& label : kGoldenLabels) {
-        text += QStringLiteral("[%1]\r\nShow=%2\r\nRect=%3\r\n").arg(QLatin1String(label.section)).arg(label.show).arg(
-            QLatin1String(label.rect));
+        text += QStringLiteral("[%1]\r\nShow=%2\r\nRect=%3\r\n")
+                    .arg(QLatin1String(label.section))
+                    .arg(label.show)
+                    .arg(QLatin1String(label.rect));
         text += label.digits ? QStringLiteral("FontName=Arial\r\nFontCharset=0\r\n")
                              : QString::fromUtf8("FontName=宋体\r\nFontCharset=134\r\n");
-        text += QStringLiteral("FontBold=700\r\nFontStrikeout=0\r\nFontUnderline=0\r\nFontItalic=0\r\nFontHeight=11\r\n"
-                               "FontColorRGB=0,0,255\r\n\r\n");
+        text += QStringLiteral(
+            "FontBold=700\r\nFontStrikeout=0\r\nFontUnderline=0\r\nFontItalic=0\r\nFontHeight=11\r\n"
+            "FontColorRGB=0,0,255\r\n\r\n");
     }
     text += QString::fromUtf8("[Info]\r\nRealSize=230,127\r\nLogisticsCompany=其他\r\nLogisticsCode=OTHER\r\n\r\n");
     return text;
@@ -90,8 +93,8 @@ TEST(TemplateConfiguration, CreateDefaultWritesTheLabelsInIndexOrderThenInfoWith
 
 TEST(TemplateConfiguration, CreateDefaultSaysWhichFileItCouldNotMake) {
     test::TemplateFolder();
-    const auto noPicture =
-        CTemplateConfiguration::CreateDefault(QStringLiteral("NoScan"), test::NewTempFolder() + QStringLiteral("x.jpg"));
+    const auto noPicture = CTemplateConfiguration::CreateDefault(QStringLiteral("NoScan"),
+                                                                 test::NewTempFolder() + QStringLiteral("x.jpg"));
     EXPECT_FALSE(noPicture.pictureCopied);
     EXPECT_TRUE(noPicture.settingsWritten);
 
@@ -144,8 +147,8 @@ TEST(TemplateConfiguration, LabelsAFileLacksGetTheirLayoutDefaultsAndSavingWrite
     EXPECT_EQ(saved.Info.RealSize, QStringLiteral("200,100"));  // Info kept
     EXPECT_EQ(saved.Label(LabelSalerMessage).Rect, QStringLiteral("14.29,108.74,83.34,123.82"));
     EXPECT_EQ(saved.Label(LabelFromName).FontHeight, 11);
-    const QString text = QString::fromUtf16(
-        reinterpret_cast<const char16_t*>(test::ReadBytes(TemplateSettingsPath(QStringLiteral("Old"))).constData() + 2));
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(
+        test::ReadBytes(TemplateSettingsPath(QStringLiteral("Old"))).constData() + 2));
     EXPECT_EQ(text.count(QStringLiteral("FontColorRGB=")), kTemplateLabelCount);
 }
 
@@ -154,7 +157,9 @@ TEST(TemplateConfiguration, WholePointHeightsSurviveALoadAndASaveAt96Dpi) {
     QString text;
     const int heights[] = {9, 10, 11, 12};
     for (int i = 0; i < kTemplateLabelCount; ++i)
-        text += QStringLiteral("[%1]\r\nRect=0,0,10,10\r\nFontHeight=%2\r\n").arg(TemplateLabelSection(i)).arg(heights[i % 4]);
+        text += QStringLiteral("[%1]\r\nRect=0,0,10,10\r\nFontHeight=%2\r\n")
+                    .arg(TemplateLabelSection(i))
+                    .arg(heights[i % 4]);
     test::WriteTemplateText(folder, QStringLiteral("Sizes.ini"), text);
     ASSERT_TRUE(CTemplateConfiguration::SaveLayout(QStringLiteral("Sizes"), Layout(QStringLiteral("Sizes"))));
     CTemplateConfiguration saved;

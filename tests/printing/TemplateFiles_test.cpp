@@ -24,9 +24,9 @@ TEST(TemplateFiles, UsableNamesNeverLeaveTheFolder) {
         const char* name;
         bool usable;
     };
-    const SCase cases[] = {{"EMS", true},      {"EMS 2.0", true}, {"系统-迅达速运", true}, {"", false},
-                           {"..", false},      {"a..b", false},   {"../x", false},        {"a/b", false},
-                           {"a\\b", false},    {"tab\tx", false}, {"del\x7f", false},     {"x.", true}};
+    const SCase cases[] = {{"EMS", true},   {"EMS 2.0", true}, {"系统-迅达速运", true}, {"", false},
+                           {"..", false},   {"a..b", false},   {"../x", false},         {"a/b", false},
+                           {"a\\b", false}, {"tab\tx", false}, {"del\x7f", false},      {"x.", true}};
     for (const SCase& c : cases) {
         const QString name = QString::fromUtf8(c.name);
         EXPECT_EQ(IsUsableTemplateName(name), c.usable) << c.name;
@@ -53,8 +53,8 @@ TEST(TemplateFiles, SystemNamesStartWithThePrefixAfterTrimming) {
         const char* name;
         bool system;
     };
-    const SCase cases[] = {{"系统-EMS", true}, {"  系统-EMS", true}, {"\t系统-", true},
-                           {"我系统-EMS", false}, {"系统EMS", false}, {"", false}};
+    const SCase cases[] = {{"系统-EMS", true},    {"  系统-EMS", true}, {"\t系统-", true},
+                           {"我系统-EMS", false}, {"系统EMS", false},   {"", false}};
     for (const SCase& c : cases)
         EXPECT_EQ(IsSystemTemplateName(QString::fromUtf8(c.name)), c.system) << c.name;
 }
