@@ -57,7 +57,8 @@ QRect ResizeLabelRect(const QRect& rect, EDragZone handle, QPoint pointer) {
     int t = rect.top();
     int r = rect.left() + rect.width();
     int b = rect.top() + rect.height();
-    const bool moveLeft = handle == EDragZone::LeftEdge || handle == EDragZone::TopLeft || handle == EDragZone::BottomLeft;
+    const bool moveLeft =
+        handle == EDragZone::LeftEdge || handle == EDragZone::TopLeft || handle == EDragZone::BottomLeft;
     const bool moveRight =
         handle == EDragZone::RightEdge || handle == EDragZone::TopRight || handle == EDragZone::BottomRight;
     const bool moveTop = handle == EDragZone::TopEdge || handle == EDragZone::TopLeft || handle == EDragZone::TopRight;
@@ -148,9 +149,10 @@ QString TemplateLabelCaption(int index) {
     const auto catalogue = GetMainLanguage();
     const SStringTexts& t = catalogue->Strings;
     const QString* captions[kTemplateLabelCount] = {
-        &t.LFromName, &t.LFromTel, &t.LFromPhone, &t.LFromCompany, &t.LFromAddr, &t.LFromCode, &t.LFromCity,
-        &t.LFromDate, &t.LFromSig,  &t.LToName,    &t.LToTel,        &t.LToPhone,   &t.LToCompany, &t.LToAddr,
-        &t.LToCode,   &t.LToCity,   &t.LFromC1,    &t.LFromC2,       &t.LFromC3,    &t.LToC1,      &t.LToC2,
-        &t.LToC3,     &t.LToBuyerName, &t.LGoodsInfoName, &t.LTBuyerRemark, &t.LTSalerMessage};
+        &t.LFromName,     &t.LFromTel,      &t.LFromPhone, &t.LFromCompany, &t.LFromAddr,    &t.LFromCode,
+        &t.LFromCity,     &t.LFromDate,     &t.LFromSig,   &t.LToName,      &t.LToTel,       &t.LToPhone,
+        &t.LToCompany,    &t.LToAddr,       &t.LToCode,    &t.LToCity,      &t.LFromC1,      &t.LFromC2,
+        &t.LFromC3,       &t.LToC1,         &t.LToC2,      &t.LToC3,        &t.LToBuyerName, &t.LGoodsInfoName,
+        &t.LTBuyerRemark, &t.LTSalerMessage};
     return index >= 0 && index < kTemplateLabelCount ? *captions[index] : QString();
 }

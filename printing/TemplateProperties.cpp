@@ -7,12 +7,36 @@
 namespace {
 
 // The label of each of the first 23 choices and of choices 29 and 30 (-1: a goods-part bit).
-constexpr int kChoiceLabels[30] = {
-    LabelFromName,   LabelFromTel,     LabelFromMobile,  LabelFromCompanyName, LabelFromAddr,       LabelFromPostalCode,
-    LabelFromCity,   LabelFormDate,    LabelFromSignature, CustomLabelFrom1,   CustomLabelFrom2,    CustomLabelFrom3,
-    LabelToName,     LabelToTel,       LabelToMobile,    LabelToCompanyName,   LabelToAddr,         LabelToPostalCode,
-    LabelToCity,     LabelToBuyerName, CustomLabelTo1,   CustomLabelTo2,       CustomLabelTo3,      -1,
-    -1,              -1,               -1,               -1,                   LabelBuyerRemark,    LabelSalerMessage};
+constexpr int kChoiceLabels[30] = {LabelFromName,
+                                   LabelFromTel,
+                                   LabelFromMobile,
+                                   LabelFromCompanyName,
+                                   LabelFromAddr,
+                                   LabelFromPostalCode,
+                                   LabelFromCity,
+                                   LabelFormDate,
+                                   LabelFromSignature,
+                                   CustomLabelFrom1,
+                                   CustomLabelFrom2,
+                                   CustomLabelFrom3,
+                                   LabelToName,
+                                   LabelToTel,
+                                   LabelToMobile,
+                                   LabelToCompanyName,
+                                   LabelToAddr,
+                                   LabelToPostalCode,
+                                   LabelToCity,
+                                   LabelToBuyerName,
+                                   CustomLabelTo1,
+                                   CustomLabelTo2,
+                                   CustomLabelTo3,
+                                   -1,
+                                   -1,
+                                   -1,
+                                   -1,
+                                   -1,
+                                   LabelBuyerRemark,
+                                   LabelSalerMessage};
 constexpr int kFirstGoodsChoice = 23;
 
 bool ReadSize(const QString& text, float& out) {

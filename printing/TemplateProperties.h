@@ -17,14 +17,14 @@ inline constexpr char16_t kForbiddenTemplateNameChars[] = u"|\\/:*?\"<>";
 // The first rule the properties break, in the order they are checked.
 enum class ETemplatePropsCheck {
     Ok,
-    NoWidthOrHeight,   // a size text is empty
-    SizeNotNumber,     // a size text is not a number
-    ForbiddenChars,    // the name holds forbidden characters (listed in `forbidden`)
-    EmptyName,         // nothing left after trimming
-    NoPicture,         // no picture chosen
-    SystemPrefix,      // a user template named like a system one
-    SizeOutOfRange,    // width or height not strictly between 50 and 300 millimetres
-    DuplicateName,     // another template has that name, ignoring case
+    NoWidthOrHeight,  // a size text is empty
+    SizeNotNumber,    // a size text is not a number
+    ForbiddenChars,   // the name holds forbidden characters (listed in `forbidden`)
+    EmptyName,        // nothing left after trimming
+    NoPicture,        // no picture chosen
+    SystemPrefix,     // a user template named like a system one
+    SizeOutOfRange,   // width or height not strictly between 50 and 300 millimetres
+    DuplicateName,    // another template has that name, ignoring case
 };
 
 struct STemplateProps {

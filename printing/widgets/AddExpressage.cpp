@@ -34,7 +34,8 @@ QString SizeText(float value) { return QLocale::c().toString(double(value), 'g',
 
 CAddExpressage::CAddExpressage(QWidget* parent) : QDialog(parent) { Build(); }
 
-CAddExpressage::CAddExpressage(QWidget* parent, bool systemTemplate) : QDialog(parent), m_systemTemplate(systemTemplate) {
+CAddExpressage::CAddExpressage(QWidget* parent, bool systemTemplate)
+    : QDialog(parent), m_systemTemplate(systemTemplate) {
     Build();
 }
 
@@ -75,7 +76,8 @@ void CAddExpressage::Build() {
     SetControlId(m_heightEdit, 1405);
     sizeLayout->addWidget(m_heightEdit, 0, 4);
     sizeLayout->addWidget(MakeLabel(sizeGroup, 1411, "毫米"), 0, 5);
-    auto* note = MakeLabel(sizeGroup, 1412, "注意：实际大小是指现实中沿着快递单边缘用尺子量出来的尺寸。请确保正确输入。");
+    auto* note =
+        MakeLabel(sizeGroup, 1412, "注意：实际大小是指现实中沿着快递单边缘用尺子量出来的尺寸。请确保正确输入。");
     note->setWordWrap(true);
     sizeLayout->addWidget(note, 1, 0, 1, 6);
     layout->addWidget(sizeGroup);

@@ -143,7 +143,7 @@ void CDragLabel::paintEvent(QPaintEvent*) {
     if (m_selected && (r - l > 0 || b - t > 0)) {
         const int mx = l + (r - l) / 2;
         const int my = t + (b - t) / 2;
-        const QRect handles[] = {QRect(l - 4, t - 4, 4, 4),  QRect(r, t - 4, 4, 4),  QRect(l - 4, b, 4, 4),
+        const QRect handles[] = {QRect(l - 4, t - 4, 4, 4),  QRect(r, t - 4, 4, 4),      QRect(l - 4, b, 4, 4),
                                  QRect(r, b, 4, 4),          QRect(l - 4, my - 2, 4, 4), QRect(r, my - 2, 4, 4),
                                  QRect(mx - 2, t - 4, 4, 4), QRect(mx - 2, b, 4, 4)};
         for (const QRect& handle : handles)

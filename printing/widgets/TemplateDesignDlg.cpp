@@ -82,7 +82,8 @@ void ShowTemplateDesignDlg(QWidget* parent) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (!screen)
             return SScreenDpi{};
-        return SScreenDpi{int(std::lround(screen->logicalDotsPerInchX())), int(std::lround(screen->logicalDotsPerInchY()))};
+        return SScreenDpi{int(std::lround(screen->logicalDotsPerInchX())),
+                          int(std::lround(screen->logicalDotsPerInchY()))};
     });
     CTemplateDesignDlg dialog(parent);
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
@@ -318,8 +319,7 @@ void CTemplateDesignDlg::OnEditTemplate() {
     const auto catalogue = GetMainLanguage();
     const QString path = TemplateSettingsPath(oldName);
     CDynamicConfig<CTemplateConfiguration> holder;
-    const ESettingsFileState state =
-        path.isEmpty() ? ESettingsFileState::Unreadable : holder.LoadFromFile(path);
+    const ESettingsFileState state = path.isEmpty() ? ESettingsFileState::Unreadable : holder.LoadFromFile(path);
     if (state == ESettingsFileState::Unreadable) {
         // Its constructed values must never be written over the seller's file.
         ShowMessageBox(this, FormatMessageText(*catalogue, &SMessageTexts::templateUnreadable_, {oldName}),

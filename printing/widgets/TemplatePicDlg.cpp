@@ -40,7 +40,9 @@ void SetPointer(QPoint position) {
         QCursor::setPos(position);
 }
 
-int LabelControlId(int index) { return index < LabelGoodsInfoName ? 1422 + index : 1145 + (index - LabelGoodsInfoName); }
+int LabelControlId(int index) {
+    return index < LabelGoodsInfoName ? 1422 + index : 1145 + (index - LabelGoodsInfoName);
+}
 
 SLabelFont FontOf(const TemplateLabel& label) {
     SLabelFont font;
@@ -234,8 +236,8 @@ void CTemplatePicDlg::paintEvent(QPaintEvent* event) {
         return;
     }
     if (m_scaled.size() != size())
-        m_scaled = QPixmap::fromImage(
-            m_picture.GetImage().scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_scaled =
+            QPixmap::fromImage(m_picture.GetImage().scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     painter.drawPixmap(event->rect(), m_scaled, event->rect());
 }
 

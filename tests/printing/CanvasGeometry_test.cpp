@@ -17,14 +17,14 @@ TEST(CanvasGeometry, APressGrabsItsZoneAndTheOnePixelRingGrabsNothing) {
     // A label of 113 x 30 pixels.
     const QSize size(113, 30);
     const SZoneCase cases[] = {
-        {5, 5, EDragZone::Move},          {107, 24, EDragZone::Move},       {56, 15, EDragZone::Move},
-        {4, 15, EDragZone::None},         {108, 15, EDragZone::None},       {56, 4, EDragZone::None},
-        {56, 25, EDragZone::None},        {0, 15, EDragZone::LeftEdge},     {3, 4, EDragZone::LeftEdge},
-        {109, 15, EDragZone::RightEdge},  {112, 25, EDragZone::RightEdge},  {56, 0, EDragZone::TopEdge},
-        {56, 3, EDragZone::TopEdge},      {56, 26, EDragZone::BottomEdge},  {56, 29, EDragZone::BottomEdge},
-        {0, 0, EDragZone::TopLeft},       {3, 3, EDragZone::TopLeft},       {112, 0, EDragZone::TopRight},
-        {0, 29, EDragZone::BottomLeft},   {112, 29, EDragZone::BottomRight}, {109, 26, EDragZone::BottomRight},
-        {-4, 15, EDragZone::LeftEdge},    {116, 15, EDragZone::RightEdge},  {117, 15, EDragZone::None},
+        {5, 5, EDragZone::Move},         {107, 24, EDragZone::Move},        {56, 15, EDragZone::Move},
+        {4, 15, EDragZone::None},        {108, 15, EDragZone::None},        {56, 4, EDragZone::None},
+        {56, 25, EDragZone::None},       {0, 15, EDragZone::LeftEdge},      {3, 4, EDragZone::LeftEdge},
+        {109, 15, EDragZone::RightEdge}, {112, 25, EDragZone::RightEdge},   {56, 0, EDragZone::TopEdge},
+        {56, 3, EDragZone::TopEdge},     {56, 26, EDragZone::BottomEdge},   {56, 29, EDragZone::BottomEdge},
+        {0, 0, EDragZone::TopLeft},      {3, 3, EDragZone::TopLeft},        {112, 0, EDragZone::TopRight},
+        {0, 29, EDragZone::BottomLeft},  {112, 29, EDragZone::BottomRight}, {109, 26, EDragZone::BottomRight},
+        {-4, 15, EDragZone::LeftEdge},   {116, 15, EDragZone::RightEdge},   {117, 15, EDragZone::None},
     };
     for (const SZoneCase& c : cases)
         EXPECT_EQ(HitDragZone(QPoint(c.x, c.y), size), c.zone) << c.x << "," << c.y;
@@ -63,8 +63,9 @@ TEST(CanvasGeometry, TheCanvasTakesTheFormsRealSizeAtTheScreenResolution) {
         int pixelsWide, pixelsHigh;
     };
     const SCase cases[] = {
-        {"230,127", 230, 127, 869, 480}, {"230.00,127.00", 230, 127, 869, 480}, {"127", 0, 127, 0, 480},
-        {"", 0, 0, 0, 0},                {"abc,x", 0, 0, 0, 0},                 {"-5,1e30", -5, 1e30, 0, 0},
+        {"230,127", 230, 127, 869, 480}, {"230.00,127.00", 230, 127, 869, 480},
+        {"127", 0, 127, 0, 480},         {"", 0, 0, 0, 0},
+        {"abc,x", 0, 0, 0, 0},           {"-5,1e30", -5, 1e30, 0, 0},
     };
     for (const SCase& c : cases) {
         const SRealSize size = ParseRealSize(QString::fromLatin1(c.realSize));
@@ -89,7 +90,8 @@ TEST(CanvasGeometry, RectanglesWithinAPixelAreTheSame) {
         {"abc", "", true},
     };
     for (const SCase& c : cases)
-        EXPECT_EQ(SameRectText(QString::fromLatin1(c.a), QString::fromLatin1(c.b), 96, 96), c.same) << c.a << " " << c.b;
+        EXPECT_EQ(SameRectText(QString::fromLatin1(c.a), QString::fromLatin1(c.b), 96, 96), c.same)
+            << c.a << " " << c.b;
 }
 
 TEST(CanvasGeometry, TheLabelListsDifferInAnyFieldButTheFontFaceAndColourCase) {
@@ -183,21 +185,25 @@ TEST(TemplateProperties, TheChecksRunInOrderAndTheFirstBrokenRuleAnswers) {
     const SCase cases[] = {
         {"no width", "A", "p.jpg", "", "127", false, false, "", ETemplatePropsCheck::NoWidthOrHeight, "A", ""},
         {"not a number", "A", "p.jpg", "2x", "127", false, false, "", ETemplatePropsCheck::SizeNotNumber, "A", ""},
-        {"two slashes", "a/b/c", "p.jpg", "230", "127", false, false, "", ETemplatePropsCheck::ForbiddenChars, "a/b/c", "//"},
-        {"all nine", "|\\/:*?\"<>", "", "1", "1", false, false, "", ETemplatePropsCheck::ForbiddenChars, "|\\/:*?\"<>", "|\\/:*?\"<>"},
+        {"two slashes", "a/b/c", "p.jpg", "230", "127", false, false, "", ETemplatePropsCheck::ForbiddenChars, "a/b/c",
+         "//"},
+        {"all nine", "|\\/:*?\"<>", "", "1", "1", false, false, "", ETemplatePropsCheck::ForbiddenChars, "|\\/:*?\"<>",
+         "|\\/:*?\"<>"},
         {"blank name", "   ", "p.jpg", "230", "127", false, false, "", ETemplatePropsCheck::EmptyName, "", ""},
         {"no picture", "A", "", "230", "127", false, false, "", ETemplatePropsCheck::NoPicture, "A", ""},
-        {"system prefix", " 系统-A", "p.jpg", "230", "127", false, false, "", ETemplatePropsCheck::SystemPrefix, "系统-A", ""},
-        {"system template", "系统-A", "p.jpg", "230", "127", true, true, "系统-A", ETemplatePropsCheck::Ok, "系统-A", ""},
+        {"system prefix", " 系统-A", "p.jpg", "230", "127", false, false, "", ETemplatePropsCheck::SystemPrefix,
+         "系统-A", ""},
+        {"system template", "系统-A", "p.jpg", "230", "127", true, true, "系统-A", ETemplatePropsCheck::Ok, "系统-A",
+         ""},
         {"width 50", "A", "p.jpg", "50", "127", false, false, "", ETemplatePropsCheck::SizeOutOfRange, "A", ""},
         {"height 300", "A", "p.jpg", "230", "300", false, false, "", ETemplatePropsCheck::SizeOutOfRange, "A", ""},
         {"50.1 and 299.9", "A", "p.jpg", "50.1", "299.9", false, false, "", ETemplatePropsCheck::Ok, "A", ""},
         {"trimmed", "  New Form  ", "p.jpg", "230", "127", false, false, "", ETemplatePropsCheck::Ok, "New Form", ""},
         {"duplicate", "ems", "p.jpg", "230", "127", false, false, "", ETemplatePropsCheck::DuplicateName, "ems", ""},
-        {"own name in another case", "MINE", "p.jpg", "230", "127", true, false, "Mine",
-         ETemplatePropsCheck::Ok, "MINE", ""},
-        {"renamed onto another", "Ems", "p.jpg", "230", "127", true, false, "Mine",
-         ETemplatePropsCheck::DuplicateName, "Ems", ""},
+        {"own name in another case", "MINE", "p.jpg", "230", "127", true, false, "Mine", ETemplatePropsCheck::Ok,
+         "MINE", ""},
+        {"renamed onto another", "Ems", "p.jpg", "230", "127", true, false, "Mine", ETemplatePropsCheck::DuplicateName,
+         "Ems", ""},
     };
     for (const SCase& c : cases) {
         STemplateProps props;
