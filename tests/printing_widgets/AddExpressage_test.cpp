@@ -37,7 +37,8 @@ TEST_F(NewTemplateDialogTest, ChecksTheFieldsInOrderAndStaysOpenWithTheFirstProb
         {"system prefix", "系统-A", true, "230", "127", "自定义模板名不能使用系统-开头", "系统-A"},
         {"width 50", "A", true, "50", "127", "请检查宽度和高度，范围都要求在50 - 300毫米之间!", "A"},
         {"height 300", "A", true, "230", "300", "请检查宽度和高度，范围都要求在50 - 300毫米之间!", "A"},
-        {"another case of a name", "ems", true, "230", "127", "请检查模板名称(忽略大小写, 忽略首尾空格), 请勿重名!", "ems"},
+        {"another case of a name", "ems", true, "230", "127", "请检查模板名称(忽略大小写, 忽略首尾空格), 请勿重名!",
+         "ems"},
         {"50.1 and 299.9", "  New Form ", true, "50.1", "299.9", "", "New Form"},
     };
     for (const SCase& c : cases) {

@@ -63,8 +63,10 @@ protected:
     void ShipSystemTemplate(const QString& name) {
         MakeTemplate(name);
         const CAppPathes& pathes = CAppPathes::instance();
-        ASSERT_TRUE(CopyFileReplacing(TemplateSettingsPath(name), TemplateSettingsPathIn(pathes.SystemTemplatesFolder, name)));
-        ASSERT_TRUE(CopyFileReplacing(TemplatePicturePath(name), TemplatePicturePathIn(pathes.SystemTemplatesFolder, name)));
+        ASSERT_TRUE(
+            CopyFileReplacing(TemplateSettingsPath(name), TemplateSettingsPathIn(pathes.SystemTemplatesFolder, name)));
+        ASSERT_TRUE(
+            CopyFileReplacing(TemplatePicturePath(name), TemplatePicturePathIn(pathes.SystemTemplatesFolder, name)));
         QFile::remove(TemplateSettingsPath(name));
         QFile::remove(TemplatePicturePath(name));
     }

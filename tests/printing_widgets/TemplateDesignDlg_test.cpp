@@ -46,16 +46,17 @@ protected:
         d.Tree()->setCurrentItem(found[0]);
     }
     // Answers the new-template dialog (or its edit mode) with these fields.
-    void AnswerPropertiesWith(const QString& name, const QString& picture, const QString& width,
-                              const QString& height, const QString& company) {
+    void AnswerPropertiesWith(const QString& name, const QString& picture, const QString& width, const QString& height,
+                              const QString& company) {
         InstallTemplateDialogRunner([=](QDialog& dialog) {
             auto* properties = qobject_cast<CAddExpressage*>(&dialog);
             EXPECT_NE(properties, nullptr);
             if (!properties)
                 return int(QDialog::Rejected);
             properties->InitDialog();
-            properties->FillLogisticsCompanies({{QStringLiteral("1"), QStringLiteral("QL"), QString::fromUtf8("青鸾快递")},
-                                                {QStringLiteral("2"), QStringLiteral("YQ"), QString::fromUtf8("云雀速运")}});
+            properties->FillLogisticsCompanies(
+                {{QStringLiteral("1"), QStringLiteral("QL"), QString::fromUtf8("青鸾快递")},
+                 {QStringLiteral("2"), QStringLiteral("YQ"), QString::fromUtf8("云雀速运")}});
             properties->NameEdit()->setText(name);
             properties->PictureEdit()->setText(picture);
             properties->WidthEdit()->setText(width);
@@ -170,18 +171,18 @@ TEST_F(TemplateManagerTest, DeletingSelectsTheNeighbourAndOffersToSaveTheDeleted
         const char* remaining;
     };
     const SCase cases[] = {
-        {"A", EMsgAnswer::Ok, "B", "B,C,D"},      // the first item: the next one
-        {"C", EMsgAnswer::Ok, "B", "B,D"},        // any other: the previous one
-        {"D", EMsgAnswer::Cancel, "D", "B,D"},    // not confirmed
-        {"B", EMsgAnswer::Ok, "D", "D"},
-        {"D", EMsgAnswer::Ok, "", ""},            // the last one: an empty canvas
+        {"A", EMsgAnswer::Ok, "B", "B,C,D"},                                   // the first item: the next one
+        {"C", EMsgAnswer::Ok, "B", "B,D"},                                     // any other: the previous one
+        {"D", EMsgAnswer::Cancel, "D", "B,D"},                                 // not confirmed
+        {"B", EMsgAnswer::Ok, "D", "D"},       {"D", EMsgAnswer::Ok, "", ""},  // the last one: an empty canvas
     };
     for (const SCase& c : cases) {
         Select(*dialog, QLatin1String(c.remove));
         ui.messageBoxes.clear();
         ui.messageBoxAnswers = {c.answer};
         dialog->OnDeleteTemplate();
-        EXPECT_EQ(ui.messageBoxes.first().text, QString::fromUtf8("确认你要删除模板: [%1] 吗?").arg(QLatin1String(c.remove)));
+        EXPECT_EQ(ui.messageBoxes.first().text,
+                  QString::fromUtf8("确认你要删除模板: [%1] 吗?").arg(QLatin1String(c.remove)));
         EXPECT_EQ(dialog->SelectedName(), QLatin1String(c.selected)) << c.remove;
         const QStringList remaining = QString::fromLatin1(c.remaining).split(u',', Qt::SkipEmptyParts);
         EXPECT_EQ(TreeNames(*dialog), remaining) << c.remove;
@@ -248,7 +249,7 @@ TEST_F(TemplateManagerTest, EnterSavesTheSelectedTemplateWhereverTheFocusIs) {
     auto dialog = Open();
     CTemplatePicDlg* canvas = dialog->Canvas();
     QWidget* targets[] = {dialog->Tree(), dialog->SaveButton(), dialog->NewButton(), canvas->Labels()[LabelToName],
-                          canvas, dialog.get()};
+                          canvas,         dialog.get()};
     int saves = 0;
     for (QWidget* target : targets) {
         MoveALabel(*dialog);
@@ -351,7 +352,8 @@ TEST_F(TemplateManagerTest, ThePrintContentShowsAndHidesTheLabelsUntilSaved) {
     dialog->OnSetPrintContent();
     const TemplateShowFlags flags = dialog->Canvas()->GetShowFlags();
     EXPECT_EQ(flags[LabelFromName], 0);
-    EXPECT_EQ(flags[LabelGoodsInfoName], GoodsPartTitle | GoodsPartShortName | GoodsPartSellerCode | GoodsPartSaleProperties);
+    EXPECT_EQ(flags[LabelGoodsInfoName],
+              GoodsPartTitle | GoodsPartShortName | GoodsPartSellerCode | GoodsPartSaleProperties);
     EXPECT_EQ(flags[LabelSalerMessage], 1);
     EXPECT_EQ(dialog->Canvas()->Labels()[LabelGoodsInfoName]->Caption(),
               QString::fromUtf8("销售属性/商家编码/宝贝简称/宝贝名称/"));
