@@ -41,12 +41,12 @@ struct SField {
 
 // Sender fields; the receiver's are the same 113 mm to the right.
 constexpr SField kSenderFields[] = {
-    {LabelFromName, 28, 19, 68, 26, "姓名"},      {LabelFromMobile, 80, 19, 111, 26, "手机"},
-    {LabelFromTel, 28, 27, 68, 34, "电话"},       {LabelFromCompanyName, 28, 35, 111, 42, "单位"},
-    {LabelFromAddr, 28, 43, 111, 55, "地址"},     {LabelFromPostalCode, 28, 57, 60, 64, "邮编"},
+    {LabelFromName, 28, 19, 68, 26, "姓名"},    {LabelFromMobile, 80, 19, 111, 26, "手机"},
+    {LabelFromTel, 28, 27, 68, 34, "电话"},     {LabelFromCompanyName, 28, 35, 111, 42, "单位"},
+    {LabelFromAddr, 28, 43, 111, 55, "地址"},   {LabelFromPostalCode, 28, 57, 60, 64, "邮编"},
     {LabelFromCity, 80, 57, 111, 64, "始发地"},
 };
-constexpr int kReceiverLabel[] = {LabelToName, LabelToMobile, LabelToTel, LabelToCompanyName,
+constexpr int kReceiverLabel[] = {LabelToName, LabelToMobile,     LabelToTel, LabelToCompanyName,
                                   LabelToAddr, LabelToPostalCode, LabelToCity};
 
 void DrawForm(const SCourier& courier, const QString& path) {

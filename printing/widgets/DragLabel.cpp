@@ -102,6 +102,11 @@ CDragLabel::CDragLabel(const QString& caption, int controlId, CTemplatePicDlg* c
 void CDragLabel::Deselect() {
     m_selected = false;
     m_moving = m_resizing = false;
+    Changed();
+}
+
+void CDragLabel::Changed() {
+    m_faceStale = true;
     update();
 }
 
@@ -110,17 +115,17 @@ void CDragLabel::MoveByKey(int dx, int dy) { MoveTo(geometry().translated(dx, dy
 void CDragLabel::SetLogFont(const SLabelFont& font) {
     m_font = font;
     m_qfont = MakeLabelFont(font);
-    update();
+    Changed();
 }
 
 void CDragLabel::SetColor(const QColor& color) {
     m_color = color;
-    update();
+    Changed();
 }
 
 void CDragLabel::SetCaption(const QString& caption) {
     m_caption = caption;
-    update();
+    Changed();
 }
 
 void CDragLabel::MoveTo(const QRect& rect) {
@@ -131,7 +136,21 @@ void CDragLabel::MoveTo(const QRect& rect) {
 }
 
 void CDragLabel::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = size() * ratio;
+    if (m_faceStale || m_face.size() != pixels) {
+        m_face = QPixmap(pixels);
+        m_face.setDevicePixelRatio(ratio);
+        m_face.fill(Qt::transparent);
+        QPainter face(&m_face);
+        PaintFace(face);
+        m_faceStale = false;
+    }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, m_face);
+}
+
+void CDragLabel::PaintFace(QPainter& painter) const {
     const QRect inset = rect().adjusted(4, 4, -4, -4);
     const int l = inset.left();
     const int t = inset.top();
@@ -169,7 +188,7 @@ void CDragLabel::mousePressEvent(QMouseEvent* event) {
     m_moving = zone == EDragZone::Move;
     m_resizing = zone != EDragZone::Move && zone != EDragZone::None;
     m_handle = m_resizing ? zone : EDragZone::None;
-    update();
+    Changed();
     emit pressed(this);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -37,6 +38,7 @@ using LabelFontChooser = std::function<bool(QWidget* parent, SLabelFont& font, Q
 void InstallLabelFontChooser(LabelFontChooser chooser);
 
 class CTemplatePicDlg;
+class QPainter;
 
 class CDragLabel : public QWidget {
     Q_OBJECT
@@ -76,6 +78,8 @@ signals:
 private:
     void UpdateCursor(QPoint local);
     void MoveTo(const QRect& rect);
+    void Changed();
+    void PaintFace(QPainter& painter) const;
 
     CTemplatePicDlg* m_canvas;
     QString m_caption;
@@ -87,4 +91,8 @@ private:
     SLabelFont m_font;
     QFont m_qfont;
     QColor m_color = QColor(0, 0, 255);
+    // The label's face (frame, handles, caption) drawn once: a drag only moves the window, and laying out
+    // a wrapped caption on every repaint of the canvas costs more than the picture under it.
+    QPixmap m_face;
+    bool m_faceStale = true;
 };

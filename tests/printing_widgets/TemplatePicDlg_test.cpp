@@ -267,4 +267,32 @@ TEST_F(TemplateCanvasTest, WithoutRelayoutOnlyThePictureAndTheSizeChange) {
     EXPECT_EQ(Label(LabelToName)->geometry(), QRect(454, 76, 113, 30));
 }
 
+bool HasColour(const QImage& image, QColor colour) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
+TEST_F(TemplateCanvasTest, ALabelDrawsItsFaceAgainAfterEveryChangeButNotAfterAMove) {
+    MakeTemplate(QStringLiteral("Form"));
+    canvas->LoadTemplate(QStringLiteral("Form"), true);
+    CDragLabel* label = Label(LabelToAddr);
+    const QImage blue = label->grab().toImage();
+    EXPECT_TRUE(HasColour(blue, QColor(0, 0, 255)));
+    EXPECT_FALSE(HasColour(blue, QColor(0, 160, 0)));
+    label->SetColor(QColor(0, 160, 0));
+    EXPECT_TRUE(HasColour(label->grab().toImage(), QColor(0, 160, 0)));
+    label->MoveByKey(3, 3);
+    EXPECT_TRUE(HasColour(label->grab().toImage(), QColor(0, 160, 0)));
+    // Selected: the solid red handles appear; deselected they go.
+    Drag(label, QPoint(50, 15), QPoint());
+    EXPECT_EQ(label->grab().toImage().pixelColor(1, 1), QColor(255, 0, 0));
+    label->Deselect();
+    EXPECT_NE(label->grab().toImage().pixelColor(1, 1), QColor(255, 0, 0));
+    label->SetCaption(QString());
+    EXPECT_FALSE(HasColour(label->grab().toImage(), QColor(0, 160, 0)));
+}
+
 }  // namespace
