@@ -157,8 +157,9 @@ int main(int argc, char** argv) {
 
     std::printf("\nFastest repetition as a multiple of the bare QPainter (target: at most 1.5):\n");
     reporter.PrintRatio("BM_CanvasDrag", "BM_Baseline_BarePainter");
-    std::printf("Resident memory after the second pass through %d templates: %+.1f MB against the first (target: "
-                "within 10 MB)\n",
-                kTemplates, double(g_secondPass - g_firstPass) / (1024.0 * 1024.0));
+    std::printf(
+        "Resident memory after the second pass through %d templates: %+.1f MB against the first (target: "
+        "within 10 MB)\n",
+        kTemplates, double(g_secondPass - g_firstPass) / (1024.0 * 1024.0));
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "printing/TemplateProperties.h"
 
 #include "common/TemplateFileNames.h"
+#include "printing/TemplateFiles.h"
 
 #include <QLocale>
 
@@ -60,6 +61,15 @@ ETemplatePropsCheck CheckTemplateProperties(STemplateProps& props, const STempla
     for (const QChar c : props.name) {
         if (std::u16string_view(kForbiddenTemplateNameChars).find(c.unicode()) != std::u16string_view::npos)
             forbidden += c;
+    }
+    // Beyond the nine: what would still make the name reach outside the template folder.
+    if (forbidden.isEmpty() && !props.name.isEmpty() && !IsUsableTemplateName(props.name)) {
+        for (const QChar c : props.name) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                forbidden += c;
+        }
+        if (props.name.contains(QStringLiteral("..")))
+            forbidden += QStringLiteral("..");
     }
     if (!forbidden.isEmpty())
         return ETemplatePropsCheck::ForbiddenChars;
