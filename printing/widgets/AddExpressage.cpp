@@ -118,6 +118,8 @@ void CAddExpressage::InitDialog() {
     const auto catalogue = GetMainLanguage();
     m_nameEdit->setToolTip(catalogue->Tooltips.expressTemplateNameTip_);
     ApplyDialogTexts(this, catalogue->AddExpressageDlg, m_font);
+    for (QGroupBox* group : findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        ApplyDialogTexts(group, catalogue->AddExpressageDlg, m_font);
     if (!Name.isEmpty()) {
         m_editing = true;
         setWindowTitle(catalogue->Strings.TitleModify);

@@ -54,7 +54,6 @@ CChoosePrintLabel::CChoosePrintLabel(QWidget* parent) : QDialog(parent) {
         auto* grid = new QGridLayout(box);
         for (int i = 0; i < group.count; ++i) {
             const SChoiceBox& choice = kChoiceBoxes[group.first + i];
-            // The boxes are children of the dialog, as the catalogue's control texts address them.
             auto* check = new QCheckBox(QString::fromUtf8(choice.text), this);
             SetControlId(check, choice.id);
             grid->addWidget(check, i / group.columns, i % group.columns);
@@ -77,7 +76,11 @@ CChoosePrintLabel::CChoosePrintLabel(QWidget* parent) : QDialog(parent) {
 }
 
 void CChoosePrintLabel::InitDialog() {
-    ApplyDialogTexts(this, GetMainLanguage()->ChoosePrintLabelDlg, m_font);
+    const auto catalogue = GetMainLanguage();
+    ApplyDialogTexts(this, catalogue->ChoosePrintLabelDlg, m_font);
+    // The check boxes sit in the groups: their control texts are the groups' children's.
+    for (QGroupBox* group : findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        ApplyDialogTexts(group, catalogue->ChoosePrintLabelDlg, m_font);
     for (std::size_t i = 0; i < m_boxes.size(); ++i)
         m_boxes[i]->setChecked(Values[i] != 0);
 }

@@ -1,10 +1,13 @@
 #include "printing/widgets/AddExpressage.h"
 
+#include "common/MainLanguage.h"
+#include "common/widgets/ControlIds.h"
 #include "printing/widgets/ChoosePrintLabel.h"
 #include "tests/printing_widgets/PrintingWidgetsFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace {
@@ -132,6 +135,32 @@ TEST_F(NewTemplateDialogTest, TheLabelChooserShowsAndReturnsItsThirtyValues) {
     EXPECT_EQ(chooser.result(), QDialog::Accepted);
     for (std::size_t i = 0; i < chooser.Values.size(); ++i)
         EXPECT_EQ(chooser.Values[i], int32_t(i % 2 == 0)) << i;
+}
+
+TEST_F(NewTemplateDialogTest, TheCatalogueNamesTheControlsInsideTheGroupsToo) {
+    CMainLanguage* catalogue = CreateMainLanguage();
+    catalogue->ChoosePrintLabelDlg[QStringLiteral("IDC_1622")] = QStringLiteral("Item title");
+    catalogue->ChoosePrintLabelDlg[QStringLiteral("IDC_301")] = QStringLiteral("Sender");
+    catalogue->AddExpressageDlg[QStringLiteral("IDC_1408")] = QStringLiteral("Width");
+    catalogue->AddExpressageDlg[QStringLiteral("IDC_1401")] = QStringLiteral("Name");
+    CAutoLoadConfigIni<CMainLanguage>::instance().Reset(catalogue);
+
+    CChoosePrintLabel chooser(nullptr);
+    chooser.InitDialog();
+    EXPECT_EQ(chooser.Box(23)->text(), QStringLiteral("Item title"));
+    EXPECT_EQ(chooser.Box(0)->parentWidget()->property("title").toString(), QStringLiteral("Sender"));
+
+    CAddExpressage dialog(nullptr);
+    dialog.InitDialog();
+    const auto labelWith = [&](int id) {
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            if (GetControlId(label) == id)
+                return label->text();
+        return QString();
+    };
+    EXPECT_EQ(labelWith(1408), QStringLiteral("Width"));
+    EXPECT_EQ(labelWith(1401), QStringLiteral("Name"));
+    CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage());
 }
 
 }  // namespace
