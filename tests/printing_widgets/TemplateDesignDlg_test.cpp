@@ -308,6 +308,18 @@ TEST_F(TemplateManagerTest, EditingRenamesTheFilesAndKeepsTheLabelsWhereTheyAre)
     ASSERT_EQ(ui.messageBoxes.size(), 1);
     EXPECT_EQ(ui.messageBoxes[0].text, QString::fromUtf8("请检查模板名称(忽略大小写, 忽略首尾空格), 请勿重名!"));
     EXPECT_EQ(dialog->SelectedName(), QStringLiteral("GAMMA"));
+
+    // A new picture that cannot be read: the template keeps its name and files, and the seller is told.
+    AnswerPropertiesWith(QStringLiteral("Delta"), test::NewTempFolder() + QStringLiteral("gone.jpg"),
+                         QStringLiteral("230"), QStringLiteral("127"), QString());
+    ui.messageBoxes.clear();
+    dialog->OnEditTemplate();
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_TRUE(ui.messageBoxes[0].text.contains(QStringLiteral("GAMMA")));
+    EXPECT_EQ(ui.messageBoxes[0].icon, EMsgIcon::Error);
+    EXPECT_EQ(dialog->SelectedName(), QStringLiteral("GAMMA"));
+    EXPECT_EQ(ListTemplateNames(CAppPathes::instance().TemplateConfigFolder), (QStringList{"GAMMA", "Other"}));
+    EXPECT_TRUE(QFileInfo::exists(TemplatePicturePath(QStringLiteral("GAMMA"))));
 }
 
 TEST_F(TemplateManagerTest, EditingAnUnreadableTemplateNeverWritesOverIt) {
