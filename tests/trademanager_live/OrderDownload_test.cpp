@@ -80,8 +80,8 @@ TEST_F(OrderDownloadTest, TheDemoTradesGetTheirDetailsCompanyAndRegionCodes) {
     ASSERT_EQ(ranges, std::vector<int32_t>{job.Total()});
     ASSERT_EQ(int32_t(steps.size()), job.Total());
     EXPECT_EQ(steps.back().first, job.Total());
-    EXPECT_EQ(steps.back().second, FormatStringText(&SStringTexts::ProgressDownloadingOrders,
-                                                    {job.Total(), job.Total(), job.Total(), 0}));
+    EXPECT_EQ(steps.back().second,
+              FormatStringText(&SStringTexts::ProgressDownloadingOrders, {job.Total(), job.Total(), job.Total(), 0}));
     for (const auto& [tid, trade] : stored)
         EXPECT_EQ(trade.download_fullinfo, 0) << tid.toStdString();
 
@@ -176,7 +176,8 @@ TEST_F(OrderDownloadTest, ASessionThatCannotBeValidatedIsAFailedDownload) {
 }
 
 TEST_F(OrderDownloadTest, AFailedCompanyListKeepsTheStoredOneAndGivesNoCompanyCodes) {
-    const std::vector<LogisticsCompanyRecord> kept{{QStringLiteral("9"), QStringLiteral("KEPT"), QStringLiteral("旧公司")}};
+    const std::vector<LogisticsCompanyRecord> kept{
+        {QStringLiteral("9"), QStringLiteral("KEPT"), QStringLiteral("旧公司")}};
     user->GetTradeDB()->SetLogisticCompanyInfo(kept);
     Sandbox().AddFault({{"kind", "error_answer"},
                         {"code", 15},
@@ -280,7 +281,7 @@ TEST_F(OrderDownloadTest, AFailedSliceIsReportedAfterTheCounts) {
     EXPECT_TRUE(job.InDetailPhase()) << "the trades of the slices before are fetched";
     EXPECT_TRUE(job.ResultText().endsWith(OrderTexts().OrderDownloadUnSuccess));
     EXPECT_TRUE(job.ResultText().startsWith(job.Total() > 0 ? OrderCountsText(job.Total(), job.Succeeded(), 0)
-                                                             : OrderTexts().NoTradesDownload));
+                                                            : OrderTexts().NoTradesDownload));
 }
 
 }  // namespace
