@@ -83,6 +83,81 @@ QString HeadingOf(const TextMap& headings, const QString& name) {
 
 }  // namespace
 
+const TextIntMap& BuiltInTradeListCells() {
+    static const TextIntMap cells = {
+        {QStringLiteral("Title"), CellTitle},
+        {QStringLiteral("BuyerNick"), CellBuyerNick},
+        {QStringLiteral("ReceiverName"), CellReceiverName},
+        {QStringLiteral("PayTime"), CellPayTime},
+        {QStringLiteral("ConsignTime"), CellConsignTime},
+        {QStringLiteral("EndTime"), CellEndTime},
+        {QStringLiteral("Quantity"), CellQuantity},
+        {QStringLiteral("OrdersCount"), CellOrdersCount},
+        {QStringLiteral("TotalPrice"), CellTotalPrice},
+        {QStringLiteral("PostFree"), CellPostFee},
+        {QStringLiteral("Type"), CellType},
+        {QStringLiteral("CompanyName"), CellCompanyName},
+        {QStringLiteral("ExpressPrintStatus"), CellExpressPrintStatus},
+        {QStringLiteral("InvoicePrintStatus"), CellInvoicePrintStatus},
+        {QStringLiteral("OutSid"), CellOutSid},
+        {QStringLiteral("ReceiverAddress"), CellReceiverAddress},
+        {QStringLiteral("ReceiverZip"), CellReceiverZip},
+        {QStringLiteral("ShippingType"), CellShippingType},
+    };
+    return cells;
+}
+
+const TextMap& BuiltInTradeListHeadings() {
+    static const TextMap headings = {
+        {QStringLiteral("Title"), QStringLiteral("宝贝名称")},
+        {QStringLiteral("BuyerNick"), QStringLiteral("买家")},
+        {QStringLiteral("ReceiverName"), QStringLiteral("收货人")},
+        {QStringLiteral("PayTime"), QStringLiteral("付款时间")},
+        {QStringLiteral("ConsignTime"), QStringLiteral("发货时间")},
+        {QStringLiteral("EndTime"), QStringLiteral("成交时间")},
+        {QStringLiteral("Quantity"), QStringLiteral("数量")},
+        {QStringLiteral("OrdersCount"), QStringLiteral("子订单数")},
+        {QStringLiteral("TotalPrice"), QStringLiteral("实收款")},
+        {QStringLiteral("PostFree"), QStringLiteral("运费")},
+        {QStringLiteral("Type"), QStringLiteral("交易类型")},
+        {QStringLiteral("CompanyName"), QStringLiteral("物流公司")},
+        {QStringLiteral("ExpressPrintStatus"), QStringLiteral("快递单")},
+        {QStringLiteral("InvoicePrintStatus"), QStringLiteral("发货单")},
+        {QStringLiteral("OutSid"), QStringLiteral("运单号")},
+        {QStringLiteral("ReceiverAddress"), QStringLiteral("收货地区")},
+        {QStringLiteral("ReceiverZip"), QStringLiteral("邮编")},
+        {QStringLiteral("ShippingType"), QStringLiteral("运送方式")},
+    };
+    return headings;
+}
+
+std::vector<STradeListColumnSetting> ShippedTradeListColumns() {
+    const struct {
+        const char* name;
+        int32_t width;
+    } shown[] = {{"BuyerNick", 120},
+                 {"ExpressPrintStatus", 90},
+                 {"InvoicePrintStatus", 90},
+                 {"ReceiverName", 70},
+                 {"Title", 180},
+                 {"PayTime", 130},
+                 {"TotalPrice", 80},
+                 {"ReceiverAddress", 150},
+                 {"ShippingType", 70},
+                 {"CompanyName", 80},
+                 {"OutSid", 100}};
+    std::vector<STradeListColumnSetting> columns;
+    for (const auto& c : shown) {
+        STradeListColumnSetting column;
+        column.ColumnField = QString::fromLatin1(c.name);
+        const int32_t order = int32_t(columns.size());
+        column.Order = {order, order, order};
+        column.Width = {c.width, c.width, c.width};
+        columns.push_back(column);
+    }
+    return columns;
+}
+
 TradeListColumnTable BuildTradeListColumnTable(const CTradeListCtrlConfig& settings, int tab,
                                                const TextIntMap& cellsByName, const TextMap& headings,
                                                int32_t defaultWidth) {
@@ -93,8 +168,8 @@ TradeListColumnTable BuildTradeListColumnTable(const CTradeListCtrlConfig& setti
         const auto listed = left.find(column.ColumnField);
         if (listed == left.end())
             continue;
-        table.push_back({column.ColumnField, HeadingOf(headings, column.ColumnField), listed->second,
-                         column.Order[t], column.Width[t], column.Visible[t]});
+        table.push_back({column.ColumnField, HeadingOf(headings, column.ColumnField), listed->second, column.Order[t],
+                         column.Width[t], column.Visible[t]});
         left.erase(listed);
     }
     int32_t printColumns = 0;

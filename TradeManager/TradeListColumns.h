@@ -57,6 +57,13 @@ struct STradeListColumn {
 };
 using TradeListColumnTable = std::vector<STradeListColumn>;
 
+// The whole vocabulary, name -> cell: the column list of an installation whose GUI settings list none.
+const TextIntMap& BuiltInTradeListCells();
+// The headings of an installation whose catalogue names none.
+const TextMap& BuiltInTradeListHeadings();
+// The columns an installation without a trade list settings file shows, in order, on every tab.
+std::vector<STradeListColumnSetting> ShippedTradeListColumns();
+
 // The width the print-state columns get when the settings do not place them.
 inline constexpr int32_t kPrintStateColumnWidth = 174;
 
@@ -87,4 +94,5 @@ int RegisterMultiOrderCollation(CTradeDB& store);
 // The settings' column list from the three tabs' column tables as the lists report them at close (the
 // three tables hold the same columns in the same order): tab 0 gives the names; a shown column narrower
 // than 5 pixels is kept 80 wide. Columns without a name are dropped.
-std::vector<STradeListColumnSetting> CollectTradeListColumns(const std::array<TradeListColumnTable, kTradeTabCount>& tables);
+std::vector<STradeListColumnSetting> CollectTradeListColumns(
+    const std::array<TradeListColumnTable, kTradeTabCount>& tables);

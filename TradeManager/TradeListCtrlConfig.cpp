@@ -1,5 +1,6 @@
 #include "TradeManager/TradeListCtrlConfig.h"
 
+#include "TradeManager/TradeListColumns.h"
 #include "common/SettingsBinding.h"
 
 #include <utility>
@@ -85,8 +86,21 @@ void SaveTradeListSettings(CIniNode& document, const CTradeListCtrlConfig& setti
     SaveKeyNumber(filter, kTimeFilterKey, settings.IndexTimeFliter);
 }
 
+namespace {
+
+bool ReadTradeListSettings(const QString& path, CTradeListCtrlConfig& settings, ESettingsFileState& state) {
+    CIniNode document(EIniOrder::AsAdded);
+    if (!settings_detail::ReadSettingsDocument(path, document, state))
+        return false;
+    LoadTradeListSettings(document, settings);
+    return true;
+}
+
+}  // namespace
+
 bool LoadTradeListSettings(const QString& path, CTradeListCtrlConfig& settings) {
-    return LoadSettingsFile(path, settings, nullptr);
+    ESettingsFileState state = ESettingsFileState::Missing;
+    return ReadTradeListSettings(path, settings, state);
 }
 
 bool SaveTradeListSettings(const QString& path, const CTradeListCtrlConfig& settings) {
@@ -96,15 +110,14 @@ bool SaveTradeListSettings(const QString& path, const CTradeListCtrlConfig& sett
 template <>
 bool LoadSettingsFile<CTradeListCtrlConfig>(const QString& path, CTradeListCtrlConfig& settings,
                                             ESettingsFileState* state) {
-    CIniNode document(EIniOrder::AsAdded);
     ESettingsFileState outcome = ESettingsFileState::Missing;
-    const bool read = settings_detail::ReadSettingsDocument(path, document, outcome);
+    const bool read = ReadTradeListSettings(path, settings, outcome);
     if (state)
         *state = outcome;
-    if (!read)
-        return false;
-    LoadTradeListSettings(document, settings);
-    return true;
+    // An installation without the file shows the columns it ships with.
+    if (outcome == ESettingsFileState::Missing)
+        settings.Columns = ShippedTradeListColumns();
+    return read;
 }
 
 template <>

@@ -16,15 +16,24 @@ namespace {
 
 // The GUI settings' column list of a shipped installation: every name of the vocabulary.
 const TextIntMap kEveryColumn = {
-    {QStringLiteral("Title"), 0},         {QStringLiteral("BuyerNick"), 1},
-    {QStringLiteral("ReceiverName"), 2},  {QStringLiteral("PayTime"), 3},
-    {QStringLiteral("ConsignTime"), 4},   {QStringLiteral("EndTime"), 5},
-    {QStringLiteral("Quantity"), 6},      {QStringLiteral("OrdersCount"), 7},
-    {QStringLiteral("TotalPrice"), 8},    {QStringLiteral("PostFree"), 9},
-    {QStringLiteral("Type"), 10},         {QStringLiteral("CompanyName"), 11},
-    {QStringLiteral("ExpressPrintStatus"), 12}, {QStringLiteral("InvoicePrintStatus"), 13},
-    {QStringLiteral("OutSid"), 14},       {QStringLiteral("ReceiverAddress"), 15},
-    {QStringLiteral("ReceiverZip"), 16},  {QStringLiteral("ShippingType"), 17},
+    {QStringLiteral("Title"), 0},
+    {QStringLiteral("BuyerNick"), 1},
+    {QStringLiteral("ReceiverName"), 2},
+    {QStringLiteral("PayTime"), 3},
+    {QStringLiteral("ConsignTime"), 4},
+    {QStringLiteral("EndTime"), 5},
+    {QStringLiteral("Quantity"), 6},
+    {QStringLiteral("OrdersCount"), 7},
+    {QStringLiteral("TotalPrice"), 8},
+    {QStringLiteral("PostFree"), 9},
+    {QStringLiteral("Type"), 10},
+    {QStringLiteral("CompanyName"), 11},
+    {QStringLiteral("ExpressPrintStatus"), 12},
+    {QStringLiteral("InvoicePrintStatus"), 13},
+    {QStringLiteral("OutSid"), 14},
+    {QStringLiteral("ReceiverAddress"), 15},
+    {QStringLiteral("ReceiverZip"), 16},
+    {QStringLiteral("ShippingType"), 17},
 };
 
 STradeListColumnSetting Placed(const char* name, int32_t order, int32_t width, int32_t visible) {
@@ -47,9 +56,12 @@ TEST(TradeListColumnTable, SettingsColumnsComeFirstThenTheRestWithThePrintStates
     CTradeListCtrlConfig settings;
     settings.Columns = {Placed("BuyerNick", 0, 100, 1), Placed("NotListed", 1, 50, 1), Placed("Title", 3, 200, 1),
                         Placed("PayTime", 2, 120, 0)};
-    const TextIntMap cells = {{QStringLiteral("BuyerNick"), 1},         {QStringLiteral("Title"), 0},
-                              {QStringLiteral("PayTime"), 3},           {QStringLiteral("OutSid"), 14},
-                              {QStringLiteral("ExpressPrintStatus"), 12}, {QStringLiteral("InvoicePrintStatus"), 13},
+    const TextIntMap cells = {{QStringLiteral("BuyerNick"), 1},
+                              {QStringLiteral("Title"), 0},
+                              {QStringLiteral("PayTime"), 3},
+                              {QStringLiteral("OutSid"), 14},
+                              {QStringLiteral("ExpressPrintStatus"), 12},
+                              {QStringLiteral("InvoicePrintStatus"), 13},
                               {QStringLiteral("Broken"), 18}};
     const TextMap headings = {{QStringLiteral("BuyerNick"), QStringLiteral("买家")},
                               {QStringLiteral("OutSid"), QStringLiteral("运单号")}};
@@ -85,7 +97,8 @@ TEST(TradeListColumnTable, WithoutSettingsTheListShowsOnlyThePrintStates) {
         EXPECT_EQ(column.Width, print ? 174 : 60);
     }
     // An empty table: the first print state is appended, the second lands after it.
-    const TextIntMap printOnly = {{QStringLiteral("InvoicePrintStatus"), 13}, {QStringLiteral("ExpressPrintStatus"), 12}};
+    const TextIntMap printOnly = {{QStringLiteral("InvoicePrintStatus"), 13},
+                                  {QStringLiteral("ExpressPrintStatus"), 12}};
     EXPECT_EQ(Names(BuildTradeListColumnTable(CTradeListCtrlConfig(), 1, printOnly, {}, 48)),
               (std::vector<QString>{QStringLiteral("ExpressPrintStatus"), QStringLiteral("InvoicePrintStatus")}));
     EXPECT_TRUE(BuildTradeListColumnTable(CTradeListCtrlConfig(), 2, {}, {}, 48).empty());
@@ -134,11 +147,24 @@ TEST(TradeListCells, EveryCellOfTheVocabulary) {
     row.receiver_zip = QStringLiteral("310012");
     row.shipping = 2;
     const TradeListCells cells = BuildTradeListCells(row, strings);
-    const char16_t* const expected[kTradeListCellCount] = {
-        u"手绘陶瓷马克杯", u"买家小李",   u"李四",     u"2026-06-01 10:00:00", u"2026-06-02 10:00:00",
-        u"2026-06-03 10:00:00", u"3件", u"2",      u"110.50元", u"10.00元",
-        u"一口价",         u"顺丰速运", u"已打印(2026-06-04 08:00:00)", u"未打印", u"SF0098",
-        u"浙江省/杭州市/西湖区", u"310012", u"快递"};
+    const char16_t* const expected[kTradeListCellCount] = {u"手绘陶瓷马克杯",
+                                                           u"买家小李",
+                                                           u"李四",
+                                                           u"2026-06-01 10:00:00",
+                                                           u"2026-06-02 10:00:00",
+                                                           u"2026-06-03 10:00:00",
+                                                           u"3件",
+                                                           u"2",
+                                                           u"110.50元",
+                                                           u"10.00元",
+                                                           u"一口价",
+                                                           u"顺丰速运",
+                                                           u"已打印(2026-06-04 08:00:00)",
+                                                           u"未打印",
+                                                           u"SF0098",
+                                                           u"浙江省/杭州市/西湖区",
+                                                           u"310012",
+                                                           u"快递"};
     for (int cell = 0; cell < kTradeListCellCount; ++cell)
         EXPECT_EQ(cells[size_t(cell)], QString::fromUtf16(expected[cell])) << "cell " << cell;
 }
@@ -151,8 +177,12 @@ TEST(TradeListCells, AmountsTypesPrintStatesAddressesAndShippingByCase) {
         int cell;
         const char16_t* text;
     } const cases[] = {
-        {"cash on delivery leaves out its fee", [](STradeListRow& r) { r.type = QStringLiteral("cod"), r.payment = 100, r.post_fee = 10, r.cod_fee = 5; }, CellTotalPrice, u"85.00元"},
-        {"others keep the fee", [](STradeListRow& r) { r.type = QStringLiteral("fixed"), r.payment = 100, r.post_fee = 10, r.cod_fee = 5; }, CellTotalPrice, u"90.00元"},
+        {"cash on delivery leaves out its fee",
+         [](STradeListRow& r) { r.type = QStringLiteral("cod"), r.payment = 100, r.post_fee = 10, r.cod_fee = 5; },
+         CellTotalPrice, u"85.00元"},
+        {"others keep the fee",
+         [](STradeListRow& r) { r.type = QStringLiteral("fixed"), r.payment = 100, r.post_fee = 10, r.cod_fee = 5; },
+         CellTotalPrice, u"90.00元"},
         {"the type is compared exactly", [](STradeListRow& r) { r.type = QStringLiteral("COD"); }, CellType, u"-"},
         {"cod", [](STradeListRow& r) { r.type = QStringLiteral("cod"); }, CellType, u"货到付款"},
         {"ec", [](STradeListRow& r) { r.type = QStringLiteral("ec"); }, CellType, u"直冲"},
@@ -161,11 +191,21 @@ TEST(TradeListCells, AmountsTypesPrintStatesAddressesAndShippingByCase) {
         {"guarantee", [](STradeListRow& r) { r.type = QStringLiteral("guarantee_trade"); }, CellType, u"一口价/拍卖"},
         {"auto delivery", [](STradeListRow& r) { r.type = QStringLiteral("auto_delivery"); }, CellType, u"自动发货"},
         {"auction", [](STradeListRow& r) { r.type = QStringLiteral("auction"); }, CellType, u"拍卖"},
-        {"a status without time", [](STradeListRow& r) { r.invoice_print_status = QStringLiteral("已打印"); }, CellInvoicePrintStatus, u"已打印"},
-        {"a time without status", [](STradeListRow& r) { r.invoice_last_print_time = QStringLiteral("2026-01-01 00:00:00"); }, CellInvoicePrintStatus, u"(2026-01-01 00:00:00)"},
-        {"no city", [](STradeListRow& r) { r.receiver_state = QStringLiteral("上海"), r.receiver_distrinct = QStringLiteral("浦东新区"); }, CellReceiverAddress, u"上海/浦东新区"},
-        {"only a district", [](STradeListRow& r) { r.receiver_distrinct = QStringLiteral("浦东新区"); }, CellReceiverAddress, u"浦东新区"},
-        {"the nick order before the nick", [](STradeListRow& r) { r.buyer_nick = QStringLiteral("b"), r.nick_order = QStringLiteral(" [多单A]b "); }, CellBuyerNick, u"[多单A]b"},
+        {"a status without time", [](STradeListRow& r) { r.invoice_print_status = QStringLiteral("已打印"); },
+         CellInvoicePrintStatus, u"已打印"},
+        {"a time without status",
+         [](STradeListRow& r) { r.invoice_last_print_time = QStringLiteral("2026-01-01 00:00:00"); },
+         CellInvoicePrintStatus, u"(2026-01-01 00:00:00)"},
+        {"no city",
+         [](STradeListRow& r) {
+             r.receiver_state = QStringLiteral("上海"), r.receiver_distrinct = QStringLiteral("浦东新区");
+         },
+         CellReceiverAddress, u"上海/浦东新区"},
+        {"only a district", [](STradeListRow& r) { r.receiver_distrinct = QStringLiteral("浦东新区"); },
+         CellReceiverAddress, u"浦东新区"},
+        {"the nick order before the nick",
+         [](STradeListRow& r) { r.buyer_nick = QStringLiteral("b"), r.nick_order = QStringLiteral(" [多单A]b "); },
+         CellBuyerNick, u"[多单A]b"},
         {"post", [](STradeListRow& r) { r.shipping = 1; }, CellShippingType, u"平邮"},
         {"ems", [](STradeListRow& r) { r.shipping = 3; }, CellShippingType, u"EMS"},
         {"virtual", [](STradeListRow& r) { r.shipping = 4; }, CellShippingType, u"虚拟物品"},
@@ -181,9 +221,9 @@ TEST(TradeListCells, AmountsTypesPrintStatesAddressesAndShippingByCase) {
 
     // A trade no longer stored: zeros in their formats, "-", "未打印" twice and the unknown shipping.
     const TradeListCells gone = BuildTradeListCells(STradeListRow(), strings);
-    const char16_t* const goneTexts[kTradeListCellCount] = {u"", u"", u"", u"", u"", u"", u"0件", u"0", u"0.00元",
-                                                            u"0.00元", u"-", u"", u"未打印", u"未打印", u"", u"", u"",
-                                                            u"未知状态"};
+    const char16_t* const goneTexts[kTradeListCellCount] = {
+        u"",       u"",  u"", u"",       u"",       u"", u"0件", u"0", u"0.00元",
+        u"0.00元", u"-", u"", u"未打印", u"未打印", u"", u"",    u"",  u"未知状态"};
     for (int cell = 0; cell < kTradeListCellCount; ++cell)
         EXPECT_EQ(gone[size_t(cell)], QString::fromUtf16(goneTexts[cell])) << "cell " << cell;
 
@@ -202,9 +242,17 @@ TEST(TradeListCollation, MergedOrdersSortTogetherAfterTheOthers) {
         const char16_t* right;
         int result;
     } const cases[] = {
-        {u"[多单A]甲", u"[多单B]乙", 0}, {u"[多单]", u"[多单C]", 0}, {u"[多单A]", u"zzz", 1}, {u"zzz", u"[多单A]", -1},
-        {u"a", u"b", -1},               {u"b", u"a", 1},            {u"ab", u"a", 1},        {u"", u"", 0},
-        {u"B", u"a", -1},               {u"[多", u"[多单A]", -1},  {u"乙", u"甲", -1},
+        {u"[多单A]甲", u"[多单B]乙", 0},
+        {u"[多单]", u"[多单C]", 0},
+        {u"[多单A]", u"zzz", 1},
+        {u"zzz", u"[多单A]", -1},
+        {u"a", u"b", -1},
+        {u"b", u"a", 1},
+        {u"ab", u"a", 1},
+        {u"", u"", 0},
+        {u"B", u"a", -1},
+        {u"[多", u"[多单A]", -1},
+        {u"乙", u"甲", -1},
     };
     for (const SCase& c : cases)
         EXPECT_EQ(CompareMultiOrder(mark, QStringView(c.left), QStringView(c.right)), c.result)
@@ -250,9 +298,12 @@ TEST(TradeListSort, EveryColumnSortsThroughTheStoreBothWays) {
         trade.receiver_zip = QStringLiteral("31001") + r;
         trade.shipping = t.rank + 1;
         ASSERT_EQ(store.InsertTrades(trade), 1);
-        const QStringList localColumns = {QStringLiteral("nick_order"),           QStringLiteral("express_print_status"),
-                                          QStringLiteral("express_last_print_time"), QStringLiteral("invoice_print_status"),
-                                          QStringLiteral("invoice_last_print_time"), QStringLiteral("company_name"),
+        const QStringList localColumns = {QStringLiteral("nick_order"),
+                                          QStringLiteral("express_print_status"),
+                                          QStringLiteral("express_last_print_time"),
+                                          QStringLiteral("invoice_print_status"),
+                                          QStringLiteral("invoice_last_print_time"),
+                                          QStringLiteral("company_name"),
                                           QStringLiteral("out_sid")};
         sqlite3xx::SQLite3Database db = test::OpenTradeFile(nick);
         store.UpdateTradeFields(test::RowIdOf(db, trade.tid), trade, localColumns);
@@ -269,11 +320,24 @@ TEST(TradeListSort, EveryColumnSortsThroughTheStoreBothWays) {
             store.GetTradesRowIds(QString(), 0, QString(), expressions, ascending, rowIds);
             QStringList tids;
             store.GetTidByRowid(rowIds, tids);
-            EXPECT_EQ(tids, ascending ? (QStringList{QStringLiteral("t-a"), QStringLiteral("t-b"), QStringLiteral("t-c")})
-                                      : (QStringList{QStringLiteral("t-c"), QStringLiteral("t-b"), QStringLiteral("t-a")}));
+            EXPECT_EQ(tids, ascending
+                                ? (QStringList{QStringLiteral("t-a"), QStringLiteral("t-b"), QStringLiteral("t-c")})
+                                : (QStringList{QStringLiteral("t-c"), QStringLiteral("t-b"), QStringLiteral("t-a")}));
         }
     }
     EXPECT_TRUE(TradeListSortExpressionsOf(QStringLiteral("NotAColumn"), true).isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TradeListColumnTable, TheBuiltInVocabularyAndHeadingsCoverEveryCell) {
+    EXPECT_EQ(BuiltInTradeListCells(), kEveryColumn);
+    for (const auto& [name, cell] : BuiltInTradeListCells()) {
+        EXPECT_FALSE(BuiltInTradeListHeadings().at(name).isEmpty()) << name.toStdString();
+        EXPECT_FALSE(TradeListSortExpressionsOf(name, true).isEmpty()) << name.toStdString();
+    }
 }
 
 }  // namespace

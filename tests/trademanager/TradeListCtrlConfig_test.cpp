@@ -3,6 +3,7 @@
 // structure written in its order as UTF-16LE, and the process-wide holder.
 
 #include "TradeManager/TradeListCtrlConfig.h"
+#include "TradeManager/TradeListColumns.h"
 
 #include "common/AppPathes.h"
 #include "support/TestRoot.h"
@@ -16,7 +17,8 @@ namespace {
 
 CTradeListCtrlConfig ReadGolden(const char* name, bool* read = nullptr) {
     CTradeListCtrlConfig settings;
-    const bool ok = LoadTradeListSettings(test::DataFile(QStringLiteral("tradelist/") + QString::fromLatin1(name)), settings);
+    const bool ok =
+        LoadTradeListSettings(test::DataFile(QStringLiteral("tradelist/") + QString::fromLatin1(name)), settings);
     if (read)
         *read = ok;
     return settings;
@@ -127,6 +129,22 @@ TEST(TradeListCtrlConfig, TheHolderLoadsTheConfigurationsFileOnceAndWritesItBack
     EXPECT_EQ(written.IndexTimeFliter, 0);
     EXPECT_EQ(written.Columns.size(), 2u);
     EXPECT_EQ(written.SortIndex, (std::array<int32_t, 3>{3, 1, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TradeListCtrlConfig, WithoutAFileTheHolderShowsTheShippedColumnsButAnUnreadableFileKeepsNone) {
+    const QString folder = test::NewTempFolder();
+    CDynamicConfig<CTradeListCtrlConfig> holder;
+    EXPECT_EQ(holder.LoadFromFile(folder + QStringLiteral("/TradeListCtrl.ini")), ESettingsFileState::Missing);
+    EXPECT_EQ(holder.Get()->Columns, ShippedTradeListColumns());
+    ASSERT_FALSE(holder.Get()->Columns.empty());
+    for (const STradeListColumnSetting& column : holder.Get()->Columns)
+        EXPECT_EQ(BuiltInTradeListCells().count(column.ColumnField), 1u) << column.ColumnField.toStdString();
+    holder.LoadFromFile(test::DataFile(QStringLiteral("tradelist/three-columns-then-sort.ini")));
+    EXPECT_EQ(holder.Get()->Columns.size(), 3u);
 }
 
 }  // namespace
