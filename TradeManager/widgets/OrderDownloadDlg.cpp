@@ -30,7 +30,8 @@ uint32_t DownloadOrders(void* data) {
     SOrderDownloadCallbacks callbacks;
     // The window outlives the worker (RunWorkerThread waits for it), so the queued calls find it.
     callbacks.Range = [dialog](int32_t total) {
-        QMetaObject::invokeMethod(dialog, [dialog, total] { dialog->OnProgressRange(total); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            dialog, [dialog, total] { dialog->OnProgressRange(total); }, Qt::QueuedConnection);
     };
     callbacks.Step = [dialog](int32_t position, const QString& status) {
         QMetaObject::invokeMethod(

@@ -142,9 +142,7 @@ void CTradeListModel::SetMergedRows(const std::vector<int64_t>& rowIds) {
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
 }
 
-int CTradeListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_cache->GetRowCount();
-}
+int CTradeListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_cache->GetRowCount(); }
 
 int CTradeListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_shown.size()); }
 

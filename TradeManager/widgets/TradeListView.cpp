@@ -70,13 +70,21 @@ int CTradeListView::LoadRows(const QString& keyword, const QString& timeText) {
 }
 
 void CTradeListView::OnHeaderClicked(int section) {
-    const int logical = section;
-    const int64_t selected = GetFirstSelectedRowId();
-    m_model->SortByColumn(logical);
+    const std::vector<int64_t> selected = GetSelectedRowIds();
+    m_model->SortByColumn(section);
     ShowSortIndicator();
-    // The selection follows the trade, not the place it had.
-    const int row = selected >= 0 ? m_model->RowOf(selected) : -1;
-    selectRow(row >= 0 ? row : 0);
+    // The selection follows the trades, not the places they had.
+    QItemSelection reselected;
+    for (int64_t rowId : selected) {
+        const int row = m_model->RowOf(rowId);
+        if (row >= 0)
+            reselected.select(m_model->index(row, 0), m_model->index(row, std::max(0, m_model->columnCount() - 1)));
+    }
+    if (reselected.isEmpty() && m_model->rowCount() > 0)
+        reselected.select(m_model->index(0, 0), m_model->index(0, std::max(0, m_model->columnCount() - 1)));
+    selectionModel()->select(reselected, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!reselected.isEmpty())
+        selectionModel()->setCurrentIndex(reselected.indexes().front(), QItemSelectionModel::NoUpdate);
 }
 
 std::vector<int64_t> CTradeListView::GetSelectedRowIds() const {
@@ -163,7 +171,8 @@ bool CTradeListView::BatchConsignEnabled() {
         return false;
     const std::vector<int64_t> checked = m_model->GetCheckedRowIds();
     const std::vector<STradeListRow> rows = m_model->GetCache().FetchRowsByIds(checked);
-    return std::any_of(rows.begin(), rows.end(), [](const STradeListRow& row) { return !IsConsignedElsewhere(row.type); });
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const STradeListRow& row) { return !IsConsignedElsewhere(row.type); });
 }
 
 std::unique_ptr<QMenu> CTradeListView::BuildContextMenu() {
@@ -227,10 +236,9 @@ void CTradeListView::SetPrintState(bool express, bool printed) {
         CExactlyTime::instance()->GetTimeText(time);
     (express ? marks.express_print_status : marks.invoice_print_status) = status;
     (express ? marks.express_last_print_time : marks.invoice_last_print_time) = time;
-    const QStringList columns = express ? QStringList{QStringLiteral("express_print_status"),
-                                                      QStringLiteral("express_last_print_time")}
-                                        : QStringList{QStringLiteral("invoice_print_status"),
-                                                      QStringLiteral("invoice_last_print_time")};
+    const QStringList columns =
+        express ? QStringList{QStringLiteral("express_print_status"), QStringLiteral("express_last_print_time")}
+                : QStringList{QStringLiteral("invoice_print_status"), QStringLiteral("invoice_last_print_time")};
     for (int64_t rowId : GetSelectedRowIds())
         m_model->GetStore().UpdateTradeFields(rowId, marks, columns);
     m_model->Refresh();

@@ -97,8 +97,8 @@ CTradeManager::CTradeManager(ILoginedUser& user, STradeManagerCommands commands,
     SetControlId(timeLabel, 1284);
     m_timeFilter = new QComboBox(group);
     SetControlId(m_timeFilter, 1235);
-    for (const QString* text : {&strings.TimeOneDay, &strings.TimeThreeDay, &strings.TimeOneWeek, &strings.TimeHalfMonth,
-                                &strings.TimeOneMonth, &strings.TimeAll})
+    for (const QString* text : {&strings.TimeOneDay, &strings.TimeThreeDay, &strings.TimeOneWeek,
+                                &strings.TimeHalfMonth, &strings.TimeOneMonth, &strings.TimeAll})
         m_timeFilter->addItem(*text);
     m_timeFilter->setCurrentIndex(CAutoLoadConfigIni<CTradeListCtrlConfig>::instance().Get()->IndexTimeFliter);
     filters->addWidget(keywordLabel);
@@ -111,7 +111,8 @@ CTradeManager::CTradeManager(ILoginedUser& user, STradeManagerCommands commands,
 
     m_tabs = new QTabWidget(group);
     SetControlId(m_tabs, 1131);
-    const QString* tabTexts[] = {&strings.TabWaitForSendGoods, &strings.TabWaitForConfirmGoods, &strings.TabWaitForRate};
+    const QString* tabTexts[] = {&strings.TabWaitForSendGoods, &strings.TabWaitForConfirmGoods,
+                                 &strings.TabWaitForRate};
     for (int tab = 0; tab < kTradeTabCount; ++tab) {
         auto* list = new CTradeListView(m_store, tab, m_tabs);
         list->SetCommandAvailable([this](int command) { return IsCommandAvailable(ManagerCommandOf(command)); });
@@ -155,9 +156,8 @@ CTradeManager::CTradeManager(ILoginedUser& user, STradeManagerCommands commands,
         CAutoLoadConfigIni<CTradeListCtrlConfig>::instance().Reset(settings);
         RunQuery();
     });
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
-        emit tradeSelected(m_lists[size_t(CurrentTab())]->GetFirstSelectedRowId());
-    });
+    connect(m_tabs, &QTabWidget::currentChanged, this,
+            [this] { emit tradeSelected(m_lists[size_t(CurrentTab())]->GetFirstSelectedRowId()); });
     m_blink.setInterval(kBlinkMs);
     connect(&m_blink, &QTimer::timeout, this, &CTradeManager::OnBlink);
 
@@ -218,8 +218,9 @@ void CTradeManager::RunQuery() {
     m_statusLine->repaint();
     const QString keyword = m_keyword->text().trimmed();
     const QString time = TimeFilterText(m_timeFilter->currentIndex());
-    QString SStringTexts::* const formats[] = {&SStringTexts::TabWaitForSendGoodsFmt,
-                                               &SStringTexts::TabWaitForConfirmGoodsFmt, &SStringTexts::TabWaitForRateFmt};
+    QString SStringTexts::*const formats[] = {&SStringTexts::TabWaitForSendGoodsFmt,
+                                              &SStringTexts::TabWaitForConfirmGoodsFmt,
+                                              &SStringTexts::TabWaitForRateFmt};
     for (int tab = 0; tab < TabCount(); ++tab) {
         const int count = m_lists[size_t(tab)]->LoadRows(keyword, time);
         m_tabs->setTabText(tab, FormatStringText(*catalogue, formats[tab], {count}));
@@ -358,9 +359,7 @@ void CTradeManager::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void CTradeManager::StartWarmUp() {
-    CTradeStoreWarmUp::Instance().Start(m_store.GetPath());
-}
+void CTradeManager::StartWarmUp() { CTradeStoreWarmUp::Instance().Start(m_store.GetPath()); }
 
 void ShowTradeManager(QWidget* parent, const STradeManagerCommands& commands) {
     IUserCenter* center = GetUserCenter();

@@ -159,7 +159,7 @@ void ExpectToolPanelFollowsTheMenusRule(CMainFrame& window, SRecordedFeatures& f
         {kDownloadGoodsButton, kDownloadGoodsCmd, false},
         {kUpdateDataButton, kUpdateDataCmd, false},
         {kPictureMoveButton, kPictureMoveCmd, false},
-        {kTradeManagerButton, 0, false},
+        {kTradeManagerButton, 0, true},
         {kSearchDiagnosisButton, 0, false},
         {kFindGoodsButton, 0, true},
         {kNewGoodsButton, 0, true},

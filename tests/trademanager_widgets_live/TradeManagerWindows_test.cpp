@@ -20,16 +20,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFontDatabase>
-#include <QPixmap>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPixmap>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace live {
@@ -85,11 +86,24 @@ protected:
         InstallSessionValidator([] { return true; });
         // Every column of the vocabulary, the layout a shipped installation has.
         auto* gui = new CGuiConfig(*GetGuiConfig());
-        const char* names[] = {"Title",       "BuyerNick", "ReceiverName",       "PayTime",
-                               "ConsignTime", "EndTime",   "Quantity",           "OrdersCount",
-                               "TotalPrice",  "PostFree",  "Type",               "CompanyName",
-                               "ExpressPrintStatus", "InvoicePrintStatus", "OutSid", "ReceiverAddress",
-                               "ReceiverZip", "ShippingType"};
+        const char* names[] = {"Title",
+                               "BuyerNick",
+                               "ReceiverName",
+                               "PayTime",
+                               "ConsignTime",
+                               "EndTime",
+                               "Quantity",
+                               "OrdersCount",
+                               "TotalPrice",
+                               "PostFree",
+                               "Type",
+                               "CompanyName",
+                               "ExpressPrintStatus",
+                               "InvoicePrintStatus",
+                               "OutSid",
+                               "ReceiverAddress",
+                               "ReceiverZip",
+                               "ShippingType"};
         for (int cell = 0; cell < 18; ++cell)
             gui->TradeListColunms[QString::fromLatin1(names[cell])] = cell;
         CAutoLoadConfigIni<CGuiConfig>::instance().Reset(gui);
@@ -306,6 +320,18 @@ TEST_F(TradeWindowsTest, ChecksSortAndMenuOfATradeList) {
         list.OnHeaderClicked(column);
         EXPECT_EQ(list.GetFirstSelectedRowId(), chosen) << column;
         EXPECT_EQ(model.GetCheckedRowIds(), std::vector<int64_t>{chosen});
+    }
+    // Every selected trade is selected again by its key.
+    list.selectionModel()->select(model.index(model.rowCount() - 1, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    std::vector<int64_t> both = list.GetSelectedRowIds();
+    ASSERT_EQ(both.size(), 2u);
+    std::sort(both.begin(), both.end());
+    for (int column = 0; column < model.columnCount(); ++column) {
+        list.OnHeaderClicked(column);
+        std::vector<int64_t> after = list.GetSelectedRowIds();
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, both) << column;
     }
     list.OnHeaderClicked(0);
     EXPECT_EQ(CAutoLoadConfigIni<CTradeListCtrlConfig>::instance().Get()->SortIndex[0], model.GetSortEntry());
