@@ -19,9 +19,7 @@ void CTradeListCache::SetRowIds(std::vector<int64_t> rowIds) {
     Clear();
     m_rowIds = std::move(rowIds);
     m_positions.clear();
-    m_positions.reserve(m_rowIds.size());
-    for (size_t i = 0; i < m_rowIds.size(); ++i)
-        m_positions.emplace(m_rowIds[i], int32_t(i));
+    m_positionsBuilt = false;
 }
 
 int64_t CTradeListCache::GetRowId(int32_t position) const {
@@ -29,6 +27,12 @@ int64_t CTradeListCache::GetRowId(int32_t position) const {
 }
 
 int32_t CTradeListCache::FindPosition(int64_t rowId) const {
+    if (!m_positionsBuilt) {
+        m_positions.reserve(m_rowIds.size());
+        for (size_t i = 0; i < m_rowIds.size(); ++i)
+            m_positions.emplace(m_rowIds[i], int32_t(i));
+        m_positionsBuilt = true;
+    }
     const auto found = m_positions.find(rowId);
     return found != m_positions.end() ? found->second : -1;
 }

@@ -84,7 +84,9 @@ private:
     RowSource m_source;
     int32_t m_capacity;
     std::vector<int64_t> m_rowIds;
-    std::unordered_map<int64_t, int32_t> m_positions;
+    // Made at the first look-up: most queries are never asked for a key's place.
+    mutable std::unordered_map<int64_t, int32_t> m_positions;
+    mutable bool m_positionsBuilt = false;
     std::map<int32_t, std::unique_ptr<STradeListCacheEntry>> m_entries;
     std::list<STradeListCacheEntry*> m_use;  // least recently used first
     std::vector<STradeListCacheEntry*> m_window;

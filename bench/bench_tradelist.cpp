@@ -126,8 +126,8 @@ std::vector<int64_t> RawRowIds(sqlite3* db, int status) {
 
 void RawPage(sqlite3* db, const std::vector<int64_t>& rowIds) {
     const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
-    sqlite3_stmt* page = PrepareRaw(db, cfg->TradesSqls.GetTMListHeaders +
-                                            FillIdList(*cfg, EDbText::TradesSqls_GetTMListHeadersFmt, rowIds));
+    sqlite3_stmt* page = PrepareRaw(
+        db, cfg->TradesSqls.GetTMListHeaders + FillIdList(*cfg, EDbText::TradesSqls_GetTMListHeadersFmt, rowIds));
     const int columns = sqlite3_column_count(page);
     while (sqlite3_step(page) == SQLITE_ROW) {
         for (int c = 0; c < columns; ++c) {
@@ -249,9 +249,9 @@ void BM_Baseline_RawGroupAndLabel(benchmark::State& state) {
         state.PauseTiming();
         ClearLabels(raw.db);
         state.ResumeTiming();
-        sqlite3_stmt* keys = PrepareRaw(
-            raw.db, QStringLiteral("SELECT rowid, buyer_nick, receiver_name, receiver_state, receiver_city, "
-                                   "receiver_distrinct, receiver_address FROM Trades"));
+        sqlite3_stmt* keys =
+            PrepareRaw(raw.db, QStringLiteral("SELECT rowid, buyer_nick, receiver_name, receiver_state, receiver_city, "
+                                              "receiver_distrinct, receiver_address FROM Trades"));
         QHash<QString, std::vector<int64_t>> buyers;
         while (sqlite3_step(keys) == SQLITE_ROW) {
             QString key;

@@ -55,10 +55,8 @@ int CTradeListModel::LoadRows(const QString& keyword, const QString& timeText) {
     m_keyword = keyword;
     m_timeText = timeText;
     beginResetModel();
-    m_checks.clear();
+    m_checked.clear();
     Query();
-    for (int64_t rowId : m_cache->GetRowIds())
-        m_checks.emplace(rowId, false);
     endResetModel();
     return m_cache->GetRowCount();
 }
@@ -107,30 +105,33 @@ std::vector<int64_t> CTradeListModel::GetCheckedRowIds() const {
     return rowIds;
 }
 
-bool CTradeListModel::IsChecked(int64_t rowId) const {
-    const auto found = m_checks.find(rowId);
-    return found != m_checks.end() && found->second;
-}
+bool CTradeListModel::IsChecked(int64_t rowId) const { return m_checked.count(rowId) != 0; }
 
 void CTradeListModel::SetChecked(const std::vector<int64_t>& rowIds, bool checked) {
     for (int64_t rowId : rowIds) {
-        const auto found = m_checks.find(rowId);
-        if (found == m_checks.end())
-            continue;
-        found->second = checked;
         const int row = RowOf(rowId);
+        if (row < 0)
+            continue;
+        if (checked)
+            m_checked.insert(rowId);
+        else
+            m_checked.erase(rowId);
         if (row >= 0 && columnCount() > 0)
             emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
     }
 }
 
 void CTradeListModel::SetChecks(const std::vector<int64_t>& rowIds, bool checked) {
-    for (auto& [rowId, flag] : m_checks)
-        flag = !checked;
+    m_checked.clear();
+    if (!checked)
+        m_checked.insert(m_cache->GetRowIds().begin(), m_cache->GetRowIds().end());
     for (int64_t rowId : rowIds) {
-        const auto found = m_checks.find(rowId);
-        if (found != m_checks.end())
-            found->second = checked;
+        if (RowOf(rowId) < 0)
+            continue;
+        if (checked)
+            m_checked.insert(rowId);
+        else
+            m_checked.erase(rowId);
     }
     if (rowCount() > 0 && columnCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});

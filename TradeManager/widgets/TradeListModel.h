@@ -14,7 +14,7 @@
 
 #include <memory>
 #include <set>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CTradeDB;
@@ -84,6 +84,7 @@ private:
     bool m_ascending = true;
     QString m_keyword;
     QString m_timeText;
-    std::unordered_map<int64_t, bool> m_checks;
+    // Only the checked keys: a query of tens of thousands of rows starts with none, at no cost.
+    std::unordered_set<int64_t> m_checked;
     std::set<int64_t> m_merged;
 };
