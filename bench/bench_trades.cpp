@@ -98,6 +98,9 @@ void StartUp() {
         setup, "bench_trades", kAppKey, kAppSecret, kSeller, kSellerPassword, [](test::SandboxProcess& sandbox) {
             sandbox.ControlPost("/__control/trades",
                                 {{"nick", kSeller.toStdString()}, {"trades", kTrades}, {"orders", kOrdersPerTrade}});
+            // The generated trades run on past the stand-in's clock; a clock after the last of them puts
+            // them all in the order download's window, which ends at the server's time.
+            sandbox.ControlPost("/__control/clock", {{"now", "2037-06-01 00:00:00"}});
         });
     QString message;
 
