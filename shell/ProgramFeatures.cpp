@@ -1,5 +1,6 @@
 #include "shell/ProgramFeatures.h"
 
+#include "TradeManager/widgets/TradeManagerFeature.h"
 #include "app/core/UserCenter.h"
 #include "app/widgets/WorkspaceHost.h"
 #include "goodscsv/widgets/GoodsCsvFeature.h"
@@ -21,6 +22,7 @@ SMainFrameFeatures GetProgramFeatures(IWorkspaceHost& host, std::function<IMainF
     InstallMaintenance(features, host);
     InstallGoodsEditor(features, host);
     InstallGoodsSync(features, host);
+    InstallTradeManager(features, host);
 
     // The shell's own dialogs.
     features.aboutBox = [&host] { ShowAboutBox(host.GetParentWindow()); };

@@ -162,7 +162,7 @@ void ExpectToolPanelFollowsTheMenusRule(CMainFrame& window, SRecordedFeatures& f
         {kDownloadGoodsButton, kDownloadGoodsCmd, true},
         {kUpdateDataButton, kUpdateDataCmd, true},
         {kPictureMoveButton, kPictureMoveCmd, false},
-        {kTradeManagerButton, 0, false},
+        {kTradeManagerButton, 0, true},
         {kSearchDiagnosisButton, 0, false},
         {kFindGoodsButton, 0, true},
         {kNewGoodsButton, 0, true},
