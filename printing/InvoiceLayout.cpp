@@ -44,8 +44,14 @@ QString InvoiceRowsLabel(const CMainLanguage& catalogue, int firstRow, int rowCo
 
 CInvoiceLayout::CInvoiceLayout(const SInvoiceInput& input, const std::vector<CTradeInfo>& trades,
                                const CMainLanguage& catalogue, bool printing, int& pageNumber)
-    : m_input(input), m_trades(trades), m_catalogue(catalogue), m_printing(printing), m_pageNumber(pageNumber),
-      m_u(input.PageWidth / 20), m_t(int(input.PageWidth * 17.7 / 20)), m_pageLimit(input.PageHeight) {}
+    : m_input(input),
+      m_trades(trades),
+      m_catalogue(catalogue),
+      m_printing(printing),
+      m_pageNumber(pageNumber),
+      m_u(input.PageWidth / 20),
+      m_t(int(input.PageWidth * 17.7 / 20)),
+      m_pageLimit(input.PageHeight) {}
 
 QString CInvoiceLayout::Strings(QString SStringTexts::*text) const { return m_catalogue.Strings.*text; }
 
@@ -177,8 +183,7 @@ void CInvoiceLayout::LayOutGoodsTable(int& y) {
         Text(RectFromEdges(c.Name, top, c.Code, bottom), kPrintSingleLine, Strings(&SStringTexts::GoodName));
         Text(RectFromEdges(c.Code, top, c.Price, bottom), kPrintSingleLine, Strings(&SStringTexts::GoodCode));
         Text(RectFromEdges(c.Price, top, c.Quantity, bottom), kPrintSingleLine, Strings(&SStringTexts::GoodPrice));
-        Text(RectFromEdges(c.Quantity, top, c.QuantityEnd, bottom), kPrintSingleLine,
-             Strings(&SStringTexts::GoodNum));
+        Text(RectFromEdges(c.Quantity, top, c.QuantityEnd, bottom), kPrintSingleLine, Strings(&SStringTexts::GoodNum));
         Text(RectFromEdges(c.Money, top, c.MoneyEnd, bottom), kPrintSingleLine, Strings(&SStringTexts::GoodMoney));
     }
     y += bodyHeight + 10;
@@ -372,9 +377,9 @@ void CInvoiceLayout::LayOutSellerBlock(int y) {
             const QString year = FormatTime(QStringLiteral("%Y"), m_input.PrintDate);
             const QString month = FormatTime(QStringLiteral("%m"), m_input.PrintDate);
             const QString day = FormatTime(QStringLiteral("%d"), m_input.PrintDate);
-            cells.push_back(Strings(&SStringTexts::GoodDate) +
-                            FormatStringText(m_catalogue, &SStringTexts::DateFormat,
-                                             {year.toInt(), month.toInt(), day.toInt()}));
+            cells.push_back(
+                Strings(&SStringTexts::GoodDate) +
+                FormatStringText(m_catalogue, &SStringTexts::DateFormat, {year.toInt(), month.toInt(), day.toInt()}));
         }
         CellRow(top, bottom, cells, QString());
         nextRow();

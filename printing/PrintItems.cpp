@@ -173,7 +173,8 @@ void InstallPrintFontSubstitutions() {
         for (const char16_t* face : {u"宋体", u"新宋体", u"SimSun", u"NSimSun", u"黑体", u"SimHei", u"微软雅黑",
                                      u"Microsoft YaHei", u"楷体", u"仿宋"})
             QFont::insertSubstitutions(QString::fromUtf16(face), chinese);
-        const QStringList latin = QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")} + chinese;
+        const QStringList latin =
+            QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")} + chinese;
         for (const char16_t* face : {u"Arial", u"Tahoma", u"Verdana", u"MS Sans Serif"})
             QFont::insertSubstitutions(QString::fromUtf16(face), latin);
         return true;

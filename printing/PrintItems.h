@@ -66,8 +66,8 @@ int PrintLineHeight(const QFont& font);
 // A font as a template or the settings name it: the face (cut to 31 characters), the character height in
 // pixels, the weight (100 to 900 as Qt and the templates count it; 0 for normal) and the styles. The
 // print face names resolve to installed fonts with Chinese glyphs (InstallPrintFontSubstitutions).
-QFont MakePrintFont(const QString& face, int pixelHeight, int weight = 400, bool italic = false,
-                    bool underline = false, bool strikeOut = false);
+QFont MakePrintFont(const QString& face, int pixelHeight, int weight = 400, bool italic = false, bool underline = false,
+                    bool strikeOut = false);
 
 // Lets the face names of templates and settings ("宋体", "SimSun", "Arial", ...) find installed fonts that
 // have their glyphs. Called by the engine; repeating it does nothing more.

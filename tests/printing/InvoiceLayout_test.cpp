@@ -159,8 +159,10 @@ TEST(InvoiceLayout, LongNamesWithPropertiesWrapAtSeventyOneUnitsAndPushTheRowsDo
     fits.sku_properties = QStringLiteral("颜色:红色;尺码:XL");
     COrderInfo wraps = NoteOrder(thirty + u'棉', 1, 1);
     wraps.sku_properties = fits.sku_properties;
-    const SLaidOut one = LayOutNote(input, {NoteTrade(QStringLiteral("T1"), {fits, NoteOrder(QStringLiteral("袜"), 1, 1)})}, true);
-    const SLaidOut two = LayOutNote(input, {NoteTrade(QStringLiteral("T1"), {wraps, NoteOrder(QStringLiteral("袜"), 1, 1)})}, true);
+    const SLaidOut one =
+        LayOutNote(input, {NoteTrade(QStringLiteral("T1"), {fits, NoteOrder(QStringLiteral("袜"), 1, 1)})}, true);
+    const SLaidOut two =
+        LayOutNote(input, {NoteTrade(QStringLiteral("T1"), {wraps, NoteOrder(QStringLiteral("袜"), 1, 1)})}, true);
     ASSERT_TRUE(FindText(one.items, thirty + QStringLiteral("A(红色;XL)")));
     const SPrintItem* name = FindText(two.items, thirty + u'棉');
     const SPrintItem* values = FindText(two.items, QStringLiteral("(红色;XL)"));
@@ -168,14 +170,16 @@ TEST(InvoiceLayout, LongNamesWithPropertiesWrapAtSeventyOneUnitsAndPushTheRowsDo
     EXPECT_EQ(values->Rect.top(), name->Rect.top() - 5 + 11 + 10);
     EXPECT_EQ(values->Rect.bottom() + 1, name->Rect.top() - 5 + 2 * 11 + 15);
     // The row after it starts body height + 5 lower.
-    EXPECT_EQ(FindText(two.items, QStringLiteral("袜"))->Rect.top(), FindText(one.items, QStringLiteral("袜"))->Rect.top() + 16);
+    EXPECT_EQ(FindText(two.items, QStringLiteral("袜"))->Rect.top(),
+              FindText(one.items, QStringLiteral("袜"))->Rect.top() + 16);
 }
 
 TEST(InvoiceLayout, MergedRemarksNameTheRowsOfEachTrade) {
     SInvoiceInput input = A4Input();
     CTradeInfo first = NoteTrade(QStringLiteral("T1"), {NoteOrder(QStringLiteral("甲"), 1, 1)});
     first.seller_memo = QStringLiteral("先发");
-    CTradeInfo second = NoteTrade(QStringLiteral("T2"), {NoteOrder(QStringLiteral("乙"), 1, 1), NoteOrder(QStringLiteral("丙"), 1, 1)});
+    CTradeInfo second =
+        NoteTrade(QStringLiteral("T2"), {NoteOrder(QStringLiteral("乙"), 1, 1), NoteOrder(QStringLiteral("丙"), 1, 1)});
     second.seller_memo = QStringLiteral("包好");
     second.buyer_message = QStringLiteral("周末送");
     COrderInfo closed = NoteOrder(QStringLiteral("丁"), 1, 1);

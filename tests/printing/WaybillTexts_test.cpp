@@ -57,7 +57,9 @@ TEST(WaybillTexts, GoodsTextFollowsTheShowBitsAndLeavesClosedAndRefundedLinesOut
          30,
          "2件/A1/X\n1件/B2/Y\n总计:3件"},
         {"the quantity bit alone", {GoodsTrade({GoodsOrder(1, "A1", "X")})}, 0x10, "1件\n总计:1件"},
-        {"closed and refunded lines add nothing", {GoodsTrade({closed, GoodsOrder(1, "A1", "X"), refunded})}, 30,
+        {"closed and refunded lines add nothing",
+         {GoodsTrade({closed, GoodsOrder(1, "A1", "X"), refunded})},
+         30,
          "1件/A1/X\n总计:1件"},
         {"merchant codes with both codes empty leave an empty line", {GoodsTrade({noCodes})}, 0x04, "\n"},
         {"the outer SKU id before the merchant code", {GoodsTrade({withSku})}, 0x04, "SKU-7\n"},
@@ -82,11 +84,10 @@ TEST(WaybillTexts, GoodsLinesFollowTheOrderPageSortAsTexts) {
         SOrderSort sort;
         const char* expected;
     } cases[] = {
-        {{-1, 0}, "b\nA\nc\n"},  // never sorted: the stored order
-        {{2, 1}, "A\nb\nc\n"},   // merchant codes without regard to case
-        {{2, 0}, "c\nb\nA\n"},
-        {{4, 1}, "b\nc\nA\n"},  // prices as texts: 10.00, 11.00, 9.00
-        {{9, 1}, "b\nA\nc\n"},  // no such column
+        {{-1, 0}, "b\nA\nc\n"},                         // never sorted: the stored order
+        {{2, 1}, "A\nb\nc\n"},                          // merchant codes without regard to case
+        {{2, 0}, "c\nb\nA\n"},  {{4, 1}, "b\nc\nA\n"},  // prices as texts: 10.00, 11.00, 9.00
+        {{9, 1}, "b\nA\nc\n"},                          // no such column
     };
     for (const auto& c : cases)
         EXPECT_EQ(Goods(page, 0x04, c.sort), QString::fromUtf8(c.expected)) << c.sort.Key << "/" << c.sort.Direction;
