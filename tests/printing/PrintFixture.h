@@ -67,8 +67,8 @@ inline std::vector<SPdfWord> PdfWords(const QString& path) {
     const QString html = RunPoppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
     std::vector<SPdfWord> words;
     int page = 0;
-    static const QRegularExpression tag(
-        QStringLiteral("<page |<word xMin=\"([\\d.-]+)\" yMin=\"([\\d.-]+)\" xMax=\"([\\d.-]+)\" yMax=\"([\\d.-]+)\">([^<]*)</word>"));
+    static const QRegularExpression tag(QStringLiteral(
+        "<page |<word xMin=\"([\\d.-]+)\" yMin=\"([\\d.-]+)\" xMax=\"([\\d.-]+)\" yMax=\"([\\d.-]+)\">([^<]*)</word>"));
     for (auto it = tag.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         if (match.captured(0).startsWith(QStringLiteral("<page"))) {
