@@ -14,6 +14,9 @@
 #include <vector>
 
 struct SPrintSettingsView {
+    QString InvoicePrinter;  // the printers by name
+    QString WaybillPrinter;
+    int PaperCode = 9;  // the paper code of delivery notes (9: A4)
     SInvoiceContent Content;
     int TitleFontSize = 12;  // points
     int ContentFontSize = 8;

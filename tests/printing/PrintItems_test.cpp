@@ -58,11 +58,10 @@ TEST(PrintItems, NoLineIsDrawnBelowThePaper) {
     InstallPrintFontSubstitutions();
     const QFont font = MakePrintFont(QStringLiteral("Arial"), 16);
     const int line = PrintLineHeight(font);
-    const QString path = DrawOnA4({TextItem(QRect(100, 1000, 300, 10 * line), kPrintWordBreak,
-                                            QStringLiteral("above\nbelow")),
-                                   TextItem(QRect(100, 1000 + line, 300, line), kPrintSingleLine,
-                                            QStringLiteral("cell"))},
-                                  {font}, 1000 + line + line / 2);
+    const QString path =
+        DrawOnA4({TextItem(QRect(100, 1000, 300, 10 * line), kPrintWordBreak, QStringLiteral("above\nbelow")),
+                  TextItem(QRect(100, 1000 + line, 300, line), kPrintSingleLine, QStringLiteral("cell"))},
+                 {font}, 1000 + line + line / 2);
     const QString read = PdfLayoutText(path);
     EXPECT_TRUE(read.contains(QStringLiteral("above")));
     EXPECT_FALSE(read.contains(QStringLiteral("below")));
@@ -74,9 +73,8 @@ TEST(PrintItems, TemplateFaceNamesFindFontsWithChineseGlyphsAndTheTextReadsBack)
     for (const char* face : {"宋体", "SimSun", "Arial", "黑体"}) {
         const QFont font = MakePrintFont(QString::fromUtf8(face), 20);
         EXPECT_TRUE(QFontMetrics(font).inFontUcs4(U'发')) << face << " -> " << QFontInfo(font).family().toStdString();
-        const QString path = DrawOnA4({TextItem(QRect(50, 50, 600, 40), kPrintSingleLine,
-                                                QStringLiteral("发货单 <b>&amp; A&B"))},
-                                      {font});
+        const QString path = DrawOnA4(
+            {TextItem(QRect(50, 50, 600, 40), kPrintSingleLine, QStringLiteral("发货单 <b>&amp; A&B"))}, {font});
         EXPECT_TRUE(PdfLayoutText(path).contains(QStringLiteral("发货单 <b>&amp; A&B"))) << face;
     }
 }
