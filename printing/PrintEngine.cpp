@@ -56,6 +56,46 @@ void PauseWithEvents(int milliseconds) {
     while (!deadline.hasExpired());
 }
 
+// The trades of a job's pages, read from the store a run of pages at a time: one query for many pages
+// costs little more than one for a page.
+class CPageTradesReader {
+public:
+    CPageTradesReader(CTradeDB* store, const PrintGroups& groups) : m_store(store), m_groups(groups) {}
+
+    void Load(size_t group, std::vector<CTradeInfo>& trades) {
+        trades.clear();
+        if (!m_store)
+            return;
+        if (group < m_first || group >= m_first + m_pages.size())
+            ReadRun(group);
+        trades = std::move(m_pages[group - m_first]);
+    }
+
+private:
+    static constexpr size_t kRunPages = 64;
+
+    void ReadRun(size_t first) {
+        const size_t end = std::min(m_groups.size(), first + kRunPages);
+        std::vector<int64_t> rowIds;
+        for (size_t i = first; i < end; ++i)
+            rowIds.insert(rowIds.end(), m_groups[i].begin(), m_groups[i].end());
+        std::vector<CTradeInfo> trades;
+        m_store->GetTradesDetails(rowIds, trades);
+        // One entry per row id, in order.
+        m_first = first;
+        m_pages.assign(end - first, {});
+        size_t next = 0;
+        for (size_t i = first; i < end; ++i)
+            for (size_t k = 0; k < m_groups[i].size() && next < trades.size(); ++k)
+                m_pages[i - first].push_back(std::move(trades[next++]));
+    }
+
+    CTradeDB* m_store;
+    const PrintGroups& m_groups;
+    size_t m_first = 0;
+    std::vector<std::vector<CTradeInfo>> m_pages;
+};
+
 }  // namespace
 
 CPrintEngine& CPrintEngine::GetInstance() {
@@ -206,6 +246,10 @@ void CPrintEngine::WritePrintStatus(CTradeDB& store, const std::vector<int64_t>&
         status.invoice_last_print_time = time;
         columns = {QStringLiteral("invoice_print_status"), QStringLiteral("invoice_last_print_time")};
     }
+    if (rowIds.size() == 1) {
+        store.UpdateTradeFields(rowIds.front(), status, columns);
+        return;
+    }
     // The trades of one page are marked together.
     CStoreTransaction transaction(store.GetConnection());
     for (const int64_t rowId : rowIds)
@@ -245,9 +289,10 @@ SPrintJobResult CPrintEngine::PrintPages(IPrintDocument& document, const PrintGr
     m_paperBottom = device.logicalDpiY() > 0 ? int(double(device.height()) * dpiY / device.logicalDpiY()) : 0;
     SetPageSizeFromSettings(settings);
 
+    CPageTradesReader pages(store, groups);
     bool ok = true;
     for (size_t i = 0; i < groups.size(); ++i) {
-        SetPageTrades(groups[i]);
+        pages.Load(i, m_trades);
         if (i > 0 && !device.newPage()) {
             ok = false;
             break;

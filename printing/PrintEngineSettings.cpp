@@ -27,3 +27,5 @@ bool ReadTemplatePaper(const QString&, double& widthMm, double& heightMm) {
     heightMm = 127;
     return true;
 }
+
+QString TemplatePicturePath(const QString&) { return QString(); }

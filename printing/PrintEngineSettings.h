@@ -44,6 +44,9 @@ struct SWaybillLabel {
 // The 26 labels of the named template (the loader's defaults where the template lacks them).
 std::vector<SWaybillLabel> LoadWaybillLayout(const QString& templateName);
 
+// The form picture of a template; empty when the name is unusable.
+QString TemplatePicturePath(const QString& templateName);
+
 // The paper of a template: its "RealSize" in millimetres; false when the template cannot be read or its
 // size is unusable (missing, without a comma, zero or negative).
 bool ReadTemplatePaper(const QString& templateName, double& widthMm, double& heightMm);

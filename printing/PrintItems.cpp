@@ -38,21 +38,22 @@ QString PrintableText(const QString& text, bool singleLine) {
     return printable;
 }
 
-void DrawText(QPainter& painter, const QFont* font, const SPrintItem& item, int paperBottom) {
+// `font` null: the painter's font from before the items.
+void DrawText(QPainter& painter, const QFont& font, const SPrintItem& item, int paperBottom) {
     const QRect& rect = item.Rect;
     if (rect.width() <= 0 || rect.height() <= 0 || item.Text.isEmpty())
         return;
     const bool singleLine = item.Flags & kPrintSingleLine;
     // Laid out as measured, without the device's own metrics, so that the layout's measures hold on paper.
-    QTextLayout layout(PrintableText(item.Text, singleLine), font ? *font : painter.font());
+    QTextLayout layout(PrintableText(item.Text, singleLine), font);
     LayOutLines(layout, rect.width(), singleLine);
-    painter.save();
-    if (font)
-        painter.setFont(*font);
+    painter.setFont(font);
     painter.setPen(item.Colour);
     // One line is cut at the rectangle's sides as it always was; wrapped lines fit the width already.
-    if (singleLine)
+    if (singleLine) {
+        painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);
+    }
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
         const qreal top = rect.top() + line.y();
@@ -68,7 +69,8 @@ void DrawText(QPainter& painter, const QFont* font, const SPrintItem& item, int 
             x += rect.width() - line.naturalTextWidth();
         line.draw(&painter, QPointF(x, rect.top()));
     }
-    painter.restore();
+    if (singleLine)
+        painter.restore();
 }
 
 const QImage& RuleTile() {
@@ -105,11 +107,14 @@ const QImage& RuleStrip(int tiles) {
 
 bool DrawPrintItems(QPainter& painter, const std::vector<QFont>& fonts, const std::vector<SPrintItem>& items,
                     int paperBottom, const std::function<bool()>& newPage) {
+    const QFont painterFont = painter.font();
+    const QPen painterPen = painter.pen();
     for (const SPrintItem& item : items) {
         switch (item.Kind) {
         case EPrintItem::Text:
-            DrawText(painter, item.Font >= 0 && size_t(item.Font) < fonts.size() ? &fonts[size_t(item.Font)] : nullptr,
-                     item, paperBottom);
+            DrawText(painter,
+                     item.Font >= 0 && size_t(item.Font) < fonts.size() ? fonts[size_t(item.Font)] : painterFont, item,
+                     paperBottom);
             break;
         case EPrintItem::Line:
             if (paperBottom > 0 && std::max(item.Line.y1(), item.Line.y2()) > paperBottom)
@@ -130,11 +135,16 @@ bool DrawPrintItems(QPainter& painter, const std::vector<QFont>& fonts, const st
             painter.fillRect(item.Rect, item.Colour);
             break;
         case EPrintItem::NewPage:
-            if (!newPage || !newPage())
+            if (!newPage || !newPage()) {
+                painter.setFont(painterFont);
+                painter.setPen(painterPen);
                 return false;
+            }
             break;
         }
     }
+    painter.setFont(painterFont);
+    painter.setPen(painterPen);
     return true;
 }
 

@@ -85,7 +85,8 @@ int RunJob(QWidget* parent, QPrinter& printer, const PrintGroups& groups, int ki
         const QString reason = result.PagesStarted == 0 && result.Result == 0
                                    ? QStringLiteral("打印机无法开始打印文档。")
                                    : QStringLiteral("打印机没有接受下一页，文档已取消。");
-        ShowMessageBox(nullptr, FormatStringText(*catalogue, &SStringTexts::HavePrintNum, {result.PagesStarted}) + reason,
+        ShowMessageBox(nullptr,
+                       FormatStringText(*catalogue, &SStringTexts::HavePrintNum, {result.PagesStarted}) + reason,
                        catalogue->Strings.PrintErrorTitle, EMsgButtons::Ok, EMsgIcon::Error);
     }
     return result.Result;
@@ -130,8 +131,7 @@ int PrintExpressagePages(QWidget* parent, const PrintGroups& groups, IPrintJobPr
     double height = 0;
     // An unusable size keeps the printer's own paper.
     if (ReadTemplatePaper(settings.TemplateName, width, height))
-        printer->setPageSize(
-            QPageSize(QSizeF(width, height), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+        printer->setPageSize(QPageSize(QSizeF(width, height), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
     printer->setCopyCount(1);
     printer->setDocName(GetMainLanguage()->Strings.PrintExpressageName);
     return RunJob(parent, *printer, groups, kPrintWaybills, progress);

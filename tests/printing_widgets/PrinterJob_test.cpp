@@ -127,7 +127,8 @@ TEST_F(PrinterJob, AFailingPageIsReportedWithThePagesPrinted) {
     const PrintGroups groups = StoreGroups(4);
     EXPECT_EQ(PrintExpressagePages(nullptr, groups), 1);
     ASSERT_EQ(ui.messageBoxes.size(), 1);
-    EXPECT_TRUE(ui.messageBoxes[0].text.startsWith(QStringLiteral("已经打印2单订单，"))) << ui.messageBoxes[0].text.toStdString();
+    EXPECT_TRUE(ui.messageBoxes[0].text.startsWith(QStringLiteral("已经打印2单订单，")))
+        << ui.messageBoxes[0].text.toStdString();
     EXPECT_EQ(ui.messageBoxes[0].icon, EMsgIcon::Error);
     EXPECT_EQ(ui.messageBoxes[0].parent, nullptr);
     EXPECT_FALSE(QFile::exists(path));
