@@ -7,6 +7,7 @@
 #include "common/MainLanguage.h"
 #include "database/StoreTransaction.h"
 #include "database/TradeDB.h"
+#include "printing/LayoutUnits.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -44,8 +45,8 @@ CTime CurrentServerTime() {
 // Scales the painter from screen pixels to the device's pixels, zoom dividing every size.
 void MapScreenPixels(QPainter& painter, double zoom = 1.0) {
     const QPaintDevice* device = painter.device();
-    painter.scale(device->logicalDpiX() / double(PrintScreenDpiX()) / zoom,
-                  device->logicalDpiY() / double(PrintScreenDpiY()) / zoom);
+    painter.scale(device->logicalDpiX() / double(GetScreenDpiX()) / zoom,
+                  device->logicalDpiY() / double(GetScreenDpiY()) / zoom);
 }
 
 // Waits between pages with the events flowing: the progress window stays responsive and can cancel.
@@ -115,7 +116,7 @@ CPrintEngine::~CPrintEngine() = default;
 
 void CPrintEngine::BuildInvoiceFonts() {
     const SPrintSettingsView settings = ReadPrintSettings();
-    const int dpiY = PrintScreenDpiY();
+    const int dpiY = GetScreenDpiY();
     m_titleHeight = MulDivRound(settings.TitleFontSize, dpiY, 72);
     m_bodyHeight = MulDivRound(settings.ContentFontSize, dpiY, 72);
     const QString face = GetMainLanguage()->Strings.FontName;
@@ -151,7 +152,7 @@ QStringList CPrintEngine::ComposeExpressTexts() const {
     return ComposeWaybillTexts(sender, m_printDate, m_trades, goodsShow, sort, *GetMainLanguage());
 }
 
-void CPrintEngine::DrawExpressPage(QPainter& painter, int dx, int dy, int paperBottom) {
+void CPrintEngine::DrawExpressPage(QPainter& painter, int dx, int dy, const QRect& paper) {
     const QStringList texts = ComposeExpressTexts();
     std::vector<QFont> fonts;
     std::vector<SPrintItem> items;
@@ -170,12 +171,12 @@ void CPrintEngine::DrawExpressPage(QPainter& painter, int dx, int dy, int paperB
         item.Colour = label.Colour;
         items.push_back(std::move(item));
     }
-    DrawPrintItems(painter, fonts, items, paperBottom, {});
+    DrawPrintItems(painter, fonts, items, paper, {});
 }
 
 void CPrintEngine::SetPageSizeFromSettings(const SPrintSettingsView& settings) {
-    m_pageWidth = int(settings.PaperWidth / 253.995 * PrintScreenDpiX());
-    m_pageHeight = int(settings.PaperLength / 253.995 * PrintScreenDpiY());
+    m_pageWidth = int(settings.PaperWidth / 253.995 * GetScreenDpiX());
+    m_pageHeight = int(settings.PaperLength / 253.995 * GetScreenDpiY());
 }
 
 SInvoiceInput CPrintEngine::InvoiceInput(const SPrintSettingsView& settings) const {
@@ -212,8 +213,12 @@ std::vector<SPrintItem> CPrintEngine::LayOutInvoicePage(bool printing) {
 
 bool CPrintEngine::DrawInvoicePage(QPainter& painter, bool printing, const std::function<bool()>& newPage) {
     const std::vector<SPrintItem> items = LayOutInvoicePage(printing);
-    const int paperBottom = printing ? (m_paperBottom > 0 ? std::min(m_paperBottom, m_pageHeight) : m_pageHeight) : 0;
-    return DrawPrintItems(painter, {m_titleFont, m_bodyFont}, items, paperBottom, newPage);
+    // The note keeps to its paper and to the device's, should that be smaller.
+    QRect paper;
+    if (printing)
+        paper = m_paper.isEmpty() ? QRect(0, 0, m_pageWidth, m_pageHeight)
+                                  : m_paper.intersected(QRect(0, 0, m_pageWidth, m_pageHeight));
+    return DrawPrintItems(painter, {m_titleFont, m_bodyFont}, items, paper, newPage);
 }
 
 void CPrintEngine::DrawExpressPreview(QPainter& painter) {
@@ -264,8 +269,8 @@ SPrintJobResult CPrintEngine::PrintPages(IPrintDocument& document, const PrintGr
     m_invoicePageNumber = 0;
     IPrintJobProgress* progress = options.Progress;
     const SPrintSettingsView settings = ReadPrintSettings();
-    const int dpiX = PrintScreenDpiX();
-    const int dpiY = PrintScreenDpiY();
+    const int dpiX = GetScreenDpiX();
+    const int dpiY = GetScreenDpiY();
     const int dx = int(settings.LeftOffset / 25.3995 * dpiX);
     const int dy = int(settings.TopOffset / 25.3995 * dpiY);
     if (options.Kind == kPrintWaybills)
@@ -286,7 +291,9 @@ SPrintJobResult CPrintEngine::PrintPages(IPrintDocument& document, const PrintGr
         return result;
     }
     MapScreenPixels(painter);
-    m_paperBottom = device.logicalDpiY() > 0 ? int(double(device.height()) * dpiY / device.logicalDpiY()) : 0;
+    if (device.logicalDpiX() > 0 && device.logicalDpiY() > 0)
+        m_paper = QRect(0, 0, int(double(device.width()) * dpiX / device.logicalDpiX()),
+                        int(double(device.height()) * dpiY / device.logicalDpiY()));
     SetPageSizeFromSettings(settings);
 
     CPageTradesReader pages(store, groups);
@@ -302,7 +309,7 @@ SPrintJobResult CPrintEngine::PrintPages(IPrintDocument& document, const PrintGr
             progress->SetProgress(int(i));
         result.Result = 1;
         if (options.Kind == kPrintWaybills) {
-            DrawExpressPage(painter, dx, dy, m_paperBottom);
+            DrawExpressPage(painter, dx, dy, m_paper);
         } else {
             ++m_invoicePageNumber;
             ok = DrawInvoicePage(painter, true, [&device] { return device.newPage(); });
@@ -322,7 +329,7 @@ SPrintJobResult CPrintEngine::PrintPages(IPrintDocument& document, const PrintGr
         painter.end();
     else
         document.Abort(painter);
-    m_paperBottom = 0;
+    m_paper = QRect();
     result.Failed = !ok;
     result.PagesStarted = m_pagesStarted;
     if (progress)

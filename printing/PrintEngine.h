@@ -5,8 +5,8 @@
 // job, a window during previews.
 //
 // The engine works in screen pixels at the screen resolution of the print settings' view
-// (PrintScreenDpiX/Y) and scales them to the device, with the origin at the paper's corner. The print
-// dialogs, the preview and the print job share the instance. UI thread only.
+// (GetScreenDpi, printing/LayoutUnits.h) and scales them to the device, with the origin at the paper's corner. The
+// print dialogs, the preview and the print job share the instance. UI thread only.
 
 #include "common/DateTime.h"
 #include "printing/InvoiceLayout.h"
@@ -102,8 +102,8 @@ public:
     // The 26 label texts of the current page.
     QStringList ComposeExpressTexts() const;
     // Draws the current waybill page, every label moved by (dx, dy) screen pixels. The painter maps
-    // screen pixels to the device. Nothing is drawn below paperBottom (0: no limit).
-    void DrawExpressPage(QPainter& painter, int dx, int dy, int paperBottom = 0);
+    // screen pixels to the device. Nothing is drawn off the paper (an empty one: no limit).
+    void DrawExpressPage(QPainter& painter, int dx, int dy, const QRect& paper = QRect());
     // Draws the current delivery note; while printing, newPage turns the paper and false is returned
     // when it fails. The page size (PrintPaperWidth and PrintPaperLength) is taken from the settings.
     bool DrawInvoicePage(QPainter& painter, bool printing, const std::function<bool()>& newPage = {});
@@ -143,6 +143,6 @@ private:
     int m_pageWidth = 0;
     int m_pageHeight = 0;
     // The paper of the job's device in screen pixels, while a job runs.
-    int m_paperBottom = 0;
+    QRect m_paper;
     bool m_fontsBuilt = false;
 };

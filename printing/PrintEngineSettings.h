@@ -1,7 +1,8 @@
 #pragma once
-// What the print engine reads of the print settings and the waybill template in use, in the engine's
-// terms: the delivery note's content and sizes, the waybill offset, and the labels of the template laid
-// out in screen pixels. Read afresh at each use, on the UI thread.
+// What the print engine reads of the print settings (printing/PrintConfiguration.h) and the waybill
+// template in use (printing/TemplateConfiguration.h), in the engine's terms: the printers, the delivery
+// note's content and sizes, the waybill offset, and the labels of the template laid out in screen pixels
+// at the screen resolution of printing/LayoutUnits.h. Read afresh at each use, on the UI thread.
 
 #include "printing/InvoiceLayout.h"
 
@@ -28,10 +29,6 @@ struct SPrintSettingsView {
 };
 SPrintSettingsView ReadPrintSettings();
 
-// The screen's resolution the engine works at.
-int PrintScreenDpiX();
-int PrintScreenDpiY();
-
 // One label of a loaded waybill layout: its rectangle in screen pixels (already shrunk by 6 pixels on
 // every side), its font, its Show value and its colour.
 struct SWaybillLabel {
@@ -43,9 +40,6 @@ struct SWaybillLabel {
 
 // The 26 labels of the named template (the loader's defaults where the template lacks them).
 std::vector<SWaybillLabel> LoadWaybillLayout(const QString& templateName);
-
-// The form picture of a template; empty when the name is unusable.
-QString TemplatePicturePath(const QString& templateName);
 
 // The paper of a template: its "RealSize" in millimetres; false when the template cannot be read or its
 // size is unusable (missing, without a comma, zero or negative).

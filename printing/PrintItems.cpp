@@ -38,39 +38,56 @@ QString PrintableText(const QString& text, bool singleLine) {
     return printable;
 }
 
-// `font` null: the painter's font from before the items.
-void DrawText(QPainter& painter, const QFont& font, const SPrintItem& item, int paperBottom) {
-    const QRect& rect = item.Rect;
-    if (rect.width() <= 0 || rect.height() <= 0 || item.Text.isEmpty())
+// The text of one line cut after the last character that ends within the width: a cell is cut at its
+// sides, and what is cut off is not drawn at all, so no part of it lies beyond the cell in a PDF.
+QString CutToWidth(const QString& text, const QFont& font, int width) {
+    QTextLayout layout(text, font);
+    LayOutLines(layout, width, true);
+    if (layout.lineCount() == 0 || layout.lineAt(0).naturalTextWidth() <= width)
+        return text;
+    const QTextLine line = layout.lineAt(0);
+    int cut = line.xToCursor(width, QTextLine::CursorBetweenCharacters);
+    while (cut > 0 && line.cursorToX(cut) > width)
+        --cut;
+    return text.left(cut);
+}
+
+void DrawText(QPainter& painter, const QFont& font, const SPrintItem& item, const QRect& paper) {
+    if (item.Rect.width() <= 0 || item.Rect.height() <= 0 || item.Text.isEmpty())
         return;
     const bool singleLine = item.Flags & kPrintSingleLine;
+    // A text keeps to the part of its rectangle on the paper: wrapped, it wraps there.
+    const QRect rect = paper.isEmpty() ? item.Rect : item.Rect.intersected(paper);
+    if (rect.isEmpty())
+        return;
+    const int paperBottom = paper.isEmpty() ? 0 : paper.top() + paper.height();
+    QString text = PrintableText(item.Text, singleLine);
+    if (singleLine)
+        text = CutToWidth(text, font, rect.width());
     // Laid out as measured, without the device's own metrics, so that the layout's measures hold on paper.
-    QTextLayout layout(PrintableText(item.Text, singleLine), font);
+    QTextLayout layout(text, font);
     LayOutLines(layout, rect.width(), singleLine);
     painter.setFont(font);
     painter.setPen(item.Colour);
-    // One line is cut at the rectangle's sides as it always was; wrapped lines fit the width already.
-    if (singleLine) {
-        painter.save();
-        painter.setClipRect(rect, Qt::IntersectClip);
-    }
+    // The top of a line stands where its rectangle's top is, also when the rectangle begins above the paper.
+    const int top = singleLine ? item.Rect.top() : rect.top();
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
-        const qreal top = rect.top() + line.y();
-        const qreal bottom = top + line.height();
+        const qreal lineTop = top + line.y();
+        const qreal bottom = lineTop + line.height();
         if (!singleLine && bottom > rect.top() + rect.height())
             break;
         if (paperBottom > 0 && bottom > paperBottom)
+            break;
+        if (singleLine && lineTop < rect.top())
             break;
         qreal x = rect.left();
         if (item.Flags & kPrintCenter)
             x += (rect.width() - line.naturalTextWidth()) / 2;
         else if (item.Flags & kPrintRight)
             x += rect.width() - line.naturalTextWidth();
-        line.draw(&painter, QPointF(x, rect.top()));
+        line.draw(&painter, QPointF(x, top));
     }
-    if (singleLine)
-        painter.restore();
 }
 
 const QImage& RuleTile() {
@@ -106,7 +123,8 @@ const QImage& RuleStrip(int tiles) {
 }  // namespace
 
 bool DrawPrintItems(QPainter& painter, const std::vector<QFont>& fonts, const std::vector<SPrintItem>& items,
-                    int paperBottom, const std::function<bool()>& newPage) {
+                    const QRect& paper, const std::function<bool()>& newPage) {
+    const int paperBottom = paper.isEmpty() ? 0 : paper.top() + paper.height();
     const QFont painterFont = painter.font();
     const QPen painterPen = painter.pen();
     for (const SPrintItem& item : items) {
@@ -114,7 +132,7 @@ bool DrawPrintItems(QPainter& painter, const std::vector<QFont>& fonts, const st
         case EPrintItem::Text:
             DrawText(painter,
                      item.Font >= 0 && size_t(item.Font) < fonts.size() ? fonts[size_t(item.Font)] : painterFont, item,
-                     paperBottom);
+                     paper);
             break;
         case EPrintItem::Line:
             if (paperBottom > 0 && std::max(item.Line.y1(), item.Line.y2()) > paperBottom)

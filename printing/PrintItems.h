@@ -4,7 +4,7 @@
 // QPainter on any paint device; and the fonts and text measures the layouts share with the drawing.
 //
 // A wrapped text shows only the lines that fit whole into its rectangle, and no line of any text is
-// drawn below the paper: a line cut in half would be printed half and still sit whole in a PDF.
+// drawn off the paper: a line cut in half would be printed half and still sit whole in a PDF.
 //
 // Needs a QGuiApplication (fonts); UI thread only.
 
@@ -51,10 +51,10 @@ inline QRect RectFromEdges(int left, int top, int right, int bottom) {
 inline constexpr int kRuleTileWidth = 19;
 
 // Draws the items in order. A NewPage item calls newPage; when that fails, the drawing stops and false
-// is returned. Lines of text whose bottom lies below paperBottom are not drawn (a paperBottom of 0 or
-// less sets no limit).
+// is returned. With a paper (an empty rectangle sets no limit), texts keep to it: a wrapped text wraps in
+// the part of its rectangle on the paper, and no line of text, no rule and no line is drawn below it.
 bool DrawPrintItems(QPainter& painter, const std::vector<QFont>& fonts, const std::vector<SPrintItem>& items,
-                    int paperBottom, const std::function<bool()>& newPage);
+                    const QRect& paper, const std::function<bool()>& newPage);
 
 // The lines of a wrapped text as the drawing breaks it: the height the text needs in the width (DT_CALCRECT).
 int WrappedTextHeight(const QFont& font, int width, const QString& text);

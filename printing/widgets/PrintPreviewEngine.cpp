@@ -1,6 +1,7 @@
 #include "printing/widgets/PrintPreviewEngine.h"
 
 #include "printing/PrintEngineSettings.h"
+#include "printing/TemplateFiles.h"
 
 #include <QPainter>
 

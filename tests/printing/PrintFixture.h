@@ -5,10 +5,14 @@
 
 #include "app/core/LoginedUser.h"
 #include "database/TradeDB.h"
+#include "printing/PrintConfiguration.h"
 #include "printing/PrintEngine.h"
+#include "printing/TemplateConfiguration.h"
+#include "printing/TemplateFiles.h"
 #include "support/TestRoot.h"
 #include "tests/app/UserCenterFixture.h"
 #include "tests/database/TradeStoreFixture.h"
+#include "tests/printing/TemplateFixture.h"
 
 #include <QFile>
 #include <QPageSize>
@@ -21,10 +25,31 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace test {
+
+// Changes the print settings in memory, as a dialog does before it saves them.
+inline void EditPrintSettings(const std::function<void(CPrintConfiguration&)>& edit) {
+    CAutoLoadConfigIni<CPrintConfiguration>& holder = CAutoLoadConfigIni<CPrintConfiguration>::instance();
+    auto* settings = new CPrintConfiguration(*holder.Get());
+    edit(*settings);
+    holder.Reset(settings);
+}
+
+// Writes a waybill template of the form size into the template folder: its constructed labels (without
+// rectangles) as `edit` leaves them.
+inline void WriteWaybillTemplate(const QString& name, const QString& realSize,
+                                 const std::function<void(CTemplateConfiguration&)>& edit = {}) {
+    TemplateFolder();
+    CTemplateConfiguration config;
+    config.Info.RealSize = realSize;
+    if (edit)
+        edit(config);
+    ASSERT_TRUE(WriteSettingsFile(TemplateSettingsPath(name), QString(), config));
+}
 
 // The output of a poppler tool; empty when it failed.
 inline QString RunPoppler(const QString& tool, const QStringList& arguments) {

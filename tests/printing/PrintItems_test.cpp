@@ -14,7 +14,7 @@ using namespace test;
 namespace {
 
 // Draws the items on one A4 page at 96 screen pixels per inch and returns the file.
-QString DrawOnA4(const std::vector<SPrintItem>& items, const std::vector<QFont>& fonts, int paperBottom = 0) {
+QString DrawOnA4(const std::vector<SPrintItem>& items, const std::vector<QFont>& fonts, const QRect& paper = {}) {
     const QString path = NewTempFolder() + QStringLiteral("/items.pdf");
     QPdfWriter writer(path);
     writer.setPageSize(QPageSize(QPageSize::A4));
@@ -22,7 +22,7 @@ QString DrawOnA4(const std::vector<SPrintItem>& items, const std::vector<QFont>&
     writer.setResolution(300);
     QPainter painter(&writer);
     painter.scale(300.0 / 96, 300.0 / 96);
-    EXPECT_TRUE(DrawPrintItems(painter, fonts, items, paperBottom, {}));
+    EXPECT_TRUE(DrawPrintItems(painter, fonts, items, paper, {}));
     painter.end();
     return path;
 }
@@ -61,11 +61,39 @@ TEST(PrintItems, NoLineIsDrawnBelowThePaper) {
     const QString path =
         DrawOnA4({TextItem(QRect(100, 1000, 300, 10 * line), kPrintWordBreak, QStringLiteral("above\nbelow")),
                   TextItem(QRect(100, 1000 + line, 300, line), kPrintSingleLine, QStringLiteral("cell"))},
-                 {font}, 1000 + line + line / 2);
+                 {font}, QRect(0, 0, 793, 1000 + line + line / 2));
     const QString read = PdfLayoutText(path);
     EXPECT_TRUE(read.contains(QStringLiteral("above")));
     EXPECT_FALSE(read.contains(QStringLiteral("below")));
     EXPECT_FALSE(read.contains(QStringLiteral("cell")));
+}
+
+TEST(PrintItems, OneLineIsCutAtItsCellAndNothingCutOffReachesThePdf) {
+    InstallPrintFontSubstitutions();
+    const QFont font = MakePrintFont(QStringLiteral("Arial"), 16);
+    const int width = SingleLineWidth(font, QStringLiteral("alpha beta"));
+    const QString path =
+        DrawOnA4({TextItem(QRect(100, 100, width + 2, 30), kPrintSingleLine, QStringLiteral("alpha beta gamma")),
+                  TextItem(QRect(700, 200, 400, 30), kPrintSingleLine, QStringLiteral("edge overflow"))},
+                 {font}, QRect(0, 0, 793, 1122));
+    const QString read = PdfLayoutText(path);
+    EXPECT_TRUE(read.contains(QStringLiteral("alpha beta")));
+    EXPECT_FALSE(read.contains(QStringLiteral("gamma")));
+    EXPECT_FALSE(read.contains(QStringLiteral("overflow")));
+    for (const SPdfWord& word : PdfWords(path))
+        EXPECT_LE(word.Right, 210.2) << word.Text.toStdString();
+}
+
+TEST(PrintItems, AWrappedTextBeyondThePapersSideWrapsOnThePaper) {
+    InstallPrintFontSubstitutions();
+    const QFont font = MakePrintFont(QStringLiteral("Arial"), 16);
+    const QString path = DrawOnA4({TextItem(QRect(600, 100, 900, 400), kPrintWordBreak,
+                                            QStringLiteral("one two three four five six seven eight"))},
+                                  {font}, QRect(0, 0, 793, 1122));
+    const std::vector<SPdfWord> words = PdfWords(path);
+    ASSERT_EQ(words.size(), 8u);
+    for (const SPdfWord& word : words)
+        EXPECT_LE(word.Right, 210.2) << word.Text.toStdString();
 }
 
 TEST(PrintItems, TemplateFaceNamesFindFontsWithChineseGlyphsAndTheTextReadsBack) {

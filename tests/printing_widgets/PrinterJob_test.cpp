@@ -84,6 +84,7 @@ protected:
 };
 
 TEST_F(PrinterJob, WaybillsPrintOnePageEachOnTheTemplatesPaper) {
+    WriteWaybillTemplate(QStringLiteral("EMS"), QStringLiteral("230,127"));
     const PrintGroups groups = StoreGroups(3);
     EXPECT_EQ(PrintExpressagePages(nullptr, groups), 1);
     const std::vector<SPdfPage> pages = PdfPages(path);
@@ -97,6 +98,28 @@ TEST_F(PrinterJob, WaybillsPrintOnePageEachOnTheTemplatesPaper) {
     EXPECT_EQ(record.docName, QStringLiteral("ZanvelQuillmate快递单"));
     EXPECT_TRUE(ui.messageBoxes.isEmpty());
     EXPECT_EQ(CPrintEngine::GetInstance().GetPagesStarted(), 3);
+}
+
+TEST_F(PrinterJob, AnUnusableTemplateSizePrintsOnThePrintersOwnPaper) {
+    const QSizeF own = QPrinter(QPrinter::HighResolution).pageLayout().fullRect(QPageLayout::Millimeter).size();
+    int n = 0;
+    for (const char* size : {"", "230", "0,127", "230,0", "abc,def"}) {
+        const QString name = QStringLiteral("T%1").arg(++n);
+        WriteWaybillTemplate(name, QString::fromUtf8(size));
+        EditPrintSettings([&](CPrintConfiguration& settings) { settings.Expressage.CurrentExpressageName = name; });
+        EXPECT_EQ(PrintExpressagePages(nullptr, {{StoreTrade(MakeTrade(name, 1))}}), 1) << size;
+        EXPECT_NEAR(record.paperMm.width(), own.width(), 0.5) << size;
+        EXPECT_NEAR(record.paperMm.height(), own.height(), 0.5) << size;
+        EXPECT_EQ(record.copies, 1);
+    }
+    // A template that is not there, and a name that cannot be a template's.
+    for (const char* name : {"不存在", "../Print"}) {
+        EditPrintSettings([&](CPrintConfiguration& settings) {
+            settings.Expressage.CurrentExpressageName = QString::fromUtf8(name);
+        });
+        EXPECT_EQ(PrintExpressagePages(nullptr, {{StoreTrade(MakeTrade(QStringLiteral("N%1").arg(++n), 1))}}), 1);
+        EXPECT_NEAR(record.paperMm.width(), own.width(), 0.5) << name;
+    }
 }
 
 TEST_F(PrinterJob, DeliveryNotesPrintOnTheSettingsPaperWithTheCopies) {
