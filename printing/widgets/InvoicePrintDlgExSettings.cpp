@@ -25,11 +25,11 @@ struct SCheckControl {
     int y;
 };
 constexpr SCheckControl kCheckControls[] = {
-    {1142, "发货单标题", 25, 32},  {1514, "显示页码", 25, 62},    {1213, "交易订单号", 25, 122},
-    {1181, "发货时间", 160, 122},  {1498, "买家姓名", 25, 182},   {1499, "买家会员名", 160, 182},
-    {1500, "买家手机号", 295, 182}, {1501, "买家电话", 25, 207},   {1502, "买家地址", 160, 207},
-    {1503, "买家留言", 295, 207},  {1504, "卖家姓名", 25, 267},   {1505, "卖家会员名", 160, 267},
-    {1506, "卖家手机号", 295, 267}, {1507, "卖家电话", 25, 292},   {1508, "卖家店铺名", 160, 292},
+    {1142, "发货单标题", 25, 32},   {1514, "显示页码", 25, 62},  {1213, "交易订单号", 25, 122},
+    {1181, "发货时间", 160, 122},   {1498, "买家姓名", 25, 182}, {1499, "买家会员名", 160, 182},
+    {1500, "买家手机号", 295, 182}, {1501, "买家电话", 25, 207}, {1502, "买家地址", 160, 207},
+    {1503, "买家留言", 295, 207},   {1504, "卖家姓名", 25, 267}, {1505, "卖家会员名", 160, 267},
+    {1506, "卖家手机号", 295, 267}, {1507, "卖家电话", 25, 292}, {1508, "卖家店铺名", 160, 292},
     {1509, "卖家备注", 295, 292},
 };
 
@@ -39,8 +39,10 @@ struct SGroupControl {
     QRect rect;
 };
 const SGroupControl kGroups[] = {
-    {1601, "标题与页码", QRect(10, 8, 420, 84)},   {1602, "订单信息", QRect(10, 100, 420, 52)},
-    {1603, "买家信息", QRect(10, 160, 420, 77)},     {1604, "卖家信息", QRect(10, 245, 420, 77)},
+    {1601, "标题与页码", QRect(10, 8, 420, 84)},
+    {1602, "订单信息", QRect(10, 100, 420, 52)},
+    {1603, "买家信息", QRect(10, 160, 420, 77)},
+    {1604, "卖家信息", QRect(10, 245, 420, 77)},
     {1605, "字体大小设置与预览", QRect(10, 330, 420, 112)},
 };
 
@@ -48,14 +50,14 @@ const SGroupControl kGroups[] = {
 // member name, is the dialog's own choice and leaves ToIDSelect alone.
 using InvoiceFlag = int32_t CPrintConfiguration::SInvoice::*;
 constexpr InvoiceFlag kInvoiceFlags[] = {
-    &CPrintConfiguration::SInvoice::isDisplayDocTitle_,      &CPrintConfiguration::SInvoice::isDisplayPageNumber_,
-    &CPrintConfiguration::SInvoice::OrderNumSelect,          &CPrintConfiguration::SInvoice::SendDateSelect,
-    &CPrintConfiguration::SInvoice::ToNameSelect,            &CPrintConfiguration::SInvoice::isDisplayBuyerNickName_,
-    &CPrintConfiguration::SInvoice::ToMobileSelect,          &CPrintConfiguration::SInvoice::ToTelSelect,
-    &CPrintConfiguration::SInvoice::ToAddrSelect,            &CPrintConfiguration::SInvoice::LeaveWordSelect,
-    &CPrintConfiguration::SInvoice::FromNameSelect,          &CPrintConfiguration::SInvoice::FromIDSelect,
-    &CPrintConfiguration::SInvoice::FromMobileSelect,        &CPrintConfiguration::SInvoice::FromTelSelect,
-    &CPrintConfiguration::SInvoice::FromShopNameSelect,      &CPrintConfiguration::SInvoice::RemarksSelect,
+    &CPrintConfiguration::SInvoice::isDisplayDocTitle_, &CPrintConfiguration::SInvoice::isDisplayPageNumber_,
+    &CPrintConfiguration::SInvoice::OrderNumSelect,     &CPrintConfiguration::SInvoice::SendDateSelect,
+    &CPrintConfiguration::SInvoice::ToNameSelect,       &CPrintConfiguration::SInvoice::isDisplayBuyerNickName_,
+    &CPrintConfiguration::SInvoice::ToMobileSelect,     &CPrintConfiguration::SInvoice::ToTelSelect,
+    &CPrintConfiguration::SInvoice::ToAddrSelect,       &CPrintConfiguration::SInvoice::LeaveWordSelect,
+    &CPrintConfiguration::SInvoice::FromNameSelect,     &CPrintConfiguration::SInvoice::FromIDSelect,
+    &CPrintConfiguration::SInvoice::FromMobileSelect,   &CPrintConfiguration::SInvoice::FromTelSelect,
+    &CPrintConfiguration::SInvoice::FromShopNameSelect, &CPrintConfiguration::SInvoice::RemarksSelect,
 };
 
 void SelectSize(QComboBox* combo, int points) {

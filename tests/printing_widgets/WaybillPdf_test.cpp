@@ -106,12 +106,12 @@ TEST_F(WaybillPdf, EveryLabelsWordsStandInItsRectangleMovedByTheOffset) {
             inside = word.Left >= left - kSlack && word.Right <= right + kSlack && word.Top >= top - kSlack &&
                      word.Bottom <= bottom + kSlack;
         }
-        EXPECT_TRUE(inside) << word.Text.toStdString() << " at " << word.Left << "," << word.Top << " - "
-                            << word.Right << "," << word.Bottom << " on page " << word.Page;
+        EXPECT_TRUE(inside) << word.Text.toStdString() << " at " << word.Left << "," << word.Top << " - " << word.Right
+                            << "," << word.Bottom << " on page " << word.Page;
     }
     // Long words wrap inside their boxes: the words are found by their beginnings.
-    for (const char* expected : {"SenderWang", "ZhejiangHang", "ReceiverLi", "ShanghaiPudong", "fragile", "weekend",
-                                 "买家"}) {
+    for (const char* expected :
+         {"SenderWang", "ZhejiangHang", "ReceiverLi", "ShanghaiPudong", "fragile", "weekend", "买家"}) {
         const bool found = std::any_of(words.begin(), words.end(), [&](const SPdfWord& w) {
             return w.Text.startsWith(QString::fromUtf8(expected));
         });
