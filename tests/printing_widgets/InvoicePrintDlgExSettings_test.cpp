@@ -23,14 +23,14 @@ const struct {
     int id;
     int32_t Invoice::*flag;
 } kSettingsChecks[] = {
-    {1142, &Invoice::isDisplayDocTitle_},  {1514, &Invoice::isDisplayPageNumber_},
-    {1213, &Invoice::OrderNumSelect},      {1181, &Invoice::SendDateSelect},
-    {1498, &Invoice::ToNameSelect},        {1499, &Invoice::isDisplayBuyerNickName_},
-    {1500, &Invoice::ToMobileSelect},      {1501, &Invoice::ToTelSelect},
-    {1502, &Invoice::ToAddrSelect},        {1503, &Invoice::LeaveWordSelect},
-    {1504, &Invoice::FromNameSelect},      {1505, &Invoice::FromIDSelect},
-    {1506, &Invoice::FromMobileSelect},    {1507, &Invoice::FromTelSelect},
-    {1508, &Invoice::FromShopNameSelect},  {1509, &Invoice::RemarksSelect},
+    {1142, &Invoice::isDisplayDocTitle_}, {1514, &Invoice::isDisplayPageNumber_},
+    {1213, &Invoice::OrderNumSelect},     {1181, &Invoice::SendDateSelect},
+    {1498, &Invoice::ToNameSelect},       {1499, &Invoice::isDisplayBuyerNickName_},
+    {1500, &Invoice::ToMobileSelect},     {1501, &Invoice::ToTelSelect},
+    {1502, &Invoice::ToAddrSelect},       {1503, &Invoice::LeaveWordSelect},
+    {1504, &Invoice::FromNameSelect},     {1505, &Invoice::FromIDSelect},
+    {1506, &Invoice::FromMobileSelect},   {1507, &Invoice::FromTelSelect},
+    {1508, &Invoice::FromShopNameSelect}, {1509, &Invoice::RemarksSelect},
 };
 
 Invoice StoredInvoice() {
