@@ -45,9 +45,10 @@ SPrintSettingsView ReadPrintSettings() {
 }
 
 std::vector<SWaybillLabel> LoadWaybillLayout(const QString& templateName) {
-    // A template that cannot be read, or a name that cannot be a template's, gives the loader's labels.
-    TemplateLabelList records(kTemplateLabelCount);
-    CTemplateConfiguration::BuildDefaultLayout(templateName, records);
+    // A template that cannot be read, or a name that cannot be a template's, gives the loader's labels. The
+    // loader leaves its list alone for an empty name, so that one asks under a name no file can have.
+    TemplateLabelList records;
+    CTemplateConfiguration::BuildDefaultLayout(templateName.isEmpty() ? QStringLiteral("\x01") : templateName, records);
     const int dpiX = GetScreenDpiX();
     const int dpiY = GetScreenDpiY();
     std::vector<SWaybillLabel> labels;

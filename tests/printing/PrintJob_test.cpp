@@ -87,10 +87,27 @@ TEST_F(PrintJob, DeliveryNotesPrintTheirBlocksTableTotalsAndRemarks) {
     EXPECT_NEAR(pages[0].WidthMm, 210, 0.5);
     EXPECT_NEAR(pages[0].HeightMm, 297, 0.5);
     const QString text = PdfLayoutText(path);
-    for (const char* expected :
-         {"发货单", "买家会员名：买家J1", "手机：13900000000", "买家地址：浙江省杭州市西湖区文三路 8 号", "商品名称",
-          "商家编码", "单价(元)", "数量", "金额(元)", "宝贝 J1-1", "SKU-J1-1", "12.50", "小计", "50.00",
-          "卖家备注：易碎轻放", "买家留言：请周末送达", "运费:10.00元", "实付款:100.00元", "第1页"})
+    for (const char* expected : {"发货单",
+                                 "买家会员名：买家J1",
+                                 "手机：13900000000",
+                                 "买家地址：浙江省杭州市西湖区文三路 8 号",
+                                 "商品名称",
+                                 "商家编码",
+                                 "单价(元)",
+                                 "数量",
+                                 "金额(元)",
+                                 "宝贝 J1-1",
+                                 "SKU-J1-1",
+                                 "12.50",
+                                 "小计",
+                                 "50.00",
+                                 "卖家备注：易碎轻放",
+                                 "买家留言：请周末送达",
+                                 "运费:10.00元",
+                                 "实付款:100.00元",
+                                 "第1页",
+                                 "卖家姓名：",
+                                 "会员名：卖家seller"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 }
 

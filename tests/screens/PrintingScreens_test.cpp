@@ -123,8 +123,10 @@ void WriteWaybillForm(const QString& path) {
     const struct {
         QRect box;
         const char* caption;
-    } boxes[] = {{QRect(20, 60, 400, 190), "寄件人"}, {QRect(440, 60, 410, 190), "收件人"},
-                 {QRect(20, 262, 400, 150), "内件品名"}, {QRect(440, 262, 410, 150), "备注"}};
+    } boxes[] = {{QRect(20, 60, 400, 190), "寄件人"},
+                 {QRect(440, 60, 410, 190), "收件人"},
+                 {QRect(20, 262, 400, 150), "内件品名"},
+                 {QRect(440, 262, 410, 150), "备注"}};
     for (const auto& b : boxes) {
         painter.drawRect(b.box);
         painter.drawText(b.box.adjusted(4, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8(b.caption));
@@ -185,13 +187,13 @@ TEST_F(PrintingScreens, TheTwoPagesOfALongDeliveryNote) {
     SPrintJobOptions options;
     options.Kind = kPrintInvoices;
     options.PauseMs = 0;
-    const SPrintJobResult result =
-        CPrintEngine::GetInstance().PrintPages(document, {{StoreTrade(ScreensTrade(QStringLiteral("S2"), 52))}}, options);
+    const SPrintJobResult result = CPrintEngine::GetInstance().PrintPages(
+        document, {{StoreTrade(ScreensTrade(QStringLiteral("S2"), 52))}}, options);
     ASSERT_EQ(result.PagesStarted, 1);
     ASSERT_EQ(test::PdfPages(pdf).size(), 2u);
     const QString prefix = ScreensFolder() + QStringLiteral("delivery-note-page");
-    test::RunPoppler(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("70"), pdf,
-                                                   prefix});
+    test::RunPoppler(QStringLiteral("pdftoppm"),
+                     {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("70"), pdf, prefix});
     EXPECT_FALSE(QImage(prefix + QStringLiteral("-1.png")).isNull());
     EXPECT_FALSE(QImage(prefix + QStringLiteral("-2.png")).isNull());
 }
