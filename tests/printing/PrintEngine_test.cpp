@@ -72,7 +72,8 @@ TEST_F(PrintEngineLayout, AMissingOrUnusableTemplateGivesTheLoadersLabels) {
         engine.LoadExpressLayout();
         ASSERT_EQ(engine.GetLabels().size(), size_t(kTemplateLabelCount)) << name;
         for (int i = 0; i < kTemplateLabelCount; ++i) {
-            EXPECT_EQ(engine.GetLabels()[size_t(i)].Rect, ParseLabelRect(defaults[size_t(i)].Rect, 96, 96).adjusted(6, 6, -6, -6))
+            EXPECT_EQ(engine.GetLabels()[size_t(i)].Rect,
+                      ParseLabelRect(defaults[size_t(i)].Rect, 96, 96).adjusted(6, 6, -6, -6))
                 << name << " label " << i;
             EXPECT_EQ(engine.GetLabels()[size_t(i)].Show, defaults[size_t(i)].Show) << name << " label " << i;
             EXPECT_EQ(engine.GetLabels()[size_t(i)].Font.pixelSize(), std::abs(defaults[size_t(i)].FontHeight))
