@@ -18,7 +18,10 @@
 #include "database/StoreTransaction.h"
 #include "database/TradeDB.h"
 #include "printing/PrintEngine.h"
+#include "printing/TemplateConfiguration.h"
+#include "printing/TemplateFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -149,6 +152,24 @@ QString OutputPath(const char* name) { return Setup().root + u'/' + QString::fro
 
 QPageSize WaybillPaper() {
     return QPageSize(QSizeF(230, 127), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+
+// The template in use: every label shown, in a grid of boxes over a 230 by 127 mm form.
+void WriteAllLabelsTemplate() {
+    QDir().mkpath(CAppPathes::instance().TemplateConfigFolder);
+    CTemplateConfiguration config;
+    config.Info.RealSize = QStringLiteral("230,127");
+    for (int i = 0; i < kTemplateLabelCount; ++i) {
+        TemplateLabel& label = config.Label(i);
+        const double left = 5 + (i % 4) * 55;
+        const double top = 3 + (i / 4) * 17.5;
+        label.Rect = QStringLiteral("%1,%2,%3,%4").arg(left).arg(top).arg(left + 50).arg(top + 17);
+        label.Show = i == 23 ? 31 : 1;
+        label.FontName = QStringLiteral("宋体");
+        label.FontHeight = 10;
+        label.FontBold = 400;
+    }
+    Check(WriteSettingsFile(TemplateSettingsPath(QStringLiteral("EMS")), QString(), config), "writing the template");
 }
 
 int ThreeOrders(int) { return 3; }
@@ -291,6 +312,7 @@ int main(int argc, char** argv) {
     setup.waybills = StoreTrades(*store, QStringLiteral("W"), kWaybills, ThreeOrders);
     setup.notes = StoreTrades(*store, QStringLiteral("N"), kNotes, ThreeToThirtyOrders);
     Check(int(setup.waybills.size()) == kWaybills && int(setup.notes.size()) == kNotes, "storing the trades");
+    WriteAllLabelsTemplate();
     PrepareBareLoops();
 
     RatioReporter reporter;

@@ -24,9 +24,8 @@ TEST_F(PrintPreviewEngine, ThePaperOfEachKind) {
     EXPECT_EQ(waybills.GetTemplatePicturePath(), TemplatePicturePath(QStringLiteral("EMS")));
     // A template without a usable size shows on the delivery-note paper; a name that cannot be a
     // template's has no picture.
-    EditPrintSettings([](CPrintConfiguration& settings) {
-        settings.Expressage.CurrentExpressageName = QStringLiteral("../x");
-    });
+    EditPrintSettings(
+        [](CPrintConfiguration& settings) { settings.Expressage.CurrentExpressageName = QStringLiteral("../x"); });
     EXPECT_EQ(waybills.GetPaperSize(), QSize(2100, 2970));
     EXPECT_EQ(waybills.GetTemplatePicturePath(), QString());
 }
@@ -53,18 +52,16 @@ TEST_F(PrintPreviewEngine, ALongNoteShowsItsPagesOneBelowTheOther) {
 }
 
 TEST_F(PrintPreviewEngine, TheWaybillPreviewReloadsTheLayout) {
-    WriteWaybillTemplate(QStringLiteral("EMS"), QStringLiteral("230,127"), [](CTemplateConfiguration& config) {
-        config.Label(9).Rect = QStringLiteral("10,10,60,20");
-    });
+    WriteWaybillTemplate(QStringLiteral("EMS"), QStringLiteral("230,127"),
+                         [](CTemplateConfiguration& config) { config.Label(9).Rect = QStringLiteral("10,10,60,20"); });
     CPrintPreviewEngine engine(kPrintWaybills);
     QImage image(869, 480, QImage::Format_RGB32);
     QPainter painter(&image);
     engine.DrawExpressPreview(painter, image.rect());
     ASSERT_EQ(engine.GetLabelRects().size(), kTemplateLabelCount);
     const QRect before = engine.GetLabelRects()[9];
-    WriteWaybillTemplate(QStringLiteral("EMS"), QStringLiteral("230,127"), [](CTemplateConfiguration& config) {
-        config.Label(9).Rect = QStringLiteral("20,20,70,30");
-    });
+    WriteWaybillTemplate(QStringLiteral("EMS"), QStringLiteral("230,127"),
+                         [](CTemplateConfiguration& config) { config.Label(9).Rect = QStringLiteral("20,20,70,30"); });
     engine.DrawExpressPreview(painter, image.rect());
     EXPECT_EQ(engine.GetLabelRects()[9].topLeft(), before.topLeft() + QPoint(38, 38));  // 10 mm at 96 dpi
 }
