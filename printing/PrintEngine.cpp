@@ -99,6 +99,8 @@ private:
 
 }  // namespace
 
+int WaybillOffsetPixels(double millimetres, int dpi) { return int(millimetres / kLayoutMillimetresPerInch * dpi); }
+
 CPrintEngine& CPrintEngine::GetInstance() {
     std::unique_ptr<CPrintEngine>& engine = EngineInstance();
     if (!engine)
@@ -271,8 +273,8 @@ SPrintJobResult CPrintEngine::PrintPages(IPrintDocument& document, const PrintGr
     const SPrintSettingsView settings = ReadPrintSettings();
     const int dpiX = GetScreenDpiX();
     const int dpiY = GetScreenDpiY();
-    const int dx = int(settings.LeftOffset / 25.3995 * dpiX);
-    const int dy = int(settings.TopOffset / 25.3995 * dpiY);
+    const int dx = WaybillOffsetPixels(settings.LeftOffset, dpiX);
+    const int dy = WaybillOffsetPixels(settings.TopOffset, dpiY);
     if (options.Kind == kPrintWaybills)
         LoadExpressLayout();
     else if (!m_fontsBuilt)

@@ -61,6 +61,10 @@ struct SPrintJobOptions {
     IPrintJobProgress* Progress = nullptr;
 };
 
+// A waybill offset in millimetres as whole screen pixels at the resolution, cut toward zero: 2.5 mm at 96
+// pixels per inch are 9 pixels (9.45).
+int WaybillOffsetPixels(double millimetres, int dpi);
+
 // How a job ended.
 struct SPrintJobResult {
     int Result = 0;        // 1 when at least one page was started

@@ -82,6 +82,38 @@ TEST_F(PrintEngineLayout, AMissingOrUnusableTemplateGivesTheLoadersLabels) {
     }
 }
 
+TEST(PrintEngineOffset, WaybillOffsetsAreCutToWholePixels) {
+    const struct {
+        double mm;
+        int dpi;
+        int pixels;
+    } cases[] = {{2.5, 96, 9}, {-2.5, 96, -9}, {0, 96, 0}, {1.5, 96, 5}, {2.5, 120, 11}, {25.3995, 96, 96}};
+    for (const auto& c : cases)
+        EXPECT_EQ(WaybillOffsetPixels(c.mm, c.dpi), c.pixels) << c.mm << " mm at " << c.dpi;
+}
+
+TEST_F(PrintEngineLayout, TheBuyersMemberNameShowsWhenTheDialogsCheckAndToIDSelectAreBothSet) {
+    CTradeInfo trade;
+    trade.buyer_nick = QStringLiteral("买家小李");
+    CPrintEngine& engine = CPrintEngine::GetInstance();
+    engine.SetPageTradeRecords({trade});
+    const struct {
+        int32_t check;
+        int32_t toId;
+        bool shown;
+    } cases[] = {{1, 1, true}, {0, 1, false}, {1, 0, false}, {0, 0, false}};
+    for (const auto& c : cases) {
+        EditPrintSettings([&](CPrintConfiguration& settings) {
+            settings.Invoice.isDisplayBuyerNickName_ = c.check;
+            settings.Invoice.ToIDSelect = c.toId;
+        });
+        bool found = false;
+        for (const SPrintItem& item : engine.LayOutInvoicePage(true))
+            found = found || item.Text.endsWith(QStringLiteral("会员名：买家小李"));
+        EXPECT_EQ(found, c.shown) << c.check << "/" << c.toId;
+    }
+}
+
 TEST_F(PrintEngineLayout, ANewEngineTakesANewPrintDate) {
     CPrintEngine::GetInstance().SetPrintDate(12345);
     EXPECT_EQ(CPrintEngine::GetInstance().GetPrintDate(), 12345);

@@ -72,6 +72,13 @@ TEST(WaybillTexts, GoodsTextFollowsTheShowBitsAndLeavesClosedAndRefundedLinesOut
         EXPECT_EQ(Goods(c.trades, c.show), QString::fromUtf8(c.expected)) << c.name;
 }
 
+TEST(WaybillTexts, ATotalFormatThatDoesNotFitItsNumberFallsBackToTheBuiltInOne) {
+    const std::vector<CTradeInfo> page{GoodsTrade({GoodsOrder(2, "A1", "X")})};
+    const QString builtIn = CMainLanguage::BuiltIn().Strings.totalNum;
+    EXPECT_EQ(ComposeGoodsText(page, 0x10, {}, QStringLiteral("共%s件"), builtIn), QStringLiteral("2件\n总计:2件"));
+    EXPECT_EQ(ComposeGoodsText(page, 0x10, {}, QStringLiteral("共%d件"), builtIn), QStringLiteral("2件\n共2件"));
+}
+
 TEST(WaybillTexts, GoodsLinesFollowTheOrderPageSortAsTexts) {
     COrderInfo ten = GoodsOrder(1, "b", "X");
     ten.price = 10;

@@ -27,7 +27,7 @@
 namespace {
 
 // A member logged in with a sender and a trade store, for the length of a test.
-class PrintingScreens : public Screens {
+class PrintEngineScreens : public Screens {
 protected:
     void SetUp() override {
         Screens::SetUp();
@@ -137,7 +137,7 @@ void WriteWaybillForm(const QString& path) {
     ASSERT_TRUE(form.save(path, "JPG"));
 }
 
-TEST_F(PrintingScreens, WaybillOverItsFormInThePicturePreview) {
+TEST_F(PrintEngineScreens, WaybillOverItsFormInThePicturePreview) {
     WriteWaybillForm(TemplatePicturePath(QStringLiteral("EMS")));
     test::WriteWaybillTemplate(QStringLiteral("EMS"), QStringLiteral("230,127"), [](CTemplateConfiguration& config) {
         const struct {
@@ -175,7 +175,7 @@ TEST_F(PrintingScreens, WaybillOverItsFormInThePicturePreview) {
     EXPECT_TRUE(dialog.grab().save(ScreensFolder() + QStringLiteral("picture-preview.png")));
 }
 
-TEST_F(PrintingScreens, TheTwoPagesOfALongDeliveryNote) {
+TEST_F(PrintEngineScreens, TheTwoPagesOfALongDeliveryNote) {
     test::EditPrintSettings([](CPrintConfiguration& settings) {
         settings.Invoice.OrderNumSelect = 1;
         settings.Invoice.SendDateSelect = 1;
@@ -198,7 +198,7 @@ TEST_F(PrintingScreens, TheTwoPagesOfALongDeliveryNote) {
     EXPECT_FALSE(QImage(prefix + QStringLiteral("-2.png")).isNull());
 }
 
-TEST_F(PrintingScreens, DeliveryNoteContentSettings) {
+TEST_F(PrintEngineScreens, DeliveryNoteContentSettings) {
     CInvoicePrintDlgExSettings dialog;
     dialog.show();
     QApplication::processEvents();
