@@ -82,6 +82,8 @@ public:
             values.push_back(field);
         else if constexpr (std::is_same_v<Field, std::atomic<int32_t>>)
             values.push_back(int64_t(field.load()));
+        else if constexpr (std::is_same_v<Field, double>)
+            values.push_back(field);
         else
             values.push_back(int64_t(field));
     }
@@ -145,21 +147,22 @@ public:
                     expected = number == 1;
             }
             FUZZ_CHECK(field == expected, "switch " + where.toStdString() + " is not what the file says");
-        } else if constexpr (std::is_same_v<Field, double>) {
-            // The longest number at the start of the value, else the built-in value.
-            double expected = std::get<double>(builtIn);
-            double number = 0;
-            if (key && ParseKeyDouble(key->value, number))
-                expected = number;
-            FUZZ_CHECK(field == expected, "decimal " + where.toStdString() + " is not what the file says");
         } else if constexpr (std::is_same_v<Field, uint8_t>) {
-            // The low eight bits of the number.
+            // A byte keeps the low eight bits of the number.
             int64_t expected = std::get<int64_t>(builtIn);
             int64_t number = 0;
             if (key && ParseKeyNumber(key->value, number))
                 expected = int64_t(uint64_t(number) & 0xFF);
-            FUZZ_CHECK(int64_t(field) == expected,
-                       "byte " + where.toStdString() + " is not the low bits of the file's");
+            FUZZ_CHECK(int64_t(field) == expected, "byte " + where.toStdString() + " holds " +
+                                                       std::to_string(int(field)) + ", not " +
+                                                       std::to_string(expected));
+        } else if constexpr (std::is_same_v<Field, double>) {
+            double expected = std::get<double>(builtIn);
+            double number = 0;
+            if (key && ParseKeyDouble(key->value, number))
+                expected = number;
+            FUZZ_CHECK(field == expected || (field != field && expected != expected),
+                       "decimal " + where.toStdString() + " is not what the file says");
         } else {
             using Number = std::conditional_t<std::is_same_v<Field, std::atomic<int32_t>>, int32_t, Field>;
             int64_t expected = std::get<int64_t>(builtIn);
