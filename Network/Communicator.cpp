@@ -121,6 +121,10 @@ void CCommunicator::Get(const QString& url, const QString& extraHeader, QByteArr
     m_httpOp->Get(url, extraHeader, response, status);
 }
 
+void CCommunicator::DownloadBytes(const QString& url, const QString& extraHeader, QByteArray& body, int32_t& status) {
+    m_httpOp->DownloadBytes(url, extraHeader, body, status);
+}
+
 void CCommunicator::Download(const QString& url, const QString& extraHeader, const QString& filePath, int32_t& status) {
     m_httpOp->Download(url, extraHeader, filePath, status);
 }

@@ -76,6 +76,7 @@ public:
               int32_t& status);
     void Get(const QString& url, const QString& extraHeader, QByteArray& response, int32_t& status);
     void Download(const QString& url, const QString& extraHeader, const QString& filePath, int32_t& status);
+    void DownloadBytes(const QString& url, const QString& extraHeader, QByteArray& body, int32_t& status);
 
     int32_t GetMode() const { return m_mode; }
     bool HasLog() const { return m_log != nullptr; }

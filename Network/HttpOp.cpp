@@ -740,6 +740,19 @@ void CHttpOp::Download(const QString& url, const QString& extraHeader, const QSt
                             filePath, error);
 }
 
+void CHttpOp::DownloadBytes(const QString& url, const QString& extraHeader, QByteArray& body, int32_t& status) {
+    const int64_t limit = GetNetworkCfg()->HttpOption.MaxDownloadSize;
+    bool answered = false;
+    {
+        CCritSecLock guard(m_lock);
+        StringATarget target(body);
+        answered = RunTries(status, target,
+                            [&] { return Request(EVerb::Get, url, extraHeader, nullptr, target, status, limit); });
+    }
+    if (!answered || status < 200 || status >= 300)
+        body.clear();
+}
+
 void CHttpOp::Post(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
                    int32_t& status) {
     const int64_t limit = GetNetworkCfg()->HttpOption.MaxTextAnswerSize;

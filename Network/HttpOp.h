@@ -146,6 +146,10 @@ public:
     // error page, a redirect's body or a cut-off body never stands under the file's name.
     // DISKERR_CREATE_WRITING_FILE (to the caller) when the temporary file cannot be made.
     void Download(const QString& url, const QString& extraHeader, const QString& filePath, int32_t& status) override;
+    // GET of a file's bytes into memory, within the download limit (MaxDownloadSize) rather than the text
+    // answers' one. The body holds the answer only when the call ends with a complete answer of status
+    // 2xx; otherwise it is empty, so an error page never passes for the file.
+    void DownloadBytes(const QString& url, const QString& extraHeader, QByteArray& body, int32_t& status);
     // POST of the body (an empty body is sent as none); the answer body replaces the response.
     void Post(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
               int32_t& status) override;

@@ -143,6 +143,8 @@ public:
 
     // ---- Downloads.
     void DownloadAuctionImage(const QString& url, const QString& filePath);
+    // The same into memory: the picture's bytes (a status other than 200 raises as above).
+    void DownloadAuctionImage(const QString& url, QByteArray& bytes);
     void DownloadImage(const QString& url, const QString& filePath);
     // The body at the url read in the ANSI code page.
     void DownloadFile(const QString& url, QString& text);

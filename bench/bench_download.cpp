@@ -1,11 +1,17 @@
-// The data service's goods download beside a bare libcurl loop fetching the same answers and pictures in
-// the same run. zvsandbox serves the demo shop on 127.0.0.1; the first 1,000 items of its goods list are
-// the work. Each iteration of the service downloads every item (its answer, then its pictures and video
-// previews into digest-named files) and stores the goods with its picture, SKU and video rows in a new
-// goods store of the member, one transaction per goods, as the synchronisation does. The baseline posts
-// the same signed item requests and fetches the same picture addresses with one reused libcurl handle,
-// keeping the bodies in memory. The ratio service / bare loop is printed at the end; the target is at
-// most 1.5: converting and storing must not dominate the network.
+// The goods download beside a bare libcurl loop fetching the same answers and pictures in the same run.
+// zvsandbox serves a shop of 1,000 generated items with nine to eleven main pictures each (and their
+// property pictures and video previews) on 127.0.0.1.
+//
+// - BM_DownloadRun: the goods download as the seller starts it for all positions: the shop categories,
+//   the three goods lists, then every goods fetched (its answer, its pictures hashed in memory and written
+//   once under their digest) and stored in batches with a savepoint each, into a new goods store of the
+//   member in every iteration. The fixed pauses of the run are 0.
+// - BM_DataServiceDownload: the data service's item download with a transaction per goods, as before.
+// - BM_Baseline_BareCurlLoop: the same list pages, signed item requests and picture addresses with one
+//   reused libcurl handle, keeping the bodies in memory.
+//
+// The ratio download run / bare loop is printed at the end; the target is at most 1.5: converting and
+// storing must not dominate the network.
 
 #include "Network/NetworkController.h"
 #include "Network/ZopAppConfig.h"
@@ -15,9 +21,13 @@
 #include "app/core/dataservice/WebKiss.h"
 #include "app/core/dataservice/WebKissController.h"
 #include "common/AppPathes.h"
+#include "common/DateTime.h"
 #include "common/NetworkCfg.h"
+#include "common/ServiceHooks.h"
 #include "database/DatabaseCfg.h"
 #include "database/UserDB.h"
+#include "goodssync/DownloadRun.h"
+#include "goodssync/SyncPauses.h"
 #include "platform/AnsiCodec.h"
 #include "support/SandboxProcess.h"
 
@@ -35,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,10 +65,20 @@ struct SItemWork {
     std::vector<std::string> pictureUrls;
 };
 
+// One page of a goods list, as the run asks for it.
+struct SListPage {
+    int32_t position = 0;
+    int32_t pageNo = 1;
+};
+
 // The stand-in, the logged-in member and the data service, set up once for the whole run.
 struct SSetup : SSandboxMember {
+    std::vector<SListPage> pages;
     std::vector<SItemWork> work;
 };
+
+constexpr CTime kListFrom = 0;
+constexpr CTime kListTo = 4102444800;
 
 SSetup& Setup() {
     static SSetup setup;
@@ -66,33 +87,57 @@ SSetup& Setup() {
 
 void StartUp() {
     SSetup& setup = Setup();
-    StartSandboxMember(setup, "bench_download", kAppKey, kAppSecret, kSeller, kSellerPassword);
+    StartSandboxMember(
+        setup, "bench_download", kAppKey, kAppSecret, kSeller, kSellerPassword, [](test::SandboxProcess& sandbox) {
+            sandbox.ControlPost(
+                "/__control/shop",
+                {{"nick", kSeller.toStdString()}, {"items", int(kItems)}, {"seed", {{"main_pictures", {9, 11}}}}});
+        });
+    // The run's session check and pauses: nothing to wait for here.
+    InstallSessionValidator([] { return true; });
+    SetSyncPauses({0, 0});
     QString message;
 
-    // The work: the first items of the shop's list, with the addresses of their pictures.
-    std::vector<ZopItemIdRecord> items;
-    int32_t total = 0;
-    QString code;
-    setup.webKiss->GetGoodsList(QString(), QString(), 5, 0, 4102444800, QString(), items, total, code, message);
-    Check(setup.webKiss->IsSuccessCode(code) && items.size() >= kItems, "the goods list");
-    items.resize(kItems);
-    for (const ZopItemIdRecord& entry : items) {
-        ZopItem item;
-        setup.webKiss->Controller().GetItem(QString(), entry.num_iid, false, item, code, message);
-        Check(setup.webKiss->IsSuccessCode(code), "reading an item");
-        SItemWork one;
-        one.numIid = entry.num_iid;
-        for (const ZopItemImage& image : item.images)
-            if (!image.url.isEmpty())
-                one.pictureUrls.push_back(image.url.toStdString());
-        for (const ZopItemVideo& video : item.videos)
-            if (!video.previewurl.isEmpty())
-                one.pictureUrls.push_back(video.previewurl.toStdString());
-        setup.work.push_back(std::move(one));
+    // The work: the goods of the three lists, each once, with the addresses of their pictures.
+    std::set<int64_t> seen;
+    for (const int32_t position : {1, 2, 3}) {
+        std::vector<ZopItemIdRecord> items;
+        int32_t total = 0;
+        QString code;
+        setup.webKiss->GetGoodsList(QString(), QString(), position, kListFrom, kListTo, QString(), items, total, code,
+                                    message);
+        Check(setup.webKiss->IsSuccessCode(code), "a goods list");
+        for (int32_t page = 1; page == 1 || (page - 1) * 999 < total; ++page)
+            setup.pages.push_back({position, page});
+        for (const ZopItemIdRecord& entry : items) {
+            if (!seen.insert(entry.num_iid).second)
+                continue;
+            ZopItem item;
+            setup.webKiss->Controller().GetItem(QString(), entry.num_iid, false, item, code, message);
+            Check(setup.webKiss->IsSuccessCode(code), "reading an item");
+            SItemWork one;
+            one.numIid = entry.num_iid;
+            for (const ZopItemImage& image : item.images)
+                if (!image.url.isEmpty())
+                    one.pictureUrls.push_back(image.url.toStdString());
+            for (const ZopItemVideo& video : item.videos)
+                if (!video.previewurl.isEmpty())
+                    one.pictureUrls.push_back(video.previewurl.toStdString());
+            setup.work.push_back(std::move(one));
+        }
     }
+    Check(setup.work.size() == kItems, "the shop's goods");
+    size_t pictures = 0;
+    for (const SItemWork& one : setup.work)
+        pictures += one.pictureUrls.size();
+    std::printf("bench_download: %zu goods, %.1f pictures each, %zu list pages\n", setup.work.size(),
+                double(pictures) / double(setup.work.size()), setup.pages.size());
 }
 
-void ShutDown() { StopSandboxMember(Setup()); }
+void ShutDown() {
+    InstallSessionValidator({});
+    StopSandboxMember(Setup());
+}
 
 void StoreGoods(CUserDB& store, const QString& groupId, SGoodsRecord& goods, std::vector<SPicUnit>& pictures,
                 std::vector<SSkuUnit>& skus, std::vector<SVideoUnit>& videos) {
@@ -112,6 +157,25 @@ void StoreGoods(CUserDB& store, const QString& groupId, SGoodsRecord& goods, std
     }
     store.CommitTransaction();
 }
+
+void BM_DownloadRun(benchmark::State& state) {
+    SSetup& setup = Setup();
+    int32_t stored = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RestartMemberStores(*setup.user, kSeller);
+        CDownloadRun run(*setup.user, *setup.webKiss, *setup.webKiss);
+        run.Criteria.TimeFrom = kListFrom;
+        run.Criteria.TimeTo = kListTo;
+        run.PrepareDownload();
+        state.ResumeTiming();
+        run.DownloadGoods();
+        stored = run.Succeeded;
+        Check(run.Failed == 0, "the download run's goods");
+    }
+    Check(stored >= int32_t(kItems), "the stored goods");
+}
+BENCHMARK(BM_DownloadRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 void BM_DataServiceDownload(benchmark::State& state) {
     SSetup& setup = Setup();
@@ -156,9 +220,30 @@ void BM_Baseline_BareCurlLoop(benchmark::State& state) {
     std::string body;
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const QString listMethod = GetNetworkCfg()->ZOPServer.ZOPItemsDownload;
+    const QString dateFormat = GetNetworkCfg()->AuctionWSServer.DateTimeFormat;
     size_t fetched = 0;
     for (auto _ : state) {
         fetched = 0;
+        for (const SListPage& page : setup.pages) {
+            static const char* const kStatus[] = {"", "onsale", "instock", "irregular"};
+            ZopParamMap params;
+            controller.AddSystemParams(listMethod, params);
+            params.Set(QStringLiteral("approve_status"), QString::fromLatin1(kStatus[page.position]));
+            params.Set(QStringLiteral("start_date"), FormatTime(dateFormat, kListFrom));
+            params.Set(QStringLiteral("end_date"), FormatTime(dateFormat, kListTo));
+            params.Set(QStringLiteral("page_no"), page.pageNo);
+            params.Set(QStringLiteral("page_size"), 999);
+            params.Set(QStringLiteral("sign"), CNetworkController::Sign(params.BuildSignBase()));
+            const QByteArray request = platform::ToAnsi(params.BuildQuery());
+            body.clear();
+            curl_easy_setopt(curl, CURLOPT_URL, gateway.c_str());
+            curl_easy_setopt(curl, CURLOPT_HTTPGET, 0L);
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.constData());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(request.size()));
+            Check(curl_easy_perform(curl) == CURLE_OK && body.find("items_download_response") != std::string::npos,
+                  "a bare list page");
+        }
         for (const SItemWork& one : setup.work) {
             ZopParamMap params;
             controller.AddSystemParams(itemMethod, params);
@@ -191,5 +276,5 @@ BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunBareCurlComparison(argc, argv, "bench_download", StartUp, ShutDown, "BM_DataServiceDownload");
+    return RunBareCurlComparison(argc, argv, "bench_download", StartUp, ShutDown, "BM_DownloadRun");
 }

@@ -252,11 +252,12 @@ endfunction()
 # the folder's name, so that e.g. tests/network_live (one process, against the stand-in marketplace) and
 # tests/network (one process per test) both answer `ctest -L network`. WIDGETS gives the suite the
 # widget test support (a QApplication and the recording UI services); without it the suite runs on a
-# QCoreApplication and links no widget module. ONLY_WITH <file> builds the executable always but runs it
+# QCoreApplication and links no widget module; GUI gives it a QGuiApplication instead (fonts and paint
+# devices, still no widget module). ONLY_WITH <file> builds the executable always but runs it
 # (as one test) only where the file exists when ctest starts: for suites against a program that only some
 # machines build (`make bench` builds the peer sqlite3, CI does not).
 function(quillmate_tests folder)
-  cmake_parse_arguments(ARG "ONE_PROCESS;WIDGETS" "LABEL;ONLY_WITH" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_PROCESS;WIDGETS;GUI" "LABEL;ONLY_WITH" "DEPENDS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL ${folder})
   endif()
@@ -265,6 +266,9 @@ function(quillmate_tests folder)
   add_executable(${target} ${sources})
   if(ARG_WIDGETS)
     set(support testmain_widgets)
+  elseif(ARG_GUI)
+    set(support testmain_gui)
+    set_property(GLOBAL APPEND PROPERTY QUILLMATE_CORE_TEST_PROGRAMS "$<TARGET_FILE:${target}>")
   else()
     set(support testmain)
     set_property(GLOBAL APPEND PROPERTY QUILLMATE_CORE_TEST_PROGRAMS "$<TARGET_FILE:${target}>")

@@ -92,11 +92,12 @@ QString GetFileMD5(const QString& path) {
 
 QString BytesToHex(const void* bytes, std::size_t count) {
     const auto* data = static_cast<const unsigned char*>(bytes);
-    QString text;
-    text.reserve(qsizetype(count * 2));
+    // Written in place: every new goods, picture and video id goes through here.
+    QString text(qsizetype(count * 2), Qt::Uninitialized);
+    QChar* out = text.data();
     for (std::size_t i = 0; i < count; ++i) {
-        text += QChar(kHexDigits[data[i] >> 4]);
-        text += QChar(kHexDigits[data[i] & 15]);
+        *out++ = QChar(kHexDigits[data[i] >> 4]);
+        *out++ = QChar(kHexDigits[data[i] & 15]);
     }
     return text;
 }

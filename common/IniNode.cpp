@@ -21,6 +21,7 @@ bool StartsKeyLine(QChar c) {
 
 void CIniNode::Parse(const QString& text) {
     m_sections.clear();
+    m_added.clear();
     m_current = nullptr;
     m_text = text;
     const qsizetype n = m_text.size();
@@ -89,7 +90,7 @@ CIniSection* CIniNode::FindSection(const QString& name) const {
     if (m_sections.empty())
         return nullptr;
     if (name.isEmpty())
-        return m_sections.begin()->second.get();
+        return m_order == EIniOrder::AsAdded ? m_added.front() : m_sections.begin()->second.get();
     // multimap::find may land on any of several equal names; lower_bound finds the earliest added.
     auto it = m_sections.lower_bound(name);
     return it != m_sections.end() && it->first == name ? it->second.get() : nullptr;
@@ -99,14 +100,19 @@ CIniKey* CIniNode::FindKey(const CIniSection* section, const QString& name) {
     if (!section || section->m_keys.empty())
         return nullptr;
     if (name.isEmpty())
-        return section->m_keys.begin()->second.get();
+        return section->m_keepOrder ? section->m_added.front() : section->m_keys.begin()->second.get();
     auto it = section->m_keys.lower_bound(name);
     return it != section->m_keys.end() && it->first == name ? it->second.get() : nullptr;
 }
 
 CIniSection* CIniNode::AddSection(const QString& name) {
-    auto it = m_sections.emplace(name, std::unique_ptr<CIniSection>(new CIniSection()));
+    const bool keepOrder = m_order == EIniOrder::AsAdded;
+    auto it = m_sections.emplace(name, std::unique_ptr<CIniSection>(new CIniSection(keepOrder)));
     it->second->m_self = it;
+    if (keepOrder) {
+        it->second->m_index = m_added.size();
+        m_added.push_back(it->second.get());
+    }
     return it->second.get();
 }
 
@@ -115,6 +121,10 @@ CIniKey* CIniNode::AddKey(CIniSection* section, const QString& name) {
         return nullptr;
     auto it = section->m_keys.emplace(name, std::unique_ptr<CIniKey>(new CIniKey(section)));
     it->second->m_self = it;
+    if (section->m_keepOrder) {
+        it->second->m_index = section->m_added.size();
+        section->m_added.push_back(it->second.get());
+    }
     return it->second.get();
 }
 
@@ -132,6 +142,10 @@ const QString& CIniNode::GetKeyName(const CIniKey* key) { return key ? key->Name
 CIniSection* CIniNode::NextSection(const CIniSection* section) const {
     if (!section)
         return nullptr;
+    if (m_order == EIniOrder::AsAdded) {
+        const size_t next = section->m_index + 1;
+        return next < m_added.size() ? m_added[next] : nullptr;
+    }
     auto it = std::next(section->m_self);
     return it != m_sections.end() ? it->second.get() : nullptr;
 }
@@ -139,19 +153,24 @@ CIniSection* CIniNode::NextSection(const CIniSection* section) const {
 CIniKey* CIniNode::NextKey(const CIniKey* key) {
     if (!key)
         return nullptr;
+    if (key->m_section->m_keepOrder) {
+        const std::vector<CIniKey*>& added = key->m_section->m_added;
+        const size_t next = key->m_index + 1;
+        return next < added.size() ? added[next] : nullptr;
+    }
     auto it = std::next(key->m_self);
     return it != key->m_section->m_keys.end() ? it->second.get() : nullptr;
 }
 
 void CIniNode::Write(QString& out, const QString& keyPrefix) const {
     out.clear();
-    for (const auto& [sectionName, section] : m_sections) {
+    for (const CIniSection* section = FindSection(QString()); section; section = NextSection(section)) {
         out += u'[';
-        out += sectionName;
+        out += section->Name();
         out += QStringLiteral("]\r\n");
-        for (const auto& [keyName, key] : section->m_keys) {
+        for (const CIniKey* key = FindKey(section, QString()); key; key = NextKey(key)) {
             out += keyPrefix;
-            out += keyName;
+            out += key->Name();
             out += u'=';
             out += EscapeIniValue(key->value);
             out += QStringLiteral("\r\n");

@@ -65,7 +65,10 @@ EPictureFormat PictureFormatOfFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return EPictureFormat::Unreadable;
-    const QByteArray head = file.read(8);
+    return PictureFormatOfBytes(file.read(8));
+}
+
+EPictureFormat PictureFormatOfBytes(const QByteArray& head) {
     if (head.startsWith("\xFF\xD8\xFF"))
         return EPictureFormat::Jpeg;
     if (head.startsWith("\x89PNG\r\n\x1A\n"))

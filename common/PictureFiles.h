@@ -3,6 +3,7 @@
 // that no goods record names any more, the listing of a picture folder, and what a file holds by its
 // first bytes. Any thread.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -37,5 +38,7 @@ void CollectPictureFiles(const QString& folder, QStringList& names);
 // permission).
 enum class EPictureFormat { None, Unreadable, Jpeg, Png, Gif, Bmp };
 EPictureFormat PictureFormatOfFile(const QString& path);
+// The same for bytes in memory (an empty body is None).
+EPictureFormat PictureFormatOfBytes(const QByteArray& bytes);
 // Whether the marketplace takes the format as a picture: JPEG, PNG and GIF only.
 bool IsMarketplacePictureFormat(EPictureFormat format);

@@ -77,6 +77,45 @@ bool ParseKeyNumber(const QString& text, uint32_t& out) {
     return true;
 }
 
+bool ParseKeyDouble(const QString& text, double& out) {
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && IsStreamSpace(text.at(i).unicode()))
+        ++i;
+    const qsizetype start = i;
+    if (i < n && (text.at(i) == u'-' || text.at(i) == u'+'))
+        ++i;
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && text.at(i) >= u'0' && text.at(i) <= u'9')
+            ++i;
+        return i - from;
+    };
+    qsizetype mantissa = digits();
+    if (i < n && text.at(i) == u'.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    qsizetype end = i;
+    if (i < n && (text.at(i) == u'e' || text.at(i) == u'E')) {
+        ++i;
+        if (i < n && (text.at(i) == u'-' || text.at(i) == u'+'))
+            ++i;
+        if (digits() > 0)
+            end = i;
+    }
+    bool ok = false;
+    const double value = QStringView(text).mid(start, end - start).toDouble(&ok);
+    if (!ok)
+        return false;
+    out = value;
+    return true;
+}
+
+QString DoubleToText(double value) { return QString::number(value, 'g', 6); }
+
 QString IntToText(int64_t value) { return QString::number(value); }
 QString IntToText(uint64_t value) { return QString::number(value); }
 
@@ -98,6 +137,20 @@ void LoadKeyBool(const CIniSection* section, const QString& key, bool& field) {
     int32_t value = 0;
     if (found && ParseKeyNumber(found->value, value) && (value == 0 || value == 1))
         field = value == 1;
+}
+
+void LoadKeyByte(const CIniSection* section, const QString& key, uint8_t& field) {
+    const CIniKey* found = CIniNode::FindKey(section, key);
+    int64_t value = 0;
+    if (found && ParseKeyNumber(found->value, value))
+        field = uint8_t(uint64_t(value) & 0xFF);
+}
+
+void LoadKeyDouble(const CIniSection* section, const QString& key, double& field) {
+    const CIniKey* found = CIniNode::FindKey(section, key);
+    double value = 0;
+    if (found && ParseKeyDouble(found->value, value))
+        field = value;
 }
 
 // The lines of one key in file order: duplicates follow the first one of their name.
@@ -170,6 +223,12 @@ void SaveKeyNumber(CIniSectionRef& section, const QString& key, int64_t field) {
 void SaveKeyBool(CIniSectionRef& section, const QString& key, bool field) {
     section.Key(key).SetValue(field ? QStringLiteral("1") : QStringLiteral("0"));
 }
+void SaveKeyByte(CIniSectionRef& section, const QString& key, uint8_t field) {
+    section.Key(key).SetValue(IntToText(int32_t(field)));
+}
+void SaveKeyDouble(CIniSectionRef& section, const QString& key, double field) {
+    section.Key(key).SetValue(DoubleToText(field));
+}
 void SaveKeyTextList(CIniSectionRef& section, const QString& key, const QStringList& field) {
     for (const QString& value : field)
         section.Key(key).SetValue(value);
@@ -199,7 +258,11 @@ bool ReadSettingsDocument(const QString& path, CIniNode& document, ESettingsFile
 }
 
 bool WriteSettingsDocument(const QString& path, const CIniNode& document, const QString& keyPrefix) {
-    return WriteTextFile(path, document.Text(keyPrefix), TextEncodingUtf16LE);
+    return WriteSettingsText(path, document.Text(keyPrefix));
+}
+
+bool WriteSettingsText(const QString& path, const QString& text) {
+    return WriteTextFile(path, text, TextEncodingUtf16LE);
 }
 
 }  // namespace settings_detail

@@ -21,6 +21,14 @@ bool ParseKeyNumber(const QString& text, int32_t& out);
 bool ParseKeyNumber(const QString& text, uint32_t& out);
 bool ParseKeyNumber(const QString& text, int64_t& out);
 
+// Reads a decimal floating-point number the way the runtime's text-to-double conversion reads a prefix:
+// leading white space, an optional sign, digits with an optional decimal point and fraction, an
+// optional exponent; the longest such prefix counts ("1.5mm" reads 1.5). False when there is none.
+bool ParseKeyDouble(const QString& text, double& out);
+// The way a default-formatted output stream writes a double: at most six significant digits, no
+// trailing zeros ("0", "1.5", "-2.5", "1e-07").
+QString DoubleToText(double value);
+
 QString IntToText(int64_t value);
 QString IntToText(uint64_t value);
 inline QString IntToText(int32_t value) { return IntToText(int64_t(value)); }
@@ -33,6 +41,10 @@ void LoadKeyInt(const CIniSection* section, const QString& key, int32_t& field);
 void LoadKeyNumber(const CIniSection* section, const QString& key, int64_t& field);
 void LoadKeyUInt(const CIniSection* section, const QString& key, uint32_t& field);
 void LoadKeyBool(const CIniSection* section, const QString& key, bool& field);
+// A decimal number of which only the low eight bits are kept (300 reads 44, -1 reads 255).
+void LoadKeyByte(const CIniSection* section, const QString& key, uint8_t& field);
+// A value that does not begin with a number keeps the field.
+void LoadKeyDouble(const CIniSection* section, const QString& key, double& field);
 
 // Lists stand once per element as repeated lines of their key. Every line of the key, in file order,
 // replaces the list; a section without the key leaves it as it was. A line of a number list that is not
@@ -94,6 +106,8 @@ void SaveKeyString(CIniSectionRef& section, const QString& key, const QString& f
 void SaveKeyInt(CIniSectionRef& section, const QString& key, uint32_t field);    // unsigned fields
 void SaveKeyNumber(CIniSectionRef& section, const QString& key, int64_t field);  // signed fields
 void SaveKeyBool(CIniSectionRef& section, const QString& key, bool field);
+void SaveKeyByte(CIniSectionRef& section, const QString& key, uint8_t field);
+void SaveKeyDouble(CIniSectionRef& section, const QString& key, double field);  // DoubleToText
 // One line of the key per element, in list order (numbers in signed decimal); an empty list writes none.
 void SaveKeyTextList(CIniSectionRef& section, const QString& key, const QStringList& field);
 void SaveKeyNumberList(CIniSectionRef& section, const QString& key, const NumberList& field);
@@ -112,4 +126,6 @@ namespace settings_detail {
 // Reads and parses a settings file; false when it cannot be read (state tells why).
 bool ReadSettingsDocument(const QString& path, CIniNode& document, ESettingsFileState& state);
 bool WriteSettingsDocument(const QString& path, const CIniNode& document, const QString& keyPrefix);
+// Writes an already serialised settings text the way WriteSettingsDocument writes a document.
+bool WriteSettingsText(const QString& path, const QString& text);
 }  // namespace settings_detail

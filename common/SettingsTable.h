@@ -66,9 +66,9 @@
 
 // The member that holds a key; its type is the key's kind.
 template <class Record>
-using SettingMember =
-    std::variant<QString Record::*, int32_t Record::*, uint32_t Record::*, int64_t Record::*, bool Record::*,
-                 std::atomic<int32_t> Record::*, QStringList Record::*, NumberList Record::*>;
+using SettingMember = std::variant<QString Record::*, int32_t Record::*, uint32_t Record::*, int64_t Record::*,
+                                   bool Record::*, std::atomic<int32_t> Record::*, QStringList Record::*,
+                                   NumberList Record::*, uint8_t Record::*, double Record::*>;
 
 template <class Record>
 struct SSettingKey {
@@ -141,6 +141,14 @@ inline QString SettingText(const char16_t* utf16) { return QString::fromUtf16(ut
 template <class T>
 concept NeverWrittenSettings = requires {
     requires T::kSettingsNeverWritten;
+};
+
+// A structure that declares `static constexpr bool kSettingsWrittenInOrder = true` is written with its
+// sections and keys in the order of its description instead of in name order: files that other
+// programs and people read in that order (print settings, waybill templates).
+template <class T>
+concept OrderedSettings = requires {
+    requires T::kSettingsWrittenInOrder;
 };
 
 // ---- Counting (at compile time) ----
@@ -247,6 +255,12 @@ inline void LoadValue(const CIniSection* section, const QString& key, uint32_t& 
     LoadKeyUInt(section, key, field);
 }
 inline void LoadValue(const CIniSection* section, const QString& key, bool& field) { LoadKeyBool(section, key, field); }
+inline void LoadValue(const CIniSection* section, const QString& key, uint8_t& field) {
+    LoadKeyByte(section, key, field);
+}
+inline void LoadValue(const CIniSection* section, const QString& key, double& field) {
+    LoadKeyDouble(section, key, field);
+}
 inline void LoadValue(const CIniSection* section, const QString& key, std::atomic<int32_t>& field) {
     int32_t value = field.load();
     LoadKeyInt(section, key, value);
@@ -270,6 +284,8 @@ inline void SaveValue(CIniSectionRef& section, const QString& key, int64_t field
 }
 inline void SaveValue(CIniSectionRef& section, const QString& key, uint32_t field) { SaveKeyInt(section, key, field); }
 inline void SaveValue(CIniSectionRef& section, const QString& key, bool field) { SaveKeyBool(section, key, field); }
+inline void SaveValue(CIniSectionRef& section, const QString& key, uint8_t field) { SaveKeyByte(section, key, field); }
+inline void SaveValue(CIniSectionRef& section, const QString& key, double field) { SaveKeyDouble(section, key, field); }
 inline void SaveValue(CIniSectionRef& section, const QString& key, const std::atomic<int32_t>& field) {
     SaveKeyNumber(section, key, field.load());
 }
@@ -319,6 +335,35 @@ void SaveSection(CIniWriter& writer, const SSettingSection<Owner, Content, N>& s
         for (const SSettingKey<Content>& key : section.keys)
             std::visit([&](auto member) { SaveValue(written, NameText(key.name), content.*member); }, key.member);
     }
+}
+
+// Appends a section of the written document in description order: the key lines of a key section in
+// the order of its keys (repeated lines of a list together), those of a map or text section as the
+// document holds them, then one blank line. A section the document lacks (an empty map) is left out.
+template <class Owner, class Content, std::size_t N>
+void AppendSectionInOrder(QString& out, const CIniNode& document, const SSettingSection<Owner, Content, N>& section,
+                          const QString& keyPrefix) {
+    const QString name = NameText(section.name);
+    const CIniSection* found = document.FindSection(name);
+    if (!found)
+        return;
+    out += u'[' + name + QStringLiteral("]\r\n");
+    const auto appendLine = [&](const CIniKey* line) {
+        out += keyPrefix + line->Name() + u'=' + EscapeIniValue(line->value) + QStringLiteral("\r\n");
+    };
+    if constexpr (std::is_same_v<Content, TextMap> || std::is_same_v<Content, TextIntMap> ||
+                  std::is_same_v<Content, QString>) {
+        for (const CIniKey* line = CIniNode::FindKey(found, QString()); line; line = CIniNode::NextKey(line))
+            appendLine(line);
+    } else {
+        for (const SSettingKey<Content>& key : section.keys) {
+            const QString keyName = NameText(key.name);
+            for (const CIniKey* line = CIniNode::FindKey(found, keyName); line && line->Name() == keyName;
+                 line = CIniNode::NextKey(line))
+                appendLine(line);
+        }
+    }
+    out += QStringLiteral("\r\n");
 }
 
 }  // namespace settings_detail
@@ -406,11 +451,27 @@ bool LoadSettingsFile(const QString& path, T& settings, ESettingsFileState* stat
     return true;
 }
 
-// Writes the whole structure as UTF-16LE with a byte-order mark, sections and keys in name order. A
-// failed write leaves the previous file in place.
+// The text of a document that SaveSettings wrote from `settings`, in the order of T's description.
+template <class T>
+QString SettingsTextInOrder(const CIniNode& document, const T&, const QString& keyPrefix = QString()) {
+    QString out;
+    std::apply(
+        [&](const auto&... section) {
+            (settings_detail::AppendSectionInOrder(out, document, section, keyPrefix), ...);
+        },
+        settings_detail::kSections<T>);
+    return out;
+}
+
+// Writes the whole structure as UTF-16LE with a byte-order mark, sections and keys in name order (in
+// description order for OrderedSettings). A failed write leaves the previous file in place.
 template <class T>
 bool WriteSettingsFile(const QString& path, const QString& keyPrefix, const T& settings) {
     CIniNode document;
     SaveSettings(document, settings);
-    return settings_detail::WriteSettingsDocument(path, document, keyPrefix);
+    if constexpr (OrderedSettings<T>) {
+        return settings_detail::WriteSettingsText(path, SettingsTextInOrder(document, settings, keyPrefix));
+    } else {
+        return settings_detail::WriteSettingsDocument(path, document, keyPrefix);
+    }
 }

@@ -3,8 +3,9 @@
 // name of its column and the record member it is kept in. From that one table
 //  - Bind puts every field into the parameter ":" + name when the statement declares it (the others stay
 //    NULL), finding the parameters once per table and statement (a batch binds every row with the same
-//    table); BindRequired binds every field and raises the type's binding error for a parameter the
-//    statement lacks;
+//    table), its texts copied or, for a caller that binds rows by the thousand, read in place;
+//    BindRequired binds every field and raises the type's binding error for a parameter the statement
+//    lacks;
 //  - a CRowReader finds the column of each field once per statement and then reads every row by index;
 //    Read does the same for a single row;
 //  - ColumnBinders gives, per column name, the binder of that one field for the update of chosen columns
@@ -64,6 +65,13 @@ enum class EMissingColumn {
 struct SReadRule {
     EColumnMatch Match = EColumnMatch::Exact;
     EMissingColumn Missing = EMissingColumn::Keep;
+};
+
+// How Bind hands the record's texts to SQLite.
+enum class ETextBinding {
+    Copied,   // SQLite copies every text
+    InPlace,  // SQLite reads them in the record: the caller keeps the record alive and unchanged until it
+              // has run the statement and cleared its bindings
 };
 
 // The read of the single columns the goods store looks up by name: any letter case, 0 when missing.
@@ -178,7 +186,8 @@ public:
     }
 
     // Every field whose parameter the statement declares.
-    void Bind(const R& record, const sqlite3xx::SQLite3Statement& statement) const {
+    void Bind(const R& record, const sqlite3xx::SQLite3Statement& statement,
+              ETextBinding texts = ETextBinding::Copied) const {
         sqlite3xx::SQLite3StatementHandle* handle = statement.get();
         if (!handle)
             return;
@@ -194,7 +203,17 @@ public:
             const int32_t index = (*indexes)[i];
             if (index < 1)
                 continue;
-            std::visit([&](auto member) { detail::BindAt(*handle, index, record.*member); }, m_fields[i].Member);
+            std::visit(
+                [&](auto member) {
+                    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(record.*member)>, QString>) {
+                        if (texts == ETextBinding::InPlace) {
+                            sqlite3xx::detail::BindValueInPlace(*handle, index, record.*member);
+                            return;
+                        }
+                    }
+                    detail::BindAt(*handle, index, record.*member);
+                },
+                m_fields[i].Member);
         }
     }
 

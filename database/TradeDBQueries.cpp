@@ -146,9 +146,10 @@ void CTradeDB::GetTradesRowIds(const QString& keyword, int32_t listKind, const Q
     query.ParamByName(QStringLiteral("seller_rate")).BindInt(kind.SellerRate);
     query.ParamByName(QStringLiteral("pay_time")).BindString(payTimeLimit);
     query.Execute();
-    const int rowIdColumn = query.FindColumnIndex(kRowIdColumn);
+    // Tens of thousands of keys: each read straight from its column.
+    const rowmap::CColumn rowId(query, kRowIdColumn);
     for (; !query.IsEof(); query.NextRow())
-        rowIds.push_back(rowIdColumn >= 0 ? query.FieldAt(rowIdColumn).AsInt64() : 0);
+        rowIds.push_back(rowId.Value<int64_t>(query));
 }
 
 void CTradeDB::GetAllTradeRowIds(std::vector<int64_t>& rowIds) {

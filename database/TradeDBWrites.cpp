@@ -82,11 +82,14 @@ void CTradeDB::UpdateTradeFields(int64_t rowId, const CTradeInfo& trade, const Q
 
     // Only names of the fixed binder list reach the text; any other is refused before it is written.
     const QString assignments = BuildColumnAssignments(columns, TradeColumnBinderNames(), kUpdateTradesPrefix);
-    const QString sql =
-        kUpdateTradesPrefix + u' ' + assignments + QStringLiteral(" WHERE rowid = ") + QString::number(rowId);
-    SQLite3Statement statement = GetConnection().Prepare(sql);
+    // The row is bound, so one text serves every row of a run of updates (thousands of labels) and its
+    // statement is kept.
+    const QString sql = kUpdateTradesPrefix + u' ' + assignments + QStringLiteral(" WHERE rowid = :rowid");
+    SThreadConnection& connection = ThreadConnection();
+    CKeptStatement statement = connection.Statements.Prepare(connection.Database, sql);
     for (const QString& column : columns)
         binders.at(column)(statement, trade);
+    statement.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
     statement.Execute();
 }
 

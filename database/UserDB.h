@@ -18,7 +18,8 @@
 //
 // The operations are implemented by job: connections, creation and upgrades (UserDB.cpp), the goods
 // record mapping (UserDBGoodsFields.cpp with UserDBGoodsMapping.h), goods rows and groups (UserDBGoods.cpp), pictures,
-// videos, SKUs and user info (UserDBUnits.cpp), reference data (UserDBReference.cpp).
+// videos, SKUs and user info (UserDBUnits.cpp), reference data (UserDBReference.cpp). A bulk import stores
+// its new goods and their rows through a writer with statements of its own (NewGoodsWriter.h).
 
 #include "common/ServiceHooks.h"
 #include "database/GoodsRecords.h"

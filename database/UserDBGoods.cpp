@@ -4,7 +4,6 @@
 
 #include "database/UserDB.h"
 
-#include "common/FileUtils.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
 #include "database/StatementText.h"
@@ -312,9 +311,7 @@ int32_t CUserDB::GetGoodsCountMapOnlineGroup(const QString& groupId, int64_t sho
 // ---- writing goods ---------------------------------------------------------------------------------
 
 void CUserDB::StoreNewGoods(const QString& groupId, SGoodsRecord& record) {
-    if (record.ClientId.isEmpty())
-        record.ClientId = NewUuidText();
-    record.GoodsGroupId = groupId;
+    SetNewGoodsIds(groupId, record);
     auto insert = Keep(GetDatabaseCfg()->GoodsSqls.InsertGoods);
     GoodsFields().Bind(record, insert);
     insert.Execute();

@@ -1,5 +1,6 @@
 #include "database/UserDBGoodsMapping.h"
 
+#include "common/FileUtils.h"
 #include "database/StatementText.h"
 
 using rowmap::CFieldTable;
@@ -30,6 +31,12 @@ const CFieldTable<SGoodsRecord>& GoodsFields() {
 }
 
 #undef COLUMN
+
+void SetNewGoodsIds(const QString& groupId, SGoodsRecord& record) {
+    if (record.ClientId.isEmpty())
+        record.ClientId = NewUuidText();
+    record.GoodsGroupId = groupId;
+}
 
 const std::map<QString, GoodsColumnBinder>& GoodsColumnBinders() {
     static const std::map<QString, GoodsColumnBinder> binders = GoodsFields().ColumnBinders();

@@ -23,6 +23,10 @@
 // The mapped fields of SGoodsRecord, in the order binding and reading visit them (43).
 const rowmap::CFieldTable<SGoodsRecord>& GoodsFields();
 
+// What a new goods row takes besides the record's own fields: a ClientId when the record has none, and
+// the group's id. Every store of a new goods row calls it before binding the record.
+void SetNewGoodsIds(const QString& groupId, SGoodsRecord& record);
+
 // Binds one field to the parameter named like its column, raising the binding error when the statement
 // has no such parameter.
 using GoodsColumnBinder = rowmap::CColumnBinder<SGoodsRecord>;

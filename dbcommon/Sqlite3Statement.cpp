@@ -55,6 +55,13 @@ void detail::BindValue(SQLite3StatementHandle& handle, int32_t index, const QStr
         SQLITE3XX_BIND_FAILED(u"DBERR_BINDING_STRING", BandingString, TextArg(value));
 }
 
+void detail::BindValueInPlace(SQLite3StatementHandle& handle, int32_t index, const QString& value) {
+    const int result = sqlite3_bind_text16(handle.Statement(), index, value.constData(),
+                                           int(value.size() * sizeof(char16_t)), SQLITE_STATIC);
+    if (IsSqliteFailure(result))
+        SQLITE3XX_BIND_FAILED(u"DBERR_BINDING_STRING", BandingString, TextArg(value));
+}
+
 void detail::BindValue(SQLite3StatementHandle& handle, int32_t index, const SQLite3Blob& value) {
     const int result = sqlite3_bind_blob(handle.Statement(), index, value.Data(), value.Size(), SQLITE_TRANSIENT);
     // The size is shown, never the bytes.
@@ -181,6 +188,11 @@ void SQLite3Statement::NextRow() {
     else if (IsSqliteFailure(result))
         RaiseDbError(__LINE__, u"DBERR_DATASET_NEXTROW", &SDatabase::DatasetNextRow, handle->ErrorMessage(result),
                      {result});
+}
+
+void SQLite3Statement::ClearBindings() {
+    if (sqlite3_stmt* statement = Raw())
+        sqlite3_clear_bindings(statement);
 }
 
 void SQLite3Statement::Reset() {

@@ -80,6 +80,9 @@ public:
     void NextRow();
     // sqlite3_reset; the end and executed flags stay as they are.
     void Reset();
+    // Every parameter back to NULL: the statement holds no bound value any more (nor the place of a text
+    // bound in place).
+    void ClearBindings();
     bool IsEof() const { return m_eof; }
 
     // "Nick" and ":Nick" look up ":Nick"; "$Nick" is used as it stands.

@@ -7,6 +7,10 @@
 // savepoint around one goods row of a store whose Goods table has many indexes copies some 150 KiB of
 // pages: SQLite's own 64 KiB sent every such row to a temporary file, and a journal kept wholly in memory
 // (temp_store = MEMORY) grows in blocks of 1 KiB, which cost a third of a bulk import.
+//
+// SQLite keeps no count of the memory it uses: the program never asks for it nor sets a heap limit, and
+// the count takes a process-wide lock around every allocation SQLite makes, some hundred for each goods
+// row a bulk import stores (a tenth of the import's time).
 
 #include <cstdint>
 

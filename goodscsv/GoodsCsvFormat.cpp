@@ -183,17 +183,21 @@ void CsvUnquoteText(QStringView field, QString& output) {
     QStringView text = field;
     if (text.startsWith(u'"'))
         text = text.size() >= 2 ? text.mid(1, text.size() - 2) : QStringView();
-    // The characters between two that need care are appended as one run.
+    // The characters between two that need care are appended as one run. Only a quote and the control
+    // characters up to code 20 need care: a character above the quote is passed over at once.
+    const char16_t* const chars = text.utf16();
     qsizetype runStart = 0;
     for (qsizetype at = 0; at < text.size(); ++at) {
-        const QChar c = text[at];
-        const bool doubledQuote = c == u'"' && at + 1 < text.size() && text[at + 1] == u'"';
-        const bool dropped = c.unicode() <= 20 && c != u'\t' && c != u'\n' && c != u'\r';
+        const char16_t c = chars[at];
+        if (c > u'"')
+            continue;
+        const bool doubledQuote = c == u'"' && at + 1 < text.size() && chars[at + 1] == u'"';
+        const bool dropped = c <= 20 && c != u'\t' && c != u'\n' && c != u'\r';
         if (!doubledQuote && !dropped)
             continue;
         output.append(text.mid(runStart, at - runStart));
         if (doubledQuote)
-            output += c;
+            output += QChar(c);
         at += doubledQuote ? 1 : 0;
         runStart = at + 1;
     }
@@ -221,9 +225,18 @@ int64_t CsvInt64(QStringView field) {
 }
 
 double CsvFraction(QStringView field) {
-    // strtod on the Latin-1 form reads exactly the longest number at the start and stops after it.
-    const QByteArray bytes = field.toLatin1();
-    return std::strtod(bytes.constData(), nullptr);
+    // strtod on the Latin-1 form reads exactly the longest number at the start and stops after it. A field of
+    // the usual length is converted on the stack as toLatin1 converts it (a character beyond Latin-1 becomes
+    // '?'): prices and fees are read several times per row.
+    char latin1[64];
+    if (field.size() >= qsizetype(sizeof latin1))
+        return std::strtod(field.toLatin1().constData(), nullptr);
+    for (qsizetype at = 0; at < field.size(); ++at) {
+        const char16_t c = field[at].unicode();
+        latin1[at] = c > 0xFF ? '?' : char(c);
+    }
+    latin1[field.size()] = '\0';
+    return std::strtod(latin1, nullptr);
 }
 
 QString CsvFractionText(double value) { return QString::number(value, 'f', 6); }
@@ -281,6 +294,8 @@ QString PicturesToCsv(const std::vector<SPicUnit>& pictures) {
 }
 
 void PicturesFromCsv(const QString& text, std::vector<SPicUnit>& pictures) {
+    if (text.isEmpty())
+        return;  // most rows name none
     const QStringList entries = text.split(u';');
     for (qsizetype i = 0; i + 1 < entries.size(); ++i) {
         const QString& entry = entries[i];
@@ -315,6 +330,8 @@ QString VideosToCsv(const std::vector<SVideoUnit>& videos) {
 }
 
 void VideosFromCsv(const QString& text, std::vector<SVideoUnit>& videos) {
+    if (text.isEmpty())
+        return;
     const QStringList entries = text.split(u';');
     for (qsizetype i = 0; i + 1 < entries.size(); ++i) {
         const QString& entry = entries[i];
@@ -347,8 +364,9 @@ void SkusFromCsv(const QString& text, std::vector<SSkuUnit>& skus) {
     SSkuEntry entry;
     while (FindSkuEntry(text, from, entry)) {
         SSkuUnit sku;
-        sku.Price = CsvFraction(text.mid(entry.Price.first, entry.Price.second - entry.Price.first));
-        sku.Quantity = CsvInt32(text.mid(entry.Quantity.first, entry.Quantity.second - entry.Quantity.first));
+        const QStringView view(text);
+        sku.Price = CsvFraction(view.mid(entry.Price.first, entry.Price.second - entry.Price.first));
+        sku.Quantity = CsvInt32(view.mid(entry.Quantity.first, entry.Quantity.second - entry.Quantity.first));
         sku.Outcode = text.mid(entry.Outcode.first, entry.Outcode.second - entry.Outcode.first);
         // The pairs without the ";" that ends the last one.
         const QString pairs = text.mid(entry.Pairs.first, entry.Pairs.second - 1 - entry.Pairs.first);
@@ -366,7 +384,7 @@ void SkusFromCsv(const QString& text, std::vector<SSkuUnit>& skus) {
             // The name is not searched for entries.
             from = close < 0 ? text.size() : close + 1;
         }
-        skus.push_back(sku);
+        skus.push_back(std::move(sku));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
 #include "common/XException.h"
+#include "database/NewGoodsWriter.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 #include "dbcommon/SqliteSettings.h"
@@ -50,23 +51,25 @@ public:
     bool ParseRows(CGoodsCsvLineReader& reader, QChar separator);
 
 private:
-    // A row as read from the file, kept until its batch is kept: a failure later in the batch undoes it,
-    // and it is stored again on its own.
-    struct SReadRow {
-        SCsvRow Row;
-        int64_t RowId = 0;
+    // Where a row of the open batch lies in the batch's text (m_batchText).
+    struct SBatchRow {
+        qsizetype Begin = 0;
+        qsizetype Length = 0;
     };
 
     void LoadOnlineGoodsIds();
-    void ImportRow(const std::vector<QStringView>& fields);
-    void StoreInBatch(SReadRow read);
+    // Reads the row's fields; false for a row a mirror group does not take (not one of its goods).
+    bool ReadRow(const std::vector<QStringView>& fields, SCsvRow& row, int64_t& rowId);
+    // `text` is the row's text (every line of it), `fields` its fields.
+    void ImportRow(QStringView text, const std::vector<QStringView>& fields);
+    void StoreInBatch(QStringView text, SCsvRow& row, int64_t rowId);
     // Keeps the open batch's rows.
     void CommitBatch();
-    // Undoes the open batch and stores its rows and then `failed` each under a savepoint of its own, so a
-    // row that fails again leaves nothing of itself and the others stay.
-    void ReplayBatch(SReadRow failed);
+    // Undoes the open batch, whose last row failed, and stores each of its rows again from its text under a
+    // savepoint of its own, so a row that fails again leaves nothing of itself and the others stay.
+    void ReplayBatch();
     // Stores one row under its own savepoint: counted as imported, or undone whole and counted as failed.
-    void StoreAlone(SReadRow read);
+    void StoreAlone(SCsvRow& row, int64_t rowId);
     void StoreRow(SCsvRow& row, int64_t rowId);
     void MergePictures(SCsvRow& row);
     void MergeVideos(SCsvRow& row);
@@ -79,6 +82,8 @@ private:
     QString m_nick;
     std::vector<SCsvTitle> m_titles;
     std::vector<SCsvColumn> m_columns;  // planned once: the titles are the same for every row
+    QChar m_separator;
+    QString m_groupId;
     std::vector<QStringView> m_fields;  // the row's fields, views into its text while it is imported
     SCsvReadContext m_context;
     bool m_mirror = false;
@@ -88,8 +93,15 @@ private:
     // here, beside the scope, and not in the call that opened the batch.
     std::optional<sqlite3xx::SQLite3Database> m_batchConnection;
     std::optional<CStoreTransaction> m_batchScope;  // the open batch's savepoint
-    std::vector<SReadRow> m_batch;                  // its rows, as read
-    qsizetype m_refusedBeforeBatch = 0;             // the refused pictures named before it began
+    // The open batch's rows, kept as their texts until the batch is kept: a failure later in the batch undoes
+    // them, and each is read and stored again on its own. A row is stored from the record read for it, which
+    // storing changes (its ids, its merged pictures); its text is what a replay reads again. The text is
+    // emptied, not given back, between batches.
+    QString m_batchText;
+    std::vector<SBatchRow> m_batch;
+    qsizetype m_refusedBeforeBatch = 0;  // the refused pictures named before it began
+    // Writes the rows of new goods and the SKU, picture and video rows through statements prepared once.
+    std::optional<CNewGoodsWriter> m_writer;
 };
 
 bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
@@ -112,6 +124,10 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
         LoadOnlineGoodsIds();
     }
     m_nick = m_job.Nick;
+    m_separator = separator;
+    m_groupId = Group().GetId();
+    // The columns a row gives a value are what an update of matched goods writes; new goods take every column.
+    m_context.CollectChanged = m_mirror;
     m_context.SecondHandAllowed = SecondHandAllowed(m_job.UserInfo);
     if (IShopCategories* categories = m_job.ShopCategories)
         m_context.HasShopCategory = [categories](int64_t id) { return categories->HasCategory(id); };
@@ -126,24 +142,33 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
     // A failure undoes the whole file as the import returns; a begin that fails passes on.
     CStoreTransaction file(connection, CStoreTransaction::ENesting::Refuse);
     try {
-        QString pending;
+        m_writer.emplace(m_store);
+        QString pending;  // the lines so far of a row whose quoted text spans lines
         QString pendingEnd;
         while (reader.ReadLine(line, lineEnd)) {
-            if (pending.isEmpty() && IsBlankCsvLine(line, separator))
+            const bool joined = !pending.isEmpty();
+            if (!joined && IsBlankCsvLine(line, separator))
                 continue;
-            if (pending.isEmpty() && m_job.Cancel)
+            if (!joined && m_job.Cancel)
                 break;
-            if (!pending.isEmpty())
+            if (joined) {
                 pending += pendingEnd;
-            pending += line;
-            pendingEnd = lineEnd;
+                pending += line;
+            }
+            // A row on one line is read where the reader put it.
+            const QString& row = joined ? pending : line;
             m_job.Done = reader.Position();
-            if (SplitCsvRowViews(pending, separator, m_fields)) {
-                if (!lineEnd.isEmpty())
-                    continue;        // a quoted text goes on in the next line
+            if (SplitCsvRowViews(row, separator, m_fields)) {
+                if (!lineEnd.isEmpty()) {
+                    // A quoted text goes on in the next line.
+                    if (!joined)
+                        pending.append(line);
+                    pendingEnd = lineEnd;
+                    continue;
+                }
                 ++m_job.FailedRows;  // the file ends inside a quoted text: no whole row
             } else {
-                ImportRow(m_fields);
+                ImportRow(row, m_fields);
             }
             // Emptied but not given back: the next row that spans lines is joined without a new buffer.
             pending.resize(0);
@@ -160,6 +185,7 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
     // A batch still open when a failure ended the file goes with the file's transaction.
     m_batchScope.reset();
     m_batch.clear();
+    m_writer.reset();
     if (m_job.RolledBack) {
         m_job.Imported = 0;
         return false;
@@ -182,44 +208,48 @@ void CCsvImport::LoadOnlineGoodsIds() {
         top->GetContrabandGoodsIds(m_numberIdMode, m_ids);
 }
 
-void CCsvImport::ImportRow(const std::vector<QStringView>& fields) {
-    SCsvRow row;
-    int64_t rowId = 0;
+bool CCsvImport::ReadRow(const std::vector<QStringView>& fields, SCsvRow& row, int64_t& rowId) {
+    rowId = 0;
     if (m_mirror) {
         const std::size_t index = std::size_t(m_titles.back().Field);
         const QString key = index < fields.size() ? CsvUnquote(fields[index]) : QString();
         const auto found = key.isEmpty() || key == u"0" ? m_ids.end() : m_ids.find(key);
         if (found == m_ids.end())
-            return;  // not a goods of this mirror group
+            return false;
         rowId = found->second.first;
         row.Goods.ClientId = found->second.second;
     }
     ReadCsvRow(m_columns, fields, m_context, row);
-    StoreInBatch({std::move(row), rowId});
+    return true;
 }
 
-void CCsvImport::StoreInBatch(SReadRow read) {
-    sqlite3xx::SQLite3Database connection = m_store.GetThreadConnection();
+void CCsvImport::ImportRow(QStringView text, const std::vector<QStringView>& fields) {
+    SCsvRow row;
+    int64_t rowId = 0;
+    if (ReadRow(fields, row, rowId))
+        StoreInBatch(text, row, rowId);
+}
+
+void CCsvImport::StoreInBatch(QStringView text, SCsvRow& row, int64_t rowId) {
     if (!m_batchScope) {
-        m_batchConnection.emplace(connection);
+        m_batchConnection.emplace(m_store.GetThreadConnection());
         m_batchScope.emplace(*m_batchConnection, m_store.GetKeptStatements());
         m_refusedBeforeBatch = m_job.RefusedPictures.size();
+        m_batchText.resize(0);
     }
-    // Stored from a copy: storing changes the row (its ids, its merged pictures), and a replay starts again
-    // from the row as read.
-    SCsvRow stored = read.Row;
+    m_batch.push_back({m_batchText.size(), text.size()});
+    m_batchText.append(text);
     try {
-        StoreRow(stored, read.RowId);
+        StoreRow(row, rowId);
     } catch (const CXException&) {
         // Some failures (a full disk, a read error) make SQLite end the whole transaction itself: the rows
         // before this one are gone too, so the file fails as a whole rather than going on without one.
-        if (!InTransaction(connection))
+        if (!InTransaction(*m_batchConnection))
             throw;
-        ReplayBatch(std::move(read));
+        ReplayBatch();
         return;
     }
     ++m_job.Imported;
-    m_batch.push_back(std::move(read));
     if (m_batch.size() >= kBatchRows)
         CommitBatch();
 }
@@ -231,24 +261,31 @@ void CCsvImport::CommitBatch() {
     m_batch.clear();
 }
 
-void CCsvImport::ReplayBatch(SReadRow failed) {
+void CCsvImport::ReplayBatch() {
     // Back to where the batch began; an undo that fails fails the file rather than storing its rows twice.
     m_batchScope->Rollback();
     m_batchScope.reset();
-    std::vector<SReadRow> rows;
+    std::vector<SBatchRow> rows;
     rows.swap(m_batch);
-    m_job.Imported -= int32_t(rows.size());
+    m_job.Imported -= int32_t(rows.size() - 1);  // the last row was not counted
     m_job.RefusedPictures.erase(m_job.RefusedPictures.begin() + m_refusedBeforeBatch, m_job.RefusedPictures.end());
-    for (SReadRow& read : rows)
-        StoreAlone(std::move(read));
-    StoreAlone(std::move(failed));
+    std::vector<QStringView> fields;
+    for (const SBatchRow& stored : rows) {
+        // The row's text reads as it did the first time: the fields, the columns and the mirror's ids are
+        // the same.
+        SplitCsvRowViews(QStringView(m_batchText).mid(stored.Begin, stored.Length), m_separator, fields);
+        SCsvRow row;
+        int64_t rowId = 0;
+        ReadRow(fields, row, rowId);
+        StoreAlone(row, rowId);
+    }
 }
 
-void CCsvImport::StoreAlone(SReadRow read) {
+void CCsvImport::StoreAlone(SCsvRow& row, int64_t rowId) {
     sqlite3xx::SQLite3Database connection = m_store.GetThreadConnection();
     try {
         CStoreTransaction rowScope(connection, m_store.GetKeptStatements());
-        StoreRow(read.Row, read.RowId);
+        StoreRow(row, rowId);
         rowScope.Commit();
         ++m_job.Imported;
     } catch (const CXException&) {
@@ -271,12 +308,12 @@ void CCsvImport::StoreRow(SCsvRow& row, int64_t rowId) {
         goods.ServerId.clear();
         goods.NumberId = 0;
         goods.ClientId.clear();
-        m_store.StoreNewGoods(Group().GetId(), goods);
+        m_writer->StoreNewGoods(m_groupId, goods);
     }
     if (!row.OldLayout) {
         for (SSkuUnit& sku : row.Skus)
             sku.GoodsId = goods.ClientId;
-        Group().SaveSkuUnits(row.Skus);
+        m_writer->StoreSkuUnits(row.Skus);
     }
     CopyUnitFiles(row);
     if (!row.OldLayout) {
@@ -291,7 +328,7 @@ void CCsvImport::StoreRow(SCsvRow& row, int64_t rowId) {
             if (video.VideoClientId.isEmpty())
                 video.VideoClientId = NewUuidText();
         }
-        Group().AddVideoUnits(row.Videos);
+        m_writer->StoreVideoUnits(row.Videos);
     }
     if (row.OldLayout)
         TakeLocalPicture(row);
@@ -305,7 +342,7 @@ void CCsvImport::StoreRow(SCsvRow& row, int64_t rowId) {
         if (picture.PicClientId.isEmpty())
             picture.PicClientId = NewUuidText();
     }
-    Group().AddPicUnits(row.Pictures);
+    m_writer->StorePicUnits(row.Pictures);
 }
 
 void CCsvImport::MergePictures(SCsvRow& row) {

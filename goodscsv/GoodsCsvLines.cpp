@@ -93,7 +93,13 @@ bool CGoodsCsvLineReader::ReadLine(QString& line, QString& lineEnd) {
         }
         const char* data = m_buffer.constData() + m_start;
         const qsizetype bytes = end - m_start;
-        line = m_unicode ? QString(reinterpret_cast<const QChar*>(data), bytes / 2) : platform::FromAnsi(data, bytes);
+        if (m_unicode) {
+            // Into the caller's text, whose buffer the next line reuses.
+            line.resize(0);
+            line.append(reinterpret_cast<const QChar*>(data), bytes / 2);
+        } else {
+            line = platform::FromAnsi(data, bytes);
+        }
         const qsizetype consumed = (lineEnd.isEmpty() ? m_buffer.size() : feed + unit) - m_start;
         m_position += consumed;
         m_start += consumed;
@@ -106,39 +112,43 @@ namespace goodscsv {
 namespace {
 
 // Walks the raw fields of a row as SplitCsvRow splits them and hands each one's place in the row to `take`;
-// true when the row ends inside a quoted field. Fields are found by searching for the next quote or separator
-// rather than by copying a character at a time: a row is read once and each field copied once.
+// true when the row ends inside a quoted field. The row is read once, a character at a time, through a plain
+// pointer: its fields are short, and a search call per quote and separator cost more than the whole walk.
 template <class Take>
 bool WalkCsvFields(QStringView row, QChar separator, Take take) {
+    const char16_t* const text = row.utf16();
     const qsizetype size = row.size();
+    const char16_t split = separator.unicode();
     qsizetype start = 0;
     while (true) {
-        qsizetype plainFrom = start;
-        if (start < size && row[start] == u'"') {
+        qsizetype at = start;
+        if (at < size && text[at] == u'"') {
             // A quoted field runs to its closing quote; two quotes inside stand for one and do not close it.
-            qsizetype at = start + 1;
+            ++at;
             while (true) {
-                const qsizetype quote = row.indexOf(u'"', at);
-                if (quote < 0) {
+                while (at < size && text[at] != u'"')
+                    ++at;
+                if (at == size) {
                     take(start, size);
                     return true;
                 }
-                if (quote + 1 < size && row[quote + 1] == u'"') {
-                    at = quote + 2;
+                if (at + 1 < size && text[at + 1] == u'"') {
+                    at += 2;
                     continue;
                 }
-                plainFrom = quote + 1;
+                ++at;
                 break;
             }
         }
         // Outside the quotes (and after them) a quote is a character of the field.
-        const qsizetype end = row.indexOf(separator, plainFrom);
-        if (end < 0) {
+        while (at < size && text[at] != split)
+            ++at;
+        if (at == size) {
             take(start, size);
             return false;
         }
-        take(start, end);
-        start = end + 1;
+        take(start, at);
+        start = at + 1;
     }
 }
 

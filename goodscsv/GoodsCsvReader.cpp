@@ -226,7 +226,8 @@ void ReadCsvRow(const std::vector<SCsvColumn>& columns, const std::vector<QStrin
             break;  // the row ended early: later columns keep their defaults
         const QStringView field = fields[index];
         ReadColumn(column, field, context, row);
-        if (!planned.Update.isEmpty() && !(hadChanged && row.Changed.contains(planned.Update)))
+        if (context.CollectChanged && !planned.Update.isEmpty() &&
+            !(hadChanged && row.Changed.contains(planned.Update)))
             row.Changed << planned.Update;
         if (column == kPaymentOption)
             paymentText = field;

@@ -31,6 +31,9 @@ struct SCsvReadContext {
     std::function<bool(int64_t)> HasShopCategory;
     // The server time as "YYYY-MM-DD hh:mm:ss": a start time after it puts the goods on timed listing.
     QString ServerTime;
+    // Whether the row's Changed columns are listed (an import of new goods writes every column, and listing
+    // them for every row cost more than reading some of the fields).
+    bool CollectChanged = true;
 };
 
 // One row as read.
@@ -43,7 +46,7 @@ struct SCsvRow {
     std::vector<SPicUnit> Pictures;
     std::vector<SVideoUnit> Videos;
     std::vector<SSkuUnit> Skus;
-    QStringList Changed;   // the Goods columns the row gives a value
+    QStringList Changed;   // the Goods columns the row gives a value (when the context collects them)
     QString LocalPicture;  // the old layout's picture path
 };
 

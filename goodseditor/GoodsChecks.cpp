@@ -26,6 +26,22 @@ int32_t WholeNumber(const QString& text) {
     return ok ? value : 0;
 }
 
+// A quantity text whose number does not fit the goods quantity (the SKU rows' sum can pass it): the
+// stored value would be held at the limit, so Save reports it instead.
+bool QuantityBeyondRange(const QString& text) {
+    const QString digits = text.trimmed();
+    qsizetype at = digits.startsWith(u'+') ? 1 : 0;
+    while (at < digits.size() && digits[at] == u'0')
+        ++at;
+    qsizetype end = at;
+    while (end < digits.size() && digits[end].isDigit())
+        ++end;
+    const qsizetype length = end - at;
+    if (length != 10)
+        return length > 10;
+    return digits.mid(at, length) > QStringLiteral("2147483647");
+}
+
 }  // namespace
 
 int32_t ValidateBasicRecord(const SGoodsRecord& record, const SBasicPageValues& values,
@@ -52,7 +68,8 @@ int32_t ValidateBasicRecord(const SGoodsRecord& record, const SBasicPageValues& 
         AppendLine(&SMessageTexts::Err_PropertyMustNotNew, {++n}, errors);
 
     const int32_t auctionType = record.GetAuctionType();
-    if (auctionType >= 0 && record.Quantity <= 0)
+    const bool quantityBeyond = values.QuantityText && QuantityBeyondRange(*values.QuantityText);
+    if (auctionType >= 0 && (record.Quantity <= 0 || quantityBeyond))
         AppendLine(&SMessageTexts::Err_BscEdt_Quantity, {++n}, errors);
     if (auctionType == 0) {
         if (record.Price < 0.01)

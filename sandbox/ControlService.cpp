@@ -3,6 +3,7 @@
 #include "sandbox/DataLoader.h"
 #include "sandbox/NetworkIni.h"
 #include "sandbox/ShopGenerator.h"
+#include "sandbox/ShopItems.h"
 #include "sandbox/TradeGenerator.h"
 #include "sandbox/WireText.h"
 
@@ -82,7 +83,13 @@ json ControlShop(SandboxContext& ctx, const json& body) {
     });
     if (!member)
         throw std::invalid_argument("no member " + nick);
-    const json seed = LoadShopSeed(ShopSeedPath(*member, ctx.market.DataPath()));
+    json seed = LoadShopSeed(ShopSeedPath(*member, ctx.market.DataPath()));
+    // A generated shop may change what its seed says (a benchmark's items with more pictures, say).
+    if (const auto changes = body.find("seed"); changes != body.end() && !body.value("reset", false)) {
+        if (!changes->is_object())
+            throw std::invalid_argument("\"seed\" must be an object");
+        seed.merge_patch(*changes);
+    }
     if (body.value("reset", false)) {
         MarketData data = LoadMarketData(ctx.market.DataPath(), nullptr);
         for (Member& loaded : data.members)
@@ -188,6 +195,56 @@ json ControlTrade(SandboxContext& ctx, const json& body) {
     });
 }
 
+// The sub-codes with which item.get refuses an item the seller deleted: "deleted" as the marketplace
+// names a deleted item, "missing" as it names one it cannot find at all.
+const char* DeletedItemSubCode(const std::string& how) {
+    if (how == "deleted")
+        return "app.item-is-delete:invalid-numIid-or-iid";
+    if (how == "missing")
+        return "app.item-get-service-error:ITEM_NOT_FOUND";
+    throw std::invalid_argument("\"delete\" must be \"deleted\" or \"missing\"");
+}
+
+// {"nick":..,"num_iid":..,"set":{"title":..,"price":..,"modified":..}} changes an item as the seller does
+// on the marketplace's own pages: "modified" becomes the clock's time unless given. {"nick":..,"num_iid":..,
+// "delete":"deleted"|"missing"} takes the item out of the shop; item.get then refuses it with code 530 and
+// the sub-code that names how it went.
+json ControlItem(SandboxContext& ctx, const json& body) {
+    static const std::set<std::string> kChangeable = {"title",          "price",     "modified",
+                                                      "approve_status", "violation", "answer_without_ids"};
+    const std::string nick = body.at("nick").get<std::string>();
+    const int64_t numIid = body.at("num_iid").get<int64_t>();
+    const json changes = body.value("set", json::object());
+    if (!changes.is_object())
+        throw std::invalid_argument("\"set\" must be an object");
+    for (const auto& [name, value] : changes.items())
+        if (!kChangeable.count(name))
+            throw std::invalid_argument("an item's " + name + " is not changed by this control");
+    const std::string how = body.value("delete", std::string());
+    const char* subCode = how.empty() ? nullptr : DeletedItemSubCode(how);
+    return ctx.market.Locked([&](MarketState& state) {
+        Member* member = FindMember(state, nick);
+        if (!member)
+            throw std::invalid_argument("no member " + nick);
+        json& items = ShopItemList(*member);
+        for (auto it = items.begin(); it != items.end(); ++it) {
+            if (it->value("num_iid", int64_t(0)) != numIid)
+                continue;
+            if (subCode) {
+                json gone = {{"num_iid", numIid}, {"iid", it->value("iid", std::string())}, {"sub_code", subCode}};
+                items.erase(it);
+                member->shop["deleted_items"].push_back(gone);
+                return gone;
+            }
+            (*it)["modified"] = LocalTimeText(NowSeconds());
+            for (const auto& [name, value] : changes.items())
+                (*it)[name] = value;
+            return *it;
+        }
+        throw std::invalid_argument("no item " + std::to_string(numIid) + " of " + nick);
+    });
+}
+
 // {"nick":..,"cids":[..],"brands":[{"vid":..,"name":..,"pid":..}]} limits the categories and brands the
 // member is authorised for (each list optional; null or absent: the whole catalogue again).
 json ControlAuthorize(SandboxContext& ctx, const json& body) {
@@ -252,6 +309,21 @@ void RegisterControlService(SandboxServer& server, std::function<void()> shutdow
                   });
                   Answer(res, found ? json{{"ok", true}} : json{{"error", "no member " + nick}}, found ? 200 : 404);
               }));
+    http.Post("/__control/user", Action([&ctx](const httplib::Request& req, httplib::Response& res) {
+                  const json body = Body(req);
+                  const std::string nick = body.at("nick").get<std::string>();
+                  const json set = body.value("set", json::object());
+                  if (!set.is_object())
+                      return Answer(res, {{"error", "set must be an object"}}, 400);
+                  const bool found = ctx.market.Locked([&](MarketState& state) {
+                      Member* member = FindMember(state, nick);
+                      if (member)
+                          for (const auto& [key, value] : set.items())
+                              member->user[key] = value;
+                      return member != nullptr;
+                  });
+                  Answer(res, found ? json{{"ok", true}} : json{{"error", "no member " + nick}}, found ? 200 : 404);
+              }));
     http.Post("/__control/shop", Action([&ctx](const httplib::Request& req, httplib::Response& res) {
                   Answer(res, ControlShop(ctx, Body(req)));
               }));
@@ -260,6 +332,9 @@ void RegisterControlService(SandboxServer& server, std::function<void()> shutdow
               }));
     http.Post("/__control/trade", Action([&ctx](const httplib::Request& req, httplib::Response& res) {
                   Answer(res, ControlTrade(ctx, Body(req)));
+              }));
+    http.Post("/__control/item", Action([&ctx](const httplib::Request& req, httplib::Response& res) {
+                  Answer(res, ControlItem(ctx, Body(req)));
               }));
     http.Post("/__control/clock", Action([](const httplib::Request& req, httplib::Response& res) {
                   SetClock(Body(req));

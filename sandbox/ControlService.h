@@ -5,14 +5,23 @@
 //   POST /__control/faults/clear       remove every fault
 //   POST /__control/sessions/expire    {"nick":..} ends that member's sessions, {} every session
 //   POST /__control/check-code         {"nick":..,"required":true|false} asks for a check code or not
+//   POST /__control/user             {"nick":..,"set":{"sign_consumer_protection":true,..}} changes fields of
+//                                      the member's user record as the marketplace would after a signing
 //   POST /__control/shop               {"nick":..,"items":N} gives the member's shop N items generated from
 //                                      its seed file (ShopGenerator.h), none of its others;
+//                                      its seed file (ShopGenerator.h) with the keys of "seed" (optional)
+//                                      laid over it, e.g. {"main_pictures":[9,11]};
 //                                      {"nick":..,"reset":true} its items of the data file again
 //   POST /__control/trades             {"nick":..,"trades":N,"orders":K} gives the member N trades made from
 //                                      its trade seed (TradeGenerator.h), K order lines each, none of its others
 //   POST /__control/trade              {"nick":..,"tid":..,"set":{"status":..,"seller_rate":..,"end_time":..,
 //                                      "receiver_name":..,..}} changes the trade as the marketplace would, its
 //                                      "modified" becoming the clock's time (unless set), and answers it
+//   POST /__control/item               {"nick":..,"num_iid":..,"set":{"title":..,"price":..,"modified":..}}
+//                                      changes the item, its "modified" becoming the clock's time (unless set);
+//                                      "answer_without_ids":true makes item.get leave out its iid and num_iid;
+//                                      {"nick":..,"num_iid":..,"delete":"deleted"|"missing"} deletes it: item.get
+//                                      then answers 530 with the deleted or the not-found sub-code
 //   POST /__control/clock              {"now":"YYYY-MM-DD hh:mm:ss"} pins the stand-in's clock there (it stands
 //                                      still); {} lets it follow the system clock; answers {"now":..,"pinned":..}
 //   GET  /__control/clock              the same answer

@@ -109,9 +109,11 @@ int FaultScript::Add(const json& script) {
     case FaultKind::ExpireSessions:
         OptionalText(script, "nick");
         break;
+    case FaultKind::MissingPicture:
+        OptionalText(script, "body");
+        break;
     case FaultKind::BadSignature:
     case FaultKind::BadContainerSign:
-    case FaultKind::MissingPicture:
     case FaultKind::LoseRequest:
         break;
     }

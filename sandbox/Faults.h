@@ -23,9 +23,10 @@
 //   expire_sessions    method, nick                        once a matching request has been answered,
 //                                                          the member's sessions end (nick, else the
 //                                                          member of the request's session)
-//   missing_picture    picture                             the picture host answers 404 for that picture
+//   missing_picture    picture, body                       the picture host answers 404 for that picture
 //                                                          (its path below the host, "i2/1001/g5.png"),
-//                                                          or for any picture when none is named
+//                                                          or for any picture when none is named; with
+//                                                          "body" it answers 200 with that text instead
 // `path` limits a fault to request paths that begin with it; `method` to one ZOP method (for http_status,
 // delay and lose_request too, so that a proxy's refusal can meet one method). `after`: n lets
 // the first n-1 matching requests pass, so that the fault meets the n-th (a session that ends in the

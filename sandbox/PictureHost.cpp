@@ -35,8 +35,16 @@ void RegisterPictureHost(SandboxServer& server) {
         R"(/imgextra/(.+))", [&ctx](const httplib::Request& req, httplib::Response& res, nlohmann::json& detail) {
             const std::string path = req.matches[1];
             detail["picture"] = path;
-            if (ctx.faults.Take(FaultKind::MissingPicture, req.path, FaultMatch{{}, std::nullopt, path})) {
+            if (const auto fault =
+                    ctx.faults.Take(FaultKind::MissingPicture, req.path, FaultMatch{{}, std::nullopt, path})) {
                 detail["fault"] = "missing_picture";
+                // With a body the host answers 200 with it, as a host that serves an error page in place of
+                // the picture.
+                if (const auto body = fault->script.find("body"); body != fault->script.end() && body->is_string()) {
+                    res.status = 200;
+                    res.set_content(body->get<std::string>(), "text/html; charset=utf-8");
+                    return;
+                }
                 res.status = 404;
                 res.set_content("no such picture", "text/plain");
                 return;

@@ -76,6 +76,8 @@ struct Seed {
     int64_t modifiedFrom = 0;
     int64_t modifiedDays = 1;
     int64_t timingFrom = 0;
+    int mainPicturesMin = 1;  // main pictures of an item, both ends included
+    int mainPicturesMax = 5;
     json share;
     std::vector<std::string> openings, styles, closings, outerIdPrefixes;
     std::vector<std::pair<std::string, std::string>> locations;  // state, city
@@ -160,6 +162,15 @@ Seed ReadSeed(const json& root) {
     if (seed.modifiedDays < 1 || seed.modifiedDays > 36500)
         Bad("\"modified_days\" must lie between 1 and 36500");
     seed.timingFrom = ParseTime(Field(root, "timing_from", json::value_t::string, top).get<std::string>(), top);
+    if (const auto pictures = root.find("main_pictures"); pictures != root.end()) {
+        if (!pictures->is_array() || pictures->size() != 2 || !(*pictures)[0].is_number_integer() ||
+            !(*pictures)[1].is_number_integer())
+            Bad("\"main_pictures\" must be [least, most]");
+        seed.mainPicturesMin = (*pictures)[0].get<int>();
+        seed.mainPicturesMax = (*pictures)[1].get<int>();
+        if (seed.mainPicturesMin < 1 || seed.mainPicturesMax < seed.mainPicturesMin || seed.mainPicturesMax > 20)
+            Bad("\"main_pictures\" must lie between 1 and 20, the least first");
+    }
     seed.share = Field(root, "share", json::value_t::object, top);
     for (const auto& [key, value] : seed.share.items())
         if (!value.is_number_integer() || value.get<int>() < 0 || value.get<int>() > 100)
@@ -478,7 +489,8 @@ json ShopBuilder::Item(int index) {
     }
 
     // Pictures: main pictures (some shared with other items), property pictures of the colours, a video.
-    const int pictureCount = 1 + static_cast<int>(rng.Below(5));
+    const int pictureCount =
+        m_seed.mainPicturesMin + static_cast<int>(rng.Below(m_seed.mainPicturesMax - m_seed.mainPicturesMin + 1));
     std::vector<std::string> paths;
     for (int i = 0; i < pictureCount; ++i) {
         std::string path = AnyPicture(title);

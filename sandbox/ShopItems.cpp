@@ -81,6 +81,12 @@ json& FindItem(Member& member, const ZopCall& call) {
         if (!numIid && item.value("iid", std::string()) == iid)
             return item;
     }
+    // An item the seller deleted is refused as the marketplace refuses it, not as an unknown argument.
+    if (const auto gone = member.shop.find("deleted_items"); gone != member.shop.end() && gone->is_array())
+        for (const json& item : *gone)
+            if ((numIid && Int64Of(item, "num_iid") == *numIid) || (!numIid && item.value("iid", std::string()) == iid))
+                throw ZopError{zop_error::kItemServiceError, "Remote service error",
+                               item.value("sub_code", std::string()), "商品已删除或不存在"};
     throw InvalidArgument(numIid ? "num_iid" : "iid", "商品不存在");
 }
 

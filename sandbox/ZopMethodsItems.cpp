@@ -485,7 +485,13 @@ json ItemGet(ZopCall& call) {
         if (!owner)
             throw InvalidArgument("nick", "用户不存在：" + nick);
         const json& item = FindItem(*owner, call);
-        return json{{ZopResponseKey(call.method), {{"item", ItemAnswer(call.market, item, fields)}}}};
+        json answer = ItemAnswer(call.market, item, fields);
+        // A marketplace fault a test can script: the answer leaves out the item's ids.
+        if (item.value("answer_without_ids", false)) {
+            answer.erase("iid");
+            answer.erase("num_iid");
+        }
+        return json{{ZopResponseKey(call.method), {{"item", answer}}}};
     });
 }
 

@@ -6,6 +6,10 @@
 #include "sandbox/ZopAnswers.h"
 #include "sandbox/ZopMethods.h"
 
+#include <algorithm>
+#include <charconv>
+#include <set>
+
 namespace zvsandbox {
 
 namespace {
@@ -237,9 +241,23 @@ json ProductsSearch(ZopCall& call) {
     const std::string q = call.Param("q");
     if ((!cid || *cid <= 0) && q.empty())
         throw MissingArgument("q");
-    std::optional<int64_t> status;
-    if (!call.Param("status").empty())
-        status = call.Int64Param("status");
+    // One status or several joined by "," ("0,3").
+    std::optional<std::set<int64_t>> status;
+    if (const std::string statusText = call.Param("status"); !statusText.empty()) {
+        status.emplace();
+        size_t start = 0;
+        while (start <= statusText.size()) {
+            const size_t end = std::min(statusText.find(',', start), statusText.size());
+            int64_t value = 0;
+            const char* first = statusText.data() + start;
+            const char* last = statusText.data() + end;
+            const auto [stop, error] = std::from_chars(first, last, value);
+            if (first == last || error != std::errc() || stop != last)
+                throw InvalidArgument("status", "参数 status 必须是以逗号分隔的整数");
+            status->insert(value);
+            start = end + 1;
+        }
+    }
     const int64_t verticalMarket = call.Int64Param("vertical_market").value_or(0);
     const int64_t pageSize = RangedParam(call, "page_size", 20, 1, 100);
     const int64_t pageNo = RangedParam(call, "page_no", 1, 1, 100000);
@@ -249,7 +267,7 @@ json ProductsSearch(ZopCall& call) {
         for (const json& product : CatalogList(state, "products")) {
             if (cid && *cid > 0 && Int64Of(product, "cid") != *cid)
                 continue;
-            if (status && Int64Of(product, "status") != *status)
+            if (status && !status->count(Int64Of(product, "status")))
                 continue;
             if (verticalMarket != 0 && Int64Of(product, "vertical_market") != verticalMarket)
                 continue;

@@ -17,7 +17,6 @@ class CUserCenter;
 class CWebKiss;
 class IUserCenter;
 class IWebKiss;
-class IWebKissReference;
 
 class CAppCore {
 public:
@@ -42,7 +41,3 @@ void CreateAppCore();
 void DestroyAppCore();
 // The core; null before CreateAppCore and after DestroyAppCore.
 CAppCore* GetAppCore();
-
-// Downloads the properties and values of one category the seller picked (a single-category refresh of
-// each) on a worker under the progress dialog, and tells a failure in a message box. UI thread.
-void DownloadPickedCategory(IWebKissReference& webKiss, int64_t categoryId);

@@ -59,10 +59,10 @@ void CGoodsListView::UpdateSelectedGoods() {
     GetSelectedGoodsRowIds(rowIds);
     if (!group || rowIds.empty() || !m_services.features.updateGoods)
         return;
-    const std::vector<int64_t> updated = m_services.features.updateGoods(rowIds);
-    // Updated goods may no longer match the search that found them.
+    const std::vector<int64_t> deleted = m_services.features.updateGoods(rowIds);
+    // Goods the marketplace deleted went to the Dustbin: no longer what the search found.
     if (group->GetFlags() & kUserStore)
-        group->RemoveQueryResults(updated);
+        group->RemoveQueryResults(deleted);
     ReloadAfterChange();
 }
 

@@ -1,9 +1,11 @@
 #include "shell/ProgramFeatures.h"
 
+#include "TradeManager/widgets/TradeManagerFeature.h"
 #include "app/core/UserCenter.h"
 #include "app/widgets/WorkspaceHost.h"
 #include "goodscsv/widgets/GoodsCsvFeature.h"
 #include "goodseditor/widgets/GoodsEditorFeature.h"
+#include "goodssync/widgets/GoodsSyncFeature.h"
 #include "maintenance/widgets/MaintenanceFeature.h"
 #include "shell/AboutDlg.h"
 #include "shell/GoodsGroupTreeView.h"
@@ -19,6 +21,8 @@ SMainFrameFeatures GetProgramFeatures(IWorkspaceHost& host, std::function<IMainF
     InstallGoodsCsv(features, host);
     InstallMaintenance(features, host);
     InstallGoodsEditor(features, host);
+    InstallGoodsSync(features, host);
+    InstallTradeManager(features, host);
 
     // The shell's own dialogs.
     features.aboutBox = [&host] { ShowAboutBox(host.GetParentWindow()); };

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -21,8 +23,9 @@ SSkuUnit SGoodsSkuRecord::NewRow(const QString& combination, double price) const
 }
 
 void SGoodsSkuRecord::RebuildSkuRows() {
-    const SkuRowMap earlierRows = SkuRows;
     if (!IsSaleWithoutPair()) {
+        // Only goods with seller-defined values need the rows as they were.
+        const SkuRowMap earlierRows = CustomSkus ? SkuRows : SkuRowMap();
         RebuildFromCombinations(false);
         if (CustomSkus)
             ReapplyExtensionRows(earlierRows);
@@ -69,14 +72,56 @@ void SGoodsSkuRecord::RebuildFromCombinations(bool withoutPairs) {
         return;  // no value chosen at all
     }
 
+    // The remembered rows by each pair text they hold (positions in key order), so that finding the first
+    // row that holds every pair of a combination does not split and compare every remembered key for
+    // every combination: a goods of some hundred SKUs rebuilds on each tick.
+    std::vector<SkuRowMap::iterator> memoryRows;
+    std::map<QString, std::vector<size_t>> rowsHolding;
+    if (!withoutPairs) {
+        for (auto row = RowMemory.begin(); row != RowMemory.end(); ++row) {
+            for (const QString& item : SplitCombination(row->first)) {
+                std::vector<size_t>& holding = rowsHolding[item];
+                if (holding.empty() || holding.back() != memoryRows.size())
+                    holding.push_back(memoryRows.size());
+            }
+            memoryRows.push_back(row);
+        }
+    }
+    const auto firstHoldingAll = [&](const QStringList& pairTexts) -> SkuRowMap::iterator {
+        if (pairTexts.isEmpty())
+            return RowMemory.begin();
+        std::vector<const std::vector<size_t>*> lists;
+        for (const QString& pairText : pairTexts) {
+            const auto it = rowsHolding.find(pairText);
+            if (it == rowsHolding.end())
+                return RowMemory.end();
+            lists.push_back(&it->second);
+        }
+        for (const size_t candidate : *lists.front()) {
+            const bool all = std::all_of(lists.begin() + 1, lists.end(), [&](const std::vector<size_t>* list) {
+                return std::binary_search(list->begin(), list->end(), candidate);
+            });
+            if (all)
+                return memoryRows[candidate];
+        }
+        return RowMemory.end();
+    };
+
+    std::map<PropertyValuePair, QString> pairTextOf;
     for (const std::vector<PropertyValuePair>& combination : combinations) {
         QStringList pairTexts;
-        for (const PropertyValuePair& pair : combination)
-            pairTexts << PairText(pair);
+        pairTexts.reserve(qsizetype(combination.size()));
+        for (const PropertyValuePair& pair : combination) {
+            auto known = pairTextOf.find(pair);
+            if (known == pairTextOf.end())
+                known = pairTextOf.emplace(pair, PairText(pair)).first;
+            pairTexts << known->second;
+        }
         const QString text = pairTexts.join(u';');
-        const auto remembered = std::find_if(RowMemory.begin(), RowMemory.end(), [&](const auto& row) {
-            return withoutPairs ? MatchesWildcard(pairTexts, row.first) : MatchesPlain(pairTexts, row.first);
-        });
+        const auto remembered =
+            withoutPairs ? std::find_if(RowMemory.begin(), RowMemory.end(),
+                                        [&](const auto& row) { return MatchesWildcard(pairTexts, row.first); })
+                         : firstHoldingAll(pairTexts);
         if (remembered != RowMemory.end()) {
             SSkuUnit sku = remembered->second;
             if (withoutPairs)

@@ -1,10 +1,13 @@
 #include "app/core/InputProps.h"
 
 #include "app/core/MemberGoodsStore.h"
+#include "common/LeadingInt.h"
 #include "common/MainLanguage.h"
 #include "database/UserDB.h"
 
 #include <QStringList>
+
+#include <algorithm>
 
 bool FindInputPropValueByAlias(const QString& inputPropIds, const QString& inputPropStr, QString& value) {
     if (inputPropIds.isEmpty())
@@ -48,4 +51,44 @@ bool IsValidIsbn(const QString& text) {
         return digit(9) == check;
     }
     return false;
+}
+
+QString InputPropValueText(const QString& value) {
+    QString text = value;
+    text.replace(u',', QChar(0xFF0C));
+    text.replace(u';', QChar(0xFF1B));
+    return text;
+}
+
+void SplitInputPropValues(int32_t propertyId, const QString& text, InputValueMap& values) {
+    if (values.count(propertyId))
+        return;
+    values.emplace(propertyId, text.split(u';'));
+}
+
+void ParseInputProps(const QString& ids, const QString& text, InputValueMap& values) {
+    values.clear();
+    if (ids.isEmpty() || text.isEmpty())
+        return;
+    const QStringList idPieces = ids.split(u',');
+    const QStringList valuePieces = text.split(u',');
+    const qsizetype count = std::min(idPieces.size(), valuePieces.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const int32_t propertyId = LeadingInt32(idPieces[i]);
+        if (propertyId > 0)
+            SplitInputPropValues(propertyId, valuePieces[i], values);
+    }
+}
+
+void FormatInputProps(const InputValueMap& values, QString& ids, QString& text) {
+    QStringList idPieces, valuePieces;
+    for (const auto& [propertyId, list] : values) {
+        idPieces.append(QString::number(propertyId));
+        QStringList stored;
+        for (const QString& value : list)
+            stored.append(InputPropValueText(value));
+        valuePieces.append(stored.join(u';'));
+    }
+    ids = idPieces.join(u',');
+    text = valuePieces.join(u',');
 }

@@ -15,3 +15,9 @@ QString CUserConfig::GetSenderPhone() const {
                                 : code + QLatin1Char('-') + number + QLatin1Char('-') + branch;
     return code + number + branch;
 }
+
+QString CUserConfig::GetSenderFullAddress() const {
+    const QString& province = SenderInfo.Province;
+    const QString& city = SenderInfo.City;
+    return province + (city == province ? QString() : city) + SenderInfo.County + SenderInfo.DetailAddress;
+}

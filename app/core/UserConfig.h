@@ -30,6 +30,14 @@ public:
     QString GetSenderDetailAddress() const { return SenderInfo.DetailAddress; }
     QString GetSenderZip() const { return SenderInfo.Zip; }
     QString GetSenderMobile() const { return SenderInfo.Cell; }
+    QString GetSenderCompany() const { return SenderInfo.CoperationName; }
+    QString GetSenderStartAddress() const { return SenderInfo.StartAddress; }
+    QString GetSenderCustom1() const { return SenderInfo.UserDefination1; }
+    QString GetSenderCustom2() const { return SenderInfo.UserDefination2; }
+    QString GetSenderCustom3() const { return SenderInfo.UserDefination3; }
+    // Province, city, county and street address run together; the city is left out when it is the
+    // province itself (the municipalities), so it is not printed twice.
+    QString GetSenderFullAddress() const;
     // Area code, number and extension: "Code-Number-Branch" when all three are there, "Code-Number"
     // without an extension, otherwise whatever is there run together.
     QString GetSenderPhone() const;

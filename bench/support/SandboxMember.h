@@ -102,9 +102,11 @@ inline void RestartMemberStores(ILoginedUser& user, const QString& nick) {
 
 // The main of a benchmark that compares the data service with a bare libcurl loop: a data root on a
 // memory file system, the stand-in started and stopped around the interleaved run, and the ratio of
-// `measured` to the loop printed against the target of 1.5.
+// `measured` to the loop printed against the target of 1.5 (and, when given, of `alsoMeasured` to its own
+// loop `alsoBaseline`).
 inline int RunBareCurlComparison(int argc, char** argv, const char* name, void (*startUp)(), void (*shutDown)(),
-                                 const char* measured) {
+                                 const char* measured, const char* alsoMeasured = nullptr,
+                                 const char* alsoBaseline = nullptr) {
     const QTemporaryDir root = MemoryTempDir(QString::fromLatin1(name));
     CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -119,5 +121,7 @@ inline int RunBareCurlComparison(int argc, char** argv, const char* name, void (
 
     std::printf("\nFastest repetition as a multiple of the bare libcurl loop (target: at most 1.5):\n");
     reporter.PrintRatio(measured, "BM_Baseline_BareCurlLoop");
+    if (alsoMeasured && alsoBaseline)
+        reporter.PrintRatio(alsoMeasured, alsoBaseline);
     return 0;
 }

@@ -39,6 +39,65 @@ TEST(InputProps, IsbnCheckCharactersOfThirteenAndTenCharacters) {
         EXPECT_EQ(IsValidIsbn(QString::fromUtf8(c.text)), c.valid) << c.text;
 }
 
+TEST(InputProps, StoredTextsReadIntoListsPerPropertyAndWriteBackInAscendingOrder) {
+    struct Case {
+        const char* ids;
+        const char* values;
+        InputValueMap read;
+        const char* idsBack;
+        const char* valuesBack;
+    };
+    const Case cases[] = {
+        // Two properties, the first with a typed value and a template name and value.
+        {"101,202", "A;S;V,B", {{101, {"A", "S", "V"}}, {202, {"B"}}}, "101,202", "A;S;V,B"},
+        // Read in step until either text runs out: fewer values than ids give the first only.
+        {"101,202", "A", {{101, {"A"}}}, "101", "A"},
+        {"101", "A,B", {{101, {"A"}}}, "101", "A"},
+        // Either text empty gives nothing; an empty piece is one empty value.
+        {"", "A", {}, "", ""},
+        {"101", "", {}, "", ""},
+        {"101,202", ",B", {{101, {""}}, {202, {"B"}}}, "101,202", ",B"},
+        // Descending ids come back ascending; the first list of a repeated id stays.
+        {"303,101,303", "C,A,D", {{101, {"A"}}, {303, {"C"}}}, "101,303", "A,C"},
+        // Pieces that are no property id name nothing and are left out; blanks before digits are read.
+        {"12,abc,,7", "a,b,c,d", {{7, {"d"}}, {12, {"a"}}}, "7,12", "d,a"},
+        {" 15x,-3", "a,b", {{15, {"a"}}}, "15", "a"},
+    };
+    for (const Case& c : cases) {
+        InputValueMap values{{999, {"stale"}}};
+        ParseInputProps(QString::fromUtf8(c.ids), QString::fromUtf8(c.values), values);
+        EXPECT_EQ(values, c.read) << c.ids << " / " << c.values;
+        QString ids, text;
+        FormatInputProps(values, ids, text);
+        EXPECT_EQ(ids, QString::fromUtf8(c.idsBack)) << c.ids;
+        EXPECT_EQ(text, QString::fromUtf8(c.valuesBack)) << c.ids;
+    }
+}
+
+TEST(InputProps, TypedSeparatorsAreStoredFullWidthSoTheSplitNeverMoves) {
+    const InputValueMap typed{{101, {QStringLiteral("红,蓝;绿"), QStringLiteral("厂名"), QStringLiteral("a;b")}},
+                              {202, {QStringLiteral("普通文字 ：：")}}};
+    QString ids, text;
+    FormatInputProps(typed, ids, text);
+    EXPECT_EQ(ids, QStringLiteral("101,202"));
+    EXPECT_EQ(text, QStringLiteral("红，蓝；绿;厂名;a；b,普通文字 ：："));
+    InputValueMap read;
+    ParseInputProps(ids, text, read);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[101], (QStringList{QStringLiteral("红，蓝；绿"), QStringLiteral("厂名"), QStringLiteral("a；b")}));
+    EXPECT_EQ(read[202], QStringList{QStringLiteral("普通文字 ：：")}) << "a text without separators round-trips";
+    EXPECT_EQ(InputPropValueText(QStringLiteral("x,y;z")), QStringLiteral("x，y；z"));
+}
+
+TEST(InputProps, SplittingKeepsEmptyPiecesAndTheFirstListOfAnId) {
+    InputValueMap values;
+    SplitInputPropValues(5, QString(), values);
+    SplitInputPropValues(6, QStringLiteral("a;;b;"), values);
+    SplitInputPropValues(6, QStringLiteral("ignored"), values);
+    EXPECT_EQ(values[5], QStringList{QString()});
+    EXPECT_EQ(values[6], (QStringList{"a", "", "b", ""}));
+}
+
 class InputPropsAliasTest : public testing::Test {
 protected:
     void SetUp() override {

@@ -133,7 +133,7 @@ TEST_F(ReferenceDataTest, AnOrdinarySellersCategoriesAreRefreshedFromTheStoredTi
     UseMallSeller(false);
     RefreshCategories(true);
     EXPECT_EQ(RefDataSentTimes("zanvel.itemcats.get").at(0).second, kRefDataEarliest.toStdString());
-    EXPECT_EQ(CategoryIds(), (std::set<int64_t>{16, 1601, 1602, 1603, 30, 3001, 50, 5001, 500101, 500102}));
+    EXPECT_EQ(CategoryIds(), (std::set<int64_t>{16, 1601, 1602, 1603, 30, 3001, 50, 5001, 500101, 500102, 500103}));
     EXPECT_EQ(StoredTime(Store().GetCategoryTableName()), QStringLiteral("2011-03-20 12:00:00"));
     EXPECT_TRUE(MethodRequests("zanvel.itemcats.authorize.get").empty());
 
@@ -177,9 +177,9 @@ TEST_F(ReferenceDataTest, AMallSellerKeepsTheAuthorisedSubtreeWithItsBrandsInEve
                                                              {{"vid", 3050001}, {"name", "星河"}, {"pid", 20000}}})}});
     RefreshCategories(false);
     EXPECT_EQ(RefDataSentTimes("zanvel.itemcats.get").back().second, kRefDataEarliest.toStdString());
-    EXPECT_EQ(CategoryIds(), (std::set<int64_t>{50, 5001, 500101, 500102}));
+    EXPECT_EQ(CategoryIds(), (std::set<int64_t>{50, 5001, 500101, 500102, 500103}));
     EXPECT_EQ(BrandPropertySetting(), 20000) << "the first brand names no property";
-    for (const int64_t id : {50, 5001, 500101, 500102}) {
+    for (const int64_t id : {50, 5001, 500101, 500102, 500103}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(BrandValues(id), (std::map<int32_t, int32_t>{{3050001, 0}, {3050002, 0}}));
     }
@@ -189,7 +189,7 @@ TEST_F(ReferenceDataTest, AMallSellerKeepsTheAuthorisedSubtreeWithItsBrandsInEve
     // Authorised for a category below the top: only what lies under it.
     Sandbox().ControlPost("/__control/authorize", {{"nick", "demoseller"}, {"cids", nlohmann::json::array({5001})}});
     RefreshCategories(false);
-    EXPECT_EQ(CategoryIds(), (std::set<int64_t>{500101, 500102}));
+    EXPECT_EQ(CategoryIds(), (std::set<int64_t>{500101, 500102, 500103}));
     EXPECT_EQ(BrandValues(500101).size(), 4u) << "the catalogue's four brands";
 }
 
@@ -356,13 +356,13 @@ TEST_F(ReferenceDataTest, AFailedCategoryAnswerWritesNothing) {
     QString code, message;
     WebKiss().UpdateCategories(code, message, true);
     EXPECT_TRUE(code.startsWith(QStringLiteral("code:7,"))) << code.toStdString();
-    EXPECT_EQ(CategoryIds().size(), 10u) << "the forced clearing did not happen";
+    EXPECT_EQ(CategoryIds().size(), 11u) << "the forced clearing did not happen";
 
     UseMallSeller(true);
     Sandbox().AddFault({{"kind", "error_answer"}, {"method", "zanvel.itemcats.authorize.get"}, {"code", 7}});
     WebKiss().UpdateCategories(code, message, false);
     EXPECT_TRUE(code.startsWith(QStringLiteral("code:7,"))) << code.toStdString();
-    EXPECT_EQ(CategoryIds().size(), 10u);
+    EXPECT_EQ(CategoryIds().size(), 11u);
 }
 
 TEST_F(ReferenceDataTest, ShopCategoriesAndPostageTemplatesReplaceTheStoredOnes) {

@@ -145,3 +145,29 @@ TEST(IniWrite, EscapesRoundTrip) {
             << value.toStdString();
     }
 }
+
+TEST(IniNode, AsAddedKeepsSectionsAndKeysInFileOrderForReadingAndWriting) {
+    const QString text = QStringLiteral("[Column]\nz=1\nA=2\n[Sort]\nb=3\n[Column]\nk=4\n[Apple]\n");
+    CIniNode doc(text, EIniOrder::AsAdded);
+    EXPECT_EQ(Dump(doc),
+              (std::vector<QString>{QStringLiteral("[Column]"), QStringLiteral("z=1"), QStringLiteral("A=2"),
+                                    QStringLiteral("[Sort]"), QStringLiteral("b=3"), QStringLiteral("[Column]"),
+                                    QStringLiteral("k=4"), QStringLiteral("[Apple]")}));
+    EXPECT_EQ(doc.Text(), QStringLiteral("[Column]\r\nz=1\r\nA=2\r\n\r\n[Sort]\r\nb=3\r\n\r\n[Column]\r\nk=4\r\n\r\n"
+                                         "[Apple]\r\n\r\n"));
+    // Lookups by name are those of a document in name order: the first of equal names.
+    CIniSection* column = doc.FindSection(QStringLiteral("Column"));
+    EXPECT_EQ(CIniNode::GetValue(CIniNode::FindKey(column, QStringLiteral("z"))), QStringLiteral("1"));
+    EXPECT_EQ(CIniNode::GetSectionName(doc.NextSection(column)), QStringLiteral("Sort"));
+
+    // Added sections and keys go at the end; parsing again starts the order afresh.
+    CIniNode built(EIniOrder::AsAdded);
+    CIniSection* second = built.AddSection(QStringLiteral("b"));
+    built.AddSection(QStringLiteral("a"));
+    CIniNode::AddKey(second, QStringLiteral("y"))->value = QStringLiteral("1");
+    CIniNode::AddKey(second, QStringLiteral("x"))->value = QStringLiteral("2");
+    EXPECT_EQ(built.Text(), QStringLiteral("[b]\r\ny=1\r\nx=2\r\n\r\n[a]\r\n\r\n"));
+    built.Parse(QStringLiteral("[q]\n[p]\n"));
+    EXPECT_EQ(Dump(built), (std::vector<QString>{QStringLiteral("[q]"), QStringLiteral("[p]")}));
+    EXPECT_EQ(CIniNode(EIniOrder::AsAdded).FindSection(QString()), nullptr);
+}

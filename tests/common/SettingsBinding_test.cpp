@@ -223,3 +223,87 @@ TEST(CIniWriter, SectionsOfTheSameNameFollowEachOther) {
     CIniSectionRef unused = writer.Section(QStringLiteral("Unused"));
     EXPECT_EQ(doc.Text(), QStringLiteral("[Column]\r\nColumnField=a\r\n\r\n[Column]\r\nColumnField=b\r\n\r\n"));
 }
+
+namespace {
+
+// A structure written in the order of its description, with the two kinds only such files use.
+struct SOrdered {
+    struct SLayout {
+        QString Zeta = QStringLiteral("z");
+        uint8_t Show = 1;
+        double Offset = 0.0;
+        QStringList Lines = {QStringLiteral("b"), QStringLiteral("a")};
+    } Layout;
+    TextMap Extra = {{QStringLiteral("y"), QStringLiteral("2")}, {QStringLiteral("x"), QStringLiteral("1")}};
+    struct SAlpha {
+        int32_t Beta = 2;
+        int32_t Alpha = 1;
+    } Alpha;
+
+    static constexpr bool kSettingsWrittenInOrder = true;
+    static constexpr auto SettingsSections() {
+        return std::tuple{
+            KeySection(u"Layout", &SOrdered::Layout,
+                       std::array{SettingKey(u"Zeta", &SLayout::Zeta), SettingKey(u"Show", &SLayout::Show),
+                                  SettingKey(u"Offset", &SLayout::Offset), SettingKey(u"Lines", &SLayout::Lines)}),
+            MapSection(u"Extra", &SOrdered::Extra),
+            KeySection(u"Alpha", &SOrdered::Alpha,
+                       std::array{SettingKey(u"Beta", &SAlpha::Beta), SettingKey(u"Alpha", &SAlpha::Alpha)})};
+    }
+};
+
+}  // namespace
+
+TEST(ParseKeyDouble, ReadsTheLongestNumberPrefix) {
+    struct SCase {
+        const char* text;
+        bool reads;
+        double value;
+    };
+    const SCase cases[] = {{"1.5", true, 1.5},    {" -2.5", true, -2.5}, {"+3", true, 3},   {".5", true, 0.5},
+                           {"7.", true, 7},       {"1e3", true, 1000},   {"1e", true, 1},   {"2.5mm", true, 2.5},
+                           {"1E-2x", true, 0.01}, {"", false, 0},        {"abc", false, 0}, {"-", false, 0},
+                           {".", false, 0},       {"x1", false, 0}};
+    for (const SCase& c : cases) {
+        double value = -99;
+        EXPECT_EQ(ParseKeyDouble(QString::fromLatin1(c.text), value), c.reads) << c.text;
+        if (c.reads) {
+            EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+        }
+    }
+    EXPECT_EQ(DoubleToText(0.0), QStringLiteral("0"));
+    EXPECT_EQ(DoubleToText(1.5), QStringLiteral("1.5"));
+    EXPECT_EQ(DoubleToText(-2.5), QStringLiteral("-2.5"));
+    EXPECT_EQ(DoubleToText(1234567.0), QStringLiteral("1.23457e+06"));
+    EXPECT_EQ(DoubleToText(1e-7), QStringLiteral("1e-07"));
+}
+
+TEST(WriteSettingsFile, AnOrderedStructureKeepsItsDescriptionOrderAndItsBytesAndDoublesRoundTrip) {
+    SOrdered written;
+    written.Layout.Show = 30;
+    written.Layout.Offset = -2.5;
+    const QString path = test::NewTempFolder() + QStringLiteral("ordered.ini");
+    ASSERT_TRUE(WriteSettingsFile(path, QString(), written));
+    CTextFile file;
+    ASSERT_TRUE(file.Read(path));
+    EXPECT_EQ(file.Encoding(), TextEncodingUtf16LE);
+    EXPECT_EQ(file.GetText(),
+              QStringLiteral("[Layout]\r\nZeta=z\r\nShow=30\r\nOffset=-2.5\r\nLines=b\r\nLines=a\r\n\r\n"
+                             "[Extra]\r\nx=1\r\ny=2\r\n\r\n"
+                             "[Alpha]\r\nBeta=2\r\nAlpha=1\r\n\r\n"));
+
+    SOrdered read;
+    read.Layout.Show = 0;
+    ASSERT_TRUE(LoadSettingsFile(path, read));
+    EXPECT_EQ(read.Layout.Show, 30);
+    EXPECT_EQ(read.Layout.Offset, -2.5);
+
+    // A byte keeps the low eight bits of its number; a double that does not begin with a number keeps its value.
+    const QString odd = test::NewTempFolder() + QStringLiteral("odd.ini");
+    ASSERT_TRUE(WriteTextFile(odd, QStringLiteral("[Layout]\r\nShow=286\r\nOffset=abc\r\n"), TextEncodingUtf16LE));
+    SOrdered oddRead;
+    oddRead.Layout.Offset = 4.0;
+    ASSERT_TRUE(LoadSettingsFile(odd, oddRead));
+    EXPECT_EQ(oddRead.Layout.Show, 30);
+    EXPECT_EQ(oddRead.Layout.Offset, 4.0);
+}

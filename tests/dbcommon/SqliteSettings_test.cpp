@@ -8,12 +8,15 @@
 #include "DbTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 TEST(SqliteSettings, AreInForceOnceADatabaseIsOpenAndStayAsTheyAre) {
     sqlite3xx::SQLite3Database db(dbtest::NewDbPath());
     EXPECT_TRUE(StatementJournalsStayInMemory());
     EXPECT_FALSE(ApplySqliteProcessSettings());  // SQLite has started: it keeps what it took
     EXPECT_TRUE(StatementJournalsStayInMemory());
+    // No memory count: its lock would be taken around every allocation.
+    EXPECT_EQ(sqlite3_memory_used(), 0);
     // A savepoint whose undo is larger than SQLite's own 64 KiB in memory is undone whole.
     db.Exec(QStringLiteral("CREATE TABLE big (t TEXT); BEGIN; INSERT INTO big VALUES ('kept'); SAVEPOINT row"));
     for (int i = 0; i < 64; ++i)

@@ -53,6 +53,11 @@ TEST(GoodsCsvFormat, NumbersAreReadFromTheStartOfTheRawField) {
         {"9223372036854775807", INT32_MAX, INT64_MAX, 9223372036854775807.0},
         {"-9223372036854775808", INT32_MIN, INT64_MIN, -9223372036854775808.0},
         {"123456789012", INT32_MAX, 123456789012LL, 123456789012.0},
+        {"\t 8.25e1 ", 8, 8, 82.5},
+        {"12.5元", 12, 12, 12.5},
+        {"元12", 0, 0, 0.0},
+        // Longer than any buffer a number of the usual length is read in.
+        {"10000000000000000000000000000000000000000000000000000000000000000000000.5", INT32_MAX, INT64_MAX, 1e70},
     };
     for (const auto& c : cases) {
         const QString field = QString::fromUtf8(c.field);

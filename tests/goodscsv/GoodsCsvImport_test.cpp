@@ -478,6 +478,71 @@ TEST_F(GoodsCsvImportTest, FailingRowsAnywhereAmongManyLeaveNothingOfThemselvesA
     EXPECT_EQ(job.RefusedPictures, QStringList{QStringLiteral("../evil")});
 }
 
+TEST_F(GoodsCsvImportTest, RowsStoredAgainAfterAFailureInTheirBatchReadAsTheyDidTheFirstTime) {
+    {
+        sqlite3xx::SQLite3Database db = store->GetThreadConnection();
+        db.Exec(
+            QStringLiteral("CREATE TRIGGER refuse_boom_sku BEFORE INSERT ON SkuUnit WHEN NEW.Outcode = 'boom' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    // A text over three lines with both line ends, a separator and a doubled quote: the row before the
+    // failing one in its batch, read again from what the file gave.
+    const QString description = QStringLiteral("第一行\r\n第二行\t\"引号\"\n第三行");
+    const QString quoted = u'"' + QString(description).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    const QStringList titles = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
+    const QStringList skus = {QStringLiteral("\"1.000000:1:ok0:1:2;\""), QStringLiteral("\"1.000000:1:boom:1:2;\""),
+                              QStringLiteral("\"1.000000:1:ok2:1:2;\"")};
+    for (const bool mirror : {false, true}) {
+        SCOPED_TRACE(mirror ? "matched goods of an online group" : "new goods");
+        std::vector<int64_t> matched;
+        QStringList oldTitles;
+        QStringList rows;
+        QString titleLine = TitleLine();
+        if (mirror) {
+            oldTitles = {QStringLiteral("旧甲"), QStringLiteral("旧乙"), QStringLiteral("旧丙")};
+            matched = StoreGoods(OnlineSelling()->GetId(), oldTitles);
+            Reload();
+            const QStringList all = Titles();
+            titleLine =
+                QStringList{all[kTitle - 1], all[kDescription - 1], all[kSkus - 1], all[kServerId - 1]}.join(u'\t');
+        }
+        for (int i = 0; i < 3; ++i) {
+            const QString text = i == 0 ? quoted : QStringLiteral("\"描述%1\"").arg(i);
+            if (mirror)
+                rows << QStringLiteral("\"%1\"\t%2\t%3\t\"%4\"\t")
+                            .arg(titles[i], text, skus[i], StoredGoods(matched[std::size_t(i)]).ServerId);
+            else
+                rows << Row({{kTitle, u'"' + titles[i] + u'"'}, {kDescription, text}, {kSkus, skus[i]}});
+        }
+        WriteUnicodeFile(CsvPath(), titleLine + u'\n' + rows.join(u'\n') + u'\n');
+        IGoodsGroup* target = mirror ? static_cast<IGoodsGroup*>(OnlineSelling()) : NewGroup(QStringLiteral("重读"));
+        SGoodsCsvJob job;
+        ASSERT_TRUE(Import(target, CsvPath(), job)) << job.FailureText.toStdString();
+        EXPECT_EQ(job.Imported, 2);
+        EXPECT_EQ(job.FailedRows, 1);
+        std::vector<SGoodsRecord> kept;
+        if (mirror) {
+            for (const int64_t rowId : matched)
+                kept.push_back(StoredGoods(rowId));
+            EXPECT_EQ(kept[1].Title, oldTitles[1]);  // the failed row left its goods as they were
+            kept.erase(kept.begin() + 1);
+        } else {
+            kept = GoodsOf(target);
+        }
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_EQ(kept[0].Title, titles[0]);
+        EXPECT_TRUE(kept[0].Description == description) << kept[0].Description.toStdString();
+        EXPECT_EQ(kept[1].Title, titles[2]);
+        EXPECT_EQ(kept[1].Description, QStringLiteral("描述2"));
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            std::vector<SSkuUnit> stored;
+            Stock()->GetSkuUnits(kept[i].ClientId, stored);
+            ASSERT_EQ(stored.size(), 1u);
+            EXPECT_EQ(stored[0].Outcode, i == 0 ? QStringLiteral("ok0") : QStringLiteral("ok2"));
+        }
+    }
+}
+
 TEST_F(GoodsCsvImportTest, AFailureThatEndsTheFilesTransactionUndoesTheWholeFileAndSaysSo) {
     {
         // SQLite ends the whole transaction on this row, as it does on a full disk.

@@ -70,6 +70,25 @@ TEST_F(GoodsChecksTest, EachProblemIsOneLineNumberedInCheckOrder) {
              g.Price = 0.005;
          },
          Line(&M::Err_BscEdt_Quantity, {1}) + Line(&M::Err_BscEdt_Price, {2})},
+        // The SKU rows' sum shown in the quantity field: one beyond the range is reported, not held at it.
+        {"quantity of the SKU sum at the limit",
+         [](SGoodsRecord& g, SBasicPageValues& v, auto&) {
+             v.QuantityText = QStringLiteral("2147483647");
+             g.Quantity = INT32_MAX;
+         },
+         QString()},
+        {"quantity of the SKU sum one beyond the limit",
+         [](SGoodsRecord& g, SBasicPageValues& v, auto&) {
+             v.QuantityText = QStringLiteral("2147483648");
+             g.Quantity = INT32_MAX;
+         },
+         Line(&M::Err_BscEdt_Quantity, {1})},
+        {"quantity far beyond the limit",
+         [](SGoodsRecord& g, SBasicPageValues& v, auto&) {
+             v.QuantityText = QStringLiteral(" 0004294967306");
+             g.Quantity = INT32_MAX;
+         },
+         Line(&M::Err_BscEdt_Quantity, {1})},
         {"auction price 0.005, increment 0",
          [](SGoodsRecord& g, auto&, auto&) {
              g.AuctionType = QStringLiteral("a");

@@ -51,7 +51,8 @@ TEST_F(ZopReference, CategoriesComeWithTheFieldsAskedAndTheCataloguesLatestChang
     const nlohmann::json answer = Categories("");
     EXPECT_EQ(answer["last_modified"], "2011-03-20 12:00:00");
     const nlohmann::json& list = answer["item_cats"]["item_cat"];
-    EXPECT_EQ(IdsOf(list, "cid"), (std::set<int64_t>{16, 1601, 1602, 1603, 30, 3001, 3002, 50, 5001, 500101, 500102}));
+    EXPECT_EQ(IdsOf(list, "cid"),
+              (std::set<int64_t>{16, 1601, 1602, 1603, 30, 3001, 3002, 50, 5001, 500101, 500102, 500103}));
     std::map<int64_t, int64_t> parents;
     for (const nlohmann::json& category : list) {
         EXPECT_EQ(KeysOf(category), (std::set<std::string>{"cid", "parent_cid", "name", "status", "sort_order"}))
@@ -69,7 +70,7 @@ TEST_F(ZopReference, CategoriesSinceATimeAreOnlyThoseChangedAfterIt) {
         const char* since;
         std::set<int64_t> cids;
     } cases[] = {
-        {"2011-02-01 00:00:00", {1603, 3002, 50, 5001, 500101, 500102}},
+        {"2011-02-01 00:00:00", {1603, 3002, 50, 5001, 500101, 500102, 500103}},
         {"2011-03-01 10:00:00", {3002, 500102}},
         {"2011-03-15 08:59:59", {3002, 500102}},
         {"2011-03-15 09:00:00", {3002}},
@@ -139,7 +140,7 @@ TEST_F(ZopReference, ASellerLimitedByTheControlIsAuthorisedForItsOwnCategoriesAn
     Sandbox().ControlPost("/__control/authorize", {{"nick", "demoseller"}});
     answer = client.Zop("zanvel.itemcats.authorize.get", params, session);
     authorize = &answer["itemcats_authorize_get_response"]["seller_authorize"];
-    EXPECT_EQ(IdsOf((*authorize)["item_cats"]["item_cat"], "cid").size(), 10u);
+    EXPECT_EQ(IdsOf((*authorize)["item_cats"]["item_cat"], "cid").size(), 11u);
     EXPECT_EQ(IdsOf((*authorize)["brands"]["brand"], "vid").size(), 4u);
 }
 
@@ -323,10 +324,11 @@ TEST_F(ZopReference, ProductSearchFiltersAndPages) {
         std::set<int64_t> page;
     } cases[] = {
         {"category", {{"cid", "500101"}, {"page_size", "20"}}, 4, {880101, 880102, 880103, 880104}},
-        {"word", {{"q", "星河"}}, 3, {880101, 880102, 880104}},
+        {"word", {{"q", "星河"}}, 5, {880101, 880102, 880104, 880301, 880302}},
         {"word in properties", {{"q", "Micro USB"}}, 1, {880201}},
         {"category and word", {{"cid", "500101"}, {"q", "S3"}}, 2, {880101, 880104}},
         {"status", {{"cid", "500101"}, {"status", "1"}}, 1, {880103}},
+        {"statuses", {{"q", "耳机"}, {"status", "0,3"}}, 2, {880301, 880303}},
         {"vertical market", {{"q", "云图"}, {"vertical_market", "2"}}, 2, {880103, 880201}},
         {"other vertical market", {{"q", "云图"}, {"vertical_market", "1"}}, 0, {}},
         {"second page", {{"cid", "500101"}, {"page_size", "3"}, {"page_no", "2"}}, 4, {880104}},

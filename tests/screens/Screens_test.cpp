@@ -4,7 +4,6 @@
 
 #include "Network/widgets/TwiceVerifyWnd.h"
 #include "app/core/UserCenter.h"
-#include "app/widgets/PreviewPicDlg.h"
 #include "app/widgets/ProcessDlg.h"
 #include "app/widgets/XStatusBar.h"
 #include "app/widgets/ZVMessageDlg.h"
@@ -37,7 +36,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -141,75 +139,6 @@ TEST_F(Screens, StatusBar) {
     bar.show();
     QApplication::processEvents();
     EXPECT_TRUE(bar.grab().save(ScreensFolder() + QStringLiteral("status-bar.png")));
-}
-
-// A waybill template of trade printing: a stand-in of the printing engine draws the labels.
-class CScreensPreviewEngine : public IPrintPreviewEngine {
-public:
-    explicit CScreensPreviewEngine(QString picture) : m_picture(std::move(picture)) {}
-    QSize GetPaperSize() const override { return QSize(2300, 1270); }  // a waybill, 230 by 127 mm
-    QString GetTemplatePicturePath() const override { return m_picture; }
-    void DrawExpressPreview(QPainter& painter, const QRect&) override {
-        painter.save();
-        for (const auto& [rect, text] : Labels()) {
-            painter.setPen(QColor(0, 0, 160));
-            painter.drawRect(rect.adjusted(0, 0, -1, -1));
-            painter.setPen(Qt::black);
-            painter.drawText(rect.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
-        }
-        painter.restore();
-    }
-    int DrawInvoicePreview(QPainter&, double) override { return 1; }
-    QList<QRect> GetLabelRects() const override {
-        QList<QRect> rects;
-        for (const auto& label : Labels())
-            rects.append(label.first);
-        return rects;
-    }
-
-private:
-    static QList<std::pair<QRect, QString>> Labels() {
-        return {{QRect(40, 60, 220, 26), QStringLiteral("寄件人：赞维小店 王掌柜")},
-                {QRect(40, 92, 260, 44), QStringLiteral("杭州市西湖区文三路 88 号 赞维大厦 12 楼")},
-                {QRect(340, 60, 220, 26), QStringLiteral("收件人：李女士 138****6021")},
-                {QRect(340, 92, 260, 44), QStringLiteral("上海市浦东新区世纪大道 1000 号 3 号楼 1502 室")},
-                {QRect(340, 150, 200, 26), QStringLiteral("宝贝：纯棉短袖T恤 ×2")}};
-    }
-    QString m_picture;
-};
-
-TEST_F(Screens, PicturePreview) {
-    // The template's background: a form with two address boxes and a barcode strip.
-    QImage form(620, 340, QImage::Format_RGB32);
-    form.fill(QColor(255, 250, 235));
-    {
-        QPainter painter(&form);
-        QLinearGradient header(0, 0, 620, 0);
-        header.setColorAt(0, QColor(220, 60, 40));
-        header.setColorAt(1, QColor(240, 140, 60));
-        painter.fillRect(0, 0, 620, 44, header);
-        painter.setPen(Qt::white);
-        painter.setFont(QFont(QApplication::font().family(), 16, QFont::Bold));
-        painter.drawText(QRect(16, 0, 400, 44), Qt::AlignVCenter, QStringLiteral("赞维速递 · 电子面单"));
-        painter.setPen(QColor(180, 120, 100));
-        painter.drawRect(30, 54, 280, 100);
-        painter.drawRect(330, 54, 280, 100);
-        for (int x = 40; x < 300; x += 6)
-            painter.fillRect(x, 250, (x / 6) % 3 + 1, 50, Qt::black);
-    }
-    const QString picture = QDir(test::ProcessDataRoot()).filePath(QStringLiteral("waybill-template.jpg"));
-    ASSERT_TRUE(form.save(picture, "JPG"));
-
-    CScreensPreviewEngine engine(picture);
-    QWidget dialog;
-    dialog.resize(660, 420);
-    CPreviewPicDlg preview(&engine, &dialog);
-    preview.setGeometry(10, 10, 640, 380);
-    dialog.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(preview.GetPicture().HasPicture());
-    const QPixmap shown = dialog.grab();
-    EXPECT_TRUE(shown.save(ScreensFolder() + QStringLiteral("picture-preview.png")));
 }
 
 // The second-verification window with the stand-in marketplace's page asking for the code.

@@ -3,6 +3,7 @@
 
 #include "shell/GoodsGroupTreeView.h"
 
+#include "common/XException.h"
 #include "shell/GoodsGroupCountDelegate.h"
 #include "shell/GoodsListCache.h"
 #include "shell/GoodsListView.h"

@@ -125,13 +125,16 @@ TEST_F(MainFrameTest, TheBatchEditPopupIsTheFifthMenuAndAsksTheGoodsListWhatItMa
 }
 
 TEST_F(MainFrameTest, CommandsOfMissingFeaturesAreDisabledAndTheAlwaysEnabledOnesStaySo) {
-    CMainFrame& window = MakeFrame();  // the program's features: data maintenance and the find, no others yet
-    for (int id : {kUpdateDataCmd, kForceUpdateCmd, kDownloadGoodsCmd, kUploadGoodsCmd, kPictureMoveCmd}) {
+    // The program's features: data maintenance, the find and goods synchronisation, no upload or picture
+    // move yet.
+    CMainFrame& window = MakeFrame();
+    for (int id : {kUploadGoodsCmd, kPictureMoveCmd}) {
         EXPECT_FALSE(window.IsCommandEnabled(id)) << id;
         EXPECT_FALSE(window.RunCommand(id)) << id;
     }
     // Their dialogs exist: enabled (running them would open the dialogs).
-    for (int id : {kBackupDatabaseCmd, kImportDatabaseCmd, kCompressDataCmd, kAboutCmd})
+    for (int id : {kBackupDatabaseCmd, kImportDatabaseCmd, kCompressDataCmd, kAboutCmd, kUpdateDataCmd, kForceUpdateCmd,
+                   kDownloadGoodsCmd})
         EXPECT_TRUE(window.IsCommandEnabled(id)) << id;
     for (int id : {kBlankTemplateCmd, 44999, kRepairDatabaseCmd, kEditCopyCmd, 57644, 32780, 32845, 33118, kReloginCmd,
                    kHelpCmd, kCheckCmd, kRunUpdaterCmd})
@@ -140,7 +143,7 @@ TEST_F(MainFrameTest, CommandsOfMissingFeaturesAreDisabledAndTheAlwaysEnabledOne
     QMenu* tools = qobject_cast<QMenu*>(FindMenuItem(window.menuBar(), kUpdateDataCmd));
     ASSERT_NE(tools, nullptr);
     emit tools->aboutToShow();
-    EXPECT_FALSE(window.FindCommand(kUpdateDataCmd)->isEnabled());
+    EXPECT_TRUE(window.FindCommand(kUpdateDataCmd)->isEnabled());
     EXPECT_TRUE(window.FindCommand(kRunUpdaterCmd)->isEnabled());
 }
 
@@ -156,10 +159,10 @@ void ExpectToolPanelFollowsTheMenusRule(CMainFrame& window, SRecordedFeatures& f
     };
     const SCase cases[] = {
         {kUploadGoodsButton, kUploadGoodsCmd, false},
-        {kDownloadGoodsButton, kDownloadGoodsCmd, false},
-        {kUpdateDataButton, kUpdateDataCmd, false},
+        {kDownloadGoodsButton, kDownloadGoodsCmd, true},
+        {kUpdateDataButton, kUpdateDataCmd, true},
         {kPictureMoveButton, kPictureMoveCmd, false},
-        {kTradeManagerButton, 0, false},
+        {kTradeManagerButton, 0, true},
         {kSearchDiagnosisButton, 0, false},
         {kFindGoodsButton, 0, true},
         {kNewGoodsButton, 0, true},
@@ -178,8 +181,8 @@ void ExpectToolPanelFollowsTheMenusRule(CMainFrame& window, SRecordedFeatures& f
         }
     }
     // A click on a disabled button reaches nothing.
-    tools->GetButton(kDownloadGoodsButton)->click();
-    EXPECT_EQ(features.log.contains(QStringLiteral("download")), allFeatures);
+    tools->GetButton(kUploadGoodsButton)->click();
+    EXPECT_EQ(features.log.contains(QStringLiteral("upload")), allFeatures);
 }
 
 }  // namespace
@@ -818,7 +821,12 @@ TEST_F(MainFrameTest, ReloginAsTheSameMemberChangesNothingAndAnotherMemberTakesT
     EXPECT_EQ(second->GetNick(), test::SecondNick());
     EXPECT_NE(second->GetUserDB(), nullptr);  // its data are open
     EXPECT_EQ(window.windowTitle(), QStringLiteral("ZanvelQuillmate--") + test::SecondNick());
-    EXPECT_EQ(panes->log, (QStringList{QStringLiteral("clear tree"), QStringLiteral("fill ") + test::SecondNick()}));
+    // The new member never updated its reference data: its forced update runs first, with the list held
+    // still around it and the views read again after it.
+    EXPECT_EQ(panes->log,
+              (QStringList{QStringLiteral("busy 1"), QStringLiteral("clear caches"), QStringLiteral("reset count"),
+                           QStringLiteral("drop cache"), QStringLiteral("busy 0"), QStringLiteral("clear tree"),
+                           QStringLiteral("fill ") + test::SecondNick()}));
     EXPECT_TRUE(window.IsDataCheckTimerActive());
     user = second;
 }

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +100,7 @@ protected:
         holder.LoadFromFile(GetNetworkIniPath());
         auto* cfg = new CNetworkCfg(*holder.Get());
         cfg->CommunicateMode.NetworkType = QStringLiteral("2");  // HTTP only: no product server here
+        cfg->AuctionWSServer.UpdateDataMinDelay = 0;             // the reference-data update unpaced
         holder.Reset(cfg);
         auto* app = new CZopAppConfig();
         app->ZopApp.AppKey = kLiveAppKey;
@@ -284,10 +286,23 @@ TEST_F(LoginLiveTest, TheProgramStartsLogsTheDemoSellerInAndStops) {
         ASSERT_EQ(ui.messageBoxes.size(), 1);
         EXPECT_EQ(ui.messageBoxes.front().text, GetMainLanguage()->Messages.UserNickNotSaved);
 
-        // Long enough for the start-up checks (half a second) and the stand-in's advertisement, which the
-        // strip then holds (it shows where the tool panel leaves room); nothing is asked or shown.
-        QTimer::singleShot(CMainFrame::kDataCheckDelayMs + 1500, app.GetMainWindow(), &QWidget::close);
+        // Long enough for the start-up checks (half a second), the member's first reference-data update
+        // (a forced one: it never updated; its dialog runs over the window) and the stand-in's
+        // advertisement, which the strip then holds (it shows where the tool panel leaves room); nothing is
+        // asked or shown.
+        QElapsedTimer started;
+        started.start();
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, app.GetMainWindow(), [&] {
+            if (started.elapsed() >= CMainFrame::kDataCheckDelayMs + 1500 && !QApplication::activeModalWidget() &&
+                !app.GetMainWindow()->IsDataCheckTimerActive())
+                app.GetMainWindow()->close();
+        });
+        closer.start(100);
         const int loopResult = QApplication::exec();
+        closer.stop();
+        // The update reached the marketplace.
+        EXPECT_NE(LiveSandbox().Requests().dump().find("zanvel.itemcats.get"), std::string::npos);
         EXPECT_FALSE(app.GetMainWindow()->IsDataCheckTimerActive());
         EXPECT_FALSE(user->GetUserConfig().UpdateDataOp.LastTime.isEmpty());
         EXPECT_EQ(user->GetUserConfig().UpdateDataOp.desc, QStringLiteral("卖家上新季：新品发布享流量扶持"));

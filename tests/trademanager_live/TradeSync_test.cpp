@@ -1,15 +1,14 @@
 // The trade download engine against the stand-in marketplace on a pinned clock: the first window in
 // slices, the incremental run that sees what changed, the clear after a whole window without a run, the
-// purge of finished trades, a slice that fails and the settings that would never end a window.
+// purge of finished trades, a slice that fails, a store write that fails, a session that ends mid-run and
+// the settings that would never end a window.
 
-#include "tests/app_live/DataServiceFixture.h"
+#include "tests/trademanager_live/TradeClockFixture.h"
 
 #include "TradeManager/TradeSync.h"
-#include "common/CommonConfiguration.h"
-#include "common/ExactlyTime.h"
-#include "database/TradeDB.h"
-
-#include <QDateTime>
+#include "common/ServiceHooks.h"
+#include "common/XException.h"
+#include "dbcommon/Sqlite3Database.h"
 
 #include <chrono>
 #include <set>
@@ -17,50 +16,8 @@
 
 namespace live {
 
-namespace {
-
-const char kClock[] = "2026-06-15 12:00:00";
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
-QString TimeAfter(const QString& time, int64_t seconds) {
-    return QDateTime::fromString(time, kTimeFormat).addSecs(seconds).toString(kTimeFormat);
-}
-
-}  // namespace
-
-class TradeSyncTest : public DataServiceTest {
+class TradeSyncTest : public TradeClockTest {
 protected:
-    void SetUp() override {
-        DataServiceTest::SetUp();
-        // The program's clock stands at the server's time: it never ticks on from there.
-        CExactlyTime::SetClockSources({[] { return uint32_t(0); }, {}});
-        MoveClock(QString::fromLatin1(kClock), true);
-    }
-    void TearDown() override {
-        CExactlyTime::SetClockSources({});
-        ReleaseExactlyTime();
-        GetCommonConfigHolder().Reset(new CCommonConfiguration());
-        DataServiceTest::TearDown();
-    }
-
-    // Pins both clocks at `now` and logs in again; with `reload`, the stand-in's trades are dated for it.
-    void MoveClock(const QString& time, bool reload = false) {
-        now = time;
-        if (reload)
-            Sandbox().ControlPost("/__control/reset", {{"now", now.toStdString()}});
-        else
-            Sandbox().ControlPost("/__control/clock", {{"now", now.toStdString()}});
-        ReleaseExactlyTime();
-        StartDataService();
-    }
-
-    void UseSettings(int32_t windowDays, int32_t sliceDays) {
-        auto* common = new CCommonConfiguration();
-        common->TradesCheck.TradesCheckFrequence = windowDays;
-        common->TradesCheck.DownloadPerTime = sliceDays;
-        GetCommonConfigHolder().Reset(common);
-    }
-
     // The [start, end] of every slice requested since the last call.
     std::vector<std::pair<QString, QString>> Slices() {
         std::vector<std::pair<QString, QString>> slices;
@@ -99,7 +56,6 @@ protected:
     }
 
     CTradeSync sync;
-    QString now;
 };
 
 TEST_F(TradeSyncTest, TheFirstRunDownloadsTheWindowInSlicesEndingAtNow) {
@@ -119,7 +75,7 @@ TEST_F(TradeSyncTest, TheFirstRunDownloadsTheWindowInSlicesEndingAtNow) {
         EXPECT_TRUE(sync.IsServiceOk());
         const auto slices = Slices();
         ASSERT_EQ(int(slices.size()), c.slices);
-        EXPECT_EQ(slices.front().first, TimeAfter(now, -int64_t(c.windowDays) * 86400));
+        EXPECT_EQ(slices.front().first, TradeTimeAfter(now, -int64_t(c.windowDays) * 86400));
         EXPECT_EQ(slices.back().second, now);
         for (size_t i = 1; i < slices.size(); ++i)
             EXPECT_EQ(slices[i].first, slices[i - 1].second);
@@ -137,7 +93,7 @@ TEST_F(TradeSyncTest, TheWindowKeepsOnlyTradesToActOnAndPurgesLongFinishedOnes) 
         EXPECT_TRUE(Run());
         const auto stored = Stored();
         ASSERT_FALSE(stored.empty());
-        const QString limit = TimeAfter(now, -15 * 86400);
+        const QString limit = TradeTimeAfter(now, -15 * 86400);
         for (const auto& [tid, t] : stored) {
             EXPECT_TRUE(t.status == 20 || t.status == 30 || (t.status == 40 && t.sellerRate == 0 && !mall))
                 << tid.toStdString() << " " << t.status;
@@ -151,7 +107,7 @@ TEST_F(TradeSyncTest, TheWindowKeepsOnlyTradesToActOnAndPurgesLongFinishedOnes) 
         QString last;
         user->GetTradeDB()->GetLastUpdateTime(QStringLiteral("Trades"), last);
         EXPECT_LT(last, now);
-        EXPECT_GT(last, TimeAfter(now, -3600));
+        EXPECT_GT(last, TradeTimeAfter(now, -3600));
     }
 }
 
@@ -162,7 +118,7 @@ TEST_F(TradeSyncTest, AnIncrementalRunSeesWhatChangedSinceTheLastOne) {
     user->GetTradeDB()->GetLastUpdateTime(QStringLiteral("Trades"), last);
     Slices();
 
-    MoveClock(TimeAfter(now, 600));
+    MoveClock(TradeTimeAfter(now, 600));
     Sandbox().ControlPost("/__control/trade",
                           {{"nick", "demoseller"}, {"tid", 5200000001}, {"set", {{"status", "TRADE_CLOSED"}}}});
     Sandbox().ControlPost("/__control/trade",
@@ -170,13 +126,13 @@ TEST_F(TradeSyncTest, AnIncrementalRunSeesWhatChangedSinceTheLastOne) {
     EXPECT_TRUE(Run());
     const auto slices = Slices();
     ASSERT_EQ(slices.size(), 1u);
-    EXPECT_EQ(slices[0], std::make_pair(TimeAfter(last, 1), now));
+    EXPECT_EQ(slices[0], std::make_pair(TradeTimeAfter(last, 1), now));
     const auto stored = Stored();
     EXPECT_EQ(stored.count(QStringLiteral("5200000001")), 0u) << "closed";
     ASSERT_EQ(stored.count(QStringLiteral("5200000006")), 1u);
 
     // Nothing changed since: nothing to tell the owner.
-    MoveClock(TimeAfter(now, 60));
+    MoveClock(TradeTimeAfter(now, 60));
     EXPECT_FALSE(Run());
     EXPECT_FALSE(sync.GetWritten());
 }
@@ -193,17 +149,17 @@ TEST_F(TradeSyncTest, AWholeWindowWithoutARunClearsTheStoreFirst) {
     Slices();
 
     // One second short of a window after the last change: an incremental run keeps the store.
-    MoveClock(TimeAfter(last, 86400));
+    MoveClock(TradeTimeAfter(last, 86400));
     Run();
     EXPECT_EQ(Stored().count(QStringLiteral("999")), 1u);
     EXPECT_EQ(Slices().size(), 1u);
     user->GetTradeDB()->SetLastUpdateTime(QStringLiteral("Trades"), last);
-    MoveClock(TimeAfter(last, 86401));
+    MoveClock(TradeTimeAfter(last, 86401));
     EXPECT_TRUE(Run());
     EXPECT_EQ(Stored().count(QStringLiteral("999")), 0u);
     const auto slices = Slices();
     ASSERT_EQ(slices.size(), 1u);
-    EXPECT_EQ(slices[0].first, TimeAfter(now, -86400));
+    EXPECT_EQ(slices[0].first, TradeTimeAfter(now, -86400));
 }
 
 TEST_F(TradeSyncTest, AFailingSliceEndsTheRunAndKeepsTheSlicesBefore) {
@@ -220,11 +176,11 @@ TEST_F(TradeSyncTest, AFailingSliceEndsTheRunAndKeepsTheSlicesBefore) {
     const auto slices = Slices();
     const std::set<std::pair<QString, QString>> distinct(slices.begin(), slices.end());
     EXPECT_EQ(distinct.size(), 29u);
-    EXPECT_EQ(slices.back().second, TimeAfter(now, -86400));
+    EXPECT_EQ(slices.back().second, TradeTimeAfter(now, -86400));
     QString last;
     user->GetTradeDB()->GetLastUpdateTime(QStringLiteral("Trades"), last);
     EXPECT_FALSE(last.isEmpty()) << "the slices before are kept";
-    EXPECT_LT(last, TimeAfter(now, -86400));
+    EXPECT_LT(last, TradeTimeAfter(now, -86400));
     EXPECT_FALSE(Stored().empty());
 }
 
@@ -255,8 +211,104 @@ TEST_F(TradeSyncTest, ACancelStopsTheRunBeforeTheNextSliceAndTheNextRunGoesOn) {
     if (last.isEmpty())
         EXPECT_EQ(slices.size(), 30u);
     else
-        EXPECT_EQ(slices.front().first, TimeAfter(last, 1));
+        EXPECT_EQ(slices.front().first, TradeTimeAfter(last, 1));
     EXPECT_EQ(slices.back().second, now);
+}
+
+TEST_F(TradeSyncTest, ATradeChangedAtASliceBoundIsStoredOnce) {
+    UseSettings(30, 1);
+    // Slices share their bounds, so the stand-in lists this trade in two slices.
+    const QString bound = TradeTimeAfter(now, -5 * 86400);
+    ChangeTrade(5200000001, {{"modified", bound.toStdString()}});
+    bool changed = false;
+    EXPECT_NO_THROW(EXPECT_FALSE(sync.Sync(changed, false)));
+    EXPECT_TRUE(sync.IsServiceOk());
+    const auto stored = Stored();
+    ASSERT_EQ(stored.count(QStringLiteral("5200000001")), 1u);
+    EXPECT_EQ(stored.at(QStringLiteral("5200000001")).fullinfo, 1);
+    size_t listed = 0;
+    for (const nlohmann::json& request : MethodRequests("zanvel.trades.sold.increment.get")) {
+        const nlohmann::json params = request.value("params", nlohmann::json::object());
+        const std::string start = params.value("start_modified", std::string());
+        const std::string end = params.value("end_modified", std::string());
+        if (start <= bound.toStdString() && bound.toStdString() <= end)
+            ++listed;
+    }
+    EXPECT_EQ(listed, 2u) << "the bound lies in two slices";
+}
+
+TEST_F(TradeSyncTest, AFailingStoreWriteUndoesTheSliceOnTheWorkersConnectionAndLeavesNoLock) {
+    UseSettings(30, 30);
+    // One slice holds every trade; the store refuses the second of them to be inserted.
+    user->GetTradeDB()->GetConnection().Exec(
+        QStringLiteral("CREATE TRIGGER RefuseTrade BEFORE INSERT ON Trades WHEN NEW.tid = '5200000006' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    QString raised;
+    std::thread worker([&] {
+        try {
+            bool changed = false;
+            sync.Sync(changed, false);
+        } catch (const CXException& e) {
+            raised = e.Code.isEmpty() ? QStringLiteral("raised") : e.Code;
+        }
+    });
+    worker.join();
+    EXPECT_FALSE(raised.isEmpty()) << "a store failure is raised";
+    EXPECT_TRUE(Stored().empty()) << "the trades of the slice written before the failure are undone";
+    QString last;
+    user->GetTradeDB()->GetLastUpdateTime(QStringLiteral("Trades"), last);
+    EXPECT_TRUE(last.isEmpty());
+
+    // Another connection can write at once: the worker's connection holds no transaction.
+    sqlite3xx::SQLite3Database other;
+    other.Open(user->GetTradeDB()->GetPath());
+    EXPECT_NO_THROW(other.Exec(QStringLiteral("BEGIN IMMEDIATE")));
+    EXPECT_NO_THROW(other.Exec(QStringLiteral("DROP TRIGGER RefuseTrade")));
+    EXPECT_NO_THROW(other.Exec(QStringLiteral("COMMIT")));
+    other.Close();
+
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Stored().count(QStringLiteral("5200000006")), 1u);
+}
+
+TEST_F(TradeSyncTest, AnEndedSessionRepeatsTheSliceAtMostOnce) {
+    enum ERenewal { kLogsInAgain, kClaimsButSessionStaysDead, kRefuses };
+    const struct {
+        ERenewal renewal;
+        bool serviceOk;
+        size_t slices;
+    } cases[] = {{kLogsInAgain, true, 30}, {kClaimsButSessionStaysDead, false, 3}, {kRefuses, false, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "renewal " << c.renewal);
+        user->GetTradeDB()->ClearAll();
+        user->GetTradeDB()->SetLastUpdateTime(QStringLiteral("Trades"), QString());
+        // Over plain HTTP the session error reaches the caller, which renews (the default transport renews by
+        // itself).
+        UseNetworkType("2");
+        UseSettings(30, 1);
+        int validations = 0;
+        InstallSessionValidator([&] {
+            ++validations;
+            if (c.renewal == kLogsInAgain)
+                return webKiss->ValidateUser(kSeller, kSellerPassword, QString(), false, nullptr) == 0;
+            return c.renewal == kClaimsButSessionStaysDead;
+        });
+        // The sessions end once the second slice has been answered.
+        Sandbox().AddFault({{"kind", "expire_sessions"}, {"method", "zanvel.trades.sold.increment.get"}, {"after", 2}});
+        bool changed = false;
+        sync.Sync(changed, false);
+        InstallSessionValidator(nullptr);
+        EXPECT_EQ(sync.IsServiceOk(), c.serviceOk);
+        EXPECT_EQ(validations, 1);
+        // The transport may send one call more than once; no slice after the third is asked for.
+        std::set<std::pair<std::string, std::string>> slices;
+        for (const nlohmann::json& request : MethodRequests("zanvel.trades.sold.increment.get")) {
+            const nlohmann::json params = request.value("params", nlohmann::json::object());
+            slices.emplace(params.value("start_modified", std::string()), params.value("end_modified", std::string()));
+        }
+        EXPECT_EQ(slices.size(), c.slices);
+        Sandbox().ClearFaults();
+    }
 }
 
 }  // namespace live

@@ -112,9 +112,9 @@ private:
                       QString& message);
     // Sets or clears `bit` of the member's MediaSupport by the services' counters (see the interface).
     bool CheckMediaService(int32_t bit, const std::vector<QString>& serviceCodes);
-    // Downloads a picture into the member's picture folder under the MD5 of its content: the name, or an
-    // empty text when the download failed. The temporary file is gone either way.
-    QString DownloadPictureByDigest(const QString& nick, const QString& url, const QString& tempName);
+    // Downloads a picture into memory and writes it into the member's picture folder under the MD5 of its
+    // content: the name, or an empty text when the download failed or the body is no JPEG, PNG or GIF.
+    QString DownloadPictureByDigest(const QString& nick, const QString& url);
     // The add of the new goods of row `rowId`; when an add's outcome is unknown, the item that add made,
     // found on the marketplace instead, now or at the next upload (see WebKissPublishRecovery.cpp). A
     // lost answer whose item is not found raises the add's failure with the goods marked in the store.

@@ -8,6 +8,7 @@
 #include "common/AppPathes.h"
 #include "common/DateTime.h"
 #include "common/FileUtils.h"
+#include "common/Md5.h"
 #include "common/NetworkCfg.h"
 #include "common/PictureFiles.h"
 #include "common/TickCounter.h"
@@ -16,7 +17,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -24,24 +24,16 @@ namespace {
 // The page address's last characters that name the member's database number.
 constexpr qsizetype kDbNumLength = 4;
 
-// A picture file is named by the MD5 of its content: 32 lower-case hexadecimal digits, nothing else.
-bool IsDigestName(const QString& name) {
-    static const QRegularExpression digest(QStringLiteral("^[0-9a-f]{32}$"));
-    return digest.match(name).hasMatch();
+// Writes the bytes to the file in one go; a file cut short is removed, so that its size tells it apart
+// from the whole picture at the next download.
+bool WritePictureFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush())
+        return true;
+    file.close();
+    QFile::remove(path);
+    return false;
 }
-
-// Removes the temporary download file on every way out.
-class CTemporaryFile {
-public:
-    explicit CTemporaryFile(QString path) : m_path(std::move(path)) {}
-    ~CTemporaryFile() { QFile::remove(m_path); }
-    CTemporaryFile(const CTemporaryFile&) = delete;
-    CTemporaryFile& operator=(const CTemporaryFile&) = delete;
-    const QString& Path() const { return m_path; }
-
-private:
-    QString m_path;
-};
 
 }  // namespace
 
@@ -55,24 +47,28 @@ void CWebKiss::GetGoodsList(const QString& categoryId, const QString& shopCatego
                                     FormatTime(format, endTime), keyword, items, total, code, message);
 }
 
-QString CWebKiss::DownloadPictureByDigest(const QString& nick, const QString& url, const QString& tempName) {
-    const CTemporaryFile temporary(GetGoodsPictureFile(nick, tempName));
-    QString name;
+QString CWebKiss::DownloadPictureByDigest(const QString& nick, const QString& url) {
+    QByteArray bytes;
     try {
-        m_controller->DownloadAuctionImage(url, temporary.Path());
-        name = GetFileMD5(temporary.Path());
+        m_controller->DownloadAuctionImage(url, bytes);
     } catch (const CXException&) {
         return QString();
     }
-    if (!IsDigestName(name) || !IsUsablePictureName(name))
+    // What the host answered must be a picture the marketplace takes: an error page served with 200, or
+    // any other body, would otherwise stand in the folder as the goods' picture.
+    if (!IsMarketplacePictureFormat(PictureFormatOfBytes(bytes)))
         return QString();
-    // The same content is the same file: a picture several goods share is stored once, and a file that
-    // already carries the digest as its name already holds these bytes.
+    const QString name = Md5Hex(bytes);
+    if (!IsUsablePictureName(name))
+        return QString();
+    // The same content is the same file: a picture several goods share is stored once. A file that
+    // already carries the digest as its name and has the size of these bytes holds them; one cut short
+    // by an earlier failure is written again.
     const QString target = GetGoodsPictureFile(nick, name);
-    if (QFileInfo(target).size() == QFileInfo(temporary.Path()).size() && GetFileMD5(target) == name)
+    const QFileInfo existing(target);
+    if (existing.isFile() && existing.size() == bytes.size())
         return name;
-    QFile::remove(target);
-    return QFile::rename(temporary.Path(), target) || QFile::copy(temporary.Path(), target) ? name : QString();
+    return WritePictureFile(target, bytes) ? name : QString();
 }
 
 void CWebKiss::DownloadGoods(const QString& iid, int64_t numIid, SGoodsRecord& goods, std::vector<SPicUnit>& pictures,
@@ -99,7 +95,7 @@ void CWebKiss::DownloadGoods(const QString& iid, int64_t numIid, SGoodsRecord& g
         for (const ZopItemImage& image : item.images) {
             if (image.url.isEmpty())
                 continue;
-            const QString name = DownloadPictureByDigest(nick, image.url, clientId);
+            const QString name = DownloadPictureByDigest(nick, image.url);
             if (name.isEmpty()) {
                 failures << image.url;
                 continue;
@@ -116,7 +112,7 @@ void CWebKiss::DownloadGoods(const QString& iid, int64_t numIid, SGoodsRecord& g
             SVideoUnit unit;
             unit.VideoClientId = NewUuidText();
             if (!video.previewurl.isEmpty()) {
-                unit.VideoPreviewName = DownloadPictureByDigest(nick, video.previewurl, clientId);
+                unit.VideoPreviewName = DownloadPictureByDigest(nick, video.previewurl);
                 if (unit.VideoPreviewName.isEmpty()) {
                     failures << video.previewurl;
                     continue;

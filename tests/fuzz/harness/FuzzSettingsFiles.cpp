@@ -17,6 +17,8 @@
 #include "common/NetworkCfg.h"
 #include "common/SettingsTable.h"
 #include "database/DatabaseCfg.h"
+#include "printing/PrintConfiguration.h"
+#include "printing/TemplateConfiguration.h"
 #include "zvclient/ZVClientConfig.h"
 
 #include <QFile>
@@ -30,7 +32,7 @@
 
 namespace {
 
-using FieldValue = std::variant<QString, int64_t, bool, TextMap, TextIntMap, QStringList, NumberList>;
+using FieldValue = std::variant<QString, int64_t, bool, TextMap, TextIntMap, QStringList, NumberList, double>;
 
 QString UpToNul(const QString& value) {
     const qsizetype nul = value.indexOf(QChar(u'\0'));
@@ -75,10 +77,13 @@ public:
     template <class Field>
     void Key(const QString&, Field& field) {
         if constexpr (std::is_same_v<Field, QString> || std::is_same_v<Field, bool> ||
-                      std::is_same_v<Field, QStringList> || std::is_same_v<Field, NumberList>)
+                      std::is_same_v<Field, QStringList> || std::is_same_v<Field, NumberList> ||
+                      std::is_same_v<Field, double>)
             values.push_back(field);
         else if constexpr (std::is_same_v<Field, std::atomic<int32_t>>)
             values.push_back(int64_t(field.load()));
+        else if constexpr (std::is_same_v<Field, double>)
+            values.push_back(field);
         else
             values.push_back(int64_t(field));
     }
@@ -142,6 +147,22 @@ public:
                     expected = number == 1;
             }
             FUZZ_CHECK(field == expected, "switch " + where.toStdString() + " is not what the file says");
+        } else if constexpr (std::is_same_v<Field, uint8_t>) {
+            // A byte keeps the low eight bits of the number.
+            int64_t expected = std::get<int64_t>(builtIn);
+            int64_t number = 0;
+            if (key && ParseKeyNumber(key->value, number))
+                expected = int64_t(uint64_t(number) & 0xFF);
+            FUZZ_CHECK(int64_t(field) == expected, "byte " + where.toStdString() + " holds " +
+                                                       std::to_string(int(field)) + ", not " +
+                                                       std::to_string(expected));
+        } else if constexpr (std::is_same_v<Field, double>) {
+            double expected = std::get<double>(builtIn);
+            double number = 0;
+            if (key && ParseKeyDouble(key->value, number))
+                expected = number;
+            FUZZ_CHECK(field == expected || (field != field && expected != expected),
+                       "decimal " + where.toStdString() + " is not what the file says");
         } else {
             using Number = std::conditional_t<std::is_same_v<Field, std::atomic<int32_t>>, int32_t, Field>;
             int64_t expected = std::get<int64_t>(builtIn);
@@ -333,11 +354,15 @@ int FuzzSettingsFiles(const uint8_t* data, size_t size) {
     CheckStructure<CZopAppConfig>("ZopApp.ini", path, document);
     CheckStructure<CDatabaseCfg>("Database.ini", path, document);
     CheckStructure<CUserConfig>("UserCfg.ini", path, document);
+    CheckStructure<CPrintConfiguration>("Print.ini", path, document);
+    CheckStructure<CTemplateConfiguration>("a waybill template", path, document);
 
     CheckWrittenBack<CCommonConfiguration>("common.ini", path, document);
     CheckWrittenBack<CErrorMsgs>("error messages", path, document);
     CheckWrittenBack<CMainLanguage>("MainLang.ini", path, document);
     CheckWrittenBack<CZVClientConfig>("zvclient.ini", path, document);
     CheckWrittenBack<CUserConfig>("UserCfg.ini", path, document);
+    CheckWrittenBack<CPrintConfiguration>("Print.ini", path, document);
+    CheckWrittenBack<CTemplateConfiguration>("a waybill template", path, document);
     return 0;
 }

@@ -1,0 +1,408 @@
+#include "TradeManager/widgets/TradeManager.h"
+
+#include "TradeManager/TradeListColumns.h"
+#include "TradeManager/TradeListCtrlConfig.h"
+#include "TradeManager/widgets/KeyWordEdit.h"
+#include "TradeManager/widgets/OrderDownloadDlg.h"
+#include "TradeManager/widgets/TradeListView.h"
+#include "app/core/TradeGrouping.h"
+#include "app/core/UserCenter.h"
+#include "app/core/UserConfig.h"
+#include "common/AppPathes.h"
+#include "common/CommonConfiguration.h"
+#include "common/DateTime.h"
+#include "common/ExactlyTime.h"
+#include "common/MainLanguage.h"
+#include "common/NetworkCfg.h"
+#include "common/widgets/ControlIds.h"
+#include "common/widgets/WindowTexts.h"
+#include "database/TradeDB.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int64_t kDaySeconds = 86400;
+// The time filter's entries in days; the last one is all time.
+constexpr int kFilterDays[] = {1, 3, 7, 15, 30};
+const QString kNeverDownloaded = QStringLiteral("1980-01-01 00:00:00");
+const QString kTradesUpdateName = QStringLiteral("Trades");
+constexpr qint64 kWarmUpBlock = 1024 * 1024;
+
+using namespace trade_manager_command;
+
+// The manager's command of a list menu's command.
+int ManagerCommandOf(int listCommand) {
+    switch (listCommand) {
+    case trade_list_command::kPrintExpress:
+        return kPrintExpress;
+    case trade_list_command::kPrintInvoice:
+        return kPrintInvoice;
+    case trade_list_command::kBatchConsign:
+        return kBatchConsign;
+    case trade_list_command::kBatchRate:
+        return kBatchRate;
+    case trade_list_command::kBatchEdit:
+        return kBatchEdit;
+    default:
+        return 0;
+    }
+}
+
+int64_t DownloadWindowSeconds() {
+    return int64_t(GetCommonConfigHolder().Get()->TradesCheck.TradesCheckFrequence) * kDaySeconds;
+}
+
+CTime ServerTime() {
+    CTime now = 0;
+    CExactlyTime::instance()->GetTime(now);
+    return now;
+}
+
+}  // namespace
+
+CTradeManager::CTradeManager(ILoginedUser& user, STradeManagerCommands commands, QWidget* parent)
+    : QDialog(parent), m_user(user), m_store(*user.GetTradeDB()), m_commands(std::move(commands)) {
+    SetControlId(this, kDialogId);
+    setWindowTitle(QStringLiteral("交易管理"));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    StartWarmUp();
+    m_mall = user.GetUserInfo().UserType == 1;
+    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+    const SStringTexts& strings = catalogue->Strings;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 0, 5, 2);
+    m_toolBar = new CTradeManagerToolBar([this](int command) { return IsCommandAvailable(command); }, m_mall, this);
+    connect(m_toolBar, &CTradeManagerToolBar::commandClicked, this, &CTradeManager::OnCommand);
+    layout->addWidget(m_toolBar);
+
+    auto* group = new QGroupBox(QStringLiteral("订单查询"), this);
+    SetControlId(group, 1413);
+    auto* groupLayout = new QVBoxLayout(group);
+    auto* filters = new QHBoxLayout();
+    auto* keywordLabel = new QLabel(QStringLiteral("关键字过滤："), group);
+    SetControlId(keywordLabel, 1483);
+    m_keyword = new CKeyWordEdit(group);
+    auto* timeLabel = new QLabel(QStringLiteral("时间过滤："), group);
+    SetControlId(timeLabel, 1284);
+    m_timeFilter = new QComboBox(group);
+    SetControlId(m_timeFilter, 1235);
+    for (const QString* text : {&strings.TimeOneDay, &strings.TimeThreeDay, &strings.TimeOneWeek,
+                                &strings.TimeHalfMonth, &strings.TimeOneMonth, &strings.TimeAll})
+        m_timeFilter->addItem(*text);
+    m_timeFilter->setCurrentIndex(CAutoLoadConfigIni<CTradeListCtrlConfig>::instance().Get()->IndexTimeFliter);
+    filters->addWidget(keywordLabel);
+    filters->addWidget(m_keyword, 1);
+    filters->addSpacing(20);
+    filters->addWidget(timeLabel);
+    filters->addWidget(m_timeFilter);
+    filters->addStretch(1);
+    groupLayout->addLayout(filters);
+
+    m_tabs = new QTabWidget(group);
+    SetControlId(m_tabs, 1131);
+    const QString* tabTexts[] = {&strings.TabWaitForSendGoods, &strings.TabWaitForConfirmGoods,
+                                 &strings.TabWaitForRate};
+    for (int tab = 0; tab < kTradeTabCount; ++tab) {
+        auto* list = new CTradeListView(m_store, tab, m_tabs);
+        list->SetCommandAvailable([this](int command) { return IsCommandAvailable(ManagerCommandOf(command)); });
+        list->ApplyColumns();
+        m_lists[size_t(tab)] = list;
+        connect(list, &CTradeListView::tradeSelected, this, &CTradeManager::tradeSelected);
+        connect(list, &CTradeListView::commandRequested, this,
+                [this](int command) { OnCommand(ManagerCommandOf(command)); });
+        // Sellers of user type 1 keep no finished trades: there is nothing to rate.
+        if (tab < 2 || !m_mall)
+            m_tabs->addTab(list, *tabTexts[tab]);
+        else
+            list->hide();
+    }
+    groupLayout->addWidget(m_tabs, 1);
+    layout->addWidget(group, 1);
+
+    m_statusLine = new QLabel(this);
+    SetControlId(m_statusLine, 1310);
+    layout->addWidget(m_statusLine);
+
+    CUserConfig& config = m_user.GetUserConfig();
+    const QString& latest = config.LatestDownload.LatestDownload;
+    m_statusText = latest == kNeverDownloaded ? strings.StatusNoDownload
+                                              : FormatStringText(*catalogue, &SStringTexts::StatusInfo, {latest});
+    m_statusLine->setText(m_statusText);
+
+    // After an update of the program the stored trades count as older than the window: the next download
+    // takes the whole window again.
+    if (config.Updater.newUpdate == 1) {
+        m_store.SetLastUpdateTime(kTradesUpdateName, FormatTime(GetNetworkCfg()->AuctionWSServer.DateTimeFormat,
+                                                                ServerTime() - DownloadWindowSeconds()));
+        config.Updater.newUpdate = 0;
+    }
+
+    connect(m_keyword, &CKeyWordEdit::queryRequested, this, &CTradeManager::RunQuery);
+    connect(m_keyword, &CKeyWordEdit::firstLoadRequested, this, &CTradeManager::OnFirstLoad);
+    connect(m_timeFilter, &QComboBox::currentIndexChanged, this, [this](int index) {
+        auto* settings = new CTradeListCtrlConfig(*CAutoLoadConfigIni<CTradeListCtrlConfig>::instance().Get());
+        settings->IndexTimeFliter = index;
+        CAutoLoadConfigIni<CTradeListCtrlConfig>::instance().Reset(settings);
+        RunQuery();
+    });
+    connect(m_tabs, &QTabWidget::currentChanged, this,
+            [this] { emit tradeSelected(m_lists[size_t(CurrentTab())]->GetFirstSelectedRowId()); });
+    m_blink.setInterval(kBlinkMs);
+    connect(&m_blink, &QTimer::timeout, this, &CTradeManager::OnBlink);
+
+    ApplyDialogTexts(this, catalogue->TradeManagerDlg, m_font);
+    // The texts may have changed the keyword; either way the first load comes once, shortly after opening.
+    m_keyword->ScheduleFirstLoad();
+    resize(kMinimumWidth + 156, kMinimumHeight + 105);
+}
+
+CTradeManager::~CTradeManager() { CTradeStoreWarmUp::Instance().Stop(); }
+
+bool CTradeManager::IsCommandAvailable(int command) const {
+    switch (command) {
+    case kDownload:
+        return true;
+    case kSender:
+        return bool(m_commands.sender);
+    case kTemplates:
+        return bool(m_commands.templates);
+    case kPrintExpress:
+        return bool(m_commands.printExpress);
+    case kPrintInvoice:
+        return bool(m_commands.printInvoice);
+    case kBatchConsign:
+        return bool(m_commands.batchConsign);
+    case kBatchRate:
+        return bool(m_commands.batchRate);
+    case kBatchEdit:
+        return bool(m_commands.batchEdit);
+    default:
+        return false;
+    }
+}
+
+int CTradeManager::TabCount() const { return m_tabs->count(); }
+QString CTradeManager::TabText(int tab) const { return m_tabs->tabText(tab); }
+int CTradeManager::CurrentTab() const { return m_tabs->currentIndex(); }
+void CTradeManager::SetCurrentTab(int tab) { m_tabs->setCurrentIndex(tab); }
+QString CTradeManager::StatusLine() const { return m_statusLine->text(); }
+bool CTradeManager::IsStatusLineVisible() const { return !m_statusLine->isHidden(); }
+
+std::vector<int64_t> CTradeManager::GetSelectedRowIds() const {
+    return m_lists[size_t(CurrentTab())]->GetSelectedRowIds();
+}
+
+void CTradeManager::SetStatusLine(const QString& text) { m_statusLine->setText(text); }
+
+QString CTradeManager::TimeFilterText(int entry) const {
+    if (entry < 0 || entry >= int(std::size(kFilterDays)))
+        return kNeverDownloaded;
+    return FormatTime(QStringLiteral("%Y-%m-%d %H:%M:%S"), ServerTime() - kFilterDays[entry] * kDaySeconds);
+}
+
+void CTradeManager::RunQuery() {
+    ++m_queries;
+    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+    m_statusLine->setText(catalogue->Strings.StatusSearchDB);
+    m_statusLine->repaint();
+    const QString keyword = m_keyword->text().trimmed();
+    const QString time = TimeFilterText(m_timeFilter->currentIndex());
+    QString SStringTexts::*const formats[] = {&SStringTexts::TabWaitForSendGoodsFmt,
+                                              &SStringTexts::TabWaitForConfirmGoodsFmt,
+                                              &SStringTexts::TabWaitForRateFmt};
+    for (int tab = 0; tab < TabCount(); ++tab) {
+        const int count = m_lists[size_t(tab)]->LoadRows(keyword, time);
+        m_tabs->setTabText(tab, FormatStringText(*catalogue, formats[tab], {count}));
+    }
+    emit tradeSelected(m_lists[size_t(CurrentTab())]->GetFirstSelectedRowId());
+    m_statusLine->setText(m_statusText);
+}
+
+void CTradeManager::OnFirstLoad() {
+    QString last;
+    m_store.GetLastUpdateTime(kTradesUpdateName, last);
+    // Never downloaded, or not within the window: the trades come first.
+    if (last.isEmpty() || ServerTime() >= ParseDateTime(last) + DownloadWindowSeconds())
+        DownloadTrades();
+    RunQuery();
+}
+
+void CTradeManager::OnCommand(int command) {
+    const auto run = [this](const std::function<void(CTradeManager&)>& entry) {
+        if (entry)
+            entry(*this);
+    };
+    switch (command) {
+    case kDownload:
+        DownloadTrades();
+        break;
+    case kSender:
+        run(m_commands.sender);
+        break;
+    case kTemplates:
+        run(m_commands.templates);
+        break;
+    case kPrintExpress:
+        run(m_commands.printExpress);
+        break;
+    case kPrintInvoice:
+        run(m_commands.printInvoice);
+        break;
+    case kBatchConsign:
+        run(m_commands.batchConsign);
+        break;
+    case kBatchRate:
+        run(m_commands.batchRate);
+        break;
+    case kBatchEdit:
+        run(m_commands.batchEdit);
+        break;
+    default:
+        break;
+    }
+}
+
+void CTradeManager::DownloadTrades() {
+    QString now;
+    CExactlyTime::instance()->GetTimeText(now);
+    m_user.GetUserConfig().LatestDownload.LatestDownload = now;
+    bool changed = false;
+    const int waiting =
+        m_commands.orderDownload ? m_commands.orderDownload(this, changed) : ShowOrderDownloadDlg(this, changed);
+    // The merged-order marks follow the trades as they now stand.
+    std::vector<int64_t> rowIds;
+    m_store.GetAllTradeRowIds(rowIds);
+    std::vector<STradeListRow> rows;
+    m_store.GetTMListHeaders(rowIds, rows);
+    GenerateNickOrders(m_store, rowIds, rows);
+    m_statusText = FormatStringText(&SStringTexts::StatusInfo, {now});
+    ShowDownloadResult(changed, waiting);
+}
+
+void CTradeManager::ShowDownloadResult(bool changed, int waiting) {
+    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+    if (waiting != 0) {
+        m_toolBar->SetDownloadCaption(
+            FormatStringText(*catalogue, &SStringTexts::ToolBarTitleDownloadOrdersFmt, {waiting}));
+        m_statusText = FormatStringText(*catalogue, &SStringTexts::StatusInfoForDownload,
+                                        {m_user.GetUserConfig().LatestDownload.LatestDownload, waiting});
+        m_blink.start();
+    } else {
+        m_blink.stop();
+        m_statusLine->show();
+        m_toolBar->SetDownloadCaption(catalogue->Strings.ToolBarTitleDownloadOrders);
+    }
+    m_statusLine->setText(m_statusText);
+    m_statusLine->repaint();
+    if (changed) {
+        RunQuery();
+        return;
+    }
+    for (int tab = 0; tab < TabCount(); ++tab)
+        m_lists[size_t(tab)]->Refresh();
+    emit tradeSelected(m_lists[size_t(CurrentTab())]->GetFirstSelectedRowId());
+}
+
+void CTradeManager::RefreshCurrentList() { m_lists[size_t(CurrentTab())]->Refresh(); }
+
+void CTradeManager::OnBlink() {
+    // Hidden for one tick in eight.
+    if (m_blinkCount % 8 == 0) {
+        m_statusLine->hide();
+        m_blinkCount = 1;
+    } else {
+        m_statusLine->show();
+        ++m_blinkCount;
+    }
+}
+
+void CTradeManager::SaveListSettings() {
+    std::array<TradeListColumnTable, kTradeTabCount> tables;
+    for (int tab = 0; tab < kTradeTabCount; ++tab)
+        tables[size_t(tab)] = m_lists[size_t(tab)]->CollectColumnState();
+    CAutoLoadConfigIni<CTradeListCtrlConfig>& holder = CAutoLoadConfigIni<CTradeListCtrlConfig>::instance();
+    auto* settings = new CTradeListCtrlConfig(*holder.Get());
+    settings->Columns = CollectTradeListColumns(tables);
+    holder.Reset(settings);
+    holder.SaveToFile(GetTradeListSettingsPath());
+}
+
+void CTradeManager::closeEvent(QCloseEvent* event) {
+    SaveListSettings();
+    m_closing = true;
+    QDialog::done(QDialog::Accepted);
+    event->accept();
+}
+
+void CTradeManager::done(int result) {
+    // Enter and Escape end a dialog through here; only the close box ends this one.
+    if (m_closing)
+        QDialog::done(result);
+}
+
+void CTradeManager::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CTradeManager::StartWarmUp() { CTradeStoreWarmUp::Instance().Start(m_store.GetPath()); }
+
+void ShowTradeManager(QWidget* parent, const STradeManagerCommands& commands) {
+    IUserCenter* center = GetUserCenter();
+    ILoginedUser* user = center != nullptr ? center->GetLoginedUser() : nullptr;
+    if (user == nullptr || user->GetTradeDB() == nullptr)
+        return;
+    CTradeManager manager(*user, commands, parent);
+    manager.exec();
+}
+
+CTradeStoreWarmUp& CTradeStoreWarmUp::Instance() {
+    static CTradeStoreWarmUp warmUp;
+    return warmUp;
+}
+
+CTradeStoreWarmUp::~CTradeStoreWarmUp() { Stop(); }
+
+void CTradeStoreWarmUp::Start(const QString& path) {
+    if (m_started)
+        return;
+    m_started = true;
+    m_stop = false;
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QObject::connect(application, &QCoreApplication::aboutToQuit, [] { CTradeStoreWarmUp::Instance().Stop(); });
+    m_thread = std::thread([this, path] {
+        // Only brings the file into the system's cache; any failure just ends the reading.
+        QFile file(path);
+        if (!file.exists() || !file.open(QIODevice::ReadOnly) || file.size() == 0)
+            return;
+        QByteArray block(kWarmUpBlock, Qt::Uninitialized);
+        while (!m_stop) {
+            const qint64 read = file.read(block.data(), kWarmUpBlock);
+            if (read <= 0)
+                break;
+            m_bytes += read;
+            if (m_bytes >= file.size())
+                break;
+        }
+    });
+}
+
+void CTradeStoreWarmUp::Stop() {
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}

@@ -1,0 +1,322 @@
+// The trade manager's lists over 100,000 trades, through the list model and its row cache, beside the raw
+// SQLite C API reading the same rows in the same run:
+//  - the three tab queries (their row ids in pay-time order) and tab 0's first screen of 30 rows, every
+//    shown cell asked for (raw: the three ordered row-id queries, then the list columns of the first 30
+//    rows);
+//  - tab 0 scrolled page by page (30 rows a page), every shown cell of every row (raw: the list columns of
+//    each page's rows, read into texts and numbers).
+//  - the merged grouping and the buyer labels of all 100,000 trades regenerated (their list rows read,
+//    grouped by merge key, the labels that changed written in one transaction), beside one raw pass (the
+//    keys read, grouped by buyer in a hash map, every label written in one transaction).
+// The ratios model / raw are printed at the end (target: at most 2), with how much the process's resident
+// memory grew from the query to the end of the scroll (target: under 20 MB).
+
+#include "TradeManager/widgets/TradeListModel.h"
+#include "app/core/TradeGrouping.h"
+#include "common/AppPathes.h"
+#include "database/DatabaseCfg.h"
+#include "database/StatementText.h"
+#include "database/TradeDB.h"
+
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include "bench/support/BenchRun.h"
+#include "bench/support/RatioReporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kTrades = 100000;
+constexpr int kPage = 30;
+const QString kMember = QStringLiteral("tradelistbench");
+const QString kAllTime = QStringLiteral("1980-01-01 00:00:00");
+const QString kSort = QStringLiteral("pay_time");
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "bench_tradelist: %s failed\n", what);
+        std::abort();
+    }
+}
+
+int64_t ResidentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// The member's trade store with 100,000 trades, half of them waiting for shipment, filled once.
+CTradeDB& Store() {
+    static std::unique_ptr<CTradeDB> store = [] {
+        CAppPathes::instance().MakeSureUserFolders(kMember);
+        auto made = std::make_unique<CTradeDB>(kMember);
+        const int32_t statuses[] = {20, 20, 30, 40};
+        made->BeginTransaction();
+        for (int i = 0; i < kTrades; ++i) {
+            CTradeInfo trade;
+            trade.tid = QString::number(5400000000LL + i);
+            trade.status = statuses[i % 4];
+            trade.type = i % 5 == 0 ? QStringLiteral("cod") : QStringLiteral("fixed");
+            trade.pay_time = QStringLiteral("2026-%1-%2 10:%3:00")
+                                 .arg(1 + (i * 7) % 12, 2, 10, QLatin1Char('0'))
+                                 .arg(1 + (i * 13) % 28, 2, 10, QLatin1Char('0'))
+                                 .arg(i % 60, 2, 10, QLatin1Char('0'));
+            // Two trades in five share their buyer with another.
+            trade.buyer_nick = QStringLiteral("买家%1").arg((i * 7919) % 60000);
+            trade.receiver_name = QStringLiteral("收货人%1").arg(i % 977);
+            trade.goods_titles = QStringLiteral("手绘陶瓷马克杯 大容量 送勺 %1").arg(i % 311);
+            trade.receiver_state = QStringLiteral("浙江省");
+            trade.receiver_city = QStringLiteral("杭州市");
+            trade.receiver_distrinct = QStringLiteral("西湖区");
+            trade.num = 1 + i % 3;
+            trade.child_orders_count = 1 + i % 3;
+            trade.payment = 100 + i % 50;
+            trade.post_fee = 10;
+            trade.shipping = 2;
+            Check(made->InsertTrades(trade) == 1, "insert");
+        }
+        made->CommitTransaction();
+        return made;
+    }();
+    return *store;
+}
+
+// ---- the raw C API --------------------------------------------------------------------------------
+
+struct SRawStore {
+    sqlite3* db = nullptr;
+    SRawStore() { Check(sqlite3_open16(Store().GetPath().utf16(), &db) == SQLITE_OK, "open"); }
+    ~SRawStore() { sqlite3_close(db); }
+};
+
+sqlite3_stmt* PrepareRaw(sqlite3* db, const QString& sql) {
+    sqlite3_stmt* statement = nullptr;
+    Check(sqlite3_prepare16_v2(db, sql.utf16(), -1, &statement, nullptr) == SQLITE_OK, "prepare");
+    return statement;
+}
+
+std::vector<int64_t> RawRowIds(sqlite3* db, int status) {
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    sqlite3_stmt* list = PrepareRaw(db, cfg->TradesSqls.GetTradesTableRowid + QStringLiteral(" ORDER BY pay_time ASC"));
+    sqlite3_bind_int(list, sqlite3_bind_parameter_index(list, ":status"), status);
+    sqlite3_bind_int(list, sqlite3_bind_parameter_index(list, ":seller_rate"), 0);
+    sqlite3_bind_text16(list, sqlite3_bind_parameter_index(list, ":pay_time"), kAllTime.utf16(),
+                        int(kAllTime.size() * 2), SQLITE_TRANSIENT);
+    std::vector<int64_t> rowIds;
+    while (sqlite3_step(list) == SQLITE_ROW)
+        rowIds.push_back(sqlite3_column_int64(list, 0));
+    sqlite3_finalize(list);
+    return rowIds;
+}
+
+void RawPage(sqlite3* db, const std::vector<int64_t>& rowIds) {
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    sqlite3_stmt* page = PrepareRaw(
+        db, cfg->TradesSqls.GetTMListHeaders + FillIdList(*cfg, EDbText::TradesSqls_GetTMListHeadersFmt, rowIds));
+    const int columns = sqlite3_column_count(page);
+    while (sqlite3_step(page) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(page, c)) {
+            case SQLITE_INTEGER:
+                benchmark::DoNotOptimize(sqlite3_column_int64(page, c));
+                break;
+            case SQLITE_FLOAT:
+                benchmark::DoNotOptimize(sqlite3_column_double(page, c));
+                break;
+            default: {
+                const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(page, c));
+                QString value = text ? QString::fromUtf16(text, sqlite3_column_bytes16(page, c) / 2) : QString();
+                benchmark::DoNotOptimize(value);
+                break;
+            }
+            }
+        }
+    }
+    sqlite3_finalize(page);
+}
+
+void BM_Baseline_RawQueriesFirstScreen(benchmark::State& state) {
+    SRawStore raw;
+    for (auto _ : state) {
+        const std::vector<int64_t> first = RawRowIds(raw.db, 20);
+        benchmark::DoNotOptimize(RawRowIds(raw.db, 30));
+        benchmark::DoNotOptimize(RawRowIds(raw.db, 40));
+        RawPage(raw.db, std::vector<int64_t>(first.begin(), first.begin() + kPage));
+    }
+}
+BENCHMARK(BM_Baseline_RawQueriesFirstScreen)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+void BM_Baseline_RawScroll(benchmark::State& state) {
+    SRawStore raw;
+    for (auto _ : state) {
+        const std::vector<int64_t> rowIds = RawRowIds(raw.db, 20);
+        for (size_t first = 0; first < rowIds.size(); first += kPage) {
+            const size_t last = std::min(rowIds.size(), first + kPage);
+            RawPage(raw.db, std::vector<int64_t>(rowIds.begin() + first, rowIds.begin() + last));
+        }
+    }
+}
+BENCHMARK(BM_Baseline_RawScroll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// ---- the model and its cache -----------------------------------------------------------------------
+
+// Every shown cell of a page, as painting it asks.
+void ModelPage(CTradeListModel& model, int first) {
+    const int last = std::min(model.rowCount(), first + kPage) - 1;
+    model.GetCache().Hint(first, last);
+    for (int row = first; row <= last; ++row)
+        for (int column = 0; column < model.columnCount(); ++column) {
+            const QModelIndex index = model.index(row, column);
+            benchmark::DoNotOptimize(model.data(index, Qt::DisplayRole));
+            if (column == 0) {
+                benchmark::DoNotOptimize(model.data(index, Qt::CheckStateRole));
+                benchmark::DoNotOptimize(model.data(index, Qt::BackgroundRole));
+            }
+        }
+}
+
+// A tab's model sorted by pay time, as the settings of the shipped columns would have it.
+std::unique_ptr<CTradeListModel> OpenTab(int tab) {
+    auto model = std::make_unique<CTradeListModel>(Store(), tab);
+    model->BuildColumns();
+    TradeListColumnTable table = model->GetColumnTable();
+    model->SetColumns(table);
+    return model;
+}
+
+int SortColumnOf(const CTradeListModel& model) {
+    for (int column = 0; column < model.columnCount(); ++column)
+        if (model.GetColumnTable()[size_t(model.TableIndexOf(column))].Name == QStringLiteral("PayTime"))
+            return column;
+    return -1;
+}
+
+int64_t g_rssGrowth = -1;
+
+void BM_ModelQueriesFirstScreen(benchmark::State& state) {
+    std::unique_ptr<CTradeListModel> tabs[] = {OpenTab(0), OpenTab(1), OpenTab(2)};
+    for (auto& tab : tabs) {
+        const int column = SortColumnOf(*tab);
+        Check(column >= 0, "the pay time column");
+        if (tab->GetSortEntry() != tab->TableIndexOf(column))
+            tab->SortByColumn(column);
+    }
+    for (auto _ : state) {
+        for (auto& tab : tabs)
+            tab->LoadRows(QString(), kAllTime);
+        ModelPage(*tabs[0], 0);
+    }
+}
+BENCHMARK(BM_ModelQueriesFirstScreen)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+void BM_ModelScroll(benchmark::State& state) {
+    const std::unique_ptr<CTradeListModel> model = OpenTab(0);
+    for (auto _ : state) {
+        const int64_t before = ResidentBytes();
+        Check(model->LoadRows(QString(), kAllTime) == kTrades / 2, "rows");
+        for (int first = 0; first < model->rowCount(); first += kPage)
+            ModelPage(*model, first);
+        g_rssGrowth = std::max(g_rssGrowth, ResidentBytes() - before);
+        Check(model->GetCache().GetEntryCount() <= model->GetCache().GetCapacity(), "capacity");
+    }
+}
+BENCHMARK(BM_ModelScroll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// ---- grouping and labels --------------------------------------------------------------------------
+
+void ClearLabels(sqlite3* db) {
+    Check(sqlite3_exec(db, "UPDATE Trades SET nick_order = ''", nullptr, nullptr, nullptr) == SQLITE_OK, "clear");
+}
+
+void BM_Baseline_RawGroupAndLabel(benchmark::State& state) {
+    SRawStore raw;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearLabels(raw.db);
+        state.ResumeTiming();
+        sqlite3_stmt* keys =
+            PrepareRaw(raw.db, QStringLiteral("SELECT rowid, buyer_nick, receiver_name, receiver_state, receiver_city, "
+                                              "receiver_distrinct, receiver_address FROM Trades"));
+        QHash<QString, std::vector<int64_t>> buyers;
+        while (sqlite3_step(keys) == SQLITE_ROW) {
+            QString key;
+            for (int c = 1; c < 7; ++c) {
+                const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(keys, c));
+                key += (text ? QString::fromUtf16(text, sqlite3_column_bytes16(keys, c) / 2) : QString()) + u'\x1f';
+            }
+            buyers[key].push_back(sqlite3_column_int64(keys, 0));
+        }
+        sqlite3_finalize(keys);
+        sqlite3_stmt* label = PrepareRaw(raw.db, QStringLiteral("UPDATE Trades SET nick_order = ? WHERE rowid = ?"));
+        sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr);
+        for (auto it = buyers.cbegin(); it != buyers.cend(); ++it) {
+            const QString nick = it.key().section(u'\x1f', 0, 0);
+            const QString text = it->size() > 1 ? QStringLiteral("[多单]") + nick : nick;
+            for (int64_t rowId : *it) {
+                sqlite3_bind_text16(label, 1, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+                sqlite3_bind_int64(label, 2, rowId);
+                Check(sqlite3_step(label) == SQLITE_DONE, "label");
+                sqlite3_reset(label);
+            }
+        }
+        sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_finalize(label);
+    }
+}
+BENCHMARK(BM_Baseline_RawGroupAndLabel)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_GroupAndLabel(benchmark::State& state) {
+    SRawStore raw;
+    CTradeDB& store = Store();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearLabels(raw.db);
+        state.ResumeTiming();
+        std::vector<int64_t> rowIds;
+        store.GetAllTradeRowIds(rowIds);
+        TradeGrouping grouping;
+        GroupTradesMerged(store, rowIds, grouping);
+        benchmark::DoNotOptimize(grouping.size());
+        std::vector<STradeListRow> rows;
+        store.GetTMListHeaders(rowIds, rows);
+        Check(GenerateNickOrders(store, rowIds, rows) == kTrades, "every label written");
+    }
+}
+BENCHMARK(BM_GroupAndLabel)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_tradelist"));
+    CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
+    GetDatabaseCfg()->Misc.Encrypted = 0;
+    Store();
+
+    RatioReporter reporter;
+    if (!RunInterleaved(argc, argv, &reporter))
+        return 1;
+
+    std::printf("\nFastest repetition of each case as a multiple of the raw C API (target: at most 2):\n");
+    reporter.PrintRatio("BM_ModelQueriesFirstScreen", "BM_Baseline_RawQueriesFirstScreen");
+    reporter.PrintRatio("BM_ModelScroll", "BM_Baseline_RawScroll");
+    reporter.PrintRatio("BM_GroupAndLabel", "BM_Baseline_RawGroupAndLabel");
+    if (g_rssGrowth >= 0)
+        std::printf("Resident memory grown from the query to the end of the scroll: %.1f MB (target: under 20 MB)\n",
+                    double(g_rssGrowth) / (1024.0 * 1024.0));
+    return 0;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The SKU table of the editor's sale-properties tab, without widgets: its columns (one per sale
+// property, the price unless the category prices every SKU at the goods price, the quantity and the
+// seller code), one row per combination of the chosen sale values, the cell edits, the goods quantity
+// the rows determine, and the sale values a standard product ticks. The tab's list shows Columns() and
+// Rows() and hands every edit to SetCell. UI thread of the logged-in member; it works on the goods'
+// sale-property model (not owned).
+
+#include "app/core/GoodsSkuRecord.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+enum class ESkuCellEditor { None, Text, WholeNumber, Decimal };
+
+struct SSkuTableColumn {
+    QString Title;
+    int32_t Width = 100;  // pixels; the seller-code column's is the rest of the list's width
+    ESkuCellEditor Editor = ESkuCellEditor::None;
+    int32_t MaxLength = 0;
+};
+
+struct SSkuTableRow {
+    QString Key;        // the combination text
+    QStringList Cells;  // one text per column
+};
+
+// What the basic page's quantity field shows.
+struct SGoodsQuantityField {
+    QString Text;
+    bool Enabled = true;
+};
+
+class CSkuTableModel {
+public:
+    explicit CSkuTableModel(SGoodsSkuRecord& record) : m_record(record) {}
+
+    // Columns for the model's category; `listWidth` is the list's client width.
+    void LoadColumns(int32_t listWidth);
+    const std::vector<SSkuTableColumn>& Columns() const { return m_columns; }
+    // Whether the SKUs have a price of their own ("sku_price" absent or "0").
+    bool HasPriceColumn() const { return m_priceColumn >= 0; }
+    int32_t PriceColumn() const { return m_priceColumn; }
+    int32_t QuantityColumn() const { return m_quantityColumn; }
+    int32_t OuterIdColumn() const { return m_outerIdColumn; }
+
+    // Rebuilds the rows from the chosen values, or from a sale-value text when it is not empty; new
+    // rows take the goods price.
+    void Rebuild(const QString& goodsPriceText, const QString& saleText = QString());
+    const std::vector<SSkuTableRow>& Rows() const { return m_rows; }
+    // A cell edit: the price, quantity or seller code of the row's SKU.
+    void SetCell(int32_t row, int32_t column, const QString& text);
+
+    // The sum of the SKU quantities, without overflow.
+    int64_t QuantityTotal() const;
+    // auctionType: 0 auction (the field stays the seller's), 1 fixed price, -1 none chosen.
+    SGoodsQuantityField GoodsQuantity(int32_t auctionType, const QString& currentText) const;
+
+    // A standard product's sale values ("pid:vid" items, or "pid:vid,vid", joined by ";"): each sale
+    // property ticks exactly the values listed for it, and the rows are rebuilt from them.
+    void ApplySaleText(const QString& saleText, const QString& goodsPriceText);
+    // Before the rows are written: without a price column every SKU is priced at the goods price.
+    void PriceSkusForSave(const QString& goodsPriceText);
+
+private:
+    SGoodsSkuRecord& m_record;
+    std::vector<SSkuTableColumn> m_columns;
+    std::vector<SSkuTableRow> m_rows;
+    int32_t m_priceColumn = -1;
+    int32_t m_quantityColumn = -1;
+    int32_t m_outerIdColumn = -1;
+};
+
+// The sale-value text with the values of a repeated property merged ("1:2;1:3" gives "1:2,3"), in the
+// text's order.
+QString MergeSaleValueText(const QString& saleText);

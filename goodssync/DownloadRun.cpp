@@ -1,0 +1,436 @@
+#include "goodssync/DownloadRun.h"
+
+#include "Network/ZopSingleRecords.h"
+#include "app/core/AppNotifier.h"
+#include "app/core/UserCenter.h"
+#include "app/core/WebKissGoods.h"
+#include "app/core/WebKissReference.h"
+#include "app/core/groups/GoodsGroupInterface.h"
+#include "common/ErrorMsgs.h"
+#include "common/MainLanguage.h"
+#include "common/ServiceHooks.h"
+#include "common/ServiceResult.h"
+#include "common/XException.h"
+#include "database/UserDB.h"
+#include "goodssync/GoodsBatchStore.h"
+#include "goodssync/SyncPauses.h"
+#include "goodssync/SyncWorker.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+// Local goods changed and not yet on the marketplace: changed since the last upload (200), or changed
+// and refused by the last upload (300). Either would lose the seller's changes when overwritten.
+bool IsChangedLocally(int32_t uploadStatus) { return uploadStatus == 200 || uploadStatus == 300; }
+
+QString Strings(QString SStringTexts::*text) { return GetMainLanguage()->Strings.*text; }
+
+}  // namespace
+
+QString GoodsExceptionText(const std::exception_ptr& exception) {
+    try {
+        std::rethrow_exception(exception);
+    } catch (const CXException& e) {
+        return FormatMessageText(&SMessageTexts::XErrorMsgFmt, {e.Code, e.Desc, e.ExtraDesc});
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what()).left(256);
+    } catch (...) {
+        return GetErrorMsgs()->Thread.UnknownExceptionInThread;
+    }
+}
+
+void NormaliseDownloadWindow(CTime& from, CTime& to) {
+    const QDateTime earliest(QDate(2000, 1, 1), QTime(0, 0));
+    const QDateTime latest(QDate(2056, 1, 1), QTime(0, 0));
+    const auto clamp = [&](CTime time) {
+        return std::clamp(time, CTime(earliest.toSecsSinceEpoch()), CTime(latest.toSecsSinceEpoch()));
+    };
+    const QDate fromDay = QDateTime::fromSecsSinceEpoch(clamp(from)).date();
+    const QDate toDay = QDateTime::fromSecsSinceEpoch(clamp(to)).date();
+    from = QDateTime(fromDay, QTime(0, 0)).toSecsSinceEpoch();
+    to = QDateTime(toDay, QTime(23, 59, 59)).toSecsSinceEpoch();
+}
+
+void AddToHistory(std::vector<int64_t>& history, int64_t value, int32_t max) {
+    history.erase(std::remove(history.begin(), history.end(), value), history.end());
+    history.insert(history.begin(), value);
+    if (int32_t(history.size()) > std::max(max, 0))
+        history.resize(size_t(std::max(max, 0)));
+}
+
+void AddToHistory(QStringList& history, const QString& value, int32_t max) {
+    history.removeAll(value);
+    history.prepend(value);
+    while (history.size() > std::max(max, 0))
+        history.removeLast();
+}
+
+CDownloadRun::CDownloadRun(ILoginedUser& user, IWebKissGoods& goods, IWebKissReference& reference)
+    : m_user(user), m_goods(goods), m_reference(reference) {}
+
+CDownloadRun::~CDownloadRun() = default;
+
+QString CDownloadRun::StatusText() const {
+    std::lock_guard<std::mutex> guard(m_textLock);
+    return m_statusText;
+}
+
+QString CDownloadRun::ResultText() const {
+    std::lock_guard<std::mutex> guard(m_textLock);
+    return m_resultText;
+}
+
+QString CDownloadRun::LastErrorText() const {
+    std::lock_guard<std::mutex> guard(m_textLock);
+    return m_lastErrorText;
+}
+
+void CDownloadRun::SetStatusText(const QString& text) {
+    std::lock_guard<std::mutex> guard(m_textLock);
+    m_statusText = text;
+}
+
+void CDownloadRun::SetResultText(const QString& text) {
+    std::lock_guard<std::mutex> guard(m_textLock);
+    m_resultText = text;
+}
+
+void CDownloadRun::SetLastErrorText(const QString& text) {
+    std::lock_guard<std::mutex> guard(m_textLock);
+    m_lastErrorText = text;
+}
+
+void CDownloadRun::PrepareDownload() {
+    Total = 1;
+    Processed = 0;
+    Succeeded = 0;
+    Failed = 0;
+    OpenConflicts = 0;
+    Cancel = false;
+    ConflictsPresent = false;
+    ResultsShown = false;
+    SetResultText(QString());
+    SetLastErrorText(QString());
+    Results.Clear();
+}
+
+void CDownloadRun::RefreshDownloadStatus() {
+    SetStatusText(FormatStringText(&SStringTexts::ProgressDownloadingGoods,
+                                   {Processed.load(), Total.load(), Succeeded.load(), Failed.load()}));
+}
+
+void CDownloadRun::DownloadGoods() {
+    if (Cancel)
+        return;
+    SetStatusText(Strings(&SStringTexts::ProgressValidatingUser));
+    if (!ValidateUserSession() || Cancel)
+        return;  // the session check has told the seller
+
+    SetStatusText(Strings(&SStringTexts::ProgressUpdatingShopCategories));
+    QString failure;
+    const int32_t refreshed = RunSyncOperation(
+        failure, [&](QString& code, QString& message) { m_reference.UpdateShopCategories(code, message, false); });
+    if (refreshed != ServiceResultSuccess) {
+        SetResultText(Strings(&SStringTexts::DownloadFailMsg) + failure);
+        return;
+    }
+
+    SetStatusText(Strings(&SStringTexts::ProgressGettingDownloadGoodsCount));
+    const int32_t chosen = Criteria.PositionCode;
+    std::vector<int32_t> positions;
+    if (chosen == DownloadPositionAll)
+        positions = {DownloadPositionSelling, DownloadPositionStorage, DownloadPositionHeld};
+    else
+        positions = {chosen};
+    std::vector<std::vector<ZopItemIdRecord>> lists(positions.size());
+    bool overload = false;
+    for (size_t i = 0; i < positions.size() && !Cancel; ++i) {
+        if (positions[i] == DownloadPositionHeld)
+            SyncSleep(GetSyncPauses().BeforeThirdListMs);
+        int32_t listTotal = 0;
+        GetGoodsList(positions[i], lists[i], listTotal);
+        if (listTotal > kMaxDownloadGoods) {
+            overload = true;
+            break;
+        }
+    }
+    if (!overload && !Cancel) {
+        size_t sum = 0;
+        for (const auto& list : lists)
+            sum += list.size();
+        Total = int32_t(std::min<size_t>(sum, size_t(INT32_MAX)));
+        overload = sum > size_t(kMaxDownloadGoods);
+    }
+
+    // A failure text of a list request stays the text the end of the run shows.
+    const bool listFailed = !ResultText().isEmpty();
+    if (!Cancel || overload) {
+        if (overload) {
+            if (!listFailed)
+                SetResultText(Strings(&SStringTexts::DownloadOverloadGoods));
+        } else if (Total == 0) {
+            if (!listFailed)
+                SetResultText(Strings(&SStringTexts::DownloadNoGoods));
+        } else {
+            m_batch = std::make_unique<CGoodsBatchStore>(*m_user.GetUserDB());
+            for (size_t i = 0; i < positions.size(); ++i) {
+                if (Cancel)
+                    break;
+                FetchGoods(lists[i], positions[i]);
+                std::vector<ZopItemIdRecord>().swap(lists[i]);
+            }
+            m_batch->Finish();
+            m_batch.reset();
+            Criteria.PositionCode = chosen;
+            RefreshDownloadStatus();
+            SyncSleep(GetSyncPauses().AfterListsMs);
+            if (ResultText().isEmpty())
+                SetResultText(FormatStringText(&SStringTexts::DownloadSucceedMsg, {Succeeded.load(), Failed.load()}));
+            ResultsShown = true;
+            ShowResultList();
+        }
+    }
+    emit CAppNotifier::Instance().reloadGroupView();
+}
+
+bool CDownloadRun::GetGoodsList(int32_t positionCode, std::vector<ZopItemIdRecord>& list, int32_t& total) {
+    const QString category =
+        !Criteria.CategoryName.isEmpty() && Criteria.CategoryId != 0 ? QString::number(Criteria.CategoryId) : QString();
+    const QString shopCategory = Criteria.ShopCategoryId != -1 ? QString::number(Criteria.ShopCategoryId) : QString();
+    std::vector<ZopItemIdRecord> fetched;
+    QString failure;
+    // A list answered with a renewed session is asked for again whole: what the failed answer held is
+    // dropped, so no goods is listed twice.
+    const int32_t result = RunSyncOperation(failure, [&](QString& code, QString& message) {
+        fetched.clear();
+        total = 0;
+        m_goods.GetGoodsList(category, shopCategory, positionCode, Criteria.TimeFrom, Criteria.TimeTo, Criteria.Keyword,
+                             fetched, total, code, message);
+    });
+    if (result != ServiceResultSuccess) {
+        SetResultText(Strings(&SStringTexts::DownloadFailMsg) + failure);
+        return false;
+    }
+    list.insert(list.end(), fetched.begin(), fetched.end());
+    return true;
+}
+
+bool CDownloadRun::NeedDownload(const ZopItemIdRecord& item, int32_t positionCode, SGoodsDownloadInfo& info) {
+    if (!m_user.GetUserDB()->GetGoodsDownloadInfo(item.iid, item.num_iid, info))
+        return true;
+    if (info.LastModifyTime.isEmpty() || Criteria.Force)
+        return true;
+    const CTime local = ParseDateTime(info.LastModifyTime);
+    const CTime listed = ParseDateTime(item.modified);
+    if (IsChangedLocally(info.UploadStatus)) {
+        ConflictsPresent = true;
+        SDownloadResultEntry entry;
+        entry.Message = Strings(&SStringTexts::LocalGoodsChanged);
+        entry.State = DownloadRowUnticked;
+        entry.ServerId = item.iid;
+        entry.NumberId = item.num_iid;
+        entry.Title = info.Title;
+        entry.RowId = info.RowId;
+        entry.PositionCode = positionCode;
+        Results.AddConflict(entry);
+        ++Failed;
+        ++OpenConflicts;
+        return false;
+    }
+    if (local >= listed) {
+        ++Succeeded;
+        return false;
+    }
+    return true;
+}
+
+int32_t CDownloadRun::FetchOne(const QString& serverId, int64_t numberId, SDownloadedGoods& goods, QString& failure) {
+    return RunSyncOperation(failure, [&](QString& code, QString& message) {
+        // Every fetch starts afresh: a code left from an earlier goods must never judge this one.
+        goods = SDownloadedGoods();
+        code.clear();
+        message.clear();
+        m_goods.DownloadGoods(serverId, numberId, goods.Goods, goods.Pictures, goods.Skus, goods.Videos, goods.Title,
+                              code, message, false);
+    });
+}
+
+bool CDownloadRun::FetchGoods(const std::vector<ZopItemIdRecord>& list, int32_t positionCode) {
+    for (const ZopItemIdRecord& item : list) {
+        RefreshDownloadStatus();
+        if (Cancel)
+            return false;
+        SGoodsDownloadInfo info;
+        SDownloadedGoods goods;
+        try {
+            if (NeedDownload(item, positionCode, info)) {
+                QString failure;
+                int32_t result = FetchOne(item.iid, item.num_iid, goods, failure);
+                if (result == ServiceResultSessionLost) {
+                    SetResultText(Strings(&SStringTexts::DownloadFailMsg) + failure);
+                    return false;
+                }
+                if (result == ServiceResultSuccess && goods.Goods.ServerId.isEmpty() && goods.Goods.NumberId == 0) {
+                    // Stored without ids, the goods would never be found again, nor published as this item.
+                    result = ServiceResultFailure;
+                    failure = FormatMessageText(&SMessageTexts::DownloadItemWithoutIds, {});
+                }
+                if (result == ServiceResultSuccess) {
+                    if (info.ClientId.isEmpty())
+                        info.ClientId = goods.Goods.ClientId;
+                    StoreGoods(goods, info, positionCode);
+                    ++Succeeded;
+                } else {
+                    SetLastErrorText(failure);
+                    Results.AddFailure({failure, DownloadRowPlain, item.iid, item.num_iid, info.Title, info.RowId, 0});
+                    ++Failed;
+                }
+            }
+        } catch (...) {
+            if (m_batch && m_batch->Broken())
+                throw;  // the store lost the batch: the run cannot go on as if its goods were stored
+            const QString text = GoodsExceptionText(std::current_exception());
+            SetLastErrorText(text);
+            ++Failed;
+            Results.AddFailure({text, DownloadRowPlain, item.iid, item.num_iid, goods.Title, info.RowId, 0});
+        }
+        ++Processed;
+    }
+    return true;
+}
+
+IGoodsGroup* CDownloadRun::PositionGroup(int32_t positionCode) {
+    switch (positionCode) {
+    case DownloadPositionSelling:
+        return m_user.GetOnlineSellingGroup();
+    case DownloadPositionStorage:
+        return m_user.GetOnlineStorageGroup();
+    case DownloadPositionHeld:
+        return m_user.GetContrabandGroup();
+    default:
+        return nullptr;
+    }
+}
+
+void CDownloadRun::StoreGoods(SDownloadedGoods& goods, const SGoodsDownloadInfo& info, int32_t positionCode) {
+    IGoodsGroup* target = PositionGroup(positionCode);
+    if (!target)
+        return;
+    if (!info.GoodsGroupId.isEmpty()) {
+        IGoodsGroup* holding = m_user.GetGroup(info.GoodsGroupId);
+        if (!holding)
+            holding = target;  // a row whose group is gone is kept in the group of its position
+        goods.Goods.ClientId = info.ClientId;
+        m_batch->StoreExisting(goods, info.RowId, *holding, target);
+    } else {
+        m_batch->StoreNew(goods, *target);
+    }
+}
+
+void CDownloadRun::ShowResultList() {
+    if (m_view)
+        m_view->ShowResultList();
+    NotifyGroupTree(Criteria.PositionCode);
+}
+
+void CDownloadRun::NotifyGroupTree(int32_t positionCode) {
+    // The tree takes the built-in group of one position: "all" refreshes the three of them.
+    const int32_t shopCategory = int32_t(Criteria.ShopCategoryId & 0xFFFFFFFF);
+    if (positionCode == DownloadPositionAll) {
+        for (int32_t position : {DownloadPositionSelling, DownloadPositionStorage, DownloadPositionHeld})
+            emit CAppNotifier::Instance().updateGroupTree(position, shopCategory);
+    } else {
+        emit CAppNotifier::Instance().updateGroupTree(positionCode, shopCategory);
+    }
+}
+
+void CDownloadRun::PrepareForceDownload() {
+    Total = Results.TickedCount();
+    Processed = 0;
+    ForceDownloaded = 0;
+    ForceFailed = 0;
+    Cancel = false;
+    SetResultText(QString());
+    SetStatusText(FormatStringText(&SStringTexts::ProgressDownloadingGoods, {0, Total.load(), 0, 0}));
+}
+
+void CDownloadRun::ForceDownload() {
+    ForceDownloaded = 0;
+    ForceFailed = 0;
+    int32_t lastStored = 0;
+    bool lostSession = false;
+    m_batch = std::make_unique<CGoodsBatchStore>(*m_user.GetUserDB());
+    for (const int32_t key : Results.Keys()) {
+        if (Cancel)
+            break;
+        SDownloadResultEntry entry;
+        if (!Results.EntryAt(key, entry) || entry.State != DownloadRowTicked)
+            continue;
+        SDownloadedGoods goods;
+        QString failure;
+        int32_t result = ServiceResultFailure;
+        try {
+            result = FetchOne(entry.ServerId, entry.NumberId, goods, failure);
+        } catch (...) {
+            failure = GoodsExceptionText(std::current_exception());
+        }
+        if (result == ServiceResultSessionLost) {
+            Results.SetMessage(key, Strings(&SStringTexts::DownloadFailMsg) + failure);
+            if (m_view)
+                m_view->RowChanged(key);
+            lostSession = true;
+            break;
+        }
+        if (result == ServiceResultSuccess && goods.Goods.ServerId.isEmpty() && goods.Goods.NumberId == 0) {
+            result = ServiceResultFailure;
+            failure = FormatMessageText(&SMessageTexts::DownloadItemWithoutIds, {});
+        }
+        SGoodsDownloadInfo info;
+        if (result == ServiceResultSuccess &&
+            !m_user.GetUserDB()->GetGoodsDownloadInfo(entry.ServerId, entry.NumberId, info)) {
+            // The local goods went while the conflict was listed: nothing is left to overwrite, and the row is
+            // no conflict any more.
+            Results.SetMessage(key, FormatMessageText(&SMessageTexts::DownloadLocalGoodsGone, {}));
+            Results.SetState(key, DownloadRowPlain);
+            --OpenConflicts;
+            ++ForceFailed;
+        } else if (result == ServiceResultSuccess) {
+            goods.Goods.UploadStatus = 100;
+            try {
+                StoreGoods(goods, info, entry.PositionCode);
+                Results.SetMessage(key, Strings(&SStringTexts::DownloadSuccessful), goods.Goods.Title);
+                Results.SetState(key, DownloadRowPlain);
+                ++ForceDownloaded;
+                --OpenConflicts;
+                lastStored = entry.PositionCode;
+            } catch (const CXException&) {
+                if (m_batch->Broken())
+                    throw;
+                Results.SetMessage(key, GoodsExceptionText(std::current_exception()));
+                Results.SetState(key, DownloadRowUnticked);
+                ++ForceFailed;
+            }
+        } else {
+            Results.SetMessage(key, failure);
+            Results.SetState(key, DownloadRowUnticked);
+            ++ForceFailed;
+        }
+        ++Processed;
+        SetStatusText(FormatStringText(&SStringTexts::ProgressDownloadingGoods,
+                                       {Processed.load(), Total.load(), ForceDownloaded.load(), ForceFailed.load()}));
+        if (m_view)
+            m_view->RowChanged(key);
+    }
+    m_batch->Finish();
+    m_batch.reset();
+    if (!lostSession) {
+        SetResultText(
+            Cancel
+                ? FormatStringText(&SStringTexts::ForceDownloadCanceled, {ForceDownloaded.load(), ForceFailed.load()})
+                : FormatStringText(&SStringTexts::DownloadSucceedMsg, {ForceDownloaded.load(), ForceFailed.load()}));
+    }
+    NotifyGroupTree(lastStored != 0 ? lastStored : Criteria.PositionCode);
+}

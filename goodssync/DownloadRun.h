@@ -1,0 +1,158 @@
+#pragma once
+// The goods download: the shop's goods that match the seller's criteria are listed by position (on sale,
+// in the warehouse, held for the seller's action), each listed goods is compared with its local copy, and
+// those that must be replaced are fetched with their pictures, SKUs and videos and stored into the
+// built-in group of their position (OnlineSelling, OnlineStorage, Contraband). A local copy changed and
+// not yet published (UploadStatus 200, or 300 after a failed upload) is never overwritten: it is listed
+// as a conflict, which the forced download replaces on the seller's word. Goods that fail are listed with
+// the reason.
+//
+// The run object belongs to the download dialog. The dialog sets the criteria and starts DownloadGoods or
+// ForceDownload through the worker frame (RunSyncWorker); the worker writes the counters, texts and
+// result rows, which the dialog's timer and list read. The worker never touches a widget: it tells the
+// dialog through IDownloadView (which hands the work to the UI thread) and the main window through the
+// application notifier.
+
+#include "common/DateTime.h"
+#include "goodssync/DownloadResults.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CGoodsBatchStore;
+class IGoodsGroup;
+class ILoginedUser;
+class IWebKissGoods;
+class IWebKissReference;
+struct SDownloadedGoods;
+struct SGoodsDownloadInfo;
+struct ZopItemIdRecord;
+
+// Positions of goods on the marketplace, as the criteria name them.
+enum EDownloadPosition : int32_t {
+    DownloadPositionSelling = 1,
+    DownloadPositionStorage = 2,
+    DownloadPositionHeld = 3,  // held by the marketplace for the seller's action; stored into Contraband
+    DownloadPositionAll = 5,
+};
+
+// Lists above this many goods, alone or together, are not downloaded.
+constexpr int32_t kMaxDownloadGoods = 5000;
+
+struct SDownloadCriteria {
+    int64_t CategoryId = 0;       // 0: any category
+    QString CategoryName;         // the category is sent only with a name and a non-zero id
+    int64_t ShopCategoryId = -1;  // -1: any shop category
+    int32_t PositionCode = DownloadPositionAll;
+    CTime TimeFrom = 0;  // the modification window, local time, both ends included
+    CTime TimeTo = 0;
+    QString Keyword;
+    bool Force = false;  // download even goods that are unchanged or changed locally
+};
+
+// What the run tells its dialog. Called on the worker; the dialog hands the work to the UI thread and
+// waits for it.
+class IDownloadView {
+public:
+    // The result rows are complete for now: the list shows them all again, in row order.
+    virtual void ShowResultList() = 0;
+    // A row's message, title or state changed during a forced download.
+    virtual void RowChanged(int32_t key) = 0;
+
+protected:
+    ~IDownloadView() = default;
+};
+
+class CDownloadRun {
+public:
+    CDownloadRun(ILoginedUser& user, IWebKissGoods& goods, IWebKissReference& reference);
+    ~CDownloadRun();
+    CDownloadRun(const CDownloadRun&) = delete;
+    CDownloadRun& operator=(const CDownloadRun&) = delete;
+
+    void SetView(IDownloadView* view) { m_view = view; }
+
+    // ---- the UI thread, before a run ----
+    SDownloadCriteria Criteria;
+    // Resets the counters, texts and rows for a new run.
+    void PrepareDownload();
+    // Sets up a forced download of the ticked rows: total = the ticked count.
+    void PrepareForceDownload();
+
+    // ---- the worker ----
+    // The whole run: session check, shop categories, the lists, the per-goods decision, fetch and store,
+    // the summary and the result rows.
+    void DownloadGoods();
+    // Fetches and stores every ticked conflict row, overwriting the local copy.
+    void ForceDownload();
+
+    // ---- read by the UI thread at any time ----
+    CDownloadResults Results;
+    std::atomic<int32_t> Total{0};
+    std::atomic<int32_t> Processed{0};
+    std::atomic<int32_t> Succeeded{0};  // downloaded and stored, or listed and found unchanged
+    std::atomic<int32_t> Failed{0};     // failures and conflicts
+    std::atomic<int32_t> OpenConflicts{0};
+    std::atomic<bool> Cancel{false};
+    std::atomic<bool> ConflictsPresent{false};
+    std::atomic<bool> ResultsShown{false};
+    // Of the last forced download: goods stored / failed.
+    std::atomic<int32_t> ForceDownloaded{0};
+    std::atomic<int32_t> ForceFailed{0};
+
+    QString StatusText() const;
+    // What the dialog shows in a message box at the end of the run (empty: nothing).
+    QString ResultText() const;
+    QString LastErrorText() const;
+
+    // The per-goods decision (worker): true when the listed goods must be fetched. A conflict is listed
+    // and counted; an unchanged goods is counted as succeeded. `info` receives the local row.
+    bool NeedDownload(const ZopItemIdRecord& item, int32_t positionCode, SGoodsDownloadInfo& info);
+
+private:
+    // One position's list into `list`; false when its request failed (the failure text is set). `total`
+    // receives the marketplace's count.
+    bool GetGoodsList(int32_t positionCode, std::vector<ZopItemIdRecord>& list, int32_t& total);
+    // Fetches and stores the goods of one list; false when the list ended early (a lost session, cancel).
+    bool FetchGoods(const std::vector<ZopItemIdRecord>& list, int32_t positionCode);
+    // Stores a fetched goods into the group of its position; CXException when it was not stored.
+    void StoreGoods(SDownloadedGoods& goods, const SGoodsDownloadInfo& info, int32_t positionCode);
+    IGoodsGroup* PositionGroup(int32_t positionCode);
+    // Fetches one goods with its code and message reset first; an exception fails it with its text. The
+    // result class (0, 1, 3) after at most one repeat for a renewed session.
+    int32_t FetchOne(const QString& serverId, int64_t numberId, SDownloadedGoods& goods, QString& failure);
+    void ShowResultList();
+    void NotifyGroupTree(int32_t positionCode);
+    void SetStatusText(const QString& text);
+    void SetResultText(const QString& text);
+    void SetLastErrorText(const QString& text);
+    void RefreshDownloadStatus();
+
+    ILoginedUser& m_user;
+    IWebKissGoods& m_goods;
+    IWebKissReference& m_reference;
+    IDownloadView* m_view = nullptr;
+    std::unique_ptr<CGoodsBatchStore> m_batch;
+    mutable std::mutex m_textLock;
+    QString m_statusText;
+    QString m_resultText;
+    QString m_lastErrorText;
+};
+
+// The modification window as a run takes it (local time): each end is raised to 2000-01-01 00:00:00 and
+// lowered to 2056-01-01 00:00:00, then the start goes to 00:00:00 and the end to 23:59:59 of its day.
+void NormaliseDownloadWindow(CTime& from, CTime& to);
+
+// Puts the value at the front of a history (newest first), without a second copy, cut to `max` entries.
+void AddToHistory(std::vector<int64_t>& history, int64_t value, int32_t max);
+void AddToHistory(QStringList& history, const QString& value, int32_t max);
+
+// The text of an exception that failed a goods: a CXException's code, description and extra description
+// in the catalogue's format; a library exception's own text (at most 256 characters).
+QString GoodsExceptionText(const std::exception_ptr& exception);

@@ -1,0 +1,340 @@
+#include "printing/PrintEngine.h"
+
+#include "app/core/LoginedUser.h"
+#include "app/core/UserCenter.h"
+#include "app/core/UserConfig.h"
+#include "common/ExactlyTime.h"
+#include "common/MainLanguage.h"
+#include "database/StoreTransaction.h"
+#include "database/TradeDB.h"
+#include "printing/LayoutUnits.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPagedPaintDevice>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+std::unique_ptr<CPrintEngine>& EngineInstance() {
+    static std::unique_ptr<CPrintEngine> engine;
+    return engine;
+}
+
+std::function<SOrderSort()>& OrderSortSource() {
+    static std::function<SOrderSort()> source;
+    return source;
+}
+
+// a × b / c rounded half away from zero, as points become pixels.
+int MulDivRound(int a, int b, int c) { return c == 0 ? 0 : int(std::lround(double(a) * b / c)); }
+
+ILoginedUser* LoginedUser() {
+    IUserCenter* center = GetUserCenter();
+    return center ? center->GetLoginedUser() : nullptr;
+}
+
+CTime CurrentServerTime() {
+    CTime now = 0;
+    CExactlyTime::instance()->GetTime(now);
+    return now;
+}
+
+// Scales the painter from screen pixels to the device's pixels, zoom dividing every size.
+void MapScreenPixels(QPainter& painter, double zoom = 1.0) {
+    const QPaintDevice* device = painter.device();
+    painter.scale(device->logicalDpiX() / double(GetScreenDpiX()) / zoom,
+                  device->logicalDpiY() / double(GetScreenDpiY()) / zoom);
+}
+
+// Waits between pages with the events flowing: the progress window stays responsive and can cancel.
+void PauseWithEvents(int milliseconds) {
+    const QDeadlineTimer deadline(std::max(0, milliseconds));
+    do
+        QCoreApplication::processEvents(QEventLoop::AllEvents, std::max<qint64>(1, deadline.remainingTime()));
+    while (!deadline.hasExpired());
+}
+
+// The trades of a job's pages, read from the store a run of pages at a time: one query for many pages
+// costs little more than one for a page.
+class CPageTradesReader {
+public:
+    CPageTradesReader(CTradeDB* store, const PrintGroups& groups) : m_store(store), m_groups(groups) {}
+
+    void Load(size_t group, std::vector<CTradeInfo>& trades) {
+        trades.clear();
+        if (!m_store)
+            return;
+        if (group < m_first || group >= m_first + m_pages.size())
+            ReadRun(group);
+        trades = std::move(m_pages[group - m_first]);
+    }
+
+private:
+    static constexpr size_t kRunPages = 64;
+
+    void ReadRun(size_t first) {
+        const size_t end = std::min(m_groups.size(), first + kRunPages);
+        std::vector<int64_t> rowIds;
+        for (size_t i = first; i < end; ++i)
+            rowIds.insert(rowIds.end(), m_groups[i].begin(), m_groups[i].end());
+        std::vector<CTradeInfo> trades;
+        m_store->GetTradesDetails(rowIds, trades);
+        // One entry per row id, in order.
+        m_first = first;
+        m_pages.assign(end - first, {});
+        size_t next = 0;
+        for (size_t i = first; i < end; ++i)
+            for (size_t k = 0; k < m_groups[i].size() && next < trades.size(); ++k)
+                m_pages[i - first].push_back(std::move(trades[next++]));
+    }
+
+    CTradeDB* m_store;
+    const PrintGroups& m_groups;
+    size_t m_first = 0;
+    std::vector<std::vector<CTradeInfo>> m_pages;
+};
+
+}  // namespace
+
+int WaybillOffsetPixels(double millimetres, int dpi) { return int(millimetres / kLayoutMillimetresPerInch * dpi); }
+
+CPrintEngine& CPrintEngine::GetInstance() {
+    std::unique_ptr<CPrintEngine>& engine = EngineInstance();
+    if (!engine)
+        engine = std::make_unique<CPrintEngine>();
+    return *engine;
+}
+
+void CPrintEngine::FreeInstance() { EngineInstance().reset(); }
+
+void CPrintEngine::SetOrderSortSource(std::function<SOrderSort()> source) { OrderSortSource() = std::move(source); }
+
+CPrintEngine::CPrintEngine() : m_printDate(CurrentServerTime()) { InstallPrintFontSubstitutions(); }
+
+CPrintEngine::~CPrintEngine() = default;
+
+void CPrintEngine::BuildInvoiceFonts() {
+    const SPrintSettingsView settings = ReadPrintSettings();
+    const int dpiY = GetScreenDpiY();
+    m_titleHeight = MulDivRound(settings.TitleFontSize, dpiY, 72);
+    m_bodyHeight = MulDivRound(settings.ContentFontSize, dpiY, 72);
+    const QString face = GetMainLanguage()->Strings.FontName;
+    m_titleFont = MakePrintFont(face, m_titleHeight);
+    m_bodyFont = MakePrintFont(face, m_bodyHeight);
+    m_fontsBuilt = true;
+}
+
+void CPrintEngine::LoadExpressLayout() { m_labels = LoadWaybillLayout(ReadPrintSettings().TemplateName); }
+
+QList<QRect> CPrintEngine::GetLabelRects() const {
+    QList<QRect> rects;
+    for (const SWaybillLabel& label : m_labels)
+        rects.append(label.Rect);
+    return rects;
+}
+
+void CPrintEngine::SetPageTrades(const std::vector<int64_t>& rowIds) {
+    m_trades.clear();
+    ILoginedUser* user = LoginedUser();
+    CTradeDB* store = user ? user->GetTradeDB() : nullptr;
+    if (store)
+        store->GetTradesDetails(rowIds, m_trades);
+}
+
+void CPrintEngine::SetPageTradeRecords(std::vector<CTradeInfo> trades) { m_trades = std::move(trades); }
+
+QStringList CPrintEngine::ComposeExpressTexts() const {
+    ILoginedUser* user = LoginedUser();
+    const SWaybillSender sender = user ? WaybillSenderOf(user->GetUserConfig()) : SWaybillSender();
+    const uint8_t goodsShow = size_t(kGoodsLabel) < m_labels.size() ? m_labels[size_t(kGoodsLabel)].Show : 0;
+    const SOrderSort sort = OrderSortSource() ? OrderSortSource()() : SOrderSort();
+    return ComposeWaybillTexts(sender, m_printDate, m_trades, goodsShow, sort, *GetMainLanguage());
+}
+
+void CPrintEngine::DrawExpressPage(QPainter& painter, int dx, int dy, const QRect& paper) {
+    const QStringList texts = ComposeExpressTexts();
+    std::vector<QFont> fonts;
+    std::vector<SPrintItem> items;
+    fonts.reserve(m_labels.size());
+    for (size_t i = 0; i < m_labels.size(); ++i) {
+        const SWaybillLabel& label = m_labels[i];
+        fonts.push_back(label.Font);
+        const QString& text = i < size_t(texts.size()) ? texts[qsizetype(i)] : QString();
+        if (label.Show == 0 || text.isEmpty())
+            continue;
+        SPrintItem item;
+        item.Rect = label.Rect.translated(dx, dy);
+        item.Flags = kPrintWordBreak;
+        item.Text = text;
+        item.Font = int(i);
+        item.Colour = label.Colour;
+        items.push_back(std::move(item));
+    }
+    DrawPrintItems(painter, fonts, items, paper, {});
+}
+
+void CPrintEngine::SetPageSizeFromSettings(const SPrintSettingsView& settings) {
+    m_pageWidth = int(settings.PaperWidth / 253.995 * GetScreenDpiX());
+    m_pageHeight = int(settings.PaperLength / 253.995 * GetScreenDpiY());
+}
+
+SInvoiceInput CPrintEngine::InvoiceInput(const SPrintSettingsView& settings) const {
+    SInvoiceInput input;
+    input.Content = settings.Content;
+    if (ILoginedUser* user = LoginedUser()) {
+        const CUserConfig& config = user->GetUserConfig();
+        input.Seller.Name = config.GetSenderName();
+        input.Seller.Mobile = config.GetSenderMobile();
+        input.Seller.Phone = config.GetSenderPhone();
+        input.Seller.Nick = user->GetNick();
+    }
+    input.PrintDate = m_printDate;
+    input.PageWidth = m_pageWidth;
+    input.PageHeight = m_pageHeight;
+    input.TitleFont = m_titleFont;
+    input.BodyFont = m_bodyFont;
+    input.TitleHeight = m_titleHeight;
+    input.BodyHeight = m_bodyHeight;
+    return input;
+}
+
+std::vector<SPrintItem> CPrintEngine::LayOutInvoicePage(bool printing) {
+    const SPrintSettingsView settings = ReadPrintSettings();
+    if (!m_fontsBuilt)
+        BuildInvoiceFonts();
+    SetPageSizeFromSettings(settings);
+    const SInvoiceInput input = InvoiceInput(settings);
+    CInvoiceLayout layout(input, m_trades, *GetMainLanguage(), printing, m_invoicePageNumber);
+    layout.LayOut();
+    m_previewPageCount = layout.PreviewPageCount();
+    return layout.Items();
+}
+
+bool CPrintEngine::DrawInvoicePage(QPainter& painter, bool printing, const std::function<bool()>& newPage) {
+    const std::vector<SPrintItem> items = LayOutInvoicePage(printing);
+    // The note keeps to its paper and to the device's, should that be smaller.
+    QRect paper;
+    if (printing)
+        paper = m_paper.isEmpty() ? QRect(0, 0, m_pageWidth, m_pageHeight)
+                                  : m_paper.intersected(QRect(0, 0, m_pageWidth, m_pageHeight));
+    return DrawPrintItems(painter, {m_titleFont, m_bodyFont}, items, paper, newPage);
+}
+
+void CPrintEngine::DrawExpressPreview(QPainter& painter) {
+    LoadExpressLayout();
+    painter.save();
+    MapScreenPixels(painter);
+    DrawExpressPage(painter, 0, 0);
+    painter.restore();
+}
+
+int CPrintEngine::DrawInvoicePreview(QPainter& painter, double zoom) {
+    painter.save();
+    MapScreenPixels(painter, zoom > 0 ? zoom : 1.0);
+    DrawInvoicePage(painter, false);
+    painter.restore();
+    return m_previewPageCount;
+}
+
+void CPrintEngine::WritePrintStatus(CTradeDB& store, const std::vector<int64_t>& rowIds, int kind) {
+    CTradeInfo status;
+    const QString text = GetMainLanguage()->Strings.OneTradeYesPrint;
+    const QString time = FormatTime(QString::fromLatin1(kLocalDateTimeFormat), CurrentServerTime());
+    QStringList columns;
+    if (kind == kPrintWaybills) {
+        status.express_print_status = text;
+        status.express_last_print_time = time;
+        columns = {QStringLiteral("express_print_status"), QStringLiteral("express_last_print_time")};
+    } else {
+        status.invoice_print_status = text;
+        status.invoice_last_print_time = time;
+        columns = {QStringLiteral("invoice_print_status"), QStringLiteral("invoice_last_print_time")};
+    }
+    if (rowIds.size() == 1) {
+        store.UpdateTradeFields(rowIds.front(), status, columns);
+        return;
+    }
+    // The trades of one page are marked together.
+    CStoreTransaction transaction(store.GetConnection());
+    for (const int64_t rowId : rowIds)
+        store.UpdateTradeFields(rowId, status, columns);
+    transaction.Commit();
+}
+
+SPrintJobResult CPrintEngine::PrintPages(IPrintDocument& document, const PrintGroups& groups,
+                                         const SPrintJobOptions& options) {
+    SPrintJobResult result;
+    m_pagesStarted = 0;
+    m_invoicePageNumber = 0;
+    IPrintJobProgress* progress = options.Progress;
+    const SPrintSettingsView settings = ReadPrintSettings();
+    const int dpiX = GetScreenDpiX();
+    const int dpiY = GetScreenDpiY();
+    const int dx = WaybillOffsetPixels(settings.LeftOffset, dpiX);
+    const int dy = WaybillOffsetPixels(settings.TopOffset, dpiY);
+    if (options.Kind == kPrintWaybills)
+        LoadExpressLayout();
+    else if (!m_fontsBuilt)
+        BuildInvoiceFonts();
+    ILoginedUser* user = LoginedUser();
+    CTradeDB* store = user ? user->GetTradeDB() : nullptr;
+    if (progress)
+        progress->Start(int(groups.size()));
+
+    QPagedPaintDevice& device = document.Device();
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        result.Failed = true;
+        if (progress)
+            progress->Finish();
+        return result;
+    }
+    MapScreenPixels(painter);
+    if (device.logicalDpiX() > 0 && device.logicalDpiY() > 0)
+        m_paper = QRect(0, 0, int(double(device.width()) * dpiX / device.logicalDpiX()),
+                        int(double(device.height()) * dpiY / device.logicalDpiY()));
+    SetPageSizeFromSettings(settings);
+
+    CPageTradesReader pages(store, groups);
+    bool ok = true;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        pages.Load(i, m_trades);
+        if (i > 0 && !device.newPage()) {
+            ok = false;
+            break;
+        }
+        ++m_pagesStarted;
+        if (progress)
+            progress->SetProgress(int(i));
+        result.Result = 1;
+        if (options.Kind == kPrintWaybills) {
+            DrawExpressPage(painter, dx, dy, m_paper);
+        } else {
+            ++m_invoicePageNumber;
+            ok = DrawInvoicePage(painter, true, [&device] { return device.newPage(); });
+            if (!ok)
+                break;
+        }
+        PauseWithEvents(options.PauseMs);
+        // The page is with the printer: it is marked, also when the user cancels right after it.
+        if (store)
+            WritePrintStatus(*store, groups[i], options.Kind);
+        if (progress && progress->IsCancelled()) {
+            result.Cancelled = true;
+            break;
+        }
+    }
+    if (ok)
+        painter.end();
+    else
+        document.Abort(painter);
+    m_paper = QRect();
+    result.Failed = !ok;
+    result.PagesStarted = m_pagesStarted;
+    if (progress)
+        progress->Finish();
+    return result;
+}

@@ -1,0 +1,152 @@
+#pragma once
+// The one print engine of trade printing: it keeps the waybill layout of the template in use, the trades
+// of the page being drawn, the two delivery-note fonts and the counters of a print job, and draws waybill
+// and delivery-note pages with a QPainter on any paint device: a printer or a PDF file during a print
+// job, a window during previews.
+//
+// The engine works in screen pixels at the screen resolution of the print settings' view
+// (GetScreenDpi, printing/LayoutUnits.h) and scales them to the device, with the origin at the paper's corner. The
+// print dialogs, the preview and the print job share the instance. UI thread only.
+
+#include "common/DateTime.h"
+#include "printing/InvoiceLayout.h"
+#include "printing/PrintEngineSettings.h"
+#include "printing/WaybillTexts.h"
+
+#include <QFont>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CTradeDB;
+class CTradeInfo;
+class QPagedPaintDevice;
+class QPainter;
+
+using PrintGroups = std::vector<std::vector<int64_t>>;
+
+// What prints: 1 waybills, 0 delivery notes.
+enum EPrintKind : int { kPrintInvoices = 0, kPrintWaybills = 1 };
+
+// The document a job prints into.
+class IPrintDocument {
+public:
+    virtual QPagedPaintDevice& Device() = 0;
+    // The job failed: the document is dropped, not completed. The painter is still active; the document
+    // ends it.
+    virtual void Abort(QPainter& painter) = 0;
+    virtual ~IPrintDocument() = default;
+};
+
+// The progress of a job and the user's cancel.
+class IPrintJobProgress {
+public:
+    virtual void Start(int total) = 0;
+    // Page `index` (from 0) is being printed.
+    virtual void SetProgress(int index) = 0;
+    virtual bool IsCancelled() const = 0;
+    virtual void Finish() = 0;
+    virtual ~IPrintJobProgress() = default;
+};
+
+struct SPrintJobOptions {
+    int Kind = kPrintWaybills;
+    // The pause after each page, for printers that lose pages sent too fast; 0 for PDF files.
+    int PauseMs = 400;
+    IPrintJobProgress* Progress = nullptr;
+};
+
+// A waybill offset in millimetres as whole screen pixels at the resolution, cut toward zero: 2.5 mm at 96
+// pixels per inch are 9 pixels (9.45).
+int WaybillOffsetPixels(double millimetres, int dpi);
+
+// How a job ended.
+struct SPrintJobResult {
+    int Result = 0;        // 1 when at least one page was started
+    int PagesStarted = 0;  // pages started
+    bool Failed = false;   // the document could not start, or a page failed: the document was dropped
+    bool Cancelled = false;
+};
+
+class CPrintEngine {
+public:
+    // The engine, made on first use; FreeInstance destroys it, so the next use takes a new print date.
+    static CPrintEngine& GetInstance();
+    static void FreeInstance();
+
+    // Where the goods text takes the order page's sort from; an empty function keeps the stored order.
+    static void SetOrderSortSource(std::function<SOrderSort()> source);
+
+    CPrintEngine();
+    CPrintEngine(const CPrintEngine&) = delete;
+    CPrintEngine& operator=(const CPrintEngine&) = delete;
+    ~CPrintEngine();
+
+    // The delivery-note fonts from the sizes of the print settings.
+    void BuildInvoiceFonts();
+    // The labels of the template in use; a load replaces every label.
+    void LoadExpressLayout();
+    const std::vector<SWaybillLabel>& GetLabels() const { return m_labels; }
+    QList<QRect> GetLabelRects() const;
+
+    // The page trades: the stored trades of the rows, in the given order, from the logged-in member's
+    // trade store; or given directly.
+    void SetPageTrades(const std::vector<int64_t>& rowIds);
+    void SetPageTradeRecords(std::vector<CTradeInfo> trades);
+    const std::vector<CTradeInfo>& GetPageTrades() const { return m_trades; }
+
+    CTime GetPrintDate() const { return m_printDate; }
+    void SetPrintDate(CTime date) { m_printDate = date; }
+
+    // The 26 label texts of the current page.
+    QStringList ComposeExpressTexts() const;
+    // Draws the current waybill page, every label moved by (dx, dy) screen pixels. The painter maps
+    // screen pixels to the device. Nothing is drawn off the paper (an empty one: no limit).
+    void DrawExpressPage(QPainter& painter, int dx, int dy, const QRect& paper = QRect());
+    // Draws the current delivery note; while printing, newPage turns the paper and false is returned
+    // when it fails. The page size (PrintPaperWidth and PrintPaperLength) is taken from the settings.
+    bool DrawInvoicePage(QPainter& painter, bool printing, const std::function<bool()>& newPage = {});
+    // The items of the current note, laid out as DrawInvoicePage lays them.
+    std::vector<SPrintItem> LayOutInvoicePage(bool printing);
+
+    // The previews: the waybill on a window (the layout reloaded, so template edits show at once), and the
+    // delivery note with all its pages one below the other, every size divided by zoom; the page count.
+    void DrawExpressPreview(QPainter& painter);
+    int DrawInvoicePreview(QPainter& painter, double zoom);
+
+    // The print job: one page per group into the document, the print status written after each page.
+    SPrintJobResult PrintPages(IPrintDocument& document, const PrintGroups& groups, const SPrintJobOptions& options);
+    int GetPagesStarted() const { return m_pagesStarted; }
+
+    // The delivery-note page size in screen pixels, from the settings.
+    int GetPageWidth() const { return m_pageWidth; }
+    int GetPageHeight() const { return m_pageHeight; }
+    int GetTitleHeight() const { return m_titleHeight; }
+    int GetBodyHeight() const { return m_bodyHeight; }
+
+private:
+    void SetPageSizeFromSettings(const SPrintSettingsView& settings);
+    SInvoiceInput InvoiceInput(const SPrintSettingsView& settings) const;
+    void WritePrintStatus(CTradeDB& store, const std::vector<int64_t>& rowIds, int kind);
+
+    std::vector<CTradeInfo> m_trades;
+    int m_pagesStarted = 0;
+    std::vector<SWaybillLabel> m_labels;
+    QFont m_titleFont;
+    QFont m_bodyFont;
+    CTime m_printDate = 0;
+    int m_previewPageCount = 1;
+    int m_titleHeight = 30;
+    int m_bodyHeight = 10;
+    int m_invoicePageNumber = 0;
+    int m_pageWidth = 0;
+    int m_pageHeight = 0;
+    // The paper of the job's device in screen pixels, while a job runs.
+    QRect m_paper;
+    bool m_fontsBuilt = false;
+};

@@ -1,0 +1,211 @@
+#include "printing/PrintItems.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// A wrapped text laid out line by line in the width; the text's line breaks end lines.
+void LayOutLines(QTextLayout& layout, int width, bool singleLine) {
+    QTextOption option;
+    option.setWrapMode(singleLine ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    qreal y = 0;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        if (!singleLine)
+            line.setLineWidth(std::max(1, width));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+}
+
+QString PrintableText(const QString& text, bool singleLine) {
+    QString printable = text;
+    printable.remove(u'\r');
+    printable.replace(u'\n', singleLine ? QChar(u' ') : QChar(QChar::LineSeparator));
+    return printable;
+}
+
+// The text of one line cut after the last character that ends within the width: a cell is cut at its
+// sides, and what is cut off is not drawn at all, so no part of it lies beyond the cell in a PDF.
+QString CutToWidth(const QString& text, const QFont& font, int width) {
+    QTextLayout layout(text, font);
+    LayOutLines(layout, width, true);
+    if (layout.lineCount() == 0 || layout.lineAt(0).naturalTextWidth() <= width)
+        return text;
+    const QTextLine line = layout.lineAt(0);
+    int cut = line.xToCursor(width, QTextLine::CursorBetweenCharacters);
+    while (cut > 0 && line.cursorToX(cut) > width)
+        --cut;
+    return text.left(cut);
+}
+
+void DrawText(QPainter& painter, const QFont& font, const SPrintItem& item, const QRect& paper) {
+    if (item.Rect.width() <= 0 || item.Rect.height() <= 0 || item.Text.isEmpty())
+        return;
+    const bool singleLine = item.Flags & kPrintSingleLine;
+    // A text keeps to the part of its rectangle on the paper: wrapped, it wraps there.
+    const QRect rect = paper.isEmpty() ? item.Rect : item.Rect.intersected(paper);
+    if (rect.isEmpty())
+        return;
+    const int paperBottom = paper.isEmpty() ? 0 : paper.top() + paper.height();
+    QString text = PrintableText(item.Text, singleLine);
+    if (singleLine)
+        text = CutToWidth(text, font, rect.width());
+    // Laid out as measured, without the device's own metrics, so that the layout's measures hold on paper.
+    QTextLayout layout(text, font);
+    LayOutLines(layout, rect.width(), singleLine);
+    painter.setFont(font);
+    painter.setPen(item.Colour);
+    // The top of a line stands where its rectangle's top is, also when the rectangle begins above the paper.
+    const int top = singleLine ? item.Rect.top() : rect.top();
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const qreal lineTop = top + line.y();
+        const qreal bottom = lineTop + line.height();
+        if (!singleLine && bottom > rect.top() + rect.height())
+            break;
+        if (paperBottom > 0 && bottom > paperBottom)
+            break;
+        if (singleLine && lineTop < rect.top())
+            break;
+        qreal x = rect.left();
+        if (item.Flags & kPrintCenter)
+            x += (rect.width() - line.naturalTextWidth()) / 2;
+        else if (item.Flags & kPrintRight)
+            x += rect.width() - line.naturalTextWidth();
+        line.draw(&painter, QPointF(x, top));
+    }
+}
+
+const QImage& RuleTile() {
+    static const QImage tile = [] {
+        QImage image(kRuleTileWidth, 1, QImage::Format_RGB32);
+        const QRgb white = qRgb(255, 255, 255);
+        const QRgb grey = qRgb(0xE2, 0xE2, 0xE2);
+        const int runs[][2] = {{3, 0}, {7, 1}, {2, 0}, {2, 1}, {3, 0}, {2, 1}};
+        int x = 0;
+        for (const auto& run : runs)
+            for (int i = 0; i < run[0]; ++i)
+                image.setPixel(x++, 0, run[1] ? grey : white);
+        return image;
+    }();
+    return tile;
+}
+
+// The rule of a width as one picture of whole tiles, kept for the widths drawn last: a PDF then holds one
+// picture per width instead of one per tile.
+const QImage& RuleStrip(int tiles) {
+    static int cachedTiles = -1;
+    static QImage strip;
+    if (tiles != cachedTiles) {
+        strip = QImage(tiles * kRuleTileWidth, 1, QImage::Format_RGB32);
+        QPainter painter(&strip);
+        for (int i = 0; i < tiles; ++i)
+            painter.drawImage(i * kRuleTileWidth, 0, RuleTile());
+        cachedTiles = tiles;
+    }
+    return strip;
+}
+
+}  // namespace
+
+bool DrawPrintItems(QPainter& painter, const std::vector<QFont>& fonts, const std::vector<SPrintItem>& items,
+                    const QRect& paper, const std::function<bool()>& newPage) {
+    const int paperBottom = paper.isEmpty() ? 0 : paper.top() + paper.height();
+    const QFont painterFont = painter.font();
+    const QPen painterPen = painter.pen();
+    for (const SPrintItem& item : items) {
+        switch (item.Kind) {
+        case EPrintItem::Text:
+            DrawText(painter,
+                     item.Font >= 0 && size_t(item.Font) < fonts.size() ? fonts[size_t(item.Font)] : painterFont, item,
+                     paper);
+            break;
+        case EPrintItem::Line:
+            if (paperBottom > 0 && std::max(item.Line.y1(), item.Line.y2()) > paperBottom)
+                break;
+            painter.save();
+            painter.setPen(QPen(item.Colour, item.PenWidth, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(item.Line);
+            painter.restore();
+            break;
+        case EPrintItem::Rule: {
+            const int tiles = item.Rect.width() / kRuleTileWidth;
+            if (tiles <= 0 || (paperBottom > 0 && item.Rect.top() + 1 > paperBottom))
+                break;
+            painter.drawImage(QPoint(item.Rect.left(), item.Rect.top()), RuleStrip(tiles));
+            break;
+        }
+        case EPrintItem::Fill:
+            painter.fillRect(item.Rect, item.Colour);
+            break;
+        case EPrintItem::NewPage:
+            if (!newPage || !newPage()) {
+                painter.setFont(painterFont);
+                painter.setPen(painterPen);
+                return false;
+            }
+            break;
+        }
+    }
+    painter.setFont(painterFont);
+    painter.setPen(painterPen);
+    return true;
+}
+
+int WrappedTextHeight(const QFont& font, int width, const QString& text) {
+    if (text.isEmpty())
+        return 0;
+    QTextLayout layout(PrintableText(text, false), font);
+    LayOutLines(layout, width, false);
+    qreal height = 0;
+    for (int i = 0; i < layout.lineCount(); ++i)
+        height += layout.lineAt(i).height();
+    return int(std::ceil(height));
+}
+
+int SingleLineWidth(const QFont& font, const QString& text) { return QFontMetrics(font).horizontalAdvance(text); }
+
+int PrintLineHeight(const QFont& font) { return QFontMetrics(font).height(); }
+
+QFont MakePrintFont(const QString& face, int pixelHeight, int weight, bool italic, bool underline, bool strikeOut) {
+    QFont font;
+    font.setFamilies({face.left(31)});
+    // A height of 0 asks for the default size.
+    font.setPixelSize(pixelHeight != 0 ? std::abs(pixelHeight) : 12);
+    font.setWeight(QFont::Weight(weight <= 0 ? 400 : std::clamp(weight, 100, 900)));
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    font.setStrikeOut(strikeOut);
+    return font;
+}
+
+void InstallPrintFontSubstitutions() {
+    static const bool installed = [] {
+        // Serif and sans faces with Chinese glyphs as Debian ships them; the first one installed serves.
+        const QStringList chinese{QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Serif CJK SC"),
+                                  QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")};
+        for (const char16_t* face : {u"宋体", u"新宋体", u"SimSun", u"NSimSun", u"黑体", u"SimHei", u"微软雅黑",
+                                     u"Microsoft YaHei", u"楷体", u"仿宋"})
+            QFont::insertSubstitutions(QString::fromUtf16(face), chinese);
+        const QStringList latin =
+            QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")} + chinese;
+        for (const char16_t* face : {u"Arial", u"Tahoma", u"Verdana", u"MS Sans Serif"})
+            QFont::insertSubstitutions(QString::fromUtf16(face), latin);
+        return true;
+    }();
+    (void)installed;
+}

@@ -1,0 +1,431 @@
+// The goods download run against the stand-in: the per-goods decision, the lists by position with their
+// pauses, the limits on the goods count, the order of the result rows, the group a goods ends in, a
+// session that ends during the run, a failing list page, cancelling, and the pictures of a download.
+
+#include "SyncFixture.h"
+
+#include "common/AppPathes.h"
+#include "common/DateTime.h"
+#include "common/MainLanguage.h"
+#include "common/PictureFiles.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace live {
+
+namespace {
+
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+QString SecondsBefore(const QString& time, int64_t seconds) {
+    return QDateTime::fromString(time, kTimeFormat).addSecs(-seconds).toString(kTimeFormat);
+}
+
+QString Text(QString SStringTexts::*key) { return CMainLanguage::BuiltIn().Strings.*key; }
+
+class DownloadRunTest : public SyncTest {
+protected:
+    // The sizes of the three position lists added up, as a download of all positions adds them.
+    int32_t ListedTotal(int32_t position) {
+        std::vector<ZopItemIdRecord> items;
+        int32_t total = 0;
+        QString code, message;
+        webKiss->GetGoodsList(QString(), QString(), position, 0, 4102444800, QString(), items, total, code, message);
+        return total;
+    }
+    int32_t ListedTogether() { return ListedTotal(1) + ListedTotal(2) + ListedTotal(3); }
+    std::vector<ZopItemIdRecord> Shop() {
+        QString code;
+        return ListShop(code);
+    }
+};
+
+TEST_F(DownloadRunTest, DecidesByTheLocalRowItsTimeAndItsUploadState) {
+    UseShop(10);
+    const std::vector<ZopItemIdRecord> items = Shop();
+    ASSERT_GE(items.size(), 9u);
+    struct SCase {
+        const char* name;
+        bool local;
+        int64_t secondsOlder;  // -1: no time
+        int32_t uploadStatus;
+        bool force;
+        bool download;
+        bool conflict;
+        bool unchanged;
+    };
+    const SCase cases[] = {
+        {"no row", false, 0, 100, false, true, false, false},
+        {"empty time", true, -1, 100, false, true, false, false},
+        {"same time", true, 0, 100, false, false, false, true},
+        {"one second older", true, 1, 100, false, true, false, false},
+        {"changed locally", true, 1, 200, false, false, true, false},
+        {"changed locally, same time", true, 0, 200, false, false, true, false},
+        {"upload failed", true, 1, 300, false, false, true, false},
+        {"changed locally, forced", true, 1, 200, true, true, false, false},
+        {"same time, forced", true, 0, 100, true, true, false, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const SCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const ZopItemIdRecord& item = items[i];
+        int64_t rowId = 0;
+        if (c.local)
+            rowId = AddLocalGoods(*user->GetOnlineSellingGroup(), item.iid, item.num_iid,
+                                  c.secondsOlder < 0 ? QString() : SecondsBefore(item.modified, c.secondsOlder),
+                                  c.uploadStatus);
+        auto run = MakeRun();
+        run->PrepareDownload();
+        run->Criteria.Force = c.force;
+        SGoodsDownloadInfo info;
+        EXPECT_EQ(run->NeedDownload(item, DownloadPositionStorage, info), c.download);
+        EXPECT_EQ(info.RowId, rowId);
+        EXPECT_EQ(run->Results.RowCount(), c.conflict ? 1 : 0);
+        EXPECT_EQ(run->Failed.load(), c.conflict ? 1 : 0);
+        EXPECT_EQ(run->OpenConflicts.load(), c.conflict ? 1 : 0);
+        EXPECT_EQ(run->ConflictsPresent.load(), c.conflict);
+        EXPECT_EQ(run->Succeeded.load(), c.unchanged ? 1 : 0);
+        if (c.conflict) {
+            SDownloadResultEntry entry;
+            ASSERT_TRUE(run->Results.EntryAtRow(0, entry));
+            EXPECT_EQ(entry.Message, Text(&SStringTexts::LocalGoodsChanged));
+            EXPECT_EQ(entry.State, DownloadRowUnticked);
+            EXPECT_EQ(entry.NumberId, item.num_iid);
+            EXPECT_EQ(entry.RowId, rowId);
+            EXPECT_EQ(entry.PositionCode, DownloadPositionStorage);
+            EXPECT_EQ(entry.Title, QStringLiteral("本地宝贝"));
+        }
+    }
+}
+
+TEST_F(DownloadRunTest, AllPositionsAskForTheThreeListsInOrderAndStoreEachGoodsIntoItsPositionsGroup) {
+    UseShop(12);
+    SetSyncPauses({});  // the program's pauses, recorded rather than waited
+    auto run = MakeRun();
+    ASSERT_TRUE(RunDownload(*run));
+    EXPECT_EQ(ListedPositions(), (std::vector<std::string>{"onsale", "instock", "irregular"}));
+    EXPECT_EQ(Pauses(), (std::vector<uint32_t>{2000, 1000}));
+    EXPECT_EQ(run->Total.load(), 12);
+    EXPECT_EQ(run->Succeeded.load(), 12);
+    EXPECT_EQ(run->Failed.load(), 0);
+    EXPECT_EQ(run->ResultText(), QStringLiteral("下载宝贝完成，共成功下载12个宝贝，失败0个。"));
+    EXPECT_EQ(ItemRequests(), 12u);
+    EXPECT_EQ(user->GetOnlineSellingGroup()->GetGoodsCount() + user->GetOnlineStorageGroup()->GetGoodsCount(), 12);
+    // Every stored goods is the marketplace's copy: its ids, its time, no local change.
+    for (const ZopItemIdRecord& item : Shop()) {
+        SGoodsDownloadInfo info;
+        ASSERT_TRUE(Store().GetGoodsDownloadInfo(item.iid, item.num_iid, info));
+        EXPECT_EQ(info.LastModifyTime, item.modified);
+        EXPECT_EQ(info.UploadStatus, 100);
+    }
+    EXPECT_EQ(GroupViewReloads(), 1);
+    // "All" names no one group: each of the three is refreshed, with no shop category (-1).
+    EXPECT_EQ(TreeUpdates(), (std::vector<std::pair<int, int>>{{1, -1}, {2, -1}, {3, -1}}));
+
+    // A second run finds every goods unchanged and fetches none.
+    Sandbox().ClearRequests();
+    auto again = MakeRun();
+    ASSERT_TRUE(RunDownload(*again));
+    EXPECT_EQ(ItemRequests(), 0u);
+    EXPECT_EQ(again->Succeeded.load(), 12);
+}
+
+TEST_F(DownloadRunTest, TheHeldGoodsListAloneStillWaitsBeforeItIsAskedFor) {
+    UseShop(4);
+    SetSyncPauses({});
+    auto run = MakeRun();
+    run->Criteria.PositionCode = DownloadPositionHeld;
+    ASSERT_TRUE(RunDownload(*run));
+    EXPECT_EQ(ListedPositions(), (std::vector<std::string>{"irregular"}));
+    ASSERT_FALSE(Pauses().empty());
+    EXPECT_EQ(Pauses().front(), 2000u);
+    EXPECT_EQ(run->ResultText(), Text(&SStringTexts::DownloadNoGoods));
+}
+
+TEST_F(DownloadRunTest, MoreThanFiveThousandGoodsInTheListsTogetherAreNotDownloadedAndExactlyFiveThousandAre) {
+    // A goods held for the seller's action is also listed with its warehouse: the lists' sum is what counts.
+    struct SCase {
+        int32_t listed;
+        bool overload;
+    };
+    for (const SCase c : {SCase{5001, true}, SCase{5000, false}}) {
+        SCOPED_TRACE(c.listed);
+        int32_t items = c.listed;
+        for (int tries = 0; tries < 5; ++tries) {
+            UseShop(items);
+            const int32_t listed = ListedTogether();
+            if (listed == c.listed)
+                break;
+            items -= listed - c.listed;
+        }
+        ASSERT_EQ(ListedTogether(), c.listed);
+        Sandbox().ClearRequests();
+        auto run = MakeRun();
+        ASSERT_TRUE(RunDownload(*run));
+        if (c.overload) {
+            EXPECT_EQ(run->ResultText(), Text(&SStringTexts::DownloadOverloadGoods));
+            EXPECT_EQ(ItemRequests(), 0u);
+        } else {
+            EXPECT_EQ(run->Total.load(), 5000);
+            EXPECT_EQ(run->Succeeded.load(), 5000);
+            EXPECT_EQ(run->Failed.load(), 0);
+        }
+    }
+}
+
+TEST_F(DownloadRunTest, AListAboveFiveThousandGoodsStopsTheRequestsOfTheOtherLists) {
+    UseShop(7200);  // some seven in ten on sale
+    ASSERT_GT(ListedTotal(1), kMaxDownloadGoods);
+    Sandbox().ClearRequests();
+    auto run = MakeRun();
+    ASSERT_TRUE(RunDownload(*run));
+    EXPECT_EQ(ListedPositions(), std::vector<std::string>{"onsale"});
+    EXPECT_EQ(run->ResultText(), Text(&SStringTexts::DownloadOverloadGoods));
+    EXPECT_EQ(ItemRequests(), 0u);
+}
+
+TEST_F(DownloadRunTest, AnItemAnswerWithoutIdsFailsThatGoodsWithAMessageAndStoresNothing) {
+    UseShop(3);
+    const std::vector<ZopItemIdRecord> items = Shop();
+    ChangeItem(items[1].num_iid, {{"answer_without_ids", true}, {"modified", items[1].modified.toStdString()}});
+    auto run = MakeRun();
+    ASSERT_TRUE(RunDownload(*run));
+    EXPECT_EQ(run->Succeeded.load(), 2);
+    EXPECT_EQ(run->Failed.load(), 1);
+    ASSERT_EQ(run->Results.RowCount(), 1);
+    SDownloadResultEntry failure;
+    ASSERT_TRUE(run->Results.EntryAtRow(0, failure));
+    EXPECT_EQ(failure.NumberId, items[1].num_iid);
+    EXPECT_EQ(failure.Message, CMainLanguage::BuiltIn().Messages.DownloadItemWithoutIds);
+    EXPECT_EQ(user->GetOnlineSellingGroup()->GetGoodsCount() + user->GetOnlineStorageGroup()->GetGoodsCount(), 2);
+}
+
+TEST_F(DownloadRunTest, ListsConflictsFirstNewestOnTopThenFailuresInTheirOrder) {
+    UseShop(6);
+    const std::vector<ZopItemIdRecord> items = Shop();
+    ASSERT_GE(items.size(), 6u);
+    // Two goods changed locally, two the marketplace has lost since it listed them.
+    AddLocalGoods(*user->GetStockGroup(), items[0].iid, items[0].num_iid, SecondsBefore(items[0].modified, 5), 200,
+                  QStringLiteral("第一个冲突"));
+    AddLocalGoods(*user->GetStockGroup(), items[3].iid, items[3].num_iid, SecondsBefore(items[3].modified, 5), 300,
+                  QStringLiteral("第二个冲突"));
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.item.get"},
+              {"code", 530},
+              {"sub_msg", "商品暂时不能读取"},
+              {"count", 2}});
+    auto run = MakeRun();
+    ASSERT_TRUE(RunDownload(*run));
+    EXPECT_TRUE(run->ConflictsPresent.load());
+    EXPECT_EQ(run->OpenConflicts.load(), 2);
+    EXPECT_EQ(run->Failed.load(), 4);
+    EXPECT_EQ(run->Succeeded.load(), 2);
+    ASSERT_EQ(run->Results.RowCount(), 4);
+    std::vector<QString> titles;
+    std::vector<int32_t> states;
+    for (int32_t row = 0; row < 4; ++row) {
+        SDownloadResultEntry entry;
+        ASSERT_TRUE(run->Results.EntryAtRow(row, entry));
+        titles.push_back(entry.Title);
+        states.push_back(entry.State);
+        if (row >= 2) {
+            EXPECT_EQ(entry.Message, QStringLiteral("商品暂时不能读取"));
+        }
+    }
+    EXPECT_EQ(titles[0], QStringLiteral("第二个冲突"));
+    EXPECT_EQ(titles[1], QStringLiteral("第一个冲突"));
+    EXPECT_EQ(states,
+              (std::vector<int32_t>{DownloadRowUnticked, DownloadRowUnticked, DownloadRowPlain, DownloadRowPlain}));
+    // The conflicts' rows were not touched.
+    SGoodsDownloadInfo info;
+    ASSERT_TRUE(Store().GetGoodsDownloadInfo(items[0].iid, items[0].num_iid, info));
+    EXPECT_EQ(info.UploadStatus, 200);
+    EXPECT_EQ(info.GoodsGroupId, user->GetStockGroup()->GetId());
+}
+
+TEST_F(DownloadRunTest, AGoodsTheSellerFiledElsewhereComesBackIntoTheGroupOfItsPosition) {
+    UseShop(3);
+    const std::vector<ZopItemIdRecord> items = Shop();
+    IGoodsGroup* own = user->GetStockGroup()->AddChildGroup(QStringLiteral("我的分组"), QString());
+    ASSERT_TRUE(own);
+    const int64_t rowId =
+        AddLocalGoods(*own, items[0].iid, items[0].num_iid, SecondsBefore(items[0].modified, 60), 100);
+    auto run = MakeRun();
+    ASSERT_TRUE(RunDownload(*run));
+    EXPECT_EQ(run->Failed.load(), 0) << run->LastErrorText().toStdString();
+    const QString group = GroupOf(rowId);
+    EXPECT_TRUE(group == user->GetOnlineSellingGroup()->GetId() || group == user->GetOnlineStorageGroup()->GetId());
+    EXPECT_EQ(own->GetGoodsCount(), 0);
+    // The same row was rewritten, not a second goods added.
+    EXPECT_EQ(user->GetOnlineSellingGroup()->GetGoodsCount() + user->GetOnlineStorageGroup()->GetGoodsCount(), 3);
+    EXPECT_EQ(StoredGoods(rowId).Title, MarketItem(items[0].num_iid).title);
+}
+
+TEST_F(DownloadRunTest, AGoodsWhoseStoreFailsIsRolledBackWholeWithItsPictureFileAndListedAsFailed) {
+    UseShop(3);
+    const std::vector<ZopItemIdRecord> items = Shop();
+    const int64_t rowId = AddLocalGoods(*user->GetOnlineStorageGroup(), items[1].iid, items[1].num_iid,
+                                        SecondsBefore(items[1].modified, 60), 100, QStringLiteral("旧的宝贝"));
+    const SGoodsRecord before = StoredGoods(rowId);
+    // The goods' old picture, with its file.
+    SPicUnit old;
+    old.GoodsId = before.ClientId;
+    old.PicClientId = QStringLiteral("old-picture");
+    old.Name = QStringLiteral("0123456789abcdef0123456789abcdef");
+    Store().UpdateOrInsertPicUnit(old);
+    CAppPathes::instance().MakeSureUserFolders(kSeller);
+    const QString oldFile = GetGoodsPictureFile(kSeller, old.Name);
+    QFile file(oldFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\x89PNG\r\n\x1A\n");
+    file.close();
+    // The store refuses the new SKU rows of this goods: its rewrite fails after its row and pictures.
+    Store().GetThreadConnection().Exec(
+        QStringLiteral("CREATE TRIGGER refuse_sku BEFORE INSERT ON SkuUnit WHEN NEW.GoodsId = '%1' "
+                       "BEGIN SELECT RAISE(ABORT, 'SKU refused'); END")
+            .arg(before.ClientId));
+    ASSERT_FALSE(MarketItem(items[1].num_iid).skus.empty()) << "the item needs SKUs for the refusal";
+
+    auto run = MakeRun();
+    ASSERT_TRUE(RunDownload(*run));
+    EXPECT_EQ(run->Failed.load(), 1);
+    EXPECT_EQ(run->Succeeded.load(), 2);
+    ASSERT_EQ(run->Results.RowCount(), 1);
+    SDownloadResultEntry failure;
+    ASSERT_TRUE(run->Results.EntryAtRow(0, failure));
+    EXPECT_EQ(failure.NumberId, items[1].num_iid);
+    EXPECT_TRUE(failure.Message.contains(QStringLiteral("SKU refused"))) << failure.Message.toStdString();
+    // Nothing of the goods changed: its row, its picture row and the picture's file.
+    EXPECT_EQ(StoredGoods(rowId).Title, QStringLiteral("旧的宝贝"));
+    EXPECT_EQ(GroupOf(rowId), user->GetOnlineStorageGroup()->GetId());
+    std::vector<SPicUnit> pictures;
+    Store().GetPicUnitProperty(before.ClientId, pictures);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].Name, old.Name);
+    EXPECT_TRUE(QFileInfo::exists(oldFile));
+
+    // Stored at the next run, the old file goes once no row names it.
+    Store().GetThreadConnection().Exec(QStringLiteral("DROP TRIGGER refuse_sku"));
+    auto again = MakeRun();
+    ASSERT_TRUE(RunDownload(*again));
+    EXPECT_EQ(again->Failed.load(), 0);
+    EXPECT_EQ(StoredGoods(rowId).Title, MarketItem(items[1].num_iid).title);
+    EXPECT_FALSE(QFileInfo::exists(oldFile));
+}
+
+TEST_F(DownloadRunTest, ASessionErrorAtTheFirstOrSecondGoodsOfAListIsRenewedAndTheGoodsFetchedAgain) {
+    for (const int after : {1, 2}) {
+        SCOPED_TRACE(after);
+        UseShop(4);
+        user->GetOnlineSellingGroup()->DeleteOwnGoods();
+        user->GetOnlineStorageGroup()->DeleteOwnGoods();
+        // Two answers in a row: the transport renews the session and sends once itself, so only the second
+        // reaches the run.
+        AddFault({{"kind", "error_answer"},
+                  {"method", "zanvel.item.get"},
+                  {"code", 27},
+                  {"msg", "Invalid session"},
+                  {"after", after},
+                  {"count", 2}});
+        Sandbox().ClearRequests();
+        validations = 0;
+        auto run = MakeRun();
+        ASSERT_TRUE(RunDownload(*run));
+        EXPECT_EQ(run->Failed.load(), 0) << run->ResultText().toStdString();
+        EXPECT_EQ(run->Succeeded.load(), 4);
+        EXPECT_TRUE(run->ResultText().startsWith(QStringLiteral("下载宝贝完成"))) << run->ResultText().toStdString();
+        EXPECT_EQ(validations, 2);      // the run's own check and the one renewal
+        EXPECT_EQ(ItemRequests(), 6u);  // one goods asked for three times
+    }
+}
+
+TEST_F(DownloadRunTest, ASecondSessionErrorEndsTheListAsALostSessionAndTheNextListsAreStillFetched) {
+    UseShop(40);
+    ASSERT_GT(ListedTotal(2), 0);
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.item.get"},
+              {"code", 27},
+              {"msg", "Invalid session"},
+              {"count", 4}});
+    auto run = MakeRun();
+    ASSERT_TRUE(RunDownload(*run));
+    EXPECT_EQ(run->ResultText(), Text(&SStringTexts::DownloadFailMsg) + QStringLiteral("Invalid session"));
+    EXPECT_EQ(validations, 2);
+    // The on-sale list ended at its first goods; the warehouse's goods were all fetched.
+    EXPECT_EQ(user->GetOnlineSellingGroup()->GetGoodsCount(), 0);
+    EXPECT_EQ(user->GetOnlineStorageGroup()->GetGoodsCount(), ListedTotal(2));
+}
+
+TEST_F(DownloadRunTest, AFailingListPageEndsWithItsMessageWhileTheOtherListsAreFetched) {
+    UseShop(8);
+    // The warehouse's list fails at its first page.
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.items.download"},
+              {"page_no", 1},
+              {"after", 2},
+              {"code", 7},
+              {"sub_msg", "列表暂时不可用"}});
+    auto run = MakeRun();
+    ASSERT_TRUE(RunDownload(*run));
+    EXPECT_EQ(run->ResultText(), Text(&SStringTexts::DownloadFailMsg) + QStringLiteral("列表暂时不可用"));
+    EXPECT_EQ(ListedPositions(), (std::vector<std::string>{"onsale", "instock", "irregular"}));
+    // The goods on sale were still fetched.
+    EXPECT_EQ(int(ItemRequests()), run->Total.load());
+    EXPECT_GT(run->Total.load(), 0);
+    EXPECT_EQ(user->GetOnlineStorageGroup()->GetGoodsCount(), 0);
+}
+
+TEST_F(DownloadRunTest, CancelledMidRunItKeepsTheRowsAndCountsSoFar) {
+    UseShop(30);
+    const std::vector<ZopItemIdRecord> items = Shop();
+    AddLocalGoods(*user->GetStockGroup(), items[0].iid, items[0].num_iid, SecondsBefore(items[0].modified, 5), 200);
+    AddFault({{"kind", "delay"}, {"method", "zanvel.item.get"}, {"ms", 40}, {"count", -1}});
+    struct SView : IDownloadView {
+        int shown = 0;
+        void ShowResultList() override { ++shown; }
+        void RowChanged(int32_t) override {}
+    } view;
+    auto run = MakeRun();
+    run->SetView(&view);
+    QTimer::singleShot(400, [&run] { run->Cancel = true; });
+    ASSERT_TRUE(RunDownload(*run));
+    EXPECT_GT(run->Processed.load(), 0);
+    EXPECT_LT(run->Processed.load(), 30);
+    EXPECT_EQ(run->Succeeded.load() + run->Failed.load(), run->Processed.load());
+    EXPECT_GE(run->Results.RowCount(), 1);
+    EXPECT_EQ(view.shown, 1);
+    EXPECT_EQ(run->ResultText(), FormatStringText(CMainLanguage::BuiltIn(), &SStringTexts::DownloadSucceedMsg,
+                                                  {run->Succeeded.load(), run->Failed.load()}));
+}
+
+TEST_F(DownloadRunTest, APictureBodyThatIsNoPictureIsLeftOutAndNamedAndTheRestAreStoredUnderTheirDigest) {
+    UseShop(1);
+    const std::vector<ZopItemIdRecord> items = Shop();
+    ASSERT_EQ(items.size(), 1u);
+    AddFault({{"kind", "missing_picture"}, {"body", "<html>维护中</html>"}, {"count", 1}});
+    auto run = MakeRun();
+    ASSERT_TRUE(RunDownload(*run));
+    ASSERT_EQ(run->Succeeded.load(), 1);
+    SGoodsDownloadInfo info;
+    ASSERT_TRUE(Store().GetGoodsDownloadInfo(items[0].iid, items[0].num_iid, info));
+    EXPECT_FALSE(StoredGoods(info.RowId).UploadFailedMsg.isEmpty());
+    std::vector<SPicUnit> pictures;
+    Store().GetPicUnitProperty(info.ClientId, pictures);
+    for (const SPicUnit& picture : pictures) {
+        const QString path = GetGoodsPictureFile(kSeller, picture.Name);
+        EXPECT_TRUE(IsMarketplacePictureFormat(PictureFormatOfFile(path))) << path.toStdString();
+    }
+    // No temporary download is left in the folder.
+    const QStringList left =
+        QDir(CAppPathes::instance().GetUserImagesFolder(kSeller)).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : left)
+        EXPECT_FALSE(name.contains(QStringLiteral(".download-"))) << name.toStdString();
+}
+
+}  // namespace
+
+}  // namespace live

@@ -1,0 +1,133 @@
+#pragma once
+// The synchronisation runs against the stand-in marketplace: the data service's fixture (demoseller logged
+// in with a fresh member folder, no download pacing) with the UI thread's call window, the application
+// notifier, a session check that logs in again as the program does, and the runs' fixed pauses recorded
+// instead of waited out.
+
+#include "tests/app_live/DataServiceFixture.h"
+
+#include "app/core/AppNotifier.h"
+#include "app/core/groups/GoodsGroupInterface.h"
+#include "common/MainThreadCall.h"
+#include "common/ServiceHooks.h"
+#include "database/UserDB.h"
+#include "goodssync/DownloadRun.h"
+#include "goodssync/SyncPauses.h"
+#include "goodssync/SyncWorker.h"
+
+#include <QCoreApplication>
+#include <QObject>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace live {
+
+class SyncTest : public DataServiceTest {
+protected:
+    void SetUp() override {
+        DataServiceTest::SetUp();
+        CMainThreadCallWnd::instance().Create();
+        CAppNotifier::Instance();
+        InstallSessionValidator([this] {
+            ++validations;
+            return webKiss->ValidateUser(kSeller, kSellerPassword, QString(), false, nullptr) == 0;
+        });
+        CAppNotifier& notifier = CAppNotifier::Instance();
+        QObject::connect(&notifier, &CAppNotifier::updateGroupTree, &receiver,
+                         [this](int group, int value) { treeUpdates.emplace_back(group, value); });
+        QObject::connect(&notifier, &CAppNotifier::reloadGroupView, &receiver, [this] { ++groupViewReloads; });
+        SetSyncSleeper([this](uint32_t ms) {
+            std::lock_guard<std::mutex> guard(pauseLock);
+            pauses.push_back(ms);
+        });
+    }
+    void TearDown() override {
+        SetSyncSleeper({});
+        SetSyncPauses({});
+        InstallSessionValidator({});
+        DataServiceTest::TearDown();
+    }
+
+    // The member's shop holds exactly `items` generated items.
+    void UseShop(int items) { Sandbox().ControlPost("/__control/shop", {{"nick", "demoseller"}, {"items", items}}); }
+    // Changes an item as the seller would on the marketplace; its modification time becomes the clock's.
+    void ChangeItem(int64_t numIid, const nlohmann::json& set) {
+        Sandbox().ControlPost("/__control/item", {{"nick", "demoseller"}, {"num_iid", numIid}, {"set", set}});
+    }
+    // "deleted" or "missing": item.get then refuses it with the matching sub-code.
+    void DeleteItem(int64_t numIid, const char* how) {
+        Sandbox().ControlPost("/__control/item", {{"nick", "demoseller"}, {"num_iid", numIid}, {"delete", how}});
+    }
+    void AddFault(const nlohmann::json& fault) { Sandbox().ControlPost("/__control/faults", fault); }
+
+    std::unique_ptr<CDownloadRun> MakeRun() {
+        auto run = std::make_unique<CDownloadRun>(*user, *webKiss, *webKiss);
+        run->Criteria.TimeFrom = 0;
+        run->Criteria.TimeTo = 4102444800;
+        return run;
+    }
+    // A whole download run through the worker frame, as the dialog starts it.
+    bool RunDownload(CDownloadRun& run) {
+        run.PrepareDownload();
+        return RunSyncWorker(QStringLiteral("DownloadGoodsDlg"), [&run] { run.DownloadGoods(); });
+    }
+    bool RunForce(CDownloadRun& run) {
+        run.PrepareForceDownload();
+        return RunSyncWorker(QStringLiteral("DownloadGoodsDlg"), [&run] { run.ForceDownload(); });
+    }
+
+    // A local goods of the group with the item's ids.
+    int64_t AddLocalGoods(IGoodsGroup& group, const QString& serverId, int64_t numberId, const QString& modified,
+                          int32_t uploadStatus, const QString& title = QStringLiteral("本地宝贝")) {
+        SGoodsRecord goods;
+        goods.Title = title;
+        goods.ServerId = serverId;
+        goods.NumberId = numberId;
+        goods.LastModifyTime = modified;
+        goods.UploadStatus = uploadStatus;
+        const int64_t rowId = group.InsertGoods(goods);
+        Store().UpdateAGoods(goods);  // a new row starts as uploaded: its upload state is written apart
+        return rowId;
+    }
+    QString GroupOf(int64_t rowId) {
+        QString groupId;
+        Store().GetGoodsGroupIDByIndex(rowId, groupId);
+        return groupId;
+    }
+    // The approve_status of every goods list request since the requests were last cleared, page 1 only.
+    std::vector<std::string> ListedPositions() {
+        std::vector<std::string> positions;
+        for (const nlohmann::json& request : MethodRequests("zanvel.items.download")) {
+            const nlohmann::json params = request.value("params", nlohmann::json::object());
+            if (params.value("page_no", std::string("1")) == "1")
+                positions.push_back(params.value("approve_status", std::string()));
+        }
+        return positions;
+    }
+    size_t ItemRequests() { return MethodRequests("zanvel.item.get").size(); }
+    std::vector<uint32_t> Pauses() {
+        std::lock_guard<std::mutex> guard(pauseLock);
+        return pauses;
+    }
+
+    // The notifier's signals that reached the UI thread so far (queued ones are delivered first).
+    std::vector<std::pair<int, int>> TreeUpdates() {
+        QCoreApplication::sendPostedEvents();
+        return treeUpdates;
+    }
+    int GroupViewReloads() {
+        QCoreApplication::sendPostedEvents();
+        return groupViewReloads;
+    }
+
+    QObject receiver;  // the notices' receiver, disconnected with the fixture
+    std::vector<std::pair<int, int>> treeUpdates;
+    int groupViewReloads = 0;
+    int validations = 0;
+    std::mutex pauseLock;
+    std::vector<uint32_t> pauses;
+};
+
+}  // namespace live

@@ -1,0 +1,131 @@
+// The update of selected goods against the stand-in: goods read again over their local rows, a failing
+// one noted on its goods, deleted goods detached and put into the Dustbin from the online groups only, a
+// renewed session, and cancelling.
+
+#include "SyncFixture.h"
+
+#include "common/MainLanguage.h"
+#include "goodssync/UpdateSelectedRun.h"
+
+namespace live {
+
+namespace {
+
+class UpdateSelectedTest : public SyncTest {
+protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        UseShop(3);
+        QString code;
+        items = ListShop(code);
+        ASSERT_EQ(items.size(), 3u);
+    }
+    // The three goods, stored locally in the group as downloaded earlier, with the seller's title.
+    void StoreLocally(IGoodsGroup& group) {
+        for (const ZopItemIdRecord& item : items)
+            rowIds.push_back(
+                AddLocalGoods(group, item.iid, item.num_iid, item.modified, 200, QStringLiteral("旧标题")));
+    }
+    std::unique_ptr<CUpdateSelectedRun> Run(std::vector<int64_t> ids) {
+        auto update = std::make_unique<CUpdateSelectedRun>(*user, *webKiss, std::move(ids));
+        update->Progress = [this](int32_t total, int32_t done) { progress.emplace_back(total, done); };
+        CUpdateSelectedRun* raw = update.get();
+        RunSyncWorker(QStringLiteral("UpdateSelectedItemsDlg"), [raw] { raw->Run(); });
+        return update;
+    }
+
+    std::vector<ZopItemIdRecord> items;
+    std::vector<int64_t> rowIds;
+    std::vector<std::pair<int32_t, int32_t>> progress;
+};
+
+TEST_F(UpdateSelectedTest, TheSecondOfThreeFailingIsNotedOnItsGoodsAndTheOthersAreReadAgain) {
+    StoreLocally(*user->GetOnlineStorageGroup());
+    ChangeItem(items[0].num_iid, {{"title", "市场上改过的标题"}});
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.item.get"},
+              {"code", 530},
+              {"sub_msg", "商品被锁定"},
+              {"after", 2}});
+    const auto update = Run(rowIds);
+    EXPECT_EQ(update->Result(), UpdateSelectedSomeFailed);
+    EXPECT_EQ(update->Updated(), 2);
+    EXPECT_EQ(update->ResultMessage(), QStringLiteral("宝贝更新结束，共3条，成功2条，失败1条。"));
+    EXPECT_EQ(progress, (std::vector<std::pair<int32_t, int32_t>>{{3, 1}, {3, 2}, {3, 3}}));
+    const SGoodsRecord first = StoredGoods(rowIds[0]);
+    EXPECT_EQ(first.Title, QStringLiteral("市场上改过的标题"));
+    EXPECT_EQ(first.UploadStatus, 100);
+    const SGoodsRecord second = StoredGoods(rowIds[1]);
+    EXPECT_EQ(second.Title, QStringLiteral("旧标题"));
+    EXPECT_EQ(second.UploadStatus, 300);
+    EXPECT_EQ(second.UploadFailedMsg, QStringLiteral("商品被锁定"));
+    // Each goods went into the group of its marketplace state.
+    const SGoodsRecord market = StoredGoods(rowIds[2]);
+    const QString expected =
+        market.ApproveStatus == 0 ? user->GetOnlineSellingGroup()->GetId() : user->GetOnlineStorageGroup()->GetId();
+    EXPECT_EQ(GroupOf(rowIds[2]), expected);
+}
+
+TEST_F(UpdateSelectedTest, DeletedGoodsOfAnOnlineGroupGoToTheDustbinWithoutIdsWhileOneOfTheSellersOwnGroupStays) {
+    IGoodsGroup* own = user->GetStockGroup()->AddChildGroup(QStringLiteral("我的分组"), QString());
+    ASSERT_TRUE(own);
+    rowIds.push_back(
+        AddLocalGoods(*user->GetOnlineStorageGroup(), items[0].iid, items[0].num_iid, items[0].modified, 100));
+    rowIds.push_back(AddLocalGoods(*own, items[1].iid, items[1].num_iid, items[1].modified, 100));
+    DeleteItem(items[0].num_iid, "deleted");
+    DeleteItem(items[1].num_iid, "missing");
+    const auto update = Run(rowIds);
+    EXPECT_EQ(update->Result(), UpdateSelectedSomeFailed);
+    std::vector<int64_t> deleted;
+    for (const auto& [rowId, group] : update->DeletedGoods())
+        deleted.push_back(rowId);
+    EXPECT_EQ(deleted, rowIds);
+
+    EXPECT_EQ(GroupOf(rowIds[0]), user->GetDustbinGroup()->GetId());
+    const SGoodsRecord gone = StoredGoods(rowIds[0]);
+    EXPECT_EQ(gone.ServerId, QString());
+    EXPECT_EQ(gone.NumberId, 0);
+    EXPECT_EQ(gone.SyncStatus, 0);
+
+    EXPECT_EQ(GroupOf(rowIds[1]), own->GetId());
+    EXPECT_EQ(StoredGoods(rowIds[1]).NumberId, items[1].num_iid);
+}
+
+TEST_F(UpdateSelectedTest, ARenewedSessionRepeatsTheFetchOnceAndTheGoodsIsUpdated) {
+    StoreLocally(*user->GetOnlineStorageGroup());
+    const std::vector<int64_t> one = {rowIds[0]};
+    // The fetch meets an ended session twice in a row (the transport renews and sends once itself): the
+    // run's renewal lets the repeated fetch through.
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.item.get"},
+              {"code", 27},
+              {"msg", "Invalid session"},
+              {"count", 2}});
+    validations = 0;
+    const auto update = Run(one);
+    EXPECT_EQ(update->Result(), UpdateSelectedDone) << update->ResultMessage().toStdString();
+    EXPECT_EQ(update->Updated(), 1);
+    EXPECT_EQ(StoredGoods(rowIds[0]).UploadStatus, 100);
+    EXPECT_EQ(validations, 2);  // the run's own check and the renewal
+    EXPECT_EQ(ItemRequests(), 3u);
+}
+
+TEST_F(UpdateSelectedTest, CancelledBeforeTheNextGoodsItEndsWithTheCancelTextAndKeepsWhatWasStored) {
+    StoreLocally(*user->GetOnlineStorageGroup());
+    auto update = std::make_unique<CUpdateSelectedRun>(*user, *webKiss, rowIds);
+    CUpdateSelectedRun* raw = update.get();
+    update->Progress = [raw](int32_t, int32_t done) {
+        if (done == 1)
+            raw->Cancel = true;
+    };
+    RunSyncWorker(QStringLiteral("UpdateSelectedItemsDlg"), [raw] { raw->Run(); });
+    EXPECT_EQ(update->Result(), UpdateSelectedCancelled);
+    EXPECT_EQ(update->ResultMessage(), QStringLiteral("更新没有成功，原因是：更新被您取消"));
+    EXPECT_EQ(update->Updated(), 1);
+    EXPECT_EQ(StoredGoods(rowIds[0]).UploadStatus, 100);
+    EXPECT_EQ(StoredGoods(rowIds[1]).UploadStatus, 200);
+}
+
+}  // namespace
+
+}  // namespace live

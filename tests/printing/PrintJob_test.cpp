@@ -1,0 +1,229 @@
+// The print job on real PDF files read back with poppler: pages per group, delivery notes as printed,
+// page numbers running over a job, the print marks after each page, a cancel, a failing page and an
+// empty job.
+
+#include "printing/PrintEngine.h"
+
+#include "common/DateTime.h"
+#include "tests/printing/PrintFixture.h"
+
+#include <QDateTime>
+
+using namespace test;
+
+namespace {
+
+QPageSize A4Paper() { return QPageSize(QPageSize::A4); }
+
+// A PDF whose writer refuses to turn to the page `failAt` (from 2).
+class CFailingPdfWriter : public QPdfWriter {
+public:
+    CFailingPdfWriter(const QString& path, int failAt) : QPdfWriter(path), m_failAt(failAt) {}
+    bool newPage() override {
+        if (++m_page >= m_failAt)
+            return false;
+        return QPdfWriter::newPage();
+    }
+
+private:
+    int m_failAt;
+    int m_page = 1;
+};
+
+class CFailingPdfDocument : public IPrintDocument {
+public:
+    CFailingPdfDocument(const QString& path, int failAt) : m_path(path), m_writer(path, failAt) {
+        m_writer.setPageSize(QPageSize(QPageSize::A4));
+        m_writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    }
+    QPagedPaintDevice& Device() override { return m_writer; }
+    void Abort(QPainter& painter) override {
+        painter.end();
+        QFile::remove(m_path);
+        aborted = true;
+    }
+    bool aborted = false;
+
+private:
+    QString m_path;
+    CFailingPdfWriter m_writer;
+};
+
+CTradeInfo JobTrade(const QString& tid, int orders) {
+    CTradeInfo trade = MakeTrade(tid, orders);
+    trade.receiver_state = QStringLiteral("浙江省");
+    trade.receiver_city = QStringLiteral("杭州市");
+    trade.receiver_distrinct = QStringLiteral("西湖区");
+    trade.receiver_address = QStringLiteral("文三路 8 号");
+    trade.receiver_mobile = QStringLiteral("13900000000");
+    trade.seller_memo = QStringLiteral("易碎轻放");
+    trade.buyer_message = QStringLiteral("请周末送达");
+    return trade;
+}
+
+class PrintJob : public PrintStoreTest {
+protected:
+    PrintGroups StoreGroups(int count, int ordersEach = 1, const QString& prefix = QStringLiteral("J")) {
+        PrintGroups groups;
+        for (int i = 0; i < count; ++i)
+            groups.push_back({StoreTrade(JobTrade(prefix + QString::number(i + 1), ordersEach))});
+        return groups;
+    }
+};
+
+TEST_F(PrintJob, DeliveryNotesPrintTheirBlocksTableTotalsAndRemarks) {
+    const PrintGroups groups = StoreGroups(1, 2);
+    const QString path = PdfPath("notes.pdf");
+    CPdfDocument document(path, A4Paper());
+    SPrintJobOptions options;
+    options.Kind = kPrintInvoices;
+    options.PauseMs = 0;
+    const SPrintJobResult result = CPrintEngine::GetInstance().PrintPages(document, groups, options);
+    EXPECT_EQ(result.Result, 1);
+    EXPECT_EQ(result.PagesStarted, 1);
+    EXPECT_FALSE(result.Failed);
+    const std::vector<SPdfPage> pages = PdfPages(path);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NEAR(pages[0].WidthMm, 210, 0.5);
+    EXPECT_NEAR(pages[0].HeightMm, 297, 0.5);
+    const QString text = PdfLayoutText(path);
+    for (const char* expected : {"发货单",
+                                 "买家会员名：买家J1",
+                                 "手机：13900000000",
+                                 "买家地址：浙江省杭州市西湖区文三路 8 号",
+                                 "商品名称",
+                                 "商家编码",
+                                 "单价(元)",
+                                 "数量",
+                                 "金额(元)",
+                                 "宝贝 J1-1",
+                                 "SKU-J1-1",
+                                 "12.50",
+                                 "小计",
+                                 "50.00",
+                                 "卖家备注：易碎轻放",
+                                 "买家留言：请周末送达",
+                                 "运费:10.00元",
+                                 "实付款:100.00元",
+                                 "第1页",
+                                 "卖家姓名：",
+                                 "会员名：卖家seller"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
+
+TEST_F(PrintJob, PagesAreNumberedAcrossTheNotesOfAJobAndNothingLeavesThePaper) {
+    PrintGroups groups = StoreGroups(1, 70);  // two pages
+    groups.push_back({StoreTrade(JobTrade(QStringLiteral("K1"), 1))});
+    const QString path = PdfPath("numbered.pdf");
+    CPdfDocument document(path, A4Paper());
+    SPrintJobOptions options;
+    options.Kind = kPrintInvoices;
+    options.PauseMs = 0;
+    const SPrintJobResult result = CPrintEngine::GetInstance().PrintPages(document, groups, options);
+    EXPECT_EQ(result.PagesStarted, 2);
+    const std::vector<SPdfPage> pages = PdfPages(path);
+    ASSERT_EQ(pages.size(), 3u);
+    for (int page = 1; page <= 3; ++page) {
+        const QString text = PdfLayoutText(path, page);
+        EXPECT_TRUE(text.contains(QStringLiteral("第%1页").arg(page))) << page;
+        // The header stands on the first page of each note only.
+        EXPECT_EQ(text.contains(QStringLiteral("商品名称")), page != 2) << page;
+    }
+    EXPECT_TRUE(PdfLayoutText(path, 2).contains(QStringLiteral("宝贝 J1-70")));
+    for (const SPdfWord& word : PdfWords(path)) {
+        EXPECT_GE(word.Top, 0) << word.Text.toStdString();
+        EXPECT_LE(word.Bottom, 297) << word.Text.toStdString() << " on page " << word.Page;
+    }
+}
+
+TEST_F(PrintJob, EveryPrintedPageMarksItsTradesWithTheTime) {
+    const PrintGroups groups = StoreGroups(2);
+    for (const int kind : {int(kPrintWaybills), int(kPrintInvoices)}) {
+        CPdfDocument document(PdfPath("marks.pdf"), A4Paper());
+        SPrintJobOptions options;
+        options.Kind = kind;
+        options.PauseMs = 0;
+        const CTime before = QDateTime::currentSecsSinceEpoch();
+        ASSERT_EQ(CPrintEngine::GetInstance().PrintPages(document, groups, options).PagesStarted, 2);
+        const char* status = kind == kPrintWaybills ? "express_print_status" : "invoice_print_status";
+        const char* time = kind == kPrintWaybills ? "express_last_print_time" : "invoice_last_print_time";
+        for (const auto& group : groups) {
+            EXPECT_EQ(PrintMark(group[0], status), QStringLiteral("已打印"));
+            const CTime printed = ParseDateTime(PrintMark(group[0], time));
+            EXPECT_GE(printed, before - 2);
+            EXPECT_LE(printed, before + 60);
+        }
+    }
+}
+
+TEST_F(PrintJob, ACancelAfterThePageInPrintKeepsThatPageMarked) {
+    const PrintGroups groups = StoreGroups(5);
+    const QString path = PdfPath("cancelled.pdf");
+    CPdfDocument document(path, A4Paper());
+    CRecordingProgress progress;
+    progress.cancelAt = 2;  // while the third page prints
+    SPrintJobOptions options;
+    options.PauseMs = 0;
+    options.Progress = &progress;
+    const SPrintJobResult result = CPrintEngine::GetInstance().PrintPages(document, groups, options);
+    EXPECT_TRUE(result.Cancelled);
+    EXPECT_FALSE(result.Failed);
+    EXPECT_EQ(result.PagesStarted, 3);
+    EXPECT_EQ(progress.total, 5);
+    EXPECT_EQ(progress.pages, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(progress.finished);
+    EXPECT_EQ(PdfPages(path).size(), 3u);
+    for (size_t i = 0; i < groups.size(); ++i)
+        EXPECT_EQ(PrintMark(groups[i][0], "express_print_status"), i < 3 ? QStringLiteral("已打印") : QString()) << i;
+}
+
+TEST_F(PrintJob, AFailingPageDropsTheDocumentAndKeepsTheMarksOfThePagesBefore) {
+    for (const int kind : {int(kPrintWaybills), int(kPrintInvoices)}) {
+        const PrintGroups groups = StoreGroups(4, 1, QStringLiteral("F%1-").arg(kind));
+        const QString path = PdfPath("failing.pdf");
+        CFailingPdfDocument document(path, 3);
+        SPrintJobOptions options;
+        options.Kind = kind;
+        options.PauseMs = 0;
+        const SPrintJobResult result = CPrintEngine::GetInstance().PrintPages(document, groups, options);
+        EXPECT_TRUE(result.Failed);
+        EXPECT_TRUE(document.aborted);
+        EXPECT_EQ(result.PagesStarted, 2);
+        EXPECT_EQ(result.Result, 1);
+        EXPECT_FALSE(QFile::exists(path));
+        const char* status = kind == kPrintWaybills ? "express_print_status" : "invoice_print_status";
+        for (size_t i = 0; i < groups.size(); ++i)
+            EXPECT_EQ(PrintMark(groups[i][0], status), i < 2 ? QStringLiteral("已打印") : QString()) << kind << i;
+    }
+}
+
+TEST_F(PrintJob, ALongNoteWhosePageTurnFailsStopsTheJob) {
+    const PrintGroups groups = StoreGroups(1, 90);
+    const QString path = PdfPath("failing-note.pdf");
+    CFailingPdfDocument document(path, 2);
+    SPrintJobOptions options;
+    options.Kind = kPrintInvoices;
+    options.PauseMs = 0;
+    const SPrintJobResult result = CPrintEngine::GetInstance().PrintPages(document, groups, options);
+    EXPECT_TRUE(result.Failed);
+    EXPECT_EQ(result.PagesStarted, 1);
+    EXPECT_EQ(PrintMark(groups[0][0], "invoice_print_status"), QString());
+}
+
+TEST_F(PrintJob, AnEmptyJobEndsAnEmptyDocument) {
+    const QString path = PdfPath("empty.pdf");
+    CPdfDocument document(path, A4Paper());
+    CRecordingProgress progress;
+    SPrintJobOptions options;
+    options.Progress = &progress;
+    const SPrintJobResult result = CPrintEngine::GetInstance().PrintPages(document, {}, options);
+    EXPECT_EQ(result.Result, 0);
+    EXPECT_EQ(result.PagesStarted, 0);
+    EXPECT_FALSE(result.Failed);
+    EXPECT_FALSE(document.aborted);
+    EXPECT_EQ(progress.total, 0);
+    EXPECT_TRUE(progress.pages.empty());
+    EXPECT_LE(PdfPages(path).size(), 1u);
+}
+
+}  // namespace

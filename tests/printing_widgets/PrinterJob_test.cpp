@@ -1,0 +1,200 @@
+// The printer side of the print job with printers that write PDF files: the waybill paper from the
+// template, the delivery-note paper and copies set on the job, the messages of a missing printer and of a
+// failing page, no message after a cancel or for an empty job, and the parent disabled while printing.
+
+#include "printing/widgets/PrintJob.h"
+
+#include "support/widgets/RecordingUiServices.h"
+#include "tests/printing/PrintFixture.h"
+
+#include <QPrinter>
+#include <QWidget>
+
+using namespace test;
+
+namespace {
+
+// What a printer was set to when the job let it go.
+struct SPrinterRecord {
+    QString name;
+    int copies = 0;
+    QSizeF paperMm;
+    QString docName;
+    bool fullPage = false;
+    int made = 0;
+};
+
+// A printer writing a PDF file, refusing to turn to page `failAt` (0: never).
+class CPdfPrinter : public QPrinter {
+public:
+    CPdfPrinter(const QString& path, SPrinterRecord& record, int failAt)
+        : QPrinter(QPrinter::HighResolution), m_record(record), m_failAt(failAt) {
+        setOutputFormat(QPrinter::PdfFormat);
+        setOutputFileName(path);
+    }
+    ~CPdfPrinter() override {
+        m_record.copies = copyCount();
+        m_record.paperMm = pageLayout().fullRect(QPageLayout::Millimeter).size();
+        m_record.docName = docName();
+        m_record.fullPage = fullPage();
+    }
+    bool newPage() override {
+        if (m_failAt > 0 && ++m_page >= m_failAt)
+            return false;
+        return QPrinter::newPage();
+    }
+
+private:
+    SPrinterRecord& m_record;
+    int m_failAt;
+    int m_page = 1;
+};
+
+class PrinterJob : public PrintStoreTest {
+protected:
+    void SetUp() override {
+        PrintStoreTest::SetUp();
+        path = PdfPath("job.pdf");
+        InstallPrinterFactory([this](const QString& name) -> std::unique_ptr<QPrinter> {
+            record.name = name;
+            ++record.made;
+            if (noPrinter)
+                return nullptr;
+            return std::make_unique<CPdfPrinter>(path, record, failAt);
+        });
+    }
+    void TearDown() override {
+        InstallPrinterFactory({});
+        PrintStoreTest::TearDown();
+    }
+
+    PrintGroups StoreGroups(int count) {
+        PrintGroups groups;
+        for (int i = 0; i < count; ++i)
+            groups.push_back({StoreTrade(MakeTrade(QStringLiteral("P%1").arg(i + 1), 1))});
+        return groups;
+    }
+
+    CRecordingUiServices ui;
+    CScopedUiServices scopedUi{&ui};
+    QString path;
+    SPrinterRecord record;
+    bool noPrinter = false;
+    int failAt = 0;
+};
+
+TEST_F(PrinterJob, WaybillsPrintOnePageEachOnTheTemplatesPaper) {
+    WriteWaybillTemplate(QStringLiteral("EMS"), QStringLiteral("230,127"));
+    const PrintGroups groups = StoreGroups(3);
+    EXPECT_EQ(PrintExpressagePages(nullptr, groups), 1);
+    const std::vector<SPdfPage> pages = PdfPages(path);
+    ASSERT_EQ(pages.size(), 3u);
+    for (const SPdfPage& page : pages) {
+        EXPECT_NEAR(page.WidthMm, 230, 0.5);
+        EXPECT_NEAR(page.HeightMm, 127, 0.5);
+    }
+    EXPECT_EQ(record.copies, 1);
+    EXPECT_TRUE(record.fullPage);
+    EXPECT_EQ(record.docName, QStringLiteral("ZanvelQuillmate快递单"));
+    EXPECT_TRUE(ui.messageBoxes.isEmpty());
+    EXPECT_EQ(CPrintEngine::GetInstance().GetPagesStarted(), 3);
+}
+
+TEST_F(PrinterJob, AnUnusableTemplateSizePrintsOnThePrintersOwnPaper) {
+    const QSizeF own = QPrinter(QPrinter::HighResolution).pageLayout().fullRect(QPageLayout::Millimeter).size();
+    int n = 0;
+    for (const char* size : {"", "230", "0,127", "230,0", "abc,def"}) {
+        const QString name = QStringLiteral("T%1").arg(++n);
+        WriteWaybillTemplate(name, QString::fromUtf8(size));
+        EditPrintSettings([&](CPrintConfiguration& settings) { settings.Expressage.CurrentExpressageName = name; });
+        EXPECT_EQ(PrintExpressagePages(nullptr, {{StoreTrade(MakeTrade(name, 1))}}), 1) << size;
+        EXPECT_NEAR(record.paperMm.width(), own.width(), 0.5) << size;
+        EXPECT_NEAR(record.paperMm.height(), own.height(), 0.5) << size;
+        EXPECT_EQ(record.copies, 1);
+    }
+    // A template that is not there, and a name that cannot be a template's.
+    for (const char* name : {"不存在", "../Print"}) {
+        EditPrintSettings([&](CPrintConfiguration& settings) {
+            settings.Expressage.CurrentExpressageName = QString::fromUtf8(name);
+        });
+        EXPECT_EQ(PrintExpressagePages(nullptr, {{StoreTrade(MakeTrade(QStringLiteral("N%1").arg(++n), 1))}}), 1);
+        EXPECT_NEAR(record.paperMm.width(), own.width(), 0.5) << name;
+    }
+}
+
+TEST_F(PrinterJob, DeliveryNotesPrintOnTheSettingsPaperWithTheCopies) {
+    const PrintGroups groups = StoreGroups(2);
+    EXPECT_EQ(PrintInvoicePages(nullptr, groups, 3), 1);
+    const std::vector<SPdfPage> pages = PdfPages(path);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_NEAR(pages[0].WidthMm, 210, 0.5);
+    EXPECT_NEAR(pages[0].HeightMm, 297, 0.5);
+    EXPECT_EQ(record.copies, 3);
+    EXPECT_EQ(record.docName, QStringLiteral("ZanvelQuillmate发货单"));
+}
+
+TEST_F(PrinterJob, AMissingPrinterIsReportedAndNothingPrints) {
+    noPrinter = true;
+    QWidget parent;
+    EXPECT_EQ(PrintInvoicePages(&parent, StoreGroups(1), 1), 0);
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text, QStringLiteral("无法创建打印句柄，请检查打印机驱动。"));
+    EXPECT_EQ(ui.messageBoxes[0].caption, QStringLiteral("出错"));
+    EXPECT_EQ(ui.messageBoxes[0].icon, EMsgIcon::Error);
+    EXPECT_EQ(ui.messageBoxes[0].parent, &parent);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(PrinterJob, AFailingPageIsReportedWithThePagesPrinted) {
+    failAt = 3;
+    const PrintGroups groups = StoreGroups(4);
+    EXPECT_EQ(PrintExpressagePages(nullptr, groups), 1);
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_TRUE(ui.messageBoxes[0].text.startsWith(QStringLiteral("已经打印2单订单，")))
+        << ui.messageBoxes[0].text.toStdString();
+    EXPECT_EQ(ui.messageBoxes[0].icon, EMsgIcon::Error);
+    EXPECT_EQ(ui.messageBoxes[0].parent, nullptr);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(PrintMark(groups[1][0], "express_print_status"), QStringLiteral("已打印"));
+    EXPECT_EQ(PrintMark(groups[2][0], "express_print_status"), QString());
+}
+
+// Disables nothing itself: looks at the parent while the pages print and cancels at one of them.
+class CParentWatchingProgress : public CRecordingProgress {
+public:
+    explicit CParentWatchingProgress(QWidget& parent) : m_parent(parent) {}
+    void SetProgress(int index) override {
+        parentEnabled.push_back(m_parent.isEnabled());
+        CRecordingProgress::SetProgress(index);
+    }
+    std::vector<bool> parentEnabled;
+
+private:
+    QWidget& m_parent;
+};
+
+TEST_F(PrinterJob, TheParentIsDisabledWhilePrintingAndACancelShowsNoMessage) {
+    QWidget parent;
+    CParentWatchingProgress progress(parent);
+    progress.cancelAt = 1;
+    EXPECT_EQ(PrintInvoicePages(&parent, StoreGroups(3), 1, &progress), 1);
+    EXPECT_EQ(progress.parentEnabled, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(parent.isEnabled());
+    EXPECT_TRUE(ui.messageBoxes.isEmpty());
+    EXPECT_EQ(PdfPages(path).size(), 2u);
+}
+
+TEST_F(PrinterJob, AnEmptyJobReturnsZeroWithoutAMessage) {
+    EXPECT_EQ(PrintExpressagePages(nullptr, {}), 0);
+    EXPECT_TRUE(ui.messageBoxes.isEmpty());
+    EXPECT_EQ(record.made, 1);
+}
+
+TEST_F(PrinterJob, PrintersPauseAfterEachPageAndFilesDoNot) {
+    QPrinter printer;
+    EXPECT_EQ(PrintPauseFor(printer), 400);
+    printer.setOutputFileName(path);
+    EXPECT_EQ(PrintPauseFor(printer), 0);
+}
+
+}  // namespace

@@ -1,0 +1,456 @@
+// The trade manager's windows offscreen against the stand-in marketplace on a pinned clock: the order
+// download window from start to result, and the manager over the member's real trade store (the first
+// load downloading, the tabs' counts, the filters, the checks, the sort, the menu, the download result
+// and the settings written at close).
+
+#include "tests/trademanager_live/TradeClockFixture.h"
+
+#include "TradeManager/TradeListCtrlConfig.h"
+#include "TradeManager/widgets/KeyWordEdit.h"
+#include "TradeManager/widgets/OrderDownloadDlg.h"
+#include "TradeManager/widgets/TradeListView.h"
+#include "TradeManager/widgets/TradeManager.h"
+#include "app/core/TradeGrouping.h"
+#include "app/core/UserConfig.h"
+#include "common/GuiConfig.h"
+#include "common/ServiceHooks.h"
+#include "common/widgets/UiServices.h"
+#include "support/widgets/RecordingUiServices.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPixmap>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <functional>
+
+namespace live {
+
+namespace {
+
+// Lets the event loop run until the condition holds or the time is up.
+bool WaitFor(const std::function<bool()>& condition, int ms = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void Pause(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(widget, &press);
+}
+
+// Closes the order download window once it shows its result, and keeps the text.
+void CloseDownloadWhenDone(QStringList* shown) {
+    auto* poll = new QTimer(QCoreApplication::instance());
+    QObject::connect(poll, &QTimer::timeout, [poll, shown] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<COrderDownloadDlg*>(window);
+            if (dialog && dialog->isVisible() && dialog->IsFinished()) {
+                shown->append(dialog->GetResultText());
+                dialog->OnCancelButton();
+                poll->stop();
+                poll->deleteLater();
+                return;
+            }
+        }
+    });
+    poll->start(20);
+}
+
+class TradeWindowsTest : public TradeClockTest {
+protected:
+    void SetUp() override {
+        TradeClockTest::SetUp();
+        UseSettings(30, 30);
+        InstallSessionValidator([] { return true; });
+        // Every column of the vocabulary, the layout a shipped installation has.
+        auto* gui = new CGuiConfig(*GetGuiConfig());
+        const char* names[] = {"Title",
+                               "BuyerNick",
+                               "ReceiverName",
+                               "PayTime",
+                               "ConsignTime",
+                               "EndTime",
+                               "Quantity",
+                               "OrdersCount",
+                               "TotalPrice",
+                               "PostFree",
+                               "Type",
+                               "CompanyName",
+                               "ExpressPrintStatus",
+                               "InvoicePrintStatus",
+                               "OutSid",
+                               "ReceiverAddress",
+                               "ReceiverZip",
+                               "ShippingType"};
+        for (int cell = 0; cell < 18; ++cell)
+            gui->TradeListColunms[QString::fromLatin1(names[cell])] = cell;
+        CAutoLoadConfigIni<CGuiConfig>::instance().Reset(gui);
+        auto* settings = new CTradeListCtrlConfig();
+        for (const char* name : {"BuyerNick", "ReceiverName", "Title", "PayTime", "TotalPrice", "ReceiverAddress"}) {
+            STradeListColumnSetting column;
+            column.ColumnField = QString::fromLatin1(name);
+            column.Order = {int32_t(settings->Columns.size()), int32_t(settings->Columns.size()),
+                            int32_t(settings->Columns.size())};
+            column.Width = {110, 110, 110};
+            settings->Columns.push_back(column);
+        }
+        CAutoLoadConfigIni<CTradeListCtrlConfig>::instance().Reset(settings);
+    }
+    void TearDown() override {
+        InstallSessionValidator(nullptr);
+        CAutoLoadConfigIni<CGuiConfig>::instance().Reset(new CGuiConfig());
+        CAutoLoadConfigIni<CTradeListCtrlConfig>::instance().Reset(new CTradeListCtrlConfig());
+        TradeClockTest::TearDown();
+    }
+
+    // A manager whose downloads run the real order download window, closed when it shows its result.
+    std::unique_ptr<CTradeManager> OpenManager(STradeManagerCommands commands = {}) {
+        if (!commands.orderDownload)
+            commands.orderDownload = [this](QWidget* parent, bool& changed) {
+                CloseDownloadWhenDone(&downloads);
+                return ShowOrderDownloadDlg(parent, changed);
+            };
+        auto manager = std::make_unique<CTradeManager>(*user, std::move(commands));
+        manager->show();
+        return manager;
+    }
+
+    test::CRecordingUiServices ui;
+    CScopedUiServices scopedUi{&ui};
+    QStringList downloads;
+};
+
+TEST_F(TradeWindowsTest, TheOrderDownloadWindowShowsItsProgressThenTheResultAndClosesOnlyThen) {
+    COrderDownloadDlg dialog;
+    std::vector<int> positions;
+    bool sawProgress = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (dialog.IsProgressVisible())
+            sawProgress = true;
+        if (!dialog.IsFinished()) {
+            // Escape while it runs does not close it.
+            PressKey(&dialog, Qt::Key_Escape);
+            return;
+        }
+        EXPECT_FALSE(dialog.IsProgressVisible());
+        EXPECT_EQ(dialog.GetButtonText(), QStringLiteral("确定"));
+        PressKey(&dialog, Qt::Key_Escape);
+    });
+    watch.start(5);
+    dialog.exec();
+    watch.stop();
+    EXPECT_TRUE(dialog.IsFinished());
+    // The first Escape cancelled the store's download: the result says so.
+    EXPECT_EQ(dialog.GetResultText(), QStringLiteral("检测没有完成，下载被取消！"));
+    EXPECT_FALSE(sawProgress);
+
+    COrderDownloadDlg second;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (second.IsProgressVisible())
+            sawProgress = true;
+        if (second.IsFinished())
+            second.OnCancelButton();
+    });
+    closer.start(1);
+    second.exec();
+    EXPECT_TRUE(second.IsChanged());
+    EXPECT_TRUE(second.GetResultText().startsWith(QStringLiteral("一共更新了")));
+    EXPECT_EQ(second.GetProgressMaximum(), second.Job().Total());
+}
+
+TEST_F(TradeWindowsTest, TheFirstOpeningDownloadsThenShowsTheTabsWithTheirCounts) {
+    const auto manager = OpenManager();
+    EXPECT_EQ(manager->minimumSize(), QSize(744, 595));
+    EXPECT_EQ(manager->TabCount(), 3);
+    ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+    ASSERT_EQ(downloads.size(), 1) << "never downloaded: the first load downloads first";
+    const auto stored = StoredTrades();
+    int waiting = 0;
+    int shipped = 0;
+    for (const auto& [tid, trade] : stored) {
+        waiting += trade.status == 20 ? 1 : 0;
+        shipped += trade.status == 30 ? 1 : 0;
+    }
+    ASSERT_GT(waiting, 0);
+    // The tabs count what the time filter lets through; "all time" lets every trade through.
+    manager->TimeFilter().setCurrentIndex(5);
+    EXPECT_EQ(manager->TabText(0), QStringLiteral("待发货(%1)").arg(waiting));
+    EXPECT_EQ(manager->TabText(1), QStringLiteral("已发货(%1)").arg(shipped));
+    EXPECT_TRUE(manager->TabText(2).startsWith(QStringLiteral("待评价(")));
+    EXPECT_EQ(CAutoLoadConfigIni<CTradeListCtrlConfig>::instance().Get()->IndexTimeFliter, 5);
+    EXPECT_TRUE(manager->StatusLine().startsWith(QStringLiteral("最近一次下载时间：")));
+    EXPECT_EQ(user->GetUserConfig().Updater.newUpdate, 0);
+
+    // A second opening within the window does not download again.
+    const auto again = OpenManager();
+    ASSERT_TRUE(WaitFor([&] { return again->QueryCount() > 0; }));
+    EXPECT_EQ(downloads.size(), 1);
+}
+
+TEST_F(TradeWindowsTest, ASellerOfUserTypeOneSeesTwoTabs) {
+    UseMallSeller(true);
+    const auto manager = OpenManager();
+    EXPECT_EQ(manager->TabCount(), 2);
+    EXPECT_FALSE(manager->ToolBar().Button(trade_manager_command::kBatchRate)->isVisibleTo(manager.get()));
+    ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+    EXPECT_TRUE(manager->TabText(1).startsWith(QStringLiteral("已发货(")));
+}
+
+TEST_F(TradeWindowsTest, TheKeywordQueriesOnce2000MsAfterTheLastKeyAndAtOnceOnEnter) {
+    const auto manager = OpenManager();
+    ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+    Pause(100);
+    const int loaded = manager->QueryCount();
+    CKeyWordEdit& edit = manager->KeywordEdit();
+    for (const char* text : {"a", "ab", "abc"}) {
+        edit.setText(QString::fromLatin1(text));
+        Pause(100);
+    }
+    EXPECT_EQ(manager->QueryCount(), loaded);
+    Pause(1500);
+    EXPECT_EQ(manager->QueryCount(), loaded) << "2000 ms after the last key, not before";
+    ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() == loaded + 1; }, 3000));
+    Pause(300);
+    EXPECT_EQ(manager->QueryCount(), loaded + 1) << "once";
+
+    edit.setText(QStringLiteral("买家"));
+    PressKey(&edit, Qt::Key_Return);
+    EXPECT_EQ(manager->QueryCount(), loaded + 2) << "Enter queries at once";
+    Pause(2300);
+    EXPECT_EQ(manager->QueryCount(), loaded + 2) << "and not again";
+    EXPECT_TRUE(manager->isVisible()) << "Enter does not close the window";
+    PressKey(manager.get(), Qt::Key_Escape);
+    EXPECT_TRUE(manager->isVisible()) << "nor does Escape";
+}
+
+TEST_F(TradeWindowsTest, ADownloadResultWithTradesWaitingBlinksTheStatusLineUntilNoneWait) {
+    const auto manager = OpenManager();
+    ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+    manager->ShowDownloadResult(false, 3);
+    EXPECT_EQ(manager->ToolBar().Button(trade_manager_command::kDownload)->text(), QStringLiteral("下载(3)"));
+    EXPECT_TRUE(manager->IsBlinking());
+    EXPECT_TRUE(manager->StatusLine().contains(QStringLiteral("您有3条新的交易信息可以下载")));
+    int hidden = 0;
+    for (int tick = 0; tick < 16; ++tick) {
+        Pause(CTradeManager::kBlinkMs);
+        hidden += manager->IsStatusLineVisible() ? 0 : 1;
+    }
+    EXPECT_GE(hidden, 1);
+    EXPECT_LE(hidden, 3) << "hidden one tick in eight";
+    const int queries = manager->QueryCount();
+    manager->ShowDownloadResult(true, 0);
+    EXPECT_FALSE(manager->IsBlinking());
+    EXPECT_TRUE(manager->IsStatusLineVisible());
+    EXPECT_EQ(manager->ToolBar().Button(trade_manager_command::kDownload)->text(), QStringLiteral("下载订单"));
+    EXPECT_EQ(manager->QueryCount(), queries + 1) << "changed trades are queried again";
+}
+
+TEST_F(TradeWindowsTest, ChecksSortAndMenuOfATradeList) {
+    STradeManagerCommands commands;
+    commands.batchConsign = [](CTradeManager&) {};
+    commands.printExpress = [](CTradeManager&) {};
+    const auto manager = OpenManager(commands);
+    ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+    manager->TimeFilter().setCurrentIndex(5);
+    CTradeListView& list = manager->List(0);
+    CTradeListModel& model = list.Model();
+    ASSERT_GE(model.rowCount(), 2);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("买家"))
+        << "a catalogue without headings: the built-in ones";
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+
+    // Ctrl+A selects every row without naming a trade.
+    int announced = 0;
+    QObject::connect(&list, &CTradeListView::tradeSelected, [&announced] { ++announced; });
+    PressKey(&list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(int(list.GetSelectedRowIds().size()), model.rowCount());
+    EXPECT_EQ(announced, 0);
+
+    // With nothing checked the batch consign is disabled; checked rows enable it.
+    const auto enabled = [&](QMenu& menu, int command) {
+        for (QAction* action : menu.findChildren<QAction*>())
+            if (action->property("ctrlId").toInt() == command)
+                return action->isEnabled();
+        return false;
+    };
+    {
+        const auto menu = list.BuildContextMenu();
+        EXPECT_FALSE(enabled(*menu, trade_list_command::kBatchConsign));
+        EXPECT_TRUE(enabled(*menu, trade_list_command::kPrintExpress));
+        EXPECT_FALSE(enabled(*menu, trade_list_command::kPrintInvoice)) << "no such command yet";
+        EXPECT_FALSE(enabled(*menu, trade_list_command::kBatchRate));
+    }
+    PressKey(&list, Qt::Key_Space);
+    EXPECT_EQ(int(model.GetCheckedRowIds().size()), model.rowCount());
+    {
+        const auto menu = list.BuildContextMenu();
+        EXPECT_TRUE(enabled(*menu, trade_list_command::kBatchConsign));
+    }
+
+    // A sort keeps the checks and selects the same trade again, wherever it lands.
+    list.clearSelection();
+    list.selectRow(0);
+    const int64_t chosen = list.GetFirstSelectedRowId();
+    model.SetChecks({chosen}, true);
+    for (int column = 0; column < model.columnCount(); ++column) {
+        list.OnHeaderClicked(column);
+        EXPECT_EQ(list.GetFirstSelectedRowId(), chosen) << column;
+        EXPECT_EQ(model.GetCheckedRowIds(), std::vector<int64_t>{chosen});
+    }
+    // Every selected trade is selected again by its key.
+    list.selectionModel()->select(model.index(model.rowCount() - 1, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    std::vector<int64_t> both = list.GetSelectedRowIds();
+    ASSERT_EQ(both.size(), 2u);
+    std::sort(both.begin(), both.end());
+    for (int column = 0; column < model.columnCount(); ++column) {
+        list.OnHeaderClicked(column);
+        std::vector<int64_t> after = list.GetSelectedRowIds();
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, both) << column;
+    }
+    list.OnHeaderClicked(0);
+    EXPECT_EQ(CAutoLoadConfigIni<CTradeListCtrlConfig>::instance().Get()->SortIndex[0], model.GetSortEntry());
+    EXPECT_EQ(CAutoLoadConfigIni<CTradeListCtrlConfig>::instance().Get()->SortAscending[0],
+              model.IsAscending() ? 1 : 0);
+
+    // The print marks go into the store and the cell shows them.
+    list.RunCommand(trade_list_command::kExpressPrinted);
+    const int printColumn = [&] {
+        for (int column = 0; column < model.columnCount(); ++column)
+            if (model.GetColumnTable()[size_t(model.TableIndexOf(column))].Cell == CellExpressPrintStatus)
+                return column;
+        return -1;
+    }();
+    ASSERT_GE(printColumn, 0);
+    const int row = model.RowOf(chosen);
+    EXPECT_EQ(model.data(model.index(row, printColumn), Qt::DisplayRole).toString(),
+              QStringLiteral("已打印(%1)").arg(now));
+}
+
+TEST_F(TradeWindowsTest, ClosingWritesTheListSettings) {
+    const QString path = GetTradeListSettingsPath();
+    QFile::remove(path);
+    {
+        const auto manager = OpenManager();
+        ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+        CTradeListView& list = manager->List(1);
+        list.setColumnWidth(0, 3);
+        manager->close();
+        EXPECT_FALSE(manager->isVisible());
+    }
+    CTradeListCtrlConfig written;
+    ASSERT_TRUE(LoadTradeListSettings(path, written));
+    ASSERT_EQ(written.Columns.size(), 18u);
+    EXPECT_EQ(written.Columns[0].ColumnField, QStringLiteral("BuyerNick"));
+    EXPECT_EQ(written.Columns[0].Width[0], 110);
+    EXPECT_EQ(written.Columns[0].Width[1], 80) << "a column narrower than 5 pixels is kept 80 wide";
+    EXPECT_TRUE(CTradeStoreWarmUp::Instance().HasRun());
+}
+
+}  // namespace
+
+}  // namespace live
+
+namespace live {
+
+namespace {
+
+// The pictures of the windows, as the seller sees them, into the screens folder.
+void SaveScreen(QWidget& window, const QString& name) {
+    QApplication::processEvents();
+    const QPixmap picture = window.grab();
+    EXPECT_GE(picture.width(), 120) << name.toStdString();
+    const QString folder = QStringLiteral(QUILLMATE_SCREENS_DIR "/");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(picture.save(folder + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+class TradeWindowsScreens : public TradeWindowsTest {
+protected:
+    void SetUp() override {
+        TradeWindowsTest::SetUp();
+        // The CJK font the program relies on: without it Chinese prints as boxes.
+        const QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+        ASSERT_FALSE(families.isEmpty()) << "no font with Chinese glyphs is installed";
+        if (families.contains(QStringLiteral("WenQuanYi Micro Hei")))
+            QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+    }
+};
+
+TEST_F(TradeWindowsScreens, TheOrderDownloadRunningAndEnded) {
+    // Each trade's details come slowly enough to be seen.
+    Sandbox().AddFault({{"kind", "delay"}, {"ms", 60}, {"method", "zanvel.trade.fullinfo.get"}, {"count", -1}});
+    COrderDownloadDlg dialog;
+    bool running = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!running && dialog.IsProgressVisible() && dialog.GetProgressValue() >= 2) {
+            running = true;
+            SaveScreen(dialog, QStringLiteral("trades_order_download_running"));
+        }
+        if (dialog.IsFinished()) {
+            watch.stop();
+            SaveScreen(dialog, QStringLiteral("trades_order_download_ended"));
+            dialog.OnCancelButton();
+        }
+    });
+    watch.start(10);
+    dialog.exec();
+    EXPECT_TRUE(running);
+    Sandbox().ClearFaults();
+}
+
+TEST_F(TradeWindowsScreens, TheManagerWithTheDemoTrades) {
+    const auto manager = OpenManager();
+    ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+    manager->TimeFilter().setCurrentIndex(5);
+    // Two trades of one buyer merged into one shipment.
+    CTradeDB& store = *user->GetTradeDB();
+    CTradeListView& list = manager->List(0);
+    CTradeListModel& model = list.Model();
+    ASSERT_GE(model.rowCount(), 3);
+    const std::vector<int64_t> pair = {model.RowIdAt(0), model.RowIdAt(1)};
+    store.MergeTrades(pair, false);
+    std::vector<int64_t> rowIds;
+    store.GetAllTradeRowIds(rowIds);
+    std::vector<STradeListRow> rows;
+    store.GetTMListHeaders(rowIds, rows);
+    GenerateNickOrders(store, rowIds, rows);
+    manager->RunQuery();
+    model.SetChecks({model.RowIdAt(0), model.RowIdAt(2)}, true);
+    list.selectRow(model.RowOf(pair[0]));
+    model.SetMergedRows(pair);
+    manager->resize(960, 640);
+    SaveScreen(*manager, QStringLiteral("trades_manager"));
+    manager->ShowDownloadResult(false, 3);
+    SaveScreen(*manager, QStringLiteral("trades_manager_waiting"));
+}
+
+}  // namespace
+
+}  // namespace live
