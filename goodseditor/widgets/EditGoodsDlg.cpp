@@ -12,6 +12,7 @@
 #include "common/widgets/WindowTexts.h"
 #include "goodseditor/GoodsSave.h"
 #include "goodseditor/widgets/EditGoodsBasicPage.h"
+#include "goodseditor/widgets/EditGoodsStoragePage.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -124,6 +125,8 @@ void CEditGoodsDlg::reject() {
 void CEditGoodsDlg::CreatePages() {
     m_basicPage = new CEditGoodsBasicPage(this);
     AddPageTab(m_basicPage);
+    m_storagePage = new CEditGoodsStoragePage(m_basicPage, this);
+    AddPageTab(m_storagePage);
     m_tabs->setCurrentIndex(kBasicTab);
     m_currentTab = m_tabs->currentIndex();
 }
