@@ -188,8 +188,7 @@ CEditGoodsStoragePage::CEditGoodsStoragePage(CEditGoodsBasicPage* basicPage, QWi
         });
         connect(m_basicPage, &CEditGoodsBasicPage::salePropertiesEnable, this,
                 &CEditGoodsStoragePage::SetSalePropertiesAllowed);
-        connect(m_basicPage, &CEditGoodsBasicPage::salePropertiesChanged, this,
-                &CEditGoodsStoragePage::ApplySaleText);
+        connect(m_basicPage, &CEditGoodsBasicPage::salePropertiesChanged, this, &CEditGoodsStoragePage::ApplySaleText);
     }
     ApplyTexts();
 }

@@ -51,8 +51,8 @@ protected:
         test::SeedEditorReferenceData(*user);
     }
 
-    // The T-shirt category gets colour (3 values) and size (3 values), both required sale properties,
-    // and the required material; `features` are the category's features.
+    // The T-shirt category gets colour (3 values, may be renamed) and size (3 values), both required sale
+    // properties, and the required material; `features` are the category's features.
     void SeedSaleProperties(const QString& features = QString()) {
         CUserDB& store = *user->GetUserDB();
         const CategoryRecord category{test::kEditorCategory, QStringLiteral("T恤"), test::kEditorTopCategory, 2,
@@ -66,7 +66,7 @@ protected:
             record.AliasName = name;
             record.SellProperty = sale;
             record.Required = 1;
-            record.CustomerRename = sale;
+            record.CustomerRename = id == kSaleColour ? 1 : 0;
             record.SortOrder = order;
             store.UpdateOrInsertCategoryProperty(record);
         };
@@ -110,14 +110,10 @@ protected:
 
     // Two colours and three sizes ticked, the material given.
     QString StoreSixSkuShirt(int seed, const std::function<void(SGoodsRecord&)>& change = {}) {
-        return StoreShirt(seed,
-                          {{kMaterial, 301},
-                           {kSaleColour, 11},
-                           {kSaleColour, 12},
-                           {kSaleSize, 21},
-                           {kSaleSize, 22},
-                           {kSaleSize, 23}},
-                          change);
+        return StoreShirt(
+            seed,
+            {{kMaterial, 301}, {kSaleColour, 11}, {kSaleColour, 12}, {kSaleSize, 21}, {kSaleSize, 22}, {kSaleSize, 23}},
+            change);
     }
 
     // The editor shown with its sale-properties tab current, so that cell editors open and close.
@@ -152,9 +148,7 @@ protected:
         return skus;
     }
 
-    QLineEdit* Quantity(CEditGoodsDlg& editor) {
-        return Control<QLineEdit>(editor.GetBasicPage(), kStorageQuantityId);
-    }
+    QLineEdit* Quantity(CEditGoodsDlg& editor) { return Control<QLineEdit>(editor.GetBasicPage(), kStorageQuantityId); }
 };
 
 TEST_F(SalePagesTest, ACategoryWithoutSalePropertiesShowsOnlyItsLabelAndLeavesTheQuantityToTheSeller) {
@@ -208,11 +202,11 @@ TEST_F(SalePagesTest, TwoByThreeValuesGiveSixRowsWhoseQuantitiesMakeTheGoodsQuan
     EXPECT_EQ(stored.Quantity, 21);
     // The property editor's pairs, then the sale pairs by property.
     EXPECT_EQ(stored.PropertiesBytes(), SalePairsBlob({{kMaterial, 301},
-                                                      {kSaleSize, 21},
-                                                      {kSaleSize, 22},
-                                                      {kSaleSize, 23},
-                                                      {kSaleColour, 11},
-                                                      {kSaleColour, 12}}));
+                                                       {kSaleSize, 21},
+                                                       {kSaleSize, 22},
+                                                       {kSaleSize, 23},
+                                                       {kSaleColour, 11},
+                                                       {kSaleColour, 12}}));
     const std::vector<SSkuUnit> rows = StoredSkus(id);
     ASSERT_EQ(rows.size(), 6u);
     int64_t total = 0;
@@ -358,8 +352,9 @@ TEST_F(SalePagesTest, AFailingSkuWriteLeavesTheGoodsItsPicturesAndItsSkusAsTheyW
 
 TEST_F(SalePagesTest, GoodsOfACategoryMissingFromTheReferenceDataKeepTheirPropertiesAndSkus) {
     // No properties are known for the category: nothing the editor cannot show may be lost by a Save.
-    const QString id = StoreShirt(1, {{kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 21}},
-                                  [](SGoodsRecord& goods) { goods.Properties_alias = QStringLiteral("1627207:11:酒红"); });
+    const QString id = StoreShirt(1, {{kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 21}}, [](SGoodsRecord& goods) {
+        goods.Properties_alias = QStringLiteral("1627207:11:酒红");
+    });
     SSkuUnit sku;
     sku.GoodsId = id;
     sku.Properties = QStringLiteral("1627207:11;20509:21");
@@ -373,6 +368,32 @@ TEST_F(SalePagesTest, GoodsOfACategoryMissingFromTheReferenceDataKeepTheirProper
     EXPECT_EQ(after.PropertiesBytes(), before.PropertiesBytes());
     EXPECT_EQ(after.Properties_alias, before.Properties_alias);
     EXPECT_EQ(StoredSkus(id).size(), 1u);
+}
+
+TEST_F(SalePagesTest, ANameGivenToAnUntickedValueTicksItAndClearingTheNameKeepsItTicked) {
+    SeedSaleProperties();
+    const QString id = StoreShirt(1, {{kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 21}});
+    auto editor = ShownEditor();
+    CEditGoodsStoragePage* page = editor->GetStoragePage();
+    CListCtrlExt* colours = page->InfoPages()[0]->ValueList();
+    ASSERT_EQ(colours->columnCount(), 2);
+    ASSERT_EQ(page->SkuList()->rowCount(), 1);
+
+    TypeIntoCell(colours, 1, CEditGoodsStorageInfoPage::kAliasColumn, QStringLiteral("  酒红  "));
+    EXPECT_EQ(colours->item(1, CEditGoodsStorageInfoPage::kAliasColumn)->text(), QStringLiteral("酒红"));
+    EXPECT_EQ(colours->item(1, CEditGoodsStorageInfoPage::kNameColumn)->checkState(), Qt::Checked);
+    ASSERT_EQ(page->SkuList()->rowCount(), 2);
+    EXPECT_TRUE(Column(page->SkuList(), 0).contains(QStringLiteral("酒红")));
+    TypeIntoCell(page->SkuList(), 0, page->SkuTable().QuantityColumn(), QStringLiteral("3"));
+    TypeIntoCell(page->SkuList(), 1, page->SkuTable().QuantityColumn(), QStringLiteral("4"));
+    ASSERT_TRUE(editor->Save());
+    EXPECT_EQ(Stored(id).Properties_alias, QStringLiteral("1627207:12:酒红"));
+
+    TypeIntoCell(colours, 1, CEditGoodsStorageInfoPage::kAliasColumn, QString());
+    EXPECT_EQ(colours->item(1, CEditGoodsStorageInfoPage::kNameColumn)->checkState(), Qt::Checked);
+    EXPECT_EQ(page->SkuList()->rowCount(), 2);
+    // Sizes may not be renamed.
+    EXPECT_EQ(page->InfoPages()[1]->ValueList()->columnCount(), 1);
 }
 
 }  // namespace
