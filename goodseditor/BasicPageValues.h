@@ -13,8 +13,10 @@
 #include <QTime>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 // What the category-property editor gives; the page sets it only once that editor is in place.
 struct SPropertyEditorValues {
@@ -23,6 +25,21 @@ struct SPropertyEditorValues {
     QByteArray Properties;        // the 8-byte property pairs
     QString ConditionText;        // the value of the top-level "成色" or "宝贝成色" property
     QStringList MissingRequired;  // required properties without a value
+};
+
+// What the sale-properties page gives: the chosen sale pairs (appended to the property editor's pairs)
+// and the value aliases, the SKU prices for the price-range check, and the write of its rows.
+struct SSalePageValues {
+    // The category's sale properties: their stored pairs give way to `Pairs`.
+    std::vector<int32_t> PropertyIds;
+    QByteArray Pairs;
+    QString Aliases;
+    // The prices of the SKU rows in use; empty: no range check (no rows, or every SKU takes the goods
+    // price).
+    std::vector<double> SkuPrices;
+    // Writes the page's rows inside Save's transaction, after the goods row; `price` is the goods price
+    // as stored. What it throws undoes the whole Save.
+    std::function<void(double price)> Write;
 };
 
 struct SBasicPageValues {
@@ -56,6 +73,7 @@ struct SBasicPageValues {
     std::optional<int32_t> StuffStatus;  // 0 new, 1 second-hand, 2 unused
     std::optional<SPropertyEditorValues> PropertyEditor;
     std::optional<QString> Description;  // the HTML the description pages edit
+    std::optional<SSalePageValues> SaleProperties;
 
     // Whether the member may give points for the goods' category.
     bool PointsAllowed = false;

@@ -7,6 +7,9 @@
 #include "goodseditor/GoodsRecordBuild.h"
 #include "platform/AnsiCodec.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int32_t kMinPoints = 1;
@@ -101,6 +104,21 @@ int32_t ValidateBasicRecord(const SGoodsRecord& record, const SBasicPageValues& 
                    {++n, values.PropertyEditor->MissingRequired.join(QStringLiteral(", "))}, errors);
     if (record.CategoryId == 0)
         AppendLine(&SMessageTexts::Err_BscEdt_NoneCategoryId, {++n}, errors);
+    return n;
+}
+
+int32_t AppendSkuPriceRangeLine(double price, const std::vector<double>& skuPrices, int32_t n, QString& errors) {
+    if (skuPrices.empty())
+        return n;
+    const auto cents = [](double value) { return std::llround(value * 100.0); };
+    const auto [lowest, highest] = std::minmax_element(skuPrices.begin(), skuPrices.end());
+    const long long goods = cents(price);
+    if (goods >= cents(*lowest) && goods <= cents(*highest))
+        return n;
+    if (cents(*lowest) == cents(*highest))
+        AppendLine(&SMessageTexts::Err_BscEdt_RangePrice, {++n, *lowest}, errors);
+    else
+        AppendLine(&SMessageTexts::Err_BscEdt_Range, {++n, *lowest, *highest}, errors);
     return n;
 }
 

@@ -10,12 +10,18 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 // The basic data page's checks of `record` (already built from the page over the stored row), in their
 // order; `mainPictures` are the goods' main pictures as they will be stored. Appends the lines to
 // `errors` and returns how many it appended; the title's line, when there is one, is always line 1.
 int32_t ValidateBasicRecord(const SGoodsRecord& record, const SBasicPageValues& values,
                             const std::map<int32_t, SPicUnit>& mainPictures, QString& errors);
+
+// At most one line, numbered `n` + 1, when the goods price lies outside the SKU prices (none: no check):
+// the one price of them all when they are equal, else the range. Prices count in whole cents. Returns
+// the new line count.
+int32_t AppendSkuPriceRangeLine(double price, const std::vector<double>& skuPrices, int32_t n, QString& errors);
 
 // The description as stored: "<P>&nbsp;</P>" (an editor's empty page) becomes empty, control characters
 // become blanks (ReplaceControlChars). Every other character is kept as it is.

@@ -6,8 +6,24 @@
 #include "common/NetworkCfg.h"
 
 #include <QDateTime>
+#include <QtEndian>
+
+#include <algorithm>
 
 namespace {
+
+// The 8-byte pairs of a property blob less those of the given properties; a trailing part of a pair is
+// dropped.
+QByteArray WithoutPropertyPairs(const QByteArray& blob, const std::vector<int32_t>& propertyIds) {
+    constexpr qsizetype kPairBytes = 8;
+    QByteArray kept;
+    for (qsizetype at = 0; at + kPairBytes <= blob.size(); at += kPairBytes) {
+        const int32_t propertyId = qFromLittleEndian<int32_t>(blob.constData() + at);
+        if (std::find(propertyIds.begin(), propertyIds.end(), propertyId) == propertyIds.end())
+            kept.append(blob.constData() + at, kPairBytes);
+    }
+    return kept;
+}
 
 QString StringText(QString SStringTexts::*key) {
     const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
@@ -132,6 +148,15 @@ void ApplyBasicPageValues(const SBasicPageValues& values, SGoodsRecord& record) 
         record.InputPropIds = values.PropertyEditor->InputPropIds;
         record.InputPropStr = values.PropertyEditor->InputPropStr;
         record.SetPropertiesBytes(values.PropertyEditor->Properties);
+    }
+    if (values.SaleProperties) {
+        // The property editor's pairs never hold sale properties; without them the stored pairs stay,
+        // less those of the sale properties.
+        const QByteArray base =
+            values.PropertyEditor ? values.PropertyEditor->Properties
+                                  : WithoutPropertyPairs(record.PropertiesBytes(), values.SaleProperties->PropertyIds);
+        record.SetPropertiesBytes(base + values.SaleProperties->Pairs);
+        record.Properties_alias = values.SaleProperties->Aliases;
     }
     if (values.Description)
         record.Description = *values.Description;

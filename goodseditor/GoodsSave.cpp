@@ -119,6 +119,9 @@ bool PrepareGoodsSave(const SBasicPageValues& values, SPreparedGoodsSave& prepar
         prepared.MainPictures = values.Pictures ? *values.Pictures : StoredMainPictures(store, values.ClientId);
         prepared.Errors.clear();
         prepared.Lines = ValidateBasicRecord(prepared.Record, values, prepared.MainPictures, prepared.Errors);
+        if (values.SaleProperties)
+            prepared.Lines = AppendSkuPriceRangeLine(prepared.Record.Price, values.SaleProperties->SkuPrices,
+                                                     prepared.Lines, prepared.Errors);
         prepared.Lines = AppendDescriptionLine(prepared.Record.Description, prepared.Lines, prepared.Errors);
         return true;
     } catch (const CXException& error) {
@@ -207,6 +210,8 @@ bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
             }
             if (store.UpdateAGoods(record) == 0)
                 throw SGoodsGone();
+            if (values.SaleProperties && values.SaleProperties->Write)
+                values.SaleProperties->Write(record.Price);
             transaction.Commit();
         }
 

@@ -5,9 +5,10 @@
 //
 // The commit is all or nothing: new picture files are first copied into the member's picture folder
 // (under a temporary name, then renamed to their MD5, so a half-copied file never carries a picture's
-// name); then one store transaction writes the picture rows, the video row and the goods row; files no
-// row names any more are deleted only after it committed. A chosen file that is missing, a failing store
-// or a goods deleted meanwhile ends the commit with a message that names it, and nothing is written.
+// name); then one store transaction writes the picture rows, the video row, the goods row and the
+// sale-properties page's SKU rows; files no row names any more are deleted only after it committed. A
+// chosen file that is missing, a failing store (an SKU write included) or a goods deleted meanwhile ends
+// the commit with a message that names it, and nothing is written.
 // UI thread of the logged-in member.
 
 #include "goodseditor/BasicPageValues.h"

@@ -13,6 +13,7 @@
 #include "app/widgets/ChooseShopCategory.h"
 #include "app/widgets/LocaleChooseDlg.h"
 #include "app/widgets/MoneyEdit.h"
+#include "app/widgets/PropertyBizWnd.h"
 #include "common/DateTime.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
@@ -27,6 +28,7 @@
 #include <QDateEdit>
 #include <QDateTime>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -225,9 +227,10 @@ void CEditGoodsBasicPage::CreateControls() {
     // The category-property editor's place.
     m_propertyPlace = Make<QFrame>(this, kPropertyEditorId);
     m_propertyPlace->setFrameShape(QFrame::StyledPanel);
-    place(m_propertyPlace, kLeftLabel, y, 740, 120);
+    place(m_propertyPlace, kLeftLabel, y, 740, kPropertyPlaceHeight);
+    MakePropertyEditor();
 
-    y += 130;
+    y += kPropertyPlaceHeight + 10;
     place(MakeLabel(this, kShopCategoryLabelId, QStringLiteral("店铺类目(&S)")), kLeftLabel, y, kLabelWidth);
     m_shopCategory = Make<QComboBox>(this, kShopCategoryId);
     place(m_shopCategory, kLeft, y, kWide - 35);
@@ -429,6 +432,19 @@ void CEditGoodsBasicPage::WatchEdits(QWidget* control) {
     }
 }
 
+void CEditGoodsBasicPage::MakePropertyEditor() {
+    delete m_propertyEditor;
+    m_propertiesShown = false;
+    if (!m_propertyPlace->layout()) {
+        auto* layout = new QHBoxLayout(m_propertyPlace);
+        layout->setContentsMargins(2, 2, 2, 2);
+    }
+    m_propertyEditor = new CPropertyBizWnd(m_propertyPlace);
+    m_propertyPlace->layout()->addWidget(m_propertyEditor);
+    connect(m_propertyEditor, &CPropertyBizWnd::salePropertiesChanged, this,
+            &CEditGoodsBasicPage::salePropertiesChanged);
+}
+
 void CEditGoodsBasicPage::ApplyTextsAndFonts() {
     const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
     ApplyDialogTexts(this, catalogue ? catalogue->EditGoodsBasicDlg : CMainLanguage::BuiltIn().EditGoodsBasicDlg,
@@ -516,6 +532,7 @@ void CEditGoodsBasicPage::FillPostPagesCombo() {
 
 void CEditGoodsBasicPage::ApplyLanguage() {
     ApplyTextsAndFonts();
+    m_propertyEditor->ApplyTexts();
     InitCombos();
     UpdateShippingControls();
     UpdateAuctionTypeControls();
@@ -566,6 +583,7 @@ void CEditGoodsBasicPage::LoadGoods(const SEditorGoods& goods) {
     if (m_comboMember != user->GetNick()) {
         m_comboMember = user->GetNick();
         InitCombos();
+        MakePropertyEditor();
     }
     m_loading = true;
     ClearDiffering();
@@ -703,9 +721,11 @@ void CEditGoodsBasicPage::LoadCategory(const std::vector<SGoodsRecord>& records)
     m_category->setEnabled(any);
     m_chooseCategory->setEnabled(any);
     m_propertyPlace->setEnabled(any);
+    m_propertiesShown = false;
     if (!any) {
         m_categoryId = 0;
         m_category->setCurrentIndex(-1);
+        m_propertyEditor->ClearTrees();
         return;
     }
     if (!AllSame(records, [](const SGoodsRecord& r) { return r.CategoryId; })) {
@@ -714,10 +734,22 @@ void CEditGoodsBasicPage::LoadCategory(const std::vector<SGoodsRecord>& records)
         MarkDiffering(m_category);
         MarkDiffering(m_propertyPlace);
         m_propertyPlace->setEnabled(false);
+        m_propertyEditor->ClearTrees();
         return;
     }
     m_category->setCurrentIndex(0);
     m_categoryId = records.front().CategoryId;
+    m_propertyEditor->SetInputProperties(records.front().InputPropIds, records.front().InputPropStr);
+    // Goods whose properties differ share no values to show; Save then keeps each goods' own.
+    if (AllSame(records, [](const SGoodsRecord& r) { return r.PropertiesBytes(); })) {
+        m_propertyEditor->SetCategoryWithPairs(m_categoryId, records.front().PropertiesBytes());
+        // A category whose properties are not in the reference data shows none: the goods' stored
+        // properties are not to be lost by a Save.
+        const CPropertyModel* model = m_propertyEditor->Model();
+        m_propertiesShown = model && (!model->KeyTree().Children.empty() || !model->OtherTree().Children.empty());
+    } else {
+        m_propertyEditor->ClearTrees();
+    }
     ILoginedUser* user = LoggedInUser();
     ICategories* categories = user ? user->GetCategories() : nullptr;
     SetCategoryText(categories && m_categoryId != 0 ? categories->GetCategoryPath(m_categoryId) : QString());
@@ -788,6 +820,10 @@ void CEditGoodsBasicPage::FillConditionCombo(const QString& text) {
     const SUserInfo* info = user ? &user->GetUserInfo() : nullptr;
     const bool shopSeller = info && ((info->Is_Service_W_Shop & kShopServiceBits) || info->UserType != 0);
     const int prepay = user ? CheckPrepayCategory(&m_categoryId) : 0;
+    if (!shopSeller)
+        m_propertyEditor->ShowSignConsumerHint();
+    else
+        m_propertyEditor->ShowPrepayHint(prepay);
     m_stuffStatus->clear();
     const auto add = [this](QString SStringTexts::*key, int64_t status) {
         m_stuffStatus->addItem(StringText(key), QVariant::fromValue(status));
@@ -1072,6 +1108,9 @@ void CEditGoodsBasicPage::OnCategoryChanged() {
     UnmarkDiffering(m_category);
     UnmarkDiffering(m_propertyPlace);
     m_propertyPlace->setEnabled(true);
+    // The editor moves to the new category keeping the values it can.
+    m_propertyEditor->SetCategory(m_categoryId, 2);
+    m_propertiesShown = true;
     FillConditionCombo(QString());
     UnmarkDiffering(m_stuffStatus);
     ResetPoints();
@@ -1080,6 +1119,7 @@ void CEditGoodsBasicPage::OnCategoryChanged() {
         GetCategoryFeatures(m_categoryId, features);
     UpdateVideoTab(features);
     UpdateAutoFill(features);
+    emit categoryChanged();
     LoadPoints(m_records);
 }
 
@@ -1118,6 +1158,16 @@ void CEditGoodsBasicPage::OnChooseLocation() {
 QString CEditGoodsBasicPage::GetPriceText() const { return m_price->text(); }
 
 int32_t CEditGoodsBasicPage::GetAuctionTypeValue() const { return int32_t(SelectedData(m_auctionType)); }
+
+QString CEditGoodsBasicPage::GetQuantityText() const { return m_quantity->text(); }
+
+void CEditGoodsBasicPage::ShowQuantity(const QString& text, bool enabled) {
+    if (text != m_quantity->text()) {
+        m_quantity->setText(text);
+        UnmarkDiffering(m_quantity);
+    }
+    m_quantity->setEnabled(enabled);
+}
 
 void CEditGoodsBasicPage::StoreValues(SBasicPageValues& values) {
     if (m_records.empty())
@@ -1170,6 +1220,14 @@ void CEditGoodsBasicPage::StoreValues(SBasicPageValues& values) {
     if (!IsDiffering(m_location) && m_location->currentIndex() >= 0)
         values.Location = m_location->currentText();
     values.StuffStatus = selected(m_stuffStatus);
+    if (m_propertiesShown && !IsDiffering(m_propertyPlace) && m_propertyEditor->Model()) {
+        SPropertyEditorValues editor;
+        m_propertyEditor->GetInputProperties(editor.InputPropIds, editor.InputPropStr);
+        m_propertyEditor->GetPropertyPairs(editor.Properties);
+        editor.ConditionText = m_propertyEditor->GetConditionText();
+        editor.MissingRequired = m_propertyEditor->Model()->GetMissingRequiredNames();
+        values.PropertyEditor = std::move(editor);
+    }
     values.PointsAllowed = PointsAllowed();
     values.VideoTabShown = m_subTabs->count() == 2;
     StoreMediaPages(*m_picturesPage, *m_videoPage, values);

@@ -6,9 +6,9 @@
 // italic font ("differing"). A differing or unselected control keeps the stored value at Save; one the
 // seller edits stops differing.
 //
-// The category-property editor and the picture and video pages have their places here (the frame below
-// the category, the sub-tabs) and come with later work; until then Save keeps what they edit as stored.
-// UI thread of the logged-in member.
+// The category-property editor (CPropertyBizWnd) fills the frame below the category; what it edits goes
+// into Save's values only while it shows the goods' own properties. The picture and video pages have
+// their place in the sub-tabs. UI thread of the logged-in member.
 
 #include "common/widgets/PropertyPageScrollable.h"
 #include "goodseditor/widgets/EditGoodsPage.h"
@@ -23,6 +23,7 @@
 #include <vector>
 
 class CMoneyEdit;
+class CPropertyBizWnd;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -41,7 +42,9 @@ class CEditGoodsBasicPage : public CPropertyPageScrollable, public IEditGoodsPag
 public:
     // The size the page's controls are laid out for; smaller, it scrolls.
     static constexpr int kDesignWidth = 760;
-    static constexpr int kDesignHeight = 640;
+    static constexpr int kDesignHeight = 780;
+    // The height of the category-property editor's frame.
+    static constexpr int kPropertyPlaceHeight = 260;
 
     explicit CEditGoodsBasicPage(QWidget* parent = nullptr);
     ~CEditGoodsBasicPage() override;
@@ -67,10 +70,14 @@ public:
     QString GetPriceText() const;
     int32_t GetAuctionTypeValue() const;
     int64_t GetCategoryId() const { return m_categoryId; }
+    QString GetQuantityText() const;
+    // The quantity the SKU rows determine: shown and not typed (disabled), or the seller's again.
+    void ShowQuantity(const QString& text, bool enabled);
 
     // Whether a control shows differing values.
     bool IsDiffering(const QWidget* control) const { return m_differing.count(control) > 0; }
     QTabWidget* GetSubTabs() const { return m_subTabs; }
+    CPropertyBizWnd* GetPropertyEditor() const { return m_propertyEditor; }
 
     // The history-keeping setters of the title, category and location combos: an item with the text is
     // selected, else a new one is added at the top and remembered in the member's history.
@@ -86,9 +93,15 @@ public:
 signals:
     // The sale-properties page may be used (fixed price) or not (auction).
     void salePropertiesEnable(bool enable);
+    // The seller chose another category: the sale-properties page loads its sale properties.
+    void categoryChanged();
+    // A standard product ticks these sale values ("pid:vid" items joined by ";").
+    void salePropertiesChanged(const QString& saleText);
 
 private:
     void CreateControls();
+    // (Re)makes the property editor over the logged-in member: it binds to the member it was made under.
+    void MakePropertyEditor();
     void ApplyTextsAndFonts();
     void InitCombos();
     void FillConditionCombo(const QString& text);
@@ -119,6 +132,10 @@ private:
     QComboBox* m_category = nullptr;
     QPushButton* m_chooseCategory = nullptr;
     QFrame* m_propertyPlace = nullptr;
+    CPropertyBizWnd* m_propertyEditor = nullptr;
+    // The property editor shows the loaded goods' own properties (or the seller's category change): only
+    // then does Save take what it edits.
+    bool m_propertiesShown = false;
     QComboBox* m_shopCategory = nullptr;
     QPushButton* m_chooseShopCategory = nullptr;
     QLineEdit* m_sellerCode = nullptr;

@@ -13,6 +13,7 @@
 #include "goodseditor/GoodsSave.h"
 #include "goodseditor/widgets/EditGoodsBasicPage.h"
 #include "goodseditor/widgets/EditGoodsDescPage.h"
+#include "goodseditor/widgets/EditGoodsStoragePage.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -125,6 +126,8 @@ void CEditGoodsDlg::reject() {
 void CEditGoodsDlg::CreatePages() {
     m_basicPage = new CEditGoodsBasicPage(this);
     AddPageTab(m_basicPage);
+    m_storagePage = new CEditGoodsStoragePage(m_basicPage, this);
+    AddPageTab(m_storagePage);
     AddDescriptionPages(this, [this](IEditGoodsPage* page) { AddPageTab(page); });
     m_tabs->setCurrentIndex(kBasicTab);
     m_currentTab = m_tabs->currentIndex();

@@ -22,6 +22,7 @@
 #include <vector>
 
 class CEditGoodsBasicPage;
+class CEditGoodsStoragePage;
 class IGoodsGroup;
 class QLabel;
 class QLineEdit;
@@ -48,7 +49,7 @@ public:
     static constexpr int kSaveId = 1;
     static constexpr int kCancelId = 2;
     // The tab of each page, in their order; the pages after the basic data come with later work.
-    enum ETab : int { kBasicTab = 0 };
+    enum ETab : int { kBasicTab = 0, kSaleTab = 1 };
 
     explicit CEditGoodsDlg(SGoodsEditorSource source, QWidget* parent = nullptr);
     ~CEditGoodsDlg() override;
@@ -80,6 +81,7 @@ public:
 
     const std::vector<SGoodsRecord>& GetRecords() const { return m_goods.Records; }
     CEditGoodsBasicPage* GetBasicPage() const { return m_basicPage; }
+    CEditGoodsStoragePage* GetStoragePage() const { return m_storagePage; }
     QTabWidget* GetTabs() const { return m_tabs; }
     QPushButton* GetSaveButton() const { return m_saveButton; }
     QPushButton* GetCancelButton() const { return m_cancelButton; }
@@ -115,6 +117,7 @@ private:
 
     QTabWidget* m_tabs = nullptr;
     CEditGoodsBasicPage* m_basicPage = nullptr;
+    CEditGoodsStoragePage* m_storagePage = nullptr;
     QLabel* m_statusLabel = nullptr;
     QLineEdit* m_statusEdit = nullptr;
     QPushButton* m_saveButton = nullptr;

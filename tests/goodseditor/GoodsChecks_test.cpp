@@ -234,4 +234,28 @@ TEST(GoodsDescriptionChecks, OneDescriptionLineAtMostAndItsTextIsStoredWhole) {
     EXPECT_EQ(NormalizeDescription(QString::fromUtf8("<p>a\x02😀</p>")), QString::fromUtf8("<p>a 😀</p>"));
 }
 
+TEST(GoodsSkuPriceChecks, TheGoodsPriceMustLieWithinTheSkuPricesCountedInCents) {
+    using M = SMessageTexts;
+    struct Case {
+        const char* name;
+        double price;
+        std::vector<double> skuPrices;
+        QString line;  // numbered 3 after two earlier lines
+    };
+    const Case cases[] = {
+        {"no SKUs", 5.0, {}, QString()},
+        {"within", 60.0, {50.0, 70.0}, QString()},
+        {"at both ends", 50.0, {50.0, 50.0}, QString()},
+        {"a fraction of a cent above", 70.004, {50.0, 70.0}, QString()},
+        {"below", 49.99, {70.0, 50.0}, Line(&M::Err_BscEdt_Range, {3, 50.0, 70.0})},
+        {"above", 70.01, {50.0, 70.0, 60.0}, Line(&M::Err_BscEdt_Range, {3, 50.0, 70.0})},
+        {"one SKU price", 60.0, {45.0, 45.0}, Line(&M::Err_BscEdt_RangePrice, {3, 45.0})},
+    };
+    for (const Case& c : cases) {
+        QString errors;
+        EXPECT_EQ(AppendSkuPriceRangeLine(c.price, c.skuPrices, 2, errors), c.line.isEmpty() ? 2 : 3) << c.name;
+        EXPECT_EQ(errors, c.line) << c.name;
+    }
+}
+
 }  // namespace

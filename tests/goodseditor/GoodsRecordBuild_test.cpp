@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtEndian>
+
 #include <functional>
 
 namespace {
@@ -162,6 +164,58 @@ TEST(GoodsRecordBuild, ControlCharactersOtherThanLineBreaksBecomeBlanks) {
                                                     "b\r\n\x0F"
                                                     "c\x10\t")),
               QString::fromUtf8("a b\r\n c\x10 "));
+}
+
+}  // namespace
+
+namespace {
+
+QByteArray PairBytes(const std::vector<std::pair<int32_t, int32_t>>& pairs) {
+    QByteArray blob;
+    for (const auto& [propertyId, valueId] : pairs) {
+        char entry[8];
+        qToLittleEndian<int32_t>(propertyId, entry);
+        qToLittleEndian<int32_t>(valueId, entry + 4);
+        blob.append(entry, 8);
+    }
+    return blob;
+}
+
+TEST(GoodsRecordBuild, SalePairsFollowThePropertyEditorsOrReplaceTheStoredSalePairs) {
+    const QByteArray stored = PairBytes({{20, 1}, {1, 11}, {2, 21}, {21, 2}}) + QByteArray("\x01\x00\x00", 3);
+    struct Case {
+        const char* name;
+        bool editor;
+        bool sale;
+        QByteArray expected;
+        const char* aliases;
+    };
+    const Case cases[] = {
+        {"the editor's pairs, then the sale pairs", true, true, PairBytes({{30, 3}, {1, 12}, {2, 22}}), "1:12:深红"},
+        {"the stored pairs less the sale ones, then the sale pairs", false, true,
+         PairBytes({{20, 1}, {21, 2}, {1, 12}, {2, 22}}), "1:12:深红"},
+        {"the editor's pairs only", true, false, PairBytes({{30, 3}}), "1:11:旧名"},
+        {"nothing given: the stored blob", false, false, stored, "1:11:旧名"},
+    };
+    for (const Case& c : cases) {
+        SGoodsRecord record = FullGoodsRecord(1);
+        record.SetPropertiesBytes(stored);
+        record.Properties_alias = QStringLiteral("1:11:旧名");
+        SBasicPageValues values;
+        if (c.editor) {
+            values.PropertyEditor = SPropertyEditorValues();
+            values.PropertyEditor->Properties = PairBytes({{30, 3}});
+        }
+        if (c.sale) {
+            values.SaleProperties = SSalePageValues();
+            values.SaleProperties->PropertyIds = {1, 2};
+            values.SaleProperties->Pairs = PairBytes({{1, 12}, {2, 22}});
+            values.SaleProperties->Aliases = QStringLiteral("1:12:深红");
+        }
+        ApplyBasicPageValues(values, record);
+        EXPECT_EQ(record.PropertiesBytes(), c.expected) << c.name;
+        EXPECT_EQ(record.Properties_alias, QString::fromUtf8(c.aliases)) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,16 +1,20 @@
 // The goods editor as the seller sees it, rendered into build/screens/: a demo goods (the page's top and
-// scrolled down), two goods that differ, the report Save shows, and the editor embedded in a detail pane.
+// scrolled down), two goods that differ, the report Save shows, the editor embedded in a detail pane, and
+// the sale-properties tab with demo colours and sizes or without sale properties.
 
 #include "app/core/UserCenter.h"
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
 #include "goodseditor/widgets/EditGoodsBasicPage.h"
 #include "goodseditor/widgets/EditGoodsDlg.h"
+#include "goodseditor/widgets/EditGoodsStoragePage.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/goodseditor_widgets/EditorWindowFixture.h"
 #include "tests/screens/ScreensSupport.h"
 
 #include <QMessageBox>
+#include <QTabWidget>
+#include <QtEndian>
 
 #include <memory>
 
@@ -50,8 +54,11 @@ protected:
         center.reset();
     }
 
-    void StoreDemoGoods(const QString& title, double price, int32_t quantity) {
+    void StoreDemoGoods(const QString& title, double price, int32_t quantity, const QByteArray& properties = {},
+                        const QString& aliases = {}) {
         SGoodsRecord goods;
+        goods.SetPropertiesBytes(properties);
+        goods.Properties_alias = aliases;
         goods.Title = title;
         goods.CategoryId = test::kEditorFeatureCategory;
         goods.AuctionType = QStringLiteral("b");
@@ -129,6 +136,69 @@ TEST_F(GoodsEditorScreens, TheEditorEmbeddedInTheDetailPane) {
     auto* editor = Editor({0}).release();
     editor->EmbedIn(&pane);
     SaveEditorPicture(pane, QStringLiteral("goods_editor_embedded"));
+}
+
+// The dress category's sale properties: colours (pictures allowed, custom names) and sizes, and the
+// material among its other properties; the demo goods offers two colours in three sizes.
+void SeedDemoSaleProperties(CUserDB& store) {
+    const auto property = [&](int32_t id, const QString& name, int32_t sale, int32_t order) {
+        CategoryPropertyRecord record;
+        record.CategoryId = test::kEditorFeatureCategory;
+        record.PropertyId = id;
+        record.AliasName = name;
+        record.SellProperty = sale;
+        record.Required = 1;
+        record.CustomerRename = id == 1627207 ? 1 : 0;
+        record.SortOrder = order;
+        store.UpdateOrInsertCategoryProperty(record);
+    };
+    const auto value = [&](int32_t propertyId, int32_t id, const QString& name) {
+        CategoryPropertyValueRecord record;
+        record.CategoryId = test::kEditorFeatureCategory;
+        record.PropertyId = propertyId;
+        record.ValueId = id;
+        record.ValueName = name;
+        record.SortOrder = id;
+        store.UpdateOrInsertCategoryPropertyValue(record);
+    };
+    property(20000, QStringLiteral("面料"), 0, 1);
+    property(1627207, QStringLiteral("颜色分类"), 1, 2);
+    property(20509, QStringLiteral("尺码"), 1, 3);
+    value(20000, 1, QStringLiteral("雪纺"));
+    value(20000, 2, QStringLiteral("棉"));
+    const char* const colours[] = {"白色", "黑色", "藏青色", "碎花红"};
+    for (int i = 0; i < 4; ++i)
+        value(1627207, 11 + i, QString::fromUtf8(colours[i]));
+    const char* const sizes[] = {"S", "M", "L", "XL"};
+    for (int i = 0; i < 4; ++i)
+        value(20509, 21 + i, QString::fromLatin1(sizes[i]));
+}
+
+TEST_F(GoodsEditorScreens, TheSalePropertiesTabWithDemoColoursAndSizes) {
+    SeedDemoSaleProperties(*user->GetUserDB());
+    user->ReloadCategories();
+    // Two colours in three sizes, and the fabric.
+    QByteArray blob;
+    for (const auto& [pid, vid] : std::vector<std::pair<int32_t, int32_t>>{
+             {20000, 1}, {1627207, 11}, {1627207, 14}, {20509, 21}, {20509, 22}, {20509, 23}}) {
+        char entry[8];
+        qToLittleEndian<int32_t>(pid, entry);
+        qToLittleEndian<int32_t>(vid, entry + 4);
+        blob.append(entry, 8);
+    }
+    StoreDemoGoods(QStringLiteral("夏季新款 雪纺碎花连衣裙 收腰显瘦 中长款"), 159, 36, blob,
+                   QStringLiteral("1627207:14:碎花红(限量)"));
+    auto editor = Editor({0});
+    SaveEditorPicture(*editor, QStringLiteral("goods_editor_properties"));
+    editor->GetTabs()->setCurrentIndex(CEditGoodsDlg::kSaleTab);
+    SaveEditorPicture(*editor, QStringLiteral("goods_editor_sale_properties"));
+}
+
+TEST_F(GoodsEditorScreens, TheSalePropertiesTabWithoutSaleProperties) {
+    StoreDemoGoods(QStringLiteral("夏季新款 雪纺碎花连衣裙 收腰显瘦 中长款"), 159, 36);
+    auto editor = Editor({0});
+    editor->GetTabs()->setCurrentIndex(CEditGoodsDlg::kSaleTab);
+    SaveEditorPicture(*editor, QStringLiteral("goods_editor_no_sale_properties"));
 }
 
 }  // namespace

@@ -1,0 +1,361 @@
+#include "goodseditor/widgets/EditGoodsStoragePage.h"
+
+#include "app/widgets/EditEx.h"
+#include "app/widgets/ListCtrlExt.h"
+#include "common/MainLanguage.h"
+#include "common/XException.h"
+#include "common/widgets/ControlIds.h"
+#include "common/widgets/WindowHelpers.h"
+#include "common/widgets/WindowTexts.h"
+#include "goodseditor/widgets/EditGoodsBasicPage.h"
+
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kNameWidth = 185;
+constexpr int kAliasWidth = 230;
+constexpr int kTabsHeight = 220;
+
+QString StorageText(QString SStringTexts::*key) {
+    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+    return catalogue ? catalogue->Strings.*key : CMainLanguage::BuiltIn().Strings.*key;
+}
+
+int32_t InputKindOf(ESkuCellEditor editor) {
+    switch (editor) {
+    case ESkuCellEditor::Decimal:
+        return CEditEx::kDecimal;
+    case ESkuCellEditor::WholeNumber:
+        return CEditEx::kInteger;
+    default:
+        return CEditEx::kText;
+    }
+}
+
+}  // namespace
+
+// ---- one sale property's values --------------------------------------------------------------------
+
+CEditGoodsStorageInfoPage::CEditGoodsStorageInfoPage(SGoodsSkuRecord& record, const SSalePropertyItem& property,
+                                                     QWidget* parent)
+    : QWidget(parent), m_record(record), m_property(property) {
+    SetControlId(this, kDialogId);
+    setWindowTitle(property.AliasName + (property.Required ? QStringLiteral("*") : QString()));
+    m_values = new CListCtrlExt(this);
+    SetControlId(m_values, kValueListId);
+    m_values->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_values->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_values->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_values->verticalHeader()->hide();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_values);
+    connect(m_values, &QTableWidget::itemChanged, this, &CEditGoodsStorageInfoPage::OnItemChanged);
+    connect(m_values, &CListCtrlExt::cellEdited, this, &CEditGoodsStorageInfoPage::OnAliasEdited);
+    Fill();
+}
+
+void CEditGoodsStorageInfoPage::Fill() {
+    m_filling = true;
+    m_values->ClearCells();
+    m_values->clear();
+    QStringList titles{StorageText(&SStringTexts::PropName)};
+    if (m_property.CustomerRename)
+        titles << StorageText(&SStringTexts::PropAliasName);
+    m_values->setColumnCount(int(titles.size()));
+    m_values->setHorizontalHeaderLabels(titles);
+    m_values->setColumnWidth(kNameColumn, kNameWidth);
+    if (m_property.CustomerRename) {
+        m_values->setColumnWidth(kAliasColumn, kAliasWidth);
+        m_values->AddEditableCell(-1, kAliasColumn, CEditEx::kText);
+    }
+    // Goods with sale values of their own making cannot have values ticked here: their SKUs would lose
+    // them.
+    m_checkable = !m_record.HasCustomSkus();
+    std::vector<SSaleValueItem> values;
+    m_record.GetPropertyValues(m_property.PropertyId, values);
+    m_values->setRowCount(int(values.size()));
+    for (int row = 0; row < int(values.size()); ++row) {
+        const SSaleValueItem& value = values[size_t(row)];
+        auto* name = new QTableWidgetItem(value.ValueName_Alias.isEmpty() ? value.ValueName : value.ValueName_Alias);
+        name->setData(Qt::UserRole, value.ValueId);
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (m_checkable) {
+            flags |= Qt::ItemIsUserCheckable;
+            name->setCheckState(m_record.IsPropertyValueSelected(m_property.PropertyId, value.ValueId) ? Qt::Checked
+                                                                                                       : Qt::Unchecked);
+        }
+        name->setFlags(flags);
+        m_values->setItem(row, kNameColumn, name);
+        if (m_property.CustomerRename) {
+            QString alias;
+            m_record.GetValueAlias(m_property.PropertyId, value.ValueId, alias);
+            auto* aliasItem = new QTableWidgetItem(alias);
+            aliasItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            m_values->setItem(row, kAliasColumn, aliasItem);
+        }
+    }
+    if (!values.empty())
+        m_values->selectRow(0);
+    m_filling = false;
+}
+
+void CEditGoodsStorageInfoPage::ShowSelection() {
+    if (!m_checkable)
+        return;
+    m_filling = true;
+    for (int row = 0; row < m_values->rowCount(); ++row) {
+        QTableWidgetItem* name = m_values->item(row, kNameColumn);
+        const int32_t valueId = name->data(Qt::UserRole).toInt();
+        name->setCheckState(m_record.IsPropertyValueSelected(m_property.PropertyId, valueId) ? Qt::Checked
+                                                                                             : Qt::Unchecked);
+    }
+    m_filling = false;
+}
+
+void CEditGoodsStorageInfoPage::OnItemChanged(QTableWidgetItem* item) {
+    if (m_filling || !m_checkable || !item || item->column() != kNameColumn)
+        return;
+    const int32_t valueId = item->data(Qt::UserRole).toInt();
+    const bool checked = item->checkState() == Qt::Checked;
+    if (checked == m_record.IsPropertyValueSelected(m_property.PropertyId, valueId))
+        return;
+    m_record.SetPropertyValueChecked(m_property.PropertyId, valueId, checked);
+    emit changed();
+}
+
+void CEditGoodsStorageInfoPage::OnAliasEdited() {
+    int32_t row = 0;
+    int32_t column = 0;
+    if (!m_values->GetEditorCell(row, column) || column != kAliasColumn || row < 0 || row >= m_values->rowCount())
+        return;
+    QTableWidgetItem* name = m_values->item(row, kNameColumn);
+    QTableWidgetItem* aliasItem = m_values->item(row, kAliasColumn);
+    const int32_t valueId = name->data(Qt::UserRole).toInt();
+    const QString alias = aliasItem ? aliasItem->text().trimmed() : QString();
+    m_filling = true;
+    if (aliasItem)
+        aliasItem->setText(alias);
+    m_record.SetValueAlias(m_property.PropertyId, valueId, alias);
+    // A name given to a value offers the goods in it; clearing the name keeps a ticked value ticked.
+    if (m_checkable && !alias.isEmpty()) {
+        name->setCheckState(Qt::Checked);
+        if (!m_record.IsPropertyValueSelected(m_property.PropertyId, valueId))
+            m_record.SetPropertyValueChecked(m_property.PropertyId, valueId, true);
+    }
+    m_filling = false;
+    emit changed();
+}
+
+// ---- the tab ---------------------------------------------------------------------------------------
+
+CEditGoodsStoragePage::CEditGoodsStoragePage(CEditGoodsBasicPage* basicPage, QWidget* parent)
+    : QWidget(parent), m_basicPage(basicPage) {
+    SetControlId(this, kDialogId);
+    setWindowTitle(QStringLiteral("编辑销售属性"));
+    m_tabs = new QTabWidget(this);
+    SetControlId(m_tabs, kTabId);
+    m_tabs->setMinimumHeight(kTabsHeight);
+    m_noSaleProperties = new QLabel(QStringLiteral("您当前选择的类目没有销售属性"), this);
+    SetControlId(m_noSaleProperties, kNoSalePropertiesId);
+    m_noSaleProperties->setAlignment(Qt::AlignCenter);
+    m_noSaleProperties->setMinimumHeight(kTabsHeight);
+    m_noSaleProperties->hide();
+    m_skuList = new CListCtrlExt(this);
+    SetControlId(m_skuList, kSkuListId);
+    m_skuList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_skuList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_skuList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_skuList->verticalHeader()->hide();
+    // The seller-code column takes the rest of the list's width, also after the editor was resized.
+    m_skuList->horizontalHeader()->setStretchLastSection(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_noSaleProperties);
+    layout->addWidget(m_skuList, 1);
+    connect(m_skuList, &CListCtrlExt::cellEdited, this, &CEditGoodsStoragePage::OnSkuCellEdited);
+    if (m_basicPage) {
+        connect(m_basicPage, &CEditGoodsBasicPage::categoryChanged, this, [this] {
+            m_categoryChosen = true;
+            LoadSaleProperties();
+        });
+        connect(m_basicPage, &CEditGoodsBasicPage::salePropertiesEnable, this,
+                &CEditGoodsStoragePage::SetSalePropertiesAllowed);
+        connect(m_basicPage, &CEditGoodsBasicPage::salePropertiesChanged, this, &CEditGoodsStoragePage::ApplySaleText);
+    }
+    ApplyTexts();
+}
+
+CEditGoodsStoragePage::~CEditGoodsStoragePage() = default;
+
+void CEditGoodsStoragePage::ApplyTexts() {
+    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+    ApplyDialogTexts(this, catalogue ? catalogue->EditGoodsStorageDlg : CMainLanguage::BuiltIn().EditGoodsStorageDlg,
+                     m_font);
+}
+
+void CEditGoodsStoragePage::ApplyLanguage() { ApplyTexts(); }
+
+void CEditGoodsStoragePage::LoadGoods(const SEditorGoods& goods) {
+    m_records = goods.Records;
+    m_categoryChosen = false;
+    LoadSaleProperties();
+}
+
+void CEditGoodsStoragePage::ClearPages() {
+    m_tabs->clear();
+    for (CEditGoodsStorageInfoPage* page : m_infoPages)
+        delete page;
+    m_infoPages.clear();
+    m_skuList->ClearCells();
+    m_skuList->clear();
+    m_skuList->setRowCount(0);
+    m_skuList->setColumnCount(0);
+}
+
+void CEditGoodsStoragePage::LoadSaleProperties() {
+    ClearPages();
+    const int64_t categoryId = m_basicPage ? m_basicPage->GetCategoryId() : 0;
+    std::vector<SSalePropertyItem> properties;
+    try {
+        m_record.LoadFromGoods(m_records.empty() ? 0 : categoryId, m_records);
+        m_record.GetSaleProperties(properties);
+    } catch (const CXException&) {
+        // A store that cannot be read shows no sale properties; Save then writes no SKU rows either.
+        m_record.LoadFromGoods(0, {});
+        properties.clear();
+    }
+    m_noSaleProperties->setVisible(properties.empty());
+    m_tabs->setVisible(!properties.empty());
+    for (const SSalePropertyItem& property : properties) {
+        auto* page = new CEditGoodsStorageInfoPage(m_record, property, m_tabs);
+        m_tabs->addTab(page, page->windowTitle());
+        m_infoPages.push_back(page);
+        connect(page, &CEditGoodsStorageInfoPage::changed, this, [this] { RebuildSkuRows(); });
+    }
+    if (!m_infoPages.empty())
+        m_tabs->setCurrentIndex(0);
+    m_table.LoadColumns(m_skuList->viewport()->width());
+    RebuildSkuRows();
+    EnableChildWindows(this, !m_records.empty() && SalePropertiesAllowed());
+}
+
+bool CEditGoodsStoragePage::SalePropertiesAllowed() const {
+    return !m_basicPage || m_basicPage->GetAuctionTypeValue() != 0;
+}
+
+void CEditGoodsStoragePage::SetSalePropertiesAllowed(bool allowed) {
+    EnableChildWindows(this, allowed && !m_records.empty());
+}
+
+void CEditGoodsStoragePage::RebuildSkuRows(const QString& saleText) {
+    try {
+        m_table.Rebuild(m_basicPage ? m_basicPage->GetPriceText() : QString(), saleText);
+    } catch (const CXException&) {
+        // The rows stay as they were listed.
+    }
+    ShowSkuRows();
+    UpdateGoodsQuantity();
+}
+
+void CEditGoodsStoragePage::ShowSkuRows() {
+    m_skuList->ClearCells();
+    m_skuList->clear();
+    const std::vector<SSkuTableColumn>& columns = m_table.Columns();
+    m_skuList->setColumnCount(int(columns.size()));
+    QStringList titles;
+    for (int column = 0; column < int(columns.size()); ++column) {
+        const SSkuTableColumn& entry = columns[size_t(column)];
+        titles << entry.Title;
+        m_skuList->setColumnWidth(column, std::max(entry.Width, 60));
+        if (entry.Editor != ESkuCellEditor::None)
+            m_skuList->AddEditableCell(-1, column, InputKindOf(entry.Editor));
+    }
+    m_skuList->setHorizontalHeaderLabels(titles);
+    const std::vector<SSkuTableRow>& rows = m_table.Rows();
+    m_skuList->setRowCount(int(rows.size()));
+    for (int row = 0; row < int(rows.size()); ++row) {
+        const QStringList& cells = rows[size_t(row)].Cells;
+        for (int column = 0; column < int(cells.size()) && column < int(columns.size()); ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            m_skuList->setItem(row, column, item);
+        }
+    }
+}
+
+void CEditGoodsStoragePage::OnSkuCellEdited() {
+    int32_t row = 0;
+    int32_t column = 0;
+    if (!m_skuList->GetEditorCell(row, column) || row < 0 || row >= int32_t(m_table.Rows().size()))
+        return;
+    QTableWidgetItem* item = m_skuList->item(row, column);
+    if (!item)
+        return;
+    m_table.SetCell(row, column, item->text());
+    const QStringList& cells = m_table.Rows()[size_t(row)].Cells;
+    if (column < cells.size())
+        item->setText(cells[column]);
+    UpdateGoodsQuantity();
+}
+
+void CEditGoodsStoragePage::UpdateGoodsQuantity() {
+    if (!m_basicPage || m_records.empty())
+        return;
+    const SGoodsQuantityField field =
+        m_table.GoodsQuantity(m_basicPage->GetAuctionTypeValue(), m_basicPage->GetQuantityText());
+    m_basicPage->ShowQuantity(field.Text, field.Enabled);
+}
+
+void CEditGoodsStoragePage::ApplySaleText(const QString& saleText) {
+    try {
+        m_table.ApplySaleText(saleText, m_basicPage ? m_basicPage->GetPriceText() : QString());
+    } catch (const CXException&) {
+    }
+    for (CEditGoodsStorageInfoPage* page : m_infoPages)
+        page->ShowSelection();
+    ShowSkuRows();
+    UpdateGoodsQuantity();
+}
+
+// ---- Save ------------------------------------------------------------------------------------------
+
+void CEditGoodsStoragePage::StoreValues(SBasicPageValues& values) {
+    if (m_records.empty() || !SalePropertiesAllowed())
+        return;
+    // A category without sale properties in the reference data may only lack them here: the goods keeps
+    // its stored SKUs, unless the seller chose that category.
+    if (m_record.SaleProperties.empty() && !m_categoryChosen)
+        return;
+    SSalePageValues sale;
+    for (const CategoryPropertyRecord& property : m_record.SaleProperties)
+        sale.PropertyIds.push_back(property.PropertyId);
+    SGoodsRecord written;
+    QString unused;
+    m_record.WriteSaleProperties(written, unused, 0);
+    sale.Pairs = written.PropertiesBytes();
+    sale.Aliases = written.Properties_alias;
+    if (m_table.HasPriceColumn()) {
+        for (const auto& [key, sku] : m_record.SkuRows)
+            sale.SkuPrices.push_back(sku.Price);
+    }
+    sale.Write = [this](double price) {
+        m_table.PriceSkusForSave(QString::number(price, 'f', 2));
+        m_record.SaveSkuUnits();
+    };
+    values.SaleProperties = std::move(sale);
+}
+
+int32_t CEditGoodsStoragePage::AppendChecks(const SGoodsRecord& record, int32_t n, QString& errors) {
+    if (m_records.empty() || !SalePropertiesAllowed())
+        return n;
+    SGoodsRecord written = record;
+    return m_record.WriteSaleProperties(written, errors, n);
+}

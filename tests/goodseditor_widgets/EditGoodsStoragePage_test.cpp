@@ -1,0 +1,399 @@
+// The goods editor's property editor and sale-properties tab over a real member: the category's
+// properties and sale values from its goods store, ticked values making the SKU rows, the rows making the
+// goods quantity, and Save writing the properties and the SKU rows with the goods in one transaction (or
+// nothing), its report naming what is incomplete.
+
+#include "goodseditor/widgets/EditGoodsStoragePage.h"
+
+#include "app/widgets/EditEx.h"
+#include "app/widgets/ListCtrlExt.h"
+#include "app/widgets/MoneyEdit.h"
+#include "app/widgets/PropertyBizWnd.h"
+#include "common/MainLanguage.h"
+#include "common/TextFormat.h"
+#include "goodseditor/widgets/EditGoodsBasicPage.h"
+#include "tests/goodseditor_widgets/EditorWindowFixture.h"
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int32_t kSaleColour = 1627207;
+constexpr int32_t kSaleSize = 20509;
+constexpr int32_t kMaterial = 30;  // required, not a sale property
+constexpr int kStorageQuantityId = 1034;
+constexpr int kStoragePriceId = 1029;
+
+// The 8-byte pairs of a property blob.
+QByteArray SalePairsBlob(const std::vector<std::pair<int32_t, int32_t>>& pairs) {
+    QByteArray blob;
+    for (const auto& [propertyId, valueId] : pairs) {
+        char entry[8];
+        qToLittleEndian<int32_t>(propertyId, entry);
+        qToLittleEndian<int32_t>(valueId, entry + 4);
+        blob.append(entry, 8);
+    }
+    return blob;
+}
+
+class SalePagesTest : public test::EditorWindowTest {
+protected:
+    void SetUp() override {
+        EditorWindowTest::SetUp();
+        test::SeedEditorReferenceData(*user);
+    }
+
+    // The T-shirt category gets colour (3 values, may be renamed) and size (3 values), both required sale
+    // properties, and the required material; `features` are the category's features.
+    void SeedSaleProperties(const QString& features = QString()) {
+        CUserDB& store = *user->GetUserDB();
+        const CategoryRecord category{test::kEditorCategory, QStringLiteral("T恤"), test::kEditorTopCategory, 2,
+                                      features};
+        store.UpdateOrInsertCategory(category);
+        store.UpdateFeatures(category);
+        const auto property = [&](int32_t id, const QString& name, int32_t sale, int32_t order) {
+            CategoryPropertyRecord record;
+            record.CategoryId = test::kEditorCategory;
+            record.PropertyId = id;
+            record.AliasName = name;
+            record.SellProperty = sale;
+            record.Required = 1;
+            record.CustomerRename = id == kSaleColour ? 1 : 0;
+            record.SortOrder = order;
+            store.UpdateOrInsertCategoryProperty(record);
+        };
+        const auto value = [&](int32_t propertyId, int32_t id, const QString& name) {
+            CategoryPropertyValueRecord record;
+            record.CategoryId = test::kEditorCategory;
+            record.PropertyId = propertyId;
+            record.ValueId = id;
+            record.ValueName = name;
+            record.SortOrder = id;
+            store.UpdateOrInsertCategoryPropertyValue(record);
+        };
+        property(kMaterial, QStringLiteral("材质"), 0, 1);
+        property(kSaleColour, QStringLiteral("颜色"), 1, 2);
+        property(kSaleSize, QStringLiteral("尺码"), 1, 3);
+        value(kMaterial, 301, QStringLiteral("棉"));
+        value(kMaterial, 302, QStringLiteral("麻"));
+        value(kSaleColour, 11, QStringLiteral("红色"));
+        value(kSaleColour, 12, QStringLiteral("蓝色"));
+        value(kSaleColour, 13, QStringLiteral("黑色"));
+        value(kSaleSize, 21, QStringLiteral("S"));
+        value(kSaleSize, 22, QStringLiteral("M"));
+        value(kSaleSize, 23, QStringLiteral("L"));
+        user->ReloadCategories();
+    }
+
+    // A T-shirt whose properties are these pairs.
+    QString StoreShirt(int seed, const std::vector<std::pair<int32_t, int32_t>>& pairs,
+                       const std::function<void(SGoodsRecord&)>& change = {}) {
+        return StoreGoods(seed, [&](SGoodsRecord& goods) {
+            goods.CategoryId = test::kEditorCategory;
+            goods.SetPropertiesBytes(SalePairsBlob(pairs));
+            goods.Properties_alias.clear();
+            goods.InputPropIds.clear();
+            goods.InputPropStr.clear();
+            goods.Price = 60.0;
+            if (change)
+                change(goods);
+        });
+    }
+
+    // Two colours and three sizes ticked, the material given.
+    QString StoreSixSkuShirt(int seed, const std::function<void(SGoodsRecord&)>& change = {}) {
+        return StoreShirt(
+            seed,
+            {{kMaterial, 301}, {kSaleColour, 11}, {kSaleColour, 12}, {kSaleSize, 21}, {kSaleSize, 22}, {kSaleSize, 23}},
+            change);
+    }
+
+    // The editor shown with its sale-properties tab current, so that cell editors open and close.
+    std::unique_ptr<CEditGoodsDlg> ShownEditor() {
+        auto editor = Editor({0});
+        editor->show();
+        editor->GetTabs()->setCurrentIndex(CEditGoodsDlg::kSaleTab);
+        return editor;
+    }
+
+    // Types into a cell of a list as the seller does: the cell's editor opens, takes the text and closes
+    // when the focus leaves it.
+    static void TypeIntoCell(CListCtrlExt* list, int row, int column, const QString& text) {
+        ASSERT_TRUE(list->OpenCellEditor(row, column)) << row << "," << column;
+        CEditEx* edit = list->GetEdit();
+        ASSERT_NE(edit, nullptr);
+        edit->setText(text);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(edit, &out);
+    }
+
+    static QStringList Column(const QTableWidget* list, int column) {
+        QStringList texts;
+        for (int row = 0; row < list->rowCount(); ++row)
+            texts << (list->item(row, column) ? list->item(row, column)->text() : QString());
+        return texts;
+    }
+
+    std::vector<SSkuUnit> StoredSkus(const QString& clientId) {
+        std::vector<SSkuUnit> skus;
+        user->GetUserDB()->GetSkuUnitsByGoodsId(clientId, skus);
+        return skus;
+    }
+
+    QLineEdit* Quantity(CEditGoodsDlg& editor) { return Control<QLineEdit>(editor.GetBasicPage(), kStorageQuantityId); }
+};
+
+TEST_F(SalePagesTest, ACategoryWithoutSalePropertiesShowsOnlyItsLabelAndLeavesTheQuantityToTheSeller) {
+    StoreGoods(1, [](SGoodsRecord& goods) { goods.CategoryId = test::kEditorCategory; });
+    auto editor = ShownEditor();
+    CEditGoodsStoragePage* page = editor->GetStoragePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(GetControlId(page->NoSalePropertiesLabel()), 1194);
+    EXPECT_TRUE(page->NoSalePropertiesLabel()->isVisible());
+    EXPECT_EQ(page->NoSalePropertiesLabel()->text(), QStringLiteral("您当前选择的类目没有销售属性"));
+    EXPECT_FALSE(page->Tabs()->isVisible());
+    EXPECT_EQ(page->SkuList()->columnCount(), 0);
+    EXPECT_EQ(page->SkuList()->rowCount(), 0);
+    EXPECT_TRUE(Quantity(*editor)->isEnabled());
+    EXPECT_EQ(Quantity(*editor)->text(), QStringLiteral("13"));
+}
+
+TEST_F(SalePagesTest, TwoByThreeValuesGiveSixRowsWhoseQuantitiesMakeTheGoodsQuantityAndSaveStoresThemAll) {
+    SeedSaleProperties();
+    const QString id = StoreSixSkuShirt(1);
+    auto editor = ShownEditor();
+    CEditGoodsStoragePage* page = editor->GetStoragePage();
+    ASSERT_EQ(page->InfoPages().size(), 2u);
+    EXPECT_EQ(page->Tabs()->tabText(0), QStringLiteral("颜色*"));
+    EXPECT_EQ(page->Tabs()->tabText(1), QStringLiteral("尺码*"));
+    CListCtrlExt* skus = page->SkuList();
+    ASSERT_EQ(skus->rowCount(), 6);
+    const CSkuTableModel& table = page->SkuTable();
+    ASSERT_TRUE(table.HasPriceColumn());
+    EXPECT_EQ(Column(skus, table.PriceColumn()), QStringList(6, QStringLiteral("60.00")));
+
+    for (int row = 0; row < 6; ++row)
+        TypeIntoCell(skus, row, table.QuantityColumn(), QString::number(row + 1));
+    TypeIntoCell(skus, 4, table.OuterIdColumn(), QStringLiteral("TX-M"));
+    EXPECT_EQ(Quantity(*editor)->text(), QStringLiteral("21"));
+    EXPECT_FALSE(Quantity(*editor)->isEnabled());
+
+    // The property editor shows the goods' material among the other properties.
+    CPropertyBizWnd* properties = editor->GetBasicPage()->GetPropertyEditor();
+    ASSERT_NE(properties, nullptr);
+    QStringList names;
+    for (QTreeWidget* tree : {properties->KeyTreeWidget(), properties->OtherTreeWidget()})
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            names << (*it)->text(0);
+    EXPECT_TRUE(names.join(u' ').contains(QStringLiteral("材质"))) << names.join(u' ').toStdString();
+    EXPECT_FALSE(names.join(u' ').contains(QStringLiteral("颜色"))) << names.join(u' ').toStdString();
+
+    ASSERT_TRUE(editor->Save());
+    EXPECT_TRUE(ui.messageBoxes.empty()) << ui.messageBoxes.front().text.toStdString();
+    const SGoodsRecord stored = Stored(id);
+    EXPECT_EQ(stored.Quantity, 21);
+    // The property editor's pairs, then the sale pairs by property.
+    EXPECT_EQ(stored.PropertiesBytes(), SalePairsBlob({{kMaterial, 301},
+                                                       {kSaleSize, 21},
+                                                       {kSaleSize, 22},
+                                                       {kSaleSize, 23},
+                                                       {kSaleColour, 11},
+                                                       {kSaleColour, 12}}));
+    const std::vector<SSkuUnit> rows = StoredSkus(id);
+    ASSERT_EQ(rows.size(), 6u);
+    int64_t total = 0;
+    int withCode = 0;
+    for (const SSkuUnit& sku : rows) {
+        total += sku.Quantity;
+        withCode += sku.Outcode == QStringLiteral("TX-M") ? 1 : 0;
+    }
+    EXPECT_EQ(total, 21);
+    EXPECT_EQ(withCode, 1);
+
+    // Ticking the third colour adds its three sizes, each with no quantity yet.
+    QTableWidget* colours = page->InfoPages()[0]->ValueList();
+    colours->item(2, CEditGoodsStorageInfoPage::kNameColumn)->setCheckState(Qt::Checked);
+    EXPECT_EQ(skus->rowCount(), 9);
+    EXPECT_EQ(Quantity(*editor)->text(), QStringLiteral("21"));
+}
+
+TEST_F(SalePagesTest, AnAuctionKeepsItsQuantityEditableAndItsSalePropertiesShut) {
+    SeedSaleProperties();
+    StoreSixSkuShirt(1, [](SGoodsRecord& goods) { goods.AuctionType = QStringLiteral("a"); });
+    auto editor = ShownEditor();
+    EXPECT_EQ(editor->GetStoragePage()->SkuList()->rowCount(), 6);
+    EXPECT_TRUE(Quantity(*editor)->isEnabled());
+    EXPECT_EQ(Quantity(*editor)->text(), QStringLiteral("13"));
+    EXPECT_FALSE(editor->GetStoragePage()->SkuList()->isEnabled());
+    EXPECT_FALSE(editor->GetStoragePage()->Tabs()->isEnabled());
+}
+
+TEST_F(SalePagesTest, ACategoryPricingSkusAtTheGoodsPriceHasNoPriceColumnAndSaveGivesEverySkuThatPrice) {
+    SeedSaleProperties(QStringLiteral("sku_price:1"));
+    const QString id = StoreSixSkuShirt(1);
+    auto editor = ShownEditor();
+    const CSkuTableModel& table = editor->GetStoragePage()->SkuTable();
+    EXPECT_FALSE(table.HasPriceColumn());
+    CListCtrlExt* skus = editor->GetStoragePage()->SkuList();
+    ASSERT_EQ(skus->rowCount(), 6);
+    EXPECT_EQ(skus->columnCount(), 4);
+    for (int row = 0; row < 6; ++row)
+        TypeIntoCell(skus, row, table.QuantityColumn(), QStringLiteral("2"));
+    Control<CMoneyEdit>(editor->GetBasicPage(), kStoragePriceId)->setText(QStringLiteral("88.50"));
+
+    ASSERT_TRUE(editor->Save());
+    const std::vector<SSkuUnit> rows = StoredSkus(id);
+    ASSERT_EQ(rows.size(), 6u);
+    for (const SSkuUnit& sku : rows)
+        EXPECT_DOUBLE_EQ(sku.Price, 88.5);
+    EXPECT_DOUBLE_EQ(Stored(id).Price, 88.5);
+}
+
+TEST_F(SalePagesTest, SaveNamesUntickedRequiredPropertiesAndAGoodsPriceOutsideTheSkuPrices) {
+    SeedSaleProperties();
+    const QString& messages = CMainLanguage::BuiltIn().Messages.GoodInforHalfbaked;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> pairs;
+        std::vector<const char*> skuPrices;  // typed into the rows in turn
+        QString expected;
+    };
+    const Case cases[] = {
+        {"no size ticked, no material", {{kSaleColour, 11}}, {}, QStringLiteral("材质")},
+        {"no size ticked", {{kMaterial, 301}, {kSaleColour, 11}}, {}, QStringLiteral("您还没有输入这些销售属性")},
+        {"the prices differ",
+         {{kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 21}, {kSaleSize, 22}},
+         {"70", "80.5"},
+         FormatMessageText(&SMessageTexts::Err_BscEdt_Range, {1, 70.0, 80.5})},
+        {"one price",
+         {{kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 21}, {kSaleSize, 22}},
+         {"45", "45"},
+         FormatMessageText(&SMessageTexts::Err_BscEdt_RangePrice, {1, 45.0})},
+    };
+    int seed = 1;
+    for (const Case& c : cases) {
+        ui.messageBoxes.clear();
+        const QString id = StoreShirt(seed++, c.pairs);
+        const SGoodsRecord before = Stored(id);
+        auto editor = ShownEditor();
+        const CSkuTableModel& table = editor->GetStoragePage()->SkuTable();
+        CListCtrlExt* skus = editor->GetStoragePage()->SkuList();
+        ASSERT_EQ(size_t(skus->rowCount()), c.skuPrices.size()) << c.name;
+        for (size_t row = 0; row < c.skuPrices.size(); ++row) {
+            TypeIntoCell(skus, int(row), table.PriceColumn(), QString::fromLatin1(c.skuPrices[row]));
+            TypeIntoCell(skus, int(row), table.QuantityColumn(), QStringLiteral("1"));
+        }
+        if (c.skuPrices.empty())
+            Quantity(*editor)->setText(QStringLiteral("5"));
+        ui.messageBoxAnswers = {EMsgAnswer::No};
+        EXPECT_FALSE(editor->Save()) << c.name;
+        ASSERT_EQ(ui.messageBoxes.size(), 1) << c.name;
+        const QString& text = ui.messageBoxes.front().text;
+        EXPECT_TRUE(text.startsWith(messages)) << c.name;
+        EXPECT_TRUE(text.contains(c.expected)) << c.name << ": " << text.toStdString();
+        EXPECT_EQ(Stored(id).PropertiesBytes(), before.PropertiesBytes()) << c.name;
+        EXPECT_TRUE(StoredSkus(id).empty()) << c.name;
+        editor.reset();
+        stock->DeleteGoods({0});
+    }
+}
+
+TEST_F(SalePagesTest, AFailingSkuWriteLeavesTheGoodsItsPicturesAndItsSkusAsTheyWere) {
+    SeedSaleProperties();
+    const QString id = StoreSixSkuShirt(1);
+    auto first = ShownEditor();
+    for (int row = 0; row < 6; ++row)
+        TypeIntoCell(first->GetStoragePage()->SkuList(), row, first->GetStoragePage()->SkuTable().QuantityColumn(),
+                     QStringLiteral("1"));
+    ASSERT_TRUE(first->Save());
+    first.reset();
+    const SGoodsRecord before = Stored(id);
+    const std::vector<SSkuUnit> skusBefore = StoredSkus(id);
+    std::vector<SPicUnit> picturesBefore;
+    user->GetUserDB()->GetPicUnitProperty(id, picturesBefore);
+
+    user->GetUserDB()->GetThreadConnection().Exec(
+        QStringLiteral("CREATE TRIGGER refuse_editor_sku BEFORE INSERT ON SkuUnit WHEN NEW.Outcode = 'boom' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    auto editor = ShownEditor();
+    const CSkuTableModel& table = editor->GetStoragePage()->SkuTable();
+    CListCtrlExt* skus = editor->GetStoragePage()->SkuList();
+    TypeIntoCell(skus, 0, table.QuantityColumn(), QStringLiteral("9"));
+    TypeIntoCell(skus, 5, table.OuterIdColumn(), QStringLiteral("boom"));
+    Control<QComboBox>(editor->GetBasicPage(), 1010)->setEditText(QStringLiteral("没有保存的标题"));
+
+    EXPECT_FALSE(editor->Save());
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes.front().buttons, EMsgButtons::Ok);
+    const SGoodsRecord after = Stored(id);
+    EXPECT_EQ(after.Title, before.Title);
+    EXPECT_EQ(after.Quantity, before.Quantity);
+    EXPECT_EQ(after.PropertiesBytes(), before.PropertiesBytes());
+    const std::vector<SSkuUnit> skusAfter = StoredSkus(id);
+    ASSERT_EQ(skusAfter.size(), skusBefore.size());
+    for (size_t i = 0; i < skusAfter.size(); ++i) {
+        EXPECT_EQ(skusAfter[i].Properties, skusBefore[i].Properties);
+        EXPECT_EQ(skusAfter[i].Quantity, skusBefore[i].Quantity);
+        EXPECT_EQ(skusAfter[i].Outcode, skusBefore[i].Outcode);
+    }
+    std::vector<SPicUnit> picturesAfter;
+    user->GetUserDB()->GetPicUnitProperty(id, picturesAfter);
+    ASSERT_EQ(picturesAfter.size(), picturesBefore.size());
+    EXPECT_FALSE(editor->IsSaved());
+}
+
+TEST_F(SalePagesTest, GoodsOfACategoryMissingFromTheReferenceDataKeepTheirPropertiesAndSkus) {
+    // No properties are known for the category: nothing the editor cannot show may be lost by a Save.
+    const QString id = StoreShirt(1, {{kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 21}}, [](SGoodsRecord& goods) {
+        goods.Properties_alias = QStringLiteral("1627207:11:酒红");
+    });
+    SSkuUnit sku;
+    sku.GoodsId = id;
+    sku.Properties = QStringLiteral("1627207:11;20509:21");
+    sku.Price = 60.0;
+    sku.Quantity = 13;
+    user->GetUserDB()->UpdateOrInsertSkuUnit(sku);
+    const SGoodsRecord before = Stored(id);
+    auto editor = ShownEditor();
+    ASSERT_TRUE(editor->Save());
+    const SGoodsRecord after = Stored(id);
+    EXPECT_EQ(after.PropertiesBytes(), before.PropertiesBytes());
+    EXPECT_EQ(after.Properties_alias, before.Properties_alias);
+    EXPECT_EQ(StoredSkus(id).size(), 1u);
+}
+
+TEST_F(SalePagesTest, ANameGivenToAnUntickedValueTicksItAndClearingTheNameKeepsItTicked) {
+    SeedSaleProperties();
+    const QString id = StoreShirt(1, {{kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 21}});
+    auto editor = ShownEditor();
+    CEditGoodsStoragePage* page = editor->GetStoragePage();
+    CListCtrlExt* colours = page->InfoPages()[0]->ValueList();
+    ASSERT_EQ(colours->columnCount(), 2);
+    ASSERT_EQ(page->SkuList()->rowCount(), 1);
+
+    TypeIntoCell(colours, 1, CEditGoodsStorageInfoPage::kAliasColumn, QStringLiteral("  酒红  "));
+    EXPECT_EQ(colours->item(1, CEditGoodsStorageInfoPage::kAliasColumn)->text(), QStringLiteral("酒红"));
+    EXPECT_EQ(colours->item(1, CEditGoodsStorageInfoPage::kNameColumn)->checkState(), Qt::Checked);
+    ASSERT_EQ(page->SkuList()->rowCount(), 2);
+    EXPECT_TRUE(Column(page->SkuList(), 0).contains(QStringLiteral("酒红")));
+    TypeIntoCell(page->SkuList(), 0, page->SkuTable().QuantityColumn(), QStringLiteral("3"));
+    TypeIntoCell(page->SkuList(), 1, page->SkuTable().QuantityColumn(), QStringLiteral("4"));
+    ASSERT_TRUE(editor->Save());
+    EXPECT_EQ(Stored(id).Properties_alias, QStringLiteral("1627207:12:酒红"));
+
+    TypeIntoCell(colours, 1, CEditGoodsStorageInfoPage::kAliasColumn, QString());
+    EXPECT_EQ(colours->item(1, CEditGoodsStorageInfoPage::kNameColumn)->checkState(), Qt::Checked);
+    EXPECT_EQ(page->SkuList()->rowCount(), 2);
+    // Sizes may not be renamed.
+    EXPECT_EQ(page->InfoPages()[1]->ValueList()->columnCount(), 1);
+}
+
+}  // namespace
