@@ -48,8 +48,8 @@ public:
     static constexpr int kStatusEditId = 1067;
     static constexpr int kSaveId = 1;
     static constexpr int kCancelId = 2;
-    // The tab of each page, in their order; the pages after the basic data come with later work.
-    enum ETab : int { kBasicTab = 0, kSaleTab = 1 };
+    // The tab of each page, in their order.
+    enum ETab : int { kBasicTab = 0, kSaleTab = 1, kDescriptionTab = 2, kSourceTab = 3, kPreviewTab = 4 };
 
     explicit CEditGoodsDlg(SGoodsEditorSource source, QWidget* parent = nullptr);
     ~CEditGoodsDlg() override;

@@ -129,8 +129,8 @@ TEST_F(DescriptionScreens, TheDescriptionSourceAndPreviewTabs) {
     CEditGoodsDlg editor(std::move(source));
     editor.show();
     QTabWidget* tabs = editor.GetTabs();
-    ASSERT_GE(tabs->count(), 4);
-    tabs->setCurrentIndex(1);
+    ASSERT_EQ(tabs->count(), 5);
+    tabs->setCurrentIndex(CEditGoodsDlg::kDescriptionTab);
     auto* page = qobject_cast<CEditGoodsDescPage*>(tabs->currentWidget());
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->View(), nullptr);
@@ -142,9 +142,9 @@ TEST_F(DescriptionScreens, TheDescriptionSourceAndPreviewTabs) {
                        "getSelection().removeAllRanges(); getSelection().addRange(r); true"));
     std::unique_ptr<QMenu> menu(page->BuildContextMenu());
     Render(*menu, QStringLiteral("goods_editor_description_menu"));
-    tabs->setCurrentIndex(2);
+    tabs->setCurrentIndex(CEditGoodsDlg::kSourceTab);
     SaveWindow(editor, QStringLiteral("goods_editor_source"));
-    tabs->setCurrentIndex(3);
+    tabs->setCurrentIndex(CEditGoodsDlg::kPreviewTab);
     SaveWindow(editor, QStringLiteral("goods_editor_preview"));
 }
 
