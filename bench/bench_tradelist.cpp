@@ -5,7 +5,7 @@
 //    rows);
 //  - tab 0 scrolled page by page (30 rows a page), every shown cell of every row (raw: the list columns of
 //    each page's rows, read into texts and numbers).
-//  - the merged grouping and the buyer labels of all 100,000 trades regenerated (their list rows read,
+//  - the merged grouping and the buyer labels of all 100,000 trades regenerated (their list rows read once,
 //    grouped by merge key, the labels that changed written in one transaction), beside one raw pass (the
 //    keys read, grouped by buyer in a hash map, every label written in one transaction).
 // The ratios model / raw are printed at the end (target: at most 2), with how much the process's resident
@@ -289,11 +289,12 @@ void BM_GroupAndLabel(benchmark::State& state) {
         state.ResumeTiming();
         std::vector<int64_t> rowIds;
         store.GetAllTradeRowIds(rowIds);
-        TradeGrouping grouping;
-        GroupTradesMerged(store, rowIds, grouping);
-        benchmark::DoNotOptimize(grouping.size());
+        // The list rows read once, for the grouping and the labels both.
         std::vector<STradeListRow> rows;
         store.GetTMListHeaders(rowIds, rows);
+        TradeGrouping grouping;
+        GroupTradesMerged(rowIds, rows, grouping);
+        benchmark::DoNotOptimize(grouping.size());
         Check(GenerateNickOrders(store, rowIds, rows) == kTrades, "every label written");
     }
 }

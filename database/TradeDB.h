@@ -118,7 +118,8 @@ public:
     // The trade list's search: the trades of a list kind (0 to be shipped, 1 shipped, 2 finished, 3
     // finished and rated) whose details are downloaded and whose pay time is after `payTimeLimit` (or
     // empty), matching the keyword in buyer, receiver or goods titles, sorted by the expressions
-    // (each from TradeListSortExpressions()). Appends their row ids. Another kind appends nothing.
+    // (each from TradeListSortExpressions()), every one of them in the given direction. Appends their row
+    // ids. Another kind appends nothing.
     void GetTradesRowIds(const QString& keyword, int32_t listKind, const QString& payTimeLimit,
                          const QStringList& sortExpressions, bool ascending, std::vector<int64_t>& rowIds);
     // Appends the row id of every trade.

@@ -114,13 +114,18 @@ void CTradeDB::GetTradesRowIds(const QString& keyword, int32_t listKind, const Q
     const auto cfg = GetDatabaseCfg();
 
     // The sort: only expressions of the trade list's fixed choice are written into the text. Without any
-    // the rows come unsorted rather than as a broken ORDER BY clause.
+    // the rows come unsorted rather than as a broken ORDER BY clause. Every expression takes the direction,
+    // so a column sorted by several (the address: province, city, district) turns as a whole; a print
+    // state's expression carries the direction of its state itself and gives this one to its time.
     QString orderBy;
     if (!sortExpressions.isEmpty()) {
-        for (const QString& expression : sortExpressions)
+        const QString direction = ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+        QStringList directed;
+        for (const QString& expression : sortExpressions) {
             RequireListedName(expression, TradeListSortExpressions(), cfg->TradesSqls.GetTradesTableOrderByFmt);
-        const QString sortText =
-            sortExpressions.join(u',') + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+            directed << expression + direction;
+        }
+        const QString sortText = directed.join(u',');
         orderBy = FormatText(cfg->TradesSqls.GetTradesTableOrderByFmt,
                              CDatabaseCfg::BuiltIn().TradesSqls.GetTradesTableOrderByFmt, {sortText});
     }

@@ -13,9 +13,9 @@
 // Millimetres per inch as the layouts have always been measured (not 25.4: stored templates rely on it).
 inline constexpr double kLayoutMillimetresPerInch = 25.3995;
 
-// The screen's resolution in dots per inch, read anew at every use. The widgets install the desktop's
-// (InstallDesktopScreenDpi, printing/widgets/ScreenDpiHook.h); tests install a fixed 96; with nothing
-// installed it is 96.
+// The screen's resolution in dots per inch, read anew at every use. The template manager's entry installs
+// the desktop's (ShowTemplateDesignDlg, printing/widgets/TemplateDesignDlg.h); tests install a fixed 96;
+// with nothing installed it is 96.
 struct SScreenDpi {
     int x = 96;
     int y = 96;

@@ -7,5 +7,10 @@
 class IWorkspaceHost;
 struct SMainFrameFeatures;
 
+// The manager's commands the program offers so far: 模板管理 opens the template manager over the trade
+// manager. The others stay empty (disabled).
+STradeManagerCommands GetTradeManagerCommands();
+
 // Fills the trade manager's entry of `features`; `host` must outlive it.
-void InstallTradeManager(SMainFrameFeatures& features, IWorkspaceHost& host, STradeManagerCommands commands = {});
+void InstallTradeManager(SMainFrameFeatures& features, IWorkspaceHost& host,
+                         STradeManagerCommands commands = GetTradeManagerCommands());

@@ -14,21 +14,24 @@
 
 namespace {
 
-// The merge key as one text: the six fields joined with a separator no field holds, so two keys are
-// equal exactly when all six texts are.
-template <class R>
-QString MergeKeyOf(const R& r) {
-    const QChar separator(u'\x1f');
-    return r.buyer_nick + separator + r.receiver_name + separator + r.receiver_state + separator + r.receiver_city +
-           separator + r.receiver_distrinct + separator + r.receiver_address;
-}
-
 template <class R>
 bool SameKeyFields(const R& a, const R& b) {
     return a.buyer_nick == b.buyer_nick && a.receiver_name == b.receiver_name && a.receiver_state == b.receiver_state &&
            a.receiver_city == b.receiver_city && a.receiver_distrinct == b.receiver_distrinct &&
            a.receiver_address == b.receiver_address;
 }
+
+// A row stands for its merge key in the grouping's map: hashed and compared over the six fields where
+// they lie, so that no key text is built per trade (a hundred thousand allocations in a large list).
+struct SMergeKeyHash {
+    size_t operator()(const STradeListRow* row) const {
+        return qHashMulti(0, row->buyer_nick, row->receiver_name, row->receiver_state, row->receiver_city,
+                          row->receiver_distrinct, row->receiver_address);
+    }
+};
+struct SMergeKeyEqual {
+    bool operator()(const STradeListRow* a, const STradeListRow* b) const { return SameKeyFields(*a, *b); }
+};
 
 bool SameAddress(const STradeListRow& a, const STradeListRow& b) {
     return a.receiver_state == b.receiver_state && a.receiver_city == b.receiver_city &&
@@ -59,11 +62,17 @@ void GroupTradesMerged(CTradeDB& store, const std::vector<int64_t>& rowIds, Trad
     // The list rows carry the six key fields without the order lines a full trade would read.
     std::vector<STradeListRow> rows;
     store.GetTMListHeaders(rowIds, rows);
+    GroupTradesMerged(rowIds, rows, grouping);
+}
+
+void GroupTradesMerged(const std::vector<int64_t>& rowIds, const std::vector<STradeListRow>& rows,
+                       TradeGrouping& grouping) {
+    grouping.clear();
     // One look-up per trade instead of a scan of every trade before it: thousands of trades stay linear.
-    std::unordered_map<QString, size_t> groupOfKey;
+    std::unordered_map<const STradeListRow*, size_t, SMergeKeyHash, SMergeKeyEqual> groupOfKey;
     groupOfKey.reserve(rowIds.size());
     for (size_t i = 0; i < rowIds.size() && i < rows.size(); ++i) {
-        const auto [found, added] = groupOfKey.try_emplace(MergeKeyOf(rows[i]), grouping.size());
+        const auto [found, added] = groupOfKey.try_emplace(&rows[i], grouping.size());
         if (added)
             grouping.push_back({rowIds[i]});
         else

@@ -32,6 +32,10 @@ bool SameMergeKey(const STradeListRow& a, const STradeListRow& b);
 // The stored trades of the row keys grouped by merge key; the stored merge number plays no part. A key
 // without a stored trade groups with the other keys without one. The output is cleared first.
 void GroupTradesMerged(CTradeDB& store, const std::vector<int64_t>& rowIds, TradeGrouping& grouping);
+// The same grouping from list rows the caller has read already (CTradeDB::GetTMListHeaders): rows[i] is
+// the list row of rowIds[i]. A caller that also labels the trades reads their rows once for both.
+void GroupTradesMerged(const std::vector<int64_t>& rowIds, const std::vector<STradeListRow>& rows,
+                       TradeGrouping& grouping);
 // One group per key, in input order. The output is cleared first.
 void GroupTradesSingly(const std::vector<int64_t>& rowIds, TradeGrouping& grouping);
 

@@ -95,7 +95,52 @@ TEST_F(TradeGroupingStore, TradesOfOneMergeKeyGroupInInputOrderAndLetterCaseCoun
         TradeGrouping grouping{{99}};
         GroupTradesMerged(*store, c.keys, grouping);
         EXPECT_EQ(grouping, c.merged) << testing::PrintToString(c.keys);
+        // The same from the list rows the caller read.
+        std::vector<STradeListRow> rows;
+        store->GetTMListHeaders(c.keys, rows);
+        grouping = {{99}};
+        GroupTradesMerged(c.keys, rows, grouping);
+        EXPECT_EQ(grouping, c.merged) << "from rows " << testing::PrintToString(c.keys);
     }
+}
+
+TEST_F(TradeGroupingStore, KeysWithoutAStoredTradeGroupTogether) {
+    Store({kHome, kHome});
+    TradeGrouping grouping;
+    GroupTradesMerged(*store, {998, 1, 999, 2}, grouping);
+    EXPECT_EQ(grouping, (TradeGrouping{{998, 999}, {1, 2}}));
+}
+
+TEST(TradeGroupingRows, EveryOneOfTheSixKeyFieldsSeparatesTradesAndTheirBoundariesCount) {
+    const auto row = [](const char* buyer, const char* name, const char* state, const char* city, const char* district,
+                        const char* address) {
+        STradeListRow r;
+        r.buyer_nick = QString::fromUtf8(buyer);
+        r.receiver_name = QString::fromUtf8(name);
+        r.receiver_state = QString::fromUtf8(state);
+        r.receiver_city = QString::fromUtf8(city);
+        r.receiver_distrinct = QString::fromUtf8(district);
+        r.receiver_address = QString::fromUtf8(address);
+        return r;
+    };
+    const std::vector<STradeListRow> rows = {
+        row("a", "n", "s", "c", "d", "x"),  // 1
+        row("b", "n", "s", "c", "d", "x"),  // 2: buyer
+        row("a", "m", "s", "c", "d", "x"),  // 3: receiver name
+        row("a", "n", "t", "c", "d", "x"),  // 4: province
+        row("a", "n", "s", "e", "d", "x"),  // 5: city
+        row("a", "n", "s", "c", "f", "x"),  // 6: district
+        row("a", "n", "s", "c", "d", "y"),  // 7: street address
+        row("a", "n", "s", "c", "d", "x"),  // 8: as 1
+        row("an", "", "s", "c", "d", "x"),  // 9: the same letters, another split between buyer and name
+        row("a", "ns", "", "c", "d", "x"),  // 10: likewise between name and province
+        row("A", "n", "s", "c", "d", "x"),  // 11: letter case
+        row("an", "", "s", "c", "d", "x"),  // 12: as 9
+    };
+    const std::vector<int64_t> rowIds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    TradeGrouping grouping;
+    GroupTradesMerged(rowIds, rows, grouping);
+    EXPECT_EQ(grouping, (TradeGrouping{{1, 8}, {2}, {3}, {4}, {5}, {6}, {7}, {9, 12}, {10}, {11}}));
 }
 
 TEST_F(TradeGroupingStore, SinglyEveryKeyIsItsOwnGroupInInputOrder) {

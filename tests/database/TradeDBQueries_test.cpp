@@ -139,10 +139,15 @@ TEST_F(TradeDBQueries, TheSortFollowsTheChosenExpressionsAndDirection) {
     EXPECT_EQ(Search(QString(), 0, {QStringLiteral("payment - post_fee")}, true),
               (QStringList{QStringLiteral("ship-3"), QStringLiteral("ship-4"), QStringLiteral("ship-2"),
                            QStringLiteral("ship-1")}));
+    // Every expression takes the direction: receivers descending (王五, 李四, 张三), then the pay times of
+    // 张三's two trades descending too.
     EXPECT_EQ(Search(QString(), 0, {QStringLiteral("receiver_name"), QStringLiteral("pay_time")}, false),
-              (QStringList{QStringLiteral("ship-4"), QStringLiteral("ship-1"), QStringLiteral("ship-2"),
-                           QStringLiteral("ship-3")}))
-        << "the direction follows the last expression";
+              (QStringList{QStringLiteral("ship-3"), QStringLiteral("ship-2"), QStringLiteral("ship-4"),
+                           QStringLiteral("ship-1")}))
+        << "the direction applies to every expression";
+    EXPECT_EQ(Search(QString(), 0, {QStringLiteral("receiver_name"), QStringLiteral("pay_time")}, true),
+              (QStringList{QStringLiteral("ship-1"), QStringLiteral("ship-4"), QStringLiteral("ship-2"),
+                           QStringLiteral("ship-3")}));
     EXPECT_EQ(Search(QString(), 0, {QStringLiteral("express_print_status DESC , express_last_print_time")}).size(), 4);
     EXPECT_EQ(Search(QString(), 0, {}).size(), 4) << "no expression: listed unsorted";
 }

@@ -291,10 +291,12 @@ TEST(TradeListSort, EveryColumnSortsThroughTheStoreBothWays) {
         trade.invoice_print_status = trade.express_print_status;
         trade.invoice_last_print_time = trade.express_last_print_time;
         trade.out_sid = QStringLiteral("SF000") + r;
-        // The store turns only the last of the address's expressions: the trades differ in the district.
-        trade.receiver_state = QStringLiteral("浙江省");
-        trade.receiver_city = QStringLiteral("杭州市");
-        trade.receiver_distrinct = QStringLiteral("区") + r;
+        // The address orders them by province, then city, then district, against the district's order:
+        // a, b and c lie in the provinces 0, 1, 1, the cities 0, 0, 1 and the districts 2, 0, 1, so a sort
+        // that turned only some of the three would not reverse them.
+        trade.receiver_state = QStringLiteral("省") + (t.rank == 0 ? QStringLiteral("0") : QStringLiteral("1"));
+        trade.receiver_city = QStringLiteral("市") + (t.rank == 2 ? QStringLiteral("1") : QStringLiteral("0"));
+        trade.receiver_distrinct = QStringLiteral("区") + QString::number((t.rank + 2) % 3);
         trade.receiver_zip = QStringLiteral("31001") + r;
         trade.shipping = t.rank + 1;
         ASSERT_EQ(store.InsertTrades(trade), 1);

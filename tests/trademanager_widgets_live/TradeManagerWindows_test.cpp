@@ -10,11 +10,17 @@
 #include "TradeManager/widgets/OrderDownloadDlg.h"
 #include "TradeManager/widgets/TradeListView.h"
 #include "TradeManager/widgets/TradeManager.h"
+#include "TradeManager/widgets/TradeManagerFeature.h"
 #include "app/core/TradeGrouping.h"
 #include "app/core/UserConfig.h"
+#include "common/AppPathes.h"
 #include "common/GuiConfig.h"
 #include "common/ServiceHooks.h"
 #include "common/widgets/UiServices.h"
+#include "printing/LayoutUnits.h"
+#include "printing/TemplateFiles.h"
+#include "printing/widgets/TemplateDesignDlg.h"
+#include "printing/widgets/TemplatePicDlg.h"
 #include "support/widgets/RecordingUiServices.h"
 
 #include <QApplication>
@@ -23,12 +29,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPixmap>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <functional>
@@ -370,6 +378,68 @@ TEST_F(TradeWindowsTest, ClosingWritesTheListSettings) {
     EXPECT_EQ(written.Columns[0].Width[0], 110);
     EXPECT_EQ(written.Columns[0].Width[1], 80) << "a column narrower than 5 pixels is kept 80 wide";
     EXPECT_TRUE(CTradeStoreWarmUp::Instance().HasRun());
+}
+
+TEST_F(TradeWindowsTest, TheTemplateCommandOpensTheTemplateManagerWithTheShippedTemplates) {
+    // The shipped templates beside the program, as the build puts them there.
+    const QString shipped = QStringLiteral(QUILLMATE_SYSTEM_TEMPLATES_DIR "/");
+    const QString beside = CAppPathes::instance().SystemTemplatesFolder;
+    ASSERT_TRUE(QDir().mkpath(beside));
+    for (const QString& file : QDir(shipped).entryList(QDir::Files))
+        ASSERT_TRUE(CopyFileReplacing(shipped + file, beside + file)) << file.toStdString();
+    QStringList names = ListTemplateNames(shipped);
+    ASSERT_GE(names.size(), 2);
+    names.sort();
+
+    // The program's own entries: the template command is offered, the later ones not yet.
+    const auto manager = OpenManager(GetTradeManagerCommands());
+    ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+    QToolButton* button = manager->ToolBar().Button(trade_manager_command::kTemplates);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(manager->ToolBar().Button(trade_manager_command::kPrintExpress)->isEnabled());
+
+    // What the template manager shows while it runs, then closed as the seller closes it.
+    QStringList listed;
+    QString selected;
+    bool hadPicture = false;
+    bool overTheManager = false;
+    bool maximized = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<CTemplateDesignDlg*>(window);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            watch.stop();
+            for (int i = 0; i < dialog->Tree()->topLevelItemCount(); ++i)
+                listed << dialog->Tree()->topLevelItem(i)->text(0);
+            selected = dialog->SelectedName();
+            hadPicture = dialog->Canvas()->HasPicture();
+            overTheManager = dialog->parentWidget() == manager.get();
+            maximized = dialog->isMaximized();
+            dialog->reject();
+            return;
+        }
+    });
+    const qsizetype asked = ui.messageBoxes.size();
+    watch.start(10);
+    button->click();
+    watch.stop();
+    // The manager installed the desktop's resolution; the other tests measure at the fixed 96.
+    InstallScreenDpi({});
+
+    listed.sort();
+    EXPECT_EQ(listed, names);
+    EXPECT_TRUE(names.contains(selected)) << selected.toStdString();
+    EXPECT_TRUE(hadPicture) << "the selected template's form is on the canvas";
+    EXPECT_TRUE(overTheManager);
+    EXPECT_TRUE(maximized);
+    // The shipped templates were copied into the seller's template folder, pictures too.
+    for (const QString& name : names)
+        EXPECT_TRUE(QFileInfo::exists(TemplatePicturePath(name))) << name.toStdString();
+    EXPECT_EQ(ui.messageBoxes.size(), asked) << "nothing changed: closing asks nothing";
+    EXPECT_TRUE(manager->isVisible()) << "the trade manager stays open";
 }
 
 }  // namespace
