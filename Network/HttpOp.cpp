@@ -269,10 +269,16 @@ private:
     CURL* m_connection;
 };
 
+// Header names are compared without regard to case.
+bool IsHeaderName(QByteArrayView name, QByteArrayView expected) {
+    return name.size() == expected.size() && qstrnicmp(name.data(), name.size(), expected.data(), expected.size()) == 0;
+}
+
 size_t ReceiveHeader(char* data, size_t size, size_t count, void* userData) {
     auto& transfer = *static_cast<STransfer*>(userData);
     const size_t length = size * count;
-    const QByteArray line = QByteArray(data, qsizetype(length)).trimmed();
+    // Read in place: every line of every answer comes through here.
+    const QByteArrayView line = QByteArrayView(data, qsizetype(length)).trimmed();
     try {
         if (line.startsWith("HTTP/")) {
             // A new head (after an interim 1xx answer): forget the previous one's fields.
@@ -295,11 +301,11 @@ size_t ReceiveHeader(char* data, size_t size, size_t count, void* userData) {
             transfer.target->Reserve(expected);
         } else {
             const qsizetype colon = line.indexOf(':');
-            const QByteArray name = colon > 0 ? line.left(colon).trimmed().toLower() : QByteArray();
-            if (name == "content-length") {
+            const QByteArrayView name = colon > 0 ? line.first(colon).trimmed() : QByteArrayView();
+            if (IsHeaderName(name, "content-length")) {
                 transfer.hasContentLength = true;
-                transfer.contentLength = line.mid(colon + 1).trimmed();
-            } else if (name == "transfer-encoding") {
+                transfer.contentLength = line.sliced(colon + 1).trimmed().toByteArray();
+            } else if (IsHeaderName(name, "transfer-encoding")) {
                 transfer.hasTransferEncoding = true;
             }
         }

@@ -7,8 +7,16 @@
 
 namespace {
 
+// Fetched once for the process: a digest started with EVP_md5() looks the algorithm up among the
+// providers every time, which cost as much as digesting a small picture. Without a provider that has it,
+// EVP_md5() is passed on and the start fails as before.
+const EVP_MD* Md5Algorithm() {
+    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return fetched ? fetched : EVP_md5();
+}
+
 void StartDigest(EVP_MD_CTX* context) {
-    if (EVP_DigestInit_ex(context, EVP_md5(), nullptr) != 1)
+    if (EVP_DigestInit_ex(context, Md5Algorithm(), nullptr) != 1)
         throw std::runtime_error("MD5 is not available from OpenSSL");
 }
 
@@ -48,13 +56,12 @@ QString CMd5::FinishHex() { return QString::fromLatin1(FinishRaw().toHex()); }
 void CMd5::Reset() { StartDigest(m_context); }
 
 QByteArray Md5Raw(const QByteArray& bytes) {
-    CMd5 md5;
-    md5.Update(bytes);
-    return md5.FinishRaw();
+    // In one go: no object to start again after the digest.
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.constData(), std::size_t(bytes.size()), digest, &length, Md5Algorithm(), nullptr) != 1)
+        throw std::runtime_error("MD5 is not available from OpenSSL");
+    return QByteArray(reinterpret_cast<const char*>(digest), int(length));
 }
 
-QString Md5Hex(const QByteArray& bytes) {
-    CMd5 md5;
-    md5.Update(bytes);
-    return md5.FinishHex();
-}
+QString Md5Hex(const QByteArray& bytes) { return QString::fromLatin1(Md5Raw(bytes).toHex()); }

@@ -35,8 +35,10 @@ struct SDownloadedGoods {
 class CGoodsBatchStore {
 public:
     // Goods per batch, and the time after which a batch commits however few it holds (the rows should
-    // not wait behind slow downloads, and the store's write lock not be held for long).
-    static constexpr int32_t kBatchGoods = 32;
+    // not wait behind slow downloads, and the store's write lock not be held for long). A commit costs
+    // more than the goods' rows: the picture rows' indexes take random keys, so every batch journals
+    // nearly every index page again; over a fast network the count ends a batch, over a slow one the time.
+    static constexpr int32_t kBatchGoods = 128;
     static constexpr uint32_t kBatchMaxMs = 1000;
 
     explicit CGoodsBatchStore(CUserDB& store);

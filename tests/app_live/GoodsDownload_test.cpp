@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <set>
 
 namespace live {
@@ -131,6 +132,59 @@ TEST_F(GoodsDownloadTest, AMissingPictureIsLeftOutAndNamedInTheGoodsResultWithNo
     EXPECT_EQ(d.pictures.size() + 1, whole.pictures.size());
     EXPECT_TRUE(d.goods.UploadFailedMsg.contains(market.images.back().url)) << d.goods.UploadFailedMsg.toStdString();
     EXPECT_EQ(d.message, d.goods.UploadFailedMsg);
+    ExpectOnlyDigestNamedPictures(kSeller);
+}
+
+QByteArray ReadPictureFile(const QString& name) {
+    QFile file(GetGoodsPictureFile(kSeller, name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WritePictureFileBytes(const QString& name, const QByteArray& bytes) {
+    QFile file(GetGoodsPictureFile(kSeller, name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+TEST_F(GoodsDownloadTest, APictureFileCutShortOrGoneIsWrittenAgainWhileOneOfItsSizeIsTakenAsItIs) {
+    QString code;
+    const std::vector<ZopItemIdRecord> listed = ListShop(code);
+    ASSERT_FALSE(listed.empty());
+    // The first goods with three pictures of their own.
+    SDownloaded first;
+    int64_t numIid = 0;
+    std::vector<QString> names;
+    for (size_t i = 0; i < listed.size() && names.size() < 3; ++i) {
+        numIid = listed[i].num_iid;
+        first = Download(QString(), numIid);
+        ASSERT_EQ(first.code, QStringLiteral("1000"));
+        names.clear();
+        for (const SPicUnit& p : first.pictures)
+            if (std::find(names.begin(), names.end(), p.Name) == names.end())
+                names.push_back(p.Name);
+    }
+    ASSERT_GE(names.size(), 3u);
+    const QByteArray cutWhole = ReadPictureFile(names[0]);
+    const QByteArray keptWhole = ReadPictureFile(names[1]);
+    const QByteArray goneWhole = ReadPictureFile(names[2]);
+    ASSERT_GT(cutWhole.size(), 1);
+    ASSERT_FALSE(keptWhole.isEmpty());
+    ASSERT_FALSE(goneWhole.isEmpty());
+
+    // An earlier failure left the first cut short; the second has its size (the digest names its content);
+    // the third is gone.
+    WritePictureFileBytes(names[0], cutWhole.left(cutWhole.size() / 2));
+    const QByteArray sameSize(keptWhole.size(), 'x');
+    WritePictureFileBytes(names[1], sameSize);
+    ASSERT_TRUE(QFile::remove(GetGoodsPictureFile(kSeller, names[2])));
+
+    const SDownloaded again = Download(QString(), numIid);
+    ASSERT_EQ(again.code, QStringLiteral("1000"));
+    EXPECT_TRUE(again.goods.UploadFailedMsg.isEmpty()) << again.goods.UploadFailedMsg.toStdString();
+    EXPECT_EQ(again.pictures.size(), first.pictures.size());
+    EXPECT_EQ(ReadPictureFile(names[0]), cutWhole);
+    EXPECT_EQ(ReadPictureFile(names[1]), sameSize);
+    EXPECT_EQ(ReadPictureFile(names[2]), goneWhole);
     ExpectOnlyDigestNamedPictures(kSeller);
 }
 

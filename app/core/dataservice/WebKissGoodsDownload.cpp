@@ -16,23 +16,58 @@
 #include "database/UserDB.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
 // The page address's last characters that name the member's database number.
 constexpr qsizetype kDbNumLength = 4;
 
-// Writes the bytes to the file in one go; a file cut short is removed, so that its size tells it apart
-// from the whole picture at the next download.
-bool WritePictureFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush())
+enum class EFileWrite { Written, Exists, Failed };
+
+// Writes the bytes to a new file (or over the file, with O_TRUNC in `flags`) in one go; a file cut short
+// is removed, so that its size tells it apart from the whole picture at the next download.
+EFileWrite WriteWholeFile(const QByteArray& path, int flags, const QByteArray& bytes) {
+    const int file = ::open(path.constData(), flags | O_WRONLY | O_CLOEXEC, 0666);
+    if (file < 0)
+        return errno == EEXIST ? EFileWrite::Exists : EFileWrite::Failed;
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(file, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        data += written;
+        left -= written;
+    }
+    const bool closed = ::close(file) == 0;
+    if (left == 0 && closed)
+        return EFileWrite::Written;
+    ::unlink(path.constData());
+    return EFileWrite::Failed;
+}
+
+// Stores the picture's bytes under the file name unless the file there already holds them. The same
+// content is the same file: a file that already carries the digest as its name and has the size of these
+// bytes holds them; one cut short by an earlier failure is written again. The common case, a picture not
+// yet stored, costs one exclusive create and no look-up before it.
+bool StorePictureFile(const QString& target, const QByteArray& bytes) {
+    const QByteArray path = QFile::encodeName(target);
+    const EFileWrite created = WriteWholeFile(path, O_CREAT | O_EXCL, bytes);
+    if (created != EFileWrite::Exists)
+        return created == EFileWrite::Written;
+    struct stat existing {};
+    if (::stat(path.constData(), &existing) == 0 && S_ISREG(existing.st_mode) && existing.st_size == bytes.size())
         return true;
-    file.close();
-    QFile::remove(path);
-    return false;
+    return WriteWholeFile(path, O_CREAT | O_TRUNC, bytes) == EFileWrite::Written;
 }
 
 }  // namespace
@@ -61,14 +96,8 @@ QString CWebKiss::DownloadPictureByDigest(const QString& nick, const QString& ur
     const QString name = Md5Hex(bytes);
     if (!IsUsablePictureName(name))
         return QString();
-    // The same content is the same file: a picture several goods share is stored once. A file that
-    // already carries the digest as its name and has the size of these bytes holds them; one cut short
-    // by an earlier failure is written again.
-    const QString target = GetGoodsPictureFile(nick, name);
-    const QFileInfo existing(target);
-    if (existing.isFile() && existing.size() == bytes.size())
-        return name;
-    return WritePictureFile(target, bytes) ? name : QString();
+    // A picture several goods share is stored once.
+    return StorePictureFile(GetGoodsPictureFile(nick, name), bytes) ? name : QString();
 }
 
 void CWebKiss::DownloadGoods(const QString& iid, int64_t numIid, SGoodsRecord& goods, std::vector<SPicUnit>& pictures,
