@@ -52,17 +52,38 @@ QString GoodsDigestText(const SGoodsRecord& g, const QString& pictureNames) {
         text += QChar(unit);
     }
     // " %d %s %d %lld %s %s %d %lf %lf %d %d %lf %d %lf %d %lf %d"
-    const QStringList first = {Int(g.ApproveStatus),    g.AuctionType,         Int(g.AutoRepost),
-                               Int(g.CategoryId),       g.City,                g.Description,
-                               Int(g.Duration),         Fixed(g.EMSPostFee),   Fixed(g.FastPostFee),
-                               Int(g.HaveGuarantee),    Int(g.HaveInvoice),    Fixed(g.Increment),
-                               Int(g.InShopWindow),     Fixed(g.OrdinaryPostFee), Int(g.PaymentOption),
-                               Fixed(g.Price),          Int(g.HaveFastDeliver)};
+    const QStringList first = {Int(g.ApproveStatus),
+                               g.AuctionType,
+                               Int(g.AutoRepost),
+                               Int(g.CategoryId),
+                               g.City,
+                               g.Description,
+                               Int(g.Duration),
+                               Fixed(g.EMSPostFee),
+                               Fixed(g.FastPostFee),
+                               Int(g.HaveGuarantee),
+                               Int(g.HaveInvoice),
+                               Fixed(g.Increment),
+                               Int(g.InShopWindow),
+                               Fixed(g.OrdinaryPostFee),
+                               Int(g.PaymentOption),
+                               Fixed(g.Price),
+                               Int(g.HaveFastDeliver)};
     // " %s %d %d %s %s %d %s %lld %d %s %d %s %s %s"
-    const QStringList second = {g.Prov,          Int(g.Quantity),   Int(g.ShippingOption), g.ShopCategoryIds,
-                                g.StartDate,     Int(g.StuffStatus), g.Title,              Int(g.Rebate),
-                                Int(g.PostPageId), g.GoodsGroupPath, Int(g.Action_Point),  g.InputPropIds,
-                                g.InputPropStr,  g.SellerCode};
+    const QStringList second = {g.Prov,
+                                Int(g.Quantity),
+                                Int(g.ShippingOption),
+                                g.ShopCategoryIds,
+                                g.StartDate,
+                                Int(g.StuffStatus),
+                                g.Title,
+                                Int(g.Rebate),
+                                Int(g.PostPageId),
+                                g.GoodsGroupPath,
+                                Int(g.Action_Point),
+                                g.InputPropIds,
+                                g.InputPropStr,
+                                g.SellerCode};
     for (const QString& field : first)
         text += u' ' + field;
     for (const QString& field : second)
@@ -216,8 +237,8 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
             duplicates.insert(digestPositions[i]);
             duplicatePositions.push_back(digestPositions[i]);
         }
-    const bool skipDuplicates =
-        !duplicatePositions.empty() && AskUploadDuplicates && !AskUploadDuplicates(DuplicateQuestion(duplicatePositions));
+    const bool skipDuplicates = !duplicatePositions.empty() && AskUploadDuplicates &&
+                                !AskUploadDuplicates(DuplicateQuestion(duplicatePositions));
 
     for (size_t index = 0; index < positions.size(); ++index) {
         const int32_t position = positions[index];
@@ -253,14 +274,15 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
         uploader.RequestPicMoveVolume(int32_t(std::min<uint64_t>(m_pictureBytes, INT32_MAX)), info.UserId);
     {
         std::lock_guard<std::mutex> guard(m_progressLock);
-        m_progress.Status = FormatStringText(&SStringTexts::ProgressUploadingGoods,
-                                             {m_progress.Current, m_progress.Total, m_uploaded.load(), m_failed.load()});
+        m_progress.Status =
+            FormatStringText(&SStringTexts::ProgressUploadingGoods,
+                             {m_progress.Current, m_progress.Total, m_uploaded.load(), m_failed.load()});
     }
     m_endMessage = FormatStringText(&SStringTexts::UploadSucceedMsg, {m_uploaded.load(), m_failed.load()});
 }
 
-bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString& md5,
-                                            CDescPictureUploader& uploader, const SUploadSpace& space) {
+bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString& md5, CDescPictureUploader& uploader,
+                            const SUploadSpace& space) {
     const auto catalogue = GetMainLanguage();
     const SStringTexts& strings = catalogue->Strings;
     const SGoodsUploadStruct& record = m_records[size_t(position)];

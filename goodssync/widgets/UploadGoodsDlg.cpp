@@ -10,10 +10,10 @@
 #include "common/MainLanguage.h"
 #include "common/MainThreadCall.h"
 #include "common/NetworkCfg.h"
+#include "common/XException.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowHelpers.h"
-#include "common/XException.h"
 #include "common/widgets/WindowTexts.h"
 #include "database/UserDB.h"
 #include "goodssync/SyncWorker.h"
@@ -167,8 +167,13 @@ void CUploadGoodsDlg::BuildControls() {
     m_list->SetColumns(strings.UploadErrorColumnNO, strings.UploadErrorColumnTitle, strings.UploadErrorColumnMsg,
                        settings.ErrorListColumnNoWidth, settings.ErrorListColumnTitleWidth,
                        settings.ErrorListColumnMsgWidth);
-    for (const SGoodsUploadStruct& record : m_run->Records())
+    for (const SGoodsUploadStruct& record : m_run->Records()) {
         m_list->AddRow(record.Title, QString(), SyncRowNoBox);
+        // The seller counts the goods from 1, as the duplicate question does.
+        const int row = m_list->rowCount() - 1;
+        if (QTableWidgetItem* number = m_list->item(row, 0))
+            number->setText(QStringLiteral("  %1").arg(row + 1));
+    }
     m_list->scrollToTop();
     m_list->SetHeaderCheck(-1);
     connect(m_list, &CSyncResultList::rowBoxClicked, this, &CUploadGoodsDlg::OnRowBoxClicked);
@@ -246,8 +251,8 @@ void CUploadGoodsDlg::SetStatus(const QString& text, const QColor& colour) {
 
 void CUploadGoodsDlg::OnSpaceInfoReady() {
     constexpr double kMegabyte = 1048576.0;
-    m_spaceLabel->setText(FormatStringText(&SStringTexts::UpLoadGoodsSpaceInfo,
-                                           {double(m_probe->Total()) / kMegabyte, double(m_probe->Left()) / kMegabyte}));
+    m_spaceLabel->setText(FormatStringText(&SStringTexts::UpLoadGoodsSpaceInfo, {double(m_probe->Total()) / kMegabyte,
+                                                                                 double(m_probe->Left()) / kMegabyte}));
     m_spaceLabel->show();
 }
 

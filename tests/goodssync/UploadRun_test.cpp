@@ -25,8 +25,8 @@ std::string PrintfDigestText(const SGoodsRecord& g, const std::string& pictureNa
                   u(g.Description).c_str(), g.Duration, g.EMSPostFee, g.FastPostFee, g.HaveGuarantee, g.HaveInvoice,
                   g.Increment, g.InShopWindow, g.OrdinaryPostFee, g.PaymentOption, g.Price, g.HaveFastDeliver);
     char second[4096];
-    std::snprintf(second, sizeof second, " %s %d %d %s %s %d %s %lld %d %s %d %s %s %s", u(g.Prov).c_str(),
-                  g.Quantity, g.ShippingOption, u(g.ShopCategoryIds).c_str(), u(g.StartDate).c_str(), g.StuffStatus,
+    std::snprintf(second, sizeof second, " %s %d %d %s %s %d %s %lld %d %s %d %s %s %s", u(g.Prov).c_str(), g.Quantity,
+                  g.ShippingOption, u(g.ShopCategoryIds).c_str(), u(g.StartDate).c_str(), g.StuffStatus,
                   u(g.Title).c_str(), static_cast<long long>(g.Rebate), g.PostPageId, u(g.GoodsGroupPath).c_str(),
                   g.Action_Point, u(g.InputPropIds).c_str(), u(g.InputPropStr).c_str(), u(g.SellerCode).c_str());
     return pictureNames + properties + first + second;
@@ -80,9 +80,8 @@ SGoodsRecord DigestFixture() {
 TEST(UploadDigest, MatchesTheTwoPrintfLayoutsOverUtf8) {
     const SGoodsRecord goods = DigestFixture();
     const std::string expectedText = PrintfDigestText(goods, "p1.jpgp2.png", "AB");
-    const QString expected =
-        QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(expectedText), QCryptographicHash::Md5)
-                                .toHex());
+    const QString expected = QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray::fromStdString(expectedText), QCryptographicHash::Md5).toHex());
     EXPECT_EQ(GoodsDigestText(goods, QStringLiteral("p1.jpgp2.png")).toStdString(), expectedText);
     EXPECT_EQ(ComputeGoodsMd5(goods, QStringLiteral("p1.jpgp2.png")), expected);
     EXPECT_EQ(expected.size(), 32);
@@ -119,10 +118,21 @@ TEST(UploadDuplicates, Table) {
     const QString a = QStringLiteral("aaaa");
     const QString b = QStringLiteral("bbbb");
     const std::vector<DuplicateCase> cases = {
-        {"later copies within the run", {{a, {}, 0}, {b, {}, 0}, {a, {}, 0}, {a, {}, 0}}, {}, {}, {false, false, true, true}},
-        {"published before under another ServerId", {{a, QStringLiteral("s1"), 0}}, {{a, QStringLiteral("s2")}}, {}, {true}},
-        {"published before under its own ServerId", {{a, QStringLiteral("s1"), 0}},
-         {{a, QStringLiteral("s2")}, {a, QStringLiteral("s1")}}, {}, {false}},
+        {"later copies within the run",
+         {{a, {}, 0}, {b, {}, 0}, {a, {}, 0}, {a, {}, 0}},
+         {},
+         {},
+         {false, false, true, true}},
+        {"published before under another ServerId",
+         {{a, QStringLiteral("s1"), 0}},
+         {{a, QStringLiteral("s2")}},
+         {},
+         {true}},
+        {"published before under its own ServerId",
+         {{a, QStringLiteral("s1"), 0}},
+         {{a, QStringLiteral("s2")}, {a, QStringLiteral("s1")}},
+         {},
+         {false}},
         {"never published", {{a, QStringLiteral("s1"), 5}}, {{b, QStringLiteral("s2")}}, {{b, 6}}, {false}},
         {"published before under another NumberId", {{a, {}, 5}}, {}, {{a, 6}}, {true}},
         {"published before under its own NumberId", {{a, {}, 5}}, {}, {{a, 6}, {a, 5}}, {false}},
@@ -138,8 +148,7 @@ TEST(UploadDuplicates, QuestionListsPositionsWithALineBreakAfterEveryTenth) {
     std::vector<int32_t> eleven;
     for (int32_t i = 0; i < 11; ++i)
         eleven.push_back(i + 1);
-    EXPECT_EQ(DuplicateQuestion(eleven),
-              intro + QStringLiteral("(2) (3) (4) (5) (6) (7) (8) (9) (10) (11) \r\n(12) "));
+    EXPECT_EQ(DuplicateQuestion(eleven), intro + QStringLiteral("(2) (3) (4) (5) (6) (7) (8) (9) (10) (11) \r\n(12) "));
 }
 
 TEST(UploadPictureSpace, FailureNumber) {

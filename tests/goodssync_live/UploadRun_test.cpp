@@ -45,8 +45,8 @@ protected:
     }
     // A PNG of one colour in the member's picture folder (or the folder given); its file address.
     QString PictureFile(const QString& name, QColor colour, const QString& folder = QString()) {
-        const QString dir = folder.isEmpty() ? QFileInfo(GetGoodsPictureFile(kSeller, QStringLiteral("x"))).path()
-                                             : folder;
+        const QString dir =
+            folder.isEmpty() ? QFileInfo(GetGoodsPictureFile(kSeller, QStringLiteral("x"))).path() : folder;
         QDir().mkpath(dir);
         QImage image(8, 8, QImage::Format_RGB32);
         image.fill(colour);
@@ -155,7 +155,8 @@ TEST_F(UploadRunTest, ADescriptionThatWouldKeepLocalPicturesIsNotPublished) {
                                 .toString(QUrl::FullyEncoded);
     const QString own = PictureFile(QStringLiteral("own.png"), Qt::yellow);
     const std::vector<Case> cases = {
-        {"a file outside the member's folders", QStringLiteral("<img src=\"%1\">").arg(foreign), space, QStringLiteral("foreign.png")},
+        {"a file outside the member's folders", QStringLiteral("<img src=\"%1\">").arg(foreign), space,
+         QStringLiteral("foreign.png")},
         {"a missing file", QStringLiteral("<img src=\"%1\">").arg(missing), space, QStringLiteral("missing.png")},
         {"no picture space", QStringLiteral("<img src=\"%1\">").arg(own), SUploadSpace{}, QStringLiteral("own.png")},
     };
@@ -227,8 +228,12 @@ TEST_F(UploadRunTest, MarketplaceRefusalsAndSessions) {
     const int64_t c = NewGoods(QStringLiteral("拒绝 丙"), 2);
     // The first add is refused; the sessions end after the second, so that the third meets an expired
     // session, which is renewed and the add repeated once.
-    AddFault({{"kind", "error_answer"}, {"method", "zanvel.item.vip.add"}, {"code", 15}, {"msg", "Remote service error"},
-              {"sub_code", "isv.item-add-service-error:TITLE_FORBIDDEN"}, {"count", 1}});
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.item.vip.add"},
+              {"code", 15},
+              {"msg", "Remote service error"},
+              {"sub_code", "isv.item-add-service-error:TITLE_FORBIDDEN"},
+              {"count", 1}});
     AddFault({{"kind", "expire_sessions"}, {"method", "zanvel.item.vip.add"}, {"after", 2}, {"count", 1}});
     auto run = MakeRun();
     ASSERT_TRUE(Upload(*run));

@@ -101,8 +101,11 @@ TEST_F(UploadDialogTest, AMallSellerSeesNoCapacityLine) {
 
 TEST_F(UploadDialogTest, ASpaceNotOrderedOffersTheOrderPageAndNoCategories) {
     AddGoodsToUpload(QStringLiteral("未订购 空间"));
-    AddFault({{"kind", "error_answer"}, {"method", "zanvel.vas.service.getServTimes"}, {"code", 15},
-              {"sub_code", "isv.vas-service-error:2001"}, {"msg", "not subscribed"}});
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.vas.service.getServTimes"},
+              {"code", 15},
+              {"sub_code", "isv.vas-service-error:2001"},
+              {"msg", "not subscribed"}});
     auto dialog = MakeDialog();
     ASSERT_TRUE(dialog->WaitForPictureSpace(10000));
     dialog->show();
@@ -116,8 +119,12 @@ TEST_F(UploadDialogTest, ASpaceNotOrderedOffersTheOrderPageAndNoCategories) {
 TEST_F(UploadDialogTest, ARefusedGoodsIsTickedAndUploadedAgainAlone) {
     const int64_t refused = AddGoodsToUpload(QStringLiteral("被拒 宝贝"), 0);
     const int64_t fine = AddGoodsToUpload(QStringLiteral("正常 宝贝"), 1);
-    AddFault({{"kind", "error_answer"}, {"method", "zanvel.item.vip.add"}, {"code", 15},
-              {"sub_code", "isv.item-add-service-error:RET_OLD_GOODS"}, {"msg", "old goods"}, {"count", 1}});
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.item.vip.add"},
+              {"code", 15},
+              {"sub_code", "isv.item-add-service-error:RET_OLD_GOODS"},
+              {"msg", "old goods"},
+              {"count", 1}});
     auto dialog = MakeDialog();
     ASSERT_TRUE(dialog->WaitForPictureSpace(10000));
     dialog->OnOK();
@@ -132,6 +139,7 @@ TEST_F(UploadDialogTest, ARefusedGoodsIsTickedAndUploadedAgainAlone) {
     EXPECT_EQ(list.RowBox(1), SyncRowNoBox);
     EXPECT_EQ(list.RowText(1, 2), GetMainLanguage()->Strings.Succeed);
     EXPECT_EQ(list.HeaderCheck(), 1);
+    EXPECT_EQ(list.RowText(1, 0).trimmed(), QStringLiteral("2"));
 
     // A click on a row without a box changes nothing; the header ticks every refused row.
     list.ClickRowBox(1);
