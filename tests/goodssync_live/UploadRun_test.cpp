@@ -4,6 +4,8 @@
 #include "SyncFixture.h"
 
 #include "app/core/UserCenter.h"
+#include "app/core/dataservice/DescPictureHtml.h"
+#include "app/core/dataservice/DescPictureUploader.h"
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
@@ -259,6 +261,75 @@ TEST_F(UploadRunTest, ACancelledRunEndsWithoutAMessage) {
     EXPECT_TRUE(run->EndMessage().isEmpty());
     EXPECT_EQ(run->RowStates(), std::vector<int32_t>{UploadRowWaiting});
     EXPECT_TRUE(MethodRequests("zanvel.item.vip.add").empty());
+}
+
+TEST_F(UploadRunTest, TheSpaceRunningOutAtTheSecondPictureHoldsBackThatGoodsAndTheLaterOnes) {
+    const QString first = PictureFile(QStringLiteral("full1.png"), Qt::red);
+    const QString second = PictureFile(QStringLiteral("full2.png"), Qt::blue);
+    const QString third = PictureFile(QStringLiteral("full3.png"), Qt::green);
+    const int64_t a = NewGoods(QStringLiteral("空间 不足 甲"), 0);
+    const int64_t b = NewGoods(QStringLiteral("空间 不足 乙"), 1);
+    const int64_t c = NewGoods(QStringLiteral("空间 不足 丙"), 2);
+    SetDescription(a, QStringLiteral("<img src=\"%1\"><img src=\"%2\">").arg(first, second));
+    SetDescription(b, QStringLiteral("<img src=\"%1\">").arg(third));
+    // Room for one picture only.
+    const uint64_t one = GetFileSize64(LocalPathOfFileUrl(first));
+    space.Left = one + one / 2;
+    auto run = MakeRun();
+    ASSERT_TRUE(Upload(*run));
+
+    EXPECT_TRUE(run->SpaceFull());
+    const size_t uploads = MethodRequests("zanvel.picture.upload").size();
+    EXPECT_EQ(uploads, 1u);
+    // The first picture is moved and stored; the goods keeps a local one and is not published.
+    const SGoodsRecord held = StoredGoods(a);
+    EXPECT_EQ(held.Description.count(QStringLiteral("file:///")), 1);
+    EXPECT_EQ(held.UploadStatus, 300);
+    EXPECT_TRUE(held.ServerId.isEmpty());
+    EXPECT_TRUE(run->RowTexts()[0].contains(FormatStringText(&SStringTexts::UpLoadGoodsPicUploadFailed, {1})));
+    // The next goods with a local picture does not try.
+    EXPECT_TRUE(run->RowTexts()[1].contains(GetMainLanguage()->Strings.UpLoadGoodsSpaceLack));
+    EXPECT_EQ(run->RowStates(), (std::vector<int32_t>{UploadRowFailed, UploadRowFailed, UploadRowUploaded}));
+    EXPECT_EQ(ItemsTitled(QStringLiteral("空间 不足 甲")), 0);
+    EXPECT_EQ(ItemsTitled(QStringLiteral("空间 不足 乙")), 0);
+    EXPECT_EQ(StoredGoods(c).UploadStatus, 100);
+}
+
+TEST_F(UploadRunTest, BadGoodsFailWithTheirReasonAndTheRunGoesOn) {
+    const int64_t unreadable = NewGoods(QStringLiteral("坏 描述"), 0);
+    const int64_t fine = NewGoods(QStringLiteral("好 宝贝"), 1);
+    QString deep;
+    for (int i = 0; i <= CDescPictureHtml::kMaxNesting; ++i)
+        deep += QStringLiteral("<div>");
+    SetDescription(unreadable, deep + QStringLiteral("x"));
+    auto run = MakeRun();
+    ASSERT_TRUE(Upload(*run));
+    EXPECT_EQ(run->RowTexts()[0], GetMainLanguage()->Strings.UpLoadGoodsBadDesc);
+    EXPECT_EQ(run->RowStates(), (std::vector<int32_t>{UploadRowFailed, UploadRowUploaded}));
+    EXPECT_EQ(StoredGoods(unreadable).UploadStatus, 300);
+    EXPECT_EQ(StoredGoods(fine).UploadStatus, 100);
+}
+
+TEST_F(UploadRunTest, AnAddWhoseAnswerWasLostIsNeverSentTwice) {
+    const int64_t rowId = NewGoods(QStringLiteral("丢失 应答"), 0);
+    // The add makes the item but its answer is lost, and the look-up that follows cannot read the list.
+    AddFault({{"kind", "hold_answer"}, {"method", "zanvel.item.vip.add"}, {"close", true}});
+    AddFault({{"kind", "error_answer"}, {"method", "zanvel.items.onsale.get"}, {"code", 7}, {"msg", "busy"}});
+    auto run = MakeRun();
+    ASSERT_TRUE(Upload(*run));
+    EXPECT_EQ(run->RowStates(), std::vector<int32_t>{UploadRowFailed});
+    EXPECT_EQ(run->Failed(), 1);
+    EXPECT_EQ(ItemsTitled(QStringLiteral("丢失 应答")), 1);
+
+    // The next run finds the item and takes it.
+    Store().SetGoodsSyncStatus({rowId}, 1);
+    const size_t adds = MethodRequests("zanvel.item.vip.add").size();
+    auto again = MakeRun();
+    ASSERT_TRUE(Upload(*again));
+    EXPECT_EQ(again->RowStates(), std::vector<int32_t>{UploadRowUploaded}) << again->RowTexts()[0].toStdString();
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), adds);
+    EXPECT_EQ(ItemsTitled(QStringLiteral("丢失 应答")), 1);
+    EXPECT_GT(StoredGoods(rowId).NumberId, 0);
 }
 
 }  // namespace
