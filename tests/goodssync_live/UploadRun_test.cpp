@@ -8,6 +8,7 @@
 #include "app/core/dataservice/DescPictureUploader.h"
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/MainLanguage.h"
+#include "common/NetworkCfg.h"
 #include "common/PictureFiles.h"
 #include "goodssync/UploadRun.h"
 #include "support/TestRoot.h"
@@ -31,11 +32,14 @@ protected:
     void SetUp() override {
         SyncTest::SetUp();
         UseShop(12);
-        // A new member store has no Error group yet; the program's first start made it.
-        SGoodsGroupRow row;
-        row.Id = Store().GetSpecialGroupId(kErrorKind);
-        row.Flags = goodsgroup::kProtected;
-        Store().InserGroup(row);
+        // A new member store may lack the Error group and the Dustbin; the program's first start made them.
+        for (uint32_t kind : {kErrorKind, kDustbinKind}) {
+            SGoodsGroupRow row;
+            row.Id = Store().GetSpecialGroupId(kind);
+            row.Flags = goodsgroup::kProtected;
+            if (user->GetGroup(row.Id)->GetId() != row.Id)
+                Store().InserGroup(row);
+        }
         user->ReloadGoodsGroups();
     }
 
@@ -330,6 +334,55 @@ TEST_F(UploadRunTest, AnAddWhoseAnswerWasLostIsNeverSentTwice) {
     EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), adds);
     EXPECT_EQ(ItemsTitled(QStringLiteral("丢失 应答")), 1);
     EXPECT_GT(StoredGoods(rowId).NumberId, 0);
+}
+
+TEST_F(UploadRunTest, RefusalsByTheirCodes) {
+    const QString oldGoods = QStringLiteral("code:15,subcode:isv.item-add-service-error:RET_OLD_GOODS");
+    const QString deleted = QStringLiteral("code:15,subcode:isv.item-add-service-error:RET_GOODS_DELETED");
+    CAutoLoadConfigIni<CNetworkCfg>& holder = CAutoLoadConfigIni<CNetworkCfg>::instance();
+    auto* cfg = new CNetworkCfg(*holder.Get());
+    cfg->AuctionWSServer.RetOldGoods = oldGoods;
+    cfg->AuctionWSServer.RetGoodsDeleted = deleted;
+    holder.Reset(cfg);
+    const QString skuKeys = QStringLiteral("传入sku的properties的key组合不匹配");
+    struct Case {
+        const char* name;
+        std::string subCode;
+        QString message;
+        int32_t state;
+        uint32_t group;
+        QString text;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"still has bids", "isv.item-add-service-error:RET_OLD_GOODS", QStringLiteral("old"), UploadRowRefused,
+         kErrorKind, QStringLiteral("old"), true},
+        {"deleted on the marketplace", "isv.item-add-service-error:RET_GOODS_DELETED", QStringLiteral("gone"),
+         UploadRowFailed, kDustbinKind, QStringLiteral("gone"), false},
+        {"SKU keys", "isv.item-add-service-error:SKU", skuKeys, UploadRowFailed, kErrorKind,
+         skuKeys + QStringLiteral("子错误: 不支持自定义销售属性的宝贝编辑sku"), false},
+    };
+    int item = 0;
+    for (const Case& c : cases) {
+        const int64_t rowId = NewGoods(QStringLiteral("拒绝 代码 %1").arg(item), item);
+        ++item;
+        AddFault({{"kind", "error_answer"},
+                  {"method", "zanvel.item.vip.add"},
+                  {"code", 15},
+                  {"sub_code", c.subCode},
+                  {"msg", c.message.toStdString()},
+                  {"count", 1}});
+        auto run = MakeRun();
+        ASSERT_TRUE(Upload(*run)) << c.name;
+        EXPECT_EQ(run->RowStates(), std::vector<int32_t>{c.state}) << c.name;
+        EXPECT_EQ(run->RowTexts()[0], c.text) << c.name;
+        EXPECT_EQ(run->Refused(), c.refused) << c.name;
+        EXPECT_EQ(GroupKindOf(rowId), QString::number(c.group)) << c.name;
+        const SGoodsRecord goods = StoredGoods(rowId);
+        EXPECT_EQ(goods.SyncStatus, 0) << c.name;
+        EXPECT_EQ(goods.UploadStatus, 300) << c.name;
+        EXPECT_EQ(goods.UploadFailedMsg, c.text) << c.name;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/widgets/MainFrameFeatures.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
+#include "database/ReferenceRecords.h"
 #include "goodssync/widgets/GoodsSyncFeature.h"
 #include "goodssync/widgets/SyncResultList.h"
 #include "goodssync/widgets/UploadGoodsDlg.h"
@@ -165,6 +166,33 @@ TEST_F(UploadDialogTest, ARefusedGoodsIsTickedAndUploadedAgainAlone) {
     EXPECT_EQ(list.RowText(0, 2), GetMainLanguage()->Strings.Succeed);
     EXPECT_EQ(StoredGoods(refused).UploadStatus, 100);
     EXPECT_EQ(StoredGoods(fine).UploadStatus, 100);
+}
+
+TEST_F(UploadDialogTest, GoodsBelowTheAdultCategoryEndThePhaseWithTheBlueNotice) {
+    // Two levels below the adult category.
+    for (const auto& [id, parent] : {std::pair<int64_t, int64_t>{2813, 0}, {281301, 2813}, {28130101, 281301}}) {
+        CategoryRecord category;
+        category.Id = id;
+        category.ParentId = parent;
+        category.Name = QStringLiteral("类目 %1").arg(id);
+        Store().UpdateOrInsertCategory(category);
+    }
+    const int64_t rowId = AddGoodsToUpload(QStringLiteral("成人 类目"));
+    SGoodsRecord goods = StoredGoods(rowId);
+    goods.CategoryId = 28130101;
+    Store().UpdateAGoods(goods);
+    auto dialog = MakeDialog();
+    ASSERT_TRUE(dialog->WaitForPictureSpace(10000));
+    EXPECT_EQ(dialog->StatusText(), GetMainLanguage()->Strings.HaveAdultGoods);
+    EXPECT_EQ(dialog->StatusColor(), QColor(0, 0, 255));
+
+    // Elsewhere: the ordinary notice, in black.
+    goods.CategoryId = 50010;
+    Store().UpdateAGoods(goods);
+    auto other = MakeDialog();
+    ASSERT_TRUE(other->WaitForPictureSpace(10000));
+    EXPECT_EQ(other->StatusText(), GetMainLanguage()->Strings.GetCategoryInfoSucc);
+    EXPECT_EQ(other->StatusColor(), QColor(Qt::black));
 }
 
 TEST_F(UploadDialogTest, TheFeatureOpensNoDialogWithoutGoodsToUpload) {
