@@ -1,5 +1,5 @@
 #pragma once
-// The "Strings" section of the UI text catalogue: 680 texts shown outside dialog and menu captions
+// The "Strings" section of the UI text catalogue: 683 texts shown outside dialog and menu captions
 // (messages, progress lines, titles, list columns, status words, number and date formats, and a few
 // texts that carry data such as the goods CSV title line and the location list).
 //

@@ -6,9 +6,11 @@
 #include "goodssync/widgets/DownloadGoodsDlg.h"
 #include "goodssync/widgets/UpdateDataDlg.h"
 #include "goodssync/widgets/UpdateSelectedItemsDlg.h"
+#include "goodssync/widgets/UploadGoodsDlg.h"
 
 void InstallGoodsSync(SMainFrameFeatures& features, IWorkspaceHost& host) {
     features.downloadGoods = [&host] { ShowDownloadGoodsDlg(&host); };
+    features.uploadGoods = [&host] { return ShowUploadGoodsDlg(true, &host); };
     features.updateData = [&host](bool forced, bool ask) {
         if (ask)
             AskAndShowUpdateDataDlg(forced, 0, &host);

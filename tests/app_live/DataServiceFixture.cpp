@@ -24,6 +24,7 @@ void UseSandboxNetworkSettings() {
     cfg->CommunicateMode.NetworkType = QStringLiteral("3");
     cfg->AuctionWSServer.DownloadMinDelay = 0;
     cfg->AuctionWSServer.UploadMinDelay = 0;
+    cfg->AuctionWSServer.PublishCallDelay = 0;
     holder.Reset(cfg);
 
     auto* app = new CZopAppConfig();

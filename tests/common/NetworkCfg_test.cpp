@@ -91,6 +91,7 @@ TEST(NetworkCfg, DefaultsWithoutAFile) {
     EXPECT_EQ(cfg->HttpOption.PicMoveUrlSaveDay, 180);
     EXPECT_FALSE(cfg->HttpOption.PicMoveDebug);
     EXPECT_EQ(cfg->AuctionWSServer.UploadMinDelay, 2000u);
+    EXPECT_EQ(cfg->AuctionWSServer.PublishCallDelay, 200u);
     EXPECT_EQ(cfg->AuctionWSServer.DownloadMinDelay, 2000u);
     EXPECT_EQ(cfg->AuctionWSServer.UpdateDataMinDelay, 1000u);
     EXPECT_EQ(cfg->AuctionWSServer.DateTimeFormat, u"%Y-%m-%d %H:%M:%S");

@@ -91,6 +91,32 @@ protected:
         Store().UpdateAGoods(goods);  // a new row starts as uploaded: its upload state is written apart
         return rowId;
     }
+    // A shop item stored as a new goods (no ids, its pictures and videos still to be sent) of the stock
+    // group under the title, marked for upload. `item` picks the shop item by its place in the list.
+    int64_t AddGoodsToUpload(const QString& title, int item = 0) {
+        QString code;
+        const std::vector<ZopItemIdRecord> shop = ListShop(code);
+        EXPECT_GT(shop.size(), size_t(item));
+        if (shop.size() <= size_t(item))
+            return 0;
+        SDownloaded d = Download(QString(), shop[size_t(item)].num_iid);
+        d.goods.ServerId.clear();
+        d.goods.NumberId = 0;
+        d.goods.Title = title;
+        d.goods.ApproveStatus = -2;
+        for (SPicUnit& p : d.pictures) {
+            p.ImgStatus = 2;
+            p.PicServerId.clear();
+        }
+        for (SVideoUnit& v : d.videos) {
+            v.VideoStatus = 2;
+            v.VideoServerId = 0;
+        }
+        const int64_t rowId = StoreDownloaded(d, Store().GetSpecialGroupId(2));
+        Store().SetGoodsSyncStatus({rowId}, 1);
+        user->ReloadGoodsGroups();
+        return rowId;
+    }
     QString GroupOf(int64_t rowId) {
         QString groupId;
         Store().GetGoodsGroupIDByIndex(rowId, groupId);

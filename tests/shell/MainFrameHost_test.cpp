@@ -69,8 +69,8 @@ TEST_F(MainFrameHostTest, AWindowWithoutPanesIsAFaceThatDoesNothing) {
 TEST_F(MainFrameHostTest, TheListGetsTheProgramsInstalledFeaturesAndOnlyThose) {
     MakeFrame();  // the program's own features
     const SMainFrameFeatures& features = panes->listServices.features;
-    // The CSV transfer, data maintenance, the goods editor and goods synchronisation are installed; the
-    // batch editor and the upload are not there yet.
+    // The CSV transfer, data maintenance, the goods editor and goods synchronisation with the upload are
+    // installed; the batch editor is not there yet.
     EXPECT_TRUE(bool(features.exportCsv));
     EXPECT_TRUE(bool(features.importCsv));
     EXPECT_TRUE(bool(features.userDataInOut));
@@ -83,7 +83,7 @@ TEST_F(MainFrameHostTest, TheListGetsTheProgramsInstalledFeaturesAndOnlyThose) {
     EXPECT_TRUE(bool(features.updateGoods));
     EXPECT_TRUE(bool(features.downloadGoods));
     EXPECT_TRUE(bool(features.updateData));
-    EXPECT_FALSE(bool(features.uploadGoods));
+    EXPECT_TRUE(bool(features.uploadGoods));
 }
 
 TEST_F(MainFrameHostTest, TheListsFeatureEntriesAreTheWindowsOwn) {

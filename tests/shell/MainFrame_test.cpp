@@ -125,16 +125,16 @@ TEST_F(MainFrameTest, TheBatchEditPopupIsTheFifthMenuAndAsksTheGoodsListWhatItMa
 }
 
 TEST_F(MainFrameTest, CommandsOfMissingFeaturesAreDisabledAndTheAlwaysEnabledOnesStaySo) {
-    // The program's features: data maintenance, the find and goods synchronisation, no upload or picture
-    // move yet.
+    // The program's features: data maintenance, the find and goods synchronisation with the upload, no
+    // picture move yet.
     CMainFrame& window = MakeFrame();
-    for (int id : {kUploadGoodsCmd, kPictureMoveCmd}) {
+    for (int id : {kPictureMoveCmd}) {
         EXPECT_FALSE(window.IsCommandEnabled(id)) << id;
         EXPECT_FALSE(window.RunCommand(id)) << id;
     }
     // Their dialogs exist: enabled (running them would open the dialogs).
     for (int id : {kBackupDatabaseCmd, kImportDatabaseCmd, kCompressDataCmd, kAboutCmd, kUpdateDataCmd, kForceUpdateCmd,
-                   kDownloadGoodsCmd})
+                   kDownloadGoodsCmd, kUploadGoodsCmd})
         EXPECT_TRUE(window.IsCommandEnabled(id)) << id;
     for (int id : {kBlankTemplateCmd, 44999, kRepairDatabaseCmd, kEditCopyCmd, 57644, 32780, 32845, 33118, kReloginCmd,
                    kHelpCmd, kCheckCmd, kRunUpdaterCmd})
@@ -158,7 +158,7 @@ void ExpectToolPanelFollowsTheMenusRule(CMainFrame& window, SRecordedFeatures& f
         bool hasFeature;  // among the program's own features today
     };
     const SCase cases[] = {
-        {kUploadGoodsButton, kUploadGoodsCmd, false},
+        {kUploadGoodsButton, kUploadGoodsCmd, true},
         {kDownloadGoodsButton, kDownloadGoodsCmd, true},
         {kUpdateDataButton, kUpdateDataCmd, true},
         {kPictureMoveButton, kPictureMoveCmd, false},

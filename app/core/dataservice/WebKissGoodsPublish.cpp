@@ -61,9 +61,11 @@ void CWebKiss::RunWithRetry(const std::function<void(QString& code, QString& mes
     const auto isRetryCode = [&](const QString& answer) {
         return (!retryError.isEmpty() && answer == retryError) || (!retryFailed.isEmpty() && answer == retryFailed);
     };
-    const int32_t attempts = ZopAttemptCount(*GetNetworkCfg());
+    const auto network = GetNetworkCfg();
+    const int32_t attempts = ZopAttemptCount(*network);
+    const uint32_t firstWait = network->AuctionWSServer.PublishCallDelay;
     for (int32_t attempt = 0; attempt < attempts; ++attempt) {
-        SleepMilliseconds(attempt == 0 ? 200 : 500);
+        SleepMilliseconds(attempt == 0 ? firstWait : 500);
         call(code, message);
         if (IsSuccessCode(code) || !isRetryCode(code))
             return;

@@ -1,0 +1,480 @@
+#include "goodssync/UploadRun.h"
+
+#include "app/core/UserCenter.h"
+#include "app/core/WebKissGoods.h"
+#include "app/core/dataservice/DescPictureHtml.h"
+#include "app/core/dataservice/DescPictureUploader.h"
+#include "app/core/groups/GoodsGroupInterface.h"
+#include "common/MainLanguage.h"
+#include "common/Md5.h"
+#include "common/NetworkCfg.h"
+#include "common/ServiceHooks.h"
+#include "common/ServiceResult.h"
+#include "common/XException.h"
+#include "database/UserDB.h"
+#include "goodssync/DownloadRun.h"
+#include "goodssync/SyncWorker.h"
+
+#include <set>
+
+namespace {
+
+// "%d" and "%lld".
+QString Int(int64_t value) { return QString::number(value); }
+// "%lf": fixed with six decimals.
+QString Fixed(double value) { return QString::asprintf("%f", value); }
+
+// The message the marketplace gives for SKUs whose property keys it does not take: the seller is told why.
+const QString kSkuKeyMismatch = QStringLiteral("传入sku的properties的key组合不匹配");
+const QString kSkuKeyMismatchNote = QStringLiteral("子错误: 不支持自定义销售属性的宝贝编辑sku");
+
+// Every local picture reference the description still has, once each in document order; false when the
+// description cannot be read.
+bool LocalReferences(const QString& description, QStringList& references) {
+    CDescPictureHtml document;
+    if (!document.Write(description))
+        return false;
+    for (const auto& reference : document.PictureReferences())
+        if (IsLocalFileUrl(reference.reference) && !references.contains(reference.reference))
+            references << reference.reference;
+    return true;
+}
+
+}  // namespace
+
+QString GoodsDigestText(const SGoodsRecord& g, const QString& pictureNames) {
+    QString text = pictureNames;
+    const QByteArray properties = g.PropertiesBytes();
+    for (qsizetype i = 0; i + 1 < properties.size(); i += 2) {
+        const char16_t unit = char16_t(uint8_t(properties[i]) | (uint8_t(properties[i + 1]) << 8));
+        if (unit == 0)
+            break;
+        text += QChar(unit);
+    }
+    // " %d %s %d %lld %s %s %d %lf %lf %d %d %lf %d %lf %d %lf %d"
+    const QStringList first = {Int(g.ApproveStatus),
+                               g.AuctionType,
+                               Int(g.AutoRepost),
+                               Int(g.CategoryId),
+                               g.City,
+                               g.Description,
+                               Int(g.Duration),
+                               Fixed(g.EMSPostFee),
+                               Fixed(g.FastPostFee),
+                               Int(g.HaveGuarantee),
+                               Int(g.HaveInvoice),
+                               Fixed(g.Increment),
+                               Int(g.InShopWindow),
+                               Fixed(g.OrdinaryPostFee),
+                               Int(g.PaymentOption),
+                               Fixed(g.Price),
+                               Int(g.HaveFastDeliver)};
+    // " %s %d %d %s %s %d %s %lld %d %s %d %s %s %s"
+    const QStringList second = {g.Prov,
+                                Int(g.Quantity),
+                                Int(g.ShippingOption),
+                                g.ShopCategoryIds,
+                                g.StartDate,
+                                Int(g.StuffStatus),
+                                g.Title,
+                                Int(g.Rebate),
+                                Int(g.PostPageId),
+                                g.GoodsGroupPath,
+                                Int(g.Action_Point),
+                                g.InputPropIds,
+                                g.InputPropStr,
+                                g.SellerCode};
+    for (const QString& field : first)
+        text += u' ' + field;
+    for (const QString& field : second)
+        text += u' ' + field;
+    return text;
+}
+
+QString ComputeGoodsMd5(const SGoodsRecord& goods, const QString& pictureNames) {
+    return Md5Hex(GoodsDigestText(goods, pictureNames).toUtf8()).toLower();
+}
+
+std::vector<bool> DetectDuplicates(const std::vector<SUploadDigest>& goods,
+                                   const std::multimap<QString, QString>& serverIdsByMd5,
+                                   const std::multimap<QString, int64_t>& numberIdsByMd5) {
+    std::vector<bool> duplicates(goods.size(), false);
+    std::set<QString> seen;
+    for (size_t i = 0; i < goods.size(); ++i)
+        if (!seen.insert(goods[i].Md5).second)
+            duplicates[i] = true;
+    // Published before under another item: rows with the digest exist and none is the goods' own.
+    const auto publishedElsewhere = [](const auto& byMd5, const QString& md5, const auto& own) {
+        const auto [from, to] = byMd5.equal_range(md5);
+        if (from == to)
+            return false;
+        for (auto it = from; it != to; ++it)
+            if (it->second == own)
+                return false;
+        return true;
+    };
+    for (size_t i = 0; i < goods.size(); ++i)
+        if (!duplicates[i] && publishedElsewhere(serverIdsByMd5, goods[i].Md5, goods[i].ServerId))
+            duplicates[i] = true;
+    for (size_t i = 0; i < goods.size(); ++i)
+        if (!duplicates[i] && publishedElsewhere(numberIdsByMd5, goods[i].Md5, goods[i].NumberId))
+            duplicates[i] = true;
+    return duplicates;
+}
+
+QString DuplicateQuestion(const std::vector<int32_t>& positions) {
+    QString text = GetMainLanguage()->Strings.UpLoadRepeatMsg;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        text += u'(' + QString::number(positions[i] + 1) + QStringLiteral(") ");
+        if ((i + 1) % 10 == 0)
+            text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+int32_t ParseFailureNumber(const QString& code) {
+    const QString tail = code.mid(code.lastIndexOf(u':') + 1);
+    bool ok = false;
+    const int32_t number = tail.toInt(&ok);
+    return ok ? number : 0;
+}
+
+CUploadRun::CUploadRun(ILoginedUser& user, IWebKissGoods& goods, std::vector<SGoodsUploadStruct> records)
+    : m_user(user),
+      m_goods(goods),
+      m_records(std::move(records)),
+      m_rowStates(m_records.size(), UploadRowWaiting),
+      m_rowTexts(m_records.size()) {}
+
+CUploadRun::SProgress CUploadRun::Progress() const {
+    std::lock_guard<std::mutex> guard(m_progressLock);
+    return m_progress;
+}
+
+void CUploadRun::SetStatus(const QString& status, int32_t current) {
+    std::lock_guard<std::mutex> guard(m_progressLock);
+    m_progress.Status = status;
+    if (current >= 0)
+        m_progress.Current = current;
+}
+
+QString CUploadRun::ItemStatus() const {
+    SProgress progress = Progress();
+    return FormatStringText(&SStringTexts::ProgressUploadingGoods,
+                            {progress.Current + 1, progress.Total, m_uploaded.load(), m_failed.load()});
+}
+
+void CUploadRun::Run(const SUploadSpace& space, const std::vector<int32_t>& positions) {
+    m_endMessage.clear();
+    m_refused = false;
+    m_uploaded = 0;
+    m_failed = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_progressLock);
+        m_progress = SProgress{int32_t(positions.empty() ? m_records.size() : positions.size()), 0, QString()};
+    }
+    if (Cancel)
+        return;
+    std::vector<int32_t> chosen = positions;
+    if (chosen.empty())
+        for (size_t i = 0; i < m_records.size(); ++i)
+            chosen.push_back(int32_t(i));
+    UploadAll(space, chosen);
+}
+
+void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> positions) {
+    const auto catalogue = GetMainLanguage();
+    const SStringTexts& strings = catalogue->Strings;
+    SetStatus(strings.ProgressValidatingUser);
+    if (!ValidateUserSession() || Cancel)
+        return;
+    m_store = m_user.GetUserDB();
+    CUserDB& store = *m_store;
+
+    CDescPictureUploader uploader;
+    uploader.SetOptions(space.CategoryId, space.UserType, space.Left);
+
+    // The records of the goods, by row id: a row deleted since the dialog opened has none.
+    std::vector<int64_t> rowIds;
+    for (int32_t position : positions)
+        rowIds.push_back(m_records[size_t(position)].RowId);
+    std::map<int64_t, SGoodsRecord> records;
+    store.GetGoodsDetailsInfoEx(rowIds, records);
+
+    const SUserInfo& info = m_user.GetUserInfo();
+    const bool secondHandOnly = (info.Is_Service_W_Shop & 0x30) == 0 && info.UserType == 0;
+    std::map<int64_t, QString> digests;
+    std::vector<SUploadDigest> digestList;
+    std::vector<int32_t> digestPositions;
+    for (int32_t position : positions) {
+        auto found = records.find(m_records[size_t(position)].RowId);
+        if (found == records.end())
+            continue;
+        SGoodsRecord& goods = found->second;
+        if (secondHandOnly)
+            goods.StuffStatus = 1;
+        const QString md5 = ComputeGoodsMd5(goods, store.GetPicNames(goods.ClientId));
+        digests[found->first] = md5;
+        digestList.push_back({md5, goods.ServerId, goods.NumberId});
+        digestPositions.push_back(position);
+    }
+
+    std::map<QString, QString> byServerId;
+    std::map<int64_t, QString> byNumberId;
+    store.GetUniqueGoodsMd5ByServerId(byServerId);
+    store.GetUniqueGoodsMd5ByNumberId(byNumberId);
+    std::multimap<QString, QString> serverIdsByMd5;
+    std::multimap<QString, int64_t> numberIdsByMd5;
+    for (const auto& [serverId, md5] : byServerId)
+        serverIdsByMd5.emplace(md5, serverId);
+    for (const auto& [numberId, md5] : byNumberId)
+        numberIdsByMd5.emplace(md5, numberId);
+    const std::vector<bool> flags = DetectDuplicates(digestList, serverIdsByMd5, numberIdsByMd5);
+    std::set<int32_t> duplicates;
+    std::vector<int32_t> duplicatePositions;
+    for (size_t i = 0; i < flags.size(); ++i)
+        if (flags[i]) {
+            duplicates.insert(digestPositions[i]);
+            duplicatePositions.push_back(digestPositions[i]);
+        }
+    const bool skipDuplicates = !duplicatePositions.empty() && AskUploadDuplicates &&
+                                !AskUploadDuplicates(DuplicateQuestion(duplicatePositions));
+
+    for (size_t index = 0; index < positions.size(); ++index) {
+        const int32_t position = positions[index];
+        const SGoodsUploadStruct& record = m_records[size_t(position)];
+        SetStatus(ItemStatus());
+        if (skipDuplicates && duplicates.count(position)) {
+            const QString text = strings.UpLoadRepeatErrorMsg;
+            ++m_failed;
+            m_rowTexts[size_t(position)] = text;
+            m_user.SetGoodsUploadResult(record.RowId, record.GoodsGroupId, false, text);
+            StoreUploadError(record.RowId, text);
+            Show(position, text);
+            SetStatus(ItemStatus(), Progress().Current + 1);
+            continue;
+        }
+        if (Cancel)
+            return;
+        auto found = records.find(record.RowId);
+        if (found == records.end()) {
+            // Deleted since the dialog opened: there is nothing to publish or to record on.
+            ++m_failed;
+            m_rowStates[size_t(position)] = UploadRowFailed;
+            m_rowTexts[size_t(position)] = strings.UpLoadGoodsRowGone;
+            Show(position, strings.UpLoadGoodsRowGone);
+            SetStatus(ItemStatus(), Progress().Current + 1);
+            continue;
+        }
+        if (!UploadItem(position, found->second, digests[record.RowId], uploader, space))
+            return;
+    }
+
+    if (m_pictureBytes > 0)
+        uploader.RequestPicMoveVolume(int32_t(std::min<uint64_t>(m_pictureBytes, INT32_MAX)), info.UserId);
+    {
+        std::lock_guard<std::mutex> guard(m_progressLock);
+        m_progress.Status =
+            FormatStringText(&SStringTexts::ProgressUploadingGoods,
+                             {m_progress.Current, m_progress.Total, m_uploaded.load(), m_failed.load()});
+    }
+    m_endMessage = FormatStringText(&SStringTexts::UploadSucceedMsg, {m_uploaded.load(), m_failed.load()});
+}
+
+bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString& md5, CDescPictureUploader& uploader,
+                            const SUploadSpace& space) {
+    const auto catalogue = GetMainLanguage();
+    const SStringTexts& strings = catalogue->Strings;
+    const SGoodsUploadStruct& record = m_records[size_t(position)];
+    const auto network = GetNetworkCfg();
+    QString resultText;
+    QString pictureMessage;
+    bool failed = false;
+    bool deleted = false;
+    try {
+        if (Cancel)
+            return false;
+        QStringList leftLocal;
+        if (space.Total > 0 || space.UserType == 1)
+            pictureMessage = MovePictures(goods, uploader);
+        if (Cancel)
+            return false;
+        const bool readable = LocalReferences(goods.Description, leftLocal);
+        if (!readable) {
+            failed = true;
+            resultText = strings.UpLoadGoodsBadDesc;
+        } else if (!leftLocal.isEmpty()) {
+            // Published, these would show the buyer nothing: the goods waits until its pictures can move.
+            failed = true;
+            resultText = FormatStringText(&SStringTexts::UpLoadGoodsLocalPicLeft, {leftLocal.join(u' ')});
+        } else {
+            QString failure;
+            QString lastCode;
+            // A renewed session repeats the publication once, on the first goods as on any other.
+            const int32_t result = RunSyncOperation(failure, [&](QString& code, QString& message) {
+                code.clear();
+                message.clear();
+                m_goods.UploadGoods(record.RowId, goods, code, message);
+                lastCode = code;
+            });
+            if (result == ServiceResultSuccess && goods.UploadStatus == 300) {
+                // The item is on the marketplace with its ids stored, but a later step of the publication
+                // failed: the goods stays to be uploaded again, as an update.
+                m_store->SaveUniqueGoodsRecord(goods.ServerId, goods.NumberId, md5);
+                failed = true;
+                resultText = goods.UploadFailedMsg;
+                m_rowStates[size_t(position)] = UploadRowFailed;
+            } else if (result == ServiceResultSuccess) {
+                m_store->SaveUniqueGoodsRecord(goods.ServerId, goods.NumberId, md5);
+                ++m_uploaded;
+                m_rowStates[size_t(position)] = UploadRowUploaded;
+                resultText =
+                    pictureMessage.isEmpty() ? strings.Succeed : strings.UpLoadGoodsSucc + u' ' + pictureMessage;
+                pictureMessage.clear();
+            } else if (result == ServiceResultFailure) {
+                failed = true;
+                resultText = failure;
+                if (resultText.contains(kSkuKeyMismatch))
+                    resultText += kSkuKeyMismatchNote;
+                if (lastCode == network->AuctionWSServer.RetOldGoods || lastCode == QStringLiteral("RET_HAS_BID")) {
+                    m_rowStates[size_t(position)] = UploadRowRefused;
+                    m_refused = true;
+                } else {
+                    m_rowStates[size_t(position)] = UploadRowFailed;
+                    deleted = lastCode == network->AuctionWSServer.RetGoodsDeleted;
+                }
+            } else {
+                m_endMessage = strings.UploadFailMsg + failure;
+                return false;
+            }
+        }
+    } catch (...) {
+        failed = true;
+        resultText = GoodsExceptionText(std::current_exception());
+    }
+    if (failed) {
+        if (m_rowStates[size_t(position)] == UploadRowWaiting)
+            m_rowStates[size_t(position)] = UploadRowFailed;
+        if (!pictureMessage.isEmpty())
+            resultText += u' ' + pictureMessage;
+        RecordFailure(position, resultText);
+        // Gone from the marketplace: it leaves the goods to publish for the Dustbin.
+        if (deleted)
+            DiscardDeletedGoods(record.RowId);
+    }
+    if (GroupChanged)
+        GroupChanged(record.GoodsGroupId);
+    m_rowTexts[size_t(position)] = resultText;
+    Show(position, resultText);
+    SetStatus(ItemStatus(), Progress().Current + 1);
+    return true;
+}
+
+QString CUploadRun::MovePictures(SGoodsRecord& goods, CDescPictureUploader& uploader) {
+    CDescPictureHtml document;
+    if (!document.Write(goods.Description))
+        return QString();
+    PictureUrlMap pictures;
+    QStringList refused;
+    QStringList notPictures;
+    uploader.CollectLocalPictures(document, pictures, &refused, &notPictures);
+    if (pictures.empty())
+        return QString();
+    if (m_spaceFull)
+        return GetMainLanguage()->Strings.UpLoadGoodsSpaceLack;
+
+    const uint64_t largest = GetNetworkCfg()->HttpOption.UploadPicSize;
+    size_t done = 0;
+    int32_t k = 0;
+    for (auto& [reference, entry] : pictures) {
+        if (Cancel || m_spaceFull)
+            break;
+        SPictureRecord& picture = entry.record;
+        const int32_t index = k++;
+        if (!picture.newpath.isEmpty()) {
+            ++done;
+            continue;
+        }
+        bool settled = false;
+        for (const auto& [otherReference, other] : pictures) {
+            if (&other == &entry)
+                break;  // only earlier entries
+            if (other.record.picmd5 == picture.picmd5 && other.record.picture_id != 0 &&
+                !other.record.newpath.isEmpty()) {
+                picture.picture_id = other.record.picture_id;
+                picture.newpath = other.record.newpath;
+                picture.usedtimes = other.record.usedtimes + 1;
+                settled = true;
+                break;
+            }
+        }
+        if (settled) {
+            ++done;
+            continue;
+        }
+        const uint64_t size = GetFileSize64(picture.oldpath);
+        if (size == 0 || size > largest)
+            continue;
+        SetStatus(FormatStringText(&SStringTexts::ProgressUploadGoodsPic, {Progress().Current + 1, index + 1}));
+        uint32_t sent = 0;
+        switch (uploader.UploadPicture(goods.Title, picture, sent, index)) {
+        case PictureUploaded:
+            ++done;
+            m_pictureBytes += sent;
+            break;
+        case PictureSpaceFull:
+            m_spaceFull = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (done > 0) {
+        uploader.ReplaceLocalPictures(document, pictures);
+        goods.Description = document.BodyHtml();
+        m_store->UpdateAGoods(goods);
+        uploader.UpdateUsedTimes(pictures);
+    }
+    if (done < pictures.size()) {
+        SetStatus(ItemStatus());
+        return FormatStringText(&SStringTexts::UpLoadGoodsPicUploadFailed, {int32_t(pictures.size() - done)});
+    }
+    return QString();
+}
+
+void CUploadRun::RecordFailure(int32_t position, const QString& text) {
+    const SGoodsUploadStruct& record = m_records[size_t(position)];
+    ++m_failed;
+    try {
+        m_user.SetGoodsUploadResult(record.RowId, record.GoodsGroupId, false, text);
+    } catch (const CXException&) {
+        if (StoreFailed)
+            StoreFailed();
+    }
+    StoreUploadError(record.RowId, text);
+}
+
+void CUploadRun::StoreUploadError(int64_t rowId, const QString& text) {
+    try {
+        m_store->SetUploadErrorResult(rowId, text);
+    } catch (...) {
+        if (StoreFailed)
+            StoreFailed();
+    }
+}
+
+void CUploadRun::DiscardDeletedGoods(int64_t rowId) {
+    IGoodsGroup* dustbin = m_user.GetDustbinGroup();
+    if (!dustbin)
+        return;
+    QString groupId;
+    m_store->GetGoodsGroupIDByIndex(rowId, groupId);
+    if (IGoodsGroup* group = m_user.GetGroup(groupId); group && group != dustbin)
+        group->MoveGoodsTo({rowId}, dustbin, false);
+    m_store->SetGoodsSyncStatus({rowId}, 0);
+}
+
+void CUploadRun::Show(int32_t position, const QString& text) {
+    if (ShowResult)
+        ShowResult(position, text);
+}

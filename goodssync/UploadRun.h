@@ -1,0 +1,152 @@
+#pragma once
+// The goods upload: the goods the seller marked for upload are published on the marketplace one by one.
+// Before a goods is sent, the local pictures of its description are moved into the member's picture
+// space and the description is rewritten to their new addresses; a description that would still point
+// at local files is not published. Goods whose content was already published under another item are
+// found by a digest of their content and the seller is asked once whether to publish them again.
+//
+// The dialog keeps one run object for as long as it is open and starts Run through the worker frame,
+// once for all goods and again for the refused goods the seller ticked. The run never touches a widget:
+// it hands the question, each goods' result and the store-failure notice to callbacks, which the dialog
+// carries to the UI thread and waits for. Results are paired with goods by their row id.
+
+#include "database/UserDBRecords.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+class CDescPictureUploader;
+class CUserDB;
+class ILoginedUser;
+class IWebKissGoods;
+struct SGoodsRecord;
+
+// The state of one row of the dialog's result list.
+enum EUploadRowState : int32_t {
+    UploadRowWaiting = 0,   // not processed, or skipped
+    UploadRowUploaded = 1,  // published
+    UploadRowFailed = 2,    // failed
+    UploadRowRefused = 3,   // refused by the marketplace: may be chosen for another upload
+    UploadRowChosen = 4,    // refused and chosen for another upload
+};
+
+// The text the goods digest is taken over: the goods' picture names, its property bytes read as UTF-16
+// up to the first zero unit, and its content fields in two fixed printf layouts. Identifiers, group,
+// state and time fields are left out, so the same content under another item gives the same digest.
+QString GoodsDigestText(const SGoodsRecord& goods, const QString& pictureNames);
+// The digest of a goods: MD5 of the UTF-8 form of GoodsDigestText, 32 lower-case hexadecimal digits.
+//
+// Stored UniqueGoodsRecord rows hold digests made this way by every earlier version: changing a single
+// character of the text (the properties cut at the first zero unit included, although it lets almost
+// no property into the digest) makes every earlier publication unrecognisable, so it stays as it is.
+QString ComputeGoodsMd5(const SGoodsRecord& goods, const QString& pictureNames);
+
+// One goods as the duplicate detection sees it.
+struct SUploadDigest {
+    QString Md5;
+    QString ServerId;
+    int64_t NumberId = 0;
+};
+// Flags the goods that are duplicates: a later goods of the run with the digest of an earlier one; a goods
+// whose digest was published before (the store's rows digest → ServerId and digest → NumberId) but
+// under none of its own ids. Checked in that order; the first goods of equal ones is not a duplicate.
+std::vector<bool> DetectDuplicates(const std::vector<SUploadDigest>& goods,
+                                   const std::multimap<QString, QString>& serverIdsByMd5,
+                                   const std::multimap<QString, int64_t>& numberIdsByMd5);
+// The seller's question for the duplicates at these 0-based positions: the catalogue's question, then
+// "(n) " for each (n from 1), a line break after every tenth.
+QString DuplicateQuestion(const std::vector<int32_t>& positions);
+
+// The number a picture-space failure code ends in: the integer after the last colon (of the whole code
+// when it has none); 0 when that is not a number.
+int32_t ParseFailureNumber(const QString& code);
+
+// The picture space as the dialog found it before the run.
+struct SUploadSpace {
+    int64_t CategoryId = 0;  // picture-space category of the description pictures; 0: none
+    int32_t UserType = 0;    // 1: the space is not counted (a mall seller)
+    uint64_t Total = 0;      // bytes; 0 when unknown or not ordered
+    uint64_t Left = 0;
+};
+
+class CUploadRun {
+public:
+    CUploadRun(ILoginedUser& user, IWebKissGoods& goods, std::vector<SGoodsUploadStruct> records);
+
+    // ---- callbacks, all called on the worker; the dialog runs them on the UI thread and waits ----
+    // The duplicate question; true uploads the duplicates too. Unset: they are uploaded.
+    std::function<bool(const QString& question)> AskUploadDuplicates;
+    // The outcome of the goods at this list position (its text; its row state is already set).
+    std::function<void(int32_t position, const QString& text)> ShowResult;
+    // The failure of a goods could not be stored.
+    std::function<void()> StoreFailed;
+    // A group's cached goods are stale (the group the goods was in).
+    std::function<void(const QString& groupId)> GroupChanged;
+
+    // The run over every record (`positions` empty) or over the given list positions only (the refused
+    // goods the seller chose for another upload). Call on the worker, through RunSyncWorker; an exception
+    // outside one goods ends it and passes on.
+    void Run(const SUploadSpace& space, const std::vector<int32_t>& positions = {});
+
+    std::atomic<bool> Cancel{false};
+
+    // ---- read while the run goes (any thread) or after it ----
+    struct SProgress {
+        int32_t Total = 0;
+        int32_t Current = 0;
+        QString Status;
+    };
+    SProgress Progress() const;
+    int32_t Uploaded() const { return m_uploaded; }
+    int32_t Failed() const { return m_failed; }
+
+    // ---- read after the run, on the thread that started it ----
+    const std::vector<SGoodsUploadStruct>& Records() const { return m_records; }
+    // One per record, in list order; the dialog changes 3 and 4 as the seller ticks.
+    std::vector<int32_t>& RowStates() { return m_rowStates; }
+    const std::vector<QString>& RowTexts() const { return m_rowTexts; }
+    // The message the run ended with; empty when it has none (cancelled, session not valid).
+    const QString& EndMessage() const { return m_endMessage; }
+    // The last run left a goods the marketplace refused.
+    bool Refused() const { return m_refused; }
+    // The picture space ran out in this run or an earlier one of the same dialog.
+    bool SpaceFull() const { return m_spaceFull; }
+    uint64_t UploadedPictureBytes() const { return m_pictureBytes; }
+
+private:
+    void UploadAll(const SUploadSpace& space, std::vector<int32_t> positions);
+    // One goods; false when the run stops.
+    bool UploadItem(int32_t position, SGoodsRecord goods, const QString& md5, CDescPictureUploader& uploader,
+                    const SUploadSpace& space);
+    // Moves the description's local pictures into the space and stores the rewritten description; gives
+    // the picture message.
+    QString MovePictures(SGoodsRecord& goods, CDescPictureUploader& uploader);
+    void RecordFailure(int32_t position, const QString& text);
+    void StoreUploadError(int64_t rowId, const QString& text);
+    void DiscardDeletedGoods(int64_t rowId);
+    void Show(int32_t position, const QString& text);
+    void SetStatus(const QString& status, int32_t current = -1);
+    QString ItemStatus() const;
+
+    ILoginedUser& m_user;
+    IWebKissGoods& m_goods;
+    CUserDB* m_store = nullptr;
+    std::vector<SGoodsUploadStruct> m_records;
+    std::vector<int32_t> m_rowStates;
+    std::vector<QString> m_rowTexts;
+
+    mutable std::mutex m_progressLock;
+    SProgress m_progress;
+    std::atomic<int32_t> m_uploaded{0};
+    std::atomic<int32_t> m_failed{0};
+    QString m_endMessage;
+    bool m_refused = false;
+    bool m_spaceFull = false;
+    uint64_t m_pictureBytes = 0;
+};

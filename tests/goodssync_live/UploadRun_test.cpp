@@ -1,0 +1,390 @@
+// The goods upload run against the stand-in marketplace: goods taken from the shop, made new and marked
+// for upload, published through the worker frame; what the store and the marketplace hold afterwards.
+
+#include "SyncFixture.h"
+
+#include "app/core/UserCenter.h"
+#include "app/core/dataservice/DescPictureHtml.h"
+#include "app/core/dataservice/DescPictureUploader.h"
+#include "app/core/groups/GoodsGroupInterface.h"
+#include "common/MainLanguage.h"
+#include "common/NetworkCfg.h"
+#include "common/PictureFiles.h"
+#include "goodssync/UploadRun.h"
+#include "support/TestRoot.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QUrl>
+
+namespace live {
+
+namespace {
+
+constexpr uint32_t kStockKind = 2;
+constexpr uint32_t kErrorKind = 4;
+constexpr uint32_t kDustbinKind = 5;
+
+class UploadRunTest : public SyncTest {
+protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        UseShop(12);
+        // A new member store may lack the Error group and the Dustbin; the program's first start made them.
+        for (uint32_t kind : {kErrorKind, kDustbinKind}) {
+            SGoodsGroupRow row;
+            row.Id = Store().GetSpecialGroupId(kind);
+            row.Flags = goodsgroup::kProtected;
+            if (user->GetGroup(row.Id)->GetId() != row.Id)
+                Store().InserGroup(row);
+        }
+        user->ReloadGoodsGroups();
+    }
+
+    int64_t NewGoods(const QString& title, int item = 0) { return AddGoodsToUpload(title, item); }
+    void SetDescription(int64_t rowId, const QString& description) {
+        SGoodsRecord goods = StoredGoods(rowId);
+        goods.Description = description;
+        Store().UpdateAGoods(goods);
+    }
+    // A PNG of one colour in the member's picture folder (or the folder given); its file address.
+    QString PictureFile(const QString& name, QColor colour, const QString& folder = QString()) {
+        const QString dir =
+            folder.isEmpty() ? QFileInfo(GetGoodsPictureFile(kSeller, QStringLiteral("x"))).path() : folder;
+        QDir().mkpath(dir);
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = dir + u'/' + name;
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    }
+
+    // The run over the goods marked for upload, as the dialog starts it.
+    std::unique_ptr<CUploadRun> MakeRun() {
+        std::vector<int64_t> rowIds;
+        user->GetToUploadGoods(rowIds);
+        std::vector<SGoodsUploadStruct> records;
+        user->GetGoodsUploadStruct(rowIds, records);
+        auto run = std::make_unique<CUploadRun>(*user, *webKiss, records);
+        run->ShowResult = [this](int32_t position, const QString& text) { shown.emplace_back(position, text); };
+        run->AskUploadDuplicates = [this](const QString& question) {
+            questions << question;
+            return uploadDuplicates;
+        };
+        return run;
+    }
+    bool Upload(CUploadRun& run, const std::vector<int32_t>& positions = {}) {
+        return RunSyncWorker(QStringLiteral("UploadGoodsDlg"), [&] { run.Run(space, positions); });
+    }
+    int ItemsTitled(const QString& title) {
+        QString code;
+        int count = 0;
+        for (const ZopItemIdRecord& entry : ListShop(code))
+            count += MarketItem(entry.num_iid).title == title;
+        return count;
+    }
+    QString GroupKindOf(int64_t rowId) {
+        const QString group = GroupOf(rowId);
+        for (uint32_t kind : {kStockKind, kErrorKind, kDustbinKind, 6u, 7u})
+            if (Store().GetSpecialGroupId(kind) == group)
+                return QString::number(kind);
+        return group;
+    }
+
+    SUploadSpace space{0, 0, 100 << 20, 100 << 20};
+    bool uploadDuplicates = true;
+    QStringList questions;
+    std::vector<std::pair<int32_t, QString>> shown;
+};
+
+TEST_F(UploadRunTest, NewGoodsArePublishedWithTheirDescriptionPicturesMovedAndStayInStep) {
+    const QString first = PictureFile(QStringLiteral("desc1.png"), Qt::red);
+    const QString second = PictureFile(QStringLiteral("desc2.png"), Qt::blue);
+    const int64_t a = NewGoods(QStringLiteral("上传 测试 甲"), 0);
+    const int64_t b = NewGoods(QStringLiteral("上传 测试 乙"), 1);
+    SetDescription(a, QStringLiteral("<p>图</p><img src=\"%1\"><img src=\"%2\">").arg(first, second));
+
+    auto run = MakeRun();
+    ASSERT_EQ(run->Records().size(), 2u);
+    ASSERT_TRUE(Upload(*run));
+
+    EXPECT_EQ(run->Uploaded(), 2);
+    EXPECT_EQ(run->Failed(), 0);
+    EXPECT_EQ(run->RowStates(), (std::vector<int32_t>{UploadRowUploaded, UploadRowUploaded}));
+    const auto catalogue = GetMainLanguage();
+    EXPECT_EQ(run->RowTexts()[0], catalogue->Strings.Succeed);
+    EXPECT_EQ(run->EndMessage(), FormatStringText(&SStringTexts::UploadSucceedMsg, {2, 0}));
+    EXPECT_TRUE(questions.isEmpty());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_GT(run->UploadedPictureBytes(), 0u);
+
+    for (int64_t rowId : {a, b}) {
+        const SGoodsRecord goods = StoredGoods(rowId);
+        EXPECT_FALSE(goods.ServerId.isEmpty());
+        EXPECT_GT(goods.NumberId, 0);
+        EXPECT_EQ(goods.UploadStatus, 100);
+        EXPECT_EQ(goods.SyncStatus, 0);
+        EXPECT_FALSE(goods.Description.contains(QStringLiteral("file:"), Qt::CaseInsensitive));
+        EXPECT_EQ(ItemsTitled(goods.Title), 1);
+    }
+    const SGoodsRecord withPictures = StoredGoods(a);
+    EXPECT_EQ(withPictures.Description.count(QStringLiteral("<img")), 2);
+    EXPECT_EQ(MarketItem(withPictures.NumberId).desc, withPictures.Description);
+    std::map<QString, QString> unique;
+    Store().GetUniqueGoodsMd5ByServerId(unique);
+    EXPECT_EQ(unique.count(withPictures.ServerId), 1u);
+
+    // Marked again and published again: an update of the same item, which is no duplicate of itself.
+    Store().SetGoodsSyncStatus({a}, 1);
+    shown.clear();
+    auto again = MakeRun();
+    ASSERT_TRUE(Upload(*again));
+    EXPECT_EQ(again->Uploaded(), 1);
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(ItemsTitled(withPictures.Title), 1);
+    EXPECT_EQ(StoredGoods(a).ServerId, withPictures.ServerId);
+}
+
+TEST_F(UploadRunTest, ADescriptionThatWouldKeepLocalPicturesIsNotPublished) {
+    const QString outside = test::NewTempFolder();
+    struct Case {
+        const char* name;
+        QString description;
+        SUploadSpace space;
+        QString file;  // the row's message names it
+    };
+    const QString foreign = PictureFile(QStringLiteral("foreign.png"), Qt::green, outside);
+    const QString missing = QUrl::fromLocalFile(QFileInfo(GetGoodsPictureFile(kSeller, QStringLiteral("x"))).path() +
+                                                QStringLiteral("/missing.png"))
+                                .toString(QUrl::FullyEncoded);
+    const QString own = PictureFile(QStringLiteral("own.png"), Qt::yellow);
+    const std::vector<Case> cases = {
+        {"a file outside the member's folders", QStringLiteral("<img src=\"%1\">").arg(foreign), space,
+         QStringLiteral("foreign.png")},
+        {"a missing file", QStringLiteral("<img src=\"%1\">").arg(missing), space, QStringLiteral("missing.png")},
+        {"no picture space", QStringLiteral("<img src=\"%1\">").arg(own), SUploadSpace{}, QStringLiteral("own.png")},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const QString title = QStringLiteral("本地 图片 %1").arg(index);
+        const int64_t rowId = NewGoods(title, index++);
+        SetDescription(rowId, c.description);
+        space = c.space;
+        shown.clear();
+        auto run = MakeRun();
+        ASSERT_TRUE(Upload(*run)) << c.name;
+        EXPECT_EQ(run->Failed(), 1) << c.name;
+        EXPECT_EQ(run->RowStates(), std::vector<int32_t>{UploadRowFailed}) << c.name;
+        EXPECT_EQ(ItemsTitled(title), 0) << c.name;
+        const SGoodsRecord goods = StoredGoods(rowId);
+        EXPECT_EQ(goods.UploadStatus, 300) << c.name;
+        EXPECT_TRUE(goods.UploadFailedMsg.contains(c.file)) << c.name;
+        EXPECT_EQ(GroupKindOf(rowId), QString::number(kErrorKind)) << c.name;
+        EXPECT_TRUE(run->RowTexts()[0].contains(c.file)) << c.name;
+        EXPECT_EQ(goods.SyncStatus, 0) << c.name;
+    }
+}
+
+TEST_F(UploadRunTest, DuplicatesAnsweredNoSkipOnlyTheLaterCopies) {
+    const int64_t a = NewGoods(QStringLiteral("重复 宝贝"), 0);
+    const int64_t b = NewGoods(QStringLiteral("重复 宝贝"), 0);
+    const int64_t c = NewGoods(QStringLiteral("不重复 宝贝"), 1);
+    // The pictures' names count in the digest: the copy gets those of the first.
+    SGoodsRecord copy = StoredGoods(b);
+    const SGoodsRecord original = StoredGoods(a);
+    ASSERT_EQ(Store().GetPicNames(original.ClientId), Store().GetPicNames(copy.ClientId));
+    uploadDuplicates = false;
+    auto run = MakeRun();
+    ASSERT_TRUE(Upload(*run));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].endsWith(QStringLiteral("(2) ")));
+    EXPECT_EQ(run->Uploaded(), 2);
+    EXPECT_EQ(run->Failed(), 1);
+    EXPECT_EQ(run->RowStates()[1], UploadRowWaiting);
+    const QString skipped = GetMainLanguage()->Strings.UpLoadRepeatErrorMsg;
+    EXPECT_EQ(run->RowTexts()[1], skipped);
+    EXPECT_EQ(StoredGoods(b).UploadFailedMsg, skipped);
+    EXPECT_EQ(StoredGoods(b).UploadStatus, 300);
+    EXPECT_EQ(GroupKindOf(b), QString::number(kErrorKind));
+    EXPECT_EQ(ItemsTitled(QStringLiteral("重复 宝贝")), 1);
+    EXPECT_EQ(StoredGoods(c).UploadStatus, 100);
+}
+
+TEST_F(UploadRunTest, OutcomesFollowTheRowIdsWhenARowWasDeletedMeanwhile) {
+    const int64_t a = NewGoods(QStringLiteral("删除 之前 甲"), 0);
+    const int64_t b = NewGoods(QStringLiteral("删除 之前 乙"), 1);
+    const int64_t c = NewGoods(QStringLiteral("删除 之前 丙"), 2);
+    auto run = MakeRun();
+    Store().DeleteGoods({b});
+    ASSERT_TRUE(Upload(*run));
+    EXPECT_EQ(run->RowStates(), (std::vector<int32_t>{UploadRowUploaded, UploadRowFailed, UploadRowUploaded}));
+    EXPECT_EQ(run->RowTexts()[1], GetMainLanguage()->Strings.UpLoadGoodsRowGone);
+    EXPECT_EQ(ItemsTitled(StoredGoods(a).Title), 1);
+    EXPECT_EQ(ItemsTitled(StoredGoods(c).Title), 1);
+    EXPECT_EQ(ItemsTitled(QStringLiteral("删除 之前 乙")), 0);
+}
+
+TEST_F(UploadRunTest, MarketplaceRefusalsAndSessions) {
+    // Over plain HTTP an expired session reaches the run (the product server renews it by itself).
+    UseNetworkType("2");
+    const int64_t a = NewGoods(QStringLiteral("拒绝 甲"), 0);
+    const int64_t b = NewGoods(QStringLiteral("拒绝 乙"), 1);
+    const int64_t c = NewGoods(QStringLiteral("拒绝 丙"), 2);
+    // The first add is refused; the sessions end after the second, so that the third meets an expired
+    // session, which is renewed and the add repeated once.
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.item.vip.add"},
+              {"code", 15},
+              {"msg", "Remote service error"},
+              {"sub_code", "isv.item-add-service-error:TITLE_FORBIDDEN"},
+              {"count", 1}});
+    AddFault({{"kind", "expire_sessions"}, {"method", "zanvel.item.vip.add"}, {"after", 2}, {"count", 1}});
+    auto run = MakeRun();
+    ASSERT_TRUE(Upload(*run));
+    EXPECT_EQ(run->RowStates()[0], UploadRowFailed);
+    EXPECT_EQ(StoredGoods(a).UploadStatus, 300);
+    EXPECT_TRUE(StoredGoods(a).ServerId.isEmpty());
+    EXPECT_EQ(GroupKindOf(a), QString::number(kErrorKind));
+    EXPECT_EQ(run->Failed(), 1);
+    EXPECT_EQ(ItemsTitled(QStringLiteral("拒绝 甲")), 0);
+    EXPECT_EQ(ItemsTitled(QStringLiteral("拒绝 乙")), 1);
+    EXPECT_EQ(ItemsTitled(QStringLiteral("拒绝 丙")), 1);
+    EXPECT_EQ(validations, 2);  // the run's own check and the renewal
+    EXPECT_EQ(run->RowStates(), (std::vector<int32_t>{UploadRowFailed, UploadRowUploaded, UploadRowUploaded}));
+    EXPECT_EQ(StoredGoods(b).UploadStatus, 100);
+    EXPECT_EQ(StoredGoods(c).UploadStatus, 100);
+}
+
+TEST_F(UploadRunTest, ACancelledRunEndsWithoutAMessage) {
+    NewGoods(QStringLiteral("取消 上传"), 0);
+    auto run = MakeRun();
+    run->Cancel = true;
+    ASSERT_TRUE(Upload(*run));
+    EXPECT_TRUE(run->EndMessage().isEmpty());
+    EXPECT_EQ(run->RowStates(), std::vector<int32_t>{UploadRowWaiting});
+    EXPECT_TRUE(MethodRequests("zanvel.item.vip.add").empty());
+}
+
+TEST_F(UploadRunTest, TheSpaceRunningOutAtTheSecondPictureHoldsBackThatGoodsAndTheLaterOnes) {
+    const QString first = PictureFile(QStringLiteral("full1.png"), Qt::red);
+    const QString second = PictureFile(QStringLiteral("full2.png"), Qt::blue);
+    const QString third = PictureFile(QStringLiteral("full3.png"), Qt::green);
+    const int64_t a = NewGoods(QStringLiteral("空间 不足 甲"), 0);
+    const int64_t b = NewGoods(QStringLiteral("空间 不足 乙"), 1);
+    const int64_t c = NewGoods(QStringLiteral("空间 不足 丙"), 2);
+    SetDescription(a, QStringLiteral("<img src=\"%1\"><img src=\"%2\">").arg(first, second));
+    SetDescription(b, QStringLiteral("<img src=\"%1\">").arg(third));
+    // Room for one picture only.
+    const uint64_t one = GetFileSize64(LocalPathOfFileUrl(first));
+    space.Left = one + one / 2;
+    auto run = MakeRun();
+    ASSERT_TRUE(Upload(*run));
+
+    EXPECT_TRUE(run->SpaceFull());
+    const size_t uploads = MethodRequests("zanvel.picture.upload").size();
+    EXPECT_EQ(uploads, 1u);
+    // The first picture is moved and stored; the goods keeps a local one and is not published.
+    const SGoodsRecord held = StoredGoods(a);
+    EXPECT_EQ(held.Description.count(QStringLiteral("file:///")), 1);
+    EXPECT_EQ(held.UploadStatus, 300);
+    EXPECT_TRUE(held.ServerId.isEmpty());
+    EXPECT_TRUE(run->RowTexts()[0].contains(FormatStringText(&SStringTexts::UpLoadGoodsPicUploadFailed, {1})));
+    // The next goods with a local picture does not try.
+    EXPECT_TRUE(run->RowTexts()[1].contains(GetMainLanguage()->Strings.UpLoadGoodsSpaceLack));
+    EXPECT_EQ(run->RowStates(), (std::vector<int32_t>{UploadRowFailed, UploadRowFailed, UploadRowUploaded}));
+    EXPECT_EQ(ItemsTitled(QStringLiteral("空间 不足 甲")), 0);
+    EXPECT_EQ(ItemsTitled(QStringLiteral("空间 不足 乙")), 0);
+    EXPECT_EQ(StoredGoods(c).UploadStatus, 100);
+}
+
+TEST_F(UploadRunTest, BadGoodsFailWithTheirReasonAndTheRunGoesOn) {
+    const int64_t unreadable = NewGoods(QStringLiteral("坏 描述"), 0);
+    const int64_t fine = NewGoods(QStringLiteral("好 宝贝"), 1);
+    QString deep;
+    for (int i = 0; i <= CDescPictureHtml::kMaxNesting; ++i)
+        deep += QStringLiteral("<div>");
+    SetDescription(unreadable, deep + QStringLiteral("x"));
+    auto run = MakeRun();
+    ASSERT_TRUE(Upload(*run));
+    EXPECT_EQ(run->RowTexts()[0], GetMainLanguage()->Strings.UpLoadGoodsBadDesc);
+    EXPECT_EQ(run->RowStates(), (std::vector<int32_t>{UploadRowFailed, UploadRowUploaded}));
+    EXPECT_EQ(StoredGoods(unreadable).UploadStatus, 300);
+    EXPECT_EQ(StoredGoods(fine).UploadStatus, 100);
+}
+
+TEST_F(UploadRunTest, AnAddWhoseAnswerWasLostIsNeverSentTwice) {
+    const int64_t rowId = NewGoods(QStringLiteral("丢失 应答"), 0);
+    // The add makes the item but its answer is lost, and the look-up that follows cannot read the list.
+    AddFault({{"kind", "hold_answer"}, {"method", "zanvel.item.vip.add"}, {"close", true}});
+    AddFault({{"kind", "error_answer"}, {"method", "zanvel.items.onsale.get"}, {"code", 7}, {"msg", "busy"}});
+    auto run = MakeRun();
+    ASSERT_TRUE(Upload(*run));
+    EXPECT_EQ(run->RowStates(), std::vector<int32_t>{UploadRowFailed});
+    EXPECT_EQ(run->Failed(), 1);
+    EXPECT_EQ(ItemsTitled(QStringLiteral("丢失 应答")), 1);
+
+    // The next run finds the item and takes it.
+    Store().SetGoodsSyncStatus({rowId}, 1);
+    const size_t adds = MethodRequests("zanvel.item.vip.add").size();
+    auto again = MakeRun();
+    ASSERT_TRUE(Upload(*again));
+    EXPECT_EQ(again->RowStates(), std::vector<int32_t>{UploadRowUploaded}) << again->RowTexts()[0].toStdString();
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), adds);
+    EXPECT_EQ(ItemsTitled(QStringLiteral("丢失 应答")), 1);
+    EXPECT_GT(StoredGoods(rowId).NumberId, 0);
+}
+
+TEST_F(UploadRunTest, RefusalsByTheirCodes) {
+    const QString oldGoods = QStringLiteral("code:15,subcode:isv.item-add-service-error:RET_OLD_GOODS");
+    const QString deleted = QStringLiteral("code:15,subcode:isv.item-add-service-error:RET_GOODS_DELETED");
+    CAutoLoadConfigIni<CNetworkCfg>& holder = CAutoLoadConfigIni<CNetworkCfg>::instance();
+    auto* cfg = new CNetworkCfg(*holder.Get());
+    cfg->AuctionWSServer.RetOldGoods = oldGoods;
+    cfg->AuctionWSServer.RetGoodsDeleted = deleted;
+    holder.Reset(cfg);
+    const QString skuKeys = QStringLiteral("传入sku的properties的key组合不匹配");
+    struct Case {
+        const char* name;
+        std::string subCode;
+        QString message;
+        int32_t state;
+        uint32_t group;
+        QString text;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"still has bids", "isv.item-add-service-error:RET_OLD_GOODS", QStringLiteral("old"), UploadRowRefused,
+         kErrorKind, QStringLiteral("old"), true},
+        {"deleted on the marketplace", "isv.item-add-service-error:RET_GOODS_DELETED", QStringLiteral("gone"),
+         UploadRowFailed, kDustbinKind, QStringLiteral("gone"), false},
+        {"SKU keys", "isv.item-add-service-error:SKU", skuKeys, UploadRowFailed, kErrorKind,
+         skuKeys + QStringLiteral("子错误: 不支持自定义销售属性的宝贝编辑sku"), false},
+    };
+    int item = 0;
+    for (const Case& c : cases) {
+        const int64_t rowId = NewGoods(QStringLiteral("拒绝 代码 %1").arg(item), item);
+        ++item;
+        AddFault({{"kind", "error_answer"},
+                  {"method", "zanvel.item.vip.add"},
+                  {"code", 15},
+                  {"sub_code", c.subCode},
+                  {"msg", c.message.toStdString()},
+                  {"count", 1}});
+        auto run = MakeRun();
+        ASSERT_TRUE(Upload(*run)) << c.name;
+        EXPECT_EQ(run->RowStates(), std::vector<int32_t>{c.state}) << c.name;
+        EXPECT_EQ(run->RowTexts()[0], c.text) << c.name;
+        EXPECT_EQ(run->Refused(), c.refused) << c.name;
+        EXPECT_EQ(GroupKindOf(rowId), QString::number(c.group)) << c.name;
+        const SGoodsRecord goods = StoredGoods(rowId);
+        EXPECT_EQ(goods.SyncStatus, 0) << c.name;
+        EXPECT_EQ(goods.UploadStatus, 300) << c.name;
+        EXPECT_EQ(goods.UploadFailedMsg, c.text) << c.name;
+    }
+}
+
+}  // namespace
+
+}  // namespace live

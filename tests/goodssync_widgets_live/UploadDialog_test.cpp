@@ -1,0 +1,219 @@
+// The goods upload dialog offscreen over the real run against the stand-in: the picture-space phase for
+// an ordinary and a mall seller and for a space that is not ordered; a run with a refused goods that
+// turns the dialog into re-upload mode, the ticking of refused rows and the re-upload of the ticked ones
+// only. Each state the seller sees is rendered into build/screens/ to be looked at.
+
+#include "tests/goodssync_live/SyncFixture.h"
+
+#include "app/widgets/MainFrameFeatures.h"
+#include "common/MainLanguage.h"
+#include "common/NetworkCfg.h"
+#include "database/ReferenceRecords.h"
+#include "goodssync/widgets/GoodsSyncFeature.h"
+#include "goodssync/widgets/SyncResultList.h"
+#include "goodssync/widgets/UploadGoodsDlg.h"
+#include "support/widgets/RecordingUiServices.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace live {
+
+namespace {
+
+void RenderUploadScreen(QWidget& window, const QString& name) {
+    const QString folder = QStringLiteral(QUILLMATE_SCREENS_DIR "/");
+    QDir().mkpath(folder);
+    window.show();
+    QApplication::processEvents();
+    const QPixmap picture = window.grab();
+    EXPECT_GE(picture.width(), 120) << name.toStdString();
+    EXPECT_TRUE(picture.save(folder + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+// The converted code of a refusal of an item that still has bids; the test's network settings name it.
+const QString kRefusedCode = QStringLiteral("code:15,subcode:isv.item-add-service-error:RET_OLD_GOODS");
+
+class UploadDialogTest : public SyncTest {
+protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
+            QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+        UseShop(6);
+        CAutoLoadConfigIni<CNetworkCfg>& holder = CAutoLoadConfigIni<CNetworkCfg>::instance();
+        auto* cfg = new CNetworkCfg(*holder.Get());
+        cfg->AuctionWSServer.RetOldGoods = kRefusedCode;
+        holder.Reset(cfg);
+    }
+
+    std::unique_ptr<CUploadGoodsDlg> MakeDialog() {
+        std::vector<int64_t> rowIds;
+        user->GetToUploadGoods(rowIds);
+        std::vector<SGoodsUploadStruct> records;
+        user->GetGoodsUploadStruct(rowIds, records);
+        return std::make_unique<CUploadGoodsDlg>(*user, *webKiss, records, nullptr);
+    }
+
+    test::CRecordingUiServices ui;
+    CScopedUiServices scoped{&ui};
+};
+
+TEST_F(UploadDialogTest, AnOrdinarySellerSeesTheCapacityAndChoosesACategoryOnceThePhaseEnded) {
+    AddGoodsToUpload(QStringLiteral("图片空间 甲"));
+    auto dialog = MakeDialog();
+    // Until both picture-space threads ended the dialog can be neither run nor closed.
+    EXPECT_FALSE(dialog->OkButton()->isEnabled());
+    EXPECT_FALSE(dialog->CloseButton()->isEnabled());
+    EXPECT_EQ(dialog->SpaceLabel()->text(), GetMainLanguage()->Strings.GetSpaceInfo);
+    RenderUploadScreen(*dialog, QStringLiteral("goodssync-upload-fetching"));
+    dialog->reject();
+    ASSERT_TRUE(dialog->WaitForPictureSpace(10000));
+
+    EXPECT_TRUE(dialog->OkButton()->isEnabled());
+    EXPECT_TRUE(dialog->CloseButton()->isEnabled());
+    EXPECT_TRUE(dialog->SpaceLabel()->isVisible());
+    EXPECT_TRUE(dialog->SpaceLabel()->text().contains(QStringLiteral("M，当前剩余容量")));
+    EXPECT_FALSE(dialog->OrderLink()->isVisible());
+    EXPECT_TRUE(dialog->CategoryCombo()->isVisible());
+    EXPECT_TRUE(dialog->CategoryCombo()->isEnabled());
+    EXPECT_EQ(dialog->CategoryCombo()->itemText(0), GetMainLanguage()->Strings.PicMoveNotCatagory);
+    EXPECT_EQ(dialog->StatusText(), GetMainLanguage()->Strings.GetCategoryInfoSucc);
+    RenderUploadScreen(*dialog, QStringLiteral("goodssync-upload-space"));
+}
+
+TEST_F(UploadDialogTest, AMallSellerSeesNoCapacityLine) {
+    UseMallSeller(true);
+    AddGoodsToUpload(QStringLiteral("商城 宝贝"));
+    auto dialog = MakeDialog();
+    EXPECT_EQ(dialog->StatusText(), GetMainLanguage()->Strings.GetCategoryInfo);
+    ASSERT_TRUE(dialog->WaitForPictureSpace(10000));
+    dialog->show();
+    EXPECT_FALSE(dialog->SpaceLabel()->isVisible());
+    EXPECT_EQ(dialog->StatusText(), GetMainLanguage()->Strings.GetCategoryInfoSucc);
+    EXPECT_TRUE(dialog->CategoryCombo()->isVisible());
+}
+
+TEST_F(UploadDialogTest, ASpaceNotOrderedOffersTheOrderPageAndNoCategories) {
+    AddGoodsToUpload(QStringLiteral("未订购 空间"));
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.vas.service.getServTimes"},
+              {"code", 15},
+              {"sub_code", "isv.vas-service-error:2001"},
+              {"msg", "not subscribed"}});
+    auto dialog = MakeDialog();
+    ASSERT_TRUE(dialog->WaitForPictureSpace(10000));
+    dialog->show();
+    EXPECT_EQ(dialog->SpaceLabel()->text(), GetMainLanguage()->Strings.UpLoadGoodsLockSpace);
+    EXPECT_TRUE(dialog->OrderLink()->isVisible());
+    EXPECT_FALSE(dialog->CategoryCombo()->isVisible());
+    EXPECT_TRUE(dialog->OkButton()->isEnabled());
+    RenderUploadScreen(*dialog, QStringLiteral("goodssync-upload-not-ordered"));
+}
+
+TEST_F(UploadDialogTest, ARefusedGoodsIsTickedAndUploadedAgainAlone) {
+    const int64_t refused = AddGoodsToUpload(QStringLiteral("被拒 宝贝"), 0);
+    const int64_t fine = AddGoodsToUpload(QStringLiteral("正常 宝贝"), 1);
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.item.vip.add"},
+              {"code", 15},
+              {"sub_code", "isv.item-add-service-error:RET_OLD_GOODS"},
+              {"msg", "old goods"},
+              {"count", 1}});
+    auto dialog = MakeDialog();
+    ASSERT_TRUE(dialog->WaitForPictureSpace(10000));
+    dialog->OnOK();
+    EXPECT_FALSE(dialog->IsRunning());
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text, FormatStringText(&SStringTexts::UploadSucceedMsg, {1, 1}));
+    EXPECT_TRUE(dialog->InReuploadMode());
+    EXPECT_EQ(dialog->OkButton()->text(), GetMainLanguage()->Strings.ForceUpload);
+    EXPECT_FALSE(dialog->OkButton()->isEnabled());
+    CSyncResultList& list = *dialog->ResultList();
+    EXPECT_EQ(list.RowBox(0), SyncRowUnticked);
+    EXPECT_EQ(list.RowBox(1), SyncRowNoBox);
+    EXPECT_EQ(list.RowText(1, 2), GetMainLanguage()->Strings.Succeed);
+    EXPECT_EQ(list.HeaderCheck(), 1);
+    EXPECT_EQ(list.RowText(1, 0).trimmed(), QStringLiteral("2"));
+
+    // A click on a row without a box changes nothing; the header ticks every refused row.
+    list.ClickRowBox(1);
+    EXPECT_FALSE(dialog->OkButton()->isEnabled());
+    list.ClickHeaderBox();
+    EXPECT_EQ(list.RowBox(0), SyncRowTicked);
+    EXPECT_EQ(list.HeaderCheck(), 2);
+    EXPECT_TRUE(dialog->OkButton()->isEnabled());
+    list.ClickRowBox(0);
+    EXPECT_FALSE(dialog->OkButton()->isEnabled());
+    list.ClickRowBox(0);
+    EXPECT_TRUE(dialog->OkButton()->isEnabled());
+    RenderUploadScreen(*dialog, QStringLiteral("goodssync-upload-reupload"));
+
+    // Again: only the ticked goods goes.
+    const size_t addsBefore = MethodRequests("zanvel.item.vip.add").size();
+    const size_t updatesBefore = MethodRequests("zanvel.item.vip.update").size();
+    dialog->OnOK();
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), addsBefore + 1);
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.update").size(), updatesBefore);
+    EXPECT_FALSE(dialog->InReuploadMode());
+    EXPECT_EQ(list.RowBox(0), SyncRowNoBox);
+    EXPECT_EQ(list.RowText(0, 2), GetMainLanguage()->Strings.Succeed);
+    EXPECT_EQ(StoredGoods(refused).UploadStatus, 100);
+    EXPECT_EQ(StoredGoods(fine).UploadStatus, 100);
+}
+
+TEST_F(UploadDialogTest, GoodsBelowTheAdultCategoryEndThePhaseWithTheBlueNotice) {
+    // Two levels below the adult category.
+    for (const auto& [id, parent] : {std::pair<int64_t, int64_t>{2813, 0}, {281301, 2813}, {28130101, 281301}}) {
+        CategoryRecord category;
+        category.Id = id;
+        category.ParentId = parent;
+        category.Name = QStringLiteral("类目 %1").arg(id);
+        Store().UpdateOrInsertCategory(category);
+    }
+    const int64_t rowId = AddGoodsToUpload(QStringLiteral("成人 类目"));
+    SGoodsRecord goods = StoredGoods(rowId);
+    goods.CategoryId = 28130101;
+    Store().UpdateAGoods(goods);
+    auto dialog = MakeDialog();
+    ASSERT_TRUE(dialog->WaitForPictureSpace(10000));
+    EXPECT_EQ(dialog->StatusText(), GetMainLanguage()->Strings.HaveAdultGoods);
+    EXPECT_EQ(dialog->StatusColor(), QColor(0, 0, 255));
+
+    // Elsewhere: the ordinary notice, in black.
+    goods.CategoryId = 50010;
+    Store().UpdateAGoods(goods);
+    auto other = MakeDialog();
+    ASSERT_TRUE(other->WaitForPictureSpace(10000));
+    EXPECT_EQ(other->StatusText(), GetMainLanguage()->Strings.GetCategoryInfoSucc);
+    EXPECT_EQ(other->StatusColor(), QColor(Qt::black));
+}
+
+TEST_F(UploadDialogTest, TheFeatureOpensNoDialogWithoutGoodsToUpload) {
+    SMainFrameFeatures features;
+    struct SNoHost : IWorkspaceHost {
+        QWidget* GetParentWindow() override { return nullptr; }
+        IGoodsGroup* GetSelectedGroup() override { return nullptr; }
+        IGoodsGroup* GetShownGroup() override { return nullptr; }
+        std::vector<int32_t> GetSelectedPositions() override { return {}; }
+        void SetGoodsListBusy(bool) override {}
+        void ReloadGoodsList() override {}
+        void ClearGroupTree() override {}
+        void LoadGroupTree() override {}
+        void ReloadViews() override {}
+    } host;
+    InstallGoodsSync(features, host);
+    ASSERT_TRUE(features.uploadGoods);
+    EXPECT_FALSE(features.uploadGoods());
+    EXPECT_FALSE(ShowUploadGoodsDlg(false, &host));
+}
+
+}  // namespace
+
+}  // namespace live
