@@ -4,6 +4,7 @@
 #include "TradeManager/TradeListCtrlConfig.h"
 #include "TradeManager/widgets/KeyWordEdit.h"
 #include "TradeManager/widgets/OrderDownloadDlg.h"
+#include "TradeManager/widgets/TradeDetailPages.h"
 #include "TradeManager/widgets/TradeListView.h"
 #include "app/core/TradeGrouping.h"
 #include "app/core/UserCenter.h"
@@ -129,6 +130,9 @@ CTradeManager::CTradeManager(ILoginedUser& user, STradeManagerCommands commands,
     }
     groupLayout->addWidget(m_tabs, 1);
     layout->addWidget(group, 1);
+    m_details = new CTradeDetailPages(m_store, this);
+    layout->addWidget(m_details, 1);
+    connect(this, &CTradeManager::tradeSelected, m_details, &CTradeDetailPages::ShowTrade);
 
     m_statusLine = new QLabel(this);
     SetControlId(m_statusLine, 1310);

@@ -100,16 +100,19 @@ TEST(TradeOrderLines, OrderRowShowsDiscountsAndTheStatusOfEachRefundCode) {
     EXPECT_EQ(row.Text(order_column::kDiscount), QStringLiteral("无"));
 
     const std::pair<int, const char*> refunds[] = {
-        {10, "买家已经申请退款,等待卖家同意"}, {20, "卖家已经同意退款,等待买家退货"},
-        {30, "买家已经退货,等待卖家确认收货"}, {40, "退款关闭"},
-        {50, "退款成功"},                      {60, "卖家拒绝退款"},
-        {70, "没有退款"},                      {15, ""},
+        {10, "买家已经申请退款,等待卖家同意"},
+        {20, "卖家已经同意退款,等待买家退货"},
+        {30, "买家已经退货,等待卖家确认收货"},
+        {40, "退款关闭"},
+        {50, "退款成功"},
+        {60, "卖家拒绝退款"},
+        {70, "没有退款"},
+        {15, ""},
         {-1, ""},
     };
     for (const auto& [code, text] : refunds) {
         order.refund_status = code;
-        EXPECT_EQ(OrderListRow(order, kOrderCatalogue).Text(order_column::kTradeInfo), QString::fromUtf8(text))
-            << code;
+        EXPECT_EQ(OrderListRow(order, kOrderCatalogue).Text(order_column::kTradeInfo), QString::fromUtf8(text)) << code;
     }
     order.status = trade_status::kTradeClosedByZanvel;
     order.refund_status = refund_status::kSuccess;
@@ -161,7 +164,7 @@ protected:
 };
 
 TEST_F(TradeOrderShortNames, AShortNameReachesEveryOrderLineOfThatItem) {
-    CTradeInfo first = MakeTrade(QStringLiteral("S1"), 2);  // items 1001, 1002
+    CTradeInfo first = MakeTrade(QStringLiteral("S1"), 2);   // items 1001, 1002
     CTradeInfo second = MakeTrade(QStringLiteral("S2"), 1);  // item 1001
     ASSERT_EQ(store->InsertTrades(first), 1);
     ASSERT_EQ(store->InsertTrades(second), 1);
