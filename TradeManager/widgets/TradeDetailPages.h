@@ -9,6 +9,7 @@
 
 class CTradeDB;
 class CTradeOrderPage;
+class CTradeShippingPage;
 
 class CTradeDetailPages : public QTabWidget {
     Q_OBJECT
@@ -19,6 +20,13 @@ public:
     explicit CTradeDetailPages(CTradeDB& store, QWidget* parent = nullptr);
 
     CTradeOrderPage& OrderPage() { return *m_orderPage; }
+    CTradeShippingPage& ShippingPage() { return *m_shippingPage; }
+
+signals:
+    // A page changed the stored trade: the list shows it anew.
+    void tradeChanged();
+    // A line for the manager's status line.
+    void statusText(const QString& text);
 
 public slots:
     // Shows the trade of the row key; -1 empties the pages.
@@ -27,4 +35,5 @@ public slots:
 private:
     CTradeDB& m_store;
     CTradeOrderPage* m_orderPage = nullptr;
+    CTradeShippingPage* m_shippingPage = nullptr;
 };

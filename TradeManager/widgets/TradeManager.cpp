@@ -133,6 +133,8 @@ CTradeManager::CTradeManager(ILoginedUser& user, STradeManagerCommands commands,
     m_details = new CTradeDetailPages(m_store, this);
     layout->addWidget(m_details, 1);
     connect(this, &CTradeManager::tradeSelected, m_details, &CTradeDetailPages::ShowTrade);
+    connect(m_details, &CTradeDetailPages::tradeChanged, this, &CTradeManager::RefreshCurrentList);
+    connect(m_details, &CTradeDetailPages::statusText, this, &CTradeManager::SetStatusLine);
 
     m_statusLine = new QLabel(this);
     SetControlId(m_statusLine, 1310);

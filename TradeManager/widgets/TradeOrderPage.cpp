@@ -29,9 +29,9 @@ CTradeOrderPage::CTradeOrderPage(CTradeDB& store, QWidget* parent) : CPropertyPa
 
     auto* grid = new QGridLayout;
     const std::pair<int, const char16_t*> boxes[] = {
-        {kBuyerNickId, u"会员名："},  {kBuyerFundraId, u"Fundra："},   {kBuyerEmailId, u"邮件："},
-        {kReceivedId, u"实收款："},   {kGoodsTotalId, u"商品总价："}, {kShippingFeeId, u"运费："},
-        {kTidId, u"订单编号："},      {kFundraNoId, u"Fundra交易号："}, {kCreatedId, u"成交时间："},
+        {kBuyerNickId, u"会员名："}, {kBuyerFundraId, u"Fundra："},    {kBuyerEmailId, u"邮件："},
+        {kReceivedId, u"实收款："},  {kGoodsTotalId, u"商品总价："},   {kShippingFeeId, u"运费："},
+        {kTidId, u"订单编号："},     {kFundraNoId, u"Fundra交易号："}, {kCreatedId, u"成交时间："},
     };
     int index = 0;
     for (const auto& [id, label] : boxes) {
@@ -129,8 +129,8 @@ void CTradeOrderPage::FillList() {
         if (m_rows[i].Numid != 0)
             m_list->AddEditableCell(row, order_column::kShortName, CEditEx::kFreeText);
         else
-            m_list->item(row, order_column::kShortName)->setForeground(palette().color(QPalette::Disabled,
-                                                                                       QPalette::Text));
+            m_list->item(row, order_column::kShortName)
+                ->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
     }
 }
 

@@ -236,8 +236,7 @@ void CSenderDlg::accept() {
     region.Province = m_province->currentIndex() >= 0 ? m_province->currentText() : QString();
     region.City = m_city->currentIndex() >= 0 ? m_city->currentText() : QString();
     region.County = m_county->currentIndex() >= 0 ? m_county->currentText() : QString();
-    m_regions.GetAreaCode(m_province->currentIndex(), m_city->currentIndex(), m_county->currentIndex(),
-                          region.AreaId);
+    m_regions.GetAreaCode(m_province->currentIndex(), m_city->currentIndex(), m_county->currentIndex(), region.AreaId);
     CUserConfig& config = m_user.GetUserConfig();
     const auto before = config.SenderInfo;
     ApplySenderFields(config, ReadFields(), region);

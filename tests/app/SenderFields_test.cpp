@@ -25,23 +25,46 @@ TEST(SenderFields, EachRuleFailsInItsTurnAndNamesItsEdit) {
         ESenderField field;
     };
     const SCase cases[] = {
-        {"no name", [](SSenderFields& f) { f.Name.clear(); f.Street.clear(); }, 1, ESenderField::Name},
-        {"long name", [](SSenderFields& f) { f.Name = QString(11, u'王'); f.Zip.clear(); }, 2, ESenderField::Name},
-        {"no street", [](SSenderFields& f) { f.Street.clear(); f.Zip.clear(); }, 3, ESenderField::Street},
+        {"no name",
+         [](SSenderFields& f) {
+             f.Name.clear();
+             f.Street.clear();
+         },
+         1, ESenderField::Name},
+        {"long name",
+         [](SSenderFields& f) {
+             f.Name = QString(11, u'王');
+             f.Zip.clear();
+         },
+         2, ESenderField::Name},
+        {"no street",
+         [](SSenderFields& f) {
+             f.Street.clear();
+             f.Zip.clear();
+         },
+         3, ESenderField::Street},
         {"long street", [](SSenderFields& f) { f.Street = QString(61, u'路'); }, 4, ESenderField::Street},
-        {"no zip", [](SSenderFields& f) { f.Zip.clear(); f.Branch = QStringLiteral("x"); }, 5, ESenderField::Zip},
+        {"no zip",
+         [](SSenderFields& f) {
+             f.Zip.clear();
+             f.Branch = QStringLiteral("x");
+         },
+         5, ESenderField::Zip},
         {"zip of 5", [](SSenderFields& f) { f.Zip = QStringLiteral("31000"); }, 6, ESenderField::Zip},
         {"full-width zip", [](SSenderFields& f) { f.Zip = QStringLiteral("３１００００"); }, 6, ESenderField::Zip},
         {"Arabic-Indic zip", [](SSenderFields& f) { f.Zip = QStringLiteral("٣١٠٠٠٠"); }, 6, ESenderField::Zip},
         {"letter in extension", [](SSenderFields& f) { f.Branch = QStringLiteral("12a"); }, 7, ESenderField::Branch},
-        {"number without code", [](SSenderFields& f) { f.Number = QStringLiteral("88776655"); }, 8,
-         ESenderField::Code},
+        {"number without code", [](SSenderFields& f) { f.Number = QStringLiteral("88776655"); }, 8, ESenderField::Code},
         {"code without number", [](SSenderFields& f) { f.Code = QStringLiteral("571"); }, 9, ESenderField::Number},
         {"short mobile", [](SSenderFields& f) { f.Mobile = QStringLiteral("1380000"); }, 10, ESenderField::Mobile},
         {"mobile with a quote", [](SSenderFields& f) { f.Mobile = QStringLiteral("1380000'11"); }, 10,
          ESenderField::Mobile},
         {"no phone at all", [](SSenderFields& f) { f.Mobile.clear(); }, 11, ESenderField::None},
-        {"long custom 2", [](SSenderFields& f) { f.Custom2 = QString(501, u'x'); f.Custom3 = QString(501, u'x'); },
+        {"long custom 2",
+         [](SSenderFields& f) {
+             f.Custom2 = QString(501, u'x');
+             f.Custom3 = QString(501, u'x');
+         },
          12, ESenderField::Custom2},
     };
     for (const SCase& c : cases) {
@@ -57,7 +80,10 @@ TEST(SenderFields, EachRuleFailsInItsTurnAndNamesItsEdit) {
 TEST(SenderFields, FieldsAtTheirLimitsPass) {
     const std::vector<void (*)(SSenderFields&)> changes = {
         [](SSenderFields&) {},
-        [](SSenderFields& f) { f.Name = QString(10, u'王'); f.Street = QString(60, u'<'); },
+        [](SSenderFields& f) {
+            f.Name = QString(10, u'王');
+            f.Street = QString(60, u'<');
+        },
         [](SSenderFields& f) { f.Mobile = QStringLiteral("0123456789"); },  // a 10-digit mobile, no telephone
         [](SSenderFields& f) {
             f.Mobile.clear();
