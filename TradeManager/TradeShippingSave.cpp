@@ -8,11 +8,11 @@
 
 const QStringList& ShippingSaveColumns() {
     static const QStringList columns{
-        QStringLiteral("company_name"),       QStringLiteral("company_code"),     QStringLiteral("out_sid"),
-        QStringLiteral("receiver_name"),      QStringLiteral("receiver_zip"),     QStringLiteral("receiver_mobile"),
-        QStringLiteral("receiver_phone"),     QStringLiteral("receiver_state"),   QStringLiteral("receiver_city"),
-        QStringLiteral("receiver_company"),   QStringLiteral("receiver_distrinct"), QStringLiteral("receiver_address"),
-        QStringLiteral("user_define_1"),      QStringLiteral("user_define_2"),    QStringLiteral("user_define_3"),
+        QStringLiteral("company_name"),     QStringLiteral("company_code"),       QStringLiteral("out_sid"),
+        QStringLiteral("receiver_name"),    QStringLiteral("receiver_zip"),       QStringLiteral("receiver_mobile"),
+        QStringLiteral("receiver_phone"),   QStringLiteral("receiver_state"),     QStringLiteral("receiver_city"),
+        QStringLiteral("receiver_company"), QStringLiteral("receiver_distrinct"), QStringLiteral("receiver_address"),
+        QStringLiteral("user_define_1"),    QStringLiteral("user_define_2"),      QStringLiteral("user_define_3"),
         QStringLiteral("area_id"),
     };
     return columns;

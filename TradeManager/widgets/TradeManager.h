@@ -104,6 +104,8 @@ protected:
 
 private:
     bool IsCommandAvailable(int command) const;
+    // Shows why the command cannot run, or asks; false when it stops.
+    bool PassCommandChecks(int command);
     void SaveListSettings();
     void OnBlink();
     void StartWarmUp();

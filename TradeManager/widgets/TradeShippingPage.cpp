@@ -223,12 +223,12 @@ void CTradeShippingPage::Save() {
     waybill->setText(ShippingWaybillText(waybill->text()));
     edits.out_sid = waybill->text();
     const std::pair<int, QString CTradeInfo::*> columns[] = {
-        {kNameId, &CTradeInfo::receiver_name},       {kZipId, &CTradeInfo::receiver_zip},
-        {kMobileId, &CTradeInfo::receiver_mobile},   {kPhoneId, &CTradeInfo::receiver_phone},
-        {kStateId, &CTradeInfo::receiver_state},     {kCityId, &CTradeInfo::receiver_city},
+        {kNameId, &CTradeInfo::receiver_name},          {kZipId, &CTradeInfo::receiver_zip},
+        {kMobileId, &CTradeInfo::receiver_mobile},      {kPhoneId, &CTradeInfo::receiver_phone},
+        {kStateId, &CTradeInfo::receiver_state},        {kCityId, &CTradeInfo::receiver_city},
         {kDistrictId, &CTradeInfo::receiver_distrinct}, {kCompanyNameId, &CTradeInfo::receiver_company},
-        {kAddressId, &CTradeInfo::receiver_address}, {kUser1Id, &CTradeInfo::user_define_1},
-        {kUser2Id, &CTradeInfo::user_define_2},      {kNoteId, &CTradeInfo::user_define_3},
+        {kAddressId, &CTradeInfo::receiver_address},    {kUser1Id, &CTradeInfo::user_define_1},
+        {kUser2Id, &CTradeInfo::user_define_2},         {kNoteId, &CTradeInfo::user_define_3},
     };
     for (const auto& [id, member] : columns) {
         m_edits[id]->setText(m_edits[id]->text().trimmed());

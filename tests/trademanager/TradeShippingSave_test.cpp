@@ -81,9 +81,9 @@ TEST_F(TradeShippingSaveTest, WritesItsSixteenColumnsAndTheLabelsAndNothingElse)
     relabel.receiver_state = edits.receiver_state;
     relabel.receiver_city = edits.receiver_city;
     relabel.receiver_distrinct = edits.receiver_distrinct;
-    store->UpdateTradeFields(two, relabel,
-                             {QStringLiteral("receiver_state"), QStringLiteral("receiver_city"),
-                              QStringLiteral("receiver_distrinct")});
+    store->UpdateTradeFields(
+        two, relabel,
+        {QStringLiteral("receiver_state"), QStringLiteral("receiver_city"), QStringLiteral("receiver_distrinct")});
 
     ASSERT_TRUE(SaveTradeShipping(*store, regions, one, edits));
     const CTradeInfo saved = Load(one);
@@ -113,8 +113,9 @@ TEST_F(TradeShippingSaveTest, ADeletedTradeIsNotWrittenAndAFailureLeavesTheTrade
 
     const int64_t again = Store(MakeTrade(QStringLiteral("H4"), 1));
     // The label written after the columns fails: the columns must not stay written either.
-    OpenTradeFile().Exec(QStringLiteral("CREATE TRIGGER no_labels BEFORE UPDATE OF nick_order ON Trades "
-                                        "BEGIN SELECT RAISE(ABORT, 'no labels'); END;"));
+    OpenTradeFile().Exec(
+        QStringLiteral("CREATE TRIGGER no_labels BEFORE UPDATE OF nick_order ON Trades "
+                       "BEGIN SELECT RAISE(ABORT, 'no labels'); END;"));
     EXPECT_THROW(SaveTradeShipping(*store, regions, again, edits), CXException);
     EXPECT_EQ(Load(again).out_sid, QString());
     OpenTradeFile().Exec(QStringLiteral("DROP TRIGGER no_labels;"));
