@@ -14,7 +14,8 @@ STradeCommandStep Question(const QString& text) { return {true, text}; }
 
 }  // namespace
 
-TradeCommandSteps CheckPrintCommand(CTradeDB& store, const std::vector<int64_t>& checked, const CMainLanguage& catalogue) {
+TradeCommandSteps CheckPrintCommand(CTradeDB& store, const std::vector<int64_t>& checked,
+                                    const CMainLanguage& catalogue) {
     if (checked.empty())
         return {Refusal(catalogue.Messages.NoOrderInCurStatus)};
     if (const int32_t virtualTrades = store.GetVistualTradesCount(checked); virtualTrades > 0)
@@ -34,12 +35,12 @@ TradeCommandSteps CheckConsignCommand(CTradeDB& store, int currentTab, const std
     if (HasPartlySelectedMergeGroup(store, checked))
         steps.push_back(Question(catalogue.Strings.MergeConflictSend));
     if (const int32_t cod = store.GetCodTradesCount(checked); cod > 0)
-        steps.push_back(
-            Refusal(FormatMessageText(catalogue, &SMessageTexts::codAndDistributionNotDelivery, {cod})));
+        steps.push_back(Refusal(FormatMessageText(catalogue, &SMessageTexts::codAndDistributionNotDelivery, {cod})));
     return steps;
 }
 
-TradeCommandSteps CheckRateCommand(int currentTab, const std::vector<int64_t>& checked, const CMainLanguage& catalogue) {
+TradeCommandSteps CheckRateCommand(int currentTab, const std::vector<int64_t>& checked,
+                                   const CMainLanguage& catalogue) {
     if (currentTab != kToBeRatedTab)
         return {Refusal(catalogue.Messages.CurrentIsNotWaitForRatePage)};
     if (checked.empty())

@@ -20,7 +20,8 @@ struct STradeCommandStep {
 using TradeCommandSteps = std::vector<STradeCommandStep>;
 
 // Print waybills or delivery notes over the checked rows of the current tab.
-TradeCommandSteps CheckPrintCommand(CTradeDB& store, const std::vector<int64_t>& checked, const CMainLanguage& catalogue);
+TradeCommandSteps CheckPrintCommand(CTradeDB& store, const std::vector<int64_t>& checked,
+                                    const CMainLanguage& catalogue);
 // Batch consign from the current tab (0 is "to be shipped") over its checked rows.
 TradeCommandSteps CheckConsignCommand(CTradeDB& store, int currentTab, const std::vector<int64_t>& checked,
                                       const CMainLanguage& catalogue);

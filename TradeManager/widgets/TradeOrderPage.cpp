@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr int kFixedColumnsWidth = 400;
+constexpr int kDesignWidth = 820;
+constexpr int kDesignHeight = 320;
 
 }  // namespace
 
@@ -66,10 +67,13 @@ CTradeOrderPage::CTradeOrderPage(CTradeDB& store, QWidget* parent) : CPropertyPa
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, &CTradeOrderPage::SortByColumn);
     connect(m_list, &CListCtrlExt::cellEdited, this, &CTradeOrderPage::OnCellEdited);
 
+    // The controls are laid out once at the design size; from then on the page's anchoring moves them.
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(m_list, 1);
-
+    resize(kDesignWidth, kDesignHeight);
+    layout->activate();
+    delete layout;
     RegisterChildControls();
     ApplyDialogTexts(this, catalogue->TradeOrderPage, m_font);
 }
@@ -92,6 +96,10 @@ void CTradeOrderPage::ShowTrade(int64_t rowId, const CTradeInfo& trade) {
     m_boxes[kShippingFeeId]->setText(money.ShippingFee);
     m_boxes[kFundraNoId]->setText(trade.fundra_no);
     m_boxes[kCreatedId]->setText(trade.created);
+    // A long promotion remark shows from its start, and whole in the tooltip.
+    for (auto& [id, box] : m_boxes)
+        box->setCursorPosition(0);
+    m_boxes[kGoodsTotalId]->setToolTip(money.GoodsTotal);
     m_rows = OrderListRows(trade, *catalogue);
     FillList();
 }

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int kZoomStepMs = 20;
+constexpr int kDesignWidth = 820;
+constexpr int kDesignHeight = 320;
 
 bool IsCodTrade(const CTradeInfo& trade) {
     return trade.type.compare(QString::fromUtf16(trade_type::kCod), Qt::CaseInsensitive) == 0;
@@ -117,6 +119,10 @@ CTradeShippingPage::CTradeShippingPage(CTradeDB& store, const CRegionTable& regi
     connect(m_save, &QPushButton::clicked, this, &CTradeShippingPage::Save);
     connect(m_redownload, &QPushButton::clicked, this, &CTradeShippingPage::Redownload);
 
+    // The controls are laid out once at the design size; from then on the page's anchoring moves them.
+    resize(kDesignWidth, kDesignHeight);
+    grid->activate();
+    delete grid;
     FillCompanies();
     ClearFields();
     RegisterChildControls();
