@@ -396,6 +396,12 @@ TEST_F(TradeWindowsTest, CommandsRefuseOrAskBeforeTheirDialogsAndKeepTheChecks) 
 
     // A virtual trade among the checked ones: its count.
     const std::vector<int64_t> three = {model.RowIdAt(0), model.RowIdAt(1), model.RowIdAt(2)};
+    // The demo trades as ordinary paid-in-advance express trades first.
+    CTradeInfo ordinary;
+    ordinary.shipping = shipping_type::kExpress;
+    ordinary.type = QStringLiteral("fixed");
+    for (int64_t rowId : three)
+        store.UpdateTradeFields(rowId, ordinary, {QStringLiteral("shipping"), QStringLiteral("type")});
     CTradeInfo virtualGoods;
     virtualGoods.shipping = shipping_type::kVirtual;
     store.UpdateTradeFields(three[2], virtualGoods, {QStringLiteral("shipping")});
