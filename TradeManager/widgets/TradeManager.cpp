@@ -1,9 +1,12 @@
 #include "TradeManager/widgets/TradeManager.h"
 
+#include "TradeManager/TradeCommandChecks.h"
 #include "TradeManager/TradeListColumns.h"
 #include "TradeManager/TradeListCtrlConfig.h"
 #include "TradeManager/widgets/KeyWordEdit.h"
 #include "TradeManager/widgets/OrderDownloadDlg.h"
+#include "TradeManager/widgets/TradeDetailPages.h"
+#include "TradeManager/widgets/TradeListModel.h"
 #include "TradeManager/widgets/TradeListView.h"
 #include "app/core/TradeGrouping.h"
 #include "app/core/UserCenter.h"
@@ -15,6 +18,7 @@
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
 #include "common/widgets/ControlIds.h"
+#include "common/widgets/UiServices.h"
 #include "common/widgets/WindowTexts.h"
 #include "database/TradeDB.h"
 
@@ -129,6 +133,11 @@ CTradeManager::CTradeManager(ILoginedUser& user, STradeManagerCommands commands,
     }
     groupLayout->addWidget(m_tabs, 1);
     layout->addWidget(group, 1);
+    m_details = new CTradeDetailPages(m_store, this);
+    layout->addWidget(m_details, 1);
+    connect(this, &CTradeManager::tradeSelected, m_details, &CTradeDetailPages::ShowTrade);
+    connect(m_details, &CTradeDetailPages::tradeChanged, this, &CTradeManager::RefreshCurrentList);
+    connect(m_details, &CTradeDetailPages::statusText, this, &CTradeManager::SetStatusLine);
 
     m_statusLine = new QLabel(this);
     SetControlId(m_statusLine, 1310);
@@ -254,19 +263,16 @@ void CTradeManager::OnCommand(int command) {
         run(m_commands.templates);
         break;
     case kPrintExpress:
-        run(m_commands.printExpress);
-        break;
     case kPrintInvoice:
-        run(m_commands.printInvoice);
-        break;
     case kBatchConsign:
-        run(m_commands.batchConsign);
-        break;
     case kBatchRate:
-        run(m_commands.batchRate);
-        break;
     case kBatchEdit:
-        run(m_commands.batchEdit);
+        if (IsCommandAvailable(command) && PassCommandChecks(command))
+            run(command == kPrintExpress   ? m_commands.printExpress
+                : command == kPrintInvoice ? m_commands.printInvoice
+                : command == kBatchConsign ? m_commands.batchConsign
+                : command == kBatchRate    ? m_commands.batchRate
+                                           : m_commands.batchEdit);
         break;
     default:
         break;
@@ -405,4 +411,37 @@ void CTradeStoreWarmUp::Stop() {
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
+}
+
+bool CTradeManager::PassCommandChecks(int command) {
+    const auto catalogue = GetMainLanguage();
+    const int tab = CurrentTab();
+    const std::vector<int64_t> checked = m_lists[size_t(tab)]->Model().GetCheckedRowIds();
+    TradeCommandSteps steps;
+    switch (command) {
+    case kPrintExpress:
+    case kPrintInvoice:
+        steps = CheckPrintCommand(m_store, checked, *catalogue);
+        break;
+    case kBatchConsign:
+        steps = CheckConsignCommand(m_store, tab, checked, *catalogue);
+        break;
+    case kBatchRate:
+        steps = CheckRateCommand(tab, checked, *catalogue);
+        break;
+    default:
+        steps = CheckBatchEditCommand(m_store, GetSelectedRowIds(), *catalogue);
+        break;
+    }
+    // A refusal or a Cancel leaves the lists and their checks as they are.
+    for (const STradeCommandStep& step : steps) {
+        if (!step.Question) {
+            ShowMessageBox(this, step.Text, catalogue->Strings.TxtDescr_MainPage_MainAppName, EMsgButtons::Ok,
+                           EMsgIcon::Information);
+            return false;
+        }
+        if (ShowMessageBox(this, step.Text, windowTitle(), EMsgButtons::OkCancel, EMsgIcon::Question) != EMsgAnswer::Ok)
+            return false;
+    }
+    return true;
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 class CKeyWordEdit;
+class CTradeDetailPages;
 class CTradeDB;
 class CTradeListView;
 class ILoginedUser;
@@ -64,6 +65,7 @@ public:
     void SetCurrentTab(int tab);
     CTradeListView& List(int tab) { return *m_lists[size_t(tab)]; }
     CTradeManagerToolBar& ToolBar() { return *m_toolBar; }
+    CTradeDetailPages& Details() { return *m_details; }
     CKeyWordEdit& KeywordEdit() { return *m_keyword; }
     QComboBox& TimeFilter() { return *m_timeFilter; }
     QString StatusLine() const;
@@ -102,6 +104,8 @@ protected:
 
 private:
     bool IsCommandAvailable(int command) const;
+    // Shows why the command cannot run, or asks; false when it stops.
+    bool PassCommandChecks(int command);
     void SaveListSettings();
     void OnBlink();
     void StartWarmUp();
@@ -115,6 +119,7 @@ private:
     QComboBox* m_timeFilter = nullptr;
     QTabWidget* m_tabs = nullptr;
     QLabel* m_statusLine = nullptr;
+    CTradeDetailPages* m_details = nullptr;
     std::array<CTradeListView*, 3> m_lists{};
     QString m_statusText;
     QTimer m_blink;

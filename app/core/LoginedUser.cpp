@@ -79,9 +79,9 @@ void CLoginedUser::CloseUserData() {
 
 void CLoginedUser::Logout() { m_center.RemoveLoginedUser(this); }
 
-void CLoginedUser::SaveUserConfig() {
-    // A failed save is not reported: the previous file stays in place.
-    m_config.SaveToFile(GetUserConfigPath(m_nick));
+bool CLoginedUser::SaveUserConfig() {
+    // A failed save leaves the previous file in place; callers that edit settings in a dialog report it.
+    return m_config.SaveToFile(GetUserConfigPath(m_nick));
 }
 
 void CLoginedUser::SetPassword(const QString& password) { m_passwordHash = MakeLoginPasswordHash(password); }

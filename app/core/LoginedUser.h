@@ -54,7 +54,7 @@ public:
     int32_t OpenUserData() override;
     void Logout() override;
     void CloseUserData() override;
-    void SaveUserConfig() override;
+    bool SaveUserConfig() override;
 
     QString GetNick() override { return m_nick; }
     ICategories* GetCategories() override { return m_categories.get(); }

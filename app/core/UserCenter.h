@@ -61,8 +61,8 @@ public:
     virtual void Logout() = 0;
     // Closes everything OpenUserData opened and saves the settings; on closed data it only saves them.
     virtual void CloseUserData() = 0;
-    // Writes the settings to UserCfg.ini; a failure is not reported (the old file stays).
-    virtual void SaveUserConfig() = 0;
+    // Writes the settings to UserCfg.ini; false when the file could not be written (the old file stays).
+    virtual bool SaveUserConfig() = 0;
     QString GetNick() override = 0;
     // Null while the data are closed.
     virtual ICategories* GetCategories() = 0;

@@ -41,7 +41,7 @@ public:
     int32_t OpenUserData() override { return 0; }
     void Logout() override {}
     void CloseUserData() override {}
-    void SaveUserConfig() override {}
+    bool SaveUserConfig() override { return true; }
     ICategories* GetCategories() override { return nullptr; }
     IShopCategories* GetShopCategories() override { return nullptr; }
     CTradeDB* GetTradeDB() override { return nullptr; }

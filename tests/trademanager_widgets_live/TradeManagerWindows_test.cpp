@@ -442,6 +442,82 @@ TEST_F(TradeWindowsTest, TheTemplateCommandOpensTheTemplateManagerWithTheShipped
     EXPECT_TRUE(manager->isVisible()) << "the trade manager stays open";
 }
 
+TEST_F(TradeWindowsTest, CommandsRefuseOrAskBeforeTheirDialogsAndKeepTheChecks) {
+    int printed = 0;
+    int consigned = 0;
+    std::vector<int64_t> edited;
+    STradeManagerCommands commands;
+    commands.printExpress = [&printed](CTradeManager&) { ++printed; };
+    commands.batchConsign = [&consigned](CTradeManager&) { ++consigned; };
+    commands.batchEdit = [&edited](CTradeManager& manager) { edited = manager.GetSelectedRowIds(); };
+    const auto manager = OpenManager(commands);
+    ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+    manager->TimeFilter().setCurrentIndex(5);
+    CTradeListView& list = manager->List(0);
+    CTradeListModel& model = list.Model();
+    ASSERT_GE(model.rowCount(), 3);
+    CTradeDB& store = *user->GetTradeDB();
+    const auto lastText = [this] { return ui.messageBoxes.isEmpty() ? QString() : ui.messageBoxes.last().text; };
+
+    // Nothing checked.
+    manager->OnCommand(trade_manager_command::kPrintExpress);
+    EXPECT_EQ(lastText(), QStringLiteral("当前栏目下没有选中任何订单！"));
+    EXPECT_EQ(printed, 0);
+
+    // A virtual trade among the checked ones: its count.
+    const std::vector<int64_t> three = {model.RowIdAt(0), model.RowIdAt(1), model.RowIdAt(2)};
+    // The demo trades as ordinary paid-in-advance express trades first.
+    CTradeInfo ordinary;
+    ordinary.shipping = shipping_type::kExpress;
+    ordinary.type = QStringLiteral("fixed");
+    for (int64_t rowId : three)
+        store.UpdateTradeFields(rowId, ordinary, {QStringLiteral("shipping"), QStringLiteral("type")});
+    CTradeInfo virtualGoods;
+    virtualGoods.shipping = shipping_type::kVirtual;
+    store.UpdateTradeFields(three[2], virtualGoods, {QStringLiteral("shipping")});
+    model.SetChecks(three, true);
+    manager->OnCommand(trade_manager_command::kPrintExpress);
+    EXPECT_EQ(lastText(), QStringLiteral("无法完成打印操作，选中的订单中有 1 条是虚拟物品订单。"));
+    EXPECT_EQ(printed, 0);
+
+    // Half of a merge group: Cancel prints nothing and keeps the checks; OK prints.
+    store.MergeTrades({three[0], three[1]}, false);
+    model.SetChecks({three[0]}, true);
+    ui.messageBoxAnswers.push_back(EMsgAnswer::Cancel);
+    manager->OnCommand(trade_manager_command::kPrintExpress);
+    EXPECT_TRUE(lastText().contains(QStringLiteral("打印吗")));
+    EXPECT_EQ(printed, 0);
+    EXPECT_EQ(model.GetCheckedRowIds(), std::vector<int64_t>{three[0]});
+    ui.messageBoxAnswers.push_back(EMsgAnswer::Ok);
+    manager->OnCommand(trade_manager_command::kPrintExpress);
+    EXPECT_EQ(printed, 1);
+
+    // Consigning cash-on-delivery trades, and from another tab.
+    CTradeInfo cod;
+    cod.type = QStringLiteral("cod");
+    for (int64_t rowId : {three[0], three[1]})
+        store.UpdateTradeFields(rowId, cod, {QStringLiteral("type")});
+    model.SetChecks({three[0], three[1]}, true);
+    manager->OnCommand(trade_manager_command::kBatchConsign);
+    EXPECT_EQ(lastText(), QStringLiteral("无法完成批量发货功能，选中的订单中有2条订单是货到付款或分销订单"));
+    manager->SetCurrentTab(1);
+    manager->OnCommand(trade_manager_command::kBatchConsign);
+    EXPECT_EQ(lastText(), QStringLiteral("当前页面不是“待发货”页面，请选择“待发货”页面。"));
+    EXPECT_EQ(consigned, 0);
+    EXPECT_EQ(model.GetCheckedRowIds().size(), 2u);
+
+    // The batch edit asks about the selected rows, whatever is checked.
+    manager->SetCurrentTab(0);
+    list.clearSelection();
+    list.selectRow(model.RowOf(three[1]));
+    const int boxes = int(ui.messageBoxes.size());
+    ui.messageBoxAnswers.push_back(EMsgAnswer::Ok);
+    manager->OnCommand(trade_manager_command::kBatchEdit);
+    ASSERT_EQ(int(ui.messageBoxes.size()), boxes + 1);
+    EXPECT_TRUE(lastText().contains(QStringLiteral("确定要合并吗")));
+    EXPECT_EQ(edited, std::vector<int64_t>{three[1]});
+}
+
 }  // namespace
 
 }  // namespace live

@@ -1,0 +1,180 @@
+#include "TradeManager/widgets/TradeOrderPage.h"
+
+#include "app/widgets/EditEx.h"
+#include "app/widgets/ListCtrlExt.h"
+#include "common/MainLanguage.h"
+#include "common/widgets/ControlIds.h"
+#include "common/widgets/WindowTexts.h"
+#include "database/TradeDB.h"
+#include "database/TradeInfo.h"
+
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kDesignWidth = 820;
+constexpr int kDesignHeight = 320;
+
+}  // namespace
+
+CTradeOrderPage::CTradeOrderPage(CTradeDB& store, QWidget* parent) : CPropertyPageScrollable(parent), m_store(store) {
+    SetControlId(this, kDialogId);
+    const auto catalogue = GetMainLanguage();
+    const SStringTexts& s = catalogue->Strings;
+
+    auto* grid = new QGridLayout;
+    const std::pair<int, const char16_t*> boxes[] = {
+        {kBuyerNickId, u"会员名："}, {kBuyerFundraId, u"Fundra："},    {kBuyerEmailId, u"邮件："},
+        {kReceivedId, u"实收款："},  {kGoodsTotalId, u"商品总价："},   {kShippingFeeId, u"运费："},
+        {kTidId, u"订单编号："},     {kFundraNoId, u"Fundra交易号："}, {kCreatedId, u"成交时间："},
+    };
+    int index = 0;
+    for (const auto& [id, label] : boxes) {
+        auto* caption = new QLabel(QString::fromUtf16(label), this);
+        SetControlId(caption, id + 10000);
+        auto* box = new QLineEdit(this);
+        SetControlId(box, id);
+        box->setReadOnly(true);
+        m_boxes[id] = box;
+        // The goods total carries the promotion remark: it gets a row of its own width.
+        const int row = index / 3;
+        const int column = (index % 3) * 2;
+        grid->addWidget(caption, row, column);
+        grid->addWidget(box, row, column + 1);
+        ++index;
+    }
+
+    m_list = new CListCtrlExt(this);
+    SetControlId(m_list, kListId);
+    m_list->setColumnCount(order_column::kCount);
+    m_list->setHorizontalHeaderLabels({QString(), s.ColumnTitle, s.ColumnShortName, s.ColumnSellerCode,
+                                       s.ColumnSellProperty, s.ColumnPrice, s.ColumnNumber, s.ColumnDiscount,
+                                       s.ColumnTradeInfo});
+    m_list->setColumnHidden(0, true);
+    const int widths[] = {0, 300, 240, 80, 160, 80, 80, 80, 240};
+    for (int column = 1; column < order_column::kCount; ++column)
+        m_list->setColumnWidth(column, widths[column]);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setShowGrid(true);
+    m_list->verticalHeader()->hide();
+    m_list->horizontalHeader()->setSortIndicatorShown(false);
+    connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, &CTradeOrderPage::SortByColumn);
+    connect(m_list, &CListCtrlExt::cellEdited, this, &CTradeOrderPage::OnCellEdited);
+
+    // The controls are laid out once at the design size; from then on the page's anchoring moves them.
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(m_list, 1);
+    resize(kDesignWidth, kDesignHeight);
+    layout->activate();
+    delete layout;
+    RegisterChildControls();
+    ApplyDialogTexts(this, catalogue->TradeOrderPage, m_font);
+}
+
+void CTradeOrderPage::ShowTrade(int64_t rowId, const CTradeInfo& trade) {
+    m_rowId = rowId;
+    const auto catalogue = GetMainLanguage();
+    const bool virtualGoods = trade.shipping == shipping_type::kVirtual;
+    const std::pair<int, const QString*> buyer[] = {{kBuyerNickId, &trade.buyer_nick},
+                                                    {kBuyerFundraId, &trade.buyer_fundra_no},
+                                                    {kBuyerEmailId, &trade.buyer_email},
+                                                    {kTidId, &trade.tid}};
+    for (const auto& [id, text] : buyer) {
+        m_boxes[id]->setText(virtualGoods ? QString() : *text);
+        m_boxes[id]->setEnabled(!virtualGoods);
+    }
+    const SOrderMoneyTexts money = OrderMoneyTexts(trade, *catalogue);
+    m_boxes[kReceivedId]->setText(money.Received);
+    m_boxes[kGoodsTotalId]->setText(money.GoodsTotal);
+    m_boxes[kShippingFeeId]->setText(money.ShippingFee);
+    m_boxes[kFundraNoId]->setText(trade.fundra_no);
+    m_boxes[kCreatedId]->setText(trade.created);
+    // A long promotion remark shows from its start, and whole in the tooltip.
+    for (auto& [id, box] : m_boxes)
+        box->setCursorPosition(0);
+    m_boxes[kGoodsTotalId]->setToolTip(money.GoodsTotal);
+    m_rows = OrderListRows(trade, *catalogue);
+    FillList();
+}
+
+void CTradeOrderPage::Clear() {
+    for (auto& [id, box] : m_boxes)
+        box->clear();
+    m_rows.clear();
+    FillList();
+}
+
+int64_t CTradeOrderPage::RowNumid(int row) const {
+    const QTableWidgetItem* item = m_list->item(row, 0);
+    if (!item)
+        return 0;
+    const int index = item->data(Qt::UserRole).toInt();
+    return index >= 0 && size_t(index) < m_rows.size() ? m_rows[size_t(index)].Numid : 0;
+}
+
+void CTradeOrderPage::FillList() {
+    m_list->ClearCells();
+    m_list->setRowCount(0);
+    m_list->setRowCount(int(m_rows.size()));
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const int row = int(i);
+        auto* key = new QTableWidgetItem;
+        key->setData(Qt::UserRole, row);
+        m_list->setItem(row, 0, key);
+        for (int column = 1; column < order_column::kCount; ++column) {
+            auto* cell = new QTableWidgetItem(m_rows[i].Text(column));
+            cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
+            m_list->setItem(row, column, cell);
+        }
+        // An order line without an item number has nowhere to keep a short name.
+        if (m_rows[i].Numid != 0)
+            m_list->AddEditableCell(row, order_column::kShortName, CEditEx::kFreeText);
+        else
+            m_list->item(row, order_column::kShortName)
+                ->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+    }
+}
+
+void CTradeOrderPage::SortByColumn(int column) {
+    const SOrderListSort sort = ClickOrderListColumn(column);
+    m_list->horizontalHeader()->setSortIndicatorShown(true);
+    m_list->horizontalHeader()->setSortIndicator(column, sort.Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    std::stable_sort(m_rows.begin(), m_rows.end(), [sort](const SOrderListRow& a, const SOrderListRow& b) {
+        return CompareOrderListRows(a, b, sort) < 0;
+    });
+    FillList();
+}
+
+void CTradeOrderPage::OnCellEdited() {
+    int32_t row = -1;
+    int32_t column = -1;
+    m_list->GetCurrentCell(row, column);
+    if (row < 0 || column != order_column::kShortName)
+        return;
+    const QTableWidgetItem* cell = m_list->item(row, column);
+    const int64_t numid = RowNumid(row);
+    if (!cell || numid == 0)
+        return;
+    SaveItemShortName(m_store, numid, cell->text());
+    std::vector<CTradeInfo> trades;
+    m_store.GetTradesDetails({m_rowId}, trades);
+    if (trades.empty() || trades.front().tid.isEmpty()) {
+        // Another window deleted the trade while it was shown.
+        Clear();
+        return;
+    }
+    const SOrderListSort sort = GetOrderListSort();
+    m_rows = OrderListRows(trades.front(), *GetMainLanguage());
+    if (sort.Column >= 0)
+        std::stable_sort(m_rows.begin(), m_rows.end(), [sort](const SOrderListRow& a, const SOrderListRow& b) {
+            return CompareOrderListRows(a, b, sort) < 0;
+        });
+    FillList();
+}

@@ -1,0 +1,137 @@
+// The sender details dialog over the real logged-in member and its UserCfg.ini: the region combos from a
+// region catalogue, the error line with the selected edit, the save and a file that cannot be written.
+
+#include "app/widgets/SenderDlg.h"
+
+#include "app/core/RegionTable.h"
+#include "app/core/UserConfig.h"
+#include "tests/app/UserCenterFixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const TextMap kSenderStates{{QStringLiteral("China"), QStringLiteral("浙江@33,北京@11")}};
+const TextMap kSenderProvinces{{QStringLiteral("浙江@33"), QStringLiteral("杭州@3301,宁波@3302")}};
+const TextMap kSenderCities{{QStringLiteral("杭州@3301"), QStringLiteral("西湖区@330106,滨江区@330108")}};
+
+class SenderDlgTest : public test::UserCenterTest {
+protected:
+    void SetUp() override {
+        UserCenterTest::SetUp();
+        Register();
+        CAppPathes::instance().MakeSureUserFolders(test::TestNick());
+        user = Login();
+        ASSERT_NE(user, nullptr);
+    }
+    std::unique_ptr<CSenderDlg> Open() { return std::make_unique<CSenderDlg>(*user, regions); }
+    static void Fill(CSenderDlg& dlg, ESenderField field, const QString& text) { dlg.Edit(field)->setText(text); }
+    static void FillGood(CSenderDlg& dlg) {
+        Fill(dlg, ESenderField::Name, QStringLiteral("王小明"));
+        Fill(dlg, ESenderField::Street, QStringLiteral("文三路 1 号"));
+        Fill(dlg, ESenderField::Zip, QStringLiteral("310000"));
+        Fill(dlg, ESenderField::Mobile, QStringLiteral("13800001111"));
+    }
+
+    CRegionTable regions{kSenderStates, kSenderProvinces, kSenderCities};
+    ILoginedUser* user = nullptr;
+};
+
+TEST_F(SenderDlgTest, TheFirstProblemShowsInTheErrorLineWithItsEditSelected) {
+    auto dlg = Open();
+    FillGood(*dlg);
+    Fill(*dlg, ESenderField::Zip, QStringLiteral("31000"));
+    Fill(*dlg, ESenderField::Branch, QStringLiteral("12a"));
+    dlg->accept();
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_EQ(dlg->ErrorText(), QStringLiteral("邮编由六位数字组成"));
+    EXPECT_EQ(dlg->Edit(ESenderField::Zip)->selectedText(), QStringLiteral("31000"));
+
+    Fill(*dlg, ESenderField::Zip, QStringLiteral("310000"));
+    Fill(*dlg, ESenderField::Mobile, QString());
+    Fill(*dlg, ESenderField::Branch, QString());
+    EXPECT_FALSE(dlg->Validate());
+    EXPECT_EQ(dlg->ErrorText(), QStringLiteral("您至少要填写电话或手机中的一个信息"));
+    EXPECT_EQ(user->GetUserConfig().SenderInfo.SenderName, QString());  // nothing written
+}
+
+TEST_F(SenderDlgTest, EditsStopAtTheirLimits) {
+    auto dlg = Open();
+    dlg->Edit(ESenderField::Branch)->insert(QStringLiteral("1234567"));
+    EXPECT_EQ(dlg->Edit(ESenderField::Branch)->text(), QStringLiteral("123456"));
+    dlg->Edit(ESenderField::Name)->insert(QString(12, u'王'));
+    EXPECT_EQ(dlg->Edit(ESenderField::Name)->text().size(), 10);
+}
+
+TEST_F(SenderDlgTest, TheCombosFollowTheRegionsAndTheAreaIdTakesTheDeepestChoice) {
+    auto dlg = Open();
+    // Nothing stored: the first of each level.
+    EXPECT_EQ(dlg->Province()->currentText(), QStringLiteral("浙江"));
+    EXPECT_EQ(dlg->City()->count(), 2);
+    EXPECT_EQ(dlg->County()->currentText(), QStringLiteral("西湖区"));
+
+    FillGood(*dlg);
+    Fill(*dlg, ESenderField::Name, QStringLiteral("O'Neil"));
+    dlg->City()->setCurrentIndex(0);
+    dlg->County()->setCurrentIndex(1);
+    dlg->accept();
+    ASSERT_EQ(dlg->result(), QDialog::Accepted) << dlg->ErrorText().toStdString();
+    const auto& sender = user->GetUserConfig().SenderInfo;
+    EXPECT_EQ(sender.Area_Id, QStringLiteral("330108"));
+    EXPECT_EQ(sender.County, QStringLiteral("滨江区"));
+    EXPECT_EQ(sender.SenderName, QStringLiteral("O＇Neil"));
+    CUserConfig onDisk;
+    ASSERT_TRUE(LoadSettingsFile(GetUserConfigPath(test::TestNick()), onDisk));
+    EXPECT_EQ(onDisk.SenderInfo.Area_Id, QStringLiteral("330108"));
+
+    // A city without districts gives the city's code; a province without cities its own.
+    auto second = Open();
+    EXPECT_EQ(second->County()->currentText(), QStringLiteral("滨江区"));
+    second->City()->setCurrentIndex(1);
+    emit second->City()->activated(1);
+    EXPECT_EQ(second->County()->count(), 0);
+    second->accept();
+    EXPECT_EQ(user->GetUserConfig().SenderInfo.Area_Id, QStringLiteral("3302"));
+    auto third = Open();
+    third->Province()->setCurrentIndex(1);
+    emit third->Province()->activated(1);
+    EXPECT_EQ(third->City()->count(), 0);
+    third->accept();
+    EXPECT_EQ(user->GetUserConfig().SenderInfo.Area_Id, QStringLiteral("11"));
+    EXPECT_EQ(user->GetUserConfig().SenderInfo.City, QString());
+}
+
+TEST_F(SenderDlgTest, AnUnknownStoredProvinceFallsBackToTheFirstAndMatchesTheCityWithinIt) {
+    auto& sender = user->GetUserConfig().SenderInfo;
+    sender.Province = QStringLiteral("火星");
+    sender.City = QStringLiteral("宁波");
+    sender.County = QStringLiteral("无此区");
+    auto dlg = Open();
+    EXPECT_EQ(dlg->Province()->currentText(), QStringLiteral("浙江"));
+    EXPECT_EQ(dlg->City()->currentText(), QStringLiteral("宁波"));
+    EXPECT_EQ(dlg->County()->currentIndex(), -1);
+}
+
+TEST_F(SenderDlgTest, AFileThatCannotBeWrittenIsReportedAndTheDialogStaysOpen) {
+    auto dlg = Open();
+    dlg->SetPromptText(QStringLiteral("有 2个订单因未填写运单号或物流公司编码而被取消发货！"));
+    EXPECT_EQ(dlg->PromptText(), QStringLiteral("有 2个订单因未填写运单号或物流公司编码而被取消发货！"));
+    FillGood(*dlg);
+    const auto before = user->GetUserConfig().SenderInfo;
+    // A folder in the file's place: the new file cannot replace it.
+    const QString path = GetUserConfigPath(test::TestNick());
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+    dlg->accept();
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_TRUE(dlg->ErrorText().contains(QStringLiteral("没有保存")));
+    EXPECT_EQ(user->GetUserConfig().SenderInfo.SenderName, before.SenderName);
+    EXPECT_EQ(dlg->Edit(ESenderField::Name)->text(), QStringLiteral("王小明"));
+    QDir(path).removeRecursively();
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// The sender details dialog as the seller sees it: the catalogue's regions, a prompt from batch consign
+// and an error line.
+
+#include "app/core/RegionTable.h"
+#include "app/widgets/SenderDlg.h"
+#include "tests/app/WorkspaceMember.h"
+#include "tests/screens/ScreensSupport.h"
+
+#include <QLineEdit>
+
+namespace {
+
+class SenderScreens : public screens::Screens {};
+
+TEST_F(SenderScreens, TheSenderDialogWithAnErrorLine) {
+    const CRegionTable regions({{QStringLiteral("China"), QStringLiteral("浙江省@33,江苏省@32")}},
+                               {{QStringLiteral("浙江省@33"), QStringLiteral("杭州市@3301,宁波市@3302")}},
+                               {{QStringLiteral("杭州市@3301"), QStringLiteral("西湖区@330106,滨江区@330108")}});
+    test::LoggedInWorkspaceMember member(nullptr);
+    auto& sender = member.config.SenderInfo;
+    sender.SenderName = QStringLiteral("王小明");
+    sender.Province = QStringLiteral("浙江省");
+    sender.City = QStringLiteral("杭州市");
+    sender.County = QStringLiteral("西湖区");
+    sender.DetailAddress = QStringLiteral("文三路 478 号华星时代广场 A 座 12 楼");
+    sender.Zip = QStringLiteral("31000");
+    sender.Cell = QStringLiteral("13800001111");
+    CSenderDlg dialog(member, regions);
+    dialog.SetPromptText(QStringLiteral("有 2个订单因未填写运单号或物流公司编码而被取消发货！"));
+    dialog.Validate();
+    screens::Render(dialog, QStringLiteral("sender_dialog_error"));
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// The detail pages under the trade lists as the seller sees them: the order page of a three-line trade and
+// the shipping page of an ordinary and a cash-on-delivery trade.
+
+#include "TradeManager/widgets/TradeDetailPages.h"
+#include "TradeManager/widgets/TradeShippingPage.h"
+#include "database/TradeDB.h"
+#include "tests/database/TradeStoreFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace test;
+
+namespace {
+
+void SaveDetailScreen(QWidget& window, const QString& name) {
+    QApplication::processEvents();
+    const QPixmap picture = window.grab();
+    const QString folder = QStringLiteral(QUILLMATE_SCREENS_DIR "/");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(picture.save(folder + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+TEST(TradeDetailScreens, TheOrderAndShippingPagesOfOrdinaryAndCashOnDeliveryTrades) {
+    const QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    ASSERT_FALSE(families.isEmpty()) << "no font with Chinese glyphs is installed";
+    if (families.contains(QStringLiteral("WenQuanYi Micro Hei")))
+        QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+    MakeMemberFolder();
+    CTradeDB store(kTradeNick);
+    store.ClearAll();
+    store.SetLogisticCompanyInfo({{"1", "SD", "顺达快递"}, {"2", "YT", "圆通快递"}});
+
+    CTradeInfo trade = MakeTrade(QStringLiteral("2012050112345"), 3);
+    trade.orders[0].title = QStringLiteral("纯棉短袖T恤 夏季新款 男女同款");
+    trade.orders[1].title = QStringLiteral("陶瓷马克杯 大容量 带盖勺");
+    trade.orders[2].title = QStringLiteral("帆布双肩包 学生书包");
+    trade.orders[1].sku_properties = QStringLiteral("颜色:天蓝色");
+    trade.orders[2].refund_status = 10;
+    trade.promotion_name = QStringLiteral("满100减10;包邮");
+    trade.promotion_discount_fee = QStringLiteral("10.00;8.00");
+    trade.point_fee = 1.5;
+    trade.buyer_email = QStringLiteral("buyer@example.com");
+    trade.fundra_no = QStringLiteral("FD2012050100018");
+    trade.company_code = QStringLiteral("YT");
+    trade.out_sid = QStringLiteral("YT1000234567");
+    trade.receiver_state = QStringLiteral("浙江省");
+    trade.receiver_city = QStringLiteral("杭州市");
+    trade.receiver_distrinct = QStringLiteral("西湖区");
+    trade.receiver_address = QStringLiteral("文三路 478 号");
+    trade.receiver_mobile = QStringLiteral("13800001111");
+    trade.buyer_message = QStringLiteral("请尽快发货，谢谢！");
+    trade.seller_memo = QStringLiteral("送小礼品");
+    ASSERT_EQ(store.InsertTrades(trade), 1);
+    store.InsertNumid(1001);
+    store.UpdateItemShortName(QStringLiteral("T恤"), 1001);
+    CTradeInfo cod = MakeTrade(QStringLiteral("2012050154321"), 1);
+    cod.type = QStringLiteral("cod");
+    cod.cod_fee = 5;
+    cod.payment = 105;
+    cod.company_code = QStringLiteral("SD");
+    ASSERT_EQ(store.InsertTrades(cod), 1);
+    const sqlite3xx::SQLite3Database db = OpenTradeFile();
+
+    CTradeDetailPages details(store);
+    details.resize(900, 420);
+    details.show();
+    details.ShowTrade(RowIdOf(db, trade.tid));
+    SaveDetailScreen(details, QStringLiteral("trades_order_page"));
+    details.setCurrentIndex(1);
+    SaveDetailScreen(details, QStringLiteral("trades_shipping_page"));
+    details.ShowTrade(RowIdOf(db, cod.tid));
+    SaveDetailScreen(details, QStringLiteral("trades_shipping_page_cod"));
+}
+
+}  // namespace

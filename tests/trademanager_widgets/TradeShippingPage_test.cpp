@@ -1,0 +1,142 @@
+// The trade shipping page offscreen over a real Trade.db: what ordinary, cash-on-delivery and
+// virtual-goods trades show and allow, the no-logistics company, a company code not in the list, the save
+// with its trimmed texts, and a trade deleted while shown.
+
+#include "TradeManager/widgets/TradeShippingPage.h"
+
+#include "app/core/RegionTable.h"
+#include "database/TradeDB.h"
+#include "tests/database/TradeStoreFixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace test;
+
+namespace {
+
+const TextMap kPageStates{{QStringLiteral("China"), QStringLiteral("浙江省@33")}};
+const TextMap kPageProvinces{{QStringLiteral("浙江省@33"), QStringLiteral("杭州市@3301")}};
+
+class TradeShippingPageTest : public testing::Test {
+protected:
+    void SetUp() override {
+        MakeMemberFolder();
+        store = std::make_unique<CTradeDB>(kTradeNick);
+        store->ClearAll();
+        store->SetLogisticCompanyInfo({{"1", "SD", "顺达快递"}, {"2", "YT", "圆通快递"}});
+        page = std::make_unique<CTradeShippingPage>(*store, regions);
+    }
+    int64_t Store(const CTradeInfo& trade) {
+        EXPECT_EQ(store->InsertTrades(trade), 1);
+        return RowIdOf(OpenTradeFile(), trade.tid);
+    }
+    CTradeInfo Load(int64_t rowId) {
+        std::vector<CTradeInfo> trades;
+        store->GetTradesDetails({rowId}, trades);
+        return trades.at(0);
+    }
+    QLineEdit* Waybill() { return page->Edit(CTradeShippingPage::kWaybillId); }
+
+    CRegionTable regions{kPageStates, kPageProvinces, {}};
+    std::unique_ptr<CTradeDB> store;
+    std::unique_ptr<CTradeShippingPage> page;
+};
+
+TEST_F(TradeShippingPageTest, TheCompanyListEndsWithTheNoLogisticsEntry) {
+    ASSERT_EQ(page->Company()->count(), 3);
+    EXPECT_EQ(page->Company()->itemText(2), QStringLiteral("无需物流"));
+    EXPECT_FALSE(page->SaveButton()->isEnabled());  // nothing shown yet
+}
+
+TEST_F(TradeShippingPageTest, WhatEachKindOfTradeShowsAndAllows) {
+    struct SCase {
+        const char* what;
+        const char* type;
+        int shipping;
+        const char* code;
+        int company;
+        bool waybillEnabled;
+        bool saveEnabled;
+        const char* waybill;
+    };
+    const SCase cases[] = {
+        {"ordinary", "fixed", shipping_type::kExpress, "YT", 1, true, true, "YT100"},
+        {"cash on delivery", "COD", shipping_type::kExpress, "SD", 0, false, true, ""},
+        {"no logistics", "fixed", shipping_type::kExpress, "@WUXUWULIU", 2, false, true, "YT100"},
+        {"unknown code", "fixed", shipping_type::kExpress, "yt", -1, true, true, "YT100"},
+        {"virtual goods", "fixed", shipping_type::kVirtual, "SD", 2, false, false, "YT100"},
+    };
+    int n = 0;
+    for (const SCase& c : cases) {
+        CTradeInfo trade = MakeTrade(QStringLiteral("K%1").arg(++n), 1);
+        trade.type = QString::fromUtf8(c.type);
+        trade.shipping = c.shipping;
+        trade.company_code = QString::fromUtf8(c.code);
+        trade.out_sid = QStringLiteral("YT100");
+        trade.receiver_mobile = QStringLiteral("13800001111");
+        trade.invoice_name = QStringLiteral("发票");
+        page->ShowTrade(Store(trade), trade);
+        EXPECT_EQ(page->Company()->currentIndex(), c.company) << c.what;
+        EXPECT_EQ(Waybill()->isEnabled(), c.waybillEnabled) << c.what;
+        EXPECT_EQ(Waybill()->text(), QString::fromUtf8(c.waybill)) << c.what;
+        EXPECT_EQ(page->SaveButton()->isEnabled(), c.saveEnabled) << c.what;
+        EXPECT_EQ(page->RedownloadButton()->isEnabled(), c.saveEnabled) << c.what;
+        EXPECT_EQ(page->Edit(CTradeShippingPage::kMobileId)->text().isEmpty(), !c.saveEnabled) << c.what;
+        EXPECT_EQ(page->ReadOnlyText(CTradeShippingPage::kInvoiceId), QStringLiteral("发票")) << c.what;
+    }
+}
+
+TEST_F(TradeShippingPageTest, SavingWritesTheTrimmedEditsAndTheCompanyChosen) {
+    CTradeInfo trade = MakeTrade(QStringLiteral("S1"), 1);
+    const int64_t rowId = Store(trade);
+    int saved = 0;
+    QObject::connect(page.get(), &CTradeShippingPage::tradeSaved, [&saved] { ++saved; });
+    page->ShowTrade(rowId, trade);
+    page->Company()->setCurrentIndex(2);
+    emit page->Company()->activated(2);
+    EXPECT_FALSE(Waybill()->isEnabled());
+    page->Edit(CTradeShippingPage::kNameId)->setText(QStringLiteral("  李四 "));
+    page->Edit(CTradeShippingPage::kStateId)->setText(QStringLiteral("浙江省"));
+    page->Edit(CTradeShippingPage::kCityId)->setText(QStringLiteral("杭州市"));
+    page->Save();
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(page->Edit(CTradeShippingPage::kNameId)->text(), QStringLiteral("李四"));
+    const CTradeInfo stored = Load(rowId);
+    EXPECT_EQ(stored.company_code, QStringLiteral("@WUXUWULIU"));
+    EXPECT_EQ(stored.out_sid, QString());
+    EXPECT_EQ(stored.receiver_name, QStringLiteral("李四"));
+    EXPECT_EQ(stored.area_id, QStringLiteral("3301"));
+    EXPECT_EQ(stored.modified, trade.modified);
+
+    // Ordinary company, an apostrophe in the number.
+    page->ShowTrade(rowId, stored);
+    page->Company()->setCurrentIndex(0);
+    emit page->Company()->activated(0);
+    Waybill()->setText(QStringLiteral(" SD'9 "));
+    page->Save();
+    EXPECT_EQ(Waybill()->text(), QStringLiteral("SD＇9"));
+    EXPECT_EQ(Load(rowId).out_sid, QStringLiteral("SD＇9"));
+    EXPECT_EQ(Load(rowId).company_name, QStringLiteral("顺达快递"));
+}
+
+TEST_F(TradeShippingPageTest, ATradeDeletedWhileShownClearsThePageAndWritesNothing) {
+    CTradeInfo trade = MakeTrade(QStringLiteral("G1"), 1);
+    const int64_t rowId = Store(trade);
+    page->ShowTrade(rowId, trade);
+    store->DeleteATrade(trade.tid);
+    page->Edit(CTradeShippingPage::kNameId)->setText(QStringLiteral("新名字"));
+    page->Save();
+    EXPECT_FALSE(page->SaveButton()->isEnabled());
+    EXPECT_EQ(page->Edit(CTradeShippingPage::kNameId)->text(), QString());
+    std::vector<int64_t> rowIds;
+    store->GetAllTradeRowIds(rowIds);
+    EXPECT_TRUE(rowIds.empty());
+}
+
+}  // namespace
