@@ -2,8 +2,8 @@
 // by page, a cancel by the button or by the close box starting no further page, and the window usable
 // while the job disables its caller.
 
-#include "printing/widgets/PrintJob.h"
 #include "printing/widgets/PrintProgressDlg.h"
+#include "printing/widgets/PrintJob.h"
 
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/printing/PrintFixture.h"
