@@ -70,10 +70,11 @@ QString WaybillSenderHtml(const CUserConfig& config) {
 QString DeliveryNoteSenderHtml(const CUserConfig& config) {
     const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
     const SStringTexts& s = catalogue->Strings;
-    return FillSlots("<table style='width:100%;font-size:x-small' ><tr><td style='width:15%;vertical-align:top'>%s</td>"
-                     "<td style='width:35%'>%s</td><td style='width:15%;vertical-align:top'>%s</td>"
-                     "<td style='width:35%'>%s</td></tr><tr><td style='vertical-align:top'>%s</td><td>%s</td></tr>"
-                     "</table>",
-                     {s.FromName, EscapeHtml(config.GetSenderName()), s.FromTel, EscapeHtml(config.GetSenderPhone()),
-                      s.FromMobile, EscapeHtml(config.GetSenderMobile())});
+    return FillSlots(
+        "<table style='width:100%;font-size:x-small' ><tr><td style='width:15%;vertical-align:top'>%s</td>"
+        "<td style='width:35%'>%s</td><td style='width:15%;vertical-align:top'>%s</td>"
+        "<td style='width:35%'>%s</td></tr><tr><td style='vertical-align:top'>%s</td><td>%s</td></tr>"
+        "</table>",
+        {s.FromName, EscapeHtml(config.GetSenderName()), s.FromTel, EscapeHtml(config.GetSenderPhone()), s.FromMobile,
+         EscapeHtml(config.GetSenderMobile())});
 }

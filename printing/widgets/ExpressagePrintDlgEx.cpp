@@ -16,6 +16,7 @@
 #include "printing/SenderBox.h"
 #include "printing/TemplateFiles.h"
 #include "printing/widgets/PrintJob.h"
+#include "printing/widgets/PrintPreviewDlg.h"
 #include "printing/widgets/PrintProgressDlg.h"
 #include "printing/widgets/PrinterChoices.h"
 
@@ -78,7 +79,8 @@ void InstallSenderEditor(SenderEditor editor) { InstalledSenderEditor() = std::m
 
 CExpressagePrintDlgEx::CExpressagePrintDlgEx(const std::vector<int64_t>& tradeIds, QWidget* parent)
     : QDialog(parent), m_tradeIds(tradeIds) {
-    const CPrintConfiguration::SExpressage settings = CAutoLoadConfigIni<CPrintConfiguration>::instance().Get()->Expressage;
+    const CPrintConfiguration::SExpressage settings =
+        CAutoLoadConfigIni<CPrintConfiguration>::instance().Get()->Expressage;
     m_mergedMode = settings.isMergeMode_ != 0;
     setWindowTitle(QStringLiteral("打印快递单"));
     BuildControls();
@@ -135,8 +137,8 @@ void CExpressagePrintDlgEx::BuildControls() {
     m_merged = new QRadioButton(QStringLiteral("合并打印%d单"), this);
     SetControlId(m_merged, 1521);
     m_merged->setGeometry(240, 280, 200, 24);
-    m_mergeHint = AddLabel(this, "只有当买家会员名，收货人姓名，收货人地址完全相同时，进行合并订单", 1522,
-                           {25, 306, 600, 24});
+    m_mergeHint =
+        AddLabel(this, "只有当买家会员名，收货人姓名，收货人地址完全相同时，进行合并订单", 1522, {25, 306, 600, 24});
     m_mergeHint->setStyleSheet(QStringLiteral("color: rgb(0,0,255); background: transparent"));
     m_mergeHint->hide();
 
@@ -168,6 +170,7 @@ void CExpressagePrintDlgEx::BuildControls() {
 
     connect(setup, &QPushButton::clicked, this, &CExpressagePrintDlgEx::OnPrinterSetup);
     connect(editSender, &QPushButton::clicked, this, &CExpressagePrintDlgEx::OnEditSender);
+    connect(m_preview, &QPushButton::clicked, this, &CExpressagePrintDlgEx::OnPreview);
     connect(m_print, &QPushButton::clicked, this, &CExpressagePrintDlgEx::OnPrint);
     connect(close, &QPushButton::clicked, this, &CExpressagePrintDlgEx::reject);
     connect(m_oneByOne, &QRadioButton::clicked, this, &CExpressagePrintDlgEx::OnOneByOneMode);
@@ -251,7 +254,8 @@ void CExpressagePrintDlgEx::UpdateModeRadios(bool merged) {
         m_oneByOne->setText(catalogue->Strings.oneByOnePrintText_);
     } else {
         m_merged->setText(catalogue->Strings.mergePrintText_);
-        m_oneByOne->setText(FormatStringText(*catalogue, &SStringTexts::oneByOnePrintFormat_, {int(m_tradeIds.size())}));
+        m_oneByOne->setText(
+            FormatStringText(*catalogue, &SStringTexts::oneByOnePrintFormat_, {int(m_tradeIds.size())}));
     }
 }
 
@@ -331,6 +335,15 @@ void CExpressagePrintDlgEx::OnEditSender() {
     }
 }
 
+void CExpressagePrintDlgEx::OnPreview() {
+    SaveSettings();
+    const TradeGrouping groups = PrintGroups();
+    if (ShowPrintPreview(groups, kPrintWaybills, this, 1) != QDialog::Accepted)
+        return;
+    WriteBack(groups);
+    accept();
+}
+
 void CExpressagePrintDlgEx::OnPrint() {
     SaveSettings();
     const TradeGrouping groups = PrintGroups();
@@ -361,8 +374,8 @@ void CExpressagePrintDlgEx::WriteBack(const TradeGrouping& groups) {
         job.Numbers = m_numbers;
     WriteBackPrintedWaybills(*store, job);
     if (!companyRead) {
-        m_writeBackNotice = QStringLiteral("无法读取快递单模板“%1”，已打印的订单保留原来的物流公司。")
-                                .arg(m_template->currentText());
+        m_writeBackNotice =
+            QStringLiteral("无法读取快递单模板“%1”，已打印的订单保留原来的物流公司。").arg(m_template->currentText());
         ShowMessageBox(this, m_writeBackNotice, windowTitle(), EMsgButtons::Ok, EMsgIcon::Warning);
     }
 }

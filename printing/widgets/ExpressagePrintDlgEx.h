@@ -56,6 +56,7 @@ public:
 public slots:
     void OnPrinterSetup();
     void OnEditSender();
+    void OnPreview();
     void OnPrint();
     void OnOneByOneMode();
     void OnMergeMode();

@@ -7,10 +7,12 @@
 #include "app/core/UserConfig.h"
 #include "common/AppPathes.h"
 #include "printing/widgets/PrintJob.h"
+#include "printing/widgets/PrintPreviewDlg.h"
 #include "printing/widgets/PrinterChoices.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/printing/PrintFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 using namespace test;
 
@@ -211,7 +214,8 @@ TEST_F(WaybillPrintDialog, TheTemplateListIsFilledFromTheSystemTemplatesAndFinds
         CTemplateConfiguration config;
         ASSERT_TRUE(WriteSettingsFile(TemplateSettingsPathIn(system, QString::fromUtf8(name)), QString(), config));
     }
-    EditPrintSettings([](CPrintConfiguration& settings) { settings.Expressage.CurrentExpressageName = "系统-ZHIJIANG"; });
+    EditPrintSettings(
+        [](CPrintConfiguration& settings) { settings.Expressage.CurrentExpressageName = "系统-ZHIJIANG"; });
     CExpressagePrintDlgEx dialog({BuyerTrade(QStringLiteral("己"))}, nullptr);
     QStringList listed;
     for (int i = 0; i < dialog.TemplateCombo()->count(); ++i)
@@ -303,6 +307,32 @@ TEST_F(WaybillPrintDialog, TheSenderBoxEscapesEveryValue) {
     dialog.OnEditSender();
     EXPECT_TRUE(edited);
     EXPECT_TRUE(dialog.SenderHtml().contains(QStringLiteral("李四")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WaybillPrintDialog, PrintingFromThePreviewWritesBackAndAcceptsWhileClosingItWritesNothing) {
+    const int64_t a = BuyerTrade(QStringLiteral("癸"));
+    const int64_t b = BuyerTrade(QStringLiteral("癸"));
+    for (bool print : {false, true}) {
+        CExpressagePrintDlgEx dialog({a, b}, nullptr);
+        dialog.StartNumberEdit()->setText(QStringLiteral("YT100"));
+        QTimer::singleShot(0, [print] {
+            auto* preview = qobject_cast<CPrintPreviewDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(preview, nullptr);
+            if (print)
+                preview->PrintButton()->click();
+            else
+                preview->reject();
+        });
+        dialog.PreviewButton()->click();
+        EXPECT_EQ(dialog.result(), print ? QDialog::Accepted : QDialog::Rejected) << print;
+        EXPECT_EQ(Stored(a).out_sid, print ? QStringLiteral("YT100") : QStringLiteral("OLD1")) << print;
+        EXPECT_EQ(Stored(b).out_sid, print ? QStringLiteral("YT100") : QStringLiteral("OLD2")) << print;
+        EXPECT_EQ(Stored(a).merge_num != 0, print) << print;
+    }
 }
 
 }  // namespace
