@@ -15,6 +15,7 @@
 #include "printing/PrintWriteBack.h"
 #include "printing/SenderBox.h"
 #include "printing/TemplateFiles.h"
+#include "printing/widgets/PrintDialogParts.h"
 #include "printing/widgets/PrintJob.h"
 #include "printing/widgets/PrintPreviewDlg.h"
 #include "printing/widgets/PrintProgressDlg.h"
@@ -30,10 +31,7 @@
 
 namespace {
 
-SenderEditor& InstalledSenderEditor() {
-    static SenderEditor editor;
-    return editor;
-}
+using namespace print_dialog;
 
 // A text as a number of millimetres; what is not a number counts as 0.0.
 double OffsetValue(const QString& text) {
@@ -42,40 +40,7 @@ double OffsetValue(const QString& text) {
     return ok ? value : 0.0;
 }
 
-ILoginedUser* LoginedUser() {
-    IUserCenter* center = GetUserCenter();
-    return center ? center->GetLoginedUser() : nullptr;
-}
-
-CUserConfig* SenderConfig() {
-    ILoginedUser* user = LoginedUser();
-    return user ? &user->GetUserConfig() : nullptr;
-}
-
-QLabel* AddLabel(QWidget* parent, const char* text, int id, QRect rect) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    SetControlId(label, id);
-    label->setGeometry(rect);
-    return label;
-}
-
-QPushButton* AddButton(QWidget* parent, const char* text, int id, QRect rect) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    SetControlId(button, id);
-    button->setGeometry(rect);
-    return button;
-}
-
-void AddGroup(QWidget* parent, const char* text, int id, QRect rect) {
-    auto* box = new QGroupBox(QString::fromUtf8(text), parent);
-    SetControlId(box, id);
-    box->setGeometry(rect);
-    box->lower();
-}
-
 }  // namespace
-
-void InstallSenderEditor(SenderEditor editor) { InstalledSenderEditor() = std::move(editor); }
 
 CExpressagePrintDlgEx::CExpressagePrintDlgEx(const std::vector<int64_t>& tradeIds, QWidget* parent)
     : QDialog(parent), m_tradeIds(tradeIds) {
@@ -235,12 +200,7 @@ void CExpressagePrintDlgEx::SetPrinterKnown(bool known) {
 void CExpressagePrintDlgEx::EnsureMergedGroups() {
     if (m_groupsReady)
         return;
-    ILoginedUser* user = LoginedUser();
-    CTradeDB* store = user ? user->GetTradeDB() : nullptr;
-    if (store)
-        GroupTradesMerged(*store, m_tradeIds, m_mergedGroups);
-    else
-        GroupTradesSingly(m_tradeIds, m_mergedGroups);
+    GroupMerged(m_tradeIds, m_mergedGroups);
     m_groupsReady = true;
 }
 
@@ -358,8 +318,7 @@ void CExpressagePrintDlgEx::OnPrint() {
 
 void CExpressagePrintDlgEx::WriteBack(const TradeGrouping& groups) {
     m_writeBackNotice.clear();
-    ILoginedUser* user = LoginedUser();
-    CTradeDB* store = user ? user->GetTradeDB() : nullptr;
+    CTradeDB* store = TradeStore();
     if (!store)
         return;
     STemplateCompany company;

@@ -5,6 +5,7 @@
 // (printing/PrintWriteBack.h). UI thread only.
 
 #include "app/core/TradeGrouping.h"
+#include "printing/widgets/PrintDialogParts.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -19,11 +20,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-
-// Edits the sender details; true when they were changed and saved.
-using SenderEditor = std::function<bool(QWidget* parent)>;
-// Installs the sender editor the print dialogs open (an empty one: the button does nothing).
-void InstallSenderEditor(SenderEditor editor);
 
 class CExpressagePrintDlgEx : public QDialog {
     Q_OBJECT

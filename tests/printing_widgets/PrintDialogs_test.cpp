@@ -1,8 +1,9 @@
-// The waybill print dialog over a real trade store, real template files and a printer writing a PDF file:
-// the mode radios, the waybill numbers, what a job writes back (and what it must not), the template list,
-// the offsets and limits, the printer choice and the sender box.
+// The waybill and delivery-note print dialogs over a real trade store, real template files and a printer
+// writing a PDF file: the mode radios, the waybill numbers, what a job writes back (and what it must not),
+// the template list, the offsets and limits, the printer and its paper, and the sender box.
 
 #include "printing/widgets/ExpressagePrintDlgEx.h"
+#include "printing/widgets/InvoicePrintDlgEx.h"
 
 #include "app/core/UserConfig.h"
 #include "common/AppPathes.h"
@@ -32,10 +33,15 @@ class CTestPrinterChoices : public IPrinterChoices {
 public:
     QString DefaultPrinter() override { return defaultPrinter; }
     bool PrinterExists(const QString& name) override { return !name.isEmpty() && existing.contains(name); }
-    QString ChoosePrinter(QWidget*, const QString& current) override {
+    QString ChoosePrinter(QWidget*, const QString& current, SPrinterPaper* paper) override {
         offered = current;
+        if (paper && !chosen.isEmpty())
+            *paper = chosenPaper;
         return chosen;
     }
+    SPrinterPaper DefaultPaper(const QString&) override { return defaultPaper; }
+    SPrinterPaper defaultPaper;
+    SPrinterPaper chosenPaper;
     QString defaultPrinter = QStringLiteral("PDF");
     QStringList existing{QStringLiteral("PDF")};
     QString chosen;
@@ -333,6 +339,106 @@ TEST_F(WaybillPrintDialog, PrintingFromThePreviewWritesBackAndAcceptsWhileClosin
         EXPECT_EQ(Stored(b).out_sid, print ? QStringLiteral("YT100") : QStringLiteral("OLD2")) << print;
         EXPECT_EQ(Stored(a).merge_num != 0, print) << print;
     }
+}
+
+}  // namespace
+
+namespace {
+
+class NotePrintDialog : public WaybillPrintDialog {
+protected:
+    void SetUp() override {
+        WaybillPrintDialog::SetUp();
+        EditPrintSettings([](CPrintConfiguration& settings) { settings.Invoice.CurrentPrintName = "PDF"; });
+    }
+    static CPrintConfiguration::SInvoice SavedNoteFile() {
+        CPrintConfiguration read;
+        EXPECT_TRUE(LoadSettingsFile(GetPrintIniPath(), read));
+        return read.Invoice;
+    }
+};
+
+TEST_F(NotePrintDialog, TheDefaultPrintersPaperFindsItsFormInAnyCase) {
+    struct SCase {
+        const char* formName;
+        bool listed;
+        int width;
+        int length;
+    };
+    const SCase cases[] = {{"A4", true, 2100, 2970}, {"a4", true, 2100, 2970}, {"A4", false, 1234, 5678}};
+    for (const SCase& c : cases) {
+        EditPrintSettings([](CPrintConfiguration& settings) {
+            settings.Invoice.CurrentPrintName = "已删除";
+            settings.Invoice.PrintPaperWidth = 1234;
+            settings.Invoice.PrintPaperLength = 5678;
+        });
+        choices.defaultPaper = {9, QString::fromUtf8(c.formName), {}};
+        if (c.listed)
+            choices.defaultPaper.Forms = {{QStringLiteral("Letter"), {215.9, 279.4}},
+                                          {QStringLiteral("A4"), {210, 297}}};
+        CInvoicePrintDlgEx dialog({BuyerTrade(QStringLiteral("子"))}, nullptr);
+        const CPrintConfiguration::SInvoice& invoice =
+            CAutoLoadConfigIni<CPrintConfiguration>::instance().Get()->Invoice;
+        EXPECT_EQ(invoice.CurrentPrintName, QStringLiteral("PDF")) << c.formName;
+        EXPECT_EQ(invoice.PrintPaperSize, 9);
+        EXPECT_EQ(invoice.PrintPaperWidth, c.width) << c.formName << c.listed;
+        EXPECT_EQ(invoice.PrintPaperLength, c.length) << c.formName << c.listed;
+        EXPECT_EQ(dialog.PrinterEdit()->text(), QStringLiteral("PDF"));
+    }
+}
+
+TEST_F(NotePrintDialog, MergedNotesMergeTheStartedGroupsAndOneByOneTouchesNoMergeNumber) {
+    const int64_t a1 = BuyerTrade(QStringLiteral("丑"));
+    const int64_t a2 = BuyerTrade(QStringLiteral("丑"));
+    const int64_t b = BuyerTrade(QStringLiteral("寅"));
+    const int64_t c1 = BuyerTrade(QStringLiteral("卯"));
+    const int64_t c2 = BuyerTrade(QStringLiteral("卯"));
+    {
+        CInvoicePrintDlgEx dialog({a1, a2, b, c1, c2}, nullptr);
+        EXPECT_EQ(dialog.MergedRadio()->text(), QStringLiteral("合并后打印 3 单"));
+        failAt = 3;
+        dialog.PrintButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_NE(Stored(a1).merge_num, 0);
+    EXPECT_EQ(Stored(a1).merge_num, Stored(a2).merge_num);
+    EXPECT_EQ(Stored(c1).merge_num, 0);
+    EXPECT_EQ(Stored(c2).merge_num, 0);
+    EXPECT_EQ(Stored(a1).out_sid, QStringLiteral("OLD1"));  // notes write no waybill number
+
+    const int32_t merged = Stored(a1).merge_num;
+    failAt = 0;
+    CInvoicePrintDlgEx dialog({a1, a2, b, c1, c2}, nullptr);
+    dialog.OneByOneRadio()->click();
+    dialog.PrintButton()->click();
+    EXPECT_EQ(PdfPages(path).size(), 5u);
+    EXPECT_EQ(Stored(a1).merge_num, merged);
+    EXPECT_EQ(Stored(a2).merge_num, merged);
+    EXPECT_EQ(Stored(c1).merge_num, 0);
+}
+
+TEST_F(NotePrintDialog, TheModeIsSavedOnlyByPrintPreviewOrSetUp) {
+    const int64_t a = BuyerTrade(QStringLiteral("辰"));
+    EditPrintSettings([](CPrintConfiguration& settings) { settings.Invoice.isMergeMode = 1; });
+    CInvoicePrintDlgEx dialog({a}, nullptr);
+    dialog.OneByOneRadio()->click();
+    EXPECT_FALSE(QFile::exists(GetPrintIniPath()) && SavedNoteFile().isMergeMode == 0);
+    choices.chosen = QStringLiteral("PDF");
+    choices.chosenPaper = {9, QStringLiteral("A4"), {{QStringLiteral("A4"), {210, 297}}}};
+    dialog.OnPrinterSetup();
+    EXPECT_EQ(SavedNoteFile().isMergeMode, 0);
+    EXPECT_EQ(SavedNoteFile().CurrentPrintName, QStringLiteral("PDF"));
+    EXPECT_EQ(SavedNoteFile().PrintPaperWidth, 2100);
+    dialog.MergedRadio()->click();
+    EXPECT_EQ(SavedNoteFile().isMergeMode, 0);
+    QTimer::singleShot(0, [] {
+        auto* preview = qobject_cast<CPrintPreviewDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(preview, nullptr);
+        preview->reject();
+    });
+    dialog.PreviewButton()->click();
+    EXPECT_EQ(SavedNoteFile().isMergeMode, 1);
+    EXPECT_TRUE(dialog.SenderHtml().startsWith(QStringLiteral("<table style='width:100%;font-size:x-small' >")));
 }
 
 }  // namespace
