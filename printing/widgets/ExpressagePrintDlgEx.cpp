@@ -134,6 +134,8 @@ void CExpressagePrintDlgEx::BuildControls() {
     setFixedSize(640, 570);
 
     connect(setup, &QPushButton::clicked, this, &CExpressagePrintDlgEx::OnPrinterSetup);
+    // Without a sender editor installed the sender details cannot be edited here.
+    editSender->setEnabled(bool(InstalledSenderEditor()));
     connect(editSender, &QPushButton::clicked, this, &CExpressagePrintDlgEx::OnEditSender);
     connect(m_preview, &QPushButton::clicked, this, &CExpressagePrintDlgEx::OnPreview);
     connect(m_print, &QPushButton::clicked, this, &CExpressagePrintDlgEx::OnPrint);

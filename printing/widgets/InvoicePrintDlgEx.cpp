@@ -67,8 +67,8 @@ void CInvoicePrintDlgEx::BuildControls() {
     m_merged = new QRadioButton(QStringLiteral("合并打印%d单"), this);
     SetControlId(m_merged, 1521);
     m_merged->setGeometry(240, 200, 200, 24);
-    m_mergeHint = AddLabel(this, "只有当买家会员名，收货人姓名，收货人地址完全相同时，进行合并订单", 1522,
-                           {25, 226, 600, 24});
+    m_mergeHint =
+        AddLabel(this, "只有当买家会员名，收货人姓名，收货人地址完全相同时，进行合并订单", 1522, {25, 226, 600, 24});
     m_mergeHint->setStyleSheet(QStringLiteral("color: rgb(0,0,255); background: transparent"));
     m_mergeHint->hide();
 
@@ -80,6 +80,8 @@ void CInvoicePrintDlgEx::BuildControls() {
     setFixedSize(640, 312);
 
     connect(setup, &QPushButton::clicked, this, &CInvoicePrintDlgEx::OnPrinterSetup);
+    // Without a sender editor installed the sender details cannot be edited here.
+    editSender->setEnabled(bool(InstalledSenderEditor()));
     connect(editSender, &QPushButton::clicked, this, &CInvoicePrintDlgEx::OnEditSender);
     connect(m_content, &QPushButton::clicked, this, &CInvoicePrintDlgEx::OnContentSettings);
     connect(m_preview, &QPushButton::clicked, this, &CInvoicePrintDlgEx::OnPreview);
@@ -148,7 +150,8 @@ void CInvoicePrintDlgEx::UpdateModeRadios(bool merged) {
         m_oneByOne->setText(catalogue->Strings.oneByOnePrintText_);
     } else {
         m_merged->setText(catalogue->Strings.mergePrintText_);
-        m_oneByOne->setText(FormatStringText(*catalogue, &SStringTexts::oneByOnePrintFormat_, {int(m_tradeIds.size())}));
+        m_oneByOne->setText(
+            FormatStringText(*catalogue, &SStringTexts::oneByOnePrintFormat_, {int(m_tradeIds.size())}));
     }
 }
 
