@@ -1,5 +1,7 @@
 #include "printing/widgets/PrinterChoices.h"
 
+#include "printing/widgets/PrintJob.h"
+
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -10,26 +12,33 @@ namespace {
 
 class CSystemPrinterChoices : public IPrinterChoices {
 public:
-    QString DefaultPrinter() override { return QPrinterInfo::defaultPrinterName(); }
+    // Without a system printer the PDF printer is the default.
+    QString DefaultPrinter() override {
+        const QString system = QPrinterInfo::defaultPrinterName();
+        return system.isEmpty() ? PdfPrinterName() : system;
+    }
     bool PrinterExists(const QString& name) override {
-        return !name.isEmpty() && !QPrinterInfo::printerInfo(name).isNull();
+        return name == PdfPrinterName() || (!name.isEmpty() && !QPrinterInfo::printerInfo(name).isNull());
     }
     QString ChoosePrinter(QWidget* parent, const QString& current, SPrinterPaper* paper) override {
         QPrinter printer;
-        if (PrinterExists(current))
+        if (current == PdfPrinterName())
+            printer.setOutputFormat(QPrinter::PdfFormat);
+        else if (PrinterExists(current))
             printer.setPrinterName(current);
         QPrintDialog dialog(&printer, parent);
-        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
         if (dialog.exec() != QDialog::Accepted)
             return QString();
+        // Print to file in the dialog is the PDF printer; the file is chosen anew at each job.
+        const QString name = printer.outputFormat() == QPrinter::PdfFormat ? PdfPrinterName() : printer.printerName();
         if (paper)
-            *paper = PaperOf(printer.printerName(), printer.pageLayout().pageSize());
-        return printer.printerName();
+            *paper = PaperOf(name, printer.pageLayout().pageSize());
+        return name;
     }
     SPrinterPaper DefaultPaper(const QString& name) override {
         const QPrinterInfo info = QPrinterInfo::printerInfo(name);
-        return PaperOf(name, info.isNull() ? QPageSize() : info.defaultPageSize());
+        return PaperOf(name, info.isNull() ? QPageSize(QPageSize::A4) : info.defaultPageSize());
     }
 
 private:
@@ -37,6 +46,10 @@ private:
         SPrinterPaper paper;
         paper.Code = size.isValid() ? size.windowsId() : 0;
         paper.FormName = size.name();
+        if (name == PdfPrinterName()) {
+            paper.Forms.push_back({size.name(), size.size(QPageSize::Millimeter)});
+            return paper;
+        }
         const QPrinterInfo info = QPrinterInfo::printerInfo(name);
         if (!info.isNull()) {
             for (const QPageSize& form : info.supportedPageSizes())

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -439,6 +440,28 @@ TEST_F(NotePrintDialog, TheModeIsSavedOnlyByPrintPreviewOrSetUp) {
     dialog.PreviewButton()->click();
     EXPECT_EQ(SavedNoteFile().isMergeMode, 1);
     EXPECT_TRUE(dialog.SenderHtml().startsWith(QStringLiteral("<table style='width:100%;font-size:x-small' >")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SystemPrinterChoices, OfferThePdfPrinterOnA4AndNameEachFileAnew) {
+    InstallPrinterChoices(nullptr);
+    IPrinterChoices& system = PrinterChoices();
+    EXPECT_TRUE(system.PrinterExists(PdfPrinterName()));
+    EXPECT_FALSE(system.PrinterExists(QString()));
+    EXPECT_FALSE(system.DefaultPrinter().isEmpty());
+    const SPrinterPaper paper = system.DefaultPaper(PdfPrinterName());
+    int width = 0;
+    int length = 0;
+    ASSERT_TRUE(FindPaperForm(paper, width, length));
+    EXPECT_EQ(width, 2100);
+    EXPECT_EQ(length, 2970);
+    EXPECT_EQ(paper.Code, 9);
+    const QString first = NextPdfPrintPath(QStringLiteral("快递单"));
+    EXPECT_TRUE(first.endsWith(QStringLiteral(".pdf")));
+    EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral("快递单-")));
 }
 
 }  // namespace
