@@ -71,7 +71,6 @@ void PrintCheckedTrades(CTradeManager& manager, bool waybills) {
         return;
     // The print marks and numbers are read anew; the printed rows stay checked and only they.
     manager.RefreshCurrentList();
-    list.Model().SetChecks(list.Model().GetCheckedRowIds(), false);
     list.Model().SetChecks(checked, true);
     emit manager.tradeSelected(list.GetFirstSelectedRowId());
 }
