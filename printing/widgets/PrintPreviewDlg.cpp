@@ -67,7 +67,7 @@ CPrintPreviewDlg::CPrintPreviewDlg(const PrintGroups& groups, int kind, int copi
     SetControlId(m_background, 1420);
     m_pages = new QComboBox(this);
     SetControlId(m_pages, 1421);
-    m_pages->resize(70, 26);
+    m_pages->resize(55, 26);  // narrower than the 60 pixels to the label after it
     m_before = new QLabel(QStringLiteral("第"), this);
     SetControlId(m_before, 1490);
     m_after = new QLabel(notes ? s.PrintPreviewPage : QStringLiteral("张"), this);
