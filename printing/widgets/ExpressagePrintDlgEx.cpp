@@ -282,8 +282,12 @@ void CExpressagePrintDlgEx::OnPrinterSetup() {
         return;
     m_printerName = chosen;
     m_printer->setText(chosen);
-    // The choice is stored in the print settings only; the system's printers stay as they are.
-    SaveSettings();
+    // The choice alone is stored, in the print settings only; the system's printers stay as they are.
+    CAutoLoadConfigIni<CPrintConfiguration>& holder = CAutoLoadConfigIni<CPrintConfiguration>::instance();
+    auto* settings = new CPrintConfiguration(*holder.Get());
+    settings->Expressage.CurrentPrintName = chosen;
+    holder.Reset(settings);
+    holder.SaveToFile(GetPrintIniPath());
     SetPrinterKnown(true);
 }
 

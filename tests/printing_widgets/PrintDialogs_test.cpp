@@ -253,8 +253,7 @@ TEST_F(WaybillPrintDialog, OffsetsShowOneDecimalAndNonNumbersAreStoredAsZero) {
     for (const SCase& c : cases) {
         dialog.RightOffsetEdit()->setText(QString::fromUtf8(c.typed));
         dialog.DownOffsetEdit()->setText(QString::fromUtf8(c.typed));
-        choices.chosen = QStringLiteral("PDF");
-        dialog.OnPrinterSetup();  // saves the settings like a print or a preview
+        dialog.PrintButton()->click();  // a print saves the settings first
         EXPECT_EQ(SavedFile().PrintLeftOffset, c.stored) << c.typed;
         EXPECT_EQ(SavedFile().PrintTopOffset, c.stored) << c.typed;
     }
@@ -279,6 +278,10 @@ TEST_F(WaybillPrintDialog, WithoutAPrinterTheButtonsWaitForTheSetUp) {
     EXPECT_FALSE(dialog.NoPrinterNotice()->isVisibleTo(&dialog));
     EXPECT_EQ(dialog.PrinterEdit()->text(), QStringLiteral("PDF"));
     EXPECT_EQ(SavedFile().CurrentPrintName, QStringLiteral("PDF"));
+    // The set-up stores the printer only: the offsets typed meanwhile wait for a print or a preview.
+    dialog.RightOffsetEdit()->setText(QStringLiteral("7.5"));
+    dialog.OnPrinterSetup();
+    EXPECT_EQ(SavedFile().PrintLeftOffset, 0.0);
 }
 
 TEST_F(WaybillPrintDialog, TheSenderBoxEscapesEveryValue) {
