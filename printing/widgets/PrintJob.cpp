@@ -80,8 +80,11 @@ void ReportNoPrinter(QWidget* parent) {
 int RunJob(QWidget* parent, QPrinter& printer, const PrintGroups& groups, int kind, IPrintJobProgress* progress) {
     printer.setFullPage(true);
     // The PDF printer gets its file only now, named after the document.
-    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
-        printer.setOutputFileName(NextPdfPrintPath(printer.docName()));
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
+        const QString path = NextPdfPrintPath(printer.docName());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        printer.setOutputFileName(path);
+    }
     CPrinterDocument document(printer);
     SPrintJobOptions options;
     options.Kind = kind;
@@ -121,7 +124,6 @@ QString NextPdfPrintPath(const QString& docName) {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    QDir().mkpath(folder);
     const QString stem =
         folder + u'/' + docName + QDateTime::currentDateTime().toString(QStringLiteral("-yyyyMMdd-HHmmss"));
     QString path = stem + QStringLiteral(".pdf");
