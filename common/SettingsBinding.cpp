@@ -258,11 +258,7 @@ bool ReadSettingsDocument(const QString& path, CIniNode& document, ESettingsFile
 }
 
 bool WriteSettingsDocument(const QString& path, const CIniNode& document, const QString& keyPrefix) {
-    return WriteSettingsText(path, document.Text(keyPrefix));
-}
-
-bool WriteSettingsText(const QString& path, const QString& text) {
-    return WriteTextFile(path, text, TextEncodingUtf16LE);
+    return WriteTextFile(path, document.Text(keyPrefix), TextEncodingUtf16LE);
 }
 
 }  // namespace settings_detail

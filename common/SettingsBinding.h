@@ -126,6 +126,4 @@ namespace settings_detail {
 // Reads and parses a settings file; false when it cannot be read (state tells why).
 bool ReadSettingsDocument(const QString& path, CIniNode& document, ESettingsFileState& state);
 bool WriteSettingsDocument(const QString& path, const CIniNode& document, const QString& keyPrefix);
-// Writes an already serialised settings text the way WriteSettingsDocument writes a document.
-bool WriteSettingsText(const QString& path, const QString& text);
 }  // namespace settings_detail

@@ -143,13 +143,16 @@ concept NeverWrittenSettings = requires {
     requires T::kSettingsNeverWritten;
 };
 
-// A structure that declares `static constexpr bool kSettingsWrittenInOrder = true` is written with its
-// sections and keys in the order of its description instead of in name order: files that other
-// programs and people read in that order (print settings, waybill templates).
+// A structure that declares `static constexpr EIniOrder kSettingsDocumentOrder = EIniOrder::AsAdded` is
+// written with its sections and keys in the order of its description instead of in name order: files
+// that other programs and people read in that order (print settings, waybill templates).
 template <class T>
-concept OrderedSettings = requires {
-    requires T::kSettingsWrittenInOrder;
-};
+constexpr EIniOrder SettingsDocumentOrder() {
+    if constexpr (requires { T::kSettingsDocumentOrder; })
+        return T::kSettingsDocumentOrder;
+    else
+        return EIniOrder::ByName;
+}
 
 // ---- Counting (at compile time) ----
 
@@ -337,35 +340,6 @@ void SaveSection(CIniWriter& writer, const SSettingSection<Owner, Content, N>& s
     }
 }
 
-// Appends a section of the written document in description order: the key lines of a key section in
-// the order of its keys (repeated lines of a list together), those of a map or text section as the
-// document holds them, then one blank line. A section the document lacks (an empty map) is left out.
-template <class Owner, class Content, std::size_t N>
-void AppendSectionInOrder(QString& out, const CIniNode& document, const SSettingSection<Owner, Content, N>& section,
-                          const QString& keyPrefix) {
-    const QString name = NameText(section.name);
-    const CIniSection* found = document.FindSection(name);
-    if (!found)
-        return;
-    out += u'[' + name + QStringLiteral("]\r\n");
-    const auto appendLine = [&](const CIniKey* line) {
-        out += keyPrefix + line->Name() + u'=' + EscapeIniValue(line->value) + QStringLiteral("\r\n");
-    };
-    if constexpr (std::is_same_v<Content, TextMap> || std::is_same_v<Content, TextIntMap> ||
-                  std::is_same_v<Content, QString>) {
-        for (const CIniKey* line = CIniNode::FindKey(found, QString()); line; line = CIniNode::NextKey(line))
-            appendLine(line);
-    } else {
-        for (const SSettingKey<Content>& key : section.keys) {
-            const QString keyName = NameText(key.name);
-            for (const CIniKey* line = CIniNode::FindKey(found, keyName); line && line->Name() == keyName;
-                 line = CIniNode::NextKey(line))
-                appendLine(line);
-        }
-    }
-    out += QStringLiteral("\r\n");
-}
-
 }  // namespace settings_detail
 
 // Reads the document over the structure: every section and key it describes that the document has.
@@ -451,27 +425,12 @@ bool LoadSettingsFile(const QString& path, T& settings, ESettingsFileState* stat
     return true;
 }
 
-// The text of a document that SaveSettings wrote from `settings`, in the order of T's description.
-template <class T>
-QString SettingsTextInOrder(const CIniNode& document, const T&, const QString& keyPrefix = QString()) {
-    QString out;
-    std::apply(
-        [&](const auto&... section) {
-            (settings_detail::AppendSectionInOrder(out, document, section, keyPrefix), ...);
-        },
-        settings_detail::kSections<T>);
-    return out;
-}
-
 // Writes the whole structure as UTF-16LE with a byte-order mark, sections and keys in name order (in
-// description order for OrderedSettings). A failed write leaves the previous file in place.
+// description order when T's document keeps the order keys were added). A failed write leaves the
+// previous file in place.
 template <class T>
 bool WriteSettingsFile(const QString& path, const QString& keyPrefix, const T& settings) {
-    CIniNode document;
+    CIniNode document(SettingsDocumentOrder<T>());
     SaveSettings(document, settings);
-    if constexpr (OrderedSettings<T>) {
-        return settings_detail::WriteSettingsText(path, SettingsTextInOrder(document, settings, keyPrefix));
-    } else {
-        return settings_detail::WriteSettingsDocument(path, document, keyPrefix);
-    }
+    return settings_detail::WriteSettingsDocument(path, document, keyPrefix);
 }

@@ -94,7 +94,7 @@ public:
         }
     } Expressage;
 
-    static constexpr bool kSettingsWrittenInOrder = true;
+    static constexpr EIniOrder kSettingsDocumentOrder = EIniOrder::AsAdded;
     static QString SettingsFileName() { return QStringLiteral("Print.ini"); }
 
     static constexpr auto SettingsSections() {

@@ -117,7 +117,7 @@ public:
     TemplateLabel& Label(int index) { return this->*kLabelMembers[std::size_t(index)]; }
     const TemplateLabel& Label(int index) const { return this->*kLabelMembers[std::size_t(index)]; }
 
-    static constexpr bool kSettingsWrittenInOrder = true;
+    static constexpr EIniOrder kSettingsDocumentOrder = EIniOrder::AsAdded;
 
     // A new configuration: 26 constructed labels and an empty Info; the caller hands it to a holder.
     static CTemplateConfiguration* Create() { return new CTemplateConfiguration(); }

@@ -1,6 +1,7 @@
 #include "shell/ProgramFeatures.h"
 
 #include "TradeManager/widgets/TradeManagerFeature.h"
+#include "TradeManager/widgets/TradePrintCommands.h"
 #include "app/core/UserCenter.h"
 #include "app/widgets/WorkspaceHost.h"
 #include "goodscsv/widgets/GoodsCsvFeature.h"
@@ -22,7 +23,7 @@ SMainFrameFeatures GetProgramFeatures(IWorkspaceHost& host, std::function<IMainF
     InstallMaintenance(features, host);
     InstallGoodsEditor(features, host);
     InstallGoodsSync(features, host);
-    InstallTradeManager(features, host);
+    InstallTradeManager(features, host, WithPrintCommands(GetTradeManagerCommands()));
 
     // The shell's own dialogs.
     features.aboutBox = [&host] { ShowAboutBox(host.GetParentWindow()); };

@@ -4,11 +4,15 @@
 #include "common/widgets/UiServices.h"
 #include "printing/PrintEngineSettings.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 #include <QWidget>
 
 namespace {
@@ -21,6 +25,11 @@ PrinterFactory& InstalledPrinterFactory() {
 std::unique_ptr<QPrinter> MakePrinter(const QString& name) {
     if (const PrinterFactory& factory = InstalledPrinterFactory())
         return factory(name);
+    if (name == PdfPrinterName()) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        return printer;
+    }
     const QPrinterInfo info = QPrinterInfo::printerInfo(name);
     if (name.isEmpty() || info.isNull())
         return nullptr;
@@ -70,6 +79,12 @@ void ReportNoPrinter(QWidget* parent) {
 
 int RunJob(QWidget* parent, QPrinter& printer, const PrintGroups& groups, int kind, IPrintJobProgress* progress) {
     printer.setFullPage(true);
+    // The PDF printer gets its file only now, named after the document.
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
+        const QString path = NextPdfPrintPath(printer.docName());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        printer.setOutputFileName(path);
+    }
     CPrinterDocument document(printer);
     SPrintJobOptions options;
     options.Kind = kind;
@@ -102,6 +117,20 @@ QPageSize InvoicePaper(int code, int widthTenths, int lengthTenths) {
 }
 
 }  // namespace
+
+QString PdfPrinterName() { return QStringLiteral("PDF 文件"); }
+
+QString NextPdfPrintPath(const QString& docName) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    const QString stem =
+        folder + u'/' + docName + QDateTime::currentDateTime().toString(QStringLiteral("-yyyyMMdd-HHmmss"));
+    QString path = stem + QStringLiteral(".pdf");
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QStringLiteral("-%1.pdf").arg(n);
+    return path;
+}
 
 void InstallPrinterFactory(PrinterFactory factory) { InstalledPrinterFactory() = std::move(factory); }
 

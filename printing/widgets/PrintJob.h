@@ -18,6 +18,13 @@ class QWidget;
 // Makes the printer of a name; null when there is no such printer.
 using PrinterFactory = std::function<std::unique_ptr<QPrinter>(const QString& printerName)>;
 
+// The printer that writes a PDF file instead of paper, offered beside the system's printers so that a
+// machine without printers can print. Its files go to the documents folder.
+QString PdfPrinterName();
+// The file the PDF printer writes next: a new name in the documents folder (made by the job that
+// writes it).
+QString NextPdfPrintPath(const QString& docName);
+
 // Installs the factory; an empty one restores the system's printers.
 void InstallPrinterFactory(PrinterFactory factory);
 

@@ -240,7 +240,7 @@ struct SOrdered {
         int32_t Alpha = 1;
     } Alpha;
 
-    static constexpr bool kSettingsWrittenInOrder = true;
+    static constexpr EIniOrder kSettingsDocumentOrder = EIniOrder::AsAdded;
     static constexpr auto SettingsSections() {
         return std::tuple{
             KeySection(u"Layout", &SOrdered::Layout,

@@ -11,14 +11,24 @@
 #include "TradeManager/widgets/TradeListView.h"
 #include "TradeManager/widgets/TradeManager.h"
 #include "TradeManager/widgets/TradeManagerFeature.h"
+#include "TradeManager/widgets/TradePrintCommands.h"
 #include "app/core/TradeGrouping.h"
 #include "app/core/UserConfig.h"
+#include "app/widgets/PreviewPicDlg.h"
 #include "common/AppPathes.h"
 #include "common/GuiConfig.h"
 #include "common/ServiceHooks.h"
 #include "common/widgets/UiServices.h"
 #include "printing/LayoutUnits.h"
+#include "printing/PrintConfiguration.h"
+#include "printing/TemplateConfiguration.h"
 #include "printing/TemplateFiles.h"
+#include "printing/widgets/ExpressagePrintDlgEx.h"
+#include "printing/widgets/InvoicePrintDlgEx.h"
+#include "printing/widgets/PrintJob.h"
+#include "printing/widgets/PrintPreviewDlg.h"
+#include "printing/widgets/PrintProgressDlg.h"
+#include "printing/widgets/PrinterChoices.h"
 #include "printing/widgets/TemplateDesignDlg.h"
 #include "printing/widgets/TemplatePicDlg.h"
 #include "support/widgets/RecordingUiServices.h"
@@ -32,8 +42,13 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -595,6 +610,152 @@ TEST_F(TradeWindowsScreens, TheManagerWithTheDemoTrades) {
     SaveScreen(*manager, QStringLiteral("trades_manager"));
     manager->ShowDownloadResult(false, 3);
     SaveScreen(*manager, QStringLiteral("trades_manager_waiting"));
+}
+
+// One printer writing a PDF file, as the print dialogs see it.
+class CPdfOnlyChoices : public IPrinterChoices {
+public:
+    QString DefaultPrinter() override { return QStringLiteral("PDF"); }
+    bool PrinterExists(const QString& name) override { return name == QStringLiteral("PDF"); }
+    QString ChoosePrinter(QWidget*, const QString&, SPrinterPaper*) override { return QString(); }
+    SPrinterPaper DefaultPaper(const QString&) override { return {9, QStringLiteral("A4"), {{"A4", {210, 297}}}}; }
+};
+
+class TradePrintScreens : public TradeWindowsScreens {
+protected:
+    void SetUp() override {
+        TradeWindowsScreens::SetUp();
+        InstallPrinterChoices(&choices);
+        pdf = QDir::tempPath() + QStringLiteral("/quillmate-print-%1.pdf").arg(QCoreApplication::applicationPid());
+        InstallPrinterFactory([this](const QString&) -> std::unique_ptr<QPrinter> {
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            return printer;
+        });
+        QDir().mkpath(CAppPathes::instance().TemplateConfigFolder);
+        // A form picture behind the labels.
+        QImage form(869, 480, QImage::Format_RGB32);
+        form.fill(QColor(252, 244, 228));
+        QPainter painter(&form);
+        painter.setPen(QPen(QColor(200, 60, 60), 3));
+        painter.drawRect(12, 12, 845, 456);
+        painter.drawLine(434, 12, 434, 468);
+        painter.drawText(30, 40, QStringLiteral("寄件人 / 收件人"));
+        painter.end();
+        form.save(TemplatePicturePath(QStringLiteral("之江速递")), "JPG");
+        CTemplateConfiguration config;
+        config.Info.RealSize = QStringLiteral("230,127");
+        config.Info.LogisticsCode = QStringLiteral("ZJSD");
+        config.Info.LogisticsCompany = QStringLiteral("之江速递");
+        ASSERT_TRUE(WriteSettingsFile(TemplateSettingsPath(QStringLiteral("之江速递")), QString(), config));
+        auto* print = new CPrintConfiguration(*CAutoLoadConfigIni<CPrintConfiguration>::instance().Get());
+        print->Expressage.CurrentExpressageName = QStringLiteral("之江速递");
+        print->Expressage.CurrentPrintName = QStringLiteral("PDF");
+        print->Invoice.CurrentPrintName = QStringLiteral("PDF");
+        CAutoLoadConfigIni<CPrintConfiguration>::instance().Reset(print);
+        auto& sender = user->GetUserConfig().SenderInfo;
+        sender.SenderName = QStringLiteral("王小明");
+        sender.CoperationName = QStringLiteral("杭州之江贸易有限公司");
+        sender.Code = QStringLiteral("0571");
+        sender.Number = QStringLiteral("88886666");
+        sender.Cell = QStringLiteral("13900001111");
+        sender.StartAddress = QStringLiteral("浙江杭州");
+        sender.Zip = QStringLiteral("310012");
+        sender.DetailAddress = QStringLiteral("西湖区文三路 <100> 号");
+    }
+    void TearDown() override {
+        InstallPrinterFactory({});
+        InstallPrinterChoices(nullptr);
+        QFile::remove(pdf);
+        TradeWindowsScreens::TearDown();
+    }
+    CPdfOnlyChoices choices;
+    QString pdf;
+};
+
+TEST_F(TradePrintScreens, PrintingWaybillsFromTheManagerMarksNumbersAndKeepsThePrintedRowsChecked) {
+    const auto manager = OpenManager(WithPrintCommands({}));
+    ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+    manager->TimeFilter().setCurrentIndex(5);
+    manager->RunQuery();
+    CTradeListView& list = manager->List(0);
+    CTradeListModel& model = list.Model();
+    ASSERT_GE(model.rowCount(), 3);
+    const std::vector<int64_t> printed = {model.RowIdAt(0), model.RowIdAt(2)};
+    model.SetChecks({model.RowIdAt(0), model.RowIdAt(1), model.RowIdAt(2)}, true);
+    model.SetChecked({model.RowIdAt(1)}, false);
+    bool sawDialog = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CExpressagePrintDlgEx*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        sawDialog = true;
+        dialog->OneByOneRadio()->click();
+        dialog->StartNumberEdit()->setText(QStringLiteral("ZJ20240001"));
+        SaveScreen(*dialog, QStringLiteral("print_waybill_dialog"));
+        dialog->PrintButton()->click();
+    });
+    manager->OnCommand(trade_manager_command::kPrintExpress);
+    EXPECT_TRUE(sawDialog);
+    std::vector<CTradeInfo> trades;
+    user->GetTradeDB()->GetTradesDetails(printed, trades);
+    ASSERT_EQ(trades.size(), 2u);
+    QStringList numbers;
+    for (const CTradeInfo& trade : trades) {
+        EXPECT_EQ(trade.express_print_status, QStringLiteral("已打印"));
+        EXPECT_EQ(trade.company_name, QStringLiteral("之江速递"));
+        numbers << trade.out_sid;
+    }
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList{QStringLiteral("ZJ20240001"), QStringLiteral("ZJ20240002")}));
+    std::vector<int64_t> checked = model.GetCheckedRowIds();
+    std::sort(checked.begin(), checked.end());
+    std::vector<int64_t> expected = printed;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(checked, expected);
+
+    // Nothing checked: the entry says so and opens nothing.
+    model.SetChecks({}, true);
+    ui.messageBoxes.clear();
+    manager->OnCommand(trade_manager_command::kPrintInvoice);
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text, QStringLiteral("当前栏目下没有选中任何订单！"));
+}
+
+TEST_F(TradePrintScreens, TheNoteDialogThePreviewsAndTheProgressWindow) {
+    const auto manager = OpenManager();
+    ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+    manager->TimeFilter().setCurrentIndex(5);
+    manager->RunQuery();
+    CTradeListModel& model = manager->List(0).Model();
+    ASSERT_GE(model.rowCount(), 3);
+    const std::vector<int64_t> ids = {model.RowIdAt(0), model.RowIdAt(1), model.RowIdAt(2)};
+    {
+        CInvoicePrintDlgEx notes(ids, nullptr);
+        notes.show();
+        SaveScreen(notes, QStringLiteral("print_note_dialog"));
+    }
+    {
+        CPrintPreviewDlg waybill({{ids[0]}, {ids[1]}}, kPrintWaybills, 1, nullptr);
+        waybill.show();
+        QCoreApplication::processEvents();
+        SaveScreen(waybill, QStringLiteral("print_preview_waybill"));
+    }
+    {
+        CPrintPreviewDlg notes({{ids[0], ids[1]}, {ids[2]}}, kPrintInvoices, 1, nullptr);
+        notes.resize(1000, 900);
+        notes.show();
+        QCoreApplication::processEvents();
+        notes.FitButton()->click();
+        QCoreApplication::processEvents();
+        SaveScreen(notes, QStringLiteral("print_preview_notes"));
+    }
+    CPrintProgressDlg progress(nullptr);
+    progress.Start(3);
+    progress.SetProgress(1);
+    QCoreApplication::processEvents();
+    SaveScreen(progress, QStringLiteral("print_progress"));
+    progress.Finish();
 }
 
 }  // namespace

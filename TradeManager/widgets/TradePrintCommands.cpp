@@ -1,0 +1,82 @@
+#include "TradeManager/widgets/TradePrintCommands.h"
+
+#include "TradeManager/widgets/TradeListModel.h"
+#include "TradeManager/widgets/TradeListView.h"
+#include "app/core/TradeGrouping.h"
+#include "app/core/UserCenter.h"
+#include "common/MainLanguage.h"
+#include "common/widgets/UiServices.h"
+#include "database/TradeDB.h"
+#include "printing/LayoutUnits.h"
+#include "printing/widgets/ExpressagePrintDlgEx.h"
+#include "printing/widgets/InvoicePrintDlgEx.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+
+namespace {
+
+CTradeDB* TradeStore() {
+    IUserCenter* center = GetUserCenter();
+    ILoginedUser* user = center ? center->GetLoginedUser() : nullptr;
+    return user ? user->GetTradeDB() : nullptr;
+}
+
+// The waybill layouts are laid out at the resolution of the screen the seller looks at.
+void InstallDesktopDpi() {
+    InstallScreenDpi([] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return SScreenDpi{};
+        return SScreenDpi{int(std::lround(screen->logicalDotsPerInchX())),
+                          int(std::lround(screen->logicalDotsPerInchY()))};
+    });
+}
+
+}  // namespace
+
+void PrintCheckedTrades(CTradeManager& manager, bool waybills) {
+    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+    CTradeListView& list = manager.List(manager.CurrentTab());
+    const std::vector<int64_t> checked = list.Model().GetCheckedRowIds();
+    if (checked.empty()) {
+        ShowMessageBox(&manager, catalogue->Messages.NoOrderInCurStatus, manager.windowTitle());
+        return;
+    }
+    CTradeDB* store = TradeStore();
+    if (!store)
+        return;
+    if (const int virtualTrades = store->GetVistualTradesCount(checked); virtualTrades > 0) {
+        ShowMessageBox(&manager, FormatMessageText(*catalogue, &SMessageTexts::HasVirtualTrades, {virtualTrades}),
+                       manager.windowTitle());
+        return;
+    }
+    if (HasPartlySelectedMergeGroup(*store, checked) &&
+        ShowMessageBox(&manager, catalogue->Strings.MergeConflictPrint, manager.windowTitle(), EMsgButtons::OkCancel,
+                       EMsgIcon::Question) != EMsgAnswer::Ok)
+        return;
+
+    InstallDesktopDpi();
+    int result = QDialog::Rejected;
+    if (waybills) {
+        CExpressagePrintDlgEx dialog(checked, &manager);
+        result = dialog.exec();
+    } else {
+        CInvoicePrintDlgEx dialog(checked, &manager);
+        result = dialog.exec();
+    }
+    if (result != QDialog::Accepted)
+        return;
+    // The print marks and numbers are read anew; the printed rows stay checked and only they.
+    manager.RefreshCurrentList();
+    list.Model().SetChecks(checked, true);
+    emit manager.tradeSelected(list.GetFirstSelectedRowId());
+}
+
+STradeManagerCommands WithPrintCommands(STradeManagerCommands commands) {
+    commands.printExpress = [](CTradeManager& manager) { PrintCheckedTrades(manager, true); };
+    commands.printInvoice = [](CTradeManager& manager) { PrintCheckedTrades(manager, false); };
+    return commands;
+}

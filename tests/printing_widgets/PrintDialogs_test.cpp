@@ -1,0 +1,470 @@
+// The waybill and delivery-note print dialogs over a real trade store, real template files and a printer
+// writing a PDF file: the mode radios, the waybill numbers, what a job writes back (and what it must not),
+// the template list, the offsets and limits, the printer and its paper, and the sender box.
+
+#include "printing/widgets/ExpressagePrintDlgEx.h"
+#include "printing/widgets/InvoicePrintDlgEx.h"
+
+#include "app/core/UserConfig.h"
+#include "common/AppPathes.h"
+#include "printing/widgets/PrintJob.h"
+#include "printing/widgets/PrintPreviewDlg.h"
+#include "printing/widgets/PrinterChoices.h"
+#include "support/widgets/RecordingUiServices.h"
+#include "tests/printing/PrintFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+using namespace test;
+
+namespace {
+
+// Printers by name as a test sets them; the set-up dialog answers with `chosen`.
+class CTestPrinterChoices : public IPrinterChoices {
+public:
+    QString DefaultPrinter() override { return defaultPrinter; }
+    bool PrinterExists(const QString& name) override { return !name.isEmpty() && existing.contains(name); }
+    QString ChoosePrinter(QWidget*, const QString& current, SPrinterPaper* paper) override {
+        offered = current;
+        if (paper && !chosen.isEmpty())
+            *paper = chosenPaper;
+        return chosen;
+    }
+    SPrinterPaper DefaultPaper(const QString&) override { return defaultPaper; }
+    SPrinterPaper defaultPaper;
+    SPrinterPaper chosenPaper;
+    QString defaultPrinter = QStringLiteral("PDF");
+    QStringList existing{QStringLiteral("PDF")};
+    QString chosen;
+    QString offered;
+};
+
+// A PDF printer that refuses to turn to page `failAt` (0: never).
+class CFailingPdfPrinter : public QPrinter {
+public:
+    CFailingPdfPrinter(const QString& path, int failAt) : QPrinter(QPrinter::HighResolution), m_failAt(failAt) {
+        setOutputFormat(QPrinter::PdfFormat);
+        setOutputFileName(path);
+    }
+    bool newPage() override {
+        if (m_failAt > 0 && ++m_page >= m_failAt)
+            return false;
+        return QPrinter::newPage();
+    }
+
+private:
+    int m_failAt;
+    int m_page = 1;
+};
+
+class WaybillPrintDialog : public PrintStoreTest {
+protected:
+    void SetUp() override {
+        PrintStoreTest::SetUp();
+        InstallPrinterChoices(&choices);
+        path = PdfPath("waybills.pdf");
+        InstallPrinterFactory([this](const QString& name) -> std::unique_ptr<QPrinter> {
+            printedOn = name;
+            return std::make_unique<CFailingPdfPrinter>(path, failAt);
+        });
+        WriteWaybillTemplate(QStringLiteral("之江速递"), QStringLiteral("230,127"), [](CTemplateConfiguration& config) {
+            config.Info.LogisticsCode = QStringLiteral("ZJSD");
+            config.Info.LogisticsCompany = QStringLiteral("之江速递");
+        });
+        EditPrintSettings([](CPrintConfiguration& settings) {
+            settings.Expressage.CurrentExpressageName = QStringLiteral("之江速递");
+            settings.Expressage.CurrentPrintName = QStringLiteral("PDF");
+        });
+    }
+    void TearDown() override {
+        InstallPrinterFactory({});
+        InstallPrinterChoices(nullptr);
+        InstallSenderEditor({});
+        PrintStoreTest::TearDown();
+    }
+    // A trade of the buyer with a company and a waybill number of its own.
+    int64_t BuyerTrade(const QString& buyer) {
+        CTradeInfo trade = MakeTrade(QStringLiteral("T%1").arg(++m_made), 1);
+        trade.buyer_nick = buyer;
+        trade.receiver_name = QStringLiteral("收货人") + buyer;
+        trade.company_name = QStringLiteral("旧公司");
+        trade.out_sid = QStringLiteral("OLD%1").arg(m_made);
+        return StoreTrade(trade);
+    }
+    CTradeInfo Stored(int64_t rowId) {
+        std::vector<CTradeInfo> trades;
+        store->GetTradesDetails({rowId}, trades);
+        return trades.empty() ? CTradeInfo() : trades[0];
+    }
+    static const CPrintConfiguration::SExpressage& Saved() {
+        return CAutoLoadConfigIni<CPrintConfiguration>::instance().Get()->Expressage;
+    }
+    static CPrintConfiguration::SExpressage SavedFile() {
+        CPrintConfiguration read;
+        EXPECT_TRUE(LoadSettingsFile(GetPrintIniPath(), read));
+        return read.Expressage;
+    }
+
+    CTestPrinterChoices choices;
+    CRecordingUiServices ui;
+    CScopedUiServices scopedUi{&ui};
+    QString path;
+    QString printedOn;
+    int failAt = 0;
+
+private:
+    int m_made = 0;
+};
+
+TEST_F(WaybillPrintDialog, TheModeRadiosCountMergedGroupsOrTrades) {
+    const std::vector<int64_t> ids = {BuyerTrade(QStringLiteral("甲")), BuyerTrade(QStringLiteral("乙")),
+                                      BuyerTrade(QStringLiteral("甲")), BuyerTrade(QStringLiteral("丙")),
+                                      BuyerTrade(QStringLiteral("甲"))};
+    CExpressagePrintDlgEx dialog(ids, nullptr);
+    struct SStep {
+        bool switchToOneByOne;
+        const char* merged;
+        const char* oneByOne;
+        bool hint;
+    };
+    const SStep steps[] = {{false, "合并后打印 3 单", "逐页打印", true}, {true, "合并打印", "逐页打印 5 单", false}};
+    for (const SStep& step : steps) {
+        if (step.switchToOneByOne)
+            dialog.OneByOneRadio()->click();
+        EXPECT_EQ(dialog.MergedRadio()->text(), QString::fromUtf8(step.merged));
+        EXPECT_EQ(dialog.OneByOneRadio()->text(), QString::fromUtf8(step.oneByOne));
+        EXPECT_EQ(dialog.MergedRadio()->isChecked(), !step.switchToOneByOne);
+        EXPECT_EQ(dialog.MergeHint()->isVisibleTo(&dialog), step.hint);
+    }
+}
+
+TEST_F(WaybillPrintDialog, AMergedJobStoppingAfterTwoPagesNumbersTheFirstTwoGroupsOnly) {
+    const int64_t a1 = BuyerTrade(QStringLiteral("甲"));
+    const int64_t a2 = BuyerTrade(QStringLiteral("甲"));
+    const int64_t b = BuyerTrade(QStringLiteral("乙"));
+    const int64_t c = BuyerTrade(QStringLiteral("丙"));
+    CExpressagePrintDlgEx dialog({a1, a2, b, c}, nullptr);
+    dialog.StartNumberEdit()->setText(QStringLiteral("SF0098"));
+    EXPECT_EQ(dialog.NumbersText(), QStringLiteral("SF0098\r\nSF0099\r\nSF0100\r\n"));
+    EXPECT_EQ(dialog.NumbersPreview()->toPlainText(), QStringLiteral("SF0098\nSF0099\nSF0100\n"));
+    failAt = 3;  // the printer refuses the third page
+    dialog.PrintButton()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(printedOn, QStringLiteral("PDF"));
+    struct SExpect {
+        int64_t rowId;
+        const char* outSid;
+        const char* company;
+    };
+    const SExpect expected[] = {
+        {a1, "SF0098", "之江速递"}, {a2, "SF0098", "之江速递"}, {b, "SF0099", "之江速递"}, {c, "OLD4", "旧公司"}};
+    for (const SExpect& e : expected) {
+        EXPECT_EQ(Stored(e.rowId).out_sid, QString::fromUtf8(e.outSid)) << e.rowId;
+        EXPECT_EQ(Stored(e.rowId).company_name, QString::fromUtf8(e.company)) << e.rowId;
+    }
+    EXPECT_NE(Stored(a1).merge_num, 0);
+    EXPECT_EQ(Stored(a1).merge_num, Stored(a2).merge_num);
+    EXPECT_EQ(Stored(b).merge_num, 0);
+    EXPECT_EQ(Stored(a1).company_code, QStringLiteral("ZJSD"));
+}
+
+TEST_F(WaybillPrintDialog, OneByOneClearsMergeNumbersAndAnEmptyStartNumberWritesNoWaybillNumber) {
+    std::vector<int64_t> ids;
+    for (int i = 0; i < 4; ++i)
+        ids.push_back(BuyerTrade(QStringLiteral("丁")));
+    store->MergeTrades(ids, false);
+    CExpressagePrintDlgEx dialog(ids, nullptr);
+    dialog.OneByOneRadio()->click();
+    dialog.MergedRadio()->click();
+    dialog.OneByOneRadio()->click();
+    // Mode switches without a start number generate nothing.
+    EXPECT_EQ(dialog.NumbersText(), QString());
+    dialog.PrintButton()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(PdfPages(path).size(), 4u);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(Stored(ids[i]).merge_num, 0) << i;
+        EXPECT_EQ(Stored(ids[i]).out_sid, QStringLiteral("OLD%1").arg(i + 1)) << i;
+        EXPECT_EQ(Stored(ids[i]).company_name, QStringLiteral("之江速递")) << i;
+    }
+    EXPECT_EQ(Saved().isMergeMode_, 0);
+}
+
+TEST_F(WaybillPrintDialog, ATemplateGoneBeforeTheWriteBackKeepsTheCompaniesAndSaysSo) {
+    const int64_t a = BuyerTrade(QStringLiteral("戊"));
+    CExpressagePrintDlgEx dialog({a}, nullptr);
+    dialog.StartNumberEdit()->setText(QStringLiteral("ZJ001"));
+    ASSERT_TRUE(QFile::remove(TemplateSettingsPath(QStringLiteral("之江速递"))));
+    dialog.PrintButton()->click();
+    EXPECT_EQ(Stored(a).company_name, QStringLiteral("旧公司"));
+    EXPECT_EQ(Stored(a).out_sid, QStringLiteral("ZJ001"));
+    EXPECT_FALSE(dialog.WriteBackNotice().isEmpty());
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text, dialog.WriteBackNotice());
+}
+
+TEST_F(WaybillPrintDialog, TheTemplateListIsFilledFromTheSystemTemplatesAndFindsTheStoredNameInAnyCase) {
+    QDir(TemplateFolder()).removeRecursively();
+    TemplateFolder();
+    const QString system = SystemTemplateFolder();
+    for (const char* name : {"系统-海通快运", "系统-Zhijiang"}) {
+        CTemplateConfiguration config;
+        ASSERT_TRUE(WriteSettingsFile(TemplateSettingsPathIn(system, QString::fromUtf8(name)), QString(), config));
+    }
+    EditPrintSettings(
+        [](CPrintConfiguration& settings) { settings.Expressage.CurrentExpressageName = "系统-ZHIJIANG"; });
+    CExpressagePrintDlgEx dialog({BuyerTrade(QStringLiteral("己"))}, nullptr);
+    QStringList listed;
+    for (int i = 0; i < dialog.TemplateCombo()->count(); ++i)
+        listed << dialog.TemplateCombo()->itemText(i);
+    EXPECT_TRUE(listed.contains(QStringLiteral("系统-海通快运")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("系统-Zhijiang")));
+    EXPECT_EQ(dialog.TemplateCombo()->currentText(), QStringLiteral("系统-Zhijiang"));
+    EXPECT_TRUE(QFile::exists(TemplateSettingsPath(QStringLiteral("系统-Zhijiang"))));
+}
+
+TEST_F(WaybillPrintDialog, OffsetsShowOneDecimalAndNonNumbersAreStoredAsZero) {
+    EditPrintSettings([](CPrintConfiguration& settings) {
+        settings.Expressage.PrintLeftOffset = 2.25;
+        settings.Expressage.PrintTopOffset = -1;
+    });
+    CExpressagePrintDlgEx dialog({BuyerTrade(QStringLiteral("庚"))}, nullptr);
+    EXPECT_EQ(dialog.RightOffsetEdit()->text(), QString::asprintf("%.1f", 2.25));
+    EXPECT_EQ(dialog.DownOffsetEdit()->text(), QStringLiteral("-1.0"));
+    EXPECT_EQ(dialog.RightOffsetEdit()->maxLength(), 6);
+    EXPECT_EQ(dialog.StartNumberEdit()->maxLength(), 16);
+    dialog.StartNumberEdit()->setText(QStringLiteral("12345678901234567"));
+    EXPECT_EQ(dialog.StartNumberEdit()->text(), QStringLiteral("1234567890123456"));
+    struct SCase {
+        const char* typed;
+        double stored;
+    };
+    const SCase cases[] = {{"abc", 0.0}, {"-999", -999.0}, {"1e3", 1000.0}, {"2.5", 2.5}, {"", 0.0}};
+    for (const SCase& c : cases) {
+        dialog.RightOffsetEdit()->setText(QString::fromUtf8(c.typed));
+        dialog.DownOffsetEdit()->setText(QString::fromUtf8(c.typed));
+        dialog.PrintButton()->click();  // a print saves the settings first
+        EXPECT_EQ(SavedFile().PrintLeftOffset, c.stored) << c.typed;
+        EXPECT_EQ(SavedFile().PrintTopOffset, c.stored) << c.typed;
+    }
+}
+
+TEST_F(WaybillPrintDialog, WithoutAPrinterTheButtonsWaitForTheSetUp) {
+    choices.defaultPrinter.clear();
+    choices.existing.clear();
+    EditPrintSettings([](CPrintConfiguration& settings) { settings.Expressage.CurrentPrintName = "已删除"; });
+    CExpressagePrintDlgEx dialog({BuyerTrade(QStringLiteral("辛"))}, nullptr);
+    EXPECT_FALSE(dialog.PrintButton()->isEnabled());
+    EXPECT_FALSE(dialog.PreviewButton()->isEnabled());
+    EXPECT_TRUE(dialog.NoPrinterNotice()->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.NoPrinterNotice()->text(), QStringLiteral("请安装打印机！"));
+    // A cancelled set-up changes nothing.
+    dialog.OnPrinterSetup();
+    EXPECT_FALSE(dialog.PrintButton()->isEnabled());
+    choices.chosen = QStringLiteral("PDF");
+    dialog.OnPrinterSetup();
+    EXPECT_TRUE(dialog.PrintButton()->isEnabled());
+    EXPECT_TRUE(dialog.PreviewButton()->isEnabled());
+    EXPECT_FALSE(dialog.NoPrinterNotice()->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.PrinterEdit()->text(), QStringLiteral("PDF"));
+    EXPECT_EQ(SavedFile().CurrentPrintName, QStringLiteral("PDF"));
+    // The set-up stores the printer only: the offsets typed meanwhile wait for a print or a preview.
+    dialog.RightOffsetEdit()->setText(QStringLiteral("7.5"));
+    dialog.OnPrinterSetup();
+    EXPECT_EQ(SavedFile().PrintLeftOffset, 0.0);
+}
+
+TEST_F(WaybillPrintDialog, TheSenderBoxEscapesEveryValue) {
+    auto& sender = user->GetUserConfig().SenderInfo;
+    sender.SenderName = QStringLiteral("张<三>");
+    sender.CoperationName = QStringLiteral("A&B");
+    sender.Code = QStringLiteral("0571");
+    sender.Number = QStringLiteral("8888");
+    sender.Cell = QStringLiteral("13800000000");
+    sender.StartAddress = QStringLiteral("杭州");
+    sender.Zip = QStringLiteral("310000");
+    sender.DetailAddress = QStringLiteral("文'三\"路");
+    sender.UserDefination1 = QString();
+    sender.UserDefination2 = QStringLiteral("<b>");
+    sender.UserDefination3 = QString();
+    bool edited = false;
+    InstallSenderEditor([&](QWidget*) { return edited = true; });
+    CExpressagePrintDlgEx dialog({BuyerTrade(QStringLiteral("壬"))}, nullptr);
+    const QString golden = QStringLiteral(
+        "<table style='width:100%;font-size:x-small' ><tr><td style='width:20%;vertical-align:top'>姓名：</td>"
+        "<td style='width:25%;vertical-align:top'>张&lt;三&gt;</td><td style='width:20%;vertical-align:top'>"
+        "单位名称：</td><td style='width:35%;vertical-align:top'>A&amp;B</td></tr><tr>"
+        "<td style='vertical-align:top'>电话：</td><td style='vertical-align:top;word-wrap:break-word;"
+        "word-break:break-all'>0571-8888</td><td style='vertical-align:top'>手机：</td>"
+        "<td style='vertical-align:top'>13800000000</td></tr><tr><td style='vertical-align:top'>开始地址：</td>"
+        "<td style='vertical-align:top'>杭州</td><td style='vertical-align:top'>邮编：</td>"
+        "<td style='vertical-align:top'>310000</td></tr><tr><td style='vertical-align:top'>详细地址：</td>"
+        "<td colspan='3'>文&#39;三&quot;路</td></tr><tr><td style='vertical-align:top'></td><td colspan='3'></td>"
+        "</tr><tr><td style='vertical-align:top'>自定义2：</td><td colspan='3'>&lt;b&gt;</td></tr><tr>"
+        "<td style='vertical-align:top'></td><td colspan='3'></td></tr></table>");
+    EXPECT_EQ(dialog.SenderHtml(), golden);
+    sender.SenderName = QStringLiteral("李四");
+    dialog.OnEditSender();
+    EXPECT_TRUE(edited);
+    EXPECT_TRUE(dialog.SenderHtml().contains(QStringLiteral("李四")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WaybillPrintDialog, PrintingFromThePreviewWritesBackAndAcceptsWhileClosingItWritesNothing) {
+    const int64_t a = BuyerTrade(QStringLiteral("癸"));
+    const int64_t b = BuyerTrade(QStringLiteral("癸"));
+    for (bool print : {false, true}) {
+        CExpressagePrintDlgEx dialog({a, b}, nullptr);
+        dialog.StartNumberEdit()->setText(QStringLiteral("YT100"));
+        QTimer::singleShot(0, [print] {
+            auto* preview = qobject_cast<CPrintPreviewDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(preview, nullptr);
+            if (print)
+                preview->PrintButton()->click();
+            else
+                preview->reject();
+        });
+        dialog.PreviewButton()->click();
+        EXPECT_EQ(dialog.result(), print ? QDialog::Accepted : QDialog::Rejected) << print;
+        EXPECT_EQ(Stored(a).out_sid, print ? QStringLiteral("YT100") : QStringLiteral("OLD1")) << print;
+        EXPECT_EQ(Stored(b).out_sid, print ? QStringLiteral("YT100") : QStringLiteral("OLD2")) << print;
+        EXPECT_EQ(Stored(a).merge_num != 0, print) << print;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class NotePrintDialog : public WaybillPrintDialog {
+protected:
+    void SetUp() override {
+        WaybillPrintDialog::SetUp();
+        EditPrintSettings([](CPrintConfiguration& settings) { settings.Invoice.CurrentPrintName = "PDF"; });
+    }
+    static CPrintConfiguration::SInvoice SavedNoteFile() {
+        CPrintConfiguration read;
+        EXPECT_TRUE(LoadSettingsFile(GetPrintIniPath(), read));
+        return read.Invoice;
+    }
+};
+
+TEST_F(NotePrintDialog, TheDefaultPrintersPaperFindsItsFormInAnyCase) {
+    struct SCase {
+        const char* formName;
+        bool listed;
+        int width;
+        int length;
+    };
+    const SCase cases[] = {{"A4", true, 2100, 2970}, {"a4", true, 2100, 2970}, {"A4", false, 1234, 5678}};
+    for (const SCase& c : cases) {
+        EditPrintSettings([](CPrintConfiguration& settings) {
+            settings.Invoice.CurrentPrintName = "已删除";
+            settings.Invoice.PrintPaperWidth = 1234;
+            settings.Invoice.PrintPaperLength = 5678;
+        });
+        choices.defaultPaper = {9, QString::fromUtf8(c.formName), {}};
+        if (c.listed)
+            choices.defaultPaper.Forms = {{QStringLiteral("Letter"), {215.9, 279.4}},
+                                          {QStringLiteral("A4"), {210, 297}}};
+        CInvoicePrintDlgEx dialog({BuyerTrade(QStringLiteral("子"))}, nullptr);
+        const CPrintConfiguration::SInvoice& invoice =
+            CAutoLoadConfigIni<CPrintConfiguration>::instance().Get()->Invoice;
+        EXPECT_EQ(invoice.CurrentPrintName, QStringLiteral("PDF")) << c.formName;
+        EXPECT_EQ(invoice.PrintPaperSize, 9);
+        EXPECT_EQ(invoice.PrintPaperWidth, c.width) << c.formName << c.listed;
+        EXPECT_EQ(invoice.PrintPaperLength, c.length) << c.formName << c.listed;
+        EXPECT_EQ(dialog.PrinterEdit()->text(), QStringLiteral("PDF"));
+    }
+}
+
+TEST_F(NotePrintDialog, MergedNotesMergeTheStartedGroupsAndOneByOneTouchesNoMergeNumber) {
+    const int64_t a1 = BuyerTrade(QStringLiteral("丑"));
+    const int64_t a2 = BuyerTrade(QStringLiteral("丑"));
+    const int64_t b = BuyerTrade(QStringLiteral("寅"));
+    const int64_t c1 = BuyerTrade(QStringLiteral("卯"));
+    const int64_t c2 = BuyerTrade(QStringLiteral("卯"));
+    {
+        CInvoicePrintDlgEx dialog({a1, a2, b, c1, c2}, nullptr);
+        EXPECT_EQ(dialog.MergedRadio()->text(), QStringLiteral("合并后打印 3 单"));
+        failAt = 3;
+        dialog.PrintButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_NE(Stored(a1).merge_num, 0);
+    EXPECT_EQ(Stored(a1).merge_num, Stored(a2).merge_num);
+    EXPECT_EQ(Stored(c1).merge_num, 0);
+    EXPECT_EQ(Stored(c2).merge_num, 0);
+    EXPECT_EQ(Stored(a1).out_sid, QStringLiteral("OLD1"));  // notes write no waybill number
+
+    const int32_t merged = Stored(a1).merge_num;
+    failAt = 0;
+    CInvoicePrintDlgEx dialog({a1, a2, b, c1, c2}, nullptr);
+    dialog.OneByOneRadio()->click();
+    dialog.PrintButton()->click();
+    EXPECT_EQ(PdfPages(path).size(), 5u);
+    EXPECT_EQ(Stored(a1).merge_num, merged);
+    EXPECT_EQ(Stored(a2).merge_num, merged);
+    EXPECT_EQ(Stored(c1).merge_num, 0);
+}
+
+TEST_F(NotePrintDialog, TheModeIsSavedOnlyByPrintPreviewOrSetUp) {
+    const int64_t a = BuyerTrade(QStringLiteral("辰"));
+    EditPrintSettings([](CPrintConfiguration& settings) { settings.Invoice.isMergeMode = 1; });
+    CInvoicePrintDlgEx dialog({a}, nullptr);
+    dialog.OneByOneRadio()->click();
+    EXPECT_FALSE(QFile::exists(GetPrintIniPath()) && SavedNoteFile().isMergeMode == 0);
+    choices.chosen = QStringLiteral("PDF");
+    choices.chosenPaper = {9, QStringLiteral("A4"), {{QStringLiteral("A4"), {210, 297}}}};
+    dialog.OnPrinterSetup();
+    EXPECT_EQ(SavedNoteFile().isMergeMode, 0);
+    EXPECT_EQ(SavedNoteFile().CurrentPrintName, QStringLiteral("PDF"));
+    EXPECT_EQ(SavedNoteFile().PrintPaperWidth, 2100);
+    dialog.MergedRadio()->click();
+    EXPECT_EQ(SavedNoteFile().isMergeMode, 0);
+    QTimer::singleShot(0, [] {
+        auto* preview = qobject_cast<CPrintPreviewDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(preview, nullptr);
+        preview->reject();
+    });
+    dialog.PreviewButton()->click();
+    EXPECT_EQ(SavedNoteFile().isMergeMode, 1);
+    EXPECT_TRUE(dialog.SenderHtml().startsWith(QStringLiteral("<table style='width:100%;font-size:x-small' >")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SystemPrinterChoices, OfferThePdfPrinterOnA4AndNameEachFileAnew) {
+    InstallPrinterChoices(nullptr);
+    IPrinterChoices& system = PrinterChoices();
+    EXPECT_TRUE(system.PrinterExists(PdfPrinterName()));
+    EXPECT_FALSE(system.PrinterExists(QString()));
+    EXPECT_FALSE(system.DefaultPrinter().isEmpty());
+    const SPrinterPaper paper = system.DefaultPaper(PdfPrinterName());
+    int width = 0;
+    int length = 0;
+    ASSERT_TRUE(FindPaperForm(paper, width, length));
+    EXPECT_EQ(width, 2100);
+    EXPECT_EQ(length, 2970);
+    EXPECT_EQ(paper.Code, 9);
+    const QString first = NextPdfPrintPath(QStringLiteral("快递单"));
+    EXPECT_TRUE(first.endsWith(QStringLiteral(".pdf")));
+    EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral("快递单-")));
+}
+
+}  // namespace
