@@ -4,8 +4,6 @@
 #include "TradeManager/widgets/TradeListView.h"
 #include "app/core/TradeGrouping.h"
 #include "app/core/UserCenter.h"
-#include "common/MainLanguage.h"
-#include "common/widgets/UiServices.h"
 #include "database/TradeDB.h"
 #include "printing/LayoutUnits.h"
 #include "printing/widgets/ExpressagePrintDlgEx.h"
@@ -38,24 +36,11 @@ void InstallDesktopDpi() {
 }  // namespace
 
 void PrintCheckedTrades(CTradeManager& manager, bool waybills) {
-    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+    // The manager has checked the rows before it ran this entry (none checked, virtual goods, a merge group
+    // chosen in part), so the seller is asked nothing twice.
     CTradeListView& list = manager.List(manager.CurrentTab());
     const std::vector<int64_t> checked = list.Model().GetCheckedRowIds();
-    if (checked.empty()) {
-        ShowMessageBox(&manager, catalogue->Messages.NoOrderInCurStatus, manager.windowTitle());
-        return;
-    }
-    CTradeDB* store = TradeStore();
-    if (!store)
-        return;
-    if (const int virtualTrades = store->GetVistualTradesCount(checked); virtualTrades > 0) {
-        ShowMessageBox(&manager, FormatMessageText(*catalogue, &SMessageTexts::HasVirtualTrades, {virtualTrades}),
-                       manager.windowTitle());
-        return;
-    }
-    if (HasPartlySelectedMergeGroup(*store, checked) &&
-        ShowMessageBox(&manager, catalogue->Strings.MergeConflictPrint, manager.windowTitle(), EMsgButtons::OkCancel,
-                       EMsgIcon::Question) != EMsgAnswer::Ok)
+    if (checked.empty() || !TradeStore())
         return;
 
     InstallDesktopDpi();
