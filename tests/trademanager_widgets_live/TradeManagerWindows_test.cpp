@@ -634,21 +634,12 @@ protected:
             return printer;
         });
         QDir().mkpath(CAppPathes::instance().TemplateConfigFolder);
-        // A form picture behind the labels.
-        QImage form(869, 480, QImage::Format_RGB32);
-        form.fill(QColor(252, 244, 228));
-        QPainter painter(&form);
-        painter.setPen(QPen(QColor(200, 60, 60), 3));
-        painter.drawRect(12, 12, 845, 456);
-        painter.drawLine(434, 12, 434, 468);
-        painter.drawText(30, 40, QStringLiteral("寄件人 / 收件人"));
-        painter.end();
-        form.save(TemplatePicturePath(QStringLiteral("之江速递")), "JPG");
-        CTemplateConfiguration config;
-        config.Info.RealSize = QStringLiteral("230,127");
-        config.Info.LogisticsCode = QStringLiteral("ZJSD");
-        config.Info.LogisticsCompany = QStringLiteral("之江速递");
-        ASSERT_TRUE(WriteSettingsFile(TemplateSettingsPath(QStringLiteral("之江速递")), QString(), config));
+        // The shipped form and layout of 之江速递, as the seller's own template: labels in the form's boxes.
+        const QString shipped = QStringLiteral(QUILLMATE_SYSTEM_TEMPLATES_DIR "/系统-之江速递");
+        ASSERT_TRUE(
+            CopyFileReplacing(shipped + QStringLiteral(".jpg"), TemplatePicturePath(QStringLiteral("之江速递"))));
+        ASSERT_TRUE(
+            CopyFileReplacing(shipped + QStringLiteral(".ini"), TemplateSettingsPath(QStringLiteral("之江速递"))));
         auto* print = new CPrintConfiguration(*CAutoLoadConfigIni<CPrintConfiguration>::instance().Get());
         print->Expressage.CurrentExpressageName = QStringLiteral("之江速递");
         print->Expressage.CurrentPrintName = QStringLiteral("PDF");
