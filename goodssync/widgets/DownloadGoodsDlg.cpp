@@ -19,6 +19,7 @@
 #include "common/widgets/WindowHelpers.h"
 #include "common/widgets/WindowTexts.h"
 #include "goodssync/SyncWorker.h"
+#include "goodssync/widgets/SyncDialogParts.h"
 #include "goodssync/widgets/SyncResultList.h"
 
 #include <QCheckBox>
@@ -38,8 +39,6 @@
 namespace {
 
 constexpr int kPositionGroupId = 1085;
-constexpr int kProgressId = 1084;
-constexpr int kListId = 1104;
 constexpr int kCategoryComboId = 1235;
 constexpr int kShopCategoryComboId = 1236;
 constexpr int kPositionComboId = 1237;
@@ -52,7 +51,6 @@ constexpr int kOkId = 1;
 constexpr int kCloseId = 2;
 constexpr int kForceDownloadId = 3;
 constexpr int kLeaveConflictsId = 6;
-constexpr int kStatusBarId = 0xE801;
 // The category combos are narrow; their lists show whole category paths.
 constexpr int kComboListWidth = 450;
 
@@ -97,7 +95,6 @@ void CDownloadGoodsDlg::BuildControls() {
     const auto catalogue = GetMainLanguage();
     const SStringTexts& strings = catalogue->Strings;
     const auto gui = GetGuiConfig();
-    const auto& settings = gui->DownloadGoodsDlg;
     setWindowTitle(strings.DownloadDlg);
 
     auto* criteria = new QGroupBox(QStringLiteral("您希望下载哪里的宝贝？"), this);
@@ -168,22 +165,12 @@ void CDownloadGoodsDlg::BuildControls() {
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
 
-    m_progress = new CGradientProgressBar(this);
-    SetControlId(m_progress, kProgressId);
-    m_progress->SetColors(QColorFromColorref(settings.ProgressBkColor), QColorFromColorref(settings.ProgressStartColor),
-                          QColorFromColorref(settings.ProgressEndColor),
-                          QColorFromColorref(settings.ProgressTextColor));
-    m_progress->setTextVisible(settings.ShowProgressText != 0);
-    m_progress->setAlignment(Qt::AlignCenter);
-    m_progress->setRange(0, 1);
-    m_progress->setValue(0);
-    m_progress->hide();
-
-    m_list = new CSyncResultList(this);
-    SetControlId(m_list, kListId);
-    m_list->SetColumns(strings.DownloadErrorColumnNO, strings.DownloadErrorColumnTitle, strings.DownloadErrorColumnMsg,
-                       settings.ErrorListColumnNoWidth, settings.ErrorListColumnTitleWidth,
-                       settings.ErrorListColumnMsgWidth);
+    const sync_dialog::SParts parts = sync_dialog::AddParts(
+        this, sync_dialog::LookOf(gui->DownloadGoodsDlg),
+        {strings.DownloadErrorColumnNO, strings.DownloadErrorColumnTitle, strings.DownloadErrorColumnMsg});
+    m_progress = parts.Progress;
+    m_list = parts.List;
+    m_statusBar = parts.StatusBar;
     connect(m_list, &CSyncResultList::rowBoxClicked, this, &CDownloadGoodsDlg::OnRowBoxClicked);
     connect(m_list, &CSyncResultList::headerBoxClicked, this, &CDownloadGoodsDlg::OnHeaderBoxClicked);
 
@@ -205,23 +192,10 @@ void CDownloadGoodsDlg::BuildControls() {
     buttons->addWidget(m_ok);
     buttons->addWidget(m_close);
 
-    m_statusBar = new CXStatusBar(this);
-    SetControlId(m_statusBar, kStatusBarId);
-    m_statusBar->AddPane(0, true);
-    m_statusBar->setSizeGripEnabled(false);
-    m_statusBar->setFixedHeight(settings.StatusBarHeight);
     m_statusBar->SetPaneText(0, strings.Ready);
 
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(10, 10, 10, 6);
-    body->addWidget(criteria);
-    body->addWidget(m_progress);
-    body->addWidget(m_list, 1);
-    body->addLayout(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(body, 1);
-    layout->addWidget(m_statusBar);
+    QVBoxLayout* body = sync_dialog::LayOut(this, parts, buttons);
+    body->insertWidget(0, criteria);
     resize(640, 560);
 
     connect(m_ok, &QPushButton::clicked, this, &CDownloadGoodsDlg::OnOK);
@@ -434,11 +408,7 @@ void CDownloadGoodsDlg::StartTimer() { m_timer->start(); }
 void CDownloadGoodsDlg::StopTimer() { m_timer->stop(); }
 
 void CDownloadGoodsDlg::OnProgressTimer() {
-    const int total = m_run->Total;
-    if (m_progress->minimum() != 0 || m_progress->maximum() != total)
-        m_progress->setRange(0, total);
-    if (m_progress->value() != m_run->Processed)
-        m_progress->setValue(m_run->Processed);
+    sync_dialog::ShowProgress(m_progress, m_run->Total, m_run->Processed);
     const QString status = m_run->StatusText();
     if (m_statusBar->GetPaneText(0) != status)
         m_statusBar->SetPaneText(0, status);

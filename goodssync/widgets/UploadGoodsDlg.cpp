@@ -18,6 +18,7 @@
 #include "database/UserDB.h"
 #include "goodssync/SyncWorker.h"
 #include "goodssync/widgets/PictureSpaceProbe.h"
+#include "goodssync/widgets/SyncDialogParts.h"
 #include "goodssync/widgets/SyncResultList.h"
 
 #include <QCheckBox>
@@ -37,14 +38,11 @@ namespace {
 
 constexpr int kOkId = 1;
 constexpr int kCloseId = 2;
-constexpr int kProgressId = 1084;
-constexpr int kListId = 1104;
 constexpr int kForceCheckId = 1142;
 constexpr int kCategoryLabelId = 1523;
 constexpr int kCategoryComboId = 1235;
 constexpr int kSpaceLabelId = 1503;
 constexpr int kOrderLinkId = 1504;
-constexpr int kStatusBarId = 0xE801;
 // The failure numbers of a picture space that is not ordered, or whose order has run out.
 constexpr int kSpaceNotOrdered = 2001;
 constexpr int kSpaceExpired = 2006;
@@ -125,7 +123,6 @@ void CUploadGoodsDlg::BuildControls() {
     const auto catalogue = GetMainLanguage();
     const SStringTexts& strings = catalogue->Strings;
     const auto gui = GetGuiConfig();
-    const auto& settings = gui->UploadGoodsDlg;
     setWindowTitle(strings.UploadDlg);
 
     m_spaceLabel = new QLabel(this);
@@ -151,22 +148,12 @@ void CUploadGoodsDlg::BuildControls() {
     m_category->hide();
     m_category->setEnabled(false);
 
-    m_progress = new CGradientProgressBar(this);
-    SetControlId(m_progress, kProgressId);
-    m_progress->SetColors(QColorFromColorref(settings.ProgressBkColor), QColorFromColorref(settings.ProgressStartColor),
-                          QColorFromColorref(settings.ProgressEndColor),
-                          QColorFromColorref(settings.ProgressTextColor));
-    m_progress->setTextVisible(settings.ShowProgressText != 0);
-    m_progress->setAlignment(Qt::AlignCenter);
-    m_progress->setRange(0, 1);
-    m_progress->setValue(0);
-    m_progress->hide();
-
-    m_list = new CSyncResultList(this);
-    SetControlId(m_list, kListId);
-    m_list->SetColumns(strings.UploadErrorColumnNO, strings.UploadErrorColumnTitle, strings.UploadErrorColumnMsg,
-                       settings.ErrorListColumnNoWidth, settings.ErrorListColumnTitleWidth,
-                       settings.ErrorListColumnMsgWidth);
+    const sync_dialog::SParts parts = sync_dialog::AddParts(
+        this, sync_dialog::LookOf(gui->UploadGoodsDlg),
+        {strings.UploadErrorColumnNO, strings.UploadErrorColumnTitle, strings.UploadErrorColumnMsg});
+    m_progress = parts.Progress;
+    m_list = parts.List;
+    m_statusBar = parts.StatusBar;
     for (const SGoodsUploadStruct& record : m_run->Records()) {
         m_list->AddRow(record.Title, QString(), SyncRowNoBox);
         // The seller counts the goods from 1, as the duplicate question does.
@@ -201,23 +188,9 @@ void CUploadGoodsDlg::BuildControls() {
     buttons->addWidget(m_ok);
     buttons->addWidget(m_close);
 
-    m_statusBar = new CXStatusBar(this);
-    SetControlId(m_statusBar, kStatusBarId);
-    m_statusBar->AddPane(0, true);
-    m_statusBar->setSizeGripEnabled(false);
-    m_statusBar->setFixedHeight(settings.StatusBarHeight);
-
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(10, 10, 10, 6);
-    body->addLayout(space);
-    body->addLayout(category);
-    body->addWidget(m_progress);
-    body->addWidget(m_list, 1);
-    body->addLayout(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(body, 1);
-    layout->addWidget(m_statusBar);
+    QVBoxLayout* body = sync_dialog::LayOut(this, parts, buttons);
+    body->insertLayout(0, space);
+    body->insertLayout(1, category);
     resize(640, 440);
 
     connect(m_ok, &QPushButton::clicked, this, &CUploadGoodsDlg::OnOK);
@@ -386,10 +359,7 @@ void CUploadGoodsDlg::OnOK() {
 
 void CUploadGoodsDlg::OnProgressTimer() {
     const CUploadRun::SProgress progress = m_run->Progress();
-    if (m_progress->minimum() != 0 || m_progress->maximum() != progress.Total)
-        m_progress->setRange(0, progress.Total);
-    if (m_progress->value() != progress.Current)
-        m_progress->setValue(progress.Current);
+    sync_dialog::ShowProgress(m_progress, progress.Total, progress.Current);
     if (!progress.Status.isEmpty() && StatusText() != progress.Status)
         SetStatus(progress.Status);
 }

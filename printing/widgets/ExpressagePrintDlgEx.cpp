@@ -43,10 +43,10 @@ double OffsetValue(const QString& text) {
 }  // namespace
 
 CExpressagePrintDlgEx::CExpressagePrintDlgEx(const std::vector<int64_t>& tradeIds, QWidget* parent)
-    : QDialog(parent), m_tradeIds(tradeIds) {
+    : QDialog(parent),
+      m_mode(tradeIds, CAutoLoadConfigIni<CPrintConfiguration>::instance().Get()->Expressage.isMergeMode_ != 0) {
     const CPrintConfiguration::SExpressage settings =
         CAutoLoadConfigIni<CPrintConfiguration>::instance().Get()->Expressage;
-    m_mergedMode = settings.isMergeMode_ != 0;
     setWindowTitle(QStringLiteral("打印快递单"));
     BuildControls();
     const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
@@ -58,7 +58,7 @@ CExpressagePrintDlgEx::CExpressagePrintDlgEx(const std::vector<int64_t>& tradeId
         m_senderView->Navigate(WriteTempHtmlFile(m_senderHtml));
     }
     InitControls();
-    UpdateModeRadios(m_mergedMode);
+    m_mode.Select(m_mode.Merged());
 }
 
 CExpressagePrintDlgEx::~CExpressagePrintDlgEx() {
@@ -67,15 +67,7 @@ CExpressagePrintDlgEx::~CExpressagePrintDlgEx() {
 }
 
 void CExpressagePrintDlgEx::BuildControls() {
-    AddLabel(this, "当前打印机：", 1325, {15, 15, 85, 24});
-    m_printer = new QLineEdit(this);
-    SetControlId(m_printer, 1326);
-    m_printer->setReadOnly(true);
-    m_printer->setGeometry(100, 14, 250, 24);
-    auto* setup = AddButton(this, "设置打印机", 1327, {360, 12, 100, 28});
-    m_noPrinter = AddLabel(this, "", 1330, {470, 15, 160, 24});
-    m_noPrinter->setStyleSheet(QStringLiteral("color: rgb(255,0,0); background: transparent"));
-    m_noPrinter->hide();
+    m_printerRow = AddPrinterRow(this, {.Label = 1325, .Printer = 1326, .Setup = 1327, .NoPrinter = 1330});
 
     AddLabel(this, "右偏移：", 1345, {15, 50, 70, 24});
     m_rightOffset = new QLineEdit(this);
@@ -95,17 +87,7 @@ void CExpressagePrintDlgEx::BuildControls() {
     m_senderView = CreateHtmlView(senderArea);
     auto* editSender = AddButton(this, "编辑发件人信息", 1329, {500, 216, 120, 28});
 
-    AddGroup(this, "打印", 1524, {10, 258, 620, 80});
-    m_oneByOne = new QRadioButton(QStringLiteral("逐条打印%d单"), this);
-    SetControlId(m_oneByOne, 1520);
-    m_oneByOne->setGeometry(25, 280, 200, 24);
-    m_merged = new QRadioButton(QStringLiteral("合并打印%d单"), this);
-    SetControlId(m_merged, 1521);
-    m_merged->setGeometry(240, 280, 200, 24);
-    m_mergeHint =
-        AddLabel(this, "只有当买家会员名，收货人姓名，收货人地址完全相同时，进行合并订单", 1522, {25, 306, 600, 24});
-    m_mergeHint->setStyleSheet(QStringLiteral("color: rgb(0,0,255); background: transparent"));
-    m_mergeHint->hide();
+    m_mode.Build(this, 1524, 258);
 
     AddGroup(this, "物流信息", 1528, {10, 346, 620, 170});
     AddLabel(this, "选择模板：", 1487, {25, 370, 90, 24});
@@ -133,22 +115,20 @@ void CExpressagePrintDlgEx::BuildControls() {
     auto* close = AddButton(this, "关闭", 1333, {530, 528, 90, 30});
     setFixedSize(640, 570);
 
-    connect(setup, &QPushButton::clicked, this, &CExpressagePrintDlgEx::OnPrinterSetup);
+    connect(m_printerRow.Setup, &QPushButton::clicked, this, &CExpressagePrintDlgEx::OnPrinterSetup);
     // Without a sender editor installed the sender details cannot be edited here.
     editSender->setEnabled(bool(InstalledSenderEditor()));
     connect(editSender, &QPushButton::clicked, this, &CExpressagePrintDlgEx::OnEditSender);
     connect(m_preview, &QPushButton::clicked, this, &CExpressagePrintDlgEx::OnPreview);
     connect(m_print, &QPushButton::clicked, this, &CExpressagePrintDlgEx::OnPrint);
     connect(close, &QPushButton::clicked, this, &CExpressagePrintDlgEx::reject);
-    connect(m_oneByOne, &QRadioButton::clicked, this, &CExpressagePrintDlgEx::OnOneByOneMode);
-    connect(m_merged, &QRadioButton::clicked, this, &CExpressagePrintDlgEx::OnMergeMode);
+    connect(m_mode.OneByOneRadio(), &QRadioButton::clicked, this, &CExpressagePrintDlgEx::OnOneByOneMode);
+    connect(m_mode.MergedRadio(), &QRadioButton::clicked, this, &CExpressagePrintDlgEx::OnMergeMode);
     connect(m_startNumber, &QLineEdit::textChanged, this, &CExpressagePrintDlgEx::OnStartNumberChanged);
     connect(m_step, &QComboBox::currentIndexChanged, this, &CExpressagePrintDlgEx::OnStepChanged);
 }
 
 void CExpressagePrintDlgEx::InitControls() {
-    if (m_mergedMode)
-        EnsureMergedGroups();
     CAutoLoadConfigIni<CPrintConfiguration>& holder = CAutoLoadConfigIni<CPrintConfiguration>::instance();
     QString printer = holder.Get()->Expressage.CurrentPrintName;
     IPrinterChoices& choices = PrinterChoices();
@@ -160,7 +140,7 @@ void CExpressagePrintDlgEx::InitControls() {
         holder.Reset(settings);
     }
     m_printerName = printer;
-    m_printer->setText(printer);
+    m_printerRow.Printer->setText(printer);
     m_startNumber->setMaxLength(16);
     m_rightOffset->setMaxLength(6);
     m_downOffset->setMaxLength(6);
@@ -192,54 +172,20 @@ void CExpressagePrintDlgEx::InitControls() {
     m_template->setCurrentIndex(names.isEmpty() ? -1 : selected);
 }
 
-void CExpressagePrintDlgEx::SetPrinterKnown(bool known) {
-    m_preview->setEnabled(known);
-    m_print->setEnabled(known);
-    m_noPrinter->setText(known ? QString() : GetMainLanguage()->Strings.NoInstallPrint);
-    m_noPrinter->setVisible(!known);
-}
-
-void CExpressagePrintDlgEx::EnsureMergedGroups() {
-    if (m_groupsReady)
-        return;
-    GroupMerged(m_tradeIds, m_mergedGroups);
-    m_groupsReady = true;
-}
-
-void CExpressagePrintDlgEx::UpdateModeRadios(bool merged) {
-    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
-    m_merged->setChecked(merged);
-    m_oneByOne->setChecked(!merged);
-    m_mergeHint->setVisible(merged);
-    if (merged) {
-        m_merged->setText(FormatStringText(*catalogue, &SStringTexts::mergePrintFormat_, {int(m_mergedGroups.size())}));
-        m_oneByOne->setText(catalogue->Strings.oneByOnePrintText_);
-    } else {
-        m_merged->setText(catalogue->Strings.mergePrintText_);
-        m_oneByOne->setText(
-            FormatStringText(*catalogue, &SStringTexts::oneByOnePrintFormat_, {int(m_tradeIds.size())}));
-    }
-}
+void CExpressagePrintDlgEx::SetPrinterKnown(bool known) { ShowPrinterKnown(m_printerRow, m_preview, m_print, known); }
 
 void CExpressagePrintDlgEx::OnMergeMode() {
-    EnsureMergedGroups();
-    m_mergedMode = true;
-    UpdateModeRadios(true);
+    m_mode.Select(true);
     RefreshWaybillNumbers();
 }
 
 void CExpressagePrintDlgEx::OnOneByOneMode() {
-    m_mergedMode = false;
-    UpdateModeRadios(false);
+    m_mode.Select(false);
     RefreshWaybillNumbers();
 }
 
 void CExpressagePrintDlgEx::OnStartNumberChanged() { RefreshWaybillNumbers(); }
 void CExpressagePrintDlgEx::OnStepChanged() { RefreshWaybillNumbers(); }
-
-int CExpressagePrintDlgEx::PageCount() const {
-    return m_mergedMode ? int(m_mergedGroups.size()) : int(m_tradeIds.size());
-}
 
 void CExpressagePrintDlgEx::RefreshWaybillNumbers() {
     // Without a start number nothing is generated: the numbers shown stay, and an empty start never
@@ -248,7 +194,7 @@ void CExpressagePrintDlgEx::RefreshWaybillNumbers() {
     const QString step = m_step->currentText();
     if (start.isEmpty() || step.isEmpty())
         return;
-    GenerateWaybillNumbers(start, step, PageCount(), m_numbers);
+    GenerateWaybillNumbers(start, step, m_mode.PageCount(), m_numbers);
     m_numbersText.clear();
     for (const QString& number : m_numbers)
         m_numbersText += number + QStringLiteral("\r\n");
@@ -263,17 +209,9 @@ bool CExpressagePrintDlgEx::SaveSettings() {
     expressage.PrintTopOffset = OffsetValue(m_downOffset->text());
     expressage.CurrentExpressageName = m_template->currentText();
     expressage.CurrentPrintName = m_printerName;
-    expressage.isMergeMode_ = m_mergedMode ? 1 : 0;
+    expressage.isMergeMode_ = m_mode.Merged() ? 1 : 0;
     holder.Reset(settings);
     return holder.SaveToFile(GetPrintIniPath());
-}
-
-TradeGrouping CExpressagePrintDlgEx::PrintGroups() const {
-    if (m_mergedMode)
-        return m_mergedGroups;
-    TradeGrouping groups;
-    GroupTradesSingly(m_tradeIds, groups);
-    return groups;
 }
 
 void CExpressagePrintDlgEx::OnPrinterSetup() {
@@ -281,7 +219,7 @@ void CExpressagePrintDlgEx::OnPrinterSetup() {
     if (chosen.isEmpty())
         return;
     m_printerName = chosen;
-    m_printer->setText(chosen);
+    m_printerRow.Printer->setText(chosen);
     // The choice alone is stored, in the print settings only; the system's printers stay as they are.
     CAutoLoadConfigIni<CPrintConfiguration>& holder = CAutoLoadConfigIni<CPrintConfiguration>::instance();
     auto* settings = new CPrintConfiguration(*holder.Get());
@@ -291,19 +229,11 @@ void CExpressagePrintDlgEx::OnPrinterSetup() {
     SetPrinterKnown(true);
 }
 
-void CExpressagePrintDlgEx::OnEditSender() {
-    const SenderEditor& editor = InstalledSenderEditor();
-    if (!editor || !editor(this))
-        return;
-    if (CUserConfig* config = SenderConfig()) {
-        m_senderHtml = WaybillSenderHtml(*config);
-        WriteHtmlToDocument(m_senderView, m_senderHtml);
-    }
-}
+void CExpressagePrintDlgEx::OnEditSender() { EditSender(this, m_senderView, m_senderHtml, &WaybillSenderHtml); }
 
 void CExpressagePrintDlgEx::OnPreview() {
     SaveSettings();
-    const TradeGrouping groups = PrintGroups();
+    const TradeGrouping groups = m_mode.Groups();
     if (ShowPrintPreview(groups, kPrintWaybills, this, 1) != QDialog::Accepted)
         return;
     WriteBack(groups);
@@ -312,7 +242,7 @@ void CExpressagePrintDlgEx::OnPreview() {
 
 void CExpressagePrintDlgEx::OnPrint() {
     SaveSettings();
-    const TradeGrouping groups = PrintGroups();
+    const TradeGrouping groups = m_mode.Groups();
     CPrintProgressDlg progress(this);
     if (!PrintExpressagePages(this, groups, &progress)) {
         reject();
@@ -330,9 +260,9 @@ void CExpressagePrintDlgEx::WriteBack(const TradeGrouping& groups) {
     STemplateCompany company;
     const bool companyRead = ReadTemplateCompany(m_template->currentText(), company);
     SWaybillWriteBack job;
-    job.Merged = m_mergedMode;
+    job.Merged = m_mode.Merged();
     job.Groups = groups;
-    job.TradeIds = m_tradeIds;
+    job.TradeIds = m_mode.TradeIds();
     job.PagesStarted = CPrintEngine::GetInstance().GetPagesStarted();
     job.Company = companyRead ? &company : nullptr;
     if (!m_numbersText.isEmpty())

@@ -29,13 +29,13 @@ public:
     ~CExpressagePrintDlgEx() override;
 
     // The controls, for the tests and the screens.
-    QLineEdit* PrinterEdit() const { return m_printer; }
+    QLineEdit* PrinterEdit() const { return m_printerRow.Printer; }
     QLineEdit* RightOffsetEdit() const { return m_rightOffset; }
     QLineEdit* DownOffsetEdit() const { return m_downOffset; }
-    QRadioButton* OneByOneRadio() const { return m_oneByOne; }
-    QRadioButton* MergedRadio() const { return m_merged; }
-    QLabel* MergeHint() const { return m_mergeHint; }
-    QLabel* NoPrinterNotice() const { return m_noPrinter; }
+    QRadioButton* OneByOneRadio() const { return m_mode.OneByOneRadio(); }
+    QRadioButton* MergedRadio() const { return m_mode.MergedRadio(); }
+    QLabel* MergeHint() const { return m_mode.MergeHint(); }
+    QLabel* NoPrinterNotice() const { return m_printerRow.NoPrinter; }
     QComboBox* TemplateCombo() const { return m_template; }
     QLineEdit* StartNumberEdit() const { return m_startNumber; }
     QComboBox* StepCombo() const { return m_step; }
@@ -62,19 +62,12 @@ public slots:
 private:
     void BuildControls();
     void InitControls();
-    void UpdateModeRadios(bool merged);
     void RefreshWaybillNumbers();
-    void EnsureMergedGroups();
     void SetPrinterKnown(bool known);
     bool SaveSettings();
-    TradeGrouping PrintGroups() const;
     void WriteBack(const TradeGrouping& groups);
-    int PageCount() const;
 
-    std::vector<int64_t> m_tradeIds;
-    TradeGrouping m_mergedGroups;
-    bool m_groupsReady = false;
-    bool m_mergedMode = true;
+    print_dialog::CPrintModeChoice m_mode;
     QString m_printerName;
     QStringList m_numbers;
     QString m_numbersText;
@@ -83,13 +76,9 @@ private:
     std::optional<QFont> m_font;
 
     CHtmlView* m_senderView = nullptr;
-    QLineEdit* m_printer = nullptr;
+    print_dialog::SPrinterRow m_printerRow;
     QLineEdit* m_rightOffset = nullptr;
     QLineEdit* m_downOffset = nullptr;
-    QRadioButton* m_oneByOne = nullptr;
-    QRadioButton* m_merged = nullptr;
-    QLabel* m_mergeHint = nullptr;
-    QLabel* m_noPrinter = nullptr;
     QComboBox* m_template = nullptr;
     QLineEdit* m_startNumber = nullptr;
     QComboBox* m_step = nullptr;

@@ -24,8 +24,8 @@
 using namespace print_dialog;
 
 CInvoicePrintDlgEx::CInvoicePrintDlgEx(const std::vector<int64_t>& tradeIds, QWidget* parent)
-    : QDialog(parent), m_tradeIds(tradeIds) {
-    m_mergedMode = CAutoLoadConfigIni<CPrintConfiguration>::instance().Get()->Invoice.isMergeMode != 0;
+    : QDialog(parent),
+      m_mode(tradeIds, CAutoLoadConfigIni<CPrintConfiguration>::instance().Get()->Invoice.isMergeMode != 0) {
     setWindowTitle(QStringLiteral("发货单打印"));
     BuildControls();
     ApplyDialogTexts(this, GetMainLanguage()->InvoicePrintDlgEx, m_font);
@@ -34,7 +34,7 @@ CInvoicePrintDlgEx::CInvoicePrintDlgEx(const std::vector<int64_t>& tradeIds, QWi
         m_senderView->Navigate(WriteTempHtmlFile(m_senderHtml));
     }
     InitControls();
-    UpdateModeRadios(m_mergedMode);
+    m_mode.Select(m_mode.Merged());
 }
 
 CInvoicePrintDlgEx::~CInvoicePrintDlgEx() {
@@ -43,15 +43,7 @@ CInvoicePrintDlgEx::~CInvoicePrintDlgEx() {
 }
 
 void CInvoicePrintDlgEx::BuildControls() {
-    AddLabel(this, "当前打印机：", 1297, {15, 15, 85, 24});
-    m_printer = new QLineEdit(this);
-    SetControlId(m_printer, 1305);
-    m_printer->setReadOnly(true);
-    m_printer->setGeometry(100, 14, 250, 24);
-    auto* setup = AddButton(this, "设置打印机", 1298, {360, 12, 100, 28});
-    m_noPrinter = AddLabel(this, "", 1303, {470, 15, 160, 24});
-    m_noPrinter->setStyleSheet(QStringLiteral("color: rgb(255,0,0); background: transparent"));
-    m_noPrinter->hide();
+    m_printerRow = AddPrinterRow(this, {.Label = 1297, .Printer = 1305, .Setup = 1298, .NoPrinter = 1303});
 
     AddGroup(this, "发件人信息", 1299, {10, 50, 620, 120});
     auto* senderArea = new QWidget(this);
@@ -60,17 +52,7 @@ void CInvoicePrintDlgEx::BuildControls() {
     m_senderView = CreateHtmlView(senderArea);
     auto* editSender = AddButton(this, "编辑发件人信息", 1321, {500, 136, 120, 28});
 
-    AddGroup(this, "打印", 0, {10, 178, 620, 80});
-    m_oneByOne = new QRadioButton(QStringLiteral("逐条打印%d单"), this);
-    SetControlId(m_oneByOne, 1520);
-    m_oneByOne->setGeometry(25, 200, 200, 24);
-    m_merged = new QRadioButton(QStringLiteral("合并打印%d单"), this);
-    SetControlId(m_merged, 1521);
-    m_merged->setGeometry(240, 200, 200, 24);
-    m_mergeHint =
-        AddLabel(this, "只有当买家会员名，收货人姓名，收货人地址完全相同时，进行合并订单", 1522, {25, 226, 600, 24});
-    m_mergeHint->setStyleSheet(QStringLiteral("color: rgb(0,0,255); background: transparent"));
-    m_mergeHint->hide();
+    m_mode.Build(this, 0, 178);
 
     m_content = AddButton(this, "打印内容设置", 1518, {15, 270, 120, 30});
     m_preview = AddButton(this, "打印预览", 1308, {330, 270, 90, 30});
@@ -79,7 +61,7 @@ void CInvoicePrintDlgEx::BuildControls() {
     auto* close = AddButton(this, "关闭", 1307, {530, 270, 90, 30});
     setFixedSize(640, 312);
 
-    connect(setup, &QPushButton::clicked, this, &CInvoicePrintDlgEx::OnPrinterSetup);
+    connect(m_printerRow.Setup, &QPushButton::clicked, this, &CInvoicePrintDlgEx::OnPrinterSetup);
     // Without a sender editor installed the sender details cannot be edited here.
     editSender->setEnabled(bool(InstalledSenderEditor()));
     connect(editSender, &QPushButton::clicked, this, &CInvoicePrintDlgEx::OnEditSender);
@@ -87,8 +69,8 @@ void CInvoicePrintDlgEx::BuildControls() {
     connect(m_preview, &QPushButton::clicked, this, &CInvoicePrintDlgEx::OnPreview);
     connect(m_print, &QPushButton::clicked, this, &CInvoicePrintDlgEx::OnPrint);
     connect(close, &QPushButton::clicked, this, &CInvoicePrintDlgEx::reject);
-    connect(m_oneByOne, &QRadioButton::clicked, this, &CInvoicePrintDlgEx::OnOneByOneMode);
-    connect(m_merged, &QRadioButton::clicked, this, &CInvoicePrintDlgEx::OnMergeMode);
+    connect(m_mode.OneByOneRadio(), &QRadioButton::clicked, this, &CInvoicePrintDlgEx::OnOneByOneMode);
+    connect(m_mode.MergedRadio(), &QRadioButton::clicked, this, &CInvoicePrintDlgEx::OnMergeMode);
 }
 
 void CInvoicePrintDlgEx::TakePaper(const SPrinterPaper& paper, bool takeCode) {
@@ -107,8 +89,6 @@ void CInvoicePrintDlgEx::TakePaper(const SPrinterPaper& paper, bool takeCode) {
 }
 
 void CInvoicePrintDlgEx::InitControls() {
-    if (m_mergedMode)
-        EnsureMergedGroups();
     CAutoLoadConfigIni<CPrintConfiguration>& holder = CAutoLoadConfigIni<CPrintConfiguration>::instance();
     QString printer = holder.Get()->Invoice.CurrentPrintName;
     IPrinterChoices& choices = PrinterChoices();
@@ -122,65 +102,23 @@ void CInvoicePrintDlgEx::InitControls() {
             TakePaper(choices.DefaultPaper(printer), true);
     }
     m_printerName = printer;
-    m_printer->setText(printer);
+    m_printerRow.Printer->setText(printer);
     SetPrinterKnown(!printer.isEmpty());
 }
 
-void CInvoicePrintDlgEx::SetPrinterKnown(bool known) {
-    m_preview->setEnabled(known);
-    m_print->setEnabled(known);
-    m_noPrinter->setText(known ? QString() : GetMainLanguage()->Strings.NoInstallPrint);
-    m_noPrinter->setVisible(!known);
-}
+void CInvoicePrintDlgEx::SetPrinterKnown(bool known) { ShowPrinterKnown(m_printerRow, m_preview, m_print, known); }
 
-void CInvoicePrintDlgEx::EnsureMergedGroups() {
-    if (m_groupsReady)
-        return;
-    GroupMerged(m_tradeIds, m_mergedGroups);
-    m_groupsReady = true;
-}
+void CInvoicePrintDlgEx::OnMergeMode() { m_mode.Select(true); }
 
-void CInvoicePrintDlgEx::UpdateModeRadios(bool merged) {
-    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
-    m_merged->setChecked(merged);
-    m_oneByOne->setChecked(!merged);
-    m_mergeHint->setVisible(merged);
-    if (merged) {
-        m_merged->setText(FormatStringText(*catalogue, &SStringTexts::mergePrintFormat_, {int(m_mergedGroups.size())}));
-        m_oneByOne->setText(catalogue->Strings.oneByOnePrintText_);
-    } else {
-        m_merged->setText(catalogue->Strings.mergePrintText_);
-        m_oneByOne->setText(
-            FormatStringText(*catalogue, &SStringTexts::oneByOnePrintFormat_, {int(m_tradeIds.size())}));
-    }
-}
-
-void CInvoicePrintDlgEx::OnMergeMode() {
-    EnsureMergedGroups();
-    m_mergedMode = true;
-    UpdateModeRadios(true);
-}
-
-void CInvoicePrintDlgEx::OnOneByOneMode() {
-    m_mergedMode = false;
-    UpdateModeRadios(false);
-}
+void CInvoicePrintDlgEx::OnOneByOneMode() { m_mode.Select(false); }
 
 bool CInvoicePrintDlgEx::SaveSettings() {
     CAutoLoadConfigIni<CPrintConfiguration>& holder = CAutoLoadConfigIni<CPrintConfiguration>::instance();
     auto* settings = new CPrintConfiguration(*holder.Get());
     settings->Invoice.CurrentPrintName = m_printerName;
-    settings->Invoice.isMergeMode = m_mergedMode ? 1 : 0;
+    settings->Invoice.isMergeMode = m_mode.Merged() ? 1 : 0;
     holder.Reset(settings);
     return holder.SaveToFile(GetPrintIniPath());
-}
-
-TradeGrouping CInvoicePrintDlgEx::PrintGroups() const {
-    if (m_mergedMode)
-        return m_mergedGroups;
-    TradeGrouping groups;
-    GroupTradesSingly(m_tradeIds, groups);
-    return groups;
 }
 
 void CInvoicePrintDlgEx::OnPrinterSetup() {
@@ -192,19 +130,11 @@ void CInvoicePrintDlgEx::OnPrinterSetup() {
     TakePaper(paper, true);
     // The choice is stored in the print settings only; the system's printers stay as they are.
     SaveSettings();
-    m_printer->setText(chosen);
+    m_printerRow.Printer->setText(chosen);
     SetPrinterKnown(true);
 }
 
-void CInvoicePrintDlgEx::OnEditSender() {
-    const SenderEditor& editor = InstalledSenderEditor();
-    if (!editor || !editor(this))
-        return;
-    if (CUserConfig* config = SenderConfig()) {
-        m_senderHtml = DeliveryNoteSenderHtml(*config);
-        WriteHtmlToDocument(m_senderView, m_senderHtml);
-    }
-}
+void CInvoicePrintDlgEx::OnEditSender() { EditSender(this, m_senderView, m_senderHtml, &DeliveryNoteSenderHtml); }
 
 void CInvoicePrintDlgEx::OnContentSettings() {
     CInvoicePrintDlgExSettings settings(this);
@@ -213,16 +143,16 @@ void CInvoicePrintDlgEx::OnContentSettings() {
 }
 
 void CInvoicePrintDlgEx::MarkMerged() {
-    if (!m_mergedMode)
+    if (!m_mode.Merged())
         return;
     if (CTradeDB* store = TradeStore())
-        MarkPrintedNoteGroups(*store, m_mergedGroups, CPrintEngine::GetInstance().GetPagesStarted());
+        MarkPrintedNoteGroups(*store, m_mode.MergedGroups(), CPrintEngine::GetInstance().GetPagesStarted());
 }
 
 void CInvoicePrintDlgEx::OnPreview() {
     SaveSettings();
     CPrintEngine::GetInstance().BuildInvoiceFonts();
-    if (ShowPrintPreview(PrintGroups(), kPrintInvoices, this, 1) != QDialog::Accepted)
+    if (ShowPrintPreview(m_mode.Groups(), kPrintInvoices, this, 1) != QDialog::Accepted)
         return;
     MarkMerged();
     accept();
@@ -232,7 +162,7 @@ void CInvoicePrintDlgEx::OnPrint() {
     SaveSettings();
     CPrintEngine::GetInstance().BuildInvoiceFonts();
     CPrintProgressDlg progress(this);
-    if (!PrintInvoicePages(this, PrintGroups(), 1, &progress)) {
+    if (!PrintInvoicePages(this, m_mode.Groups(), 1, &progress)) {
         reject();
         return;
     }

@@ -4,6 +4,7 @@
 // their merge numbers (printing/PrintWriteBack.h). UI thread only.
 
 #include "app/core/TradeGrouping.h"
+#include "printing/widgets/PrintDialogParts.h"
 
 #include <QDialog>
 
@@ -23,10 +24,10 @@ public:
     CInvoicePrintDlgEx(const std::vector<int64_t>& tradeIds, QWidget* parent);
     ~CInvoicePrintDlgEx() override;
 
-    QLineEdit* PrinterEdit() const { return m_printer; }
-    QRadioButton* OneByOneRadio() const { return m_oneByOne; }
-    QRadioButton* MergedRadio() const { return m_merged; }
-    QLabel* NoPrinterNotice() const { return m_noPrinter; }
+    QLineEdit* PrinterEdit() const { return m_printerRow.Printer; }
+    QRadioButton* OneByOneRadio() const { return m_mode.OneByOneRadio(); }
+    QRadioButton* MergedRadio() const { return m_mode.MergedRadio(); }
+    QLabel* NoPrinterNotice() const { return m_printerRow.NoPrinter; }
     QPushButton* PreviewButton() const { return m_preview; }
     QPushButton* PrintButton() const { return m_print; }
     QPushButton* ContentButton() const { return m_content; }
@@ -44,28 +45,18 @@ public slots:
 private:
     void BuildControls();
     void InitControls();
-    void UpdateModeRadios(bool merged);
-    void EnsureMergedGroups();
     void SetPrinterKnown(bool known);
     void TakePaper(const SPrinterPaper& paper, bool takeCode);
     bool SaveSettings();
-    TradeGrouping PrintGroups() const;
     void MarkMerged();
 
-    std::vector<int64_t> m_tradeIds;
-    TradeGrouping m_mergedGroups;
-    bool m_groupsReady = false;
-    bool m_mergedMode = true;
+    print_dialog::CPrintModeChoice m_mode;
     QString m_printerName;
     QString m_senderHtml;
     std::optional<QFont> m_font;
 
     CHtmlView* m_senderView = nullptr;
-    QLineEdit* m_printer = nullptr;
-    QRadioButton* m_oneByOne = nullptr;
-    QRadioButton* m_merged = nullptr;
-    QLabel* m_mergeHint = nullptr;
-    QLabel* m_noPrinter = nullptr;
+    print_dialog::SPrinterRow m_printerRow;
     QPushButton* m_content = nullptr;
     QPushButton* m_preview = nullptr;
     QPushButton* m_print = nullptr;

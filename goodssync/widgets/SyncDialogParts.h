@@ -1,0 +1,72 @@
+#pragma once
+// What the goods download and upload dialogs share below their own controls: the progress bar in the
+// colours of the dialog's window settings (hidden until a run), the result list, the status bar, and the
+// layout that stacks them over the buttons. UI thread only.
+
+#include "common/GuiConfig.h"
+
+#include <QColor>
+#include <QString>
+
+class CGradientProgressBar;
+class CSyncResultList;
+class CXStatusBar;
+class QDialog;
+class QHBoxLayout;
+class QVBoxLayout;
+class QWidget;
+
+namespace sync_dialog {
+
+// What a dialog's section of the window settings says about these parts.
+struct SLook {
+    QColor ProgressBack;
+    QColor ProgressStart;
+    QColor ProgressEnd;
+    QColor ProgressText;
+    bool ShowProgressText = true;
+    int StatusBarHeight = 0;
+    int NumberColumnWidth = 0;
+    int TitleColumnWidth = 0;
+    int MessageColumnWidth = 0;
+};
+
+// The sections of the two dialogs carry the same keys.
+template <class TSection>
+SLook LookOf(const TSection& section) {
+    SLook look;
+    look.ProgressBack = QColorFromColorref(section.ProgressBkColor);
+    look.ProgressStart = QColorFromColorref(section.ProgressStartColor);
+    look.ProgressEnd = QColorFromColorref(section.ProgressEndColor);
+    look.ProgressText = QColorFromColorref(section.ProgressTextColor);
+    look.ShowProgressText = section.ShowProgressText != 0;
+    look.StatusBarHeight = section.StatusBarHeight;
+    look.NumberColumnWidth = section.ErrorListColumnNoWidth;
+    look.TitleColumnWidth = section.ErrorListColumnTitleWidth;
+    look.MessageColumnWidth = section.ErrorListColumnMsgWidth;
+    return look;
+}
+
+struct SParts {
+    CGradientProgressBar* Progress = nullptr;
+    CSyncResultList* List = nullptr;
+    CXStatusBar* StatusBar = nullptr;
+};
+
+// The list's column titles.
+struct SColumns {
+    QString Number;
+    QString Title;
+    QString Message;
+};
+
+SParts AddParts(QWidget* parent, const SLook& look, const SColumns& columns);
+
+// Lays the dialog out: its own rows (the caller inserts them at the top of the returned body), the
+// progress bar, the list taking the room left, the buttons, and the status bar along the bottom edge.
+QVBoxLayout* LayOut(QDialog* dialog, const SParts& parts, QHBoxLayout* buttons);
+
+// The run's counters into the bar, touching it only where they changed.
+void ShowProgress(CGradientProgressBar* bar, int total, int current);
+
+}  // namespace sync_dialog
