@@ -76,14 +76,6 @@ void Check(bool ok, const char* what) {
     }
 }
 
-int64_t ResidentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
 std::unique_ptr<CUserCenter> g_center;
 QString g_clientId;
 int64_t g_rssGrowth = -1;

@@ -50,15 +50,6 @@ void Check(bool ok, const char* what) {
     }
 }
 
-// Resident memory of the process in bytes.
-int64_t ResidentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
 std::unique_ptr<CUserCenter> g_center;
 
 // The member with its data open, its Stock group filled once.

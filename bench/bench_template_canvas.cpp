@@ -41,14 +41,6 @@ constexpr int kTemplates = 20;
 int64_t g_firstPass = -1;
 int64_t g_secondPass = -1;
 
-int64_t ResidentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
 QString TemplateName(int i) { return QStringLiteral("Scan%1").arg(i, 2, 10, QChar(u'0')); }
 
 // A 300-dpi scan: a pale form with ruled boxes and some noise, so that JPEG has something to hold.

@@ -52,14 +52,6 @@ void Check(bool ok, const char* what) {
     }
 }
 
-int64_t ResidentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
 // The member's trade store with 100,000 trades, half of them waiting for shipment, filled once.
 CTradeDB& Store() {
     static std::unique_ptr<CTradeDB> store = [] {

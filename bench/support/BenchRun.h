@@ -1,13 +1,19 @@
 #pragma once
-// What the benchmark programs share around the library's own start: a scratch folder in memory, and a run
-// with the cases interleaved at random.
+// What the benchmark programs share around the library's own start: a scratch folder in memory, the
+// process's resident memory, and a run with the cases interleaved at random.
 
+#include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <vector>
 
 // A temporary folder named after the benchmark, in memory when the system offers it (/dev/shm): the
@@ -17,6 +23,16 @@ inline QTemporaryDir MemoryTempDir(const QString& name) {
     return QFileInfo(memory).isDir() && QFileInfo(memory).isWritable()
                ? QTemporaryDir(memory + QStringLiteral("/") + name + QStringLiteral("-XXXXXX"))
                : QTemporaryDir();
+}
+
+// Resident memory of the process in bytes (0 where /proc is not there): the memory targets compare it
+// before and after a series of runs.
+inline int64_t ResidentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
 // Runs the registered benchmarks with their cases interleaved at random, so that a slow spell of a shared
