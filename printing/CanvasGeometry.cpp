@@ -1,7 +1,6 @@
 #include "printing/CanvasGeometry.h"
 
 #include "common/MainLanguage.h"
-#include "common/SettingsBinding.h"
 #include "printing/LayoutUnits.h"
 
 #include <cmath>
@@ -11,11 +10,6 @@ namespace {
 bool Within(int value, int from, int to) { return value >= from && value < to; }
 
 double Tolerance(int dpi) { return kLayoutMillimetresPerInch / dpi - 0.01; }
-
-double LeadingNumber(const QString& text) {
-    double value = 0;
-    return ParseKeyDouble(text, value) ? value : 0.0;
-}
 
 }  // namespace
 
@@ -90,8 +84,8 @@ QRect ResizeLabelRect(const QRect& rect, EDragZone handle, QPoint pointer) {
 SRealSize ParseRealSize(const QString& text) {
     const qsizetype comma = text.indexOf(u',');
     if (comma < 0)
-        return {0, LeadingNumber(text)};
-    return {LeadingNumber(text.left(comma)), LeadingNumber(text.mid(comma + 1))};
+        return {0, LeadingDouble(text)};
+    return {LeadingDouble(text.left(comma)), LeadingDouble(text.mid(comma + 1))};
 }
 
 QSize CanvasPixelSize(const SRealSize& size, int dpiX, int dpiY) {

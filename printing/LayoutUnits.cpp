@@ -21,11 +21,6 @@ std::function<SScreenDpi()>& DpiSource() {
     return source;
 }
 
-double LeadingDouble(const QString& text) {
-    double value = 0;
-    return ParseKeyDouble(text, value) ? value : 0.0;
-}
-
 // MulDiv: a * b / c rounded half away from zero.
 int32_t MulDivRounded(int64_t a, int64_t b, int64_t c) {
     if (c == 0)
@@ -60,6 +55,11 @@ SScreenDpi GetScreenDpi() {
 void InstallScreenDpi(std::function<SScreenDpi()> source) {
     std::lock_guard<std::mutex> guard(DpiLock());
     DpiSource() = std::move(source);
+}
+
+double LeadingDouble(const QString& text) {
+    double value = 0;
+    return ParseKeyDouble(text, value) ? value : 0.0;
 }
 
 int MillimetresToPixels(double millimetres, int dpi) {
