@@ -1,5 +1,6 @@
 #include "printing/PrintEngineSettings.h"
 
+#include "printing/CanvasGeometry.h"
 #include "printing/LayoutUnits.h"
 #include "printing/PrintConfiguration.h"
 #include "printing/PrintItems.h"
@@ -78,9 +79,8 @@ bool ReadTemplatePaper(const QString& templateName, double& widthMm, double& hei
     const QString size = holder.Get()->Info.RealSize;
     if (!size.contains(u','))
         return false;
-    // Width up to the first comma, height after it.
-    const SLabelRectMm parts = ParseLabelRectMm(size);
-    widthMm = parts.left;
-    heightMm = parts.top;
+    const SRealSize parts = ParseRealSize(size);
+    widthMm = parts.width;
+    heightMm = parts.height;
     return widthMm > 0 && heightMm > 0;
 }
