@@ -107,16 +107,13 @@ void CUpdateSelectedRun::UpdateItems() {
             store.GetClientIdByRowId(rowId, clientId, groupId);
             goods.Goods.ClientId = clientId;
             goods.Goods.UploadStatus = 100;
-            IGoodsGroup* holding = m_user.GetGroup(groupId);
-            if (!holding) {
+            if (IGoodsGroup* holding = m_user.GetGroup(groupId)) {
+                batch.StoreExisting(goods, rowId, *holding, StateGroup(m_user, goods.Goods));
+                ++m_updated;
+            } else {
                 // Every goods row belongs to a group; one whose group is gone is left as it is.
                 m_result = UpdateSelectedSomeFailed;
-                if (Progress)
-                    Progress(total, int32_t(i + 1));
-                continue;
             }
-            batch.StoreExisting(goods, rowId, *holding, StateGroup(m_user, goods.Goods));
-            ++m_updated;
         }
         if (Progress)
             Progress(total, int32_t(i + 1));
