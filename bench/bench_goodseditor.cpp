@@ -45,6 +45,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include "bench/support/BenchMember.h"
 #include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
 
@@ -62,19 +63,14 @@
 
 namespace {
 
+using bench::Check;
+
 constexpr int kPictures = 30;
 constexpr int kSkus = 400;
 constexpr int kSaves = 1000;
 constexpr int kOpens = 50;
 const QString kMember = QStringLiteral("editorbench");
 const QString kPassword = QStringLiteral("bench-pass-2");
-
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "bench_goodseditor: %s failed\n", what);
-        std::abort();
-    }
-}
 
 std::unique_ptr<CUserCenter> g_center;
 QString g_clientId;
@@ -83,14 +79,7 @@ int64_t g_rssGrowth = -1;
 // The member with its data open and the one goods, with its pictures and SKUs.
 ILoginedUser* Member() {
     static ILoginedUser* member = [] {
-        CAppPathes::instance().MakeSureAppFolders();
-        g_center = std::make_unique<CUserCenter>();
-        InstallUserCenter(g_center.get());
-        g_center->SaveUserPassword(kMember, kPassword, false);
-        int32_t error = -1;
-        ILoginedUser* user = g_center->Login(kMember, kPassword, true, error);
-        Check(user != nullptr, "login");
-        user->OpenUserData();
+        ILoginedUser* user = LogInBenchMember(g_center, kMember, kPassword);
         CUserDB& store = *user->GetUserDB();
         SGoodsRecord goods;
         goods.Title = QStringLiteral("夏季新款 雪纺碎花连衣裙 收腰显瘦 中长款");
@@ -557,9 +546,7 @@ int main(int argc, char** argv) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
-    const QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_goodseditor"));
-    CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
-    GetDatabaseCfg()->Misc.Encrypted = 0;
+    const QTemporaryDir root = UseMemoryDataRoot(QStringLiteral("bench_goodseditor"));
     CUserDB::BuildGoodsColumnBinders();
     Member();
 
@@ -581,7 +568,6 @@ int main(int argc, char** argv) {
     if (g_rssGrowth >= 0)
         std::printf("Resident memory grown over %d editors opened and closed: %.1f MB (target: under 10 MB)\n", kOpens,
                     double(g_rssGrowth) / (1024.0 * 1024.0));
-    InstallUserCenter(nullptr);
-    g_center.reset();
+    StopBenchMember(g_center);
     return 0;
 }

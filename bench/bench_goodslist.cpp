@@ -21,8 +21,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "bench/support/BenchMember.h"
 #include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
+#include "bench/support/RawRows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,31 +40,19 @@
 
 namespace {
 
+using bench::Check;
+
 constexpr int kGoods = 100000;
 constexpr int kPage = 30;
 const QString kMember = QStringLiteral("listbench");
 const QString kPassword = QStringLiteral("bench-pass-1");
-
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "bench_goodslist: %s failed\n", what);
-        std::abort();
-    }
-}
 
 std::unique_ptr<CUserCenter> g_center;
 
 // The member with its data open, its Stock group filled once.
 ILoginedUser* Member() {
     static ILoginedUser* member = [] {
-        CAppPathes::instance().MakeSureAppFolders();
-        g_center = std::make_unique<CUserCenter>();
-        InstallUserCenter(g_center.get());
-        g_center->SaveUserPassword(kMember, kPassword, false);
-        int32_t error = -1;
-        ILoginedUser* user = g_center->Login(kMember, kPassword, true, error);
-        Check(user != nullptr, "login");
-        user->OpenUserData();
+        ILoginedUser* user = LogInBenchMember(g_center, kMember, kPassword);
         CUserDB& store = *user->GetUserDB();
         const QString group = user->GetStockGroup()->GetId();
         store.BeginTransaction();
@@ -126,26 +116,7 @@ void RawPage(sqlite3* db, const std::vector<int64_t>& rowIds) {
     const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
     sqlite3_stmt* page = PrepareRaw(db, cfg->GoodsSqls.GetGoodsGeneralInfohead +
                                             FillIdList(*cfg, EDbText::GoodsSqls_GetGoodsGeneralInfoFmt, rowIds));
-    const int columns = sqlite3_column_count(page);
-    while (sqlite3_step(page) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(page, c)) {
-            case SQLITE_INTEGER:
-                benchmark::DoNotOptimize(sqlite3_column_int64(page, c));
-                break;
-            case SQLITE_FLOAT:
-                benchmark::DoNotOptimize(sqlite3_column_double(page, c));
-                break;
-            default: {
-                const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(page, c));
-                QString value = text ? QString::fromUtf16(text, sqlite3_column_bytes16(page, c) / 2) : QString();
-                benchmark::DoNotOptimize(value);
-                break;
-            }
-            }
-        }
-    }
-    sqlite3_finalize(page);
+    ReadRawRows(page);
 }
 
 void OpenRaw(SRawList& raw) {
@@ -247,9 +218,7 @@ BENCHMARK(BM_ModelScroll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetit
 }  // namespace
 
 int main(int argc, char** argv) {
-    const QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_goodslist"));
-    CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
-    GetDatabaseCfg()->Misc.Encrypted = 0;
+    const QTemporaryDir root = UseMemoryDataRoot(QStringLiteral("bench_goodslist"));
     CUserDB::BuildGoodsColumnBinders();
     Member();
 
@@ -265,7 +234,6 @@ int main(int argc, char** argv) {
             "Resident memory grown from opening the group to the end of the scroll: %.1f MB (target: under "
             "20 MB)\n",
             double(g_rssGrowth) / (1024.0 * 1024.0));
-    InstallUserCenter(nullptr);
-    g_center.reset();
+    StopBenchMember(g_center);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include "bench/support/BenchMember.h"
 #include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
 
@@ -26,19 +27,14 @@
 
 namespace {
 
+using bench::Check;
+
 constexpr int64_t kCategory = 50010000;
 constexpr int32_t kColour = 1627207;
 constexpr int32_t kSize = 20509;
 constexpr int32_t kValues = 21;  // per property; 20 are chosen at the start
 const QString kMember = QStringLiteral("skubench");
 const QString kPassword = QStringLiteral("bench-pass-2");
-
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "bench_goodseditor: %s failed\n", what);
-        std::abort();
-    }
-}
 
 std::unique_ptr<CUserCenter> g_center;
 
@@ -72,14 +68,7 @@ void MakeCategory(CUserDB& store) {
 
 ILoginedUser* Member() {
     static ILoginedUser* member = [] {
-        CAppPathes::instance().MakeSureAppFolders();
-        g_center = std::make_unique<CUserCenter>();
-        InstallUserCenter(g_center.get());
-        g_center->SaveUserPassword(kMember, kPassword, false);
-        int32_t error = -1;
-        ILoginedUser* user = g_center->Login(kMember, kPassword, true, error);
-        Check(user != nullptr, "login");
-        user->OpenUserData();
+        ILoginedUser* user = LogInBenchMember(g_center, kMember, kPassword);
         MakeCategory(*user->GetUserDB());
         return user;
     }();
@@ -151,9 +140,7 @@ BENCHMARK(BM_TickOneMoreValue)->Unit(benchmark::kMillisecond)->Repetitions(5);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_goodseditor"));
-    CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
-    GetDatabaseCfg()->Misc.Encrypted = 0;
+    const QTemporaryDir root = UseMemoryDataRoot(QStringLiteral("bench_skutable"));
     CUserDB::BuildGoodsColumnBinders();
     Member();
 
@@ -163,7 +150,6 @@ int main(int argc, char** argv) {
 
     std::printf("\nFastest repetition as a multiple of filling a QTableWidget with the rows (target: at most 2):\n");
     reporter.PrintRatio("BM_TickOneMoreValue", "BM_Baseline_FillTableWidget");
-    InstallUserCenter(nullptr);
-    g_center.reset();
+    StopBenchMember(g_center);
     return 0;
 }

@@ -22,8 +22,10 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include "bench/support/BenchMember.h"
 #include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
+#include "bench/support/RawRows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,18 +41,13 @@
 
 namespace {
 
+using bench::Check;
+
 constexpr int kTrades = 100000;
 constexpr int kPage = 30;
 const QString kMember = QStringLiteral("tradelistbench");
 const QString kAllTime = QStringLiteral("1980-01-01 00:00:00");
 const QString kSort = QStringLiteral("pay_time");
-
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "bench_tradelist: %s failed\n", what);
-        std::abort();
-    }
-}
 
 // The member's trade store with 100,000 trades, half of them waiting for shipment, filled once.
 CTradeDB& Store() {
@@ -120,26 +117,7 @@ void RawPage(sqlite3* db, const std::vector<int64_t>& rowIds) {
     const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
     sqlite3_stmt* page = PrepareRaw(
         db, cfg->TradesSqls.GetTMListHeaders + FillIdList(*cfg, EDbText::TradesSqls_GetTMListHeadersFmt, rowIds));
-    const int columns = sqlite3_column_count(page);
-    while (sqlite3_step(page) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(page, c)) {
-            case SQLITE_INTEGER:
-                benchmark::DoNotOptimize(sqlite3_column_int64(page, c));
-                break;
-            case SQLITE_FLOAT:
-                benchmark::DoNotOptimize(sqlite3_column_double(page, c));
-                break;
-            default: {
-                const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(page, c));
-                QString value = text ? QString::fromUtf16(text, sqlite3_column_bytes16(page, c) / 2) : QString();
-                benchmark::DoNotOptimize(value);
-                break;
-            }
-            }
-        }
-    }
-    sqlite3_finalize(page);
+    ReadRawRows(page);
 }
 
 void BM_Baseline_RawQueriesFirstScreen(benchmark::State& state) {
@@ -295,9 +273,7 @@ BENCHMARK(BM_GroupAndLabel)->Unit(benchmark::kMillisecond)->Iterations(1)->Repet
 }  // namespace
 
 int main(int argc, char** argv) {
-    const QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_tradelist"));
-    CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
-    GetDatabaseCfg()->Misc.Encrypted = 0;
+    const QTemporaryDir root = UseMemoryDataRoot(QStringLiteral("bench_tradelist"));
     Store();
 
     RatioReporter reporter;

@@ -187,31 +187,42 @@ void PostSigned(CURL* curl, CNetworkController& controller, const std::string& g
     Check(curl_easy_perform(curl) == CURLE_OK && body.find(answerKey) != std::string::npos, "a bare request");
 }
 
+// One libcurl handle that keeps each answer's body in `body`.
+CURL* BareCurl(std::string& body) {
+    CURL* curl = curl_easy_init();
+    Check(curl != nullptr, "curl_easy_init");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    return curl;
+}
+
+// Every page of the trades changed in the window, as summaries.
+void PostSummaryPages(CURL* curl, CNetworkController& controller, const std::string& gateway, const CNetworkCfg& cfg,
+                      std::string& body) {
+    const int pages = (kTrades + kPageSize - 1) / kPageSize;
+    for (int page = 1; page <= pages; ++page)
+        PostSigned(curl, controller, gateway, cfg.ZOPServer.ZOPTradesSoldIncrementGet,
+                   {{QStringLiteral("fields"), kSummaryFields},
+                    {QStringLiteral("start_modified"), kFrom},
+                    {QStringLiteral("end_modified"), kTo},
+                    {QStringLiteral("page_no"), QString::number(page)},
+                    {QStringLiteral("page_size"), QString::number(kPageSize)}},
+                   body, "trades_sold_increment_get_response");
+}
+
 // The same page and trade requests with one libcurl handle and nothing else.
 void BM_Baseline_BareCurlLoop(benchmark::State& state) {
     SSetup& setup = Setup();
     CNetworkController& controller = setup.webKiss->Controller();
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
     const std::string gateway = cfg->ZOPServer.ServerUrl.toStdString();
-    CURL* curl = curl_easy_init();
-    Check(curl != nullptr, "curl_easy_init");
     std::string body;
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    const QString& summaryFields = kSummaryFields;
+    CURL* curl = BareCurl(body);
     const QString& fullFields = kFullFields;
     size_t fetched = 0;
     for (auto _ : state) {
         fetched = 0;
-        const int pages = (kTrades + kPageSize - 1) / kPageSize;
-        for (int page = 1; page <= pages; ++page)
-            PostSigned(curl, controller, gateway, cfg->ZOPServer.ZOPTradesSoldIncrementGet,
-                       {{QStringLiteral("fields"), summaryFields},
-                        {QStringLiteral("start_modified"), kFrom},
-                        {QStringLiteral("end_modified"), kTo},
-                        {QStringLiteral("page_no"), QString::number(page)},
-                        {QStringLiteral("page_size"), QString::number(kPageSize)}},
-                       body, "trades_sold_increment_get_response");
+        PostSummaryPages(curl, controller, gateway, *cfg, body);
         for (const QString& tid : setup.tids) {
             PostSigned(curl, controller, gateway, cfg->ZOPServer.ZOPTradeFullinfoGet,
                        {{QStringLiteral("fields"), fullFields}, {QStringLiteral("tid"), tid}}, body,
@@ -231,23 +242,12 @@ void BM_Baseline_BareCurlOrderLoop(benchmark::State& state) {
     CNetworkController& controller = setup.webKiss->Controller();
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
     const std::string gateway = cfg->ZOPServer.ServerUrl.toStdString();
-    CURL* curl = curl_easy_init();
-    Check(curl != nullptr, "curl_easy_init");
     std::string body;
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    CURL* curl = BareCurl(body);
     size_t fetched = 0;
     for (auto _ : state) {
         fetched = 0;
-        const int pages = (kTrades + kPageSize - 1) / kPageSize;
-        for (int page = 1; page <= pages; ++page)
-            PostSigned(curl, controller, gateway, cfg->ZOPServer.ZOPTradesSoldIncrementGet,
-                       {{QStringLiteral("fields"), kSummaryFields},
-                        {QStringLiteral("start_modified"), kFrom},
-                        {QStringLiteral("end_modified"), kTo},
-                        {QStringLiteral("page_no"), QString::number(page)},
-                        {QStringLiteral("page_size"), QString::number(kPageSize)}},
-                       body, "trades_sold_increment_get_response");
+        PostSummaryPages(curl, controller, gateway, *cfg, body);
         // The recommended companies, then the others.
         for (const char* recommended : {"true", "false"})
             PostSigned(curl, controller, gateway, cfg->ZOPServer.ZOPLogisticcompaniesGet,

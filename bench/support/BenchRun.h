@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmark programs share around the library's own start: a scratch folder in memory, the
-// process's resident memory, and a run with the cases interleaved at random.
+// process's resident memory, a failed step that stops the program, and a run with the cases interleaved
+// at random.
 
 #include <QByteArray>
 #include <QFile>
@@ -11,9 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <errno.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 // A temporary folder named after the benchmark, in memory when the system offers it (/dev/shm): the
@@ -24,6 +28,17 @@ inline QTemporaryDir MemoryTempDir(const QString& name) {
                ? QTemporaryDir(memory + QStringLiteral("/") + name + QStringLiteral("-XXXXXX"))
                : QTemporaryDir();
 }
+
+// Stops the benchmark where a step of its set-up or a run went wrong, naming the program and the step: a
+// figure measured past a failure would mean nothing.
+namespace bench {
+inline void Check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "%s: %s failed\n", program_invocation_short_name, what);
+        std::abort();
+    }
+}
+}  // namespace bench
 
 // Resident memory of the process in bytes (0 where /proc is not there): the memory targets compare it
 // before and after a series of runs.

@@ -92,6 +92,22 @@ void DataServiceTest::UseMallSeller(bool mall) {
     user->SetUserInfo(info);
 }
 
+void DataServiceTest::LoadCategoryForMallSeller(int64_t categoryId) {
+    std::vector<int64_t> ids{categoryId};
+    QString code, message;
+    WebKiss().UpdateCategories(code, message, true);
+    WebKiss().UpdateCategoryProperties(ids.data(), 1, code, message, false, false);
+    WebKiss().UpdatePropertyValues(ids.data(), 1, code, message, false, false);
+    ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+    user->ReloadCategories();
+    SUserInfo info = user->GetUserInfo();
+    info.UserName = kSeller;
+    info.UserType = 1;
+    info.VerticalMarket = 2;
+    user->SetUserInfo(info);
+    Store().UpdateOrInsertUserInfo(info);
+}
+
 void DataServiceTest::TearDown() {
     InstallWebKiss(nullptr);
     test::UserCenterTest::TearDown();

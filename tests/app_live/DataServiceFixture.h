@@ -51,6 +51,9 @@ protected:
     CUserDB& Store() { return *user->GetUserDB(); }
     // Makes the member a mall seller (user type 1) or an ordinary one in its stored user info.
     void UseMallSeller(bool mall);
+    // Downloads the category tree and one category's properties and values, reloads them, and makes the
+    // member a stored mall seller of vertical market 2, as the property and sale-value pages expect.
+    void LoadCategoryForMallSeller(int64_t categoryId);
     CWebKiss& WebKiss() { return *webKiss; }
 
     // Downloads one item (full mode).

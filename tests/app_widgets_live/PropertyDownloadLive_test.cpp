@@ -29,19 +29,7 @@ protected:
         DataServiceTest::SetUp();
         if (HasFatalFailure())
             return;
-        std::vector<int64_t> ids{kWindowCategory};
-        QString code, message;
-        WebKiss().UpdateCategories(code, message, true);
-        WebKiss().UpdateCategoryProperties(ids.data(), 1, code, message, false, false);
-        WebKiss().UpdatePropertyValues(ids.data(), 1, code, message, false, false);
-        ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
-        user->ReloadCategories();
-        SUserInfo info = user->GetUserInfo();
-        info.UserName = kSeller;
-        info.UserType = 1;
-        info.VerticalMarket = 2;
-        user->SetUserInfo(info);
-        Store().UpdateOrInsertUserInfo(info);
+        LoadCategoryForMallSeller(kWindowCategory);
     }
     std::unique_ptr<CPropertyBizWnd> Window(int32_t modelValue) {
         auto window = std::make_unique<CPropertyBizWnd>();

@@ -16,6 +16,7 @@
 #include "support/TestRoot.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/goodseditor_widgets/EditorWindowFixture.h"
+#include "tests/screens/EditorScreensFixture.h"
 #include "tests/screens/ScreensSupport.h"
 
 #include <QBuffer>
@@ -65,31 +66,20 @@ QString WriteDemoPicture(const QString& folder, const QString& name, const QColo
     return path;
 }
 
-class DescriptionScreens : public Screens {
+class DescriptionScreens : public EditorScreens {
 protected:
     void SetUp() override {
-        Screens::SetUp();
-        CAppPathes::instance().MakeSureAppFolders();
-        CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage());
-        center = std::make_unique<CUserCenter>();
-        InstallUserCenter(center.get());
-        center->SaveUserPassword(test::TestNick(), test::TestPassword(), false);
-        int32_t error = -1;
-        user = center->Login(test::TestNick(), test::TestPassword(), true, error);
-        ASSERT_NE(user, nullptr) << error;
-        user->OpenUserData();
-        SUserInfo info = user->GetUserInfo();
-        info.PicCount = 5;
-        user->SetUserInfo(info);
-        test::SeedEditorReferenceData(*user);
+        EditorScreens::SetUp();
+        if (HasFatalFailure())
+            return;
         folder = QDir::cleanPath(test::NewTempFolder() + QStringLiteral("/宝贝 图片"));
         QDir().mkpath(folder);
         dress = WriteDemoPicture(folder, QStringLiteral("碎花连衣裙"), QColor(214, 92, 120));
         detail = WriteDemoPicture(folder, QStringLiteral("细节展示"), QColor(70, 130, 180));
     }
+    void AdjustSeller(SUserInfo& info) override { info.PicCount = 5; }
     void TearDown() override {
-        InstallUserCenter(nullptr);
-        center.reset();
+        EditorScreens::TearDown();
         // Only a folder this test made: an empty path would name the current folder.
         if (!folder.isEmpty())
             QDir(folder).removeRecursively();
@@ -111,10 +101,6 @@ protected:
         return user->GetStockGroup()->InsertGoods(goods);
     }
 
-    std::unique_ptr<CUserCenter> center;
-    ILoginedUser* user = nullptr;
-    test::CRecordingUiServices ui;
-    CScopedUiServices scopedUi{&ui};
     QString folder;
     QString dress;
     QString detail;

@@ -10,6 +10,7 @@
 #include "goodseditor/widgets/EditGoodsStoragePage.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/goodseditor_widgets/EditorWindowFixture.h"
+#include "tests/screens/EditorScreensFixture.h"
 #include "tests/screens/ScreensSupport.h"
 
 #include <QMessageBox>
@@ -29,29 +30,17 @@ void SaveEditorPicture(QWidget& window, const QString& name) {
     EXPECT_TRUE(picture.save(ScreensFolder() + name + QStringLiteral(".png"))) << name.toStdString();
 }
 
-class GoodsEditorScreens : public Screens {
+class GoodsEditorScreens : public EditorScreens {
 protected:
     void SetUp() override {
-        Screens::SetUp();
-        CAppPathes::instance().MakeSureAppFolders();
-        CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage());
-        center = std::make_unique<CUserCenter>();
-        InstallUserCenter(center.get());
-        center->SaveUserPassword(test::TestNick(), test::TestPassword(), false);
-        int32_t error = -1;
-        user = center->Login(test::TestNick(), test::TestPassword(), true, error);
-        ASSERT_NE(user, nullptr) << error;
-        user->OpenUserData();
-        SUserInfo info = user->GetUserInfo();
-        info.UserType = 1;
-        info.FastDeliver_ = true;
-        user->SetUserInfo(info);
-        test::SeedEditorReferenceData(*user);
+        EditorScreens::SetUp();
+        if (HasFatalFailure())
+            return;
         user->GetUserConfig().HistoryOp.GoodsTitles = {QStringLiteral("韩版宽松 纯棉短袖T恤 女 夏季新款")};
     }
-    void TearDown() override {
-        InstallUserCenter(nullptr);
-        center.reset();
+    void AdjustSeller(SUserInfo& info) override {
+        info.UserType = 1;
+        info.FastDeliver_ = true;
     }
 
     void StoreDemoGoods(const QString& title, double price, int32_t quantity, const QByteArray& properties = {},
@@ -92,11 +81,6 @@ protected:
         source.positions = [positions] { return positions; };
         return std::make_unique<CEditGoodsDlg>(std::move(source));
     }
-
-    std::unique_ptr<CUserCenter> center;
-    ILoginedUser* user = nullptr;
-    test::CRecordingUiServices ui;
-    CScopedUiServices scopedUi{&ui};
 };
 
 TEST_F(GoodsEditorScreens, ADemoGoodsAtTheTopAndScrolledDown) {
