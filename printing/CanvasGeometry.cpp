@@ -84,8 +84,8 @@ QRect ResizeLabelRect(const QRect& rect, EDragZone handle, QPoint pointer) {
 SRealSize ParseRealSize(const QString& text) {
     const qsizetype comma = text.indexOf(u',');
     if (comma < 0)
-        return {0, LeadingDouble(text)};
-    return {LeadingDouble(text.left(comma)), LeadingDouble(text.mid(comma + 1))};
+        return {0, LeadingLayoutNumber(text)};
+    return {LeadingLayoutNumber(text.left(comma)), LeadingLayoutNumber(text.mid(comma + 1))};
 }
 
 QSize CanvasPixelSize(const SRealSize& size, int dpiX, int dpiY) {

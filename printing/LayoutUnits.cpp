@@ -57,7 +57,7 @@ void InstallScreenDpi(std::function<SScreenDpi()> source) {
     DpiSource() = std::move(source);
 }
 
-double LeadingDouble(const QString& text) {
+double LeadingLayoutNumber(const QString& text) {
     double value = 0;
     return ParseKeyDouble(text, value) ? value : 0.0;
 }
@@ -70,7 +70,7 @@ double PixelsToMillimetres(int pixels, int dpi) { return pixels * kLayoutMillime
 
 SLabelRectMm ParseLabelRectMm(const QString& text) {
     const QStringList parts = text.split(u',');
-    const auto part = [&](int index) { return index < parts.size() ? LeadingDouble(parts.at(index)) : 0.0; };
+    const auto part = [&](int index) { return index < parts.size() ? LeadingLayoutNumber(parts.at(index)) : 0.0; };
     return {part(0), part(1), part(2), part(3)};
 }
 

@@ -28,7 +28,7 @@ void InstallScreenDpi(std::function<SScreenDpi()> source);
 
 // The number a text starts with, read as a settings value is read (blanks before it skipped, anything
 // after it ignored); 0 without one.
-double LeadingDouble(const QString& text);
+double LeadingLayoutNumber(const QString& text);
 // Millimetres to whole pixels, rounded half away from zero.
 int MillimetresToPixels(double millimetres, int dpi);
 // Pixels to millimetres.

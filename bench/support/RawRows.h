@@ -22,8 +22,7 @@ inline void ReadRawRows(sqlite3_stmt* statement) {
                 break;
             default: {
                 const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement, c));
-                QString value =
-                    text ? QString::fromUtf16(text, sqlite3_column_bytes16(statement, c) / 2) : QString();
+                QString value = text ? QString::fromUtf16(text, sqlite3_column_bytes16(statement, c) / 2) : QString();
                 benchmark::DoNotOptimize(value);
                 break;
             }
