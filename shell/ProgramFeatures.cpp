@@ -4,6 +4,7 @@
 #include "TradeManager/widgets/TradePrintCommands.h"
 #include "app/core/UserCenter.h"
 #include "app/widgets/WorkspaceHost.h"
+#include "batchedit/widgets/BatchEditFeature.h"
 #include "goodscsv/widgets/GoodsCsvFeature.h"
 #include "goodseditor/widgets/GoodsEditorFeature.h"
 #include "goodssync/widgets/GoodsSyncFeature.h"
@@ -22,6 +23,7 @@ SMainFrameFeatures GetProgramFeatures(IWorkspaceHost& host, std::function<IMainF
     InstallGoodsCsv(features, host);
     InstallMaintenance(features, host);
     InstallGoodsEditor(features, host);
+    InstallBatchEdit(features, host);
     InstallGoodsSync(features, host);
     InstallTradeManager(features, host, WithPrintCommands(GetTradeManagerCommands()));
 
