@@ -51,9 +51,8 @@ SPropertyMapping MapProperties(std::vector<SCategoryPropertyNode> oldNodes, int3
     for (const SCategoryPropertyNode& newNode : newNodes) {
         if (IsSale(newNode) && !saleTakesPart)
             continue;
-        const auto found = std::find_if(remaining.begin(), remaining.end(), [&newNode](const auto& oldNode) {
-            return SameProperty(oldNode, newNode);
-        });
+        const auto found = std::find_if(remaining.begin(), remaining.end(),
+                                        [&newNode](const auto& oldNode) { return SameProperty(oldNode, newNode); });
         if (found == remaining.end())
             continue;
         if (IsSale(*found) && IsSale(newNode))
@@ -113,8 +112,8 @@ void ConvertToCategory(const SCategoryChange& change, SGoodsRecord& goods) {
 
     std::vector<std::pair<int32_t, int32_t>> converted;
     for (const auto& [propertyId, valueId] : ReadPropertyPairs(goods.PropertiesBytes())) {
-        const auto oldName = valueId == kCustomValueId ? change.OldValueNames.end()
-                                                       : change.OldValueNames.find(valueId);
+        const auto oldName =
+            valueId == kCustomValueId ? change.OldValueNames.end() : change.OldValueNames.find(valueId);
         if (oldName != change.OldValueNames.end()) {
             const auto [first, last] = change.Values.equal_range(propertyId);
             for (auto entry = first; entry != last; ++entry) {

@@ -6,7 +6,8 @@
 
 namespace batchedit {
 
-CReleaseSchedule::CReleaseSchedule(CTime baseTime, QString format) : m_baseTime(baseTime), m_format(std::move(format)) {}
+CReleaseSchedule::CReleaseSchedule(CTime baseTime, QString format)
+    : m_baseTime(baseTime), m_format(std::move(format)) {}
 
 std::optional<QString> CReleaseSchedule::ComputeStartTime(const SReleaseInput& input, const QString& startDate,
                                                           int32_t approveStatus) {
@@ -29,8 +30,7 @@ std::optional<QString> CReleaseSchedule::ComputeStartTime(const SReleaseInput& i
     return FormatTime(m_format, t);
 }
 
-EReleaseRefusal ApplyRelease(const SReleaseInput& input, CReleaseSchedule& schedule,
-                             std::vector<SGoodsRecord>& goods) {
+EReleaseRefusal ApplyRelease(const SReleaseInput& input, CReleaseSchedule& schedule, std::vector<SGoodsRecord>& goods) {
     // Compared without sign, so that a negative count is refused too.
     if (static_cast<unsigned>(input.Days) > static_cast<unsigned>(kMaxReleaseDays))
         return EReleaseRefusal::DayRange;

@@ -66,7 +66,6 @@ enum class EReleaseRefusal { None, DayRange, NoMode, NoSign };
 // Writes the release into every goods (each as loaded: its own StartDate and ApproveStatus); refused
 // before any goods changes for a day count outside 0..365, no mode, or a timed formula without a sign
 // (which would mark goods timed without a date).
-EReleaseRefusal ApplyRelease(const SReleaseInput& input, CReleaseSchedule& schedule,
-                             std::vector<SGoodsRecord>& goods);
+EReleaseRefusal ApplyRelease(const SReleaseInput& input, CReleaseSchedule& schedule, std::vector<SGoodsRecord>& goods);
 
 }  // namespace batchedit
