@@ -37,22 +37,20 @@ std::map<int32_t, int32_t> Targets(const batchedit::SPropertyMapping& mapping) {
 
 TEST(CategoryChange, MapPropertiesMatchesByIdOrNameAtEveryLevel) {
     const std::vector<SCategoryPropertyNode> oldNodes{
-        Node(20000, "品牌"),
-        Node(1627207, "颜色"),
-        Node(31, "型号", 0, 20000, "品牌", 3001, "苹果"),
-        Node(40, "材质"),
-        Node(41, "材质"),  // a second old property of the same name: the first one is taken
+        Node(20000, "品牌"), Node(1627207, "颜色"), Node(31, "型号", 0, 20000, "品牌", 3001, "苹果"),
+        Node(40, "材质"),    Node(41, "材质"),  // a second old property of the same name: the first one is taken
     };
     const std::vector<SCategoryPropertyNode> newNodes{
-        Node(20000, "牌子"),                             // same id
-        Node(90, "颜色"),                                // same name
+        Node(20000, "牌子"),                               // same id
+        Node(90, "颜色"),                                  // same name
         Node(91, "型号", 0, 20000, "品牌", 9999, "苹果"),  // parent value matches by name
         Node(92, "材质"),
         Node(93, "材质"),
         Node(94, "产地"),  // nothing old
     };
     const auto mapping = MapProperties(oldNodes, 0, newNodes, 0);
-    EXPECT_EQ(Targets(mapping), (std::map<int32_t, int32_t>{{20000, 20000}, {1627207, 90}, {31, 91}, {40, 92}, {41, 93}}));
+    EXPECT_EQ(Targets(mapping),
+              (std::map<int32_t, int32_t>{{20000, 20000}, {1627207, 90}, {31, 91}, {40, 92}, {41, 93}}));
     EXPECT_FALSE(mapping.SaleLost);
 }
 
@@ -68,25 +66,40 @@ TEST(CategoryChange, MapPropertiesLetsSalePropertiesFollowOnlyWhenAllFindAPartne
     };
     const std::vector<SCase> cases{
         {"equal counts, every sale property found",
-         {Node(1, "颜色", 1), Node(2, "尺码", 1), Node(3, "材质")}, 2,
-         {Node(11, "颜色", 1), Node(12, "尺码", 1), Node(13, "材质")}, 2,
-         {{1, 11}, {2, 12}, {3, 13}}, false},
+         {Node(1, "颜色", 1), Node(2, "尺码", 1), Node(3, "材质")},
+         2,
+         {Node(11, "颜色", 1), Node(12, "尺码", 1), Node(13, "材质")},
+         2,
+         {{1, 11}, {2, 12}, {3, 13}},
+         false},
         {"equal counts, one sale property without partner",
-         {Node(1, "颜色", 1), Node(2, "尺码", 1)}, 2,
-         {Node(11, "颜色", 1), Node(12, "容量", 1)}, 2,
-         {}, true},
+         {Node(1, "颜色", 1), Node(2, "尺码", 1)},
+         2,
+         {Node(11, "颜色", 1), Node(12, "容量", 1)},
+         2,
+         {},
+         true},
         {"different counts map no sale property",
-         {Node(1, "颜色", 1), Node(3, "材质")}, 1,
-         {Node(11, "颜色", 1), Node(12, "尺码", 1), Node(13, "材质")}, 2,
-         {{3, 13}}, true},
+         {Node(1, "颜色", 1), Node(3, "材质")},
+         1,
+         {Node(11, "颜色", 1), Node(12, "尺码", 1), Node(13, "材质")},
+         2,
+         {{3, 13}},
+         true},
         {"old category without sale properties loses nothing",
-         {Node(3, "材质")}, 0,
-         {Node(11, "颜色", 1), Node(13, "材质")}, 1,
-         {{3, 13}}, false},
+         {Node(3, "材质")},
+         0,
+         {Node(11, "颜色", 1), Node(13, "材质")},
+         1,
+         {{3, 13}},
+         false},
         {"a sale and an ordinary property record nothing and use each other up",
-         {Node(1, "颜色", 1), Node(5, "颜色")}, 1,
-         {Node(11, "颜色"), Node(12, "颜色", 1)}, 1,
-         {}, true},
+         {Node(1, "颜色", 1), Node(5, "颜色")},
+         1,
+         {Node(11, "颜色"), Node(12, "颜色", 1)},
+         1,
+         {},
+         true},
     };
     for (const SCase& c : cases) {
         const auto mapping = MapProperties(c.oldNodes, c.oldSale, c.newNodes, c.newSale);
@@ -121,7 +134,8 @@ SCategoryChange ClothesToDresses() {
     change.Values.emplace(1627207, Value(90, 28341, "黑色"));
     change.Values.emplace(1627207, Value(90, 28320, "白色"));
     change.Values.emplace(40, Value(92, 777, "纯棉"));
-    change.OldValueNames = {{28341, QStringLiteral("黑色")}, {3232, QStringLiteral("纯棉")}, {55, QStringLiteral("红色")}};
+    change.OldValueNames = {
+        {28341, QStringLiteral("黑色")}, {3232, QStringLiteral("纯棉")}, {55, QStringLiteral("红色")}};
     return change;
 }
 
@@ -130,19 +144,19 @@ TEST(CategoryChange, ConvertToCategoryCarriesValuesByIdOrNameAndTypedValuesToPro
     SGoodsRecord goods;
     goods.CategoryId = change.OldCategory;
     goods.SetPropertiesBytes(WritePropertyPairs({
-        {1627207, 28341},          // the same value id exists in the new category
-        {40, 3232},                // found by its name
-        {1627207, 55},             // a name the new category lacks: dropped
-        {31, kCustomValueId},      // typed, new property not enumerated: kept typed
-        {20000, kCustomValueId},   // typed, enumerated and taking input: kept typed
-        {50, kCustomValueId},      // typed, enumerated only: dropped
-        {77, 12345},               // an unknown value of an unmapped property: dropped
+        {1627207, 28341},         // the same value id exists in the new category
+        {40, 3232},               // found by its name
+        {1627207, 55},            // a name the new category lacks: dropped
+        {31, kCustomValueId},     // typed, new property not enumerated: kept typed
+        {20000, kCustomValueId},  // typed, enumerated and taking input: kept typed
+        {50, kCustomValueId},     // typed, enumerated only: dropped
+        {77, 12345},              // an unknown value of an unmapped property: dropped
     }));
     ConvertToCategory(change, goods);
     EXPECT_EQ(goods.CategoryId, change.NewCategory);
-    EXPECT_EQ(ReadPropertyPairs(goods.PropertiesBytes()),
-              (std::vector<std::pair<int32_t, int32_t>>{
-                  {90, 28341}, {92, 777}, {93, kCustomValueId}, {94, kCustomValueId}}));
+    EXPECT_EQ(
+        ReadPropertyPairs(goods.PropertiesBytes()),
+        (std::vector<std::pair<int32_t, int32_t>>{{90, 28341}, {92, 777}, {93, kCustomValueId}, {94, kCustomValueId}}));
 }
 
 TEST(CategoryChange, ConvertToCategoryCutsTypedChainsWhereTheChildTemplateStopsMatching) {
@@ -236,8 +250,9 @@ TEST_F(CategoryStoreTest, ClearSaleDataGoesWithTheCallersTransaction) {
 }
 
 TEST_F(CategoryStoreTest, ReadCategoryChangeMapsTheStoredTreesAndReadsTheNewValues) {
-    for (auto [category, id, name, sale] : {std::tuple{int64_t(100), 1, "颜色", 1}, std::tuple{int64_t(100), 2, "材质", 0},
-                                            std::tuple{int64_t(200), 11, "颜色", 1}, std::tuple{int64_t(200), 12, "材质", 0}}) {
+    for (auto [category, id, name, sale] :
+         {std::tuple{int64_t(100), 1, "颜色", 1}, std::tuple{int64_t(100), 2, "材质", 0},
+          std::tuple{int64_t(200), 11, "颜色", 1}, std::tuple{int64_t(200), 12, "材质", 0}}) {
         CategoryPropertyRecord property;
         property.CategoryId = category;
         property.PropertyId = id;
@@ -245,8 +260,9 @@ TEST_F(CategoryStoreTest, ReadCategoryChangeMapsTheStoredTreesAndReadsTheNewValu
         property.SellProperty = sale;
         store->UpdateOrInsertCategoryProperty(property);
     }
-    for (auto [category, property, value, name] : {std::tuple{int64_t(100), 2, 5, "纯棉"}, std::tuple{int64_t(200), 12, 15, "纯棉"},
-                                                   std::tuple{int64_t(200), 12, 16, "真丝"}}) {
+    for (auto [category, property, value, name] :
+         {std::tuple{int64_t(100), 2, 5, "纯棉"}, std::tuple{int64_t(200), 12, 15, "纯棉"},
+          std::tuple{int64_t(200), 12, 16, "真丝"}}) {
         CategoryPropertyValueRecord record;
         record.CategoryId = category;
         record.PropertyId = property;

@@ -32,8 +32,9 @@ TEST(PictureSlots, LoadTakesTheFirstGoodsMainPicturesAndSkipsSalePictures) {
     SPicUnit withProperties = MainPicture("A", 3, "props");
     withProperties.Properties = QStringLiteral("1:2");
     CPictureSlots pictureSlots;
-    pictureSlots.Load({{MainPicture("A", 0, "a0"), sale, withProperties}, {MainPicture("B", 0, "b0"), MainPicture("B", 1, "b1")}},
-               QStringLiteral("A"), 5);
+    pictureSlots.Load(
+        {{MainPicture("A", 0, "a0"), sale, withProperties}, {MainPicture("B", 0, "b0"), MainPicture("B", 1, "b1")}},
+        QStringLiteral("A"), 5);
     EXPECT_EQ(pictureSlots.SlotCount(), 5);
     ASSERT_NE(pictureSlots.Entry(0), nullptr);
     EXPECT_EQ(pictureSlots.Entry(0)->Name, QStringLiteral("a0"));
@@ -49,9 +50,10 @@ TEST(PictureSlots, ChangedSlotsComeInSlotOrderWithTheLastChangeOfEachSlot) {
     EXPECT_TRUE(pictureSlots.TakeLocalFile(2, QStringLiteral("/home/seller/新图.jpg")));
     EXPECT_TRUE(pictureSlots.Delete(0));
     EXPECT_TRUE(pictureSlots.Delete(4));  // a slot without a picture
-    EXPECT_TRUE(pictureSlots.TakePictureSpacePicture(3, QStringLiteral("0123abcd"), QStringLiteral("http://img.zanvel.test/x.jpg")));
+    EXPECT_TRUE(pictureSlots.TakePictureSpacePicture(3, QStringLiteral("0123abcd"),
+                                                     QStringLiteral("http://img.zanvel.test/x.jpg")));
     EXPECT_TRUE(pictureSlots.TakeLocalFile(3, QStringLiteral("/tmp/later.png")));  // replaces the picture-space choice
-    EXPECT_FALSE(pictureSlots.Delete(5));  // past the member's pictureSlots
+    EXPECT_FALSE(pictureSlots.Delete(5));                                          // past the member's pictureSlots
     const std::vector<SChangedSlot> changed = pictureSlots.GetChangedSlots();
     ASSERT_EQ(changed.size(), 4u);
     auto expect = [&](size_t at, int32_t state, const QString& name, const QString& address, int32_t slot) {

@@ -56,7 +56,8 @@ TEST(ReleaseTime, WithoutTheTimeTheTimeOfDayComesFromTheBaseOrTheGoodsOwnStart) 
     SReleaseInput input;
     input.Mode = EReleaseMode::Timed;
     input.Date = QDate(2024, 5, 1);
-    EXPECT_EQ(schedule.ComputeStartTime(input, QString(), 0).value_or(QString()), QStringLiteral("2024-05-01 09:30:15"));
+    EXPECT_EQ(schedule.ComputeStartTime(input, QString(), 0).value_or(QString()),
+              QStringLiteral("2024-05-01 09:30:15"));
     EXPECT_EQ(schedule.ComputeStartTime(input, QStringLiteral("2024-06-01 08:05:00"), batchedit::kTimedRelease)
                   .value_or(QString()),
               QStringLiteral("2024-05-01 08:05:00"));
