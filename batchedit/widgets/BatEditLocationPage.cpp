@@ -1,7 +1,7 @@
 #include "batchedit/widgets/BatEditLocationPage.h"
 
 #include "app/widgets/LocaleChooseDlg.h"
-#include "batchedit/FieldRules.h"
+#include "batchedit/PageRules.h"
 #include "batchedit/widgets/BatchPageSupport.h"
 #include "common/widgets/ControlIds.h"
 

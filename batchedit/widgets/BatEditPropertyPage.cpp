@@ -2,7 +2,7 @@
 
 #include "app/core/MemberGoodsStore.h"
 #include "app/widgets/PropertyBizWnd.h"
-#include "batchedit/FieldRules.h"
+#include "batchedit/PageRules.h"
 #include "batchedit/widgets/BatchPageSupport.h"
 #include "common/widgets/ControlIds.h"
 #include "database/UserDB.h"

@@ -1,4 +1,4 @@
-#include "batchedit/FieldRules.h"
+#include "batchedit/PageRules.h"
 
 #include "batchedit/CategoryChange.h"
 

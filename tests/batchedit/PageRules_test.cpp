@@ -1,4 +1,4 @@
-#include "batchedit/FieldRules.h"
+#include "batchedit/PageRules.h"
 
 #include "batchedit/CategoryChange.h"
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(FieldRules, SplitLocationCutsAtTheFirstSeparatorOnly) {
+TEST(PageRules, SplitLocationCutsAtTheFirstSeparatorOnly) {
     struct SCase {
         const char* text;
         const char* separator;
@@ -27,7 +27,7 @@ TEST(FieldRules, SplitLocationCutsAtTheFirstSeparatorOnly) {
     }
 }
 
-TEST(FieldRules, ActionPointTakesWholeNumbersFromOneToAThousand) {
+TEST(PageRules, ActionPointTakesWholeNumbersFromOneToAThousand) {
     const std::vector<std::pair<const char*, bool>> cases{{"0", false},    {"1", true},    {"1000", true},
                                                           {"1001", false}, {"-5", false},  {"12.5", false},
                                                           {"", false},     {"abc", false}, {" 30 ", true}};
@@ -40,7 +40,7 @@ TEST(FieldRules, ActionPointTakesWholeNumbersFromOneToAThousand) {
     }
 }
 
-TEST(FieldRules, PostageTemplateBelowZeroIsRefusedAndChangesNothing) {
+TEST(PageRules, PostageTemplateBelowZeroIsRefusedAndChangesNothing) {
     std::vector<SGoodsRecord> goods(2);
     goods[0].PostPageId = 4;
     EXPECT_FALSE(batchedit::ApplyPostageTemplate(-1, goods));
@@ -49,7 +49,7 @@ TEST(FieldRules, PostageTemplateBelowZeroIsRefusedAndChangesNothing) {
     EXPECT_EQ(goods[1].PostPageId, 8);
 }
 
-TEST(FieldRules, FilterEditedPropertiesDropsOnlyKeepEntriesAndTheTopLevelNotChangingText) {
+TEST(PageRules, FilterEditedPropertiesDropsOnlyKeepEntriesAndTheTopLevelNotChangingText) {
     const QString notChanging = QString::fromUtf16(batchedit::kNotChanging);
     std::vector<SEditedProperty> edited{
         {10, kBatchKeepValueId, 0, QString()},                   // dropped
@@ -67,7 +67,7 @@ TEST(FieldRules, FilterEditedPropertiesDropsOnlyKeepEntriesAndTheTopLevelNotChan
     EXPECT_EQ(kept, (std::vector<int32_t>{13, 14, 15, 16}));
 }
 
-TEST(FieldRules, ApplyPropertiesReplacesAPropertyWithItsDescendantsAndKeepsTheRest) {
+TEST(PageRules, ApplyPropertiesReplacesAPropertyWithItsDescendantsAndKeepsTheRest) {
     batchedit::SPropertyEdit edit;
     // 20000 brand > 31 model > 32 series; 40 material; 50 clear.
     edit.PropertyParents = {{20000, 0}, {31, 20000}, {32, 31}, {40, 0}, {50, 0}, {60, 0}};
@@ -98,7 +98,7 @@ TEST(FieldRules, ApplyPropertiesReplacesAPropertyWithItsDescendantsAndKeepsTheRe
               (std::vector<std::pair<int32_t, int32_t>>{{20000, 3001}, {40, 7}, {40, 8}, {60, kCustomValueId}}));
 }
 
-TEST(FieldRules, ApplyPropertiesSurvivesAParentLinkThatLoops) {
+TEST(PageRules, ApplyPropertiesSurvivesAParentLinkThatLoops) {
     batchedit::SPropertyEdit edit;
     edit.PropertyParents = {{1, 2}, {2, 1}};
     edit.Edited = {{1, 10, 0, QString()}};
