@@ -244,7 +244,15 @@ public:
     // Per goods: deletes its SKU pictures never uploaded, marks its uploaded ones for deletion (3); one
     // transaction. A failure rolls the whole call back and is then raised to the caller.
     void DeletePicUnits(const QStringList& goodsIds);
-    // Applies each change to the main picture at its index of every goods. Returns 0.
+    // The sale data of goods that change to a category whose sale properties do not match: per goods its
+    // SKU rows are deleted, its Properties_alias emptied, its SKU pictures never uploaded deleted and its
+    // uploaded ones marked for deletion (3). One whole; inside a transaction of the caller a savepoint of
+    // it, so it commits or rolls back with the caller's other writes.
+    void ClearSaleData(const QStringList& goodsIds);
+    // Applies each change to the main picture at its index of every goods and marks each goods changed
+    // locally (UploadStatus 200), as one whole (a savepoint inside a transaction of the caller). A local
+    // file is copied into the member's picture folder under its MD5 unless that file is there; a copy that
+    // fails raises DISKERR_COPY_FILE and nothing is written. Returns 0.
     int32_t SavePicUnitByIndex(const std::vector<int64_t>& rowIds, const std::vector<SGoodsRecord>& records,
                                const std::vector<SMainPicChange>& changes);
 

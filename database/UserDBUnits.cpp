@@ -3,8 +3,11 @@
 
 #include "database/UserDB.h"
 
+#include "common/CatalogueError.h"
+#include "common/ErrorMsgs.h"
 #include "common/FileUtils.h"
 #include "common/PictureFiles.h"
+#include "common/SystemErrorText.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
 #include "database/StoreTransaction.h"
@@ -12,6 +15,7 @@
 #include "database/UserDBStatements.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using sqlite3xx::SQLite3Database;
 using sqlite3xx::SQLite3Statement;
@@ -31,6 +35,8 @@ const char16_t kMainPicInsert[] =
     u":PicClientId, :Name, :Url, 2, :PicIndex, 0)";
 const char16_t kMainPicDelete[] =
     u"DELETE FROM PicUnit WHERE GoodsId = :GoodsId AND Type = 0 AND PicIndex = :PicIndex AND Name = :Name";
+// A goods whose main pictures changed must be uploaded again.
+const char16_t kMainPicMarkGoods[] = u"UPDATE Goods SET UploadStatus = 200 WHERE ClientId = :ClientId";
 
 QString LoggedInNick() {
     IMemberHooks* user = GetLoggedInMemberHooks();
@@ -180,17 +186,50 @@ void CUserDB::DeletePicUnits(const QStringList& goodsIds) {
     RunPerGoodsInTransaction(goodsIds, {cfg->PicUnitSqls.DeleteLocalSkuPic, cfg->PicUnitSqls.DeleteOnLineSkuPic}, true);
 }
 
+void CUserDB::ClearSaleData(const QStringList& goodsIds) {
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    SQLite3Database db = GetThreadConnection();
+    CStoreTransaction transaction(db, &m_statements);
+    const std::vector<QString> sqls{cfg->SkuUnitSqls.DeleteSkuUnitsByGoods, cfg->GoodsSqls.DeleteSkuProsAlias,
+                                    cfg->PicUnitSqls.DeleteLocalSkuPic, cfg->PicUnitSqls.DeleteOnLineSkuPic};
+    for (const QString& goodsId : goodsIds) {
+        for (const QString& sql : sqls) {
+            auto statement = Keep(sql);
+            statement.ParamAt(1).BindString(goodsId);
+            statement.Execute();
+        }
+    }
+    transaction.Commit();
+}
+
 int32_t CUserDB::SavePicUnitByIndex(const std::vector<int64_t>& rowIds, const std::vector<SGoodsRecord>& records,
                                     const std::vector<SMainPicChange>& changes) {
     SQLite3Database db = GetThreadConnection();
-    SQLite3Statement lookup = db.Prepare(QString::fromUtf16(kMainPicLookup));
-    SQLite3Statement update = db.Prepare(QString::fromUtf16(kMainPicUpdate));
-    SQLite3Statement insert = db.Prepare(QString::fromUtf16(kMainPicInsert));
-    SQLite3Statement remove = db.Prepare(QString::fromUtf16(kMainPicDelete));
+    // All goods or none: a failure at the tenth goods must not leave nine with the new picture.
+    CStoreTransaction transaction(db, &m_statements);
+    auto lookup = Keep(QString::fromUtf16(kMainPicLookup));
+    auto update = Keep(QString::fromUtf16(kMainPicUpdate));
+    auto insert = Keep(QString::fromUtf16(kMainPicInsert));
+    auto remove = Keep(QString::fromUtf16(kMainPicDelete));
+    auto mark = Keep(QString::fromUtf16(kMainPicMarkGoods));
     const size_t goodsCount = std::min(rowIds.size(), records.size());
 
     for (const SMainPicChange& change : changes) {
-        bool copyFile = change.Kind == SMainPicChange::kFromLocalFile;
+        QString name;
+        if (change.Kind == SMainPicChange::kFromLocalFile) {
+            name = GetFileMD5(change.Source);
+            // The same content always gets the same name, so an existing file is already this picture; a
+            // copy that fails would leave rows naming a file that is not there.
+            const QString nick = LoggedInNick();
+            const QString target = nick.isEmpty() ? QString() : GetGoodsPictureFile(nick, name);
+            if (target.isEmpty() || (!QFileInfo::exists(target) && !QFile::copy(change.Source, target))) {
+                RaiseCatalogueError(QStringLiteral("UserDBUnits"), __LINE__, QStringLiteral("DISKERR_COPY_FILE"),
+                                    SystemErrorText(EIO), &CErrorMsgs::Disk, &CErrorMsgs::SDisk::CopyFileW,
+                                    {change.Source, target, EIO});
+            }
+        } else if (change.Kind == SMainPicChange::kStoredFile) {
+            name = change.Source;
+        }
         for (size_t g = 0; g < goodsCount; ++g) {
             const QString& goodsId = records[g].ClientId;
             // Each statement is reset before it takes new values: the last run may still hold them.
@@ -205,21 +244,6 @@ int32_t CUserDB::SavePicUnitByIndex(const std::vector<int64_t>& rowIds, const st
                 currentClientId = ColumnText(lookup, QStringLiteral("PicClientId"));
             }
             lookup.Reset();  // lets go of its read before the writes below
-
-            QString name;
-            if (change.Kind == SMainPicChange::kFromLocalFile) {
-                name = GetFileMD5(change.Source);
-                if (copyFile) {
-                    // Once per change: the same content always gets the same name, so an existing file is
-                    // already this picture.
-                    const QString nick = LoggedInNick();
-                    if (!nick.isEmpty())
-                        QFile::copy(change.Source, GetGoodsPictureFile(nick, name));
-                    copyFile = false;
-                }
-            } else if (change.Kind == SMainPicChange::kStoredFile) {
-                name = change.Source;
-            }
 
             if (change.Kind == SMainPicChange::kFromLocalFile || change.Kind == SMainPicChange::kStoredFile) {
                 if (!currentClientId.isEmpty()) {
@@ -246,6 +270,14 @@ int32_t CUserDB::SavePicUnitByIndex(const std::vector<int64_t>& rowIds, const st
             }
         }
     }
+    if (!changes.empty()) {
+        for (size_t g = 0; g < goodsCount; ++g) {
+            mark.Reset();
+            mark.ParamByName(QStringLiteral("ClientId")).BindString(records[g].ClientId);
+            mark.Execute();
+        }
+    }
+    transaction.Commit();
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "database/UserDB.h"
 #include "goodseditor/GoodsChecks.h"
 #include "goodseditor/GoodsRecordBuild.h"
+#include "goodseditor/PictureStaging.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,53 +37,6 @@ QString StoreFailure(const CXException& error) {
 
 // The goods row disappeared between the read and the write.
 struct SGoodsGone {};
-
-// A new picture file copied into the picture folder under its MD5.
-struct SStagedFile {
-    int32_t Index = 0;
-    QString Md5;
-    bool Created = false;  // this Save put the file there
-};
-
-// Copies the chosen file into the picture folder under its MD5 unless a file of that name is there
-// (the same content is stored once). False when the file cannot be read or copied.
-bool StageFile(const QString& nick, const QString& path, SStagedFile& staged) {
-    if (!QFileInfo(path).isFile())
-        return false;
-    try {
-        staged.Md5 = GetFileMD5(path);
-    } catch (const CXException&) {
-        return false;
-    }
-    const QString target = GetGoodsPictureFile(nick, staged.Md5);
-    if (QFileInfo::exists(target))
-        return true;
-    const QString temporary = target + QStringLiteral(".") + NewUuidText() + QStringLiteral(".part");
-    if (!QFile::copy(path, temporary)) {
-        QFile::remove(temporary);
-        return false;
-    }
-    if (!QFile::rename(temporary, target)) {
-        // Another copy of the same content got there first: the file under that name is as good.
-        QFile::remove(temporary);
-        return QFileInfo::exists(target);
-    }
-    staged.Created = true;
-    return true;
-}
-
-// Removes the files this Save created once it failed; a file some row names stays.
-void RemoveCreatedFiles(const std::vector<SStagedFile>& staged) {
-    for (const SStagedFile& file : staged) {
-        if (!file.Created)
-            continue;
-        try {
-            DeletePictureFileIfUnused(file.Md5);
-        } catch (const CXException&) {
-            // A file left behind holds a picture under its own MD5 and harms nothing.
-        }
-    }
-}
 
 std::map<int32_t, SPicUnit> StoredMainPictures(CUserDB& store, const QString& clientId) {
     std::vector<SPicUnit> pictures;
@@ -142,8 +96,8 @@ bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
                 continue;
             SStagedFile file;
             file.Index = index;
-            if (!StageFile(nick, picture.Name, file)) {
-                RemoveCreatedFiles(staged);
+            if (!StagePictureFile(nick, picture.Name, file)) {
+                RemoveStagedFiles(staged);
                 failure = MessageText(&SMessageTexts::EditSaveFileMissing, {picture.Name});
                 return false;
             }
@@ -258,11 +212,11 @@ bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
         }
         return true;
     } catch (const SGoodsGone&) {
-        RemoveCreatedFiles(staged);
+        RemoveStagedFiles(staged);
         failure = MessageText(&SMessageTexts::EditSaveGoodsDeleted, {name});
         return false;
     } catch (const CXException& error) {
-        RemoveCreatedFiles(staged);
+        RemoveStagedFiles(staged);
         failure = StoreFailure(error);
         return false;
     }
