@@ -27,8 +27,8 @@ using CharPredicate = bool (*)(char16_t, char16_t);
 CharPredicate ChooseCharPredicate(bool ignoreCase, bool ignoreWidth);
 
 // ---- the characters that may be left out ----
-bool IsSpaceChar(char16_t c);        // tab, space, U+3000
-bool IsLineBreakChar(char16_t c);    // CR, LF
+bool IsSpaceChar(char16_t c);      // tab, space, U+3000
+bool IsLineBreakChar(char16_t c);  // CR, LF
 bool IsSpaceOrLineBreakChar(char16_t c);
 
 enum EIgnoreMode : int {
