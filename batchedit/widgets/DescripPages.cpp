@@ -210,12 +210,12 @@ CDescripDeletePartPage::CDescripDeletePartPage(CDescripOperation& operation, QWi
     auto* findLabel = WithId(new QLabel(QStringLiteral("查找过滤："), this), 1567);
     m_boxes = MakeOptionBoxes(this, {1568, 1569, 1570, 1571});
     auto* whereLabel = WithId(new QLabel(QStringLiteral("去除位置："), this), 1572);
-    m_head = WithId(
-        new QRadioButton(QStringLiteral("删首部，去除所输入的源码以上的所有源码（输入的源码不去除）"), this),
-        kHeadRadioId);
-    m_tail = WithId(
-        new QRadioButton(QStringLiteral("删尾部，去除所输入的源码以下的所有源码（输入的源码不去除）"), this),
-        kTailRadioId);
+    m_head =
+        WithId(new QRadioButton(QStringLiteral("删首部，去除所输入的源码以上的所有源码（输入的源码不去除）"), this),
+               kHeadRadioId);
+    m_tail =
+        WithId(new QRadioButton(QStringLiteral("删尾部，去除所输入的源码以下的所有源码（输入的源码不去除）"), this),
+               kTailRadioId);
     m_found = MakeSourceEdit(this, kFoundEditId);
     m_showMatches = WithId(new QPushButton(QStringLiteral("查看匹配情况"), this), kShowMatchesId);
 
@@ -296,9 +296,8 @@ void CDescripDeletePartPage::ResetControls() {
 
 void CDescripDeletePartPage::ShowMatches() {
     if (!m_current) {
-        m_matches = m_operation.Batch().DeletePart(FoundText(), m_mode == 1 ? batchedit::EDescCut::Head
-                                                                           : batchedit::EDescCut::Tail,
-                                                   m_options);
+        m_matches = m_operation.Batch().DeletePart(
+            FoundText(), m_mode == 1 ? batchedit::EDescCut::Head : batchedit::EDescCut::Tail, m_options);
         m_current = true;
     }
     m_operation.ShowMatchCounts(m_matches);

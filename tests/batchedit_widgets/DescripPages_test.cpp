@@ -2,8 +2,8 @@
 // the match buttons, the match counts the goods list is given, the changes each page makes to the batch's
 // descriptions, the tab changes, and the template path that shows the template buttons.
 
-#include "batchedit/widgets/DescripOperation.h"
 #include "batchedit/widgets/DescripPages.h"
+#include "batchedit/widgets/DescripOperation.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -159,8 +159,7 @@ TEST_F(DescripPagesTest, TheNewContentPageReplacesEveryDescriptionOnlyWithConten
     page->ContentEdit()->setPlainText(QStringLiteral("<p>全新描述</p>"));
     EXPECT_TRUE(saveEnabled);
     operation->Apply(false);
-    EXPECT_EQ(operation->WorkingDescriptions(),
-              QStringList(kStored.size(), QStringLiteral("<p>全新描述</p>")));
+    EXPECT_EQ(operation->WorkingDescriptions(), QStringList(kStored.size(), QStringLiteral("<p>全新描述</p>")));
 }
 
 TEST_F(DescripPagesTest, ATabChangeEmptiesTheMatchColumnAndEnablesSaveByTheNewPagesText) {
