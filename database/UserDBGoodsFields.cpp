@@ -65,17 +65,23 @@ int32_t CUserDB::UpdateGoodsFields(std::vector<int64_t>& rowIds, const std::vect
     for (const QString& column : columns)
         setters.push_back(&binders.at(column));
 
+    // The row is bound, so one statement serves every row; all rows or none are written (a batch edit of
+    // thousands of goods must not leave half of them changed, and one commit is far cheaper than one per row).
+    const QString sql = head + u' ' + assignments + QStringLiteral(" ,UploadStatus = ") +
+                        QString::number(kUploadStatusChanged) + QStringLiteral(" WHERE rowid = :rowid");
     SQLite3Database db = GetThreadConnection();
+    CStoreTransaction transaction(db, GetKeptStatements());
+    CKeptStatement statement = Keep(sql);
     const size_t count = std::min(rowIds.size(), records.size());
     for (size_t k = 0; k < count; ++k) {
-        const QString sql = head + u' ' + assignments + QStringLiteral(" ,UploadStatus = ") +
-                            QString::number(kUploadStatusChanged) + QStringLiteral(" WHERE rowid = ") +
-                            QString::number(rowIds[k]);
-        SQLite3Statement statement = db.Prepare(sql);
         for (const GoodsColumnBinder* setter : setters)
             (*setter)(statement, records[k]);
+        statement.ParamByName(QStringLiteral("rowid")).BindInt64(rowIds[k]);
         statement.Execute();
+        // A stepped statement takes no new values until it is reset.
+        statement.Reset();
     }
+    transaction.Commit();
     return 0;
 }
 

@@ -180,7 +180,11 @@ SGoodsListMenuState CGoodsListView::MenuState() const {
         state.FastDeliver = info.FastDeliver_;
         state.RebateAllowed = info.UserType == 1 || (info.Is_Service_W_Shop & 0x10);
     }
-    state.BatchEditor = bool(m_services.features.batchEdit);
+    if (m_services.features.batchEdit) {
+        for (const goodslist::SBatchEditCommand& command : goodslist::kBatchEditCommands)
+            if (!m_services.features.batchEditOffers || m_services.features.batchEditOffers(command.Page))
+                state.BatchEditPages |= 1u << command.Page;
+    }
     state.UpdateGoods = bool(m_services.features.updateGoods);
     state.ImportDatabase = bool(m_services.features.userDataInOut);
     return state;

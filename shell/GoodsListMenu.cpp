@@ -42,10 +42,10 @@ void Gray(QMenu* menu, int commandId) {
 }  // namespace
 
 bool IsGoodsBatchCommandEnabled(int commandId, const SGoodsListMenuState& state) {
-    const bool batch = FindBatchEditCommand(commandId) != nullptr;
+    const SBatchEditCommand* batch = FindBatchEditCommand(commandId);
     if (!batch && !FindAttributeCommand(commandId))
         return true;
-    if (state.Selected < 1 || (batch && !state.BatchEditor))
+    if (state.Selected < 1 || (batch && !(state.BatchEditPages & (1u << batch->Page))))
         return false;
     switch (commandId) {
     case kRebateBatchCmd:

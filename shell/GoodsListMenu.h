@@ -20,7 +20,7 @@ struct SGoodsListMenuState {
     bool LoggedIn = false;        // a member is logged in
     bool FastDeliver = false;     // the member's shop offers fast delivery
     bool RebateAllowed = false;   // a mall seller, or a shop with the rebate service
-    bool BatchEditor = false;     // the batch editor is there
+    uint32_t BatchEditPages = 0;  // bit n: the batch editor offers page n
     bool UpdateGoods = false;     // the update from the marketplace is there
     bool ImportDatabase = false;  // the member data import is there
 };

@@ -47,6 +47,8 @@ struct SMainFrameFeatures {
     std::function<bool(IGoodsGroup* group, const std::vector<int32_t>& positions)> editGoods;
     // The batch editor on the goods list's selection, with its page chosen first.
     std::function<void(int page)> batchEdit;
+    // Whether the batch editor offers that page (its menu item is enabled); empty: every page.
+    std::function<bool(int page)> batchEditOffers;
     // The update of goods from the marketplace; the row ids of the goods the marketplace reported as
     // deleted (they left the marketplace's groups, so no search that found them holds them any more).
     std::function<std::vector<int64_t>(const std::vector<int64_t>& rowIds)> updateGoods;

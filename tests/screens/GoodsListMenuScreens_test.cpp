@@ -20,7 +20,7 @@ TEST_F(GoodsListMenuScreens, TheContextMenuAndItsBatchPopup) {
     state.Flags = goodsgroup::kStockFamily;
     state.ClipboardEmpty = false;
     state.LoggedIn = true;
-    state.BatchEditor = true;
+    state.BatchEditPages = ~0u;
     const std::unique_ptr<QMenu> menu = BuildGoodsListMenu(state, nullptr, nullptr);
     screens::Render(*menu, QStringLiteral("goods_list_menu"));
     QMenu* batch = menu->actions().back()->menu();

@@ -1,0 +1,32 @@
+#include "batchedit/widgets/BatchOperationRegistry.h"
+
+#include "batchedit/widgets/BatchFieldOperations.h"
+#include "batchedit/widgets/BatchOperationPlugin.h"
+
+#include <utility>
+
+namespace {
+
+using batchedit::EOperation;
+using Factory = std::unique_ptr<IBatchOperation> (*)(EOperation);
+
+// One line per built operation; the factory gets the operation (several share one class).
+constexpr std::pair<EOperation, Factory> kBuiltOperations[] = {
+    {EOperation::Title, &MakeTextOperation},
+};
+
+Factory FindFactory(EOperation operation) {
+    for (const auto& [built, factory] : kBuiltOperations)
+        if (built == operation)
+            return factory;
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<IBatchOperation> CreateBatchOperation(EOperation operation) {
+    const Factory factory = FindFactory(operation);
+    return factory ? factory(operation) : nullptr;
+}
+
+bool IsBatchOperationBuilt(EOperation operation) { return FindFactory(operation) != nullptr; }

@@ -1,0 +1,134 @@
+// The batch edit dialog over a real member's stock group: the list it loads, Save as one transaction over
+// every goods (all rows marked for upload, nothing written when the store fails on the last row), the
+// open editors told of one saved goods and not of two, Redo, and the operations that are not built.
+
+#include "app/core/AppNotifier.h"
+#include "batchedit/widgets/BatEditLikeStringPage.h"
+#include "batchedit/widgets/BatchOperationRegistry.h"
+#include "tests/batchedit_widgets/BatchEditFixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using batchedit::EOperation;
+using test::BatchEditTest;
+
+// Types a prefix into the title page.
+void AddTitlePrefix(CBatEditMainDlg& dialog, const QString& prefix) {
+    QWidget* page = dialog.Pages().front();
+    test::FindControl<QCheckBox>(page, CBatEditLikeStringPage::kPrefixCheckId)->setChecked(true);
+    QLineEdit* edit = test::FindControl<QLineEdit>(page, CBatEditLikeStringPage::kPrefixEditId);
+    edit->setText(prefix);
+    emit edit->textEdited(prefix);
+}
+
+TEST_F(BatchEditTest, ListsTheSelectedGoodsWithTheirValueAndCountsThem) {
+    StoreTitled(3);
+    auto dialog = Batch(EOperation::Title, {0, 2});
+    ASSERT_TRUE(dialog->IsOperationBuilt());
+    ASSERT_EQ(dialog->GoodsList()->rowCount(), 2);
+    EXPECT_EQ(Cell(*dialog, 0, 0), QStringLiteral("0"));
+    EXPECT_EQ(Cell(*dialog, 1, 1), QStringLiteral("纯棉短袖T恤3"));
+    EXPECT_EQ(Cell(*dialog, 1, 2), QStringLiteral("纯棉短袖T恤3"));
+    EXPECT_EQ(Cell(*dialog, 1, 3), QString());
+    EXPECT_EQ(dialog->findChild<QLabel*>()->text(), QStringLiteral("您当前将批量编辑2个宝贝"));
+    EXPECT_EQ(dialog->Tabs()->count(), 1);
+    EXPECT_EQ(dialog->Tabs()->tabText(0), QStringLiteral("名称"));
+    EXPECT_EQ(FirstPage(*dialog)->ChangedColumns(), QStringList{QStringLiteral("Title")});
+    EXPECT_EQ(dialog->PreviewButton()->text(), QStringLiteral("预览(&P)"));
+    EXPECT_FALSE(dialog->SaveButton()->isEnabled());
+    AddTitlePrefix(*dialog, QStringLiteral("新款"));
+    EXPECT_TRUE(dialog->SaveButton()->isEnabled());
+}
+
+TEST_F(BatchEditTest, SaveWritesEveryGoodsMarksItForUploadAndReloadsTheList) {
+    const std::vector<QString> ids = StoreTitled(3);
+    auto dialog = Batch(EOperation::Title, {0, 1, 2});
+    AddTitlePrefix(*dialog, QStringLiteral("新款"));
+    dialog->Preview();
+    EXPECT_EQ(Cell(*dialog, 2, 3), QStringLiteral("新款纯棉短袖T恤3"));
+    EXPECT_EQ(Stored(ids[2]).Title, QStringLiteral("纯棉短袖T恤3")) << "Preview stores nothing";
+    ASSERT_TRUE(dialog->Save());
+    for (int n = 0; n < 3; ++n) {
+        const SGoodsRecord stored = Stored(ids[size_t(n)]);
+        EXPECT_EQ(stored.Title, QStringLiteral("新款纯棉短袖T恤%1").arg(n + 1));
+        EXPECT_EQ(stored.UploadStatus, 200);
+    }
+    EXPECT_EQ(listReloads, 1);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(ui.messageBoxes.isEmpty());
+}
+
+TEST_F(BatchEditTest, AStoreFailureOnTheLastGoodsLeavesEveryRowAsItWasAndKeepsTheDialogOpen) {
+    const std::vector<QString> ids = StoreTitled(3);
+    const SGoodsRecord before = Stored(ids[0]);
+    // The store refuses the third row's new title, after the first two were written.
+    user->GetUserDB()->GetThreadConnection().Exec(
+        QStringLiteral("CREATE TEMP TRIGGER refuse_third BEFORE UPDATE ON Goods WHEN NEW.Title LIKE '%T恤3' "
+                       "BEGIN SELECT RAISE(ABORT, 'disk refused'); END"));
+    auto dialog = Batch(EOperation::Title, {0, 1, 2});
+    AddTitlePrefix(*dialog, QStringLiteral("新款"));
+    EXPECT_FALSE(dialog->Save());
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_TRUE(ui.messageBoxes[0].text.startsWith(QStringLiteral("宝贝没有保存"))) << ui.messageBoxes[0].text.toStdString();
+    for (const QString& id : ids) {
+        const SGoodsRecord stored = Stored(id);
+        EXPECT_FALSE(stored.Title.startsWith(QStringLiteral("新款")));
+        EXPECT_EQ(stored.UploadStatus, before.UploadStatus);
+    }
+    EXPECT_EQ(listReloads, 0);
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(BatchEditTest, SavingOneGoodsReloadsOpenEditorsAndSavingTwoDoesNot) {
+    StoreTitled(2);
+    int heard = 0;
+    QObject listener;
+    QObject::connect(&CAppNotifier::Instance(), &CAppNotifier::goodsChanged, &listener, [&] { ++heard; });
+    const struct {
+        std::vector<int32_t> positions;
+        int told;
+    } cases[] = {{{0}, 1}, {{0, 1}, 0}};
+    for (const auto& c : cases) {
+        heard = 0;
+        auto dialog = Batch(EOperation::Title, c.positions);
+        AddTitlePrefix(*dialog, QStringLiteral("A"));
+        ASSERT_TRUE(dialog->Save()) << (ui.messageBoxes.isEmpty() ? "" : ui.messageBoxes.back().text.toStdString());
+        EXPECT_EQ(heard, c.told) << c.positions.size() << " goods";
+    }
+}
+
+TEST_F(BatchEditTest, RedoReturnsToTheLoadedGoodsAndTheStartInputsAndDisablesSave) {
+    StoreTitled(2);
+    auto dialog = Batch(EOperation::Title, {0, 1});
+    AddTitlePrefix(*dialog, QStringLiteral("新款"));
+    dialog->Preview();
+    ASSERT_EQ(dialog->WorkingGoods()[0].Title, QStringLiteral("新款纯棉短袖T恤1"));
+    dialog->Redo();
+    EXPECT_EQ(dialog->WorkingGoods()[0].Title, QStringLiteral("纯棉短袖T恤1"));
+    EXPECT_EQ(Cell(*dialog, 0, 3), QString());
+    EXPECT_FALSE(test::FindControl<QCheckBox>(FirstPage(*dialog), CBatEditLikeStringPage::kPrefixCheckId)->isChecked());
+    EXPECT_FALSE(dialog->SaveButton()->isEnabled());
+}
+
+TEST_F(BatchEditTest, AnOperationNotBuiltOpensNoPageAndSavesNothing) {
+    StoreTitled(1);
+    for (int index = 0; index < batchedit::kOperationCount; ++index) {
+        const auto operation = EOperation(index);
+        if (IsBatchOperationBuilt(operation))
+            continue;
+        auto dialog = Batch(operation, {0});
+        EXPECT_FALSE(dialog->IsOperationBuilt());
+        EXPECT_EQ(dialog->Tabs()->count(), 0);
+        EXPECT_FALSE(dialog->Save());
+    }
+}
+
+}  // namespace
