@@ -71,8 +71,8 @@ CBatEditLikeStringPage::CBatEditLikeStringPage(QWidget* parent) : CBatEidtBasePr
         connect(edit, &QLineEdit::textEdited, this, [this] { NotifyChanged(); });
 
     const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
-    ApplyDialogTexts(this, catalogue ? catalogue->BatEditLikeStringPage : CMainLanguage::BuiltIn().BatEditLikeStringPage,
-                     m_font);
+    ApplyDialogTexts(
+        this, catalogue ? catalogue->BatEditLikeStringPage : CMainLanguage::BuiltIn().BatEditLikeStringPage, m_font);
     ResetControls();
 }
 

@@ -60,8 +60,7 @@ public:
 }  // namespace
 
 CBatEditMainDlg::CBatEditMainDlg(EOperation operation, SBatchEditSource source, QWidget* parent)
-    : QDialog(parent), m_operation(operation), m_source(std::move(source)),
-      m_plugin(CreateBatchOperation(operation)) {
+    : QDialog(parent), m_operation(operation), m_source(std::move(source)), m_plugin(CreateBatchOperation(operation)) {
     CWaitCursor wait;
     SetControlId(this, kDialogId);
     setWindowTitle(QStringLiteral("批量编辑宝贝"));

@@ -2,6 +2,7 @@
 
 #include "batchedit/widgets/BatchFieldOperations.h"
 #include "batchedit/widgets/BatchOperationPlugin.h"
+#include "batchedit/widgets/DescripBatchOperation.h"
 
 #include <utility>
 
@@ -13,6 +14,7 @@ using Factory = std::unique_ptr<IBatchOperation> (*)(EOperation);
 // One line per built operation; the factory gets the operation (several share one class).
 constexpr std::pair<EOperation, Factory> kBuiltOperations[] = {
     {EOperation::Title, &MakeTextOperation},
+    {EOperation::Description, &MakeDescriptionOperation},
 };
 
 Factory FindFactory(EOperation operation) {

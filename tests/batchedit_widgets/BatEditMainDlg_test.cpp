@@ -77,7 +77,8 @@ TEST_F(BatchEditTest, AStoreFailureOnTheLastGoodsLeavesEveryRowAsItWasAndKeepsTh
     AddTitlePrefix(*dialog, QStringLiteral("新款"));
     EXPECT_FALSE(dialog->Save());
     ASSERT_EQ(ui.messageBoxes.size(), 1);
-    EXPECT_TRUE(ui.messageBoxes[0].text.startsWith(QStringLiteral("宝贝没有保存"))) << ui.messageBoxes[0].text.toStdString();
+    EXPECT_TRUE(ui.messageBoxes[0].text.startsWith(QStringLiteral("宝贝没有保存")))
+        << ui.messageBoxes[0].text.toStdString();
     for (const QString& id : ids) {
         const SGoodsRecord stored = Stored(id);
         EXPECT_FALSE(stored.Title.startsWith(QStringLiteral("新款")));

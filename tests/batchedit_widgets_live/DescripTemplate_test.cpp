@@ -99,7 +99,8 @@ TEST_F(DescripTemplateLive, TheDownloadGoesIntoTheChosenFileAndAFailureIsShownWi
     ui.fileDialogAnswers.push_back({missing});
     page->OnDownloadTemplate();
     ASSERT_EQ(ui.messageBoxes.size(), 1);
-    EXPECT_TRUE(ui.messageBoxes[0].text.startsWith(QStringLiteral("模板没有下载："))) << ui.messageBoxes[0].text.toStdString();
+    EXPECT_TRUE(ui.messageBoxes[0].text.startsWith(QStringLiteral("模板没有下载：")))
+        << ui.messageBoxes[0].text.toStdString();
     EXPECT_FALSE(QFile::exists(missing));
 
     // a folder that cannot be written: told as well
