@@ -2,6 +2,8 @@
 
 #include "platform/AnsiCodec.h"
 
+#include <cmath>
+
 namespace batchedit {
 
 QString& TextField(EOperation operation, SGoodsRecord& goods) {
@@ -86,5 +88,121 @@ auto& MoneyFieldOf(EOperation operation, Record& goods) {
 double& MoneyField(EOperation operation, SGoodsRecord& goods) { return MoneyFieldOf(operation, goods); }
 
 double ShownMoneyField(EOperation operation, const SGoodsRecord& goods) { return MoneyFieldOf(operation, goods); }
+
+double RoundToCents(double value) { return std::round(value * 100.0) / 100.0; }
+
+namespace {
+
+// The text as a finite number; none for an empty text or one that is no number.
+std::optional<double> ParseNumber(const QString& text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+bool IsPostageFee(EOperation operation) {
+    return operation == EOperation::EmsFee || operation == EOperation::ExpressFee ||
+           operation == EOperation::OrdinaryPostFee;
+}
+
+}  // namespace
+
+SMoneyResult ApplyMoneyChange(EOperation operation, const SMoneyChange& change, std::vector<SGoodsRecord>& goods) {
+    SMoneyResult result;
+    const QString& text = change.Mode == SMoneyChange::EMode::SetValue ? change.ValueText : change.OperandText;
+    if (change.Mode == SMoneyChange::EMode::None)
+        return result;
+    const std::optional<double> number = ParseNumber(text);
+    if (!number) {
+        result.Refusal = text.trimmed().isEmpty() ? EMoneyRefusal::BadValue : EMoneyRefusal::NotNumber;
+        result.Text = text;
+        return result;
+    }
+    if (change.Mode == SMoneyChange::EMode::SetValue) {
+        // Only the EMS fee may be set to nothing at all.
+        const double least = operation == EOperation::EmsFee ? 0.0 : 0.01;
+        const double value = RoundToCents(*number);
+        if (value < least) {
+            result.Refusal = EMoneyRefusal::BadValue;
+            return result;
+        }
+        for (SGoodsRecord& record : goods)
+            MoneyField(operation, record) = value;
+        return result;
+    }
+    if (*number < 0.01) {
+        result.Refusal = EMoneyRefusal::BadValue;
+        return result;
+    }
+    const double operand = *number;
+    for (size_t i = 0; i < goods.size(); ++i) {
+        double& field = MoneyField(operation, goods[i]);
+        double value = field;
+        switch (change.Operator) {
+        case SMoneyChange::kAdd:
+            value += operand;
+            break;
+        case SMoneyChange::kSubtract:
+            value -= operand;
+            break;
+        case SMoneyChange::kMultiply:
+            value *= operand;
+            break;
+        case SMoneyChange::kDivide:
+            value /= operand;
+            break;
+        default:
+            break;
+        }
+        field = RoundToCents(value);
+        if (result.Refused())
+            continue;
+        if (IsPostageFee(operation) ? field < 0.0 : (operation == EOperation::Price && field < 0.01)) {
+            result.Refusal = IsPostageFee(operation) ? EMoneyRefusal::FeeNegative : EMoneyRefusal::PriceTooLow;
+            result.Goods = int(i);
+        }
+    }
+    return result;
+}
+
+std::optional<int32_t> ParseQuantity(const QString& text) {
+    bool ok = false;
+    const int32_t value = text.trimmed().toInt(&ok);
+    if (!ok || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+void ApplyOption(EOperation operation, int32_t data, std::vector<SGoodsRecord>& goods,
+                 const std::function<int(int64_t categoryId)>& prepay) {
+    for (SGoodsRecord& record : goods) {
+        switch (operation) {
+        case EOperation::StuffStatus: {
+            int32_t status = data;
+            if (status == 0 && prepay) {
+                const int answer = prepay(record.CategoryId);
+                if (answer >= 1 && answer <= 3)
+                    status = 1;
+            }
+            record.SetStuffStatus(status);
+            break;
+        }
+        case EOperation::ShippingPayer:
+            record.SetShippingMode(data);
+            record.PostPageId = 0;
+            break;
+        case EOperation::AuctionType:
+            record.SetAuctionType(data);
+            break;
+        case EOperation::Duration:
+            record.Duration = data;
+            break;
+        default:
+            break;
+        }
+    }
+}
 
 }  // namespace batchedit

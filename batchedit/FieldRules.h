@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace batchedit {
@@ -49,5 +51,49 @@ int FindBadSellerCode(const std::vector<SGoodsRecord>& goods);
 // The money field an operation writes (Price, EMSPostFee, FastPostFee, OrdinaryPostFee, Increment).
 double& MoneyField(EOperation operation, SGoodsRecord& goods);
 double ShownMoneyField(EOperation operation, const SGoodsRecord& goods);
+
+// The money page's inputs.
+struct SMoneyChange {
+    enum class EMode { None, SetValue, Formula };
+    enum EOperator { kNoOperator = 0, kAdd = 1, kSubtract = 2, kMultiply = 3, kDivide = 4 };
+    EMode Mode = EMode::None;
+    QString ValueText;    // the new value (set-value mode)
+    QString OperandText;  // the formula's operand
+    int Operator = kNoOperator;
+};
+
+// Why a money change was refused.
+enum class EMoneyRefusal {
+    None,
+    NotNumber,    // the value or operand text is no number (Text names it)
+    BadValue,     // the value is below 0.01 (below 0 for the EMS fee), or the operand below 0.01
+    PriceTooLow,  // a goods' new price or increment would be below 0.01 (Goods names it)
+    FeeNegative,  // a goods' new postage fee would be below 0 (Goods names it)
+};
+struct SMoneyResult {
+    EMoneyRefusal Refusal = EMoneyRefusal::None;
+    QString Text;
+    int Goods = -1;
+    bool Refused() const { return Refusal != EMoneyRefusal::None; }
+};
+
+// A money amount rounded to whole cents, as the marketplace stores it.
+double RoundToCents(double value);
+
+// Writes the change into the money field of every goods: set-value gives every goods the value, the
+// formula computes each goods' new value from its old one (the caller reset the goods to the loaded
+// ones first). Results are rounded to cents. A refused change leaves the goods as they were, except
+// that a refusal of a result (PriceTooLow, FeeNegative) comes after every goods was computed: the
+// caller resets before the next try.
+SMoneyResult ApplyMoneyChange(EOperation operation, const SMoneyChange& change, std::vector<SGoodsRecord>& goods);
+
+// The quantity page's text as a new quantity: above 0, else nothing (no goods is changed).
+std::optional<int32_t> ParseQuantity(const QString& text);
+
+// The option operations (stuff status, shipping payer, auction type, duration) with the chosen item's
+// data; `prepay` answers CheckPrepayCategory for a category (1, 2 and 3: the seller may not list new goods
+// there, so "new" is stored as second-hand).
+void ApplyOption(EOperation operation, int32_t data, std::vector<SGoodsRecord>& goods,
+                 const std::function<int(int64_t categoryId)>& prepay);
 
 }  // namespace batchedit

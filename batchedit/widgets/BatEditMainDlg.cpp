@@ -218,9 +218,22 @@ void CBatEditMainDlg::ShowColumnValues(int column) {
     m_list->setUpdatesEnabled(true);
 }
 
+void CBatEditMainDlg::ShowStoreFailure(const CXException& error) {
+    ShowMessageBox(
+        this, FormatMessageText(&SMessageTexts::EditSaveStoreFailed, {error.Desc.isEmpty() ? error.Code : error.Desc}),
+        MessageCaption(), EMsgButtons::Ok, EMsgIcon::Warning);
+}
+
 void CBatEditMainDlg::Preview() {
-    if (m_plugin)
+    if (!m_plugin)
+        return;
+    try {
         m_plugin->Apply(*this, batchedit::kShowNewValues);
+    } catch (const CXException& error) {
+        // A rule that reads the store (a category's rules) failed: the working goods start again.
+        ResetWorkingGoods();
+        ShowStoreFailure(error);
+    }
 }
 
 void CBatEditMainDlg::Redo() {
@@ -236,9 +249,9 @@ bool CBatEditMainDlg::Save() {
         return false;
     {
         CWaitCursor wait;
-        if (!m_plugin->Apply(*this, 0))
-            return false;
         try {
+            if (!m_plugin->Apply(*this, 0))
+                return false;
             // Every goods or none: a failure on the last row leaves the first as it was.
             CUserDB& store = GetMemberGoodsStore();
             sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
@@ -246,10 +259,8 @@ bool CBatEditMainDlg::Save() {
             m_plugin->Store(*this, *m_group);
             transaction.Commit();
         } catch (const CXException& error) {
-            ShowMessageBox(this,
-                           FormatMessageText(&SMessageTexts::EditSaveStoreFailed,
-                                             {error.Desc.isEmpty() ? error.Code : error.Desc}),
-                           MessageCaption(), EMsgButtons::Ok, EMsgIcon::Warning);
+            ResetWorkingGoods();
+            ShowStoreFailure(error);
             return false;
         }
     }

@@ -27,6 +27,7 @@
 #include <vector>
 
 class CBatEidtBasePropPage;
+class CXException;
 class CSplitterControl;
 class IBatchOperation;
 class IGoodsGroup;
@@ -117,7 +118,7 @@ private:
     void LoadGoods();
     void CreatePages();
     void LayoutControls();
-    void ShowCurrentPage();
+    void ShowStoreFailure(const CXException& error);
 
     batchedit::EOperation m_operation;
     SBatchEditSource m_source;

@@ -1,11 +1,14 @@
 #include "batchedit/widgets/BatchFieldOperations.h"
 
+#include "app/core/UserCenter.h"
 #include "batchedit/FieldRules.h"
+#include "batchedit/widgets/BatEditFieldPages.h"
 #include "batchedit/widgets/BatEditLikeStringPage.h"
 #include "batchedit/widgets/BatEditMainDlg.h"
 #include "batchedit/widgets/BatchOperationPlugin.h"
 #include "common/CommonConfiguration.h"
 #include "common/MainLanguage.h"
+#include "common/ServiceResult.h"
 #include "common/widgets/UiServices.h"
 
 namespace {
@@ -15,6 +18,15 @@ using batchedit::EOperation;
 QString MessageText(QString SMessageTexts::*key) {
     const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
     return catalogue ? catalogue->Messages.*key : CMainLanguage::BuiltIn().Messages.*key;
+}
+
+QString StringText(QString SStringTexts::*key) {
+    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+    return catalogue ? catalogue->Strings.*key : CMainLanguage::BuiltIn().Strings.*key;
+}
+
+void Refuse(CBatEditMainDlg& dialog, const QString& text) {
+    ShowMessageBox(&dialog, text, CBatEditMainDlg::MessageCaption(), EMsgButtons::Ok, EMsgIcon::Warning);
 }
 
 // A rule's refusal, naming the goods (as loaded) it refused.
@@ -67,7 +79,161 @@ private:
     CBatEditLikeStringPage* m_page = nullptr;
 };
 
+// Price, the postage fees and the bid increment (money pages 1 to 5).
+class CMoneyOperation : public IBatchOperation {
+public:
+    using IBatchOperation::IBatchOperation;
+
+    std::vector<CBatEidtBasePropPage*> CreatePages(CBatEditMainDlg& dialog) override {
+        m_page = new CBatEditLikePricePage(&dialog);
+        SetupPage(*m_page);
+        const int dropped = dialog.DroppedCount();
+        switch (Operation()) {
+        case EOperation::Price:
+            // With no goods left the page cannot be used.
+            if (dropped > 0)
+                m_page->SetNoteAndEnable(FormatStringText(&SStringTexts::TxtDescr_PageNote_Quantity, {dropped}),
+                                         int(dialog.WorkingGoods().size()));
+            break;
+        case EOperation::Increment:
+            m_page->SetNote(StringText(&SStringTexts::TxtDescr_PageNote_Increment));
+            break;
+        default:
+            if (dropped > 0)
+                m_page->SetNote(FormatStringText(&SStringTexts::TxtDescr_PageNote_PostFee, {dropped}));
+            break;
+        }
+        return {m_page};
+    }
+
+    bool Apply(CBatEditMainDlg& dialog, int mode) override {
+        const batchedit::SMoneyChange change = m_page->GetChange();
+        // A formula starts from the loaded values, so that two Previews of "+1" add one, not two.
+        if (change.Mode == batchedit::SMoneyChange::EMode::Formula)
+            dialog.ResetWorkingGoods();
+        const batchedit::SMoneyResult result = batchedit::ApplyMoneyChange(Operation(), change, dialog.WorkingGoods());
+        switch (result.Refusal) {
+        case batchedit::EMoneyRefusal::None:
+            break;
+        case batchedit::EMoneyRefusal::NotNumber:
+            Refuse(dialog, FormatStringText(&SStringTexts::BatEditNotNumber, {result.Text.trimmed()}));
+            return false;
+        case batchedit::EMoneyRefusal::BadValue:
+            Refuse(dialog, StringText(&SStringTexts::TxtDescr_PageErr_Operand));
+            return false;
+        case batchedit::EMoneyRefusal::PriceTooLow:
+        case batchedit::EMoneyRefusal::FeeNegative:
+            dialog.ResetWorkingGoods();
+            RefuseGoods(
+                dialog,
+                StringText(result.Refusal == batchedit::EMoneyRefusal::PriceTooLow ? &SStringTexts::BatEditPriceTooLow
+                                                                                   : &SStringTexts::BatEditFeeNegative),
+                result.Goods);
+            return false;
+        }
+        if (mode & batchedit::kShowNewValues)
+            dialog.ShowColumnValues(CBatEditMainDlg::kNewColumn);
+        return true;
+    }
+
+private:
+    CBatEditLikePricePage* m_page = nullptr;
+};
+
+// Stuff status, shipping payer, auction type and duration (option pages 1 to 4).
+class COptionOperation : public IBatchOperation {
+public:
+    using IBatchOperation::IBatchOperation;
+
+    std::vector<CBatEidtBasePropPage*> CreatePages(CBatEditMainDlg& dialog) override {
+        m_page = new CBatEditLikeOptionPage(&dialog);
+        SetupPage(*m_page);
+        switch (Operation()) {
+        case EOperation::StuffStatus:
+            m_page->AddOption(StringText(&SStringTexts::StuffStatusNew), 0);
+            m_page->AddOption(StringText(&SStringTexts::StuffStatusOld), 1);
+            m_page->AddOption(StringText(&SStringTexts::StuffStatusUnused), 2);
+            break;
+        case EOperation::ShippingPayer:
+            m_page->AddOption(StringText(&SStringTexts::ShippingByBuyer), 0);
+            m_page->AddOption(StringText(&SStringTexts::ShippingBySeller), 1);
+            break;
+        case EOperation::AuctionType:
+            m_page->AddOption(StringText(&SStringTexts::AuctionTypeA), 0);
+            m_page->AddOption(StringText(&SStringTexts::AuctionTypeB), 1);
+            break;
+        default:
+            for (const int days : {7, 14})
+                m_page->AddOption(FormatStringText(&SStringTexts::DurationFmt, {days}), days);
+            break;
+        }
+        m_page->ResetControls();
+        IUserCenter* center = GetUserCenter();
+        if (ILoginedUser* member = center ? center->GetLoginedUser() : nullptr) {
+            const SUserInfo& info = member->GetUserInfo();
+            m_page->SetReminderShown(!(info.Is_Service_W_Shop & 0x30) && info.UserType == 0);
+        }
+        return {m_page};
+    }
+
+    bool Apply(CBatEditMainDlg& dialog, int mode) override {
+        const int data = m_page->GetSelectedData();
+        if (data < 0)
+            return false;
+        batchedit::ApplyOption(Operation(), data, dialog.WorkingGoods(),
+                               [](int64_t categoryId) { return CheckPrepayCategory(&categoryId); });
+        if (mode & batchedit::kShowNewValues)
+            dialog.ShowColumnValues(CBatEditMainDlg::kNewColumn);
+        return true;
+    }
+
+private:
+    CBatEditLikeOptionPage* m_page = nullptr;
+};
+
+class CQuantityOperation : public IBatchOperation {
+public:
+    using IBatchOperation::IBatchOperation;
+
+    std::vector<CBatEidtBasePropPage*> CreatePages(CBatEditMainDlg& dialog) override {
+        m_page = new CBatEditQuantityPage(&dialog);
+        SetupPage(*m_page);
+        m_page->SetCaption(m_page->windowTitle());
+        if (const int dropped = dialog.DroppedCount(); dropped > 0)
+            m_page->SetNote(FormatStringText(&SStringTexts::TxtDescr_PageNote_Quantity, {dropped}));
+        return {m_page};
+    }
+
+    bool Apply(CBatEditMainDlg& dialog, int mode) override {
+        const std::optional<int32_t> quantity = batchedit::ParseQuantity(m_page->GetQuantityText());
+        if (!quantity) {
+            Refuse(dialog, StringText(&SStringTexts::TxtDescr_PageErr_Quantiry));
+            return false;
+        }
+        for (SGoodsRecord& goods : dialog.WorkingGoods())
+            goods.Quantity = *quantity;
+        if (mode & batchedit::kShowNewValues)
+            dialog.ShowColumnValues(CBatEditMainDlg::kNewColumn);
+        return true;
+    }
+
+private:
+    CBatEditQuantityPage* m_page = nullptr;
+};
+
 }  // namespace
+
+std::unique_ptr<IBatchOperation> MakeMoneyOperation(EOperation operation) {
+    return std::make_unique<CMoneyOperation>(operation);
+}
+
+std::unique_ptr<IBatchOperation> MakeOptionOperation(EOperation operation) {
+    return std::make_unique<COptionOperation>(operation);
+}
+
+std::unique_ptr<IBatchOperation> MakeQuantityOperation(EOperation operation) {
+    return std::make_unique<CQuantityOperation>(operation);
+}
 
 std::unique_ptr<IBatchOperation> MakeTextOperation(EOperation operation) {
     return std::make_unique<CTextOperation>(operation);

@@ -10,3 +10,6 @@
 class IBatchOperation;
 
 std::unique_ptr<IBatchOperation> MakeTextOperation(batchedit::EOperation operation);
+std::unique_ptr<IBatchOperation> MakeMoneyOperation(batchedit::EOperation operation);
+std::unique_ptr<IBatchOperation> MakeOptionOperation(batchedit::EOperation operation);
+std::unique_ptr<IBatchOperation> MakeQuantityOperation(batchedit::EOperation operation);
