@@ -2,6 +2,7 @@
 
 #include "batchedit/widgets/BatchFieldOperations.h"
 #include "batchedit/widgets/BatchOperationPlugin.h"
+#include "batchedit/widgets/DescripBatchOperation.h"
 
 #include <utility>
 
@@ -18,6 +19,7 @@ constexpr std::pair<EOperation, Factory> kBuiltOperations[] = {
     {EOperation::Duration, &MakeOptionOperation},    {EOperation::EmsFee, &MakeMoneyOperation},
     {EOperation::ExpressFee, &MakeMoneyOperation},   {EOperation::OrdinaryPostFee, &MakeMoneyOperation},
     {EOperation::Increment, &MakeMoneyOperation},    {EOperation::SellerCode, &MakeTextOperation},
+    {EOperation::Description, &MakeDescriptionOperation},
 };
 
 Factory FindFactory(EOperation operation) {

@@ -54,8 +54,17 @@ public:
     // reference; an empty answer leaves the reference as it is. Gives how many were replaced.
     int ReplacePictureReferences(const std::function<QString(const QString& reference)>& newAddress);
 
+    // How the body is written back. As parsed: as described above, for the descriptions that are stored
+    // and published. As a browser writes a body's inner HTML (the form the goods editor's source view
+    // shows): also an attribute without a value gets an empty one (nowrap=""), a non-breaking space in an
+    // attribute is written &nbsp;, and table rows that stand directly in their table are written inside
+    // the <tbody> a browser makes for them.
+    enum class EBodyForm {
+        AsParsed,
+        AsBrowser,
+    };
     // The body's content written back as HTML; empty without a document.
-    QString BodyHtml() const;
+    QString BodyHtml(EBodyForm form = EBodyForm::AsParsed) const;
 
 private:
     struct SDocument;
