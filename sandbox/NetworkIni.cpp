@@ -96,6 +96,9 @@ std::vector<IniSetting> NetworkIniSettings(const std::string& baseUrl) {
         settings.push_back({a.section, a.key, baseUrl + a.path});
     // The stand-in's pages take part in the auto-login: its host is the marketplace's domain.
     settings.push_back({"LoginServer", "MarketplaceDomain", "127.0.0.1"});
+    // The picture move leaves the stand-in's own pictures where they are; "localhost" plays another web
+    // site (OtherWebSite.h).
+    settings.push_back({"HttpOption", "PicMoveHostSuffixes", "127.0.0.1"});
     settings.push_back({"LoginServer", "MarketplaceHomeUrl", baseUrl + "/"});
     settings.push_back({"OtherWebUrl", "CdnPictureServer", baseUrl});
     settings.push_back({"OtherWebUrl", "FlashPluginsPage", baseUrl + "/flashplayer/download.htm"});

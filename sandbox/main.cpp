@@ -8,6 +8,7 @@
 #include "sandbox/LoginService.h"
 #include "sandbox/NetworkIni.h"
 #include "sandbox/Options.h"
+#include "sandbox/OtherWebSite.h"
 #include "sandbox/PictureHost.h"
 #include "sandbox/PictureSpacePages.h"
 #include "sandbox/ProductPort.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     RegisterLoginService(server);
     RegisterZopGateway(server);
     RegisterPictureHost(server);
+    RegisterOtherWebSite(server);
     RegisterTwiceVerifyPage(server);
     RegisterAdsPage(server, options.dataPath);
     RegisterPictureSpacePages(server);
