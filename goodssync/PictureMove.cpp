@@ -140,19 +140,26 @@ bool NeedsEscaping(const QString& address) {
 }
 
 QString SafeFileNamePart(const QString& title) {
-    constexpr int kLimit = 120;
+    // File systems bound a name in bytes (255 on most); the rest leaves room for "_<n>.txt".
+    constexpr qsizetype kLimitBytes = 200;
     QString name;
-    for (const QChar c : title) {
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        const QChar c = title.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < title.size() && title.at(i + 1).isLowSurrogate();
         const bool reserved = QStringView(u"\\/:*?\"<>|").contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f ||
-                              c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
-        name += reserved ? QChar(u'_') : c;
+                              (!pair && c.isSurrogate()) || c.category() == QChar::Other_Control ||
+                              c.category() == QChar::Other_Format;
+        const QString piece = reserved ? QStringLiteral("_") : pair ? title.mid(i, 2) : QString(c);
+        const qsizetype size = piece.toUtf8().size();
+        if (bytes + size > kLimitBytes)
+            break;
+        name += piece;
+        bytes += size;
+        if (pair)
+            ++i;
     }
     name = name.trimmed();
-    if (name.size() > kLimit) {
-        name.truncate(kLimit);
-        if (name.back().isHighSurrogate())
-            name.chop(1);
-    }
     if (name.isEmpty())
         return QStringLiteral("_");
     if (name.count(u'.') == name.size())
@@ -179,8 +186,12 @@ QString MakeUniqueFilePath(const QString& path) {
 // ---- the engine ----------------------------------------------------------------------------------------
 
 CPictureMove::CPictureMove(ILoginedUser& user, IWebKissGoods& goods)
-    : m_user(user), m_goods(goods), m_store(user.GetUserDB()), m_nick(user.GetNick()),
-      m_uploader(std::make_unique<CDescPictureUploader>(user.GetPicturesDB())), m_http(std::make_unique<CHttpOp>()) {
+    : m_user(user),
+      m_goods(goods),
+      m_store(user.GetUserDB()),
+      m_nick(user.GetNick()),
+      m_uploader(std::make_unique<CDescPictureUploader>(user.GetPicturesDB())),
+      m_http(std::make_unique<CHttpOp>()) {
     m_http->SetConnectTimeout(kFetchTimeoutMs);
     m_http->SetSendTimeout(kFetchTimeoutMs);
     m_http->SetReceiveTimeout(kFetchTimeoutMs);
@@ -620,8 +631,7 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
             else if (fetched == EFetch::NotPicture)
                 Log(FormatStringText(&SStringTexts::PicMovePicFormatError, {title, address}));
             else
-                Log(FormatStringText(&SStringTexts::PicMovePicBigMsg,
-                                     {title, address, int32_t(m_largest / 1048576u)}));
+                Log(FormatStringText(&SStringTexts::PicMovePicBigMsg, {title, address, int32_t(m_largest / 1048576u)}));
             Step(2);
             ++failed;
             continue;
@@ -803,8 +813,8 @@ bool CPictureMove::UpdateItem(const SGoodsRecord& goods) {
     QString failure;
     int32_t outcome = ServiceResultFailure;
     try {
-        outcome = RunSyncOperation(
-            failure, [&](QString& code, QString& message) { m_goods.UpdateGoods(goods, code, message); });
+        outcome = RunSyncOperation(failure,
+                                   [&](QString& code, QString& message) { m_goods.UpdateGoods(goods, code, message); });
     } catch (...) {
         failure = ExceptionText();
         outcome = ServiceResultFailure;

@@ -40,17 +40,17 @@ class IWebKissGoods;
 
 // The states of a run, as the dialog reads them.
 enum EPicMoveState : int32_t {
-    PicMoveGoodsOk = 0,          // the current goods is being moved, or moved wholly
-    PicMoveFinished = 1,         // the move ended; its last goods moved wholly
-    PicMoveCancelled = 2,        // the move was stopped
-    PicMoveGoodsPartly = 3,      // the current goods did not move wholly
-    PicMovePictureFailed = 4,    // one picture could not be uploaded; the goods goes on
-    PicMoveSpaceFull = 5,        // the picture space is full
-    PicMoveUploadsFailed = 6,    // ten uploads in a row failed
-    PicMoveUpdatesFailed = 7,    // five description updates in a row failed
-    PicMoveFinishedPartly = 8,   // the move ended; its last goods did not move wholly
-    PicMoveEstimating = 10,      // an estimate runs
-    PicMoveEstimated = 11,       // the estimate ended
+    PicMoveGoodsOk = 0,         // the current goods is being moved, or moved wholly
+    PicMoveFinished = 1,        // the move ended; its last goods moved wholly
+    PicMoveCancelled = 2,       // the move was stopped
+    PicMoveGoodsPartly = 3,     // the current goods did not move wholly
+    PicMovePictureFailed = 4,   // one picture could not be uploaded; the goods goes on
+    PicMoveSpaceFull = 5,       // the picture space is full
+    PicMoveUploadsFailed = 6,   // ten uploads in a row failed
+    PicMoveUpdatesFailed = 7,   // five description updates in a row failed
+    PicMoveFinishedPartly = 8,  // the move ended; its last goods did not move wholly
+    PicMoveEstimating = 10,     // an estimate runs
+    PicMoveEstimated = 11,      // the estimate ended
     PicMoveEstimateCancelled = 12,
 };
 
@@ -108,7 +108,7 @@ QString EscapeUrl(const QString& address, bool utf8);
 // Whether the address has characters outside 7-bit ASCII.
 bool NeedsEscaping(const QString& address);
 // The backup file name part of a goods title: one file name, never empty, "." or "..", without path
-// separators, reserved characters or controls, at most 120 characters.
+// separators, reserved characters or controls, at most 200 bytes in UTF-8.
 QString SafeFileNamePart(const QString& title);
 // `path`, or the first of "<stem>_1<ext>", "<stem>_2<ext>", … (before the last dot) that is free.
 QString MakeUniqueFilePath(const QString& path);

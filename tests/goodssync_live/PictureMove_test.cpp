@@ -14,6 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <set>
 
 namespace live {
 
@@ -38,7 +41,6 @@ public:
     QString MarketPicture() const { return QString::fromStdString(Sandbox().BaseUrl()) + "/imgextra/i1/1/x.jpg"; }
 
 protected:
-
     // A shop item stored as a goods of the stock group with this description.
     int64_t Goods(const QString& description, int item = 0, const QString& title = QStringLiteral("搬家宝贝")) {
         QString code;
@@ -82,11 +84,11 @@ struct SMoveCase {
     const char* name;
     QString (*description)(const PictureMoveTest&);
     int32_t state;
-    bool moved;       // the goods moved wholly
-    int32_t partly;   // partly moved goods
-    size_t uploads;   // pictures sent to the space: those no earlier case of the table sent already
-    bool published;   // the item got the new description
-    int pointing;     // references to the other web site left in the stored description
+    bool moved;      // the goods moved wholly
+    int32_t partly;  // partly moved goods
+    size_t uploads;  // pictures sent to the space: those no earlier case of the table sent already
+    bool published;  // the item got the new description
+    int pointing;    // references to the other web site left in the stored description
 };
 
 TEST_F(PictureMoveTest, EachDescriptionEndsAsItsPicturesAllow) {
@@ -105,7 +107,8 @@ TEST_F(PictureMoveTest, EachDescriptionEndsAsItsPicturesAllow) {
         {"JPEG, PNG and GIF as background and style",
          [](const PictureMoveTest& t) {
              return t.Img(QStringLiteral("a.jpg")) +
-                    QStringLiteral("<table background=\"%1\"><tr><td style=\"background: url('%2')\">x</td></tr></table>")
+                    QStringLiteral(
+                        "<table background=\"%1\"><tr><td style=\"background: url('%2')\">x</td></tr></table>")
                         .arg(t.Site(QStringLiteral("b.png")), t.Site(QStringLiteral("c.gif")));
          },
          PicMoveFinished, true, 0, 2, true, 0},
@@ -119,7 +122,9 @@ TEST_F(PictureMoveTest, EachDescriptionEndsAsItsPicturesAllow) {
          },
          PicMoveFinishedPartly, false, 1, 0, true, 2},
         {"every reference failing",
-         [](const PictureMoveTest& t) { return t.Img(QStringLiteral("page.html")) + t.Img(QStringLiteral("gone.jpg")); },
+         [](const PictureMoveTest& t) {
+             return t.Img(QStringLiteral("page.html")) + t.Img(QStringLiteral("gone.jpg"));
+         },
          PicMoveFinishedPartly, false, 0, 0, false, 2},
         {"UTF-8 then code-page escaping",
          [](const PictureMoveTest& t) {
@@ -161,8 +166,10 @@ TEST_F(PictureMoveTest, FailuresAreLoggedWithTheirReasons) {
     const SOutcome outcome = Move({row});
     const QString title = StoredGoods(row).Title;
     EXPECT_TRUE(Logged(outcome.log, FormatStringText(&SStringTexts::PicMovePicBigMsg, {title, Site("huge.jpg"), 1})));
-    EXPECT_TRUE(Logged(outcome.log, FormatStringText(&SStringTexts::PicMovePicFormatError, {title, Site("page.html")})));
-    EXPECT_TRUE(Logged(outcome.log, FormatStringText(&SStringTexts::PicMoveDownLoadFaildMsg, {title, Site("gone.jpg")})));
+    EXPECT_TRUE(
+        Logged(outcome.log, FormatStringText(&SStringTexts::PicMovePicFormatError, {title, Site("page.html")})));
+    EXPECT_TRUE(
+        Logged(outcome.log, FormatStringText(&SStringTexts::PicMoveDownLoadFaildMsg, {title, Site("gone.jpg")})));
 }
 
 TEST_F(PictureMoveTest, TheSpaceRunsOutInsideAGoods) {
@@ -192,7 +199,10 @@ TEST_F(PictureMoveTest, NoSpaceLeftStartsNothing) {
 }
 
 TEST_F(PictureMoveTest, TenUploadFailuresOrFiveUpdateFailuresEndTheRun) {
-    AddFault({{"kind", "error_answer"}, {"code", 15}, {"msg", "Remote service error"}, {"method", "zanvel.picture.upload"},
+    AddFault({{"kind", "error_answer"},
+              {"code", 15},
+              {"msg", "Remote service error"},
+              {"method", "zanvel.picture.upload"},
               {"count", 10}});
     std::vector<int64_t> rows;
     QString all;
@@ -209,8 +219,11 @@ TEST_F(PictureMoveTest, TenUploadFailuresOrFiveUpdateFailuresEndTheRun) {
 
     Sandbox().ClearFaults();
     Sandbox().ClearRequests();
-    AddFault({{"kind", "error_answer"}, {"code", 15}, {"msg", "Remote service error"},
-              {"method", "zanvel.item.vip.update"}, {"count", 5}});
+    AddFault({{"kind", "error_answer"},
+              {"code", 15},
+              {"msg", "Remote service error"},
+              {"method", "zanvel.item.vip.update"},
+              {"count", 5}});
     std::vector<int64_t> five;
     for (int i = 0; i < 6; ++i)
         five.push_back(Goods(Img(QStringLiteral("a.jpg")), i));
@@ -270,6 +283,163 @@ TEST_F(PictureMoveTest, TheEstimateSumsTheSizesAndRunsOnceWhenComplete) {
     Sandbox().ClearRequests();
     EXPECT_EQ(engine.StartEstimate(), PicMoveEstimated);
     EXPECT_TRUE(Sandbox().Requests().empty());
+}
+
+TEST_F(PictureMoveTest, CancelBetweenPicturesTakesTheGoodsUploadsOutOfTheSpace) {
+    // The second picture comes slowly; the seller stops meanwhile.
+    AddFault({{"kind", "delay"}, {"ms", 1500}, {"path", "/website/b.png"}});
+    const int64_t row = Goods(Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("b.png")));
+    CPictureMove engine(*user, *webKiss);
+    QTimer::singleShot(500, [&engine] { engine.Cancel(); });
+    const SOutcome outcome = Move(engine, {row});
+    EXPECT_EQ(outcome.state, PicMoveCancelled);
+    EXPECT_EQ(Uploads(), 1u);
+    EXPECT_EQ(MethodRequests("zanvel.picture.delete").size(), 1u);
+    EXPECT_EQ(Updates(), 0u);
+    EXPECT_TRUE(outcome.result.MovedRowIds.empty());
+    EXPECT_TRUE(StoredGoods(row).Description.contains(Site("a.jpg")));
+}
+
+TEST_F(PictureMoveTest, AdultGoodsLoseWhatCannotMoveAndKeepABackupOfTheOldDescription) {
+    const QString description =
+        Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("gone.jpg")) +
+        QStringLiteral(
+            "<table background=\"%1\"><tr><td style=\"color: red; background-image: url(%2)\">x</td></tr>"
+            "</table>")
+            .arg(Site(QStringLiteral("gone2.jpg")), Site(QStringLiteral("gone3.jpg")));
+    const QStringList titles = {QStringLiteral("成人/宝贝"), QStringLiteral(".."), QStringLiteral("成人:宝贝"),
+                                QString(300, QChar(u'长')), QStringLiteral("成人/宝贝")};
+    std::vector<int64_t> rows;
+    std::set<int64_t> adult;
+    for (int i = 0; i < titles.size(); ++i) {
+        rows.push_back(Goods(description, i, titles[i]));
+        adult.insert(StoredGoods(rows.back()).CategoryId);
+    }
+    CPictureMove engine(*user, *webKiss);
+    engine.SetAdultFilter(true, adult);
+    const SOutcome outcome = Move(engine, rows);
+    EXPECT_EQ(outcome.state, PicMoveFinished) << outcome.log.join(u'\n').toStdString();
+    EXPECT_EQ(outcome.result.MovedRowIds.size(), rows.size());
+
+    const QString stored = StoredGoods(rows[0]).Description;
+    EXPECT_EQ(Count(stored, QStringLiteral("<img")), 1) << stored.toStdString();
+    EXPECT_FALSE(stored.contains(QStringLiteral("background=")));
+    EXPECT_TRUE(stored.contains(QStringLiteral("background-image: none")));
+    EXPECT_FALSE(stored.contains(QStringLiteral("localhost")));
+
+    const QDir folder(CPictureMove::BackupFolder(kSeller));
+    const QStringList files = folder.entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files.size(), titles.size()) << files.join(u' ').toStdString();
+    for (const QString& name :
+         {QStringLiteral("成人_宝贝.txt"), QStringLiteral("成人_宝贝_1.txt"), QStringLiteral("成人_宝贝_2.txt"),
+          QStringLiteral("__.txt"), QString(66, QChar(u'长')) + QStringLiteral(".txt") /* 198 bytes */})
+        EXPECT_TRUE(files.contains(name)) << name.toStdString();
+    QFile backup(folder.filePath(QStringLiteral("成人_宝贝.txt")));
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    const QByteArray bytes = backup.readAll();
+    EXPECT_EQ(bytes, QByteArray(reinterpret_cast<const char*>(description.utf16()), description.size() * 2));
+    EXPECT_TRUE(outcome.log.contains(
+        FormatStringText(&SStringTexts::PicMoveGoodsDescBackupInfo, {titles[0], backup.fileName()})));
+}
+
+TEST_F(PictureMoveTest, AFailedBackupLeavesTheGoodsUnpublished) {
+    // A file where the backup folder should be: the folder cannot be made.
+    const QString folder = CPictureMove::BackupFolder(kSeller);
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const int64_t row = Goods(Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("gone.jpg")));
+    CPictureMove engine(*user, *webKiss);
+    engine.SetAdultFilter(true, {StoredGoods(row).CategoryId});
+    const SOutcome outcome = Move(engine, {row});
+    EXPECT_EQ(Updates(), 0u);
+    EXPECT_TRUE(outcome.result.MovedRowIds.empty());
+    EXPECT_TRUE(StoredGoods(row).Description.contains(Site("gone.jpg")));
+    EXPECT_EQ(MethodRequests("zanvel.picture.delete").size(), 1u);
+    EXPECT_TRUE(outcome.log.contains(FormatStringText(&SStringTexts::picMoveGoodsFaildMsg, {StoredGoods(row).Title})));
+}
+
+// ---- the progress file ----
+
+struct SProgressCase {
+    const char* name;
+    const char* text;
+    bool cancel;
+    bool fileStays;
+    std::vector<std::pair<const char*, const char*>> rows;  // MD5 → old address of the picture map's rows
+    std::vector<const char*> absent;                        // old addresses not imported
+};
+
+TEST_F(PictureMoveTest, ProgressFilesAreImportedOnceInOneTransaction) {
+    const char* current =
+        "[picmove]\r\n"
+        "2020-01-0 http://localhost/x/1.jpg\r\n"
+        "2020-01-0 javascript:alert(1)\r\n"
+        "2020-01-0 http://localhost/x/3.jpg\r\n"
+        "2020-01-0 http://localhost/x/4.jpg\r\n"
+        "2020-01-0 http://localhost/x/5.jpg\r\n"
+        "\r\n"
+        "old1 1\r\n"
+        "oldjs 2\r\n"
+        "old3 abc\r\n"
+        "old3b -3\r\n"
+        "old4 4\r\n"
+        "old4again 4\r\n"
+        "old5 5\r\n"
+        "\r\n"
+        "md5a 1\r\n"
+        "md5js 2\r\n"
+        "md5a 4\r\n"
+        "md5e 5\r\n";
+    const SProgressCase cases[] = {
+        {"header only", "[picmove]\r\n", false, false, {}, {}},
+        {"current layout",
+         current,
+         false,
+         false,
+         {{"md5a", "old4"}, {"md5e", "old5"}},
+         {"oldjs", "old3", "old3b", "old1"}},
+        {"older layout",
+         "oldA\t2020-01-0 http://localhost/o/a.jpg\r\noldB\t   \r\n",
+         false,
+         false,
+         {{"", "oldA"}},
+         {"oldB"}},
+        {"cancelled", current, true, true, {}, {"old1", "old4", "old5"}},
+        {"garbled", "\xff\xfe\x00garbage\r\n\r\n\r\nx 1\r\n", false, false, {}, {"x"}},
+    };
+    for (const SProgressCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPicturesDB& map = *user->GetPicturesDB();
+        for (const char* md5 : {"md5a", "md5e", "md5js", ""})
+            map.DeletePicFromMd5(QString::fromLatin1(md5));
+        const QString path = CPictureMove::ProgressFilePath(kSeller);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        CPictureMove engine(*user, *webKiss);
+        if (c.cancel)
+            engine.Cancel();
+        engine.ImportProgressFile(path);
+        EXPECT_EQ(QFileInfo::exists(path), c.fileStays);
+        for (const auto& [md5, old] : c.rows) {
+            SPictureRecord row;
+            // A row without MD5 is found by its old address.
+            ASSERT_TRUE(*md5 ? map.GetPicFromMd5(QString::fromLatin1(md5), row)
+                             : map.GetPicFromOldpath(QString::fromLatin1(old), row))
+                << md5;
+            EXPECT_EQ(row.oldpath, QString::fromLatin1(old));
+            EXPECT_TRUE(row.newpath.startsWith(QStringLiteral("http://localhost/")));
+            EXPECT_EQ(row.modifydate, QStringLiteral("2020-01-0"));
+            EXPECT_EQ(row.usedtimes, 1);
+        }
+        for (const char* old : c.absent) {
+            SPictureRecord row;
+            EXPECT_FALSE(map.GetPicFromOldpath(QString::fromLatin1(old), row)) << old;
+        }
+        QFile::remove(path);
+    }
 }
 
 }  // namespace
