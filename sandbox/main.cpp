@@ -10,6 +10,7 @@
 #include "sandbox/Options.h"
 #include "sandbox/PictureHost.h"
 #include "sandbox/PictureSpacePages.h"
+#include "sandbox/PictureSpaceQuota.h"
 #include "sandbox/ProductPort.h"
 #include "sandbox/SandboxServer.h"
 #include "sandbox/TwiceVerifyPage.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     RegisterTwiceVerifyPage(server);
     RegisterAdsPage(server, options.dataPath);
     RegisterPictureSpacePages(server);
+    RegisterPictureSpaceControl(server);
     RegisterControlService(server, [&server] { std::thread([&server] { server.Stop(); }).detach(); });
 
     const int port = server.Bind(options.port);
