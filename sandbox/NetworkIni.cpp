@@ -1,5 +1,7 @@
 #include "sandbox/NetworkIni.h"
 
+#include "sandbox/PictureSpaceQuota.h"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -105,6 +107,9 @@ std::vector<IniSetting> NetworkIniSettings(const std::string& baseUrl) {
     settings.push_back({"ZOPServer", "OrderPicSpaceUrl",
                         baseUrl + "/auction/mall/shopvip.htm?turbine_uri=" + baseUrl +
                             "/mysub/subplan&goto_page=commonOrderPlanUrl.htm?planId=17"});
+    // The codes of the stand-in's refusals of goods, so that the program reads them as the marketplace's.
+    for (IniSetting& refusal : RefusalIniSettings())
+        settings.push_back(std::move(refusal));
     // One block per section, in the order the sections first appear: a reader takes a section's first
     // block only.
     std::vector<std::string> order;

@@ -11,6 +11,7 @@
 #include "sandbox/OtherWebSite.h"
 #include "sandbox/PictureHost.h"
 #include "sandbox/PictureSpacePages.h"
+#include "sandbox/PictureSpaceQuota.h"
 #include "sandbox/ProductPort.h"
 #include "sandbox/SandboxServer.h"
 #include "sandbox/TwiceVerifyPage.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     RegisterTwiceVerifyPage(server);
     RegisterAdsPage(server, options.dataPath);
     RegisterPictureSpacePages(server);
+    RegisterPictureSpaceControl(server);
     RegisterControlService(server, [&server] { std::thread([&server] { server.Stop(); }).detach(); });
 
     const int port = server.Bind(options.port);
