@@ -759,6 +759,13 @@ void CHttpOp::DownloadBytes(const QString& url, const QString& extraHeader, QByt
         body.clear();
 }
 
+bool CHttpOp::GetOnce(const QString& url, const QString& extraHeader, Target& target, int32_t& status) {
+    const int64_t limit = AnswerLimit(GetNetworkCfg()->HttpOption.MaxDownloadSize);
+    CCritSecLock guard(m_lock);
+    target.Reset();
+    return Request(EVerb::Get, url, extraHeader, nullptr, target, status, limit);
+}
+
 void CHttpOp::Post(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
                    int32_t& status) {
     const int64_t limit = GetNetworkCfg()->HttpOption.MaxTextAnswerSize;

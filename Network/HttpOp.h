@@ -150,6 +150,11 @@ public:
     // answers' one. The body holds the answer only when the call ends with a complete answer of status
     // 2xx; otherwise it is empty, so an error page never passes for the file.
     void DownloadBytes(const QString& url, const QString& extraHeader, QByteArray& body, int32_t& status);
+    // One GET into the target, without a second try: true with the status once the whole answer arrived.
+    // Raises CXException (INETERR_) when none did, and passes on what the target raised (a target that
+    // keeps its own bound on the answer stops the transfer that way). The download limit of the settings
+    // (MaxDownloadSize, or the operation's lower one) holds too.
+    bool GetOnce(const QString& url, const QString& extraHeader, Target& target, int32_t& status);
     // POST of the body (an empty body is sent as none); the answer body replaces the response.
     void Post(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
               int32_t& status) override;

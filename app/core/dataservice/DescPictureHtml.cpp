@@ -425,6 +425,14 @@ std::vector<CDescPictureHtml::SPictureReference> CDescPictureHtml::PictureRefere
 }
 
 int CDescPictureHtml::ReplacePictureReferences(const std::function<QString(const QString& reference)>& newAddress) {
+    int removed = 0;
+    return ReplacePictureReferences(newAddress, {}, removed);
+}
+
+int CDescPictureHtml::ReplacePictureReferences(const std::function<QString(const QString& reference)>& newAddress,
+                                               const std::function<bool(const QString& reference)>& remove,
+                                               int& removed) {
+    removed = 0;
     xmlNode* body = m_document ? m_document->Body() : nullptr;
     if (!body)
         return 0;
@@ -433,8 +441,26 @@ int CDescPictureHtml::ReplacePictureReferences(const std::function<QString(const
     int replaced = 0;
     for (const SElementReference& entry : found) {
         const QString address = newAddress(entry.picture.reference);
-        if (address.isEmpty())
+        if (address.isEmpty()) {
+            if (!remove || !remove(entry.picture.reference))
+                continue;
+            switch (entry.picture.source) {
+            case EPictureSource::ImageSource:
+                // An <img> has no children and no other reference: nothing later in the list points
+                // into it.
+                xmlUnlinkNode(entry.element);
+                xmlFreeNode(entry.element);
+                break;
+            case EPictureSource::BackgroundAttribute:
+                xmlUnsetProp(entry.element, reinterpret_cast<const xmlChar*>("background"));
+                break;
+            case EPictureSource::StyleBackground:
+                SetAttribute(entry.element, "style", RemoveStyleBackgroundUrl(Attribute(entry.element, "style")));
+                break;
+            }
+            ++removed;
             continue;
+        }
         switch (entry.picture.source) {
         case EPictureSource::ImageSource:
             SetAttribute(entry.element, "src", address);
@@ -678,4 +704,11 @@ QString ReplaceStyleBackgroundUrl(const QString& style, const QString& address) 
         return style.left(url.start) + address + style.mid(url.start + url.length);
     return style.left(url.tokenStart) + QStringLiteral("url(") + CssQuoted(address) + u')' +
            style.mid(url.tokenStart + url.tokenLength);
+}
+
+QString RemoveStyleBackgroundUrl(const QString& style) {
+    const SStyleBackgroundUrl url = FindStyleBackgroundUrl(style);
+    if (!url.found)
+        return style;
+    return style.left(url.tokenStart) + QStringLiteral("none") + style.mid(url.tokenStart + url.tokenLength);
 }
