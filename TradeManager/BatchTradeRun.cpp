@@ -202,8 +202,7 @@ void CBatchTradeRun::StoreSuccess(CTradeDB& store, size_t index, const QString& 
     CTradeInfo consigned;
     consigned.status = trade_status::kWaitBuyerConfirmGoods;
     consigned.consign_time = consignTime;
-    store.UpdateTradeFields(m_rowIds[index], consigned,
-                            {QStringLiteral("status"), QStringLiteral("consign_time")});
+    store.UpdateTradeFields(m_rowIds[index], consigned, {QStringLiteral("status"), QStringLiteral("consign_time")});
 }
 
 void CBatchTradeRun::CountFailure(const QString& message, int32_t trades) {
@@ -223,7 +222,7 @@ std::vector<int64_t> CBatchTradeRun::Unfinished() const {
 
 QString CBatchTradeRun::ProgressText(int32_t position) const {
     return FormatStringText(m_kind == EBatchTradeKind::Consign ? &SStringTexts::ProgressUploadOrders
-                                                                : &SStringTexts::ProgressEvaluationOrders,
+                                                               : &SStringTexts::ProgressEvaluationOrders,
                             {position, Total(), m_succeeded, m_failed});
 }
 
