@@ -1,6 +1,7 @@
 #include "TradeManager/widgets/TradeShippingPage.h"
 
 #include "TradeManager/TradeShippingSave.h"
+#include "app/core/TradeGrouping.h"
 #include "app/core/WebKissTrades.h"
 #include "app/widgets/AnimateZoomRect.h"
 #include "common/MainLanguage.h"
@@ -126,6 +127,8 @@ CTradeShippingPage::CTradeShippingPage(CTradeDB& store, const CRegionTable& regi
     FillCompanies();
     ClearFields();
     RegisterChildControls();
+    // The caption is the page's tab text; the catalogue's "Title" replaces it.
+    setWindowTitle(QStringLiteral("物流信息"));
     const auto catalogue = GetMainLanguage();
     ApplyDialogTexts(this, catalogue->TradeShippingPage, m_font);
 }
@@ -226,7 +229,7 @@ void CTradeShippingPage::Save() {
         edits.company_code = m_companies[size_t(selected)].company_code;
     }
     QLineEdit* waybill = m_edits[kWaybillId];
-    waybill->setText(ShippingWaybillText(waybill->text()));
+    waybill->setText(TypedWaybillNumber(waybill->text()));
     edits.out_sid = waybill->text();
     const std::pair<int, QString CTradeInfo::*> columns[] = {
         {kNameId, &CTradeInfo::receiver_name},          {kZipId, &CTradeInfo::receiver_zip},

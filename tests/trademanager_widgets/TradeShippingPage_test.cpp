@@ -4,7 +4,9 @@
 
 #include "TradeManager/widgets/TradeShippingPage.h"
 
+#include "TradeManager/widgets/TradeDetailPages.h"
 #include "app/core/RegionTable.h"
+#include "common/MainLanguage.h"
 #include "database/TradeDB.h"
 #include "tests/database/TradeStoreFixture.h"
 
@@ -137,6 +139,32 @@ TEST_F(TradeShippingPageTest, ATradeDeletedWhileShownClearsThePageAndWritesNothi
     std::vector<int64_t> rowIds;
     store->GetAllTradeRowIds(rowIds);
     EXPECT_TRUE(rowIds.empty());
+}
+
+TEST_F(TradeShippingPageTest, TheDetailTabsTakeTheirCaptionsFromTheCatalogue) {
+    struct SCase {
+        const char* what;
+        const char* orderTitle;
+        const char* shippingTitle;
+        const char* orderTab;
+        const char* shippingTab;
+    };
+    const SCase cases[] = {
+        {"built in", nullptr, nullptr, "订单详细信息", "物流信息"},
+        {"from the catalogue", "Order", "Shipping", "Order", "Shipping"},
+    };
+    for (const SCase& c : cases) {
+        CMainLanguage* catalogue = CreateMainLanguage();
+        if (c.orderTitle)
+            catalogue->TradeOrderPage[QStringLiteral("Title")] = QString::fromUtf8(c.orderTitle);
+        if (c.shippingTitle)
+            catalogue->TradeShippingPage[QStringLiteral("Title")] = QString::fromUtf8(c.shippingTitle);
+        CAutoLoadConfigIni<CMainLanguage>::instance().Reset(catalogue);
+        CTradeDetailPages details(*store);
+        EXPECT_EQ(details.tabText(0), QString::fromUtf8(c.orderTab)) << c.what;
+        EXPECT_EQ(details.tabText(1), QString::fromUtf8(c.shippingTab)) << c.what;
+    }
+    CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage());
 }
 
 }  // namespace
