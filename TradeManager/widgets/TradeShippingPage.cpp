@@ -8,6 +8,7 @@
 #include "common/ServiceHooks.h"
 #include "common/ServiceResult.h"
 #include "common/widgets/ControlIds.h"
+#include "common/widgets/WindowScrollBars.h"
 #include "common/widgets/WindowTexts.h"
 #include "database/TradeDB.h"
 
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 
 namespace {
 
@@ -75,6 +77,11 @@ CTradeShippingPage::CTradeShippingPage(CTradeDB& store, const CRegionTable& regi
     SetControlId(m_redownload, kRedownloadId);
 
     auto* grid = new QGridLayout(this);
+    // The page's own scroll bars stand along its right and bottom edges, over whatever lies there: the
+    // controls keep clear of them, as anchoring keeps these margins at every width.
+    const int bar = ScrollBarExtent(this);
+    const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    grid->setContentsMargins(margin, margin, margin + bar, margin + bar);
     auto label = [this](const char16_t* text) { return new QLabel(QString::fromUtf16(text), this); };
     grid->addWidget(label(u"快递公司："), 0, 0);
     grid->addWidget(m_company, 0, 1);
