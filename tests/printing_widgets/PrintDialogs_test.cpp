@@ -7,6 +7,7 @@
 
 #include "app/core/UserConfig.h"
 #include "common/AppPathes.h"
+#include "common/ExactlyTime.h"
 #include "printing/widgets/PrintJob.h"
 #include "printing/widgets/PrintPreviewDlg.h"
 #include "printing/widgets/PrinterChoices.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -311,6 +313,39 @@ TEST_F(WaybillPrintDialog, AGoneTemplateOrNoTemplateAtAllStopsPrintAndPreviewWit
             EXPECT_EQ(after.company_name, before.company_name) << c.what << preview;
             EXPECT_EQ(after.express_print_status, before.express_print_status) << c.what << preview;
         }
+    }
+}
+
+TEST_F(WaybillPrintDialog, EachRunPrintsTheDateOfItsOwnOpening) {
+    // The date label large enough to read back from the file, the others out of its way.
+    WriteWaybillTemplate(QStringLiteral("之江速递"), QStringLiteral("230,127"), [](CTemplateConfiguration& config) {
+        for (int i = 0; i < kTemplateLabelCount; ++i)
+            config.Label(i).Show = 0;
+        config.Label(7).Show = 1;
+        config.Label(7).Rect = QStringLiteral("10.00,10.00,150.00,30.00");
+        config.Label(7).FontName = QStringLiteral("Arial");
+        config.Label(7).FontHeight = 14;
+    });
+    const int64_t a = BuyerTrade(QStringLiteral("甲"));
+    struct SRun {
+        QDate day;
+        const char* printed;
+        const char* notPrinted;
+    };
+    const SRun runs[] = {{QDate(2026, 3, 5), "2026 03 05", "2026 03 07"},
+                         {QDate(2026, 3, 7), "2026 03 07", "2026 03 05"}};
+    for (const SRun& run : runs) {
+        CExactlyTime::instance()->SetTime(QDateTime(run.day, QTime(10, 0)).toSecsSinceEpoch());
+        {
+            CExpressagePrintDlgEx dialog({a}, nullptr);
+            dialog.PrintButton()->click();
+            ASSERT_EQ(dialog.result(), QDialog::Accepted) << run.printed;
+        }
+        QStringList words;
+        for (const SPdfWord& word : PdfWords(path))
+            words << word.Text;
+        EXPECT_TRUE(words.join(u' ').contains(QString::fromUtf8(run.printed))) << words.join(u' ').toStdString();
+        EXPECT_FALSE(words.join(u' ').contains(QString::fromUtf8(run.notPrinted))) << run.printed;
     }
 }
 
