@@ -138,7 +138,7 @@ void CBatEditMainDlg::BuildControls() {
 
     const auto gui = GetGuiConfig();
     setMinimumSize(gui->BatEditMainDlg.MinTrackX, gui->BatEditMainDlg.MinTrackY);
-    resize(std::max(gui->BatEditMainDlg.MinTrackX, 640), std::max(gui->BatEditMainDlg.MinTrackY, 480));
+    resize(std::max(gui->BatEditMainDlg.MinTrackX, 760), std::max(gui->BatEditMainDlg.MinTrackY, 520));
 }
 
 void CBatEditMainDlg::LoadGoods() {
