@@ -112,7 +112,10 @@ int CBatEditLikePricePage::GetOperator() const {
 batchedit::SMoneyChange CBatEditLikePricePage::GetChange() const {
     batchedit::SMoneyChange change;
     using EMode = batchedit::SMoneyChange::EMode;
-    change.Mode = m_enabled == 0 ? EMode::None : IsSetValueMode() ? EMode::SetValue : IsFormulaMode() ? EMode::Formula : EMode::None;
+    change.Mode = m_enabled == 0     ? EMode::None
+                  : IsSetValueMode() ? EMode::SetValue
+                  : IsFormulaMode()  ? EMode::Formula
+                                     : EMode::None;
     change.ValueText = m_valueEdit->text();
     change.OperandText = m_operandEdit->text();
     change.Operator = GetOperator();
@@ -125,7 +128,8 @@ CBatEditLikeOptionPage::CBatEditLikeOptionPage(QWidget* parent) : CBatEidtBasePr
     m_captionLabel = MakeControl<QLabel>(this, kCaptionLabelId);
     m_combo = new QComboBox(this);
     SetControlId(m_combo, kOptionComboId);
-    m_reminderLabel = MakeControl<QLabel>(this, kReminderLabelId, QStringLiteral("提醒： 发布全新宝贝请回主界面签署消保协议"));
+    m_reminderLabel =
+        MakeControl<QLabel>(this, kReminderLabelId, QStringLiteral("提醒： 发布全新宝贝请回主界面签署消保协议"));
     m_reminderLabel->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
     m_reminderLabel->hide();
 

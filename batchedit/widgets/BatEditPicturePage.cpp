@@ -129,8 +129,9 @@ void CBatEditPicturePage::OnLocalFile() {
     dialog.parent = this;
     dialog.defaultExtension = QStringLiteral("*.jpg");
     dialog.fileMustExist = true;
-    dialog.filter = QStringLiteral("All Image Files|*.jpg;*.jpeg;*.gif;*.png|JPEG Files(*.jpg; *.jpeg)|*.jpg;*.jpeg|"
-                                   "GIF Files (*.gif)|*.gif|PNG Files (*.png)|*.png||");
+    dialog.filter = QStringLiteral(
+        "All Image Files|*.jpg;*.jpeg;*.gif;*.png|JPEG Files(*.jpg; *.jpeg)|*.jpg;*.jpeg|"
+        "GIF Files (*.gif)|*.gif|PNG Files (*.png)|*.png||");
     const QStringList chosen = GetUiServices().RunFileDialog(dialog);
     if (chosen.isEmpty())
         return;

@@ -153,8 +153,8 @@ void CBatEditTimingReleasePage::OnModeChanged() {
     if (timed) {
         UpdateDateControls();
     } else {
-        for (QWidget* control : std::initializer_list<QWidget*>{m_date, m_time, m_withTime, m_stagger, m_count,
-                                                                m_unit, m_sign, m_days})
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{m_date, m_time, m_withTime, m_stagger, m_count, m_unit, m_sign, m_days})
             control->setEnabled(false);
     }
     NotifyChanged();

@@ -82,7 +82,8 @@ TEST_F(BatchFieldTest, RefusedMoneyInputShowsWhyNamesTheGoodsAndStoresNothing) {
         {"no number", 1, QStringLiteral("abc"), QStringLiteral("“abc”不是有效的数字，请输入数字。")},
         {"operand below a cent", 1, QStringLiteral("0.005"), QStringLiteral("无效的操作数")},
         {"price 0", 0, QStringLiteral("0"), QStringLiteral("无效的操作数")},
-        {"price falls below a cent", 2, QStringLiteral("15"), QStringLiteral("宝贝的价格不能低于0.01元。\n宝贝：纯棉短袖T恤1")},
+        {"price falls below a cent", 2, QStringLiteral("15"),
+         QStringLiteral("宝贝的价格不能低于0.01元。\n宝贝：纯棉短袖T恤1")},
     };
     const std::vector<QString> ids = StorePriced({10.0, 20.0});
     for (const auto& c : cases) {
@@ -110,7 +111,8 @@ TEST_F(BatchFieldTest, ATitleTooLongOnALaterGoodsRefusesSaveNamingIt) {
     Type(page, CBatEditLikeStringPage::kPrefixEditId, QStringLiteral("新a"));  // 61 bytes on the second
     EXPECT_FALSE(dialog->Save());
     ASSERT_EQ(ui.messageBoxes.size(), 1);
-    EXPECT_TRUE(ui.messageBoxes[0].text.endsWith(QStringLiteral("宝贝：") + twentyNine)) << ui.messageBoxes[0].text.toStdString();
+    EXPECT_TRUE(ui.messageBoxes[0].text.endsWith(QStringLiteral("宝贝：") + twentyNine))
+        << ui.messageBoxes[0].text.toStdString();
     EXPECT_EQ(Stored(ids[0]).Title, QStringLiteral("短"));
 }
 
