@@ -25,6 +25,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace {
 
 using batchedit::EOperation;
@@ -163,17 +165,24 @@ void CBatEditMainDlg::LoadGoods() {
         rules.userType = member->GetUserInfo().UserType;
     if (!m_working.empty()) {
         const SGoodsRecord first = m_working.front();
-        std::vector<SGoodsRecord> kept;
-        std::vector<int32_t> keptPositions;
-        for (size_t i = 0; i < m_working.size(); ++i) {
-            if (!m_plugin->KeepsGoods(rules, m_working[i], first))
-                continue;
-            kept.push_back(std::move(m_working[i]));
-            keptPositions.push_back(m_positions[i]);
+        std::vector<char> keeps(m_working.size());
+        for (size_t i = 0; i < m_working.size(); ++i)
+            keeps[i] = m_plugin->KeepsGoods(rules, m_working[i], first);
+        m_dropped = int32_t(std::count(keeps.begin(), keeps.end(), char(0)));
+        if (m_dropped > 0) {
+            std::vector<SGoodsRecord> kept;
+            std::vector<int32_t> keptPositions;
+            kept.reserve(m_working.size() - size_t(m_dropped));
+            keptPositions.reserve(kept.capacity());
+            for (size_t i = 0; i < m_working.size(); ++i) {
+                if (!keeps[i])
+                    continue;
+                kept.push_back(std::move(m_working[i]));
+                keptPositions.push_back(m_positions[i]);
+            }
+            m_working = std::move(kept);
+            m_positions = std::move(keptPositions);
         }
-        m_dropped = int32_t(m_working.size() - kept.size());
-        m_working = std::move(kept);
-        m_positions = std::move(keptPositions);
     }
     m_base = m_working;
 }

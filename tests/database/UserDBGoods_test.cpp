@@ -194,6 +194,27 @@ TEST_F(UserDBGoods, ChosenColumnsAreWrittenPerRowAndMarkTheRowChangedLocally) {
     EXPECT_EQ(Read(a).UploadStatus, 100);
 }
 
+TEST_F(UserDBGoods, ChosenColumnsOfManyRowsAreWrittenAllOrNone) {
+    std::vector<int64_t> rows;
+    for (int seed = 1; seed <= 3; ++seed)
+        rows.push_back(Insert(test::FullGoodsRecord(seed)));
+    std::vector<SGoodsRecord> edits(3);
+    for (size_t i = 0; i < edits.size(); ++i)
+        edits[i].Title = QStringLiteral("改%1").arg(i);
+    // The store refuses the last row, after the first two were written.
+    store->GetThreadConnection().Exec(
+        QStringLiteral("CREATE TEMP TRIGGER refuse_last BEFORE UPDATE ON Goods WHEN NEW.Title = '改2' BEGIN SELECT "
+                       "RAISE(ABORT, 'no'); END"));
+    EXPECT_FALSE(test::RaisedCode([&] { store->UpdateGoodsFields(rows, edits, {QStringLiteral("Title")}); }).isEmpty());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(Read(rows[i]).Title, test::FullGoodsRecord(int(i) + 1).Title) << i;
+        EXPECT_EQ(Read(rows[i]).UploadStatus, 100) << i;
+    }
+    store->GetThreadConnection().Exec(QStringLiteral("DROP TRIGGER refuse_last"));
+    store->UpdateGoodsFields(rows, edits, {QStringLiteral("Title")});
+    EXPECT_EQ(Read(rows[2]).Title, QStringLiteral("改2"));
+}
+
 TEST_F(UserDBGoods, ColumnNamesWithoutASetterAreRefusedBeforeAnythingIsWritten) {
     const int64_t a = Insert(test::FullGoodsRecord(1));
     std::vector<int64_t> rows{a};
