@@ -51,7 +51,8 @@ ILoginedUser* Member() {
         CUserDB& store = *user->GetUserDB();
         IGoodsGroup* stock = user->GetStockGroup();
         const QString paragraph = QStringLiteral("<p>雪纺碎花连衣裙，轻薄透气，收腰显瘦，适合通勤和度假。</p>");
-        const QString description = paragraph.repeated(kDescriptionChars / int(paragraph.size()) + 1).left(kDescriptionChars);
+        const QString description =
+            paragraph.repeated(kDescriptionChars / int(paragraph.size()) + 1).left(kDescriptionChars);
         store.BeginTransaction();
         for (int i = 0; i < kGoods; ++i) {
             SGoodsRecord goods;

@@ -25,6 +25,7 @@
 #include "database/UserDB.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -66,7 +67,8 @@ public:
         dialog.ResetWorkingGoods();
         m_saleLostGoods.clear();
         if (newId != oldId && newId != 0) {
-            const batchedit::SCategoryChange change = batchedit::ReadCategoryChange(GetMemberGoodsStore(), oldId, newId);
+            const batchedit::SCategoryChange change =
+                batchedit::ReadCategoryChange(GetMemberGoodsStore(), oldId, newId);
             for (SGoodsRecord& goods : dialog.WorkingGoods()) {
                 if (change.Mapping.SaleLost)
                     m_saleLostGoods << goods.ClientId;
@@ -143,6 +145,7 @@ public:
         // Nothing to preview: the list shows the goods only.
         dialog.PreviewButton()->hide();
         dialog.GoodsList()->setColumnCount(CBatEditMainDlg::kCurrentColumn);
+        dialog.GoodsList()->horizontalHeader()->setStretchLastSection(true);
         return {m_page};
     }
 

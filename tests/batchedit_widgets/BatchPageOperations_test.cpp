@@ -88,8 +88,9 @@ protected:
             const char* name;
             int32_t sale;
         };
-        for (const SProperty& p : {SProperty{test::kEditorCategory, 20, "颜色", 1}, SProperty{test::kEditorCategory, 21, "材质", 0},
-                                   SProperty{test::kEditorFeatureCategory, 121, "材质", 0}}) {
+        for (const SProperty& p :
+             {SProperty{test::kEditorCategory, 20, "颜色", 1}, SProperty{test::kEditorCategory, 21, "材质", 0},
+              SProperty{test::kEditorFeatureCategory, 121, "材质", 0}}) {
             CategoryPropertyRecord property;
             property.CategoryId = p.category;
             property.PropertyId = p.id;
@@ -466,7 +467,8 @@ TEST_F(BatchPageTest, PostageTemplateKeepsFixedPriceGoodsAndWantsATemplate) {
     auto* page = PageOf<CBatEditPostPages>(*dialog);
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(dialog->WorkingGoods().size(), 1u);
-    EXPECT_TRUE(test::FindControl<QLabel>(page, CBatEditPostPages::kNoteId)->text().contains(QStringLiteral("故有 1 个")));
+    EXPECT_TRUE(
+        test::FindControl<QLabel>(page, CBatEditPostPages::kNoteId)->text().contains(QStringLiteral("故有 1 个")));
     EXPECT_EQ(page->Combo()->count(), 2);
     EXPECT_FALSE(dialog->Save());
     ASSERT_EQ(ui.messageBoxes.size(), 1);
@@ -510,7 +512,8 @@ TEST_F(BatchPageTest, RechargeTypeDropsGoodsWhoseCategoryOffersNoneAndNeedsAChoi
     auto* page = PageOf<CBatEditAutoFillPage>(*dialog);
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(dialog->WorkingGoods().size(), 1u);
-    EXPECT_EQ(page->NoteLabel()->text(), QStringLiteral("注意：代充类型只适用于部分卡密商品，故有1个宝贝不能编辑而被过滤"));
+    EXPECT_EQ(page->NoteLabel()->text(),
+              QStringLiteral("注意：代充类型只适用于部分卡密商品，故有1个宝贝不能编辑而被过滤"));
     EXPECT_FALSE(dialog->Save()) << "no choice stores nothing";
     EXPECT_EQ(Stored(offered).AutoFill, 0);
     page->Combo()->setCurrentIndex(2);
