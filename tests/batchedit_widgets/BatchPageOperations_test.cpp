@@ -4,6 +4,7 @@
 // template, rebate ratio and recharge type; choosers, file dialogs and message boxes scripted.
 
 #include "app/core/Categories.h"
+#include "app/widgets/PropertyBizWnd.h"
 #include "batchedit/CategoryChange.h"
 #include "batchedit/widgets/BatEditActionPointPage.h"
 #include "batchedit/widgets/BatEditAutoFillPage.h"
@@ -326,6 +327,32 @@ TEST_F(BatchPictureTest, AStoreFailureLeavesEveryPictureRowAndTheFolderAsTheyWer
     EXPECT_EQ(PictureFiles(), filesBefore);
 }
 
+TEST_F(BatchPictureTest, AFileThatIsNoPictureIsSaidSoAndChangesNothing) {
+    StoreTitled(1);
+    auto dialog = Batch(EOperation::Pictures, {0});
+    auto* page = PageOf<CBatEditPicturePage>(*dialog);
+    const QString folder = test::ProcessDataRoot() + QStringLiteral("/chosen");
+    QDir().mkpath(folder);
+    QFile text(folder + QStringLiteral("/说明.jpg"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture at all");
+    text.close();
+    ChooseLocal(*page, 0, text.fileName());
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text, QStringLiteral("“%1”不是JPG、PNG或GIF图片，没有选用").arg(text.fileName()));
+    EXPECT_EQ(page->Slots().State(0), batchedit::kSlotUnchanged);
+    EXPECT_FALSE(dialog->SaveButton()->isEnabled());
+
+    page->SetPictureSpaceChooser([](QWidget*, QString& address) {
+        address = QStringLiteral("https://img.zanvel.test/space/page.html");
+        return QString();  // the download was no picture
+    });
+    page->OnPictureSpace();
+    ASSERT_EQ(ui.messageBoxes.size(), 2);
+    EXPECT_TRUE(ui.messageBoxes[1].text.contains(QStringLiteral("page.html")));
+    EXPECT_EQ(page->Slots().State(0), batchedit::kSlotUnchanged);
+}
+
 TEST_F(BatchPictureTest, DeletingASlotWithoutAChoiceStillTellsTheDialog) {
     StoreTitled(1);
     auto dialog = Batch(EOperation::Pictures, {0});
@@ -544,6 +571,62 @@ TEST_F(BatchPageTest, PropertiesWithNothingEditedKeepEveryGoodsOwnValues) {
     const SGoodsRecord stored = Stored(id);
     EXPECT_EQ(stored.PropertiesBytes(), before.PropertiesBytes());
     EXPECT_EQ(stored.Description, before.Description);
+}
+
+}  // namespace
+
+namespace {
+
+class BatchPropertyTest : public BatchPageTest {
+protected:
+    void SetUp() override {
+        BatchPageTest::SetUp();
+        CUserDB& store = *user->GetUserDB();
+        struct SProperty {
+            int32_t id;
+            const char* name;
+            int32_t parent;
+            int32_t parentValue;
+        };
+        for (const SProperty& p :
+             {SProperty{30, "品牌", 0, 0}, SProperty{31, "型号", 30, 301}, SProperty{40, "材质", 0, 0}}) {
+            CategoryPropertyRecord property;
+            property.CategoryId = test::kEditorCategory;
+            property.PropertyId = p.id;
+            property.AliasName = QString::fromUtf8(p.name);
+            property.ParentId = p.parent;
+            property.ParentValueId = p.parentValue;
+            property.SortOrder = p.id;
+            store.UpdateOrInsertCategoryProperty(property);
+        }
+        for (auto [property, value, name] : {std::tuple{30, 301, "甲牌"}, std::tuple{30, 302, "乙牌"},
+                                             std::tuple{31, 311, "甲一号"}, std::tuple{40, 401, "纯棉"}}) {
+            CategoryPropertyValueRecord record;
+            record.CategoryId = test::kEditorCategory;
+            record.PropertyId = property;
+            record.ValueId = value;
+            record.ValueName = QString::fromUtf8(name);
+            store.UpdateOrInsertCategoryPropertyValue(record);
+        }
+        user->ReloadCategories();
+    }
+};
+
+TEST_F(BatchPropertyTest, AChosenBrandReplacesTheGoodsBrandAndItsModelAndKeepsTheRest) {
+    const QString id = StoreInCategory(1, test::kEditorCategory, [](SGoodsRecord& goods) {
+        goods.SetPropertiesBytes(batchedit::WritePropertyPairs({{30, 301}, {31, 311}, {40, 401}}));
+    });
+    auto dialog = Batch(EOperation::Properties, {0});
+    auto* page = PageOf<CBatEditPropertyPage>(*dialog);
+    ASSERT_NE(page, nullptr);
+    CPropertyModel* model = page->PropertyWindow()->Model();
+    ASSERT_NE(model, nullptr);
+    SPropertyItem* brand = model->FindItem(30);
+    ASSERT_NE(brand, nullptr);
+    model->SelectValue(*brand, 302);
+    ASSERT_TRUE(dialog->Save()) << (ui.messageBoxes.isEmpty() ? "" : ui.messageBoxes.back().text.toStdString());
+    EXPECT_EQ(batchedit::ReadPropertyPairs(Stored(id).PropertiesBytes()),
+              (std::vector<std::pair<int32_t, int32_t>>{{40, 401}, {30, 302}}));
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ protected:
     }
 
     void StoreDemo() {
-        const char* titles[] = {"韩版宽松 纯棉短袖T恤 女 夏季新款", "简约百搭 条纹圆领T恤 男女同款", "复古印花 落肩短袖T恤"};
+        const char* titles[] = {"韩版宽松 纯棉短袖T恤 女 夏季新款", "简约百搭 条纹圆领T恤 男女同款",
+                                "复古印花 落肩短袖T恤"};
         int n = 0;
         for (const char* title : titles) {
             SGoodsRecord goods;
