@@ -129,8 +129,9 @@ void CBatEditPicturePage::OnLocalFile() {
     dialog.parent = this;
     dialog.defaultExtension = QStringLiteral("*.jpg");
     dialog.fileMustExist = true;
-    dialog.filter = QStringLiteral("All Image Files|*.jpg;*.jpeg;*.gif;*.png|JPEG Files(*.jpg; *.jpeg)|*.jpg;*.jpeg|"
-                                   "GIF Files (*.gif)|*.gif|PNG Files (*.png)|*.png||");
+    dialog.filter = QStringLiteral(
+        "All Image Files|*.jpg;*.jpeg;*.gif;*.png|JPEG Files(*.jpg; *.jpeg)|*.jpg;*.jpeg|"
+        "GIF Files (*.gif)|*.gif|PNG Files (*.png)|*.png||");
     const QStringList chosen = GetUiServices().RunFileDialog(dialog);
     if (chosen.isEmpty())
         return;
@@ -145,8 +146,11 @@ void CBatEditPicturePage::OnLocalFile() {
         return;
     }
     // A file that is no picture changes nothing.
-    if (!ShowFile(path))
+    if (!ShowFile(path)) {
+        ShowMessageBox(this, batchedit::MessageText(&SMessageTexts::BatEditNotPicture, {path}), batchedit::AppCaption(),
+                       EMsgButtons::Ok, EMsgIcon::Warning);
         return;
+    }
     m_slots.TakeLocalFile(slot, path);
     NotifyChanged();
 }
@@ -163,8 +167,13 @@ void CBatEditPicturePage::OnPictureSpace() {
         // A picture that could not be fetched leaves the slot as it was.
         return;
     }
-    if (name.isEmpty() || !ShowFile(GetGoodsPictureFile(m_nick.isEmpty() ? GetMemberNick() : m_nick, name)))
+    if (name.isEmpty() || !ShowFile(GetGoodsPictureFile(m_nick.isEmpty() ? GetMemberNick() : m_nick, name))) {
+        // A chosen address whose download is no picture (or could not be fetched) is said so.
+        if (!address.isEmpty())
+            ShowMessageBox(this, batchedit::MessageText(&SMessageTexts::BatEditNotPicture, {address}),
+                           batchedit::AppCaption(), EMsgButtons::Ok, EMsgIcon::Warning);
         return;
+    }
     m_slots.TakePictureSpacePicture(slot, name, address);
     NotifyChanged();
 }

@@ -83,6 +83,8 @@ void CBatEditTimingReleasePage::Build() {
     m_days->setValidator(new QIntValidator(-999999, 999999, m_days));
 
     auto* modeLabel = WithId(new QLabel(QStringLiteral("开始时间(&T)"), this), 1284);
+    // The label's "&T" is the mode list's shortcut.
+    modeLabel->setBuddy(m_mode);
     layout->addWidget(modeLabel, 0, 0);
     layout->addWidget(m_mode, 0, 1, 1, 2);
     layout->addWidget(m_newDate, 1, 0);
@@ -153,8 +155,8 @@ void CBatEditTimingReleasePage::OnModeChanged() {
     if (timed) {
         UpdateDateControls();
     } else {
-        for (QWidget* control : std::initializer_list<QWidget*>{m_date, m_time, m_withTime, m_stagger, m_count,
-                                                                m_unit, m_sign, m_days})
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{m_date, m_time, m_withTime, m_stagger, m_count, m_unit, m_sign, m_days})
             control->setEnabled(false);
     }
     NotifyChanged();
