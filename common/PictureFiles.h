@@ -23,6 +23,17 @@ bool IsUsablePictureName(const QString& pictureName);
 // is touched.
 bool DeletePictureFileIfUnused(const QString& pictureName);
 
+// A chosen file taken into the member's picture folder under the MD5 of its content (StagePictureFile).
+struct SStagedPictureFile {
+    QString Md5;
+    bool Created = false;  // this call put the file there: a save that then fails removes it again
+};
+// Copies the file at `path` into the picture folder of `nick` as <md5>.zvi, unless a file of that name is
+// there already (it holds the same content). The copy is made under a temporary name and renamed, so a
+// half-copied file never carries a picture's name. False, leaving nothing behind, when the file cannot be
+// read or copied (or a folder takes the name).
+bool StagePictureFile(const QString& nick, const QString& path, SStagedPictureFile& staged);
+
 // The same for the preview picture of a video: the file is deleted when no video row names it as its
 // preview; picture rows are not consulted.
 bool DeleteBackupPictureFileIfUnused(const QString& pictureName);

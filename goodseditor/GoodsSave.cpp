@@ -11,9 +11,6 @@
 #include "goodseditor/GoodsChecks.h"
 #include "goodseditor/GoodsRecordBuild.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <set>
 #include <vector>
 
@@ -37,43 +34,9 @@ QString StoreFailure(const CXException& error) {
 // The goods row disappeared between the read and the write.
 struct SGoodsGone {};
 
-// A new picture file copied into the picture folder under its MD5.
-struct SStagedFile {
-    int32_t Index = 0;
-    QString Md5;
-    bool Created = false;  // this Save put the file there
-};
-
-// Copies the chosen file into the picture folder under its MD5 unless a file of that name is there
-// (the same content is stored once). False when the file cannot be read or copied.
-bool StageFile(const QString& nick, const QString& path, SStagedFile& staged) {
-    if (!QFileInfo(path).isFile())
-        return false;
-    try {
-        staged.Md5 = GetFileMD5(path);
-    } catch (const CXException&) {
-        return false;
-    }
-    const QString target = GetGoodsPictureFile(nick, staged.Md5);
-    if (QFileInfo::exists(target))
-        return true;
-    const QString temporary = target + QStringLiteral(".") + NewUuidText() + QStringLiteral(".part");
-    if (!QFile::copy(path, temporary)) {
-        QFile::remove(temporary);
-        return false;
-    }
-    if (!QFile::rename(temporary, target)) {
-        // Another copy of the same content got there first: the file under that name is as good.
-        QFile::remove(temporary);
-        return QFileInfo::exists(target);
-    }
-    staged.Created = true;
-    return true;
-}
-
 // Removes the files this Save created once it failed; a file some row names stays.
-void RemoveCreatedFiles(const std::vector<SStagedFile>& staged) {
-    for (const SStagedFile& file : staged) {
+void RemoveCreatedFiles(const std::vector<SStagedPictureFile>& staged) {
+    for (const SStagedPictureFile& file : staged) {
         if (!file.Created)
             continue;
         try {
@@ -134,15 +97,22 @@ bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
     const QString name = values.Title ? values.Title->trimmed() : values.ClientId;
     std::map<int32_t, SPicUnit> pictures = values.Pictures ? *values.Pictures : std::map<int32_t, SPicUnit>();
     std::map<int32_t, SVideoUnit> videos = values.Videos ? *values.Videos : std::map<int32_t, SVideoUnit>();
-    std::vector<SStagedFile> staged;
+    std::vector<SStagedPictureFile> staged;
+    SSalePageValues* sale = values.SaleProperties ? &*values.SaleProperties : nullptr;
+    // Once the sale page staged its files it hears how the Save ended, whatever way it ends.
+    bool saleStaged = false;
+    const auto saleFailed = [&] {
+        if (saleStaged && sale->Finish)
+            sale->Finish(false);
+    };
     try {
         const QString nick = GetMemberNick();
-        for (auto& [index, picture] : pictures) {
+        for (auto& entry : pictures) {
+            SPicUnit& picture = entry.second;
             if (picture.ImgStatus != kNewLocalFile)
                 continue;
-            SStagedFile file;
-            file.Index = index;
-            if (!StageFile(nick, picture.Name, file)) {
+            SStagedPictureFile file;
+            if (!StagePictureFile(nick, picture.Name, file)) {
                 RemoveCreatedFiles(staged);
                 failure = MessageText(&SMessageTexts::EditSaveFileMissing, {picture.Name});
                 return false;
@@ -150,6 +120,11 @@ bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
             staged.push_back(file);
             picture.Name = file.Md5;
         }
+        if (sale && sale->Stage && !sale->Stage(failure)) {
+            RemoveCreatedFiles(staged);
+            return false;
+        }
+        saleStaged = sale != nullptr;
 
         CUserDB& store = GetMemberGoodsStore();
         std::set<int32_t> changedPictures;
@@ -210,10 +185,13 @@ bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
             }
             if (store.UpdateAGoods(record) == 0)
                 throw SGoodsGone();
-            if (values.SaleProperties && values.SaleProperties->Write)
-                values.SaleProperties->Write(record.Price);
+            if (sale && sale->Write)
+                sale->Write(record.Price);
             transaction.Commit();
         }
+        saleStaged = false;
+        if (sale && sale->Finish)
+            sale->Finish(true);
 
         // Only now may a file that no row names any more go: before the commit a failure would have
         // left rows naming a deleted file.
@@ -258,10 +236,12 @@ bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
         }
         return true;
     } catch (const SGoodsGone&) {
+        saleFailed();
         RemoveCreatedFiles(staged);
         failure = MessageText(&SMessageTexts::EditSaveGoodsDeleted, {name});
         return false;
     } catch (const CXException& error) {
+        saleFailed();
         RemoveCreatedFiles(staged);
         failure = StoreFailure(error);
         return false;

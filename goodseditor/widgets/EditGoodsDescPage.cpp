@@ -1,6 +1,5 @@
 #include "goodseditor/widgets/EditGoodsDescPage.h"
 
-#include "app/core/CategoryFeatures.h"
 #include "app/core/DescInsertText.h"
 #include "app/core/DescTemplate.h"
 #include "app/widgets/DescWebViews.h"
@@ -10,7 +9,6 @@
 #include "common/CommonConfiguration.h"
 #include "common/MainLanguage.h"
 #include "common/TextFormat.h"
-#include "common/XException.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowTexts.h"
@@ -242,19 +240,9 @@ void CEditGoodsDescPage::LoadDocument(const QString& description) {
 QString CEditGoodsDescPage::BodyHtml() { return m_view ? m_view->BodyHtml() : m_text.Text(); }
 
 void CEditGoodsDescPage::LoadGoods(const SEditorGoods& goods) {
+    // The category's template comes from the sale-properties page, which reads the category's features
+    // on every load and category change (SetTemplatePath).
     m_text.Load(goods);
-    // The first goods' category names the template, if any.
-    QString templatePath;
-    if (!goods.Records.empty() && goods.Records.front().CategoryId > 0) {
-        std::map<QString, QString> features;
-        try {
-            GetCategoryFeatures(goods.Records.front().CategoryId, features);
-        } catch (const CXException&) {
-            features.clear();
-        }
-        templatePath = features[QStringLiteral("desc_guide_c")];
-    }
-    SetTemplatePath(templatePath);
     if (m_view) {
         m_view->Widget()->setEnabled(m_text.HasGoods());
         LoadDocument(m_text.Text());
@@ -562,9 +550,11 @@ void CEditGoodsPreviewTab::ApplyLanguage() {
     ApplyPageTexts(this, QStringLiteral("宝贝描述预览"), &CMainLanguage::GoodsDescPreviewPage);
 }
 
-void AddDescriptionPages(QWidget* owner, const std::function<void(IEditGoodsPage*)>& add) {
+CEditGoodsDescPage* AddDescriptionPages(QWidget* owner, const std::function<void(IEditGoodsPage*)>& add) {
     auto* text = new CDescriptionText(owner);
-    add(new CEditGoodsDescPage(*text, owner));
+    auto* design = new CEditGoodsDescPage(*text, owner);
+    add(design);
     add(new CHtmlSrcPage(*text, owner));
     add(new CEditGoodsPreviewTab(*text, owner));
+    return design;
 }

@@ -159,5 +159,6 @@ private:
     CGoodsDescPreviewPage* m_preview = nullptr;
 };
 
-// Makes the three tabs over one shared text (owned by `owner`) and hands each to `add` in tab order.
-void AddDescriptionPages(QWidget* owner, const std::function<void(IEditGoodsPage*)>& add);
+// Makes the three tabs over one shared text (owned by `owner`) and hands each to `add` in tab order;
+// returns the design tab, which takes the category's template.
+CEditGoodsDescPage* AddDescriptionPages(QWidget* owner, const std::function<void(IEditGoodsPage*)>& add);

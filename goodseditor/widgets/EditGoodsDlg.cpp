@@ -128,7 +128,7 @@ void CEditGoodsDlg::CreatePages() {
     AddPageTab(m_basicPage);
     m_storagePage = new CEditGoodsStoragePage(m_basicPage, this);
     AddPageTab(m_storagePage);
-    AddDescriptionPages(this, [this](IEditGoodsPage* page) { AddPageTab(page); });
+    m_storagePage->SetDescPage(AddDescriptionPages(this, [this](IEditGoodsPage* page) { AddPageTab(page); }));
     m_tabs->setCurrentIndex(kBasicTab);
     m_currentTab = m_tabs->currentIndex();
 }
