@@ -12,6 +12,7 @@
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowTexts.h"
+#include "goodseditor/GoodsChecks.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -61,6 +62,13 @@ void CDescriptionText::SetText(const QString& text) {
         return;
     m_text = text;
     m_changed = true;
+}
+
+bool CDescriptionText::FillEmpty(const QString& description) {
+    if (!m_hasGoods || description.isEmpty() || !NormalizeDescription(m_text).isEmpty())
+        return false;
+    SetText(description);
+    return true;
 }
 
 // ---- the design view -----------------------------------------------------------------------------
@@ -262,6 +270,14 @@ void CEditGoodsDescPage::PageEntered() {
         if (m_text.HasGoods() && view->BodyHtml() != m_text.Text())
             view->SetBodyHtml(m_text.Text());
     }
+}
+
+void CEditGoodsDescPage::StandardProductApplied(const SStandardProductRecord& product) {
+    // The view shows the seller's latest text while it is the current tab: that text is the one looked at.
+    if (m_active && m_view && m_text.HasGoods())
+        m_text.SetText(m_view->BodyHtml());
+    if (m_text.FillEmpty(product.desc) && m_active && m_view)
+        m_view->SetBodyHtml(m_text.Text());
 }
 
 void CEditGoodsDescPage::PageLeft() {
@@ -522,6 +538,14 @@ void CHtmlSrcPage::PageEntered() {
 void CHtmlSrcPage::PageLeft() {
     m_active = false;
     TakeText();
+}
+
+void CHtmlSrcPage::StandardProductApplied(const SStandardProductRecord& product) {
+    // The edit shows the seller's latest text while it is the current tab: that text is the one looked at.
+    if (m_active && !TakeText())
+        return;
+    if (m_text.FillEmpty(product.desc) && m_active)
+        m_edit->setPlainText(m_text.Text());
 }
 
 void CHtmlSrcPage::ApplyLanguage() { ApplyPageTexts(this, QStringLiteral("HTML源代码"), &CMainLanguage::HtmlSrcPage); }

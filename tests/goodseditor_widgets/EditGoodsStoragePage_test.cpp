@@ -688,4 +688,44 @@ TEST_F(SalePagesTest, TheCategorysDescriptionTemplateReachesTheDescriptionPageAl
     EXPECT_TRUE(editor->GetStoragePage()->NoSalePropertiesLabel()->isVisibleTo(editor->GetStoragePage()));
 }
 
+TEST_F(SalePagesTest, TheProductButtonsAreOffAtEveryLoadUntilTheGoodsOwnKeyPropertiesAreShown) {
+    SeedSaleProperties();
+    // A key brand for the T-shirts.
+    CategoryPropertyRecord brand;
+    brand.CategoryId = test::kEditorCategory;
+    brand.PropertyId = 20000;
+    brand.AliasName = QStringLiteral("品牌");
+    brand.KeyProperty = 1;
+    brand.IsEnumProp = 1;
+    user->GetUserDB()->UpdateOrInsertCategoryProperty(brand);
+    CategoryPropertyValueRecord own;
+    own.CategoryId = test::kEditorCategory;
+    own.PropertyId = 20000;
+    own.ValueId = 2001;
+    own.ValueName = QStringLiteral("自有品牌");
+    user->GetUserDB()->UpdateOrInsertCategoryPropertyValue(own);
+    user->ReloadCategories();
+    StoreShirt(1, {{20000, 2001}, {kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 21}});
+    StoreGoods(2, [](SGoodsRecord& goods) { goods.CategoryId = test::kEditorFeatureCategory; });
+
+    const auto buttonsOn = [](CEditGoodsDlg& editor) {
+        CPropertyBizWnd* properties = editor.GetBasicPage()->GetPropertyEditor();
+        return std::vector<bool>{properties->DownloadButton()->isEnabled(), properties->SearchButton()->isEnabled(),
+                                 properties->NewProductButton()->isEnabled()};
+    };
+    auto editor = Editor({0});
+    EXPECT_EQ(buttonsOn(*editor), (std::vector<bool>{true, true, true}));
+    const struct {
+        const char* name;
+        std::vector<int32_t> positions;
+    } cases[] = {{"goods of two categories", {0, 1}}, {"no goods", {}}};
+    for (const auto& c : cases) {
+        SGoodsEditorSource source;
+        source.group = [this] { return stock; };
+        source.positions = [positions = c.positions] { return positions; };
+        editor->SetSource(std::move(source));
+        EXPECT_EQ(buttonsOn(*editor), (std::vector<bool>{false, false, false})) << c.name;
+    }
+}
+
 }  // namespace
