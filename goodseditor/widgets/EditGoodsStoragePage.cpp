@@ -235,7 +235,7 @@ void CEditGoodsStorageInfoPage::OnAliasEdited() {
 
 void CEditGoodsStorageInfoPage::OnCellClicked(int row, int column) {
     if (!m_checkable) {
-        const QRect cell = m_values->visualItemRect(m_values->item(row, column));
+        const QRect cell = m_values->visualRect(m_values->model()->index(row, column));
         m_tip->ShowHelpTooltip(m_values->viewport()->mapToGlobal(cell.bottomLeft()), kCustomValuesTip, m_values);
     }
 }

@@ -1,7 +1,9 @@
 // The goods editor's property editor and sale-properties tab over a real member: the category's
 // properties and sale values from its goods store, ticked values making the SKU rows, the rows making the
-// goods quantity, and Save writing the properties and the SKU rows with the goods in one transaction (or
-// nothing), its report naming what is incomplete.
+// goods quantity, value pictures within the member's quota and size, the tip on goods with sale values of
+// their own, the category's description template, the product buttons at load, and Save writing the
+// properties, the value pictures and the SKU rows with the goods in one transaction (or nothing, every
+// file and row left as it was), its report naming what is incomplete.
 
 #include "goodseditor/widgets/EditGoodsStoragePage.h"
 
