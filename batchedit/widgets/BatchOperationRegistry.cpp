@@ -2,8 +2,8 @@
 
 #include "batchedit/widgets/BatchFieldOperations.h"
 #include "batchedit/widgets/BatchOperationPlugin.h"
-#include "batchedit/widgets/DescripBatchOperation.h"
 #include "batchedit/widgets/BatchPageOperations.h"
+#include "batchedit/widgets/DescripBatchOperation.h"
 
 #include <utility>
 

@@ -164,10 +164,9 @@ TEST_F(BatchWindowsTest, ConsignAsksForTheSenderWithTheSkippedCountAndACancelThe
         EXPECT_EQ(keys, c.left);
         EXPECT_EQ(Consignments().size(), c.sent);
         if (c.accept) {
-            EXPECT_EQ(answers.summary, ShownSummary(BatchText(&SStringTexts::UploadInfo, {3, 2, 0}) +
-                                                    QStringLiteral("\n") +
-                                                    BatchText(&SStringTexts::UploadTradesIllegl, {1}) +
-                                                    QStringLiteral("\n")));
+            EXPECT_EQ(answers.summary,
+                      ShownSummary(BatchText(&SStringTexts::UploadInfo, {3, 2, 0}) + QStringLiteral("\n") +
+                                   BatchText(&SStringTexts::UploadTradesIllegl, {1}) + QStringLiteral("\n")));
             EXPECT_EQ(Stored(three[0]).status, trade_status::kWaitBuyerConfirmGoods);
         }
     }
@@ -229,9 +228,8 @@ TEST_F(BatchWindowsTest, TheRatingTextIsHeldTo250CharactersAndSavedOnlyWhenTheRu
             EMsgAnswer confirm;
             bool accepted;
             int boxes;
-        } cases[] = {{251, EMsgAnswer::Ok, false, 2},
-                     {250, EMsgAnswer::Cancel, false, 1},
-                     {250, EMsgAnswer::Ok, true, 1}};
+        } cases[] = {
+            {251, EMsgAnswer::Ok, false, 2}, {250, EMsgAnswer::Cancel, false, 1}, {250, EMsgAnswer::Ok, true, 1}};
         for (const auto& c : cases) {
             SCOPED_TRACE(c.length);
             ui.messageBoxes.clear();
