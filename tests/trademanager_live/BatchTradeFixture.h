@@ -80,8 +80,8 @@ protected:
         trade.company_code = companyCode;
         trade.out_sid = outSid;
         trade.shipping = shipping;
-        Store().UpdateTradeFields(rowId, trade,
-                                  {QStringLiteral("company_code"), QStringLiteral("out_sid"), QStringLiteral("shipping")});
+        Store().UpdateTradeFields(
+            rowId, trade, {QStringLiteral("company_code"), QStringLiteral("out_sid"), QStringLiteral("shipping")});
     }
 
     // Keys of ordinary (not cash on delivery) trades, each with a company and a waybill number.

@@ -8,6 +8,8 @@
 #include "TradeManager/TradeListCtrlConfig.h"
 #include "TradeManager/widgets/BatchTradeCommands.h"
 #include "TradeManager/widgets/BatchTradeDlgs.h"
+#include "TradeManager/widgets/TradeBatEditExpressPage.h"
+#include "TradeManager/widgets/TradeBatEditMainDlg.h"
 #include "TradeManager/widgets/TradeListModel.h"
 #include "TradeManager/widgets/TradeListView.h"
 #include "TradeManager/widgets/TradeManager.h"
@@ -24,8 +26,10 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 
@@ -164,10 +168,9 @@ TEST_F(BatchWindowsTest, ConsignAsksForTheSenderWithTheSkippedCountAndACancelThe
         EXPECT_EQ(keys, c.left);
         EXPECT_EQ(Consignments().size(), c.sent);
         if (c.accept) {
-            EXPECT_EQ(answers.summary, ShownSummary(BatchText(&SStringTexts::UploadInfo, {3, 2, 0}) +
-                                                    QStringLiteral("\n") +
-                                                    BatchText(&SStringTexts::UploadTradesIllegl, {1}) +
-                                                    QStringLiteral("\n")));
+            EXPECT_EQ(answers.summary,
+                      ShownSummary(BatchText(&SStringTexts::UploadInfo, {3, 2, 0}) + QStringLiteral("\n") +
+                                   BatchText(&SStringTexts::UploadTradesIllegl, {1}) + QStringLiteral("\n")));
             EXPECT_EQ(Stored(three[0]).status, trade_status::kWaitBuyerConfirmGoods);
         }
     }
@@ -229,9 +232,8 @@ TEST_F(BatchWindowsTest, TheRatingTextIsHeldTo250CharactersAndSavedOnlyWhenTheRu
             EMsgAnswer confirm;
             bool accepted;
             int boxes;
-        } cases[] = {{251, EMsgAnswer::Ok, false, 2},
-                     {250, EMsgAnswer::Cancel, false, 1},
-                     {250, EMsgAnswer::Ok, true, 1}};
+        } cases[] = {
+            {251, EMsgAnswer::Ok, false, 2}, {250, EMsgAnswer::Cancel, false, 1}, {250, EMsgAnswer::Ok, true, 1}};
         for (const auto& c : cases) {
             SCOPED_TRACE(c.length);
             ui.messageBoxes.clear();
@@ -300,6 +302,42 @@ TEST_F(BatchWindowsTest, TheManagerConsignsTheCheckedTradesAndTheConsignedOnesLe
     EXPECT_EQ(model.GetCheckedRowIds(), std::vector<int64_t>{three[2]});
     EXPECT_EQ(model.RowOf(three[0]), -1) << "consigned trades left the tab";
     EXPECT_NE(manager.List(1).Model().RowOf(three[0]), -1) << "and show under 已发货";
+}
+
+TEST_F(BatchWindowsTest, TheListMenusBatchEditNumbersTheSelectedTradesAndTheListShowsThem) {
+    const std::vector<int64_t> three = ThreeConsignTrades();
+    for (const int64_t key : three) {
+        CTradeInfo detailed = Stored(key);
+        detailed.download_fullinfo = 0;
+        Store().UpdateTradeFields(key, detailed, {QStringLiteral("download_fullinfo")});
+    }
+    CTradeManager manager(*user, WithBatchTradeCommands({}));
+    manager.show();
+    manager.TimeFilter().setCurrentIndex(5);
+    manager.RunQuery();
+    manager.SetCurrentTab(0);
+    manager.List(0).SelectAllRows();
+    ASSERT_EQ(manager.GetSelectedRowIds().size(), 3u);
+    int shown = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<CTradeBatEditMainDlg*>(window); dialog && dialog->isVisible()) {
+                ++shown;
+                dialog->ExpressPage().SinglyButton()->click();
+                dialog->ExpressPage().StartEdit()->setText(QStringLiteral("ZJS0001"));
+                dialog->OnSave();
+            }
+    });
+    answer.start(10);
+    manager.OnCommand(trade_manager_command::kBatchEdit);
+    answer.stop();
+    EXPECT_EQ(shown, 1);
+    QStringList numbers;
+    for (const int64_t key : manager.GetSelectedRowIds())
+        numbers << Stored(key).out_sid;
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList{"ZJS0001", "ZJS0002", "ZJS0003"}));
 }
 
 }  // namespace
