@@ -7,7 +7,8 @@
 #include <QStringList>
 
 void SaveTradeBatchEdit(CTradeDB& store, const STradeBatchEdit& edit) {
-    const QStringList columns{QStringLiteral("company_name"), QStringLiteral("company_code"), QStringLiteral("out_sid")};
+    const QStringList columns{QStringLiteral("company_name"), QStringLiteral("company_code"),
+                              QStringLiteral("out_sid")};
     // The merges read the largest stored number: the write lock is taken before that read.
     CStoreTransaction transaction(store.GetConnection(), CStoreTransaction::ELock::Immediate);
     if (!edit.merged) {

@@ -47,8 +47,8 @@ CTradeBatEditExpressPage::CTradeBatEditExpressPage(QWidget* parent) : CBatEidtBa
 
     m_singlyButton = new QRadioButton(QStringLiteral("逐条编辑"), this);
     SetControlId(m_singlyButton, kSinglyId);
-    m_mergedButton =
-        new QRadioButton(QStringLiteral("合并编辑 (买家会员名，收件人姓名，收件地址都相同时合并,用相同的物流信息)"), this);
+    m_mergedButton = new QRadioButton(
+        QStringLiteral("合并编辑 (买家会员名，收件人姓名，收件地址都相同时合并,用相同的物流信息)"), this);
     SetControlId(m_mergedButton, kMergedId);
     layout->addWidget(m_singlyButton);
     layout->addWidget(m_mergedButton);
@@ -124,9 +124,7 @@ void CTradeBatEditExpressPage::SetMerged(bool merged) {
     NotifyChanged();
 }
 
-int32_t CTradeBatEditExpressPage::NumberCount() const {
-    return m_singly ? m_tradeCount : int32_t(m_grouping.size());
-}
+int32_t CTradeBatEditExpressPage::NumberCount() const { return m_singly ? m_tradeCount : int32_t(m_grouping.size()); }
 
 void CTradeBatEditExpressPage::OnStartChanged() {
     if (!m_start->text().isEmpty()) {

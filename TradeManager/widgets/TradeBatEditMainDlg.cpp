@@ -31,9 +31,7 @@ public:
 
 }  // namespace
 
-QString TradeExpressValue(const CTradeInfo& trade) {
-    return trade.company_name + u'(' + trade.out_sid + u')';
-}
+QString TradeExpressValue(const CTradeInfo& trade) { return trade.company_name + u'(' + trade.out_sid + u')'; }
 
 CTradeBatEditMainDlg::CTradeBatEditMainDlg(CTradeDB& store, const std::vector<int64_t>& rowIds, QWidget* parent)
     : QDialog(parent), m_store(store) {
@@ -50,7 +48,8 @@ CTradeBatEditMainDlg::CTradeBatEditMainDlg(CTradeDB& store, const std::vector<in
     m_list->setRootIsDecorated(false);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setHeaderLabels({strings.TxtDescr_Lbl_Ctrl_List_Order, strings.TxtDescr_Lbl_Ctrl_List_Name,
-                             strings.TxtDescr_Lbl_Ctrl_List_OrginalValue, strings.TxtDescr_Lbl_Ctrl_List_ModifiedValue});
+                             strings.TxtDescr_Lbl_Ctrl_List_OrginalValue,
+                             strings.TxtDescr_Lbl_Ctrl_List_ModifiedValue});
     m_list->header()->setSectionsMovable(true);
     const int widths[] = {40, 200, 190, 190};
     for (int column = 0; column < 4; ++column)

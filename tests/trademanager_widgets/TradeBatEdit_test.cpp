@@ -89,7 +89,8 @@ TEST_F(TradeBatEditTest, VirtualGoodsAreFilteredInRedAndAGoneTradeIsDroppedAndNa
     QTimer::singleShot(0, &dialog, &QDialog::reject);
     dialog.exec();
     ASSERT_EQ(ui.messageBoxes.size(), 1);
-    EXPECT_TRUE(ui.messageBoxes[0].text.contains(QStringLiteral("有 1 个订单"))) << ui.messageBoxes[0].text.toStdString();
+    EXPECT_TRUE(ui.messageBoxes[0].text.contains(QStringLiteral("有 1 个订单")))
+        << ui.messageBoxes[0].text.toStdString();
 
     // Nothing left to edit: only Cancel remains.
     CTradeBatEditMainDlg none(*store, {v});
@@ -165,7 +166,8 @@ TEST_F(TradeBatEditTest, StepsResetAndTheCompanyOfTheFirstTrade) {
     }
 
     dialog.OnPreview();
-    EXPECT_EQ(ModifiedColumn(dialog), (QStringList{QStringLiteral("圆通快递(A095)"), QStringLiteral("圆通快递(A104)")}));
+    EXPECT_EQ(ModifiedColumn(dialog),
+              (QStringList{QStringLiteral("圆通快递(A095)"), QStringLiteral("圆通快递(A104)")}));
     dialog.OnReset();
     EXPECT_EQ(ModifiedColumn(dialog), (QStringList{QString(), QString()}));
     EXPECT_EQ(dialog.WorkingTrades()[0].out_sid, QStringLiteral("OLD-A1"));
