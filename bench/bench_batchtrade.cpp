@@ -45,10 +45,11 @@ SSandboxMember& Member() {
 }
 
 void StartUp() {
-    StartSandboxMember(Member(), kName, kAppKey, kAppSecret, kSeller, kSellerPassword, [](test::SandboxProcess& sandbox) {
-        // The trades run on past the stand-in's clock; changed trades take its time.
-        sandbox.ControlPost("/__control/clock", {{"now", kClock}});
-    });
+    StartSandboxMember(Member(), kName, kAppKey, kAppSecret, kSeller, kSellerPassword,
+                       [](test::SandboxProcess& sandbox) {
+                           // The trades run on past the stand-in's clock; changed trades take its time.
+                           sandbox.ControlPost("/__control/clock", {{"now", kClock}});
+                       });
     auto* common = new CCommonConfiguration();
     common->TradesCheck.TradesCheckFrequence = 20000;
     common->TradesCheck.DownloadPerTime = 20000;
@@ -65,14 +66,13 @@ void ShutDown() {
 // every trade gets a company and a waybill number (cash on delivery a company); the items to send.
 std::vector<SConsignItem> PrepareTrades(const char* status, std::vector<int64_t>& rowIds) {
     SSandboxMember& member = Member();
-    member.sandbox.ControlPost("/__control/trades", {{"nick", kSeller.toStdString()}, {"trades", kTrades}, {"orders", 1}});
+    member.sandbox.ControlPost("/__control/trades",
+                               {{"nick", kSeller.toStdString()}, {"trades", kTrades}, {"orders", 1}});
     for (int i = 0; i < kTrades; ++i)
-        member.sandbox.ControlPost("/__control/trade", {{"nick", kSeller.toStdString()},
-                                                        {"tid", kFirstTid + i},
-                                                        {"set",
-                                                         {{"status", status},
-                                                          {"seller_rate", false},
-                                                          {"end_time", kClock}}}});
+        member.sandbox.ControlPost("/__control/trade",
+                                   {{"nick", kSeller.toStdString()},
+                                    {"tid", kFirstTid + i},
+                                    {"set", {{"status", status}, {"seller_rate", false}, {"end_time", kClock}}}});
     RestartMemberStores(*member.user, kSeller);
     CTradeDB& store = *member.user->GetTradeDB();
     CTradeSync sync;
@@ -145,7 +145,8 @@ void BM_Baseline_BareCurlLoop(benchmark::State& state) {
         state.ResumeTiming();
         for (const SConsignItem& item : items) {
             const bool cod = item.out_sid.isEmpty();
-            PostSigned(kName, curl, controller, gateway, cod ? cfg->ZOPServer.ZOPCodSend : cfg->ZOPServer.ZOPDeliverySend,
+            PostSigned(kName, curl, controller, gateway,
+                       cod ? cfg->ZOPServer.ZOPCodSend : cfg->ZOPServer.ZOPDeliverySend,
                        {{QStringLiteral("tid"), item.tid},
                         {QStringLiteral("order_type"), cod ? QStringLiteral("cod") : QStringLiteral("delivery_needed")},
                         {QStringLiteral("company_code"), item.company_code},
