@@ -9,6 +9,7 @@
 #include "common/ServiceHooks.h"
 #include "common/ServiceResult.h"
 #include "common/XException.h"
+#include "database/StoreTransaction.h"
 #include "database/TradeDB.h"
 
 #include <exception>
@@ -195,8 +196,10 @@ int CBatchTradeRun::SendOnce(size_t index, QString& message) {
 
 void CBatchTradeRun::StoreSuccess(CTradeDB& store, size_t index, const QString& consignTime) {
     if (m_kind == EBatchTradeKind::Rating) {
-        // A rated trade has nothing left for the seller to do.
+        // A rated trade has nothing left for the seller to do. It leaves with its order lines, in one commit.
+        CStoreTransaction transaction(store.GetConnection());
         store.DeleteATrade(m_tids[int(index)]);
+        transaction.Commit();
         return;
     }
     CTradeInfo consigned;

@@ -6,9 +6,10 @@
 // seller reads and the row keys of the trades it did not consign or rate.
 //
 // Every consign and rating request is sent at most once (CSendOnceScope): an answer that was lost counts
-// as a failure, and the download that follows shows whether the marketplace carried it out. A renewed
-// session repeats the trade once; a second session error counts as a lost session, which ends the run and
-// counts every trade not done as failed under its message.
+// as a failure, and the download that follows shows whether the marketplace carried it out. A session
+// renewed at the very first trade ends the run with every trade failed (nothing was carried out); later a
+// renewed session repeats the trade once, and a second session error counts as a lost session, which ends
+// the run and counts every trade not done as failed under its message.
 //
 // Run runs on a worker thread and reports each step through the callback, on that thread. Cancel may be
 // called from any thread and stops the run before its next trade (a running download is not

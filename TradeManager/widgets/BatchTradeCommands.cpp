@@ -1,6 +1,7 @@
 #include "TradeManager/widgets/BatchTradeCommands.h"
 
 #include "TradeManager/widgets/BatchTradeDlgs.h"
+#include "TradeManager/widgets/TradeBatEditMainDlg.h"
 #include "TradeManager/widgets/TradeListModel.h"
 #include "TradeManager/widgets/TradeListView.h"
 #include "app/core/UserCenter.h"
@@ -56,8 +57,20 @@ void RateCheckedTrades(CTradeManager& manager) {
     model.SetChecks(keys, true);
 }
 
+void EditSelectedTrades(CTradeManager& manager) {
+    // The manager has asked about merge groups the selection cuts through before it ran this entry.
+    ILoginedUser* user = LoggedInMember();
+    CTradeDB* store = user ? user->GetTradeDB() : nullptr;
+    if (!store)
+        return;
+    CTradeBatEditMainDlg dialog(*store, manager.GetSelectedRowIds(), &manager);
+    if (dialog.exec() == QDialog::Accepted)
+        manager.RefreshCurrentList();
+}
+
 STradeManagerCommands WithBatchTradeCommands(STradeManagerCommands commands) {
     commands.batchConsign = [](CTradeManager& manager) { ConsignCheckedTrades(manager); };
     commands.batchRate = [](CTradeManager& manager) { RateCheckedTrades(manager); };
+    commands.batchEdit = [](CTradeManager& manager) { EditSelectedTrades(manager); };
     return commands;
 }

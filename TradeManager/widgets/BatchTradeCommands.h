@@ -11,5 +11,8 @@ void ConsignCheckedTrades(CTradeManager& manager);
 // Rates the buyers of the checked trades of the "to be rated" tab.
 void RateCheckedTrades(CTradeManager& manager);
 
+// Gives the selected trades of the current tab one logistics company and a run of waybill numbers.
+void EditSelectedTrades(CTradeManager& manager);
+
 // The commands with their batch entries filled.
 STradeManagerCommands WithBatchTradeCommands(STradeManagerCommands commands);

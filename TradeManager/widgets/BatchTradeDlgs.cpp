@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The window shows before the work starts, so the seller sees what is happening.
@@ -96,7 +98,8 @@ void CBatchTradeProgressDlg::Build(int dialogId, const QString& caption, const T
     layout->addWidget(m_button, 0, Qt::AlignRight);
     connect(m_button, &QPushButton::clicked, this, &CBatchTradeProgressDlg::OnCancelButton);
     ApplyDialogTexts(this, texts, m_font);
-    resize(440, 200);
+    // Small while it runs; the summary gets the room of its lines.
+    resize(440, 130);
 }
 
 int CBatchTradeProgressDlg::exec() {
@@ -127,6 +130,7 @@ void CBatchTradeProgressDlg::ShowResult() {
     m_summary->setPlainText(summary);
     m_summary->setEnabled(true);
     m_summary->show();
+    resize(width(), std::max(height(), 200));
     // Only now does the button close the window: the run has ended before, and the summary is in place.
     m_finished = true;
 }

@@ -8,6 +8,8 @@
 #include "TradeManager/TradeListCtrlConfig.h"
 #include "TradeManager/widgets/BatchTradeCommands.h"
 #include "TradeManager/widgets/BatchTradeDlgs.h"
+#include "TradeManager/widgets/TradeBatEditExpressPage.h"
+#include "TradeManager/widgets/TradeBatEditMainDlg.h"
 #include "TradeManager/widgets/TradeListModel.h"
 #include "TradeManager/widgets/TradeListView.h"
 #include "TradeManager/widgets/TradeManager.h"
@@ -22,10 +24,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 
@@ -298,6 +303,146 @@ TEST_F(BatchWindowsTest, TheManagerConsignsTheCheckedTradesAndTheConsignedOnesLe
     EXPECT_EQ(model.GetCheckedRowIds(), std::vector<int64_t>{three[2]});
     EXPECT_EQ(model.RowOf(three[0]), -1) << "consigned trades left the tab";
     EXPECT_NE(manager.List(1).Model().RowOf(three[0]), -1) << "and show under 已发货";
+}
+
+TEST_F(BatchWindowsTest, TheListMenusBatchEditNumbersTheSelectedTradesAndTheListShowsThem) {
+    const std::vector<int64_t> three = ThreeConsignTrades();
+    for (const int64_t key : three) {
+        CTradeInfo detailed = Stored(key);
+        detailed.download_fullinfo = 0;
+        Store().UpdateTradeFields(key, detailed, {QStringLiteral("download_fullinfo")});
+    }
+    CTradeManager manager(*user, WithBatchTradeCommands({}));
+    manager.show();
+    manager.TimeFilter().setCurrentIndex(5);
+    manager.RunQuery();
+    manager.SetCurrentTab(0);
+    manager.List(0).SelectAllRows();
+    ASSERT_EQ(manager.GetSelectedRowIds().size(), 3u);
+    int shown = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<CTradeBatEditMainDlg*>(window); dialog && dialog->isVisible()) {
+                ++shown;
+                dialog->ExpressPage().SinglyButton()->click();
+                dialog->ExpressPage().StartEdit()->setText(QStringLiteral("ZJS0001"));
+                dialog->OnSave();
+            }
+    });
+    answer.start(10);
+    manager.OnCommand(trade_manager_command::kBatchEdit);
+    answer.stop();
+    EXPECT_EQ(shown, 1);
+    QStringList numbers;
+    for (const int64_t key : manager.GetSelectedRowIds())
+        numbers << Stored(key).out_sid;
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList{"ZJS0001", "ZJS0002", "ZJS0003"}));
+}
+
+// The pictures of the windows, as the seller sees them, into the screens folder.
+void SaveBatchScreen(QWidget& window, const QString& name) {
+    QApplication::processEvents();
+    const QPixmap picture = window.grab();
+    EXPECT_GE(picture.width(), 120) << name.toStdString();
+    const QString folder = QStringLiteral(QUILLMATE_SCREENS_DIR "/");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(picture.save(folder + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+class BatchWindowsScreens : public BatchWindowsTest {
+protected:
+    void SetUp() override {
+        BatchWindowsTest::SetUp();
+        // The CJK font the program relies on: without it Chinese prints as boxes.
+        const QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+        ASSERT_FALSE(families.isEmpty()) << "no font with Chinese glyphs is installed";
+        if (families.contains(QStringLiteral("WenQuanYi Micro Hei")))
+            QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+    }
+
+    // Runs the window to its summary, taking its picture once while it runs and once at the end.
+    void RunAndShoot(CBatchTradeProgressDlg& dialog, const QString& name) {
+        bool running = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!running && dialog.IsProgressVisible() && dialog.GetProgressValue() >= 2) {
+                running = true;
+                SaveBatchScreen(dialog, name + QStringLiteral("_running"));
+            }
+            if (dialog.IsFinished()) {
+                watch.stop();
+                SaveBatchScreen(dialog, name + QStringLiteral("_summary"));
+                dialog.OnCancelButton();
+            }
+        });
+        watch.start(10);
+        dialog.exec();
+        EXPECT_TRUE(running);
+    }
+};
+
+TEST_F(BatchWindowsScreens, TheConsignAndRatingWindowsRunningAndWithTheirSummaries) {
+    std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, "WAIT_SELLER_SEND_GOODS"), 4);
+    Sandbox().AddFault({{"kind", "delay"}, {"ms", 60}, {"method", "zanvel.delivery.send"}, {"count", -1}});
+    Sandbox().AddFault({{"kind", "error_answer"},
+                        {"code", 15},
+                        {"msg", "Remote service error"},
+                        {"sub_msg", "物流公司暂停服务"},
+                        {"method", "zanvel.delivery.send"},
+                        {"after", 4}});
+    std::vector<SConsignItem> items;
+    CheckConsignItems(Store(), keys, items);
+    CUploadTradesProgressDlg consign(items, 1);
+    RunAndShoot(consign, QStringLiteral("trades_batch_consign"));
+    Sandbox().ClearFaults();
+
+    const std::vector<int64_t> finished = SeedTrades(4, "TRADE_FINISHED");
+    Sandbox().AddFault({{"kind", "delay"}, {"ms", 60}, {"method", "zanvel.traderate.list.add"}, {"count", -1}});
+    CEvalProcessDlg rating(QStringLiteral("好评"), finished);
+    RunAndShoot(rating, QStringLiteral("trades_batch_rating"));
+    Sandbox().ClearFaults();
+
+    user->GetUserConfig().Evaluation.SenderEvaluation = QStringLiteral("宝贝很好，发货及时，欢迎再来！");
+    CEvaluationDlg text(*user);
+    text.show();
+    SaveBatchScreen(text, QStringLiteral("trades_batch_rating_text"));
+}
+
+TEST_F(BatchWindowsScreens, TheBatchEditInBothModesWithAPreview) {
+    const std::vector<int64_t> keys = SeedTrades(6, "WAIT_SELLER_SEND_GOODS");
+    std::vector<LogisticsCompanyRecord> companies{
+        {QStringLiteral("1"), QStringLiteral("POST"), QStringLiteral("中国邮政")},
+        {QStringLiteral("2"), QStringLiteral("ZJS"), QStringLiteral("之江速递")}};
+    Store().SetLogisticCompanyInfo(companies);
+    // Three buyers, the first two with two trades each to one address.
+    const char* buyers[] = {"茶客老王", "茶客老王", "爱喝茶小兔", "爱喝茶小兔", "星星阿福", "糖果悠悠"};
+    const char* titles[] = {"西湖龙井 250g 礼盒装", "[多件]紫砂壶 + 茶杯四只", "安吉白茶 100g",
+                            "青瓷茶具套装",         "碧螺春 明前特级 200g",    "普洱茶饼 357g"};
+    for (size_t i = 0; i < keys.size() && i < 6; ++i) {
+        CTradeInfo trade = Stored(keys[i]);
+        trade.buyer_nick = QString::fromUtf8(buyers[i]);
+        trade.receiver_name = trade.buyer_nick + QStringLiteral("收");
+        trade.receiver_address = QStringLiteral("文三路 %1 号").arg(i / 2 + 1);
+        trade.goods_titles = QString::fromUtf8(titles[i]);
+        trade.company_name = i % 3 == 0 ? QStringLiteral("中国邮政") : QString();
+        trade.out_sid = i % 3 == 0 ? QStringLiteral("EA%1CN").arg(100200300 + i) : QString();
+        Store().UpdateTradeFields(
+            keys[i], trade,
+            {QStringLiteral("buyer_nick"), QStringLiteral("receiver_name"), QStringLiteral("receiver_address"),
+             QStringLiteral("goods_titles"), QStringLiteral("company_name"), QStringLiteral("out_sid")});
+    }
+    for (const bool merged : {true, false}) {
+        CTradeBatEditMainDlg dialog(Store(), keys);
+        dialog.show();
+        if (!merged)
+            dialog.ExpressPage().SinglyButton()->click();
+        dialog.ExpressPage().StartEdit()->setText(QStringLiteral("ZJS2026061500"));
+        dialog.OnPreview();
+        SaveBatchScreen(
+            dialog, merged ? QStringLiteral("trades_batch_edit_merged") : QStringLiteral("trades_batch_edit_singly"));
+    }
 }
 
 }  // namespace
