@@ -13,12 +13,18 @@ using Factory = std::unique_ptr<IBatchOperation> (*)(EOperation);
 
 // One line per built operation; the factory gets the operation (several share one class).
 constexpr std::pair<EOperation, Factory> kBuiltOperations[] = {
-    {EOperation::Title, &MakeTextOperation},         {EOperation::Price, &MakeMoneyOperation},
-    {EOperation::StuffStatus, &MakeOptionOperation}, {EOperation::ShippingPayer, &MakeOptionOperation},
-    {EOperation::AuctionType, &MakeOptionOperation}, {EOperation::Quantity, &MakeQuantityOperation},
-    {EOperation::Duration, &MakeOptionOperation},    {EOperation::EmsFee, &MakeMoneyOperation},
-    {EOperation::ExpressFee, &MakeMoneyOperation},   {EOperation::OrdinaryPostFee, &MakeMoneyOperation},
-    {EOperation::Increment, &MakeMoneyOperation},    {EOperation::SellerCode, &MakeTextOperation},
+    {EOperation::Title, &MakeTextOperation},
+    {EOperation::Price, &MakeMoneyOperation},
+    {EOperation::StuffStatus, &MakeOptionOperation},
+    {EOperation::ShippingPayer, &MakeOptionOperation},
+    {EOperation::AuctionType, &MakeOptionOperation},
+    {EOperation::Quantity, &MakeQuantityOperation},
+    {EOperation::Duration, &MakeOptionOperation},
+    {EOperation::EmsFee, &MakeMoneyOperation},
+    {EOperation::ExpressFee, &MakeMoneyOperation},
+    {EOperation::OrdinaryPostFee, &MakeMoneyOperation},
+    {EOperation::Increment, &MakeMoneyOperation},
+    {EOperation::SellerCode, &MakeTextOperation},
     {EOperation::Description, &MakeDescriptionOperation},
 };
 

@@ -55,12 +55,13 @@ public:
         InsertMatchColumn(list, 200);
 
         CDescripOperation* operation = m_operation;
-        QObject::connect(operation, &CDescripOperation::matchCountsShown, list, [list, operation](const QStringList& texts) {
-            if (!CDescripOperation::HasMatchColumn(operation->ActivePage()))
-                return;
-            for (int row = 0; row < texts.size() && row < list->rowCount(); ++row)
-                list->setItem(row, kMatchColumn, new QTableWidgetItem(texts[row]));
-        });
+        QObject::connect(operation, &CDescripOperation::matchCountsShown, list,
+                         [list, operation](const QStringList& texts) {
+                             if (!CDescripOperation::HasMatchColumn(operation->ActivePage()))
+                                 return;
+                             for (int row = 0; row < texts.size() && row < list->rowCount(); ++row)
+                                 list->setItem(row, kMatchColumn, new QTableWidgetItem(texts[row]));
+                         });
         QObject::connect(operation, &CDescripOperation::matchColumnCleared, list, [list, operation] {
             if (!CDescripOperation::HasMatchColumn(operation->ActivePage()) || list->columnCount() <= kMatchColumn)
                 return;

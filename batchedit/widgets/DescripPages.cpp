@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,21 +50,29 @@ int TextLimit() {
     return limit == 0 || limit > unsigned(INT_MAX) ? INT_MAX : int(limit);
 }
 
-// A multi-line source edit that takes at most `limit` characters: an edit that would go past the limit is
-// undone, as a limited edit control refuses the typing.
+// Set on an edit while the program itself puts a text in (a template): the limit is the seller's typing's.
+constexpr char kProgramTextProperty[] = "programText";
+
+// A multi-line source edit that takes at most `limit` characters from the seller: an edit that would go
+// past the limit is undone whole, as a limited edit control refuses the typing or the paste; nothing is
+// cut off.
 QPlainTextEdit* MakeSourceEdit(QWidget* page, int id) {
     auto* edit = WithId(new QPlainTextEdit(page), id);
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     const int limit = TextLimit();
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, limit] {
-        const QString text = edit->toPlainText();
-        if (text.size() <= limit)
+        if (edit->document()->characterCount() - 1 <= limit || edit->property(kProgramTextProperty).toBool())
             return;
         const QSignalBlocker blocker(edit);
-        edit->setPlainText(text.left(limit));
-        edit->moveCursor(QTextCursor::End);
+        edit->undo();
     });
     return edit;
+}
+
+void SetProgramText(QPlainTextEdit* edit, const QString& text) {
+    edit->setProperty(kProgramTextProperty, true);
+    edit->setPlainText(text);
+    edit->setProperty(kProgramTextProperty, false);
 }
 
 void ApplyPageTexts(CBatEidtBasePropPage* page, const QString& caption, TextMap CMainLanguage::*section) {
@@ -412,7 +421,7 @@ void CDescripUseNewContentPage::OnInsertTemplate() {
     QString text;
     if (!DownloadUrlText(MakeCdnPictureUrl(m_templatePath), text) || text.isEmpty())
         return;
-    m_content->setPlainText(text);
+    SetProgramText(m_content, text);
 }
 
 void CDescripUseNewContentPage::OnDownloadTemplate() {

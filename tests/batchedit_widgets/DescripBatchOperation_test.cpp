@@ -19,7 +19,8 @@ using test::BatchEditTest;
 
 // Stored differently from how the editor writes it (upper-case tags, unquoted attribute, CRLF), and
 // without the text the tests search: Save must give it back byte for byte.
-const QString kOddlyWritten = QStringLiteral("<P ALIGN=center>竹木<BR>茶盘</P>\r\n<TABLE><TR><TD>尺寸</TD></TR></TABLE>");
+const QString kOddlyWritten =
+    QStringLiteral("<P ALIGN=center>竹木<BR>茶盘</P>\r\n<TABLE><TR><TD>尺寸</TD></TR></TABLE>");
 
 class DescripBatchTest : public BatchEditTest {
 protected:
