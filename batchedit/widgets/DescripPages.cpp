@@ -19,6 +19,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kNoteId = 1558;
@@ -419,9 +421,30 @@ void CDescripUseNewContentPage::OnInsertTemplate() {
     if (m_templatePath.isEmpty())
         return;
     QString text;
-    if (!DownloadUrlText(MakeCdnPictureUrl(m_templatePath), text) || text.isEmpty())
+    QString error;
+    if (!DownloadUrlText(MakeCdnPictureUrl(m_templatePath), text, &error)) {
+        ShowTemplateFailure(error);
+        return;
+    }
+    // A picture or other binary answer decodes in the ANSI code page without a complaint; its control
+    // characters give it away, and it must not become every goods' description.
+    const bool isText = std::none_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() == 0x7F;
+    });
+    if (!isText) {
+        ShowTemplateFailure(QStringLiteral("模板不是文字"));
+        return;
+    }
+    if (text.isEmpty())
         return;
     SetProgramText(m_content, text);
+}
+
+void CDescripUseNewContentPage::ShowTemplateFailure(const QString& reason) {
+    const ref_ptr<CMainLanguage> lang = GetMainLanguage();
+    const CMainLanguage& texts = lang ? *lang : CMainLanguage::BuiltIn();
+    ShowMessageBox(this, FormatMessageText(texts, &SMessageTexts::BatDescTemplateDownloadFailed, {reason}),
+                   texts.Strings.TxtDescr_MainPage_MainAppName, EMsgButtons::Ok, EMsgIcon::Warning);
 }
 
 void CDescripUseNewContentPage::OnDownloadTemplate() {
@@ -441,10 +464,6 @@ void CDescripUseNewContentPage::OnDownloadTemplate() {
     if (chosen.isEmpty())
         return;
     QString error;
-    if (DownloadUrlToFile(address, chosen.front(), kMaxTemplateBytes, &error))
-        return;
-    const ref_ptr<CMainLanguage> lang = GetMainLanguage();
-    const CMainLanguage& texts = lang ? *lang : CMainLanguage::BuiltIn();
-    ShowMessageBox(this, FormatMessageText(texts, &SMessageTexts::BatDescTemplateDownloadFailed, {error}),
-                   texts.Strings.TxtDescr_MainPage_MainAppName, EMsgButtons::Ok, EMsgIcon::Warning);
+    if (!DownloadUrlToFile(address, chosen.front(), kMaxTemplateBytes, &error))
+        ShowTemplateFailure(error);
 }

@@ -3,19 +3,19 @@
 // tab, the source tab is entered, and its text must be the normalised form, so that a piece of source the
 // seller copies from there is found. And the batch preview shows a description without running its script.
 
-#include "batchedit/NormalizeHtml.h"
-#include "batchedit/widgets/DescripBatPreview.h"
 #include "app/widgets/DescWebViews.h"
 #include "app/widgets/GoodsDescPreviewPage.h"
+#include "batchedit/NormalizeHtml.h"
+#include "batchedit/widgets/DescripBatPreview.h"
 #include "batchedit/widgets/DescripPages.h"
 #include "goodseditor/widgets/EditGoodsDescPage.h"
 #include "tests/batchedit_widgets/BatchEditFixture.h"
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTimer>
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -72,9 +72,10 @@ TEST(NormalizeHtmlSourceView, TheNormalisedFormIsWhatTheSourceViewShows) {
 TEST(NormalizeHtmlSourceView, TheBatchPreviewShowsEachGoodsWithoutRunningItsScript) {
     QWidget owner;
     CDescripBatPreview preview(&owner);
-    preview.Fill({QStringLiteral("青瓷茶杯"), QStringLiteral("竹木茶盘")},
-                 {QStringLiteral("<p id=\"t\">茶杯</p><script>document.getElementById('t').textContent='脚本'</script>"),
-                  QStringLiteral("<p>茶盘</p>")});
+    preview.Fill(
+        {QStringLiteral("青瓷茶杯"), QStringLiteral("竹木茶盘")},
+        {QStringLiteral("<p id=\"t\">茶杯</p><script>document.getElementById('t').textContent='脚本'</script>"),
+         QStringLiteral("<p>茶盘</p>")});
     preview.show();
     EXPECT_EQ(preview.GoodsList()->count(), 2);
     EXPECT_EQ(preview.GoodsList()->item(1)->text(), QStringLiteral("1  竹木茶盘"));

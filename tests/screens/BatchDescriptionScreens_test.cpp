@@ -52,14 +52,16 @@ protected:
         store.UpdateOrInsertCategory(teaSet);
         store.UpdateFeatures(teaSet);
         user->ReloadCategories();
-        const QString titles[] = {QStringLiteral("青瓷功夫茶杯 手工拉坯 单只装"), QStringLiteral("宜兴紫砂壶 原矿朱泥 西施壶"),
-                                  QStringLiteral("竹木茶盘 家用简约 排水式"), QStringLiteral("玻璃公道杯 加厚耐热 带茶漏")};
+        const QString titles[] = {
+            QStringLiteral("青瓷功夫茶杯 手工拉坯 单只装"), QStringLiteral("宜兴紫砂壶 原矿朱泥 西施壶"),
+            QStringLiteral("竹木茶盘 家用简约 排水式"), QStringLiteral("玻璃公道杯 加厚耐热 带茶漏")};
         for (int n = 0; n < 4; ++n) {
             SGoodsRecord goods = test::FullGoodsRecord(n + 1);
             goods.ClientId = QStringLiteral("B0B0B0B0B0B0B0B0B0B0B0B0B0B0B0%1").arg(n, 2, 10, QChar(u'0'));
             goods.Title = titles[n];
             goods.CategoryId = kTeaSetCategory;
-            goods.Description = QStringLiteral("<p><b>%1</b></p><p>产地：景德镇。包邮，七天无理由退换。</p>").arg(titles[n]);
+            goods.Description =
+                QStringLiteral("<p><b>%1</b></p><p>产地：景德镇。包邮，七天无理由退换。</p>").arg(titles[n]);
             user->GetStockGroup()->InsertGoods(goods);
         }
     }
