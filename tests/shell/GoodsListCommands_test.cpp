@@ -525,6 +525,21 @@ TEST_F(GoodsListCommandsTest, TheBatchEditorOpensOnThePageOfItsCommand) {
     EXPECT_EQ(pages, expected);
 }
 
+TEST_F(GoodsListCommandsTest, OnlyThePagesTheBatchEditorOffersAreEnabled) {
+    AddGoods(stock, {QStringLiteral("一")});
+    Show(stock);
+    Select({0});
+    std::vector<int> pages;
+    list->SetServices({.features = {.batchEdit = [&pages](int page) { pages.push_back(page); },
+                                    .batchEditOffers = [](int page) { return page == 1; }}});
+    const std::unique_ptr<QMenu> menu = list->BuildContextMenu();
+    EXPECT_FALSE(Item(*menu, 32925)->isEnabled());
+    EXPECT_TRUE(Item(*menu, 32926)->isEnabled());
+    for (const SBatchEditCommand& command : kBatchEditCommands)
+        list->RunCommand(command.Id);
+    EXPECT_EQ(pages, std::vector<int>{1});
+}
+
 // ---- the marketplace page ----
 
 TEST_F(GoodsListCommandsTest, TheGoodsPageUsesTheWholeNumericIdElseTheItemIdAndTheDatabaseNumber) {

@@ -69,8 +69,8 @@ TEST_F(MainFrameHostTest, AWindowWithoutPanesIsAFaceThatDoesNothing) {
 TEST_F(MainFrameHostTest, TheListGetsTheProgramsInstalledFeaturesAndOnlyThose) {
     MakeFrame();  // the program's own features
     const SMainFrameFeatures& features = panes->listServices.features;
-    // The CSV transfer, data maintenance, the goods editor and goods synchronisation with the upload are
-    // installed; the batch editor is not there yet.
+    // The CSV transfer, data maintenance, the goods editor, the batch editor (with the pages that are
+    // built) and goods synchronisation with the upload are installed.
     EXPECT_TRUE(bool(features.exportCsv));
     EXPECT_TRUE(bool(features.importCsv));
     EXPECT_TRUE(bool(features.userDataInOut));
@@ -79,7 +79,10 @@ TEST_F(MainFrameHostTest, TheListGetsTheProgramsInstalledFeaturesAndOnlyThose) {
     EXPECT_TRUE(bool(features.findGoods));
     EXPECT_TRUE(bool(features.aboutBox));
     EXPECT_TRUE(bool(features.editGoods));
-    EXPECT_FALSE(bool(features.batchEdit));
+    EXPECT_TRUE(bool(features.batchEdit));
+    ASSERT_TRUE(bool(features.batchEditOffers));
+    EXPECT_TRUE(features.batchEditOffers(0));
+    EXPECT_FALSE(features.batchEditOffers(22));
     EXPECT_TRUE(bool(features.updateGoods));
     EXPECT_TRUE(bool(features.downloadGoods));
     EXPECT_TRUE(bool(features.updateData));
