@@ -9,15 +9,7 @@ namespace batchedit {
 CDescriptionBatch::CDescriptionBatch(const QStringList& stored) : CDescriptionBatch(stored, &NormalizedHtml) {}
 
 CDescriptionBatch::CDescriptionBatch(const QStringList& stored, const Normaliser& normalise)
-    : m_stored(stored), m_working(stored) {
-    m_normalized.reserve(m_stored.size());
-    for (const QString& description : m_stored) {
-        QString normalized = normalise(description);
-        // The same text shares the stored one's characters: most descriptions written by the editor are
-        // already in its form, and the batch then holds them once.
-        m_normalized.append(normalized == description ? description : std::move(normalized));
-    }
-}
+    : m_stored(stored), m_working(stored), m_normalise(normalise) {}
 
 int CDescriptionBatch::ChangedCount() const {
     int changed = 0;
@@ -37,26 +29,29 @@ std::vector<MatchList> CDescriptionBatch::SearchAndChange(
     std::vector<MatchList> matches(static_cast<size_t>(Count()));
     if (search.isEmpty())
         return matches;
-    const auto findIn = [&](const QStringList& descriptions) {
-        bool any = false;
-        for (int i = 0; i < Count(); ++i) {
-            matches[i] = FindDescriptionMatches(descriptions[i], search, options);
-            any = any || !matches[i].empty();
-        }
-        return any;
-    };
-    if (!findIn(m_normalized)) {
-        m_searchedStored = true;
-        if (!findIn(m_stored))
-            return matches;
-    }
-    const QStringList& searched = m_searchedStored ? m_stored : m_normalized;
+    // The normalised form of each description is made for the round and not kept: a batch of thousands
+    // of goods would otherwise hold every description twice. Only what a match changed is kept.
+    bool any = false;
     for (int i = 0; i < Count(); ++i) {
+        const QString normalized = m_normalise(m_stored[i]);
+        matches[i] = FindDescriptionMatches(normalized, search, options);
         if (matches[i].empty())
             continue;
-        QString changed = change(searched[i], matches[i]);
+        any = true;
+        QString changed = change(normalized, matches[i]);
         // A change that gives back what was searched leaves the goods as it was stored.
-        if (changed != searched[i])
+        if (changed != normalized)
+            m_working[i] = std::move(changed);
+    }
+    if (any)
+        return matches;
+    m_searchedStored = true;
+    for (int i = 0; i < Count(); ++i) {
+        matches[i] = FindDescriptionMatches(m_stored[i], search, options);
+        if (matches[i].empty())
+            continue;
+        QString changed = change(m_stored[i], matches[i]);
+        if (changed != m_stored[i])
             m_working[i] = std::move(changed);
     }
     return matches;

@@ -3,12 +3,12 @@
 // make to them: search and replace, cutting the head or the tail at a found piece of source, adding a
 // head and a tail, and new content in place of every description.
 //
-// Three sets, one description per goods in the batch's order: the stored descriptions, the same written
-// as the goods editor's source view shows them (NormalizeHtml), and the working descriptions that the
-// change made and the save stores. A search looks in the written-as-the-editor form first, so that a piece
-// of source copied from the editor is found; only when no goods has it there are the stored descriptions
-// searched. A goods the change leaves as it was keeps its stored description byte for byte: the other form
-// serves the search only, and a description is taken from it only where a match changed it.
+// Two sets, one description per goods in the batch's order: the stored descriptions and the working ones
+// that the change made and the save stores. A search looks in each description written as the goods
+// editor's source view shows it (NormalizeHtml) first, so that a piece of source copied from the editor is
+// found; only when no goods has it there are the stored descriptions searched. A goods the change leaves
+// as it was keeps its stored description byte for byte: the normalised form serves the search only, and a
+// description is taken from it only where a match changed it.
 //
 // Every change starts again from the stored descriptions, so the changes of one page never add up with
 // those of another or with an earlier run. Plain values; one thread at a time.
@@ -38,7 +38,6 @@ public:
 
     int Count() const { return int(m_stored.size()); }
     const QStringList& Stored() const { return m_stored; }
-    const QStringList& Normalized() const { return m_normalized; }
     const QStringList& Working() const { return m_working; }
     // Whether the last search found nothing in the normalised descriptions and went on in the stored ones.
     bool SearchedStored() const { return m_searchedStored; }
@@ -66,8 +65,8 @@ private:
                                            const std::function<QString(const QString&, const MatchList&)>& change);
 
     QStringList m_stored;
-    QStringList m_normalized;
     QStringList m_working;
+    Normaliser m_normalise;
     bool m_searchedStored = false;
 };
 

@@ -134,8 +134,12 @@ MatchList FindDescriptionMatches(const QString& description, const QString& sear
 void ReplaceMatches(QString& description, const QString& replacement, const MatchList& matches) {
     if (matches.empty())
         return;
+    // The exact size up front: a batch holds thousands of these, and a grown buffer would keep its slack.
+    qsizetype size = description.size();
+    for (const SMatch& match : matches)
+        size += replacement.size() - (match.Last + 1 - match.First);
     QString result;
-    result.reserve(description.size());
+    result.reserve(size);
     int copied = 0;
     for (const SMatch& match : matches) {
         if (copied < match.First)

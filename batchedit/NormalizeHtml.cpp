@@ -9,6 +9,9 @@ bool NormalizeHtml(QString& html) {
     if (!document.Write(html))
         return false;
     html = document.BodyHtml(CDescPictureHtml::EBodyForm::AsBrowser);
+    // Read from UTF-8, the text holds room for as many characters as it had bytes: three times what
+    // Chinese text needs. A batch keeps thousands of these.
+    html.squeeze();
     return true;
 }
 

@@ -16,7 +16,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -49,21 +52,29 @@ int TextLimit() {
     return limit == 0 || limit > unsigned(INT_MAX) ? INT_MAX : int(limit);
 }
 
-// A multi-line source edit that takes at most `limit` characters: an edit that would go past the limit is
-// undone, as a limited edit control refuses the typing.
+// Set on an edit while the program itself puts a text in (a template): the limit is the seller's typing's.
+constexpr char kProgramTextProperty[] = "programText";
+
+// A multi-line source edit that takes at most `limit` characters from the seller: an edit that would go
+// past the limit is undone whole, as a limited edit control refuses the typing or the paste; nothing is
+// cut off.
 QPlainTextEdit* MakeSourceEdit(QWidget* page, int id) {
     auto* edit = WithId(new QPlainTextEdit(page), id);
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     const int limit = TextLimit();
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, limit] {
-        const QString text = edit->toPlainText();
-        if (text.size() <= limit)
+        if (edit->document()->characterCount() - 1 <= limit || edit->property(kProgramTextProperty).toBool())
             return;
         const QSignalBlocker blocker(edit);
-        edit->setPlainText(text.left(limit));
-        edit->moveCursor(QTextCursor::End);
+        edit->undo();
     });
     return edit;
+}
+
+void SetProgramText(QPlainTextEdit* edit, const QString& text) {
+    edit->setProperty(kProgramTextProperty, true);
+    edit->setPlainText(text);
+    edit->setProperty(kProgramTextProperty, false);
 }
 
 void ApplyPageTexts(CBatEidtBasePropPage* page, const QString& caption, TextMap CMainLanguage::*section) {
@@ -410,9 +421,30 @@ void CDescripUseNewContentPage::OnInsertTemplate() {
     if (m_templatePath.isEmpty())
         return;
     QString text;
-    if (!DownloadUrlText(MakeCdnPictureUrl(m_templatePath), text) || text.isEmpty())
+    QString error;
+    if (!DownloadUrlText(MakeCdnPictureUrl(m_templatePath), text, &error)) {
+        ShowTemplateFailure(error);
         return;
-    m_content->setPlainText(text);
+    }
+    // A picture or other binary answer decodes in the ANSI code page without a complaint; its control
+    // characters give it away, and it must not become every goods' description.
+    const bool isText = std::none_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() == 0x7F;
+    });
+    if (!isText) {
+        ShowTemplateFailure(QStringLiteral("模板不是文字"));
+        return;
+    }
+    if (text.isEmpty())
+        return;
+    SetProgramText(m_content, text);
+}
+
+void CDescripUseNewContentPage::ShowTemplateFailure(const QString& reason) {
+    const ref_ptr<CMainLanguage> lang = GetMainLanguage();
+    const CMainLanguage& texts = lang ? *lang : CMainLanguage::BuiltIn();
+    ShowMessageBox(this, FormatMessageText(texts, &SMessageTexts::BatDescTemplateDownloadFailed, {reason}),
+                   texts.Strings.TxtDescr_MainPage_MainAppName, EMsgButtons::Ok, EMsgIcon::Warning);
 }
 
 void CDescripUseNewContentPage::OnDownloadTemplate() {
@@ -432,10 +464,6 @@ void CDescripUseNewContentPage::OnDownloadTemplate() {
     if (chosen.isEmpty())
         return;
     QString error;
-    if (DownloadUrlToFile(address, chosen.front(), kMaxTemplateBytes, &error))
-        return;
-    const ref_ptr<CMainLanguage> lang = GetMainLanguage();
-    const CMainLanguage& texts = lang ? *lang : CMainLanguage::BuiltIn();
-    ShowMessageBox(this, FormatMessageText(texts, &SMessageTexts::BatDescTemplateDownloadFailed, {error}),
-                   texts.Strings.TxtDescr_MainPage_MainAppName, EMsgButtons::Ok, EMsgIcon::Warning);
+    if (!DownloadUrlToFile(address, chosen.front(), kMaxTemplateBytes, &error))
+        ShowTemplateFailure(error);
 }

@@ -161,7 +161,8 @@ public:
     const QString& TemplatePath() const { return m_templatePath; }
     bool TemplateButtonsVisible() const;
 
-    // The content edit := the template's text; a failed or empty download changes nothing.
+    // The content edit := the template's text. A failed download or an answer that is no text changes
+    // nothing and is shown; an empty template changes nothing.
     void OnInsertTemplate();
     // Saves the template into a file the seller chooses; a failure is shown and leaves no file.
     void OnDownloadTemplate();
@@ -171,6 +172,8 @@ public:
     QPushButton* DownloadTemplateButton() const { return m_downloadTemplate; }
 
 private:
+    void ShowTemplateFailure(const QString& reason);
+
     CDescripOperation& m_operation;
     QString m_templatePath;
     QPlainTextEdit* m_content = nullptr;

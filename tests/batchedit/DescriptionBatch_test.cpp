@@ -55,7 +55,7 @@ const QString kPlainStored = QStringLiteral("<p>旧款</p>");
 
 TEST(DescriptionBatch, TheNormalisedFormIsSearchedFirstAndOnlyChangedGoodsLeaveTheirStoredText) {
     CDescriptionBatch batch({kUpperStored, kLowerStored, kPlainStored});
-    EXPECT_EQ(batch.Normalized()[0], QStringLiteral("<p>新品<b>上市</b></p>"));
+    EXPECT_EQ(NormalizedHtml(kUpperStored), QStringLiteral("<p>新品<b>上市</b></p>"));
 
     const std::vector<MatchList> matches =
         batch.SearchReplace(QStringLiteral("<b>上市</b>"), QStringLiteral("<i>热卖</i>"), SDescSearchOptions{});

@@ -62,8 +62,10 @@ TEST_F(DescripBatchTest, TheDialogShowsTheMatchColumnFourTabsAndAGrownWindow) {
     EXPECT_EQ(FirstPage(*dialog)->ChangedColumns(), QStringList{QStringLiteral("Description")});
     EXPECT_FALSE(dialog->SaveButton()->isEnabled());
     EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
-    // The frame opens at 640 × 480 here; a third and two fifths more.
-    EXPECT_EQ(dialog->size(), QSize(853, 672));
+    // A third and two fifths more than the dialog of any other operation.
+    const QSize other = Batch(EOperation::Title, {0})->size();
+    EXPECT_EQ(dialog->size(), GrownDescriptionDialogSize(other));
+    EXPECT_GT(dialog->width(), other.width());
     EXPECT_EQ(GrownDescriptionDialogSize(QSize(600, 450)), QSize(800, 630));
 
     // the add and new-content pages have no match column; back on the search page it returns

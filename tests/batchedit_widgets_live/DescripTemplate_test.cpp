@@ -59,11 +59,26 @@ TEST_F(DescripTemplateLive, TheInsertedTemplateBecomesEveryGoodsDescription) {
     EXPECT_TRUE(ui.messageBoxes.isEmpty());
 }
 
-TEST_F(DescripTemplateLive, AMissingTemplateOrAHostilePathChangesNothing) {
+TEST_F(DescripTemplateLive, AMissingTemplateOrOneThatIsNoTextIsShownAndChangesNothing) {
     page->ContentEdit()->setPlainText(QStringLiteral("<p>卖家写的</p>"));
     page->SetTemplatePath(QStringLiteral("desc/none.html"));
     page->OnInsertTemplate();
     EXPECT_EQ(page->ContentEdit()->toPlainText(), QStringLiteral("<p>卖家写的</p>"));
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text, QStringLiteral("模板没有下载：HTTP status 404"));
+
+    page->SetTemplatePath(QStringLiteral("desc/picture.html"));
+    page->OnInsertTemplate();
+    EXPECT_EQ(page->ContentEdit()->toPlainText(), QStringLiteral("<p>卖家写的</p>"));
+    ASSERT_EQ(ui.messageBoxes.size(), 2);
+    EXPECT_EQ(ui.messageBoxes[1].text, QStringLiteral("模板没有下载：模板不是文字"));
+    operation->Apply(false);
+    EXPECT_EQ(operation->WorkingDescriptions(),
+              QStringList({QStringLiteral("<p>卖家写的</p>"), QStringLiteral("<p>卖家写的</p>")}));
+}
+
+TEST_F(DescripTemplateLive, AHostilePathFetchesNothing) {
+    page->ContentEdit()->setPlainText(QStringLiteral("<p>卖家写的</p>"));
 
     // a path that climbs out of the template folder is not fetched at all: the buttons hide and do nothing
     page->SetTemplatePath(QStringLiteral("desc/../desc/utf8bom.html"));
