@@ -60,9 +60,8 @@ ZopError StateRefusal(const std::string& state) {
 }
 
 json SpaceAnswer(const json& entry) {
-    return {{"total_num", Count(entry, "total_num")},
-            {"left_num", Count(entry, "left_num")},
-            {"state", SpaceState(entry)}};
+    return {
+        {"total_num", Count(entry, "total_num")}, {"left_num", Count(entry, "left_num")}, {"state", SpaceState(entry)}};
 }
 
 // {"nick":..,"capacity":N,"left":N,"state":..}: see the header.

@@ -38,7 +38,8 @@ TEST(PictureMoveNames, MarketplaceAddressesAreToldByTheirHost) {
 TEST(PictureMoveNames, EscapingWritesBytesOutsidePrintableAsciiAndAmpersands) {
     EXPECT_EQ(picmove::EscapeUrl(QStringLiteral("http://a.test/图 1.jpg?a=1&b=%20"), true),
               QStringLiteral("http://a.test/%e5%9b%be%201.jpg?a=1%26b=%20"));
-    EXPECT_EQ(picmove::EscapeUrl(QStringLiteral("http://a.test/图.jpg"), false), QStringLiteral("http://a.test/%cd%bc.jpg"));
+    EXPECT_EQ(picmove::EscapeUrl(QStringLiteral("http://a.test/图.jpg"), false),
+              QStringLiteral("http://a.test/%cd%bc.jpg"));
     EXPECT_TRUE(picmove::NeedsEscaping(QStringLiteral("http://a.test/图.jpg")));
     EXPECT_FALSE(picmove::NeedsEscaping(QStringLiteral("http://a.test/a%20b.jpg")));
 }
@@ -79,7 +80,8 @@ TEST(PictureMoveNames, AUniquePathCountsBeforeTheLastDot) {
     EXPECT_EQ(picmove::MakeUniqueFilePath(path), dir.filePath(QStringLiteral("a.b_2.txt")));
     QFile plain(dir.filePath(QStringLiteral("noext")));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-    EXPECT_EQ(picmove::MakeUniqueFilePath(dir.filePath(QStringLiteral("noext"))), dir.filePath(QStringLiteral("noext_1")));
+    EXPECT_EQ(picmove::MakeUniqueFilePath(dir.filePath(QStringLiteral("noext"))),
+              dir.filePath(QStringLiteral("noext_1")));
 }
 
 TEST(PictureMoveNames, ANameIsTheTitleCutAfterTwentyEightCharactersWhenLongerThanThirty) {
