@@ -125,9 +125,9 @@ CPictureMoveDlg::CPictureMoveDlg(ILoginedUser& user, std::unique_ptr<IPictureMov
     const auto catalogue = GetMainLanguage();
     if (m_userType == 1) {
         m_adult->setEnabled(true);
-        SetTopRich(FormatStringText(m_manyGoods ? &SStringTexts::PicMoveBSellerTopMoreInfo
-                                                : &SStringTexts::PicMoveBSellerTopInfo,
-                                    {m_goodsCount}));
+        SetTopRich(FormatStringText(
+            m_manyGoods ? &SStringTexts::PicMoveBSellerTopMoreInfo : &SStringTexts::PicMoveBSellerTopInfo,
+            {m_goodsCount}));
         m_upgradeLink->hide();
         SetStatus(catalogue->Strings.GetCategoryInfo);
     }
@@ -638,7 +638,8 @@ void CPictureMoveDlg::reject() {
         return;
     }
     const auto catalogue = GetMainLanguage();
-    const QString question = m_phase == 1 ? catalogue->Strings.PicMoveSureClose : catalogue->Strings.PicMoveCountSizeMsg;
+    const QString question =
+        m_phase == 1 ? catalogue->Strings.PicMoveSureClose : catalogue->Strings.PicMoveCountSizeMsg;
     if (ShowMessageBox(this, question, catalogue->Strings.TxtDescr_MainPage_MainAppName, EMsgButtons::YesNo,
                        EMsgIcon::Warning) != EMsgAnswer::Yes)
         return;

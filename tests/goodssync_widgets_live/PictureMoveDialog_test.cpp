@@ -10,6 +10,7 @@
 #include "app/widgets/WorkspaceHost.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
+#include "database/ReferenceRecords.h"
 #include "goodssync/widgets/GoodsSyncFeature.h"
 #include "goodssync/widgets/PictureMoveDlg.h"
 #include "support/widgets/RecordingUiServices.h"
@@ -191,8 +192,11 @@ TEST_F(PictureMoveDialogTest, ASpaceNotOrderedOrExpiredHidesTheDialogAndOffersTh
 
 TEST_F(PictureMoveDialogTest, AnotherSpaceFailureLeavesOnlyTheCloseButton) {
     const std::vector<int64_t> rows = MarkedGoods(1);
-    AddFault({{"kind", "error_answer"}, {"code", 15}, {"msg", "Remote service error"},
-              {"method", "zanvel.vas.service.getServTimes"}, {"count", 1}});
+    AddFault({{"kind", "error_answer"},
+              {"code", 15},
+              {"msg", "Remote service error"},
+              {"method", "zanvel.vas.service.getServTimes"},
+              {"count", 1}});
     CScriptedEngine* engine = nullptr;
     auto dialog = MakeDialog(rows, engine);
     ASSERT_TRUE(dialog->WaitForPictureSpace(10000));
@@ -271,7 +275,8 @@ TEST_F(PictureMoveDialogTest, EstimateThenMoveShowTheirProgressLogAndCounts) {
     EXPECT_TRUE(LogLines(*dialog).contains(logLine));
     // moved 2 + partly 1 + failed 2 = 5 goods.
     const QStringList lines = LogLines(*dialog);
-    const QString prefix = QStringLiteral("图片搬家失败：此次总共成功搬家2个宝贝，部分成功1个宝贝，失败2个宝贝，共计成功搬家7张图片");
+    const QString prefix =
+        QStringLiteral("图片搬家失败：此次总共成功搬家2个宝贝，部分成功1个宝贝，失败2个宝贝，共计成功搬家7张图片");
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(prefix); }))
         << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.back(), strings.PicMoveCompleteMsg);
@@ -340,7 +345,8 @@ TEST_F(PictureMoveDialogTest, StopGivesTheStoppedTexts) {
     ASSERT_EQ(ui.messageBoxes.size(), 1);
     EXPECT_EQ(ui.messageBoxes[0].text, GetMainLanguage()->Strings.PicMoveSureCancel);
     EXPECT_TRUE(dialog->TopLabel()->text().startsWith(QStringLiteral("图片搬家被终止")));
-    EXPECT_TRUE(LogLines(*dialog).join(u'\n').contains(QStringLiteral("图片搬家被终止：此次总共成功搬家1个宝贝，部分成功0个宝贝，失败2个宝贝")));
+    EXPECT_TRUE(LogLines(*dialog).join(u'\n').contains(
+        QStringLiteral("图片搬家被终止：此次总共成功搬家1个宝贝，部分成功0个宝贝，失败2个宝贝")));
     EXPECT_EQ(callbacks, 1);
     EXPECT_EQ(StillMarked().size(), 2u);
     // Stopped, not closed: button 1 closes now.
@@ -369,6 +375,46 @@ TEST_F(PictureMoveDialogTest, ClosingDuringAMoveClosesOnceTheEngineEnded) {
     EXPECT_EQ(callbacks, 1);
     // The goods moved before the close lost their mark all the same.
     EXPECT_EQ(StillMarked(), std::vector<int64_t>{rows[1]});
+}
+
+TEST_F(PictureMoveDialogTest, AdultGoodsShowTheRemovalBoxCheckedWithTwoBlueHints) {
+    for (const auto& [id, parent] : {std::pair<int64_t, int64_t>{2813, 0}, {281301, 2813}, {28130101, 281301}}) {
+        CategoryRecord category;
+        category.Id = id;
+        category.ParentId = parent;
+        category.Name = QStringLiteral("类目 %1").arg(id);
+        Store().UpdateOrInsertCategory(category);
+    }
+    const std::vector<int64_t> rows = MarkedGoods(2);
+    SGoodsRecord goods = StoredGoods(rows[1]);
+    goods.CategoryId = 28130101;
+    Store().UpdateAGoods(goods);
+    CScriptedEngine* engine = nullptr;
+    auto dialog = MakeDialog(rows, engine);
+    ASSERT_TRUE(dialog->WaitForPictureSpace(10000));
+    const SStringTexts& strings = GetMainLanguage()->Strings;
+    EXPECT_TRUE(dialog->AdultCheck()->isVisibleTo(dialog.get()));
+    EXPECT_TRUE(dialog->AdultCheck()->isChecked());
+    ASSERT_GE(dialog->LogList()->count(), 2);
+    EXPECT_EQ(dialog->LogList()->item(0)->text(), strings.PicMoveAdultCategoryHint1);
+    EXPECT_EQ(dialog->LogList()->item(1)->foreground().color(), QColor(0, 0, 255));
+    RenderPictureMoveScreen(*dialog, QStringLiteral("goodssync-picmove-adult"));
+
+    // Unticking warns; the move then keeps what cannot move.
+    dialog->AdultCheck()->setChecked(false);
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text, GetMainLanguage()->Messages.PicMoveAdultCategoryMessage);
+    dialog->OnOK();
+    EXPECT_FALSE(engine->removeUnmovable);
+
+    // Elsewhere the box stays hidden.
+    goods.CategoryId = 50010;
+    Store().UpdateAGoods(goods);
+    auto other = MakeDialog(rows, engine);
+    ASSERT_TRUE(other->WaitForPictureSpace(10000));
+    EXPECT_FALSE(other->AdultCheck()->isVisibleTo(other.get()));
+    other->OnOK();
+    EXPECT_FALSE(engine->removeUnmovable);
 }
 
 TEST_F(PictureMoveDialogTest, TheInstallerOffersTheMoveAndOpensNoDialogWithoutMarkedGoods) {
