@@ -69,6 +69,17 @@ void RegisterOtherWebSite(SandboxServer& server) {
             res.set_header("Location", "file:///etc/hostname");
             return;
         }
+        if (name == "liar.jpg") {
+            // Announces more than it sends, then hangs up.
+            res.set_content_provider(4096, "image/jpeg", [](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset != 0)
+                    return false;
+                const std::string head = Jpeg("cut short");
+                sink.write(head.data(), head.size());
+                return false;
+            });
+            return;
+        }
         if (name == "endless.jpg") {
             res.set_chunked_content_provider("image/jpeg", [](size_t offset, httplib::DataSink& sink) {
                 static const std::string head = Jpeg("endless");

@@ -121,6 +121,9 @@ TEST_F(PictureMoveTest, EachDescriptionEndsAsItsPicturesAllow) {
                     t.Img(QStringLiteral("tofile.jpg"));
          },
          PicMoveFinishedPartly, false, 1, 0, true, 2},
+        {"an answer that lies about its length",
+         [](const PictureMoveTest& t) { return t.Img(QStringLiteral("liar.jpg")) + t.Img(QStringLiteral("c.gif")); },
+         PicMoveFinishedPartly, false, 1, 0, true, 1},
         {"every reference failing",
          [](const PictureMoveTest& t) {
              return t.Img(QStringLiteral("page.html")) + t.Img(QStringLiteral("gone.jpg"));
@@ -181,6 +184,19 @@ TEST_F(PictureMoveTest, TheSpaceRunsOutInsideAGoods) {
     EXPECT_EQ(Uploads(), 1u);
     EXPECT_TRUE(Logged(outcome.log, GetMainLanguage()->Strings.PicMoveSpaceLack));
     EXPECT_TRUE(StoredGoods(second).Description.contains(Site("c.gif")));
+}
+
+TEST_F(PictureMoveTest, TheSpaceAnsweringFullStopsTheRun) {
+    // The dialog's figure is out of date: the space itself has no room left.
+    Sandbox().ControlPost("/__control/picture-space", {{"nick", "demoseller"}, {"capacity", 1 << 20}, {"left", 10}});
+    const int64_t first = Goods(Img(QStringLiteral("a.jpg")), 0);
+    const int64_t second = Goods(Img(QStringLiteral("b.png")), 1);
+    const SOutcome outcome = Move({first, second});
+    EXPECT_EQ(outcome.state, PicMoveSpaceFull);
+    EXPECT_TRUE(Logged(outcome.log, GetMainLanguage()->Strings.PicMoveSpaceLack));
+    EXPECT_EQ(Updates(), 0u);
+    EXPECT_EQ(Uploads(), 1u);
+    EXPECT_TRUE(outcome.result.MovedRowIds.empty());
 }
 
 TEST_F(PictureMoveTest, UnlimitedSpaceIsNotCounted) {
