@@ -8,6 +8,7 @@
 #include "app/core/WebKissPictures.h"
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
+#include "common/PictureFiles.h"
 #include "database/PicturesDB.h"
 #include "goodssync/PictureMove.h"
 
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <QUrl>
 
 #include <set>
 
@@ -286,15 +288,25 @@ TEST_F(PictureMoveTest, ASecondInitChangesNothing) {
 }
 
 TEST_F(PictureMoveTest, TheEstimateSumsTheSizesAndRunsOnceWhenComplete) {
+    // A picture of the member's own folder, sized on disk.
+    const QString folder = QFileInfo(GetGoodsPictureFile(kSeller, QStringLiteral("x"))).path();
+    QDir().mkpath(folder);
+    QFile local(folder + QStringLiteral("/local.png"));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write(QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(92, 'p'));
+    local.close();
+    const QString localAddress = QUrl::fromLocalFile(local.fileName()).toString(QUrl::FullyEncoded);
     const int64_t a = Goods(Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("a.jpg")), 0);
     const int64_t b = Goods(Img(QStringLiteral("b.png")) + QStringLiteral("<p>x</p>"), 1);
+    // A goods of local pictures only is estimated as well.
+    const int64_t c = Goods(QStringLiteral("<img src=\"%1\">").arg(localAddress), 2);
     CPictureMove engine(*user, *webKiss);
-    engine.Init({a, b}, kLargeSpace, kLargeSpace, 0, kSeller);
+    engine.Init({a, b, c}, kLargeSpace, kLargeSpace, 0, kSeller);
     EXPECT_EQ(engine.StartEstimate(), PicMoveEstimated);
     const SPicMoveProgress progress = engine.TakeProgress();
-    // a.jpg (30 bytes) counted once, b.png (25 bytes).
-    EXPECT_EQ(progress.EstimatedBytes, 55u);
-    EXPECT_EQ(progress.Progress, 200);
+    // a.jpg (30 bytes) counted once, b.png (25 bytes), local.png (100 bytes).
+    EXPECT_EQ(progress.EstimatedBytes, 155u);
+    EXPECT_EQ(progress.Progress, 300);
     // Complete: a second press asks nothing.
     Sandbox().ClearRequests();
     EXPECT_EQ(engine.StartEstimate(), PicMoveEstimated);
