@@ -44,8 +44,8 @@ const QString kAppSecret = QStringLiteral("{BE4C0000111122223333444455557777}");
 void Check(bool ok, const char* what) { CheckBenchStep("bench_picmove", ok, what); }
 
 struct SSetup : SSandboxMember {
-    std::string site;                  // the other web site's picture folder
-    std::vector<SGoodsRecord> goods;   // the shop's goods with their descriptions
+    std::string site;                                // the other web site's picture folder
+    std::vector<SGoodsRecord> goods;                 // the shop's goods with their descriptions
     std::vector<std::vector<std::string>> pictures;  // the addresses each goods shows
 };
 
@@ -56,14 +56,14 @@ SSetup& Setup() {
 
 void StartUp() {
     SSetup& setup = Setup();
-    StartSandboxMember(setup, "bench_picmove", kAppKey, kAppSecret, kSeller, kSellerPassword,
-                       [](test::SandboxProcess& sandbox) {
-                           sandbox.ControlPost("/__control/shop", {{"nick", kSeller.toStdString()}, {"items", int(kGoods)}});
-                           // Room for every repetition's uploads.
-                           sandbox.ControlPost("/__control/picture-space", {{"nick", kSeller.toStdString()},
-                                                                             {"capacity", int64_t(1) << 40},
-                                                                             {"left", int64_t(1) << 40}});
-                       });
+    StartSandboxMember(
+        setup, "bench_picmove", kAppKey, kAppSecret, kSeller, kSellerPassword, [](test::SandboxProcess& sandbox) {
+            sandbox.ControlPost("/__control/shop", {{"nick", kSeller.toStdString()}, {"items", int(kGoods)}});
+            // Room for every repetition's uploads.
+            sandbox.ControlPost(
+                "/__control/picture-space",
+                {{"nick", kSeller.toStdString()}, {"capacity", int64_t(1) << 40}, {"left", int64_t(1) << 40}});
+        });
     InstallSessionValidator([] { return true; });
     setup.site = "http://localhost:" + std::to_string(setup.sandbox.Port()) + "/website/gen/";
     std::vector<ZopItemIdRecord> items;

@@ -6,6 +6,7 @@
 
 #include "app/core/UserCenter.h"
 #include "app/core/WebKissPictures.h"
+#include "app/core/dataservice/PicMoveConfig.h"
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
@@ -275,6 +276,26 @@ TEST_F(PictureMoveTest, ASecondRunReusesThePictureMapAndSendsADeletedCopyAgain) 
     Sandbox().ClearRequests();
     ASSERT_EQ(Move({third}).state, PicMoveFinished);
     EXPECT_EQ(Uploads(), 1u);
+}
+
+TEST_F(PictureMoveTest, AMoveThatRewroteReferencesReportsItsVolume) {
+    auto* config = new CPicMoveConfig();
+    config->PicMove.VolumeSecret = QStringLiteral("ZVSANDBOXVOLUME1");
+    CAutoLoadConfigIni<CPicMoveConfig>::instance().Reset(config);
+    const int64_t row = Goods(Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("b.png")));
+    ASSERT_EQ(Move({row}).state, PicMoveFinished);
+    CAutoLoadConfigIni<CPicMoveConfig>::instance().Reset(new CPicMoveConfig());
+    std::vector<nlohmann::json> reports;
+    const nlohmann::json requests = Sandbox().Requests();
+    const nlohmann::json& list = requests.is_array() ? requests : requests.value("requests", nlohmann::json::array());
+    for (const nlohmann::json& request : list)
+        if (request.value("path", std::string()) == "/picture/pmove/picture_move_volume.htm")
+            reports.push_back(request);
+    ASSERT_EQ(reports.size(), 1u) << reports[0].dump();
+    EXPECT_EQ(reports[0].value("status", 0), 200) << reports[0].dump();
+    // a.jpg (30 bytes) and b.png (25 bytes), for the member.
+    EXPECT_EQ(reports[0].value("volume", std::string()), "55") << reports[0].dump();
+    EXPECT_EQ(reports[0].value("user_id", std::string()), kSeller.toStdString());
 }
 
 TEST_F(PictureMoveTest, ASecondInitChangesNothing) {
