@@ -6,6 +6,7 @@
 
 #include "app/core/UserCenter.h"
 #include "app/core/WebKissPictures.h"
+#include "app/core/dataservice/DescPictureHtml.h"
 #include "app/core/dataservice/PicMoveConfig.h"
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
@@ -176,6 +177,21 @@ TEST_F(PictureMoveTest, FailuresAreLoggedWithTheirReasons) {
         Logged(outcome.log, FormatStringText(&SStringTexts::PicMovePicFormatError, {title, Site("page.html")})));
     EXPECT_TRUE(
         Logged(outcome.log, FormatStringText(&SStringTexts::PicMoveDownLoadFaildMsg, {title, Site("gone.jpg")})));
+}
+
+TEST_F(PictureMoveTest, ADescriptionTheParserCannotReadIsLoggedAndSkipped) {
+    QString deep;
+    for (int i = 0; i <= CDescPictureHtml::kMaxNesting; ++i)
+        deep += QStringLiteral("<div>");
+    const int64_t unreadable = Goods(deep + Img(QStringLiteral("a.jpg")), 0, QStringLiteral("深宝贝"));
+    const int64_t fine = Goods(Img(QStringLiteral("b.png")), 1);
+    const SOutcome outcome = Move({unreadable, fine});
+    EXPECT_EQ(outcome.result.MovedRowIds, std::vector<int64_t>{fine});
+    EXPECT_TRUE(
+        Logged(outcome.log, FormatStringText(&SStringTexts::PicMoveParseGoodsInfoFailed, {QStringLiteral("深宝贝")})));
+    EXPECT_EQ(Updates(), 1u);
+    EXPECT_EQ(Uploads(), 1u);
+    EXPECT_EQ(StoredGoods(unreadable).Description, deep + Img(QStringLiteral("a.jpg")));
 }
 
 TEST_F(PictureMoveTest, TheSpaceRunsOutInsideAGoods) {
