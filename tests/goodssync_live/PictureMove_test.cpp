@@ -203,6 +203,11 @@ TEST_F(PictureMoveTest, TheSpaceRunsOutInsideAGoods) {
     EXPECT_EQ(Uploads(), 1u);
     EXPECT_TRUE(Logged(outcome.log, GetMainLanguage()->Strings.PicMoveSpaceLack));
     EXPECT_TRUE(StoredGoods(second).Description.contains(Site("c.gif")));
+    // The first goods went out with what moved, but keeps its mark: b.png was never tried.
+    EXPECT_EQ(Updates(), 1u);
+    EXPECT_TRUE(outcome.result.MovedRowIds.empty());
+    EXPECT_EQ(outcome.result.Partly, 1);
+    EXPECT_TRUE(StoredGoods(first).Description.contains(Site("b.png")));
 }
 
 TEST_F(PictureMoveTest, TheSpaceAnsweringFullStopsTheRun) {
