@@ -2,6 +2,7 @@
 
 #include "Network/HttpOp.h"
 #include "app/core/PictureSpaceLinks.h"
+#include "common/FileUtils.h"
 #include "common/NetworkCfg.h"
 #include "common/TextFile.h"
 #include "common/TextFormat.h"
@@ -11,7 +12,9 @@
 #include <QFile>
 #include <QUrl>
 
+#include <filesystem>
 #include <random>
+#include <system_error>
 
 namespace {
 
@@ -88,8 +91,11 @@ bool DownloadUrlText(const QString& url, QString& text, QString* error) {
 }
 
 bool DownloadUrlToFile(const QString& url, const QString& filePath, int64_t maxBytes, QString* error) {
+    // The answer goes into a file of its own beside the target and replaces the target only once it is
+    // whole and checked, so a failure leaves whatever file had the name before.
+    const QString temporary = filePath + QStringLiteral(".") + NewUuidText() + QStringLiteral(".part");
     const auto fail = [&](const QString& reason) {
-        QFile::remove(filePath);
+        QFile::remove(temporary);
         if (error)
             *error = reason;
         return false;
@@ -100,13 +106,18 @@ bool DownloadUrlToFile(const QString& url, const QString& filePath, int64_t maxB
     try {
         CHttpOp http;
         http.SetAnswerLimit(maxBytes);
-        http.Download(url, QString(), filePath, status);
+        http.Download(url, QString(), temporary, status);
     } catch (const CXException& e) {
         return fail(e.Desc);
     }
-    if (status != 200 || !QFile::exists(filePath))
+    if (status != 200 || !QFile::exists(temporary))
         return fail(QStringLiteral("HTTP status %1").arg(status));
-    if (QFile(filePath).size() > maxBytes)
+    if (QFile(temporary).size() > maxBytes)
         return fail(QStringLiteral("too large"));
+    std::error_code renameError;
+    std::filesystem::rename(std::filesystem::path(temporary.toStdU16String()),
+                            std::filesystem::path(filePath.toStdU16String()), renameError);
+    if (renameError)
+        return fail(QString::fromStdString(renameError.message()));
     return true;
 }

@@ -33,6 +33,6 @@ bool DownloadUrlText(const QString& url, QString& text);
 // The same, with the reason of a failure in `error` when given.
 bool DownloadUrlText(const QString& url, QString& text, QString* error);
 
-// Downloads the address into the file: the file appears whole or not at all (an earlier file of that
-// name is gone after a failure). False, with the reason in `error` when given, as DownloadUrlText.
+// Downloads the address into the file: the file appears whole or not at all (after a failure an earlier
+// file of that name is left as it was). False, with the reason in `error` when given, as DownloadUrlText.
 bool DownloadUrlToFile(const QString& url, const QString& filePath, int64_t maxBytes, QString* error = nullptr);

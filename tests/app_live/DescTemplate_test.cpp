@@ -48,9 +48,15 @@ TEST_F(DescTemplateLive, AMissingTemplateIsAFailureAndLeavesTheTextAndNoFile) {
     EXPECT_FALSE(QFile::exists(file));
     ASSERT_TRUE(DownloadUrlToFile(MakeCdnPictureUrl(QStringLiteral("desc/utf8bom.html")), file, kMaxTemplateBytes));
     EXPECT_TRUE(QFile::exists(file));
-    // a failure after a good download takes the old file away too: nothing stands for the new one
+    QFile good(file);
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray before = good.readAll();
+    good.close();
+    // a failure after a good download leaves the earlier file as it was, and no part file beside it
     EXPECT_FALSE(DownloadUrlToFile(MakeCdnPictureUrl(QStringLiteral("desc/none.html")), file, kMaxTemplateBytes));
-    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    EXPECT_EQ(good.readAll(), before);
+    EXPECT_TRUE(QDir(Folder()).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty());
 }
 
 TEST_F(DescTemplateLive, PagePicturesAreKeptUnderTheirMd5OnlyWhenTheyArePicturesWithinTheSize) {
