@@ -27,6 +27,7 @@
 #include <QWebEngineView>
 
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace {
@@ -66,22 +67,29 @@ void LockDown(QWebEngineSettings* settings, bool pageScripts) {
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
 }
 
-// Runs a script and waits for its result; the events go on meanwhile.
+// Runs a script and waits for its result; the events go on meanwhile. A result that comes after the wait
+// gave up lands in state the callback shares, not in this function's stack, which is gone by then.
 QVariant RunAndWait(QWebEnginePage* page, const QString& script, quint32 world) {
+    struct SScriptWait {
+        QVariant result;
+        bool done = false;
+        QPointer<QEventLoop> loop;
+    };
     QPointer<QWebEnginePage> guard(page);
+    const auto wait = std::make_shared<SScriptWait>();
     QEventLoop loop;
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, world, [&](const QVariant& value) {
-        result = value;
-        done = true;
-        loop.quit();
+    wait->loop = &loop;
+    page->runJavaScript(script, world, [wait](const QVariant& value) {
+        wait->result = value;
+        wait->done = true;
+        if (wait->loop)
+            wait->loop->quit();
     });
-    if (!done) {
+    if (!wait->done) {
         QTimer::singleShot(kScriptTimeoutMs, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    return guard ? result : QVariant();
+    return guard ? wait->result : QVariant();
 }
 
 bool WaitForLoad(bool& loaded, QObject* context, int timeoutMs) {
