@@ -175,8 +175,8 @@ const SUploadSpace kSpace{0, 0, 100 << 20, 100 << 20};
 // The gateway requests of the upload run just made, from the stand-in's log.
 void RecordRequests() {
     SSetup& setup = Setup();
-    static const std::set<std::string> kSystem = {"sign", "timestamp", "session", "api_key", "v",
-                                                  "format", "method", "lang", "session_uid"};
+    static const std::set<std::string> kSystem = {"sign",   "timestamp", "session", "api_key",    "v",
+                                                  "format", "method",    "lang",    "session_uid"};
     const nlohmann::json log = setup.sandbox.Requests();
     const nlohmann::json& list = log.is_array() ? log : log.value("requests", nlohmann::json::array());
     size_t picture = 0;
