@@ -196,6 +196,10 @@ void CUploadGoodsDlg::BuildControls() {
     connect(m_ok, &QPushButton::clicked, this, &CUploadGoodsDlg::OnOK);
     connect(m_close, &QPushButton::clicked, this, &CUploadGoodsDlg::reject);
 
+    // A language pack's title, font and control texts; the picture-space label gets its text from the
+    // phase that follows.
+    ApplyDialogTexts(this, catalogue->UpLoadGoodsDlg, m_font);
+
     InitToolTip(m_toolTip, this, gui->TooltipCtrl);
     const STooltipTexts& tips = catalogue->Tooltips;
     m_toolTip.AddTool(m_progress, tips.UpProgress);

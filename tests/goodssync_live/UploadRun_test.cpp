@@ -19,6 +19,11 @@
 #include <QImage>
 #include <QUrl>
 
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
 namespace live {
 
 namespace {
@@ -299,6 +304,32 @@ TEST_F(UploadRunTest, TheSpaceRunningOutAtTheSecondPictureHoldsBackThatGoodsAndT
     EXPECT_EQ(StoredGoods(c).UploadStatus, 100);
 }
 
+// The same with the marketplace's own count: the dialog found room, but the space refuses the second
+// picture. Nothing is published with a local picture, and the space holds the first picture once.
+TEST_F(UploadRunTest, TheMarketplaceRefusingTheSecondPictureHoldsBackThatGoods) {
+    const QString first = PictureFile(QStringLiteral("quota1.png"), Qt::red);
+    const QString second = PictureFile(QStringLiteral("quota2.png"), Qt::blue);
+    const int64_t a = NewGoods(QStringLiteral("额度 用完 甲"), 0);
+    const int64_t b = NewGoods(QStringLiteral("额度 用完 乙"), 1);
+    SetDescription(a, QStringLiteral("<img src=\"%1\"><img src=\"%2\">").arg(first, second));
+    const int64_t one = int64_t(GetFileSize64(LocalPathOfFileUrl(first)));
+    Sandbox().ControlPost("/__control/picture-space", {{"nick", "demoseller"}, {"left", one + one / 2}});
+    auto run = MakeRun();
+    ASSERT_TRUE(Upload(*run));
+
+    EXPECT_TRUE(run->SpaceFull());
+    EXPECT_EQ(MethodRequests("zanvel.picture.upload").size(), 2u);
+    const nlohmann::json left = Sandbox().ControlPost("/__control/picture-space", {{"nick", "demoseller"}});
+    EXPECT_EQ(left["left_num"], one / 2) << "the first picture is in the space once";
+    const SGoodsRecord held = StoredGoods(a);
+    EXPECT_EQ(held.Description.count(QStringLiteral("file:///")), 1);
+    EXPECT_TRUE(held.ServerId.isEmpty());
+    EXPECT_EQ(run->RowStates(), (std::vector<int32_t>{UploadRowFailed, UploadRowUploaded}));
+    EXPECT_EQ(ItemsTitled(QStringLiteral("额度 用完 甲")), 0);
+    EXPECT_EQ(ItemsTitled(QStringLiteral("额度 用完 乙")), 1);
+    EXPECT_EQ(StoredGoods(b).UploadStatus, 100);
+}
+
 TEST_F(UploadRunTest, BadGoodsFailWithTheirReasonAndTheRunGoesOn) {
     const int64_t unreadable = NewGoods(QStringLiteral("坏 描述"), 0);
     const int64_t fine = NewGoods(QStringLiteral("好 宝贝"), 1);
@@ -392,6 +423,116 @@ TEST_F(UploadRunTest, RefusalsByTheirCodes) {
         EXPECT_EQ(goods.UploadStatus, 300) << c.name;
         EXPECT_EQ(goods.UploadFailedMsg, c.text) << c.name;
     }
+}
+
+}  // namespace
+
+}  // namespace live
+
+namespace live {
+
+namespace {
+
+// What of a picture row comes back from the marketplace: its kind, place, property and content (its file
+// is named by the digest of its content).
+using PictureKey = std::tuple<int32_t, int32_t, QString, QString>;
+
+std::vector<PictureKey> PictureKeys(const std::vector<SPicUnit>& pictures) {
+    std::vector<PictureKey> keys;
+    for (const SPicUnit& p : pictures)
+        if (p.ImgStatus != 3)
+            keys.emplace_back(p.Type, p.PicIndex, p.Properties, p.Name);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+std::map<QString, std::pair<int32_t, double>> SkuKeys(const std::vector<SSkuUnit>& skus) {
+    std::map<QString, std::pair<int32_t, double>> keys;
+    for (const SSkuUnit& sku : skus)
+        keys[sku.Properties] = {sku.Quantity, sku.Price};
+    return keys;
+}
+
+std::set<int64_t> VideoIds(const std::vector<SVideoUnit>& videos) {
+    std::set<int64_t> ids;
+    for (const SVideoUnit& video : videos)
+        if (video.VideoStatus != VideoToDelete)
+            ids.insert(video.VideoId);
+    return ids;
+}
+
+// A goods edited here (title, price, SKU quantities, its main and property pictures, a video and a
+// description with two pictures of the member's folder) is published and then downloaded again into a
+// new row: what comes back is what was sent, and the description's pictures sit at their addresses in
+// the picture space.
+TEST_F(UploadRunTest, AnUploadedGoodsDownloadsBackAsItWasEdited) {
+    // The member may show five main and five property pictures, as its login tells.
+    SUserInfo info = user->GetUserInfo();
+    info.PicCount = 5;
+    info.SkuPicCount = 5;
+    user->SetUserInfo(info);
+    // A shop item with SKUs, pictures and a video.
+    UseShop(60);
+    QString code;
+    const std::vector<ZopItemIdRecord> shop = ListShop(code);
+    int chosen = -1;
+    for (int i = 0; i < int(shop.size()) && chosen < 0; ++i) {
+        const SDownloaded d = Download(QString(), shop[size_t(i)].num_iid);
+        if (!d.skus.empty() && !d.videos.empty() && !d.pictures.empty())
+            chosen = i;
+    }
+    ASSERT_GE(chosen, 0) << "the generated shop has an item with SKUs, pictures and a video";
+    const QString first = PictureFile(QStringLiteral("back1.png"), Qt::red);
+    const QString second = PictureFile(QStringLiteral("back2.png"), Qt::blue);
+    const int64_t rowId = NewGoods(QStringLiteral("往返 宝贝 编辑后"), chosen);
+
+    SGoodsRecord edited = StoredGoods(rowId);
+    edited.Price = 123.45;
+    edited.Description = QStringLiteral("<p>往返</p><img src=\"%1\"><p>中</p><img src=\"%2\">").arg(first, second);
+    std::vector<SSkuUnit> skus;
+    Store().GetSkuUnitsByGoodsId(edited.ClientId, skus);
+    ASSERT_FALSE(skus.empty());
+    int32_t quantity = 0;
+    for (SSkuUnit& sku : skus) {
+        sku.Quantity += 7;
+        quantity += sku.Quantity;
+        Store().UpdateOrInsertSkuUnit(sku);
+    }
+    edited.Quantity = quantity;
+    Store().UpdateAGoods(edited);
+
+    auto run = MakeRun();
+    ASSERT_TRUE(Upload(*run));
+    ASSERT_EQ(run->RowStates(), std::vector<int32_t>{UploadRowUploaded}) << run->RowTexts()[0].toStdString();
+    const SGoodsRecord sent = StoredGoods(rowId);
+    ASSERT_GT(sent.NumberId, 0);
+    std::vector<SPicUnit> sentPictures;
+    Store().GetPicUnitProperty(sent.ClientId, sentPictures);
+    std::vector<SSkuUnit> sentSkus;
+    Store().GetSkuUnitsByGoodsId(sent.ClientId, sentSkus);
+    std::vector<SVideoUnit> sentVideos;
+    Store().GetVideoUnits(sent.ClientId, sentVideos);
+
+    SDownloaded back = Download(QString(), sent.NumberId);
+    ASSERT_EQ(back.code, QStringLiteral("1000")) << back.message.toStdString();
+    const int64_t backRow = StoreDownloaded(back, Store().GetSpecialGroupId(kStockKind));
+    const SGoodsRecord stored = StoredGoods(backRow);
+    EXPECT_NE(backRow, rowId);
+    EXPECT_EQ(stored.Title, QStringLiteral("往返 宝贝 编辑后"));
+    EXPECT_DOUBLE_EQ(stored.Price, 123.45);
+    EXPECT_EQ(stored.Quantity, quantity);
+    EXPECT_EQ(stored.CategoryId, sent.CategoryId);
+    EXPECT_EQ(stored.ServerId, sent.ServerId);
+    EXPECT_EQ(stored.Description, sent.Description);
+    EXPECT_EQ(SkuKeys(back.skus), SkuKeys(sentSkus));
+    EXPECT_EQ(PictureKeys(back.pictures), PictureKeys(sentPictures));
+    EXPECT_EQ(VideoIds(back.videos), VideoIds(sentVideos));
+
+    // The description's two pictures were moved into the space and are served from there as they were.
+    EXPECT_FALSE(sent.Description.contains(QStringLiteral("file:"), Qt::CaseInsensitive));
+    const QString host = QString::fromStdString(Sandbox().BaseUrl()) + QStringLiteral("/imgextra/");
+    EXPECT_EQ(sent.Description.count(host), 2) << sent.Description.toStdString();
+    EXPECT_EQ(MethodRequests("zanvel.picture.upload").size(), 2u);
 }
 
 }  // namespace

@@ -185,6 +185,26 @@ TEST_F(UploadDialogTest, GoodsBelowTheAdultCategoryEndThePhaseWithTheBlueNotice)
     EXPECT_EQ(other->StatusColor(), QColor(Qt::black));
 }
 
+TEST_F(UploadDialogTest, ALanguagePackNamesTheDialogAndItsControls) {
+    AddGoodsToUpload(QStringLiteral("语言 包"));
+    CMainLanguage* catalogue = CreateMainLanguage();
+    catalogue->UpLoadGoodsDlg[QStringLiteral("Title")] = QStringLiteral("Upload goods");
+    catalogue->UpLoadGoodsDlg[QStringLiteral("IDC_1")] = QStringLiteral("Upload");
+    catalogue->UpLoadGoodsDlg[QStringLiteral("IDC_2")] = QStringLiteral("Close");
+    catalogue->UpLoadGoodsDlg[QStringLiteral("IDC_1142")] = QStringLiteral("Force");
+    catalogue->UpLoadGoodsDlg[QStringLiteral("IDC_1523")] = QStringLiteral("Category for local pictures:");
+    CAutoLoadConfigIni<CMainLanguage>::instance().Reset(catalogue);
+    auto dialog = MakeDialog();
+    ASSERT_TRUE(dialog->WaitForPictureSpace(10000));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Upload goods"));
+    EXPECT_EQ(dialog->OkButton()->text(), QStringLiteral("Upload"));
+    EXPECT_EQ(dialog->CloseButton()->text(), QStringLiteral("Close"));
+    EXPECT_EQ(dialog->findChild<QCheckBox*>()->text(), QStringLiteral("Force"));
+    // The picture-space label keeps the text of the phase.
+    EXPECT_TRUE(dialog->SpaceLabel()->text().contains(QStringLiteral("M，当前剩余容量")));
+    CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage());
+}
+
 TEST_F(UploadDialogTest, TheFeatureOpensNoDialogWithoutGoodsToUpload) {
     SMainFrameFeatures features;
     struct SNoHost : IWorkspaceHost {

@@ -97,10 +97,15 @@ TEST_F(HttpOpHostileTest, RequestsOnAReusedConnectionKeepNoMemory) {
     CHttpOp op;
     QByteArray response;
     int32_t status = 0;
+    const QByteArray body = "method=zanvel.time.get&fields=time";
+    // Gets and posts of a body in memory, whose address the connection must not keep.
     auto requests = [&](int count) {
         for (int i = 0; i < count; ++i) {
             status = 0;
-            op.Get(url, QString(), response, status);
+            if (i % 2)
+                op.Post(url, QString(), body, response, status);
+            else
+                op.Get(url, QString(), response, status);
             ASSERT_EQ(status, 200);
         }
     };

@@ -192,6 +192,35 @@ TEST_F(HttpOpTest, PostSendsTheBodyAsItIsAndAnEmptyBodyAsNone) {
     EXPECT_EQ(requests[1].Header("Content-Length"), "0");
 }
 
+// A body held in memory goes out with the head; on a connection the server closed after each answer the
+// next request is sent whole again on a new one, and requests of other verbs in between carry no body.
+TEST_F(HttpOpTest, InMemoryBodiesArriveWholeOnReusedAndRenewedConnections) {
+    LoopbackHttpServer server([](const SRecordedRequest&) { return HttpAnswer(200, "ok"); });
+    CHttpOp op;
+    QByteArray response;
+    int32_t status = 0;
+    const QString url = server.Url(QStringLiteral("/openapi/rest"));
+    std::vector<QByteArray> bodies;
+    for (int i = 0; i < 4; ++i) {
+        bodies.push_back("method=zanvel.item.get&num_iid=" + QByteArray::number(i) +
+                         "&pad=" + QByteArray(i * 3000, 'p'));
+        status = 0;
+        op.Post(url, QString(), bodies.back(), response, status);
+        EXPECT_EQ(status, 200) << i;
+        op.Get(url, QString(), response, status);
+        EXPECT_EQ(status, 200) << i;
+    }
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 8u);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        EXPECT_EQ(requests[2 * i].method, "POST");
+        EXPECT_EQ(requests[2 * i].body, bodies[i]) << i;
+        EXPECT_EQ(requests[2 * i].Header("Content-Length"), QByteArray::number(bodies[i].size())) << i;
+        EXPECT_EQ(requests[2 * i + 1].method, "GET");
+        EXPECT_TRUE(requests[2 * i + 1].body.isEmpty()) << i;
+    }
+}
+
 TEST_F(HttpOpTest, SendAlwaysReportsSuccessAndLeavesTheOutcomeInTheStatus) {
     LoopbackHttpServer server([](const SRecordedRequest&) { return HttpAnswer(500, "down"); });
     CHttpOp op;

@@ -1,0 +1,328 @@
+// The goods upload beside a bare libcurl loop sending the same signed requests in the same run. zvsandbox
+// on 127.0.0.1 takes 1,000 new goods of the member, each with one main picture of its own in the
+// member's picture folder.
+//
+// - BM_UploadRun: the upload run as the dialog starts it over the goods marked for upload: the digests and
+//   the duplicate check, then each goods published (the add, its main picture sent as a file) and its
+//   outcome stored, from a copy of the prepared member folder in every iteration. The pacing of the
+//   upload is 0.
+// - BM_Baseline_BareCurlLoop: the gateway requests one upload run made (the adds and the picture
+//   uploads with their files), signed again and posted with one reused libcurl handle.
+//
+// The ratio upload run / bare loop is printed at the end; the target is at most 1.5: digests, the store
+// and the picture files must not dominate the network.
+
+#include "Network/NetworkController.h"
+#include "app/core/LoginedUser.h"
+#include "app/core/UserCenter.h"
+#include "app/core/WebKiss.h"
+#include "app/core/dataservice/WebKiss.h"
+#include "app/core/dataservice/WebKissController.h"
+#include "common/AppPathes.h"
+#include "common/FileUtils.h"
+#include "common/Md5.h"
+#include "common/NetworkCfg.h"
+#include "common/PictureFiles.h"
+#include "common/ServiceHooks.h"
+#include "database/UserDB.h"
+#include "goodssync/SyncPauses.h"
+#include "goodssync/UploadRun.h"
+#include "support/SandboxProcess.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include "bench/support/BenchRun.h"
+#include "bench/support/RatioReporter.h"
+#include "bench/support/SandboxMember.h"
+
+#include <benchmark/benchmark.h>
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kGoods = 1000;
+const QString kSeller = QStringLiteral("demoseller");
+const QString kSellerPassword = QStringLiteral("demo1234");
+const QString kAppKey = QStringLiteral("BENCH_UPLOAD_KEY");
+const QString kAppSecret = QStringLiteral("{BE4C0000777788889999AAAABBBBCCCC}");
+
+void Check(bool ok, const char* what) { CheckBenchStep("bench_upload", ok, what); }
+
+// One gateway request of an upload run as the stand-in logged it, to be sent again.
+struct SRequest {
+    QString method;
+    std::vector<std::pair<QString, QString>> params;  // every one but the system parameters
+    std::string fileField;                            // the file part of a picture upload; empty without
+    std::string fileName;
+    QByteArray fileBytes;
+};
+
+struct SSetup : SSandboxMember {
+    QString prepared;  // the member folder with the goods marked for upload, copied back every iteration
+    std::vector<QByteArray> pictures;  // the goods' main pictures, in goods order
+    std::vector<SRequest> requests;    // what one upload run sent
+};
+
+SSetup& Setup() {
+    static SSetup setup;
+    return setup;
+}
+
+// A small PNG whose pixels depend on n, so that every goods has a picture of its own content.
+QByteArray PictureOf(int n) {
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(QColor::fromRgb(n & 0xFF, (n >> 8) & 0xFF, 0x80));
+    image.setPixelColor(n % 16, (n / 16) % 16, Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool CopyFolder(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QFileInfo& entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = to + QStringLiteral("/") + entry.fileName();
+        if (entry.isDir() ? !CopyFolder(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+// The member's folder as it was prepared: the goods marked for upload, none published.
+void RestorePreparedMember() {
+    SSetup& setup = Setup();
+    setup.user->CloseUserData();
+    const QString folder = CAppPathes::instance().GetUserFolder(kSeller);
+    QDir(folder).removeRecursively();
+    Check(CopyFolder(setup.prepared, folder), "restoring the member folder");
+    setup.user->OpenUserData();
+}
+
+// The 1,000 goods: one shop item's record as new goods under their own titles, each with its own main
+// picture as a local file, marked for upload.
+void PrepareGoods() {
+    SSetup& setup = Setup();
+    CUserDB& store = *setup.user->GetUserDB();
+    std::vector<ZopItemIdRecord> items;
+    int32_t total = 0;
+    QString code, message;
+    setup.webKiss->GetGoodsList(QString(), QString(), 1, 0, 4102444800, QString(), items, total, code, message);
+    Check(setup.webKiss->IsSuccessCode(code) && !items.empty(), "the goods list");
+    SGoodsRecord model;
+    std::vector<SPicUnit> modelPictures;
+    std::vector<SSkuUnit> skus;
+    std::vector<SVideoUnit> videos;
+    QString title;
+    setup.webKiss->DownloadGoods(QString(), items[0].num_iid, model, modelPictures, skus, videos, title, code, message,
+                                 false);
+    Check(setup.webKiss->IsSuccessCode(code), "the model goods");
+
+    const QString stock = store.GetSpecialGroupId(2);
+    std::vector<int64_t> rowIds;
+    store.BeginTransaction();
+    for (int i = 0; i < kGoods; ++i) {
+        SGoodsRecord goods = model;
+        goods.ClientId.clear();
+        goods.ServerId.clear();
+        goods.NumberId = 0;
+        goods.ApproveStatus = -2;
+        goods.Title = QStringLiteral("基准 上传 宝贝 %1").arg(i);
+        goods.Description = QStringLiteral("<p>基准 上传 %1</p>").arg(i);
+        rowIds.push_back(store.InsertGoods(stock, goods));
+
+        const QByteArray bytes = PictureOf(i);
+        setup.pictures.push_back(bytes);
+        SPicUnit picture;
+        picture.GoodsId = goods.ClientId;
+        picture.PicClientId = NewUuidText();
+        picture.Type = 0;
+        picture.PicIndex = 0;
+        picture.Name = Md5Hex(bytes);
+        picture.ImgStatus = 2;
+        QFile file(GetGoodsPictureFile(kSeller, picture.Name));
+        Check(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(), "writing a picture");
+        store.UpdateOrInsertPicUnit(picture);
+    }
+    store.CommitTransaction();
+    store.SetGoodsSyncStatus(rowIds, 1);
+}
+
+std::unique_ptr<CUploadRun> MakeRun() {
+    SSetup& setup = Setup();
+    std::vector<int64_t> rowIds;
+    setup.user->GetToUploadGoods(rowIds);
+    std::vector<SGoodsUploadStruct> records;
+    setup.user->GetGoodsUploadStruct(rowIds, records);
+    Check(records.size() == size_t(kGoods), "the goods to upload");
+    return std::make_unique<CUploadRun>(*setup.user, *setup.webKiss, records);
+}
+
+const SUploadSpace kSpace{0, 0, 100 << 20, 100 << 20};
+
+// The gateway requests of the upload run just made, from the stand-in's log.
+void RecordRequests() {
+    SSetup& setup = Setup();
+    static const std::set<std::string> kSystem = {"sign",   "timestamp", "session", "api_key",    "v",
+                                                  "format", "method",    "lang",    "session_uid"};
+    const nlohmann::json log = setup.sandbox.Requests();
+    const nlohmann::json& list = log.is_array() ? log : log.value("requests", nlohmann::json::array());
+    size_t picture = 0;
+    for (const nlohmann::json& entry : list) {
+        const nlohmann::json params = entry.value("params", nlohmann::json::object());
+        if (!params.is_object() || !params.contains("method"))
+            continue;
+        SRequest request;
+        request.method = QString::fromStdString(params["method"].get<std::string>());
+        for (const auto& [name, value] : params.items())
+            if (!kSystem.count(name) && value.is_string())
+                request.params.emplace_back(QString::fromStdString(name),
+                                            QString::fromStdString(value.get<std::string>()));
+        if (const auto files = entry.find("files"); files != entry.end() && files->is_array() && !files->empty()) {
+            Check(picture < setup.pictures.size(), "a picture for every picture upload");
+            request.fileField = (*files)[0].value("field", std::string("image"));
+            request.fileName = (*files)[0].value("filename", std::string("picture.png"));
+            request.fileBytes = setup.pictures[picture++];
+        }
+        setup.requests.push_back(std::move(request));
+    }
+    Check(picture == setup.pictures.size(), "one picture upload per goods");
+}
+
+void StartUp() {
+    SSetup& setup = Setup();
+    StartSandboxMember(setup, "bench_upload", kAppKey, kAppSecret, kSeller, kSellerPassword,
+                       [](test::SandboxProcess& sandbox) {
+                           sandbox.ControlPost("/__control/shop", {{"nick", kSeller.toStdString()}, {"items", 20}});
+                       });
+    // The upload's pacing: the sleeps would be all there is to measure.
+    CAutoLoadConfigIni<CNetworkCfg>& holder = CAutoLoadConfigIni<CNetworkCfg>::instance();
+    auto* cfg = new CNetworkCfg(*holder.Get());
+    cfg->AuctionWSServer.UploadMinDelay = 0;
+    cfg->AuctionWSServer.PublishCallDelay = 0;
+    holder.Reset(cfg);
+    InstallSessionValidator([] { return true; });
+    SetSyncPauses({0, 0});
+    SUserInfo info = setup.user->GetUserInfo();
+    info.PicCount = 5;
+    info.SkuPicCount = 5;
+    setup.user->SetUserInfo(info);
+
+    PrepareGoods();
+    setup.user->CloseUserData();
+    setup.prepared = CAppPathes::instance().GetUserFolder(kSeller) + QStringLiteral("../prepared-member");
+    Check(CopyFolder(CAppPathes::instance().GetUserFolder(kSeller), setup.prepared), "keeping the prepared member");
+    setup.user->OpenUserData();
+
+    // One run whose requests the bare loop sends again.
+    setup.sandbox.ClearRequests();
+    auto run = MakeRun();
+    run->Run(kSpace);
+    if (run->Uploaded() != kGoods && !run->RowTexts().empty())
+        std::fprintf(stderr, "bench_upload: %d of %d uploaded; the first row: %s\n", run->Uploaded(), kGoods,
+                     run->RowTexts()[0].toUtf8().constData());
+    Check(run->Uploaded() == kGoods, "the first upload run");
+    RecordRequests();
+    std::printf("bench_upload: %d goods, %zu gateway requests a run\n", kGoods, setup.requests.size());
+}
+
+void ShutDown() {
+    InstallSessionValidator({});
+    StopSandboxMember(Setup());
+}
+
+void BM_UploadRun(benchmark::State& state) {
+    int32_t uploaded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RestorePreparedMember();
+        auto run = MakeRun();
+        state.ResumeTiming();
+        run->Run(kSpace);
+        uploaded = run->Uploaded();
+        Check(run->Failed() == 0, "the upload run's goods");
+    }
+    Check(uploaded == kGoods, "the uploaded goods");
+}
+BENCHMARK(BM_UploadRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+size_t KeepBody(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+// The same requests with one libcurl handle and nothing else: signed again, the picture uploads as
+// multipart forms with their files.
+void BM_Baseline_BareCurlLoop(benchmark::State& state) {
+    SSetup& setup = Setup();
+    CNetworkController& controller = setup.webKiss->Controller();
+    const std::string gateway = GetNetworkCfg()->ZOPServer.ServerUrl.toStdString();
+    CURL* curl = curl_easy_init();
+    Check(curl != nullptr, "curl_easy_init");
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_URL, gateway.c_str());
+    size_t sent = 0;
+    for (auto _ : state) {
+        sent = 0;
+        for (const SRequest& request : setup.requests) {
+            ZopParamMap params;
+            controller.AddSystemParams(request.method, params);
+            for (const auto& [name, value] : request.params)
+                params.Set(name, value);
+            params.Set(QStringLiteral("sign"), CNetworkController::Sign(params.BuildSignBase()));
+            body.clear();
+            curl_mime* form = nullptr;
+            QByteArray query;
+            if (request.fileField.empty()) {
+                query = params.BuildQuery().toLatin1();
+                curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
+                curl_easy_setopt(curl, CURLOPT_POSTFIELDS, query.constData());
+                curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(query.size()));
+            } else {
+                form = curl_mime_init(curl);
+                for (const auto& [name, value] : params.GetEntries()) {
+                    curl_mimepart* part = curl_mime_addpart(form);
+                    curl_mime_name(part, name.toUtf8().constData());
+                    const QByteArray text = value.ToString().toUtf8();
+                    curl_mime_data(part, text.constData(), size_t(text.size()));
+                }
+                curl_mimepart* file = curl_mime_addpart(form);
+                curl_mime_name(file, request.fileField.c_str());
+                curl_mime_filename(file, request.fileName.c_str());
+                curl_mime_data(file, request.fileBytes.constData(), size_t(request.fileBytes.size()));
+                curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
+            }
+            const bool ok = curl_easy_perform(curl) == CURLE_OK && body.find("error_response") == std::string::npos;
+            if (form)
+                curl_mime_free(form);
+            if (!ok)
+                std::fprintf(stderr, "bench_upload: %s answered %s\n", request.method.toUtf8().constData(),
+                             body.c_str());
+            Check(ok, "a bare request");
+            ++sent;
+        }
+    }
+    curl_easy_cleanup(curl);
+    Check(sent == setup.requests.size(), "the sent requests");
+}
+BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunBareCurlComparison(argc, argv, "bench_upload", StartUp, ShutDown, "BM_UploadRun");
+}
