@@ -1,5 +1,7 @@
 #include "batchedit/BatchGoods.h"
 
+#include <algorithm>
+
 namespace batchedit {
 
 const std::map<QString, QString>& CGoodsEligibility::Features(int64_t categoryId) {
@@ -35,27 +37,39 @@ bool CGoodsEligibility::Keeps(EKeptGoods rule, const SGoodsRecord& goods, const 
     return true;
 }
 
-int32_t FilterEligibleGoods(EOperation operation, CGoodsEligibility& rules, std::vector<SGoodsRecord>& goods,
-                            std::vector<int32_t>& positions) {
+int32_t FilterGoods(std::vector<SGoodsRecord>& goods, std::vector<int32_t>& positions,
+                    const std::function<bool(const SGoodsRecord& goods, const SGoodsRecord& first)>& keeps) {
     if (goods.empty())
         return 0;
-    const EKeptGoods rule = GetBatchOperation(operation).Kept;
     const SGoodsRecord first = goods.front();
-    std::vector<SGoodsRecord> kept;
+    std::vector<char> kept(goods.size());
+    for (size_t i = 0; i < goods.size(); ++i)
+        kept[i] = keeps(goods[i], first);
+    const auto dropped = int32_t(std::count(kept.begin(), kept.end(), char(0)));
+    if (dropped == 0)
+        return 0;
+    std::vector<SGoodsRecord> keptGoods;
     std::vector<int32_t> keptPositions;
-    kept.reserve(goods.size());
-    keptPositions.reserve(goods.size());
+    keptGoods.reserve(goods.size() - size_t(dropped));
+    keptPositions.reserve(keptGoods.capacity());
     for (size_t i = 0; i < goods.size(); ++i) {
-        if (!rules.Keeps(rule, goods[i], first))
+        if (!kept[i])
             continue;
-        kept.push_back(std::move(goods[i]));
+        keptGoods.push_back(std::move(goods[i]));
         if (i < positions.size())
             keptPositions.push_back(positions[i]);
     }
-    const auto dropped = int32_t(goods.size() - kept.size());
-    goods = std::move(kept);
+    goods = std::move(keptGoods);
     positions = std::move(keptPositions);
     return dropped;
+}
+
+int32_t FilterEligibleGoods(EOperation operation, CGoodsEligibility& rules, std::vector<SGoodsRecord>& goods,
+                            std::vector<int32_t>& positions) {
+    const EKeptGoods rule = GetBatchOperation(operation).Kept;
+    return FilterGoods(goods, positions, [&](const SGoodsRecord& record, const SGoodsRecord& first) {
+        return rules.Keeps(rule, record, first);
+    });
 }
 
 }  // namespace batchedit

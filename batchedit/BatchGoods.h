@@ -40,8 +40,12 @@ private:
     std::map<int64_t, std::map<QString, QString>> m_features;
 };
 
-// Drops from the goods (and the list positions beside them) every goods the operation does not keep;
-// returns how many were dropped.
+// Drops from the goods (and the list positions beside them) every goods `keeps` refuses (`first`: the
+// first goods as loaded); returns how many were dropped. The goods stay where none is dropped.
+int32_t FilterGoods(std::vector<SGoodsRecord>& goods, std::vector<int32_t>& positions,
+                    const std::function<bool(const SGoodsRecord& goods, const SGoodsRecord& first)>& keeps);
+
+// The same by the operation table's rule of the operation.
 int32_t FilterEligibleGoods(EOperation operation, CGoodsEligibility& rules, std::vector<SGoodsRecord>& goods,
                             std::vector<int32_t>& positions);
 

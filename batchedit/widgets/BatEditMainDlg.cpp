@@ -25,8 +25,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
-#include <algorithm>
-
 namespace {
 
 using batchedit::EOperation;
@@ -138,7 +136,7 @@ void CBatEditMainDlg::BuildControls() {
 
     const auto gui = GetGuiConfig();
     setMinimumSize(gui->BatEditMainDlg.MinTrackX, gui->BatEditMainDlg.MinTrackY);
-    resize(std::max(gui->BatEditMainDlg.MinTrackX, 640), std::max(gui->BatEditMainDlg.MinTrackY, 480));
+    resize(std::max(gui->BatEditMainDlg.MinTrackX, 760), std::max(gui->BatEditMainDlg.MinTrackY, 520));
 }
 
 void CBatEditMainDlg::LoadGoods() {
@@ -163,27 +161,10 @@ void CBatEditMainDlg::LoadGoods() {
     };
     if (ILoginedUser* member = LoggedInUser())
         rules.userType = member->GetUserInfo().UserType;
-    if (!m_working.empty()) {
-        const SGoodsRecord first = m_working.front();
-        std::vector<char> keeps(m_working.size());
-        for (size_t i = 0; i < m_working.size(); ++i)
-            keeps[i] = m_plugin->KeepsGoods(rules, m_working[i], first);
-        m_dropped = int32_t(std::count(keeps.begin(), keeps.end(), char(0)));
-        if (m_dropped > 0) {
-            std::vector<SGoodsRecord> kept;
-            std::vector<int32_t> keptPositions;
-            kept.reserve(m_working.size() - size_t(m_dropped));
-            keptPositions.reserve(kept.capacity());
-            for (size_t i = 0; i < m_working.size(); ++i) {
-                if (!keeps[i])
-                    continue;
-                kept.push_back(std::move(m_working[i]));
-                keptPositions.push_back(m_positions[i]);
-            }
-            m_working = std::move(kept);
-            m_positions = std::move(keptPositions);
-        }
-    }
+    m_dropped =
+        batchedit::FilterGoods(m_working, m_positions, [&](const SGoodsRecord& goods, const SGoodsRecord& first) {
+            return m_plugin->KeepsGoods(rules, goods, first);
+        });
     m_base = m_working;
 }
 

@@ -18,6 +18,10 @@
 //   6. Store, inside the one store transaction of Save: by default the working goods' changed columns of
 //      the first page through the shown group (UploadStatus 200 on every row). Raises CXException on a
 //      store failure; the transaction then undoes everything and the dialog shows the failure.
+// Apply never writes the store (it runs before the transaction opens and may show a message box); what an
+// operation writes besides the columns (a category change's SKU clean-up, picture rows) goes into its
+// Store override, so that it is undone with the rest. An operation with several pages follows the tab
+// control's currentChanged (dialog.Tabs()); Redo resets the current page (ResetControls).
 // UI thread only.
 
 #include "batchedit/BatchGoods.h"

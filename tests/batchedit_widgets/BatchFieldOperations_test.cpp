@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -154,6 +155,46 @@ TEST_F(BatchFieldTest, QuantityAndDurationAreStoredForEveryGoods) {
         EXPECT_EQ(Stored(id).Duration, 14);
         EXPECT_EQ(Stored(id).UploadStatus, 200);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BatchFieldTest, PriceOnFiveGoodsTwoWithSkuRowsListsThreeNotesTwoAndSavesThree) {
+    const std::vector<QString> ids = StorePriced({1.0, 2.0, 3.0, 4.0, 5.0});
+    for (const size_t withSkus : {size_t(1), size_t(3)}) {
+        SSkuUnit sku;
+        sku.GoodsId = ids[withSkus];
+        sku.Price = 9;
+        sku.Quantity = 1;
+        sku.Properties = QStringLiteral("1627207:28320");
+        user->GetUserDB()->UpdateOrInsertSkuUnit(sku);
+    }
+    auto dialog = Batch(EOperation::Price, {0, 1, 2, 3, 4});
+    ASSERT_EQ(dialog->GoodsList()->rowCount(), 3);
+    EXPECT_EQ(dialog->SelectedPositions(), (std::vector<int32_t>{0, 2, 4}));
+    auto* note = FindControl<QLabel>(dialog->Pages().front(), CBatEditLikePricePage::kNoteLabelId);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("故有 2 个宝贝不能编辑"))) << note->text().toStdString();
+    EXPECT_EQ(Cell(*dialog, 1, 1), QStringLiteral("纯棉短袖T恤3"));
+    Type(dialog->Pages().front(), CBatEditLikePricePage::kValueEditId, QStringLiteral("8.8"));
+    ASSERT_TRUE(dialog->Save());
+    const double expected[] = {8.8, 2.0, 8.8, 4.0, 8.8};
+    for (size_t i = 0; i < ids.size(); ++i)
+        EXPECT_DOUBLE_EQ(Stored(ids[i]).Price, expected[i]) << i;
+}
+
+TEST_F(BatchFieldTest, PriceOnGoodsThatAllHaveSkuRowsDisablesThePage) {
+    const std::vector<QString> ids = StorePriced({1.0});
+    SSkuUnit sku;
+    sku.GoodsId = ids[0];
+    sku.Properties = QStringLiteral("1627207:28320");
+    user->GetUserDB()->UpdateOrInsertSkuUnit(sku);
+    auto dialog = Batch(EOperation::Price, {0});
+    EXPECT_EQ(dialog->GoodsList()->rowCount(), 0);
+    QWidget* page = dialog->Pages().front();
+    EXPECT_FALSE(FindControl<QLineEdit>(page, CBatEditLikePricePage::kValueEditId)->isEnabled());
+    EXPECT_FALSE(FindControl<QRadioButton>(page, CBatEditLikePricePage::kFormulaRadioId)->isEnabled());
 }
 
 }  // namespace
