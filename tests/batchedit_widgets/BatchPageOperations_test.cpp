@@ -156,6 +156,16 @@ TEST_F(BatchCategoryTest, ChoosingTheGoodsOwnCategoryChangesNothingAndTellsNobod
     EXPECT_FALSE(dialog->SaveButton()->isEnabled());
     dialog->Preview();
     EXPECT_EQ(dialog->WorkingGoods()[0].CategoryId, test::kEditorCategory);
+
+    // Category 0 is chosen as "none": nothing is registered and no goods changes.
+    page->SetCategoryChooser([](int64_t& id, QString& path, QWidget*) {
+        id = 0;
+        path.clear();
+        return true;
+    });
+    page->OnChooseCategory();
+    dialog->Preview();
+    EXPECT_EQ(dialog->WorkingGoods()[0].CategoryId, test::kEditorCategory);
 }
 
 TEST_F(BatchCategoryTest, PreviewThenCancelLeavesSkuRowsAndSaveMovesGoodsAndClearsTheirSaleData) {
@@ -374,6 +384,51 @@ protected:
         emit page.ModeCombo()->activated(mode);
     }
 };
+
+TEST_F(BatchReleaseTest, TheControlsFollowTheModeTheRadiosAndTheCheckBoxes) {
+    StoreTitled(1);
+    auto dialog = Batch(EOperation::Release, {0});
+    auto* page = PageOf<CBatEditTimingReleasePage>(*dialog);
+    struct SState {
+        const char* name;
+        int mode;
+        bool formula;
+        bool withTime;
+        bool stagger;
+        // radios, date, with-time box, time, stagger box, count and unit, sign and days
+        bool radios, date, withTimeBox, time, staggerBox, count, sign;
+    };
+    const SState states[] = {
+        {"now", 0, false, true, true, false, false, false, false, false, false, false},
+        {"warehouse", 2, false, true, true, false, false, false, false, false, false, false},
+        {"timed, new date only", 1, false, false, false, true, true, true, false, false, false, false},
+        {"timed with a time", 1, false, true, false, true, true, true, true, true, false, false},
+        {"timed, staggered", 1, false, true, true, true, true, true, true, true, true, false},
+        {"timed by formula", 1, true, true, true, true, false, false, false, false, false, true},
+    };
+    for (const SState& s : states) {
+        page->FormulaRadio()->setChecked(s.formula);
+        page->NewDateRadio()->setChecked(!s.formula);
+        page->WithTimeCheck()->setChecked(s.withTime);
+        page->StaggerCheck()->setChecked(s.stagger);
+        ChooseMode(*page, s.mode);
+        EXPECT_EQ(page->NewDateRadio()->isEnabled(), s.radios) << s.name;
+        EXPECT_EQ(page->FormulaRadio()->isEnabled(), s.radios) << s.name;
+        EXPECT_EQ(page->DatePicker()->isEnabled(), s.date) << s.name;
+        EXPECT_EQ(page->WithTimeCheck()->isEnabled(), s.withTimeBox) << s.name;
+        EXPECT_EQ(page->TimePicker()->isEnabled(), s.time) << s.name;
+        EXPECT_EQ(page->StaggerCheck()->isEnabled(), s.staggerBox) << s.name;
+        EXPECT_EQ(page->CountEdit()->isEnabled(), s.count) << s.name;
+        EXPECT_EQ(page->UnitCombo()->isEnabled(), s.count) << s.name;
+        EXPECT_EQ(page->SignCombo()->isEnabled(), s.sign) << s.name;
+        EXPECT_EQ(page->DaysEdit()->isEnabled(), s.sign) << s.name;
+    }
+    EXPECT_TRUE(dialog->SaveButton()->isEnabled()) << "choosing a mode tells the dialog";
+    dialog->Redo();
+    EXPECT_EQ(page->ModeCombo()->currentIndex(), -1);
+    EXPECT_FALSE(page->NewDateRadio()->isEnabled());
+    EXPECT_TRUE(page->NewDateRadio()->isChecked());
+}
 
 TEST_F(BatchReleaseTest, AFormulaWithoutASignIsRefusedAndNothingIsStored) {
     const std::vector<QString> ids = StoreTitled(2);
