@@ -16,6 +16,7 @@
 #include "batchedit/widgets/BatEditPropertyPage.h"
 #include "batchedit/widgets/BatEditTimingReleasePage.h"
 #include "common/AppPathes.h"
+#include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
 #include "tests/batchedit_widgets/BatchEditFixture.h"
 #include "tests/support/TestRoot.h"
@@ -682,6 +683,42 @@ TEST_F(BatchPropertyTest, AChosenBrandReplacesTheGoodsBrandAndItsModelAndKeepsTh
     ASSERT_TRUE(dialog->Save()) << (ui.messageBoxes.isEmpty() ? "" : ui.messageBoxes.back().text.toStdString());
     EXPECT_EQ(batchedit::ReadPropertyPairs(Stored(id).PropertiesBytes()),
               (std::vector<std::pair<int32_t, int32_t>>{{40, 401}, {30, 302}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BatchPropertyTest, AWrongIsbnTypedIntoTheWindowIsRefusedAndNothingIsStored) {
+    CategoryPropertyRecord isbn;
+    isbn.CategoryId = test::kEditorCategory;
+    isbn.PropertyId = 60;
+    isbn.AliasName = CMainLanguage::BuiltIn().Strings.ISBNname;
+    isbn.IsEnumProp = 0;
+    isbn.SortOrder = 60;
+    user->GetUserDB()->UpdateOrInsertCategoryProperty(isbn);
+    user->ReloadCategories();
+    const QString id = StoreInCategory(1, test::kEditorCategory);
+    const SGoodsRecord before = Stored(id);
+    auto dialog = Batch(EOperation::Properties, {0});
+    auto* page = PageOf<CBatEditPropertyPage>(*dialog);
+    CPropertyModel* model = page->PropertyWindow()->Model();
+    SPropertyItem* item = model->FindItem(60);
+    ASSERT_NE(item, nullptr);
+    struct SCase {
+        const char* isbn;
+        bool saved;
+    };
+    for (const SCase& c : {SCase{"9787111111111", false}, SCase{"9787111213826", true}}) {
+        ui.messageBoxes.clear();
+        model->SetText(*item, QString::fromLatin1(c.isbn));
+        EXPECT_EQ(dialog->Save(), c.saved) << c.isbn;
+        if (!c.saved) {
+            ASSERT_EQ(ui.messageBoxes.size(), 1) << c.isbn;
+            EXPECT_EQ(ui.messageBoxes[0].text, QStringLiteral("输入了错误的ISBN编号!"));
+            EXPECT_EQ(Stored(id).InputPropStr, before.InputPropStr);
+        }
+    }
 }
 
 }  // namespace
