@@ -515,6 +515,32 @@ TEST_F(BatchPageTest, LocationTakesTheChosenProvinceAndCity) {
     }
 }
 
+TEST_F(BatchPageTest, CancelledChoosersLeaveTheGoodsLocationAndShopCategories) {
+    const std::vector<QString> ids = StoreTitled(1);
+    const SGoodsRecord before = Stored(ids[0]);
+    {
+        auto dialog = Batch(EOperation::Location, {0});
+        auto* page = PageOf<CBatEditLocationPage>(*dialog);
+        page->SetLocationChooser([](QString&, QString&, QWidget*) { return false; });
+        page->OnChooseLocation();
+        EXPECT_TRUE(dialog->SaveButton()->isEnabled());
+        EXPECT_FALSE(dialog->Save());
+    }
+    {
+        auto dialog = Batch(EOperation::ShopCategories, {0});
+        auto* page = PageOf<CBatEditInStoreCategoryPage>(*dialog);
+        page->SetShopCategoryChooser([](QString&, QString&, QWidget*) { return false; });
+        page->OnChooseShopCategory();
+        EXPECT_TRUE(dialog->SaveButton()->isEnabled());
+        EXPECT_FALSE(dialog->Save());
+    }
+    const SGoodsRecord stored = Stored(ids[0]);
+    EXPECT_EQ(stored.Prov, before.Prov);
+    EXPECT_EQ(stored.City, before.City);
+    EXPECT_EQ(stored.ShopCategoryIds, before.ShopCategoryIds);
+    EXPECT_TRUE(ui.messageBoxes.isEmpty());
+}
+
 TEST_F(BatchPageTest, AShopCategoryCombinationChosenTwiceIsListedOnce) {
     const std::vector<QString> ids = StoreTitled(1);
     auto dialog = Batch(EOperation::ShopCategories, {0});
