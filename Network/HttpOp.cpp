@@ -196,6 +196,7 @@ struct STransfer {
     CHttpOp::Source* body = nullptr;
     int64_t bodyLength = 0;
     int64_t bodySent = 0;
+    bool bodyInMemory = false;  // named to libcurl as post fields, not read through the callback
     bool bodyRanDry = false;
     CHttpOp::Target* target = nullptr;
     int32_t answerStatus = 0;  // of the last complete head
@@ -257,6 +258,7 @@ public:
     ~CRequestPointersClear() {
         curl_easy_setopt(m_connection, CURLOPT_ERRORBUFFER, nullptr);
         curl_easy_setopt(m_connection, CURLOPT_HTTPHEADER, nullptr);
+        curl_easy_setopt(m_connection, CURLOPT_POSTFIELDS, nullptr);
         curl_easy_setopt(m_connection, CURLOPT_READDATA, nullptr);
         curl_easy_setopt(m_connection, CURLOPT_SEEKDATA, nullptr);
         curl_easy_setopt(m_connection, CURLOPT_HEADERDATA, nullptr);
@@ -616,7 +618,13 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
         curl_easy_setopt(connection, CURLOPT_POST, 1L);
         transfer.bodyLength = body ? body->GetLength() : 0;
         transfer.body = body;
-        if (transfer.bodyLength > 0) {
+        if (transfer.bodyLength > 0 && body->WholeBody()) {
+            // A body in memory goes out with the head: through the read callback libcurl sends the head
+            // alone first, and every request costs a second packet and a wait for it.
+            transfer.bodyInMemory = true;
+            curl_easy_setopt(connection, CURLOPT_POSTFIELDS, body->WholeBody()->constData());
+            curl_easy_setopt(connection, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer.bodyLength));
+        } else if (transfer.bodyLength > 0) {
             body->Rewind();
             curl_easy_setopt(connection, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer.bodyLength));
         } else {
@@ -633,6 +641,12 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
     const CURLcode code = curl_easy_perform(connection);
     curl_off_t connectTime = 0;
     curl_easy_getinfo(connection, CURLINFO_CONNECT_TIME_T, &connectTime);
+    if (transfer.bodyInMemory) {
+        // No read callback counted the body out: libcurl tells how much of it left.
+        curl_off_t uploaded = 0;
+        curl_easy_getinfo(connection, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+        transfer.bodySent = int64_t(uploaded);
+    }
     // A request whose connection was never made cannot have reached the server.
     t_lastRequestLeft = !IsConnectionError(code) && !(code == CURLE_OPERATION_TIMEDOUT && connectTime == 0);
     if (head) {
@@ -757,6 +771,13 @@ void CHttpOp::DownloadBytes(const QString& url, const QString& extraHeader, QByt
     }
     if (!answered || status < 200 || status >= 300)
         body.clear();
+}
+
+bool CHttpOp::GetOnce(const QString& url, const QString& extraHeader, Target& target, int32_t& status) {
+    const int64_t limit = AnswerLimit(GetNetworkCfg()->HttpOption.MaxDownloadSize);
+    CCritSecLock guard(m_lock);
+    target.Reset();
+    return Request(EVerb::Get, url, extraHeader, nullptr, target, status, limit);
 }
 
 void CHttpOp::Post(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,

@@ -56,6 +56,9 @@ public:
         virtual void Rewind() = 0;
         // Copies at most `size` bytes into the buffer and gives how many it copied (0 at the end).
         virtual int64_t Read(char* buffer, int64_t size) = 0;
+        // The whole body when it is in memory for the whole request (libcurl then sends it with the
+        // request's head, in one packet when it fits); nullptr when it must be read piece by piece.
+        virtual const QByteArray* WholeBody() { return nullptr; }
     };
     class Target {
     public:
@@ -72,6 +75,7 @@ public:
         int64_t GetLength() override { return m_text.size(); }
         void Rewind() override { m_offset = 0; }
         int64_t Read(char* buffer, int64_t size) override;
+        const QByteArray* WholeBody() override { return &m_text; }
 
     private:
         const QByteArray& m_text;
@@ -150,6 +154,11 @@ public:
     // answers' one. The body holds the answer only when the call ends with a complete answer of status
     // 2xx; otherwise it is empty, so an error page never passes for the file.
     void DownloadBytes(const QString& url, const QString& extraHeader, QByteArray& body, int32_t& status);
+    // One GET into the target, without a second try: true with the status once the whole answer arrived.
+    // Raises CXException (INETERR_) when none did, and passes on what the target raised (a target that
+    // keeps its own bound on the answer stops the transfer that way). The download limit of the settings
+    // (MaxDownloadSize, or the operation's lower one) holds too.
+    bool GetOnce(const QString& url, const QString& extraHeader, Target& target, int32_t& status);
     // POST of the body (an empty body is sent as none); the answer body replaces the response.
     void Post(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
               int32_t& status) override;

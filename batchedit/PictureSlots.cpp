@@ -120,15 +120,14 @@ std::vector<SMainPicChange> ToMainPicChanges(const std::vector<SChangedSlot>& pi
     return changes;
 }
 
-bool StagePictureChanges(const QString& nick, std::vector<SMainPicChange>& changes, std::vector<SStagedFile>& staged,
-                         QString& missing) {
+bool StagePictureChanges(const QString& nick, std::vector<SMainPicChange>& changes,
+                         std::vector<SStagedPictureFile>& staged, QString& missing) {
     for (SMainPicChange& change : changes) {
         if (change.Kind != SMainPicChange::kFromLocalFile)
             continue;
-        SStagedFile file;
-        file.Index = change.PicIndex;
+        SStagedPictureFile file;
         if (!StagePictureFile(nick, change.Source, file)) {
-            RemoveStagedFiles(staged);
+            RemoveStagedPictureFiles(staged);
             staged.clear();
             missing = change.Source;
             return false;

@@ -5,9 +5,9 @@
 // the main-picture changes the save writes to every goods; the local files among them are first taken
 // into the member's picture folder. Plain values except StagePictureChanges; UI thread.
 
+#include "common/PictureFiles.h"
 #include "database/GoodsRecords.h"
 #include "database/UserDBRecords.h"
-#include "goodseditor/PictureStaging.h"
 
 #include <QString>
 
@@ -66,7 +66,7 @@ std::vector<SMainPicChange> ToMainPicChanges(const std::vector<SChangedSlot>& pi
 // Copies every local file among the changes into the member's picture folder under its MD5 and makes the
 // change name that file, so the store's transaction writes rows only. False with `missing` naming the first
 // file that could not be read or copied; the files already staged are then removed again.
-bool StagePictureChanges(const QString& nick, std::vector<SMainPicChange>& changes, std::vector<SStagedFile>& staged,
-                         QString& missing);
+bool StagePictureChanges(const QString& nick, std::vector<SMainPicChange>& changes,
+                         std::vector<SStagedPictureFile>& staged, QString& missing);
 
 }  // namespace batchedit

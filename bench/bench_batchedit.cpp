@@ -3,7 +3,8 @@
 // loaded, applied and saved by the batch edit dialog (offscreen, not shown: the list filled, Calculate or
 // Preview, Save in its one transaction), against reading the same rows and running the same UPDATEs
 // through the SQLite C API (one transaction, one prepared statement per change). Target: at most 2.
-// The description operation's resident growth is measured with that operation (its own bench case).
+// The description operation's resident growth (the dialog over every goods, a phrase replaced in every
+// description) against the descriptions' UTF-16 size. Target: at most 4.
 // Both sides work on one member store on a memory file system when there is one.
 
 #include "app/core/UserCenter.h"
@@ -11,6 +12,8 @@
 #include "batchedit/widgets/BatEditFieldPages.h"
 #include "batchedit/widgets/BatEditLikeStringPage.h"
 #include "batchedit/widgets/BatEditMainDlg.h"
+#include "batchedit/widgets/BatchOperationPlugin.h"
+#include "batchedit/widgets/DescripPages.h"
 #include "common/AppPathes.h"
 #include "common/widgets/ControlIds.h"
 #include "database/UserDB.h"
@@ -19,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 
 #include "bench/support/BenchMember.h"
@@ -29,6 +33,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -126,6 +131,28 @@ void BM_BatchEditPriceThenTitle(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchEditPriceThenTitle)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
+// The description operation over every goods: the dialog loaded (each description normalised), a phrase
+// found and replaced in every description; nothing saved. Its resident growth against the descriptions'
+// UTF-16 size.
+int64_t g_descriptionGrowth = -1;
+
+void BM_DescriptionSearchReplace(benchmark::State& state) {
+    Member();
+    for (auto _ : state) {
+        const int64_t before = ResidentBytes();
+        auto dialog = OpenBatch(batchedit::EOperation::Description);
+        auto* page = static_cast<CDescripSearchReplacePage*>(dialog->Pages().front());
+        page->SearchEdit()->setPlainText(QStringLiteral("轻薄透气"));
+        page->ReplaceEdit()->setPlainText(QStringLiteral("<b>轻盈透气</b>"));
+        page->ShowMatches();
+        // what Save applies before it stores
+        Check(dialog->Plugin()->Apply(*dialog, 0), "applied");
+        Check(dialog->WorkingGoods().front().Description.contains(QStringLiteral("<b>轻盈透气</b>")), "replaced");
+        g_descriptionGrowth = std::max(g_descriptionGrowth, ResidentBytes() - before);
+    }
+}
+BENCHMARK(BM_DescriptionSearchReplace)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+
 sqlite3* OpenRaw() {
     sqlite3* db = nullptr;
     const QString path = CAppPathes::instance().GetUserFolder(kMember) + QStringLiteral("User4.db");
@@ -217,6 +244,13 @@ int main(int argc, char** argv) {
         return 1;
     std::printf("\nFastest repetition as a multiple of its baseline:\n");
     reporter.PrintRatio("BM_BatchEditPriceThenTitle", "BM_Baseline_RawPriceThenTitle", " (target: at most 2)");
+    if (g_descriptionGrowth >= 0) {
+        const double utf16 = double(kGoods) * kDescriptionChars * 2;
+        std::printf(
+            "Description operation's resident growth: %.1f MiB, %.2f times the descriptions' UTF-16 size "
+            "(target: at most 4)\n",
+            double(g_descriptionGrowth) / (1024.0 * 1024.0), double(g_descriptionGrowth) / utf16);
+    }
     StopBenchMember(g_center);
     return 0;
 }

@@ -8,7 +8,7 @@ static_assert(SettingsLayout<CNetworkCfg>().size() == 6, "network.ini has six se
 static_assert(SettingsSectionKeys<CNetworkCfg>(u"CommunicateMode") == 6, "CommunicateMode has 6 keys");
 static_assert(SettingsSectionKeys<CNetworkCfg>(u"LoginServer") == 25, "LoginServer has 25 keys");
 static_assert(SettingsSectionKeys<CNetworkCfg>(u"AuctionWSServer") == 25, "AuctionWSServer has 25 keys");
-static_assert(SettingsSectionKeys<CNetworkCfg>(u"HttpOption") == 12, "HttpOption has 12 keys");
+static_assert(SettingsSectionKeys<CNetworkCfg>(u"HttpOption") == 14, "HttpOption has 14 keys");
 static_assert(SettingsSectionKeys<CNetworkCfg>(u"ZOPServer") == 53, "ZOPServer has 53 keys");
 static_assert(SettingsSectionKeys<CNetworkCfg>(u"OtherWebUrl") == 8, "OtherWebUrl has 8 keys");
 static_assert(CountTaggedSettingKeys<CNetworkCfg>(CNetworkCfg::kZopMethodTag) == 41, "ZOPServer names 41 ZOP methods");

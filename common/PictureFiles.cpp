@@ -1,10 +1,13 @@
 #include "common/PictureFiles.h"
 
 #include "common/AppPathes.h"
+#include "common/FileUtils.h"
 #include "common/ServiceHooks.h"
+#include "common/XException.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdint>
 
@@ -31,6 +34,53 @@ bool DeleteIfUnused(const QString& pictureName, EUseCount which) {
 
 QString GetGoodsPictureFile(const QString& nick, const QString& pictureName) {
     return CAppPathes::instance().GetUserImagesFolder(nick) + pictureName + QStringLiteral(".zvi");
+}
+
+bool StagePictureFile(const QString& nick, const QString& path, SStagedPictureFile& staged) {
+    staged = SStagedPictureFile();
+    if (!QFileInfo(path).isFile())
+        return false;
+    QString md5;
+    try {
+        md5 = GetFileMD5(path);
+    } catch (const CXException&) {
+        return false;
+    }
+    const QString target = GetGoodsPictureFile(nick, md5);
+    if (QFileInfo(target).isFile()) {
+        staged.Md5 = md5;
+        return true;
+    }
+    if (QFileInfo::exists(target))
+        return false;
+    const QString temporary = target + QStringLiteral(".") + NewUuidText() + QStringLiteral(".part");
+    if (!QFile::copy(path, temporary)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    if (!QFile::rename(temporary, target)) {
+        // Another copy of the same content got there first: the file under that name is as good.
+        QFile::remove(temporary);
+        if (!QFileInfo(target).isFile())
+            return false;
+        staged.Md5 = md5;
+        return true;
+    }
+    staged.Md5 = md5;
+    staged.Created = true;
+    return true;
+}
+
+void RemoveStagedPictureFiles(const std::vector<SStagedPictureFile>& staged) {
+    for (const SStagedPictureFile& file : staged) {
+        if (!file.Created)
+            continue;
+        try {
+            DeletePictureFileIfUnused(file.Md5);
+        } catch (const CXException&) {
+            // Left behind, the file holds a picture under its own MD5 and harms nothing.
+        }
+    }
 }
 
 bool IsUsablePictureName(const QString& pictureName) {

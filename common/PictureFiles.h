@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // The path of a goods picture file: the member's picture folder, the picture name and ".zvi". Only
 // composes the text; nothing on disk is touched.
 QString GetGoodsPictureFile(const QString& nick, const QString& pictureName);
@@ -22,6 +24,21 @@ bool IsUsablePictureName(const QString& pictureName);
 // in. Store failures, and a nick that cannot name a member folder, raise CXException before any file
 // is touched.
 bool DeletePictureFileIfUnused(const QString& pictureName);
+
+// A chosen file taken into the member's picture folder under the MD5 of its content (StagePictureFile).
+struct SStagedPictureFile {
+    QString Md5;
+    bool Created = false;  // this call put the file there: a save that then fails removes it again
+};
+// Copies the file at `path` into the picture folder of `nick` as <md5>.zvi, unless a file of that name is
+// there already (it holds the same content). The copy is made under a temporary name and renamed, so a
+// half-copied file never carries a picture's name. False, leaving nothing behind, when the file cannot be
+// read or copied (or a folder takes the name).
+bool StagePictureFile(const QString& nick, const QString& path, SStagedPictureFile& staged);
+// Removes the files a failed save staged itself (Created), unless a picture row still names one. Store
+// failures while looking are swallowed: a file left behind holds a picture under its own MD5 and harms
+// nothing.
+void RemoveStagedPictureFiles(const std::vector<SStagedPictureFile>& staged);
 
 // The same for the preview picture of a video: the file is deleted when no video row names it as its
 // preview; picture rows are not consulted.

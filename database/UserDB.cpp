@@ -105,10 +105,8 @@ CUserDB::CUserDB(const QString& memberName) : m_memberName(memberName) {
         CheckVersion();
     else
         BuildDatabase();
-
-    // The main connection only: speed over durability for the UI thread's many small writes.
-    m_main.Exec(QStringLiteral("PRAGMA synchronous = OFF;"));
-    m_main.Exec(QStringLiteral("PRAGMA cache_size = 65536;"));
+    // After the version check: the settings read the file, which may be no store at all.
+    ApplyConnectionSettings(m_main);
 
     // Written with a two-digit year, so the text order is the time order within one century.
     const QDateTime limit = QDateTime::currentDateTime().addSecs(-kUniqueGoodsKeepSeconds);
@@ -131,6 +129,19 @@ CUserDB::~CUserDB() {
     }
 }
 
+void CUserDB::ApplyConnectionSettings(SQLite3Database& db) {
+    // Every connection alike, the UI thread's and a worker's: speed over durability, for the UI
+    // thread's many small writes and for a worker's batches, whose commits would otherwise each wait
+    // for the disk.
+    db.Exec(QStringLiteral("PRAGMA synchronous = OFF;"));
+    db.Exec(QStringLiteral("PRAGMA cache_size = 65536;"));
+}
+
+void CUserDB::OpenConnection(SQLite3Database& db) {
+    db.Open(m_databasePath, 0, 0);
+    ApplyConnectionSettings(db);
+}
+
 bool CUserDB::IsOwnerThread() const {
     return m_ownerThread != std::thread::id() && m_ownerThread == std::this_thread::get_id();
 }
@@ -145,7 +156,7 @@ SQLite3Database CUserDB::GetThreadConnection() {
         // keeps it until it lets go, and the old one closes then.
         SQLite3Database fresh;
         if (!m_databasePath.isEmpty())
-            fresh.Open(m_databasePath, 0, 0);
+            OpenConnection(fresh);
         m_statements.Drop(m_spare);
         m_spare = fresh;
         m_spareThread = caller;
@@ -205,18 +216,18 @@ bool CUserDB::Compact() {
 
 void CUserDB::ReopenOwnConnection() {
     if (IsOwnerThread()) {
-        // Only the owner thread ever works on the main connection, so closing it here is safe. The two
-        // PRAGMAs of opening are not repeated.
+        // Only the owner thread ever works on the main connection, so closing it here is safe.
         m_statements.Drop(m_main);
         m_main.Close();
-        m_main.Open(m_databasePath, 0, 0);
+        OpenConnection(m_main);
         return;
     }
     if (m_databasePath.isEmpty())
         return;  // a detached store's caller chose the file; it stays as it is
     // A worker compacts on its own spare connection and reopens only that one: the main connection
     // belongs to the UI thread, which may be working on it right now.
-    SQLite3Database fresh(m_databasePath, 0, 0);
+    SQLite3Database fresh;
+    OpenConnection(fresh);
     std::lock_guard<std::mutex> guard(m_spareLock);
     m_statements.Drop(m_spare);
     m_spare = fresh;

@@ -358,6 +358,9 @@ private:
     CKeptStatement KeepQuery(const QString& sql);
     // Reopens the calling thread's own connection after a compaction.
     void ReopenOwnConnection();
+    // Opens the store's file on the connection with the settings every connection of the store has.
+    void OpenConnection(sqlite3xx::SQLite3Database& db);
+    static void ApplyConnectionSettings(sqlite3xx::SQLite3Database& db);
 
     void CheckVersion();
     void RebuildOldLayout();

@@ -37,9 +37,17 @@ struct SSalePageValues {
     // The prices of the SKU rows in use; empty: no range check (no rows, or every SKU takes the goods
     // price).
     std::vector<double> SkuPrices;
-    // Writes the page's rows inside Save's transaction, after the goods row; `price` is the goods price
-    // as stored. What it throws undoes the whole Save.
+    // Before Save's transaction: copies the new value-picture files into the member's picture folder.
+    // False, with the failure text set and nothing left behind, when a chosen file cannot be read. May be
+    // empty.
+    std::function<bool(QString& failure)> Stage;
+    // Writes the page's value pictures and rows inside Save's transaction, after the goods row; `price`
+    // is the goods price as stored. What it throws undoes the whole Save.
     std::function<void(double price)> Write;
+    // After Save's transaction, whenever Stage succeeded: `committed` true, the files no row names any
+    // more are deleted and the page goes on from what is stored; false, the files Stage copied in are
+    // removed and the page keeps what the seller edited. May be empty.
+    std::function<void(bool committed)> Finish;
 };
 
 struct SBasicPageValues {

@@ -10,10 +10,6 @@
 #include "database/UserDB.h"
 #include "goodseditor/GoodsChecks.h"
 #include "goodseditor/GoodsRecordBuild.h"
-#include "goodseditor/PictureStaging.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <set>
 #include <vector>
@@ -88,22 +84,34 @@ bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
     const QString name = values.Title ? values.Title->trimmed() : values.ClientId;
     std::map<int32_t, SPicUnit> pictures = values.Pictures ? *values.Pictures : std::map<int32_t, SPicUnit>();
     std::map<int32_t, SVideoUnit> videos = values.Videos ? *values.Videos : std::map<int32_t, SVideoUnit>();
-    std::vector<SStagedFile> staged;
+    std::vector<SStagedPictureFile> staged;
+    SSalePageValues* sale = values.SaleProperties ? &*values.SaleProperties : nullptr;
+    // Once the sale page staged its files it hears how the Save ended, whatever way it ends.
+    bool saleStaged = false;
+    const auto saleFailed = [&] {
+        if (saleStaged && sale->Finish)
+            sale->Finish(false);
+    };
     try {
         const QString nick = GetMemberNick();
-        for (auto& [index, picture] : pictures) {
+        for (auto& entry : pictures) {
+            SPicUnit& picture = entry.second;
             if (picture.ImgStatus != kNewLocalFile)
                 continue;
-            SStagedFile file;
-            file.Index = index;
+            SStagedPictureFile file;
             if (!StagePictureFile(nick, picture.Name, file)) {
-                RemoveStagedFiles(staged);
+                RemoveStagedPictureFiles(staged);
                 failure = MessageText(&SMessageTexts::EditSaveFileMissing, {picture.Name});
                 return false;
             }
             staged.push_back(file);
             picture.Name = file.Md5;
         }
+        if (sale && sale->Stage && !sale->Stage(failure)) {
+            RemoveStagedPictureFiles(staged);
+            return false;
+        }
+        saleStaged = sale != nullptr;
 
         CUserDB& store = GetMemberGoodsStore();
         std::set<int32_t> changedPictures;
@@ -164,10 +172,13 @@ bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
             }
             if (store.UpdateAGoods(record) == 0)
                 throw SGoodsGone();
-            if (values.SaleProperties && values.SaleProperties->Write)
-                values.SaleProperties->Write(record.Price);
+            if (sale && sale->Write)
+                sale->Write(record.Price);
             transaction.Commit();
         }
+        saleStaged = false;
+        if (sale && sale->Finish)
+            sale->Finish(true);
 
         // Only now may a file that no row names any more go: before the commit a failure would have
         // left rows naming a deleted file.
@@ -212,11 +223,13 @@ bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
         }
         return true;
     } catch (const SGoodsGone&) {
-        RemoveStagedFiles(staged);
+        saleFailed();
+        RemoveStagedPictureFiles(staged);
         failure = MessageText(&SMessageTexts::EditSaveGoodsDeleted, {name});
         return false;
     } catch (const CXException& error) {
-        RemoveStagedFiles(staged);
+        saleFailed();
+        RemoveStagedPictureFiles(staged);
         failure = StoreFailure(error);
         return false;
     }

@@ -3,12 +3,13 @@
 // values are laid over it and checked (PrepareGoodsSave); once the seller accepted the report, its
 // pictures, video and row are written (CommitGoodsSave). Only the first loaded goods is written.
 //
-// The commit is all or nothing: new picture files are first copied into the member's picture folder
-// (under a temporary name, then renamed to their MD5, so a half-copied file never carries a picture's
-// name); then one store transaction writes the picture rows, the video row, the goods row and the
-// sale-properties page's SKU rows; files no row names any more are deleted only after it committed. A
-// chosen file that is missing, a failing store (an SKU write included) or a goods deleted meanwhile ends
-// the commit with a message that names it, and nothing is written.
+// The commit is all or nothing: new picture files (main pictures and the sale values' pictures) are
+// first copied into the member's picture folder (under a temporary name, then renamed to their MD5, so a
+// half-copied file never carries a picture's name); then one store transaction writes the picture rows,
+// the video row, the goods row and the sale-properties page's value pictures and SKU rows; files no row
+// names any more are deleted only after it committed. A chosen file that is missing, a failing store (an
+// SKU or value-picture write included) or a goods deleted meanwhile ends the commit with a message that
+// names it; nothing is written, and the files it copied in are removed again.
 // UI thread of the logged-in member.
 
 #include "goodseditor/BasicPageValues.h"

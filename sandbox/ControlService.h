@@ -27,6 +27,8 @@
 //   GET  /__control/clock              the same answer
 //   POST /__control/authorize          {"nick":..,"cids":[..],"brands":[..]} the categories and brands the
 //                                      member's authorisation answer names (absent: the whole catalogue)
+//   POST /__control/picture-space      the member's picture space: capacity, bytes left, ordered or not
+//                                      (registered by PictureSpaceQuota.h)
 //   GET  /__control/checkcode          the code of the last check-code picture, {"code":".."}
 //   GET  /__control/requests           the requests received (see RequestLog.h)
 //   POST /__control/requests/clear     forget them

@@ -1,5 +1,8 @@
 #include "sandbox/Faults.h"
 
+#include "sandbox/PictureSpaceQuota.h"
+#include "sandbox/WireText.h"
+
 #include <stdexcept>
 
 namespace zvsandbox {
@@ -24,6 +27,7 @@ constexpr KindName kKinds[] = {
     {FaultKind::ExpireSessions, "expire_sessions"},
     {FaultKind::MissingPicture, "missing_picture"},
     {FaultKind::LoseRequest, "lose_request"},
+    {FaultKind::RefuseItem, "refuse_item"},
 };
 
 void RequireField(const json& script, const char* key, bool (json::*isType)() const noexcept, const char* what) {
@@ -112,6 +116,12 @@ int FaultScript::Add(const json& script) {
     case FaultKind::MissingPicture:
         OptionalText(script, "body");
         break;
+    case FaultKind::RefuseItem:
+        RequireField(script, "reason", &json::is_string, "a text");
+        if (!IsItemRefusalReason(script["reason"].get<std::string>()))
+            throw std::invalid_argument("\"reason\" must be \"old_goods\" or \"goods_deleted\"");
+        fault.nick = OptionalText(script, "nick");
+        break;
     case FaultKind::BadSignature:
     case FaultKind::BadContainerSign:
     case FaultKind::LoseRequest:
@@ -142,7 +152,7 @@ json FaultScript::List() const {
 }
 
 std::optional<Fault> FaultScript::Take(FaultKind kind, std::string_view path, std::string_view method) {
-    return Take(kind, path, FaultMatch{method, std::nullopt, {}});
+    return Take(kind, path, FaultMatch{method, std::nullopt, {}, {}});
 }
 
 std::optional<Fault> FaultScript::Take(FaultKind kind, std::string_view path, const FaultMatch& match) {
@@ -155,6 +165,8 @@ std::optional<Fault> FaultScript::Take(FaultKind kind, std::string_view path, co
         if (it->pageNo && match.pageNo != it->pageNo)
             continue;
         if (!it->picture.empty() && it->picture != match.picture)
+            continue;
+        if (!it->nick.empty() && AsciiLower(it->nick) != AsciiLower(match.nick))
             continue;
         if (it->skip > 0) {
             --it->skip;

@@ -23,6 +23,10 @@
 //   expire_sessions    method, nick                        once a matching request has been answered,
 //                                                          the member's sessions end (nick, else the
 //                                                          member of the request's session)
+//   refuse_item        reason (required), nick, method     an add or update of an item is refused as the
+//                                                          marketplace refuses goods it will not publish
+//                                                          (PictureSpaceQuota.h); nick limits it to that
+//                                                          member's requests
 //   missing_picture    picture, body                       the picture host answers 404 for that picture
 //                                                          (its path below the host, "i2/1001/g5.png"),
 //                                                          or for any picture when none is named; with
@@ -54,6 +58,7 @@ enum class FaultKind {
     ExpireSessions,
     MissingPicture,
     LoseRequest,
+    RefuseItem,
 };
 
 // What a request offers a fault to match besides its path.
@@ -61,6 +66,7 @@ struct FaultMatch {
     std::string_view method;
     std::optional<int64_t> pageNo;  // the page_no parameter of a gateway request
     std::string_view picture;       // the picture path of a picture-host request
+    std::string_view nick;          // the member of the request's session
 };
 
 struct Fault {
@@ -71,6 +77,7 @@ struct Fault {
     std::string method;
     std::optional<int64_t> pageNo;
     std::string picture;
+    std::string nick;       // refuse_item: only that member's requests
     int skip = 0;           // matching requests still to let pass
     nlohmann::json script;  // the fault as it was scripted, for its other fields
 };

@@ -1,5 +1,7 @@
 #include "sandbox/NetworkIni.h"
 
+#include "sandbox/PictureSpaceQuota.h"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -96,12 +98,18 @@ std::vector<IniSetting> NetworkIniSettings(const std::string& baseUrl) {
         settings.push_back({a.section, a.key, baseUrl + a.path});
     // The stand-in's pages take part in the auto-login: its host is the marketplace's domain.
     settings.push_back({"LoginServer", "MarketplaceDomain", "127.0.0.1"});
+    // The picture move leaves the stand-in's own pictures where they are; "localhost" plays another web
+    // site (OtherWebSite.h).
+    settings.push_back({"HttpOption", "PicMoveHostSuffixes", "127.0.0.1"});
     settings.push_back({"LoginServer", "MarketplaceHomeUrl", baseUrl + "/"});
     settings.push_back({"OtherWebUrl", "CdnPictureServer", baseUrl});
     settings.push_back({"OtherWebUrl", "FlashPluginsPage", baseUrl + "/flashplayer/download.htm"});
     settings.push_back({"ZOPServer", "OrderPicSpaceUrl",
                         baseUrl + "/auction/mall/shopvip.htm?turbine_uri=" + baseUrl +
                             "/mysub/subplan&goto_page=commonOrderPlanUrl.htm?planId=17"});
+    // The codes of the stand-in's refusals of goods, so that the program reads them as the marketplace's.
+    for (IniSetting& refusal : RefusalIniSettings())
+        settings.push_back(std::move(refusal));
     // One block per section, in the order the sections first appear: a reader takes a section's first
     // block only.
     std::vector<std::string> order;

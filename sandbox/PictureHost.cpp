@@ -36,7 +36,7 @@ void RegisterPictureHost(SandboxServer& server) {
             const std::string path = req.matches[1];
             detail["picture"] = path;
             if (const auto fault =
-                    ctx.faults.Take(FaultKind::MissingPicture, req.path, FaultMatch{{}, std::nullopt, path})) {
+                    ctx.faults.Take(FaultKind::MissingPicture, req.path, FaultMatch{{}, std::nullopt, path, {}})) {
                 detail["fault"] = "missing_picture";
                 // With a body the host answers 200 with it, as a host that serves an error page in place of
                 // the picture.

@@ -201,6 +201,9 @@ void RegisterPictureSpacePages(SandboxServer& server) {
         } else if (path == "desc/gbk.html") {
             res.set_content("\x3C\x70\x3E\xB1\xA6\xB1\xB4\xC3\xE8\xCA\xF6\xC4\xA3\xB0\xE5\x3C\x2F\x70\x3E",
                             "text/html");
+        } else if (path == "desc/picture.html") {
+            // a picture where a template should be: no text
+            res.set_content(std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "text/html");
         } else {
             res.status = 404;
             res.set_content("no such template", "text/plain");

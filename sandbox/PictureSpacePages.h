@@ -12,7 +12,8 @@
 //                                  adds. A link leads to the same page on "localhost", a host outside the
 //                                  marketplace's domain, whose "zvq:" links the client must not act on.
 //   GET  /zvfscom/<path>           description templates: desc/utf8bom.html (UTF-8 with a byte-order mark)
-//                                  and desc/gbk.html (code page 936) hold the same text; others are 404
+//                                  and desc/gbk.html (code page 936) hold the same text, desc/picture.html
+//                                  holds a picture's bytes; others are 404
 //   GET  /pagepics/html.png, /pagepics/big.png
 //                                  a "picture" that is an HTML page, and a PNG of 2 MiB
 //   GET  /video/<id>.htm           a video's page

@@ -1,5 +1,6 @@
 #include "sandbox/ZopGateway.h"
 
+#include "sandbox/PictureSpaceQuota.h"
 #include "sandbox/Signing.h"
 #include "sandbox/ZopMethods.h"
 
@@ -137,8 +138,8 @@ json Handle(SandboxContext& ctx, const httplib::Request& req, json& detail, std:
         sessionNick = *nick;
     }
 
-    if (const auto fault =
-            ctx.faults.Take(FaultKind::ErrorAnswer, req.path, FaultMatch{methodName, PageNumber(params), {}})) {
+    if (const auto fault = ctx.faults.Take(FaultKind::ErrorAnswer, req.path,
+                                           FaultMatch{methodName, PageNumber(params), {}, sessionNick})) {
         // Exactly the members the test scripted, so that answers without a message can be tried too.
         detail["fault"] = "error_answer";
         json body = {{"code", fault->script["code"]}};
@@ -147,6 +148,11 @@ json Handle(SandboxContext& ctx, const httplib::Request& req, json& detail, std:
                 body[key] = fault->script[key];
         detail["error_code"] = body["code"];
         return {{"error_response", body}};
+    }
+
+    if (std::optional<ZopError> refusal = TakeItemRefusal(ctx.faults, req.path, methodName, sessionNick)) {
+        detail["fault"] = "refuse_item";
+        throw *refusal;
     }
 
     ZopCall call{params, files, ctx.market, methodName, sessionNick};

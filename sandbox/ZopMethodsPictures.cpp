@@ -2,6 +2,7 @@
 // of an item. All three are multipart uploads.
 
 #include "sandbox/PictureHost.h"
+#include "sandbox/PictureSpaceQuota.h"
 #include "sandbox/ShopItems.h"
 #include "sandbox/ZopMethods.h"
 
@@ -58,6 +59,7 @@ json PictureUpload(ZopCall& call) {
         title = call.Param("image_input_title");
     const Picture picture = call.market.Locked([&](MarketState& state) {
         Member& member = SessionMember(state, call);
+        ChargePictureSpace(member, file.bytes.size());
         Picture stored = StorePicture(state, member, file.bytes, title, categoryId, "i1");
         json& pictures = member.shop["pictures"];
         if (!pictures.is_array())

@@ -3,6 +3,7 @@
 // "suites" ([{service_code, id}]) and "services" ({code: {total_num, left_num}}); a picture of the space
 // is deleted by marking its entry in the shop's "pictures", and the picture host stops serving it.
 
+#include "sandbox/PictureSpaceQuota.h"
 #include "sandbox/ZopAnswers.h"
 #include "sandbox/ZopMethods.h"
 
@@ -60,10 +61,17 @@ json VasServiceGetServTimes(ZopCall& call) {
     const std::optional<std::set<std::string>> fields = CallFields(call);
     const json times = call.market.Locked([&](MarketState& state) -> json {
         const Member& member = CallMember(state, call);
+        // The picture space answers by its state (PictureSpaceQuota.h).
+        if (code == kPictureSpaceService)
+            if (std::optional<ZopError> refusal = PictureSpaceRefusal(member))
+                throw *refusal;
         const auto services = member.shop.find("services");
         if (services != member.shop.end() && services->is_object())
-            if (const auto it = services->find(code); it != services->end() && it->is_object())
-                return SelectFields(*it, fields);
+            if (const auto it = services->find(code); it != services->end() && it->is_object()) {
+                json times = *it;
+                times.erase("state");
+                return SelectFields(times, fields);
+            }
         throw ZopError{zop_error::kServiceNotSubscribed, "Service not subscribed", "service-not-subscribed:" + code,
                        "用户没有订购服务 " + code};
     });
@@ -108,8 +116,13 @@ json PictureDelete(ZopCall& call) {
         }
         for (json* entry : entries) {
             (*entry)["deleted"] = kDeleted;
-            if (entry->contains("path") && (*entry)["path"].is_string())
-                state.data.pictures.erase((*entry)["path"].get<std::string>());
+            if (entry->contains("path") && (*entry)["path"].is_string()) {
+                const auto stored = state.data.pictures.find((*entry)["path"].get<std::string>());
+                if (stored != state.data.pictures.end()) {
+                    ReleasePictureSpace(member, stored->second.bytes.size());
+                    state.data.pictures.erase(stored);
+                }
+            }
         }
     });
     return {{ZopResponseKey(call.method), {{"success", true}}}};

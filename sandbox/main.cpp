@@ -8,8 +8,10 @@
 #include "sandbox/LoginService.h"
 #include "sandbox/NetworkIni.h"
 #include "sandbox/Options.h"
+#include "sandbox/OtherWebSite.h"
 #include "sandbox/PictureHost.h"
 #include "sandbox/PictureSpacePages.h"
+#include "sandbox/PictureSpaceQuota.h"
 #include "sandbox/ProductPort.h"
 #include "sandbox/SandboxServer.h"
 #include "sandbox/TwiceVerifyPage.h"
@@ -68,9 +70,11 @@ int main(int argc, char** argv) {
     RegisterLoginService(server);
     RegisterZopGateway(server);
     RegisterPictureHost(server);
+    RegisterOtherWebSite(server);
     RegisterTwiceVerifyPage(server);
     RegisterAdsPage(server, options.dataPath);
     RegisterPictureSpacePages(server);
+    RegisterPictureSpaceControl(server);
     RegisterControlService(server, [&server] { std::thread([&server] { server.Stop(); }).detach(); });
 
     const int port = server.Bind(options.port);

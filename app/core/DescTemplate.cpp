@@ -57,23 +57,32 @@ QString MakeCdnPictureUrl(const QString& path, int64_t seconds) {
     return address;
 }
 
-bool DownloadUrlText(const QString& url, QString& text) {
-    if (!IsWebAddress(url))
+bool DownloadUrlText(const QString& url, QString& text) { return DownloadUrlText(url, text, nullptr); }
+
+bool DownloadUrlText(const QString& url, QString& text, QString* error) {
+    const auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
         return false;
+    };
+    if (!IsWebAddress(url))
+        return fail(QStringLiteral("not an http or https address"));
     QByteArray body;
     int32_t status = 0;
     try {
         CHttpOp http;
         http.SetAnswerLimit(kMaxTemplateBytes);
         http.Get(url, QString(), body, status);
-    } catch (const CXException&) {
-        return false;
+    } catch (const CXException& e) {
+        return fail(e.Desc);
     }
-    if (status != 200 || body.size() > kMaxTemplateBytes)
-        return false;
+    if (status != 200)
+        return fail(QStringLiteral("HTTP status %1").arg(status));
+    if (body.size() > kMaxTemplateBytes)
+        return fail(QStringLiteral("too large"));
     CTextFile file;
     if (!file.ReadBytes(body) || file.HasInvalidText())
-        return false;
+        return fail(QStringLiteral("not text"));
     text = file.GetText();
     return true;
 }

@@ -30,6 +30,8 @@ inline constexpr int64_t kMaxTemplateBytes = 4 * 1024 * 1024;
 // or the ANSI code page without a mark). False for an address that is not http or https, a failed or
 // refused download, an answer other than 200 or one over kMaxTemplateBytes; `text` is then untouched.
 bool DownloadUrlText(const QString& url, QString& text);
+// The same, with the reason of a failure in `error` when given.
+bool DownloadUrlText(const QString& url, QString& text, QString* error);
 
 // Downloads the address into the file: the file appears whole or not at all (an earlier file of that
 // name is gone after a failure). False, with the reason in `error` when given, as DownloadUrlText.

@@ -7,10 +7,8 @@
 #include "common/FileUtils.h"
 #include "common/PictureFiles.h"
 #include "common/XException.h"
+#include "database/StoreTransaction.h"
 #include "database/UserDB.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <set>
 
@@ -22,22 +20,6 @@ constexpr int32_t kUploaded = 1;    // Name is a file of the member's picture fo
 constexpr int32_t kToUpload = 2;    // the same, not uploaded yet
 constexpr int32_t kDeleted = 3;
 constexpr int32_t kNamedByUrl = 4;  // Name and Url given by the seller's picture space
-
-// Copies the chosen file into the member's picture folder under its MD5 (an existing file of that name
-// already holds these bytes) and names the picture by it. False, changing nothing, when the file cannot
-// be read or copied.
-bool TakeInChosenFile(const QString& nick, SPicUnit& picture) {
-    try {
-        const QString digest = GetFileMD5(picture.Name);
-        const QString target = GetGoodsPictureFile(nick, digest);
-        if (!QFileInfo(target).isFile() && !QFile::copy(picture.Name, target))
-            return false;
-        picture.Name = digest;
-        return true;
-    } catch (const CXException&) {
-        return false;
-    }
-}
 
 }  // namespace
 
@@ -98,71 +80,123 @@ void SGoodsSkuRecord::GetValuePicturePath(int32_t propertyId, int32_t valueId, Q
     }
 }
 
-void SGoodsSkuRecord::SaveValuePictures() {
-    CUserDB& store = GetMemberGoodsStore();
+SValuePictureSave SGoodsSkuRecord::PrepareValuePictureSave() const {
     const QString nick = GetMemberNick();
+    SValuePictureSave save;
+    save.Pictures = ValuePictures;
+    ValuePictureMap stored = StoredValuePictures;
     // Pairs whose chosen file could not be taken in: nothing is stored for them and the store keeps
     // their earlier picture (held here), so the next save tries again.
     std::set<PropertyValuePair> retried;
     ValuePictureMap keptStored;
+    const auto write = [&save](const SPicUnit& picture, bool remove) { save.Rows.push_back({picture, remove}); };
 
-    for (auto& [pair, picture] : ValuePictures) {
+    for (auto& [pair, picture] : save.Pictures) {
         bool changed = false;
+        SStagedPictureFile staged;
         switch (picture.ImgStatus) {
         case kChosenFile:
-            if (!TakeInChosenFile(nick, picture)) {
+            if (!StagePictureFile(nick, picture.Name, staged)) {
+                save.Unreadable << picture.Name;
                 retried.insert(pair);
-                const auto stored = StoredValuePictures.find(pair);
-                if (stored != StoredValuePictures.end()) {
-                    keptStored.insert(*stored);
-                    StoredValuePictures.erase(stored);
+                const auto kept = stored.find(pair);
+                if (kept != stored.end()) {
+                    keptStored.insert(*kept);
+                    stored.erase(kept);
                 }
                 continue;
             }
+            if (staged.Created)
+                save.CreatedNames << staged.Md5;
+            picture.Name = staged.Md5;
             changed = true;
             [[fallthrough]];
         case kNamedByUrl:
             if (picture.PicClientId.isEmpty())
                 picture.PicClientId = NewUuidText();
             picture.ImgStatus = kToUpload;
-            store.UpdateOrInsertPicUnit(picture);
+            write(picture, false);
             break;
         case kDeleted:
             // An uploaded picture stays as a row for the marketplace to learn of its deletion.
-            if (!picture.PicServerId.isEmpty())
-                store.UpdateOrInsertPicUnit(picture);
-            else
-                store.DeletePicUnit(picture);
+            write(picture, picture.PicServerId.isEmpty());
             changed = true;
             break;
         default:
             break;
         }
-        const auto stored = StoredValuePictures.find(pair);
-        if (stored != StoredValuePictures.end()) {
+        const auto earlier = stored.find(pair);
+        if (earlier != stored.end()) {
             if (changed)
-                DeletePictureFileIfUnused(stored->second.Name);
-            StoredValuePictures.erase(stored);
+                save.FreedNames << earlier->second.Name;
+            stored.erase(earlier);
         }
     }
 
     // What is left was stored but is no longer among the value pictures: the seller removed it.
-    for (auto& [pair, removed] : StoredValuePictures) {
-        const QString name = removed.Name;
+    for (auto& [pair, removed] : stored) {
+        save.FreedNames << removed.Name;
         if (!removed.PicServerId.isEmpty()) {
             removed.ImgStatus = kDeleted;
             removed.Name.clear();
-            store.UpdateOrInsertPicUnit(removed);
-            ValuePictures.insert_or_assign(pair, removed);
+            write(removed, false);
+            save.Pictures.insert_or_assign(pair, removed);
         } else {
-            store.DeletePicUnit(removed);
+            write(removed, true);
         }
-        // Only once the row no longer names the file can the file be found unused.
-        DeletePictureFileIfUnused(name);
     }
 
-    StoredValuePictures = ValuePictures;
+    save.Stored = save.Pictures;
     for (const PropertyValuePair& pair : retried)
-        StoredValuePictures.erase(pair);
-    StoredValuePictures.merge(keptStored);
+        save.Stored.erase(pair);
+    save.Stored.merge(keptStored);
+    return save;
+}
+
+void SGoodsSkuRecord::WriteValuePictures(const SValuePictureSave& save) const {
+    CUserDB& store = GetMemberGoodsStore();
+    for (const SValuePictureSave::SRowChange& row : save.Rows) {
+        if (row.Delete)
+            store.DeletePicUnit(row.Picture);
+        else
+            store.UpdateOrInsertPicUnit(row.Picture);
+    }
+}
+
+void SGoodsSkuRecord::ValuePicturesSaved(const SValuePictureSave& save) {
+    ValuePictures = save.Pictures;
+    StoredValuePictures = save.Stored;
+    // Only now, with the rows that named them gone for good, can the files be found unused.
+    for (const QString& name : save.FreedNames) {
+        try {
+            DeletePictureFileIfUnused(name);
+        } catch (const CXException&) {
+            // The pictures are saved; a file left behind is taken by the next compression.
+        }
+    }
+}
+
+void SGoodsSkuRecord::ValuePictureSaveFailed(const SValuePictureSave& save) {
+    for (const QString& name : save.CreatedNames) {
+        try {
+            DeletePictureFileIfUnused(name);
+        } catch (const CXException&) {
+            // A file left behind holds a picture under its own MD5 and harms nothing.
+        }
+    }
+}
+
+void SGoodsSkuRecord::SaveValuePictures() {
+    const SValuePictureSave save = PrepareValuePictureSave();
+    try {
+        CUserDB& store = GetMemberGoodsStore();
+        sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
+        CStoreTransaction transaction(connection, store.GetKeptStatements());
+        WriteValuePictures(save);
+        transaction.Commit();
+    } catch (...) {
+        ValuePictureSaveFailed(save);
+        throw;
+    }
+    ValuePicturesSaved(save);
 }

@@ -56,6 +56,24 @@ struct SSaleValueItem {
 using SkuRowMap = std::map<QString, SSkuUnit>;  // combination text -> row, in UTF-16 code unit order
 using ValuePictureMap = std::map<PropertyValuePair, SPicUnit>;
 
+// A save of the value pictures, made in steps around the store transaction of whoever saves (the goods
+// editor's Save writes them with the goods): prepared before it (new files copied into the member's
+// picture folder), written inside it (rows only), and finished after it, when files no row names any
+// more are deleted, or, after a failure, the files it copied in are removed again. Until it is finished
+// the model's tables are as they were.
+struct SValuePictureSave {
+    struct SRowChange {
+        SPicUnit Picture;
+        bool Delete = false;  // else update or insert
+    };
+    std::vector<SRowChange> Rows;
+    ValuePictureMap Pictures;  // the value pictures once written
+    ValuePictureMap Stored;    // what the store then holds
+    QStringList FreedNames;    // picture files that only the replaced or removed rows named
+    QStringList CreatedNames;  // picture files the preparation put into the folder
+    QStringList Unreadable;    // chosen files that could not be taken in (their pictures are not written)
+};
+
 // A new model has empty tables, category 0, default price 0 and no custom rows; copies copy every table.
 struct SGoodsSkuRecord : SGoodsRecord {
     // ---- loading and the category ------------------------------------------------------------------
@@ -117,8 +135,16 @@ struct SGoodsSkuRecord : SGoodsRecord {
     // sale properties have no value, appends a numbered message line naming them. Returns the counter.
     int32_t WriteSaleProperties(SGoodsRecord& target, QString& message, int32_t messageCounter);
     // Stores the value pictures in the goods store and copies new picture files into the member's
-    // picture folder.
+    // picture folder, all in one transaction of its own (SValuePictureSave's three steps): a failure
+    // leaves rows, files and tables as they were and passes on. A chosen file that cannot be read is left
+    // out, the value's earlier picture kept, and tried again by the next save.
     void SaveValuePictures();
+    // The steps for a caller's transaction: Prepare before it, Write inside it, then ValuePicturesSaved
+    // once it committed or ValuePictureSaveFailed when it did not.
+    SValuePictureSave PrepareValuePictureSave() const;
+    void WriteValuePictures(const SValuePictureSave& save) const;
+    void ValuePicturesSaved(const SValuePictureSave& save);
+    static void ValuePictureSaveFailed(const SValuePictureSave& save);
     // Replaces the goods' SKU rows in the store by the current rows, as one whole.
     void SaveSkuUnits();
 

@@ -374,6 +374,8 @@ void CPropertyBizWnd::Layout() {
         m_keyTree->setGeometry(0, y, w / 2, std::max(0, h - y - 40));
         m_otherTree->setGeometry(w / 2, 0, w / 2, h);
         m_mallNote->setGeometry(w / 4 < 96 ? 0 : w / 4 - 95, h - 40, w, 18);
+        // The note reaches into the other tree's half: the tree stays above it, not striped by its strip.
+        m_otherTree->raise();
         m_download->setGeometry(w / 4 - 60, h - 22, 120, 22);
         return;
     }

@@ -3,6 +3,7 @@
 #include "batchedit/widgets/BatchFieldOperations.h"
 #include "batchedit/widgets/BatchOperationPlugin.h"
 #include "batchedit/widgets/BatchPageOperations.h"
+#include "batchedit/widgets/DescripBatchOperation.h"
 
 #include <utility>
 
@@ -34,6 +35,7 @@ constexpr std::pair<EOperation, Factory> kBuiltOperations[] = {
     {EOperation::PostageTemplate, &MakePostageTemplateOperation},
     {EOperation::ActionPoint, &MakeActionPointOperation},
     {EOperation::AutoFill, &MakeAutoFillOperation},
+    {EOperation::Description, &MakeDescriptionOperation},
 };
 
 Factory FindFactory(EOperation operation) {

@@ -172,7 +172,7 @@ public:
             // The transaction undoes the rows; the files this Save put into the folder go with them. No
             // committed row names such a file: it was not there before.
             const QString nick = GetMemberNick();
-            for (const SStagedFile& file : m_staged) {
+            for (const SStagedPictureFile& file : m_staged) {
                 if (file.Created)
                     QFile::remove(GetGoodsPictureFile(nick, file.Md5));
             }
@@ -185,7 +185,7 @@ public:
 private:
     CBatEditPicturePage* m_page = nullptr;
     std::vector<SMainPicChange> m_changes;
-    std::vector<SStagedFile> m_staged;
+    std::vector<SStagedPictureFile> m_staged;
 };
 
 // Release (6): at once, timed or into the warehouse.

@@ -112,6 +112,7 @@ constexpr int32_t kShopServiceBits = 0x20 | 0x10;
 constexpr int32_t kPointsServiceBit = 0x10;
 // Money values closer than this are the same amount.
 constexpr double kSameMoney = 0.01;
+constexpr int32_t kClearedPicture = 3;  // the ImgStatus of a picture the seller cleared
 
 QString StringText(QString SStringTexts::*key) {
     const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
@@ -443,6 +444,27 @@ void CEditGoodsBasicPage::MakePropertyEditor() {
     m_propertyPlace->layout()->addWidget(m_propertyEditor);
     connect(m_propertyEditor, &CPropertyBizWnd::salePropertiesChanged, this,
             &CEditGoodsBasicPage::salePropertiesChanged);
+    connect(m_propertyEditor, &CPropertyBizWnd::useStandardProduct, this, &CEditGoodsBasicPage::useStandardProduct);
+}
+
+bool CEditGoodsBasicPage::ApplyStandardProduct(SStandardProductRecord& product) {
+    if (m_records.empty() || !m_propertyEditor)
+        return false;
+    const auto& pictures = m_picturesPage->Units();
+    const auto main = pictures.find(0);
+    const bool mainMissing = main == pictures.end() || main->second.ImgStatus == kClearedPicture;
+    bool apply = false;
+    if (!m_propertyEditor->FetchStandardProduct(mainMissing ? 1 : 0, product, apply) || !apply)
+        return false;
+    if (m_title->currentText().isEmpty() && !product.name.isEmpty()) {
+        m_title->setEditText(product.name);
+        UnmarkDiffering(m_title);
+    }
+    if (m_price->text().toDouble() == 0.0) {
+        m_price->setText(QString::number(product.price, 'f', 2));
+        UnmarkDiffering(m_price);
+    }
+    return true;
 }
 
 void CEditGoodsBasicPage::ApplyTextsAndFonts() {
@@ -587,6 +609,9 @@ void CEditGoodsBasicPage::LoadGoods(const SEditorGoods& goods) {
     }
     m_loading = true;
     ClearDiffering();
+    // The product buttons wait for the goods' own properties: only a category shown whole enables them
+    // again (no goods, or goods of differing categories, leave them off).
+    m_propertyEditor->EnableActions(false);
     const std::vector<SGoodsRecord>& records = goods.Records;
     const bool any = !records.empty();
     m_records = records;

@@ -10,6 +10,7 @@
 // into Save's values only while it shows the goods' own properties. The picture and video pages have
 // their place in the sub-tabs. UI thread of the logged-in member.
 
+#include "app/core/StandardProduct.h"
 #include "common/widgets/PropertyPageScrollable.h"
 #include "goodseditor/widgets/EditGoodsPage.h"
 
@@ -74,6 +75,11 @@ public:
     // The quantity the SKU rows determine: shown and not typed (disabled), or the seller's again.
     void ShowQuantity(const QString& text, bool enabled);
 
+    // The standard product of the property editor's key values, downloaded (the editor hears whether the
+    // main picture is missing): when it is to be applied to the goods, an empty title takes its name and a
+    // price of 0 its price. False when no product is to be applied; `product` is the one applied.
+    bool ApplyStandardProduct(SStandardProductRecord& product);
+
     // Whether a control shows differing values.
     bool IsDiffering(const QWidget* control) const { return m_differing.count(control) > 0; }
     QTabWidget* GetSubTabs() const { return m_subTabs; }
@@ -97,6 +103,9 @@ signals:
     void categoryChanged();
     // A standard product ticks these sale values ("pid:vid" items joined by ";").
     void salePropertiesChanged(const QString& saleText);
+    // The seller asks for the standard product of the key values (the property editor's download
+    // button): the editor runs ApplyStandardProduct and lets its other pages fill in from the product.
+    void useStandardProduct();
 
 private:
     void CreateControls();

@@ -1,6 +1,5 @@
 #include "goodseditor/widgets/EditGoodsDescPage.h"
 
-#include "app/core/CategoryFeatures.h"
 #include "app/core/DescInsertText.h"
 #include "app/core/DescTemplate.h"
 #include "app/widgets/DescWebViews.h"
@@ -10,10 +9,10 @@
 #include "common/CommonConfiguration.h"
 #include "common/MainLanguage.h"
 #include "common/TextFormat.h"
-#include "common/XException.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowTexts.h"
+#include "goodseditor/GoodsChecks.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -63,6 +62,13 @@ void CDescriptionText::SetText(const QString& text) {
         return;
     m_text = text;
     m_changed = true;
+}
+
+bool CDescriptionText::FillEmpty(const QString& description) {
+    if (!m_hasGoods || description.isEmpty() || !NormalizeDescription(m_text).isEmpty())
+        return false;
+    SetText(description);
+    return true;
 }
 
 // ---- the design view -----------------------------------------------------------------------------
@@ -242,19 +248,9 @@ void CEditGoodsDescPage::LoadDocument(const QString& description) {
 QString CEditGoodsDescPage::BodyHtml() { return m_view ? m_view->BodyHtml() : m_text.Text(); }
 
 void CEditGoodsDescPage::LoadGoods(const SEditorGoods& goods) {
+    // The category's template comes from the sale-properties page, which reads the category's features
+    // on every load and category change (SetTemplatePath).
     m_text.Load(goods);
-    // The first goods' category names the template, if any.
-    QString templatePath;
-    if (!goods.Records.empty() && goods.Records.front().CategoryId > 0) {
-        std::map<QString, QString> features;
-        try {
-            GetCategoryFeatures(goods.Records.front().CategoryId, features);
-        } catch (const CXException&) {
-            features.clear();
-        }
-        templatePath = features[QStringLiteral("desc_guide_c")];
-    }
-    SetTemplatePath(templatePath);
     if (m_view) {
         m_view->Widget()->setEnabled(m_text.HasGoods());
         LoadDocument(m_text.Text());
@@ -274,6 +270,14 @@ void CEditGoodsDescPage::PageEntered() {
         if (m_text.HasGoods() && view->BodyHtml() != m_text.Text())
             view->SetBodyHtml(m_text.Text());
     }
+}
+
+void CEditGoodsDescPage::StandardProductApplied(const SStandardProductRecord& product) {
+    // The view shows the seller's latest text while it is the current tab: that text is the one looked at.
+    if (m_active && m_view && m_text.HasGoods())
+        m_text.SetText(m_view->BodyHtml());
+    if (m_text.FillEmpty(product.desc) && m_active && m_view)
+        m_view->SetBodyHtml(m_text.Text());
 }
 
 void CEditGoodsDescPage::PageLeft() {
@@ -536,6 +540,14 @@ void CHtmlSrcPage::PageLeft() {
     TakeText();
 }
 
+void CHtmlSrcPage::StandardProductApplied(const SStandardProductRecord& product) {
+    // The edit shows the seller's latest text while it is the current tab: that text is the one looked at.
+    if (m_active && !TakeText())
+        return;
+    if (m_text.FillEmpty(product.desc) && m_active)
+        m_edit->setPlainText(m_text.Text());
+}
+
 void CHtmlSrcPage::ApplyLanguage() { ApplyPageTexts(this, QStringLiteral("HTML源代码"), &CMainLanguage::HtmlSrcPage); }
 
 // ---- the preview ---------------------------------------------------------------------------------
@@ -562,9 +574,11 @@ void CEditGoodsPreviewTab::ApplyLanguage() {
     ApplyPageTexts(this, QStringLiteral("宝贝描述预览"), &CMainLanguage::GoodsDescPreviewPage);
 }
 
-void AddDescriptionPages(QWidget* owner, const std::function<void(IEditGoodsPage*)>& add) {
+CEditGoodsDescPage* AddDescriptionPages(QWidget* owner, const std::function<void(IEditGoodsPage*)>& add) {
     auto* text = new CDescriptionText(owner);
-    add(new CEditGoodsDescPage(*text, owner));
+    auto* design = new CEditGoodsDescPage(*text, owner);
+    add(design);
     add(new CHtmlSrcPage(*text, owner));
     add(new CEditGoodsPreviewTab(*text, owner));
+    return design;
 }

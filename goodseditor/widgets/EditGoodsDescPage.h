@@ -37,6 +37,9 @@ public:
     void SetText(const QString& text);
     // Whether Save should write the text: the goods share it, or the seller changed it.
     bool ShouldStore() const { return m_hasGoods && (!m_differing || m_changed); }
+    // A standard product's description for goods whose description is empty (or the editor's empty
+    // paragraph); true when the text took it.
+    bool FillEmpty(const QString& description);
 
 private:
     QString m_text;
@@ -56,6 +59,7 @@ public:
     void PageEntered() override;
     void PageLeft() override;
     void ApplyLanguage() override;
+    void StandardProductApplied(const SStandardProductRecord& product) override;
 
     // The category's template (its feature desc_guide_c): the template bar shows only with one.
     void SetTemplatePath(const QString& path);
@@ -127,6 +131,7 @@ public:
     void PageEntered() override;
     void PageLeft() override;
     void ApplyLanguage() override;
+    void StandardProductApplied(const SStandardProductRecord& product) override;
 
     QPlainTextEdit* Editor() const { return m_edit; }
 
@@ -159,5 +164,6 @@ private:
     CGoodsDescPreviewPage* m_preview = nullptr;
 };
 
-// Makes the three tabs over one shared text (owned by `owner`) and hands each to `add` in tab order.
-void AddDescriptionPages(QWidget* owner, const std::function<void(IEditGoodsPage*)>& add);
+// Makes the three tabs over one shared text (owned by `owner`) and hands each to `add` in tab order;
+// returns the design tab, which takes the category's template.
+CEditGoodsDescPage* AddDescriptionPages(QWidget* owner, const std::function<void(IEditGoodsPage*)>& add);

@@ -126,9 +126,10 @@ void CEditGoodsDlg::reject() {
 void CEditGoodsDlg::CreatePages() {
     m_basicPage = new CEditGoodsBasicPage(this);
     AddPageTab(m_basicPage);
+    connect(m_basicPage, &CEditGoodsBasicPage::useStandardProduct, this, &CEditGoodsDlg::OnUseStandardProduct);
     m_storagePage = new CEditGoodsStoragePage(m_basicPage, this);
     AddPageTab(m_storagePage);
-    AddDescriptionPages(this, [this](IEditGoodsPage* page) { AddPageTab(page); });
+    m_storagePage->SetDescPage(AddDescriptionPages(this, [this](IEditGoodsPage* page) { AddPageTab(page); }));
     m_tabs->setCurrentIndex(kBasicTab);
     m_currentTab = m_tabs->currentIndex();
 }
@@ -216,6 +217,18 @@ void CEditGoodsDlg::ShowUploadStatus() {
     const bool same = std::all_of(records.begin(), records.end(),
                                   [&](const SGoodsRecord& record) { return record.UploadFailedMsg == first; });
     m_statusEdit->setText(same ? first : QString());
+}
+
+// ---- the standard product --------------------------------------------------------------------------
+
+void CEditGoodsDlg::OnUseStandardProduct() {
+    SStandardProductRecord product;
+    if (!m_basicPage || !m_basicPage->ApplyStandardProduct(product))
+        return;
+    for (IEditGoodsPage* page : m_pages) {
+        if (page != m_basicPage)
+            page->StandardProductApplied(product);
+    }
 }
 
 // ---- Save ------------------------------------------------------------------------------------------

@@ -77,6 +77,9 @@ public:
 
     // Save: checks, asks, writes. True when the goods were written.
     bool Save();
+    // The seller asked for the standard product of the key properties: the basic data page downloads it
+    // and fills its empty fields, then every other page fills its own (the description when empty).
+    void OnUseStandardProduct();
     bool IsSaved() const { return m_saved; }
 
     const std::vector<SGoodsRecord>& GetRecords() const { return m_goods.Records; }

@@ -1,10 +1,11 @@
 #pragma once
 // What the goods editor asks of each of its tab pages. The dialog (EditGoodsDlg.h) loads the selected
 // goods into every page, collects from every page the values Save stores, lets each page add check lines
-// of its own after the basic ones, and tells the pages when the goods were written, when the language
-// changed and when their tab is entered or left. A page that edits nothing of a field leaves it unset in
-// the values, so the stored value stays. UI thread only.
+// of its own after the basic ones, and tells the pages when the goods were written, when a standard
+// product was taken, when the language changed and when their tab is entered or left. A page that edits
+// nothing of a field leaves it unset in the values, so the stored value stays. UI thread only.
 
+#include "app/core/StandardProduct.h"
 #include "database/GoodsRecords.h"
 #include "goodseditor/BasicPageValues.h"
 
@@ -39,6 +40,9 @@ public:
     }
     // The goods were written with `values` (pictures now under their stored names).
     virtual void GoodsSaved(const SBasicPageValues& values) { (void)values; }
+    // The seller took the standard product of the goods' key properties: the page fills what of its
+    // fields is empty from it (the basic data page has filled its own already).
+    virtual void StandardProductApplied(const SStandardProductRecord& product) { (void)product; }
     // Puts the catalogue's texts on the page again.
     virtual void ApplyLanguage() {}
     // Its tab becomes the current one, or stops being it.

@@ -1,17 +1,30 @@
 #include "goodseditor/widgets/EditGoodsStoragePage.h"
 
+#include "app/core/PagePictureStore.h"
+#include "app/core/UserCenter.h"
 #include "app/widgets/EditEx.h"
 #include "app/widgets/ListCtrlExt.h"
+#include "app/widgets/PictureEx.h"
+#include "app/widgets/PictureSpaceDlg.h"
+#include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
+#include "common/PictureFiles.h"
 #include "common/XException.h"
 #include "common/widgets/ControlIds.h"
+#include "common/widgets/PPToolTip.h"
+#include "common/widgets/UiServices.h"
 #include "common/widgets/WindowHelpers.h"
 #include "common/widgets/WindowTexts.h"
 #include "goodseditor/widgets/EditGoodsBasicPage.h"
+#include "goodseditor/widgets/EditGoodsDescPage.h"
+#include "goodseditor/widgets/GoodsMediaPages.h"
 
 #include <QAbstractItemView>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -21,7 +34,19 @@ namespace {
 
 constexpr int kNameWidth = 185;
 constexpr int kAliasWidth = 230;
+constexpr int kPictureColumnWidth = 80;
+constexpr int kPictureSide = 150;
+constexpr int kDeleteButtonWidth = 28;
 constexpr int kTabsHeight = 220;
+
+const QString kPictureFilter = QStringLiteral(
+    "All Image Files|*.jpg;*.jpeg;*.gif;*.png|JPEG Files(*.jpg; *.jpeg)|*.jpg;*.jpeg|GIF Files (*.gif)|"
+    "*.gif|PNG Files (*.png)|*.png||");
+
+ILoginedUser* StorageMember() {
+    IUserCenter* center = GetUserCenter();
+    return center ? center->GetLoginedUser() : nullptr;
+}
 
 QString StorageText(QString SStringTexts::*key) {
     const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
@@ -43,9 +68,12 @@ int32_t InputKindOf(ESkuCellEditor editor) {
 
 // ---- one sale property's values --------------------------------------------------------------------
 
+const QString CEditGoodsStorageInfoPage::kCustomValuesTip =
+    QStringLiteral("这个宝贝有自定义的销售属性，Quillmate暂不支持增加自定义的销售属性，请在Zanvel网编辑！");
+
 CEditGoodsStorageInfoPage::CEditGoodsStorageInfoPage(SGoodsSkuRecord& record, const SSalePropertyItem& property,
-                                                     QWidget* parent)
-    : QWidget(parent), m_record(record), m_property(property) {
+                                                     int32_t pictureQuota, QWidget* parent)
+    : QWidget(parent), m_record(record), m_property(property), m_pictureQuota(pictureQuota) {
     SetControlId(this, kDialogId);
     setWindowTitle(property.AliasName + (property.Required ? QStringLiteral("*") : QString()));
     m_values = new CListCtrlExt(this);
@@ -54,21 +82,63 @@ CEditGoodsStorageInfoPage::CEditGoodsStorageInfoPage(SGoodsSkuRecord& record, co
     m_values->setSelectionMode(QAbstractItemView::SingleSelection);
     m_values->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_values->verticalHeader()->hide();
-    auto* layout = new QVBoxLayout(this);
+
+    // The picture of the selected value with its three buttons, beside the list.
+    m_pictureBox = new QWidget(this);
+    m_picture = new CPictureEx(m_pictureBox);
+    SetControlId(m_picture, kPictureId);
+    m_picture->setMinimumSize(kPictureSide, kPictureSide);
+    m_local = new QPushButton(QStringLiteral("从本地选择"), m_pictureBox);
+    SetControlId(m_local, kLocalPictureId);
+    m_space = new QPushButton(QStringLiteral("从图片空间选择"), m_pictureBox);
+    SetControlId(m_space, kSpacePictureId);
+    m_delete = new QPushButton(QStringLiteral("X"), m_pictureBox);
+    SetControlId(m_delete, kDeletePictureId);
+    m_delete->setMaximumWidth(kDeleteButtonWidth);
+    auto* pictureLayout = new QVBoxLayout(m_pictureBox);
+    pictureLayout->setContentsMargins(0, 0, 0, 0);
+    pictureLayout->addWidget(m_picture, 1);
+    auto* buttons = new QHBoxLayout();
+    buttons->addWidget(m_local);
+    buttons->addWidget(m_space);
+    buttons->addWidget(m_delete);
+    pictureLayout->addLayout(buttons);
+
+    auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(m_values);
+    layout->addWidget(m_values, 1);
+    layout->addWidget(m_pictureBox);
+
+    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+    ApplyDialogTexts(this, catalogue ? catalogue->GoodsStorageInfoPage : CMainLanguage::BuiltIn().GoodsStorageInfoPage,
+                     m_font);
+    m_tip = std::make_unique<CPPToolTip>();
+    InitToolTip(*m_tip, this, GetGuiConfig()->TooltipCtrl);
+
     connect(m_values, &QTableWidget::itemChanged, this, &CEditGoodsStorageInfoPage::OnItemChanged);
     connect(m_values, &CListCtrlExt::cellEdited, this, &CEditGoodsStorageInfoPage::OnAliasEdited);
+    connect(m_values, &QTableWidget::cellClicked, this, &CEditGoodsStorageInfoPage::OnCellClicked);
+    connect(m_values, &QTableWidget::currentCellChanged, this, [this] { ShowValuePicture(); });
+    connect(m_local, &QPushButton::clicked, this, &CEditGoodsStorageInfoPage::ChooseLocalPicture);
+    connect(m_space, &QPushButton::clicked, this, &CEditGoodsStorageInfoPage::ChooseSpacePicture);
+    connect(m_delete, &QPushButton::clicked, this, &CEditGoodsStorageInfoPage::DeletePicture);
     Fill();
 }
+
+CEditGoodsStorageInfoPage::~CEditGoodsStorageInfoPage() = default;
 
 void CEditGoodsStorageInfoPage::Fill() {
     m_filling = true;
     m_values->ClearCells();
     m_values->clear();
+    m_pictureCount = 0;
     QStringList titles{StorageText(&SStringTexts::PropName)};
     if (m_property.CustomerRename)
         titles << StorageText(&SStringTexts::PropAliasName);
+    m_pictureColumn = m_property.AllowPic && m_pictureQuota > 0 ? int32_t(titles.size()) : -1;
+    if (m_pictureColumn >= 0)
+        titles << StorageText(&SStringTexts::PropAliasPic);
+    m_pictureBox->setVisible(m_pictureColumn >= 0);
     m_values->setColumnCount(int(titles.size()));
     m_values->setHorizontalHeaderLabels(titles);
     m_values->setColumnWidth(kNameColumn, kNameWidth);
@@ -76,6 +146,8 @@ void CEditGoodsStorageInfoPage::Fill() {
         m_values->setColumnWidth(kAliasColumn, kAliasWidth);
         m_values->AddEditableCell(-1, kAliasColumn, CEditEx::kText);
     }
+    if (m_pictureColumn >= 0)
+        m_values->setColumnWidth(m_pictureColumn, kPictureColumnWidth);
     // Goods with sale values of their own making cannot have values ticked here: their SKUs would lose
     // them.
     m_checkable = !m_record.HasCustomSkus();
@@ -101,10 +173,17 @@ void CEditGoodsStorageInfoPage::Fill() {
             aliasItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             m_values->setItem(row, kAliasColumn, aliasItem);
         }
+        if (m_pictureColumn >= 0) {
+            const bool hasPicture = HasPicture(value.ValueId);
+            SetPictureCell(row, hasPicture);
+            m_pictureCount += hasPicture ? 1 : 0;
+        }
     }
-    if (!values.empty())
-        m_values->selectRow(0);
     m_filling = false;
+    if (!values.empty())
+        SelectRow(0);
+    else
+        ShowValuePicture();
 }
 
 void CEditGoodsStorageInfoPage::ShowSelection() {
@@ -152,6 +231,166 @@ void CEditGoodsStorageInfoPage::OnAliasEdited() {
     }
     m_filling = false;
     emit changed();
+}
+
+void CEditGoodsStorageInfoPage::OnCellClicked(int row, int column) {
+    if (!m_checkable) {
+        const QRect cell = m_values->visualRect(m_values->model()->index(row, column));
+        m_tip->ShowHelpTooltip(m_values->viewport()->mapToGlobal(cell.bottomLeft()), kCustomValuesTip, m_values);
+    }
+}
+
+// ---- value pictures ----
+
+int CEditGoodsStorageInfoPage::SelectedRow() const {
+    const int row = m_values->currentRow();
+    return row >= 0 && row < m_values->rowCount() ? row : -1;
+}
+
+int32_t CEditGoodsStorageInfoPage::ValueIdOf(int row) const {
+    return m_values->item(row, kNameColumn)->data(Qt::UserRole).toInt();
+}
+
+bool CEditGoodsStorageInfoPage::HasPicture(int32_t valueId) const {
+    QString path;
+    m_record.GetValuePicturePath(m_property.PropertyId, valueId, path);
+    return !path.isEmpty();
+}
+
+void CEditGoodsStorageInfoPage::SetPictureCell(int row, bool hasPicture) {
+    auto* cell = new QTableWidgetItem(hasPicture ? StorageText(&SStringTexts::PropPicExist) : QString());
+    cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    const bool filling = m_filling;
+    m_filling = true;
+    m_values->setItem(row, m_pictureColumn, cell);
+    m_filling = filling;
+}
+
+void CEditGoodsStorageInfoPage::SelectRow(int row) {
+    if (row < 0 || row >= m_values->rowCount())
+        return;
+    m_values->setCurrentCell(row, kNameColumn);
+    m_values->selectRow(row);
+    ShowValuePicture();
+}
+
+bool CEditGoodsStorageInfoPage::ShowPictureFile(const QString& path) {
+    if (!path.isEmpty() && m_picture->Load(path) && m_picture->Draw())
+        return true;
+    m_picture->UnLoad();
+    update();
+    return false;
+}
+
+void CEditGoodsStorageInfoPage::ShowValuePicture() {
+    if (m_pictureColumn < 0)
+        return;
+    const int row = SelectedRow();
+    QString path;
+    if (row >= 0)
+        m_record.GetValuePicturePath(m_property.PropertyId, ValueIdOf(row), path);
+    ShowPictureFile(path);
+}
+
+bool CEditGoodsStorageInfoPage::RoomForPicture(int row) {
+    if (HasPicture(ValueIdOf(row)) || m_pictureCount < m_pictureQuota)
+        return true;
+    ShowMessageBox(this, FormatMessageText(&SMessageTexts::Err_StorageEdt_PictureOverCount, {}),
+                   StorageText(&SStringTexts::TxtDescr_MainPage_MainAppName), EMsgButtons::Ok, EMsgIcon::Information);
+    return false;
+}
+
+void CEditGoodsStorageInfoPage::ChooseLocalPicture() {
+    const int row = SelectedRow();
+    if (m_pictureColumn < 0 || row < 0 || !RoomForPicture(row))
+        return;
+    SFileDialog dialog;
+    dialog.parent = this;
+    dialog.fileMustExist = true;
+    dialog.defaultExtension = QStringLiteral("jpg");
+    dialog.filter = kPictureFilter;
+    const QStringList files = GetUiServices().RunFileDialog(dialog);
+    if (!files.isEmpty())
+        TakeLocalPicture(files.front());
+    m_values->setFocus();
+}
+
+void CEditGoodsStorageInfoPage::ChooseSpacePicture() {
+    const int row = SelectedRow();
+    if (m_pictureColumn < 0 || row < 0 || !RoomForPicture(row))
+        return;
+    const QString url = RunPictureSpaceDialog(this, EPictureSpaceMode::Picture);
+    if (!url.isEmpty())
+        TakeSpacePicture(url);
+    update();
+}
+
+bool CEditGoodsStorageInfoPage::TakeLocalPicture(const QString& path) {
+    const int row = SelectedRow();
+    ILoginedUser* member = StorageMember();
+    if (m_pictureColumn < 0 || row < 0 || !member)
+        return false;
+    const int32_t limitKb = member->GetUserInfo().SkuPicSize;
+    if (QFileInfo(path).size() > qint64(limitKb) * 1024) {
+        ShowMessageBox(this, FormatMessageText(&SMessageTexts::Err_BscEdt_PictureNonPrimarySize, {limitKb}),
+                       StorageText(&SStringTexts::TxtDescr_MainPage_MainAppName), EMsgButtons::Ok,
+                       EMsgIcon::Information);
+        return false;
+    }
+    const int32_t valueId = ValueIdOf(row);
+    const bool hadPicture = HasPicture(valueId);
+    if (!ShowPictureFile(path))
+        return false;
+    m_record.SetValuePicture(m_property.PropertyId, valueId, QFileInfo(path).absoluteFilePath());
+    PictureTaken(row, hadPicture);
+    return true;
+}
+
+bool CEditGoodsStorageInfoPage::TakeSpacePicture(const QString& url) {
+    const int row = SelectedRow();
+    ILoginedUser* member = StorageMember();
+    if (m_pictureColumn < 0 || row < 0 || !member)
+        return false;
+    // Only a download that gave a picture leaves a file (under its MD5), and only such a file is taken.
+    const QString md5 = StorePagePicture(url, MemberPictureFolder());
+    if (md5.isEmpty())
+        return false;
+    const int32_t valueId = ValueIdOf(row);
+    const bool hadPicture = HasPicture(valueId);
+    if (!ShowPictureFile(GetGoodsPictureFile(member->GetNick(), md5)))
+        return false;
+    m_record.SetValuePictureUrl(m_property.PropertyId, valueId, md5, url);
+    PictureTaken(row, hadPicture);
+    return true;
+}
+
+void CEditGoodsStorageInfoPage::PictureTaken(int row, bool hadPicture) {
+    const int32_t valueId = ValueIdOf(row);
+    if (m_checkable && !m_record.IsPropertyValueSelected(m_property.PropertyId, valueId)) {
+        m_filling = true;
+        m_values->item(row, kNameColumn)->setCheckState(Qt::Checked);
+        m_filling = false;
+        m_record.SetPropertyValueChecked(m_property.PropertyId, valueId, true);
+    }
+    SetPictureCell(row, true);
+    if (!hadPicture)
+        ++m_pictureCount;
+    emit changed();
+}
+
+void CEditGoodsStorageInfoPage::DeletePicture() {
+    const int row = SelectedRow();
+    if (m_pictureColumn < 0 || row < 0 || !HasPicture(ValueIdOf(row)))
+        return;
+    if (ShowMessageBox(this, StorageText(&SStringTexts::PropSavePicWarning),
+                       StorageText(&SStringTexts::TxtDescr_MainPage_MainAppName), EMsgButtons::OkCancel,
+                       EMsgIcon::Question) != EMsgAnswer::Ok)
+        return;
+    m_picture->UnLoad();
+    m_record.SetValuePicture(m_property.PropertyId, ValueIdOf(row), QString());
+    SetPictureCell(row, false);
+    --m_pictureCount;
+    m_values->setFocus();
 }
 
 // ---- the tab ---------------------------------------------------------------------------------------
@@ -232,10 +471,16 @@ void CEditGoodsStoragePage::LoadSaleProperties() {
         m_record.LoadFromGoods(0, {});
         properties.clear();
     }
+    // The category's description template goes with its sale properties, also when the seller chose
+    // another category.
+    if (m_descPage)
+        m_descPage->SetTemplatePath(m_record.GetCategoryFeature(QStringLiteral("desc_guide_c")));
     m_noSaleProperties->setVisible(properties.empty());
     m_tabs->setVisible(!properties.empty());
+    ILoginedUser* member = StorageMember();
+    const int32_t pictureQuota = member ? member->GetUserInfo().SkuPicCount : 0;
     for (const SSalePropertyItem& property : properties) {
-        auto* page = new CEditGoodsStorageInfoPage(m_record, property, m_tabs);
+        auto* page = new CEditGoodsStorageInfoPage(m_record, property, pictureQuota, m_tabs);
         m_tabs->addTab(page, page->windowTitle());
         m_infoPages.push_back(page);
         connect(page, &CEditGoodsStorageInfoPage::changed, this, [this] { RebuildSkuRows(); });
@@ -346,9 +591,33 @@ void CEditGoodsStoragePage::StoreValues(SBasicPageValues& values) {
         for (const auto& [key, sku] : m_record.SkuRows)
             sale.SkuPrices.push_back(sku.Price);
     }
-    sale.Write = [this](double price) {
+    // The value pictures' save, shared by the three steps around Save's transaction.
+    auto pictures = std::make_shared<std::optional<SValuePictureSave>>();
+    sale.Stage = [this, pictures](QString& failure) {
+        *pictures = m_record.PrepareValuePictureSave();
+        const QStringList unreadable = (*pictures)->Unreadable;
+        if (unreadable.isEmpty())
+            return true;
+        // A chosen file that went away is named, as for the main pictures, rather than left out unseen.
+        SGoodsSkuRecord::ValuePictureSaveFailed(**pictures);
+        pictures->reset();
+        failure = FormatMessageText(&SMessageTexts::EditSaveFileMissing, {unreadable.front()});
+        return false;
+    };
+    sale.Write = [this, pictures](double price) {
+        if (*pictures)
+            m_record.WriteValuePictures(**pictures);
         m_table.PriceSkusForSave(QString::number(price, 'f', 2));
         m_record.SaveSkuUnits();
+    };
+    sale.Finish = [this, pictures](bool committed) {
+        if (!*pictures)
+            return;
+        if (committed)
+            m_record.ValuePicturesSaved(**pictures);
+        else
+            SGoodsSkuRecord::ValuePictureSaveFailed(**pictures);
+        pictures->reset();
     };
     values.SaleProperties = std::move(sale);
 }

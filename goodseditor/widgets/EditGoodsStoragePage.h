@@ -1,14 +1,17 @@
 #pragma once
 // The goods editor's sale-properties tab: one value list per sale property of the goods' category in a
-// tab control (the seller ticks the values the goods is offered in and names them where the category
-// allows), and below it the SKU list, one row per combination of ticked values with its price, quantity
-// and seller code (CSkuTableModel, goodseditor/SkuTable.h). The basic data page's quantity shows the sum
-// of the SKU quantities and cannot be typed while there are SKU rows, except for an auction, whose sale
-// properties cannot be edited at all.
+// tab control (the seller ticks the values the goods is offered in, names them where the category allows,
+// and gives them pictures from a local file or the picture space where the category and the member's
+// picture quota allow), and below it the SKU list, one row per combination of ticked values with its
+// price, quantity and seller code (CSkuTableModel, goodseditor/SkuTable.h). The basic data page's
+// quantity shows the sum of the SKU quantities and cannot be typed while there are SKU rows, except for
+// an auction, whose sale properties cannot be edited at all. Each load also hands the category's
+// description template (its feature desc_guide_c) to the description page.
 //
 // Save takes the ticked pairs and aliases into the goods' property blob, checks the required sale
-// properties and the goods price against the SKU prices, and writes the SKU rows inside its one
-// transaction (GoodsSave.h). Value pictures are not edited here yet: the stored ones stay as they are.
+// properties and the goods price against the SKU prices, and writes the value pictures and the SKU rows
+// inside its one transaction (GoodsSave.h): new picture files are copied in before it, and files no row
+// names any more are deleted only after it committed.
 // UI thread of the logged-in member.
 
 #include "app/core/GoodsSkuRecord.h"
@@ -19,45 +22,106 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class CEditGoodsBasicPage;
+class CEditGoodsDescPage;
 class CListCtrlExt;
+class CPictureEx;
+class CPPToolTip;
 class QLabel;
+class QPushButton;
 class QTabWidget;
 class QTableWidgetItem;
 
-// The values of one sale property: a check box per value and, where the category allows it, the
-// seller's own name for the value.
+// The values of one sale property: a check box per value, where the category allows it the seller's own
+// name for the value, and where pictures are allowed and the member's quota is above 0, the value's
+// picture (a column telling which values have one, the picture of the selected value and its buttons).
 class CEditGoodsStorageInfoPage : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int kDialogId = 258;
     static constexpr int kValueListId = 1291;
+    static constexpr int kPictureId = 1289;
+    static constexpr int kLocalPictureId = 1275;
+    static constexpr int kSpacePictureId = 1500;
+    static constexpr int kDeletePictureId = 1274;
     static constexpr int kNameColumn = 0;
     static constexpr int kAliasColumn = 1;
+    // What a click on the values of goods with sale values of their own making shows.
+    static const QString kCustomValuesTip;
 
-    CEditGoodsStorageInfoPage(SGoodsSkuRecord& record, const SSalePropertyItem& property, QWidget* parent);
+    // `pictureQuota`: how many values of the property may have a picture (the member's SkuPicCount).
+    CEditGoodsStorageInfoPage(SGoodsSkuRecord& record, const SSalePropertyItem& property, int32_t pictureQuota,
+                              QWidget* parent);
+    ~CEditGoodsStorageInfoPage() override;
 
     int32_t PropertyId() const { return m_property.PropertyId; }
     CListCtrlExt* ValueList() const { return m_values; }
     // The check boxes again from the model (after a standard product ticked values).
     void ShowSelection();
 
+    // ---- value pictures ----
+    // Whether the page shows the picture column and buttons; the column's index, -1 without.
+    bool PicturesShown() const { return m_pictureColumn >= 0; }
+    int32_t PictureColumn() const { return m_pictureColumn; }
+    // How many values of the property have a picture.
+    int32_t PictureCount() const { return m_pictureCount; }
+    CPictureEx* Picture() const { return m_picture; }
+    QPushButton* LocalPictureButton() const { return m_local; }
+    QPushButton* SpacePictureButton() const { return m_space; }
+    QPushButton* DeletePictureButton() const { return m_delete; }
+    // Selects a value's row and shows its picture.
+    void SelectRow(int row);
+    // The buttons: a local file through the file dialog, a picture of the picture space through its
+    // dialog, the deletion after the seller confirmed it. A value without a picture gets one only while
+    // the property's pictures are below the quota.
+    void ChooseLocalPicture();
+    void ChooseSpacePicture();
+    void DeletePicture();
+    // What the dialogs hand on, for the selected value. A local file over the member's SkuPicSize is
+    // refused; a picture-space address must give a picture file (kept under its MD5). A picture that
+    // cannot be shown is not taken. True when the value took the picture; it is then ticked.
+    bool TakeLocalPicture(const QString& path);
+    bool TakeSpacePicture(const QString& url);
+
 signals:
-    // A value was ticked or unticked, or its name changed: the SKU rows are built again.
+    // A value was ticked or unticked, or its name or picture changed: the SKU rows are built again.
     void changed();
 
 private:
     void Fill();
     void OnItemChanged(QTableWidgetItem* item);
     void OnAliasEdited();
+    void OnCellClicked(int row, int column);
+    int SelectedRow() const;
+    int32_t ValueIdOf(int row) const;
+    bool HasPicture(int32_t valueId) const;
+    // The quota check before a value gets a picture: false, after telling the seller, when it is full.
+    bool RoomForPicture(int row);
+    // Shows the file; false, with the control emptied, when it cannot.
+    bool ShowPictureFile(const QString& path);
+    void ShowValuePicture();
+    // The value took a picture: its cell, the count, the tick and the SKU rows.
+    void PictureTaken(int row, bool hadPicture);
+    void SetPictureCell(int row, bool hasPicture);
 
     SGoodsSkuRecord& m_record;
     SSalePropertyItem m_property;
+    int32_t m_pictureQuota = 0;
+    int32_t m_pictureCount = 0;
+    int32_t m_pictureColumn = -1;
     CListCtrlExt* m_values = nullptr;
+    QWidget* m_pictureBox = nullptr;
+    CPictureEx* m_picture = nullptr;
+    QPushButton* m_local = nullptr;
+    QPushButton* m_space = nullptr;
+    QPushButton* m_delete = nullptr;
+    std::unique_ptr<CPPToolTip> m_tip;
+    std::optional<QFont> m_font;
     bool m_checkable = true;
     bool m_filling = false;
 };
@@ -89,6 +153,8 @@ public:
     // An auction has no sale properties to edit.
     void SetSalePropertiesAllowed(bool allowed);
     bool SalePropertiesAllowed() const;
+    // The description page that takes the category's template (not owned; may be null).
+    void SetDescPage(CEditGoodsDescPage* descPage) { m_descPage = descPage; }
 
     QTabWidget* Tabs() const { return m_tabs; }
     CListCtrlExt* SkuList() const { return m_skuList; }
@@ -105,6 +171,7 @@ private:
     void UpdateGoodsQuantity();
 
     CEditGoodsBasicPage* m_basicPage = nullptr;
+    CEditGoodsDescPage* m_descPage = nullptr;
     std::vector<SGoodsRecord> m_records;
     bool m_categoryChosen = false;  // the seller chose the category since the goods were loaded
     SGoodsSkuRecord m_record;

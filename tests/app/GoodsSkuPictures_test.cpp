@@ -226,4 +226,50 @@ TEST_F(GoodsSkuPictures, AFileThatCannotBeTakenInIsTriedAgainAndTheEarlierPictur
     EXPECT_FALSE(QFile::exists(PictureFile(QStringLiteral("oldred"))));
 }
 
+TEST_F(GoodsSkuPictures, AFailingRowWriteLeavesEveryRowFileAndTableAsItWasAndTheNextSaveTakesItAll) {
+    StoreValuePicture(QStringLiteral("P1"), QStringLiteral("1:11"), QStringLiteral("oldred"));
+    StoreValuePicture(QStringLiteral("P3"), QStringLiteral("1:13"), QStringLiteral("green"));
+    const QByteArray red("new red bytes");
+    const QByteArray blue("new blue bytes");
+    SGoodsSkuRecord model = Loaded(Goods());
+    model.SetValuePicture(kColour, 11, LocalFile(QStringLiteral("红.jpg"), red));
+    model.SetValuePicture(kColour, 12, LocalFile(QStringLiteral("蓝.jpg"), blue));
+    model.SetValuePicture(kColour, 13, QString());
+    const ValuePictureMap editedBefore = model.ValuePictures;
+    const ValuePictureMap storedBefore = model.StoredValuePictures;
+    // The second of the three rows is refused, after the first was written.
+    store->GetThreadConnection().Exec(
+        QStringLiteral("CREATE TRIGGER refuse_blue BEFORE INSERT ON PicUnit WHEN NEW.Properties = '1:12' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+
+    EXPECT_THROW(model.SaveValuePictures(), CXException);
+
+    const std::map<QString, SPicUnit> rows = StoredRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows.at(QStringLiteral("1:11")).Name, QStringLiteral("oldred"));
+    EXPECT_EQ(rows.at(QStringLiteral("1:11")).ImgStatus, 1);
+    EXPECT_EQ(rows.at(QStringLiteral("1:13")).Name, QStringLiteral("green"));
+    for (const char* kept : {"oldred", "green"})
+        EXPECT_TRUE(QFile::exists(PictureFile(QString::fromLatin1(kept)))) << kept;
+    for (const QByteArray& added : {red, blue})
+        EXPECT_FALSE(QFile::exists(PictureFile(Md5Hex(added)))) << added.toStdString();
+    ASSERT_EQ(model.ValuePictures.size(), editedBefore.size());
+    for (const auto& [pair, picture] : editedBefore) {
+        EXPECT_EQ(model.ValuePictures.at(pair).ImgStatus, picture.ImgStatus) << pair.second;
+        EXPECT_EQ(model.ValuePictures.at(pair).Name, picture.Name) << pair.second;
+    }
+    ASSERT_EQ(model.StoredValuePictures.size(), storedBefore.size());
+
+    store->GetThreadConnection().Exec(QStringLiteral("DROP TRIGGER refuse_blue"));
+    model.SaveValuePictures();
+    const std::map<QString, SPicUnit> saved = StoredRows();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved.at(QStringLiteral("1:11")).Name, Md5Hex(red));
+    EXPECT_EQ(saved.at(QStringLiteral("1:12")).Name, Md5Hex(blue));
+    EXPECT_TRUE(QFile::exists(PictureFile(Md5Hex(red))));
+    EXPECT_TRUE(QFile::exists(PictureFile(Md5Hex(blue))));
+    EXPECT_FALSE(QFile::exists(PictureFile(QStringLiteral("oldred"))));
+    EXPECT_FALSE(QFile::exists(PictureFile(QStringLiteral("green"))));
+}
+
 }  // namespace

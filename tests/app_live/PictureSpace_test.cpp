@@ -65,8 +65,8 @@ TEST_F(PictureSpaceTest, TheCountersAndCategoriesOfTheSpaceAreRead) {
     QString code, message;
     WebKiss().GetPictureSpaceInfo(QStringLiteral("total_num,left_num"), total, left, code, message);
     ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
-    EXPECT_EQ(total, 100);
-    EXPECT_EQ(left, 97);
+    EXPECT_EQ(total, 100 << 20);
+    EXPECT_EQ(left, 97 << 20);
     const std::vector<nlohmann::json> sent = MethodRequests("zanvel.vas.service.getServTimes");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["params"].value("serv_code", std::string()), "APP_SERVICE_ALBUM");

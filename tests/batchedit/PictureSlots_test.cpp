@@ -121,7 +121,7 @@ TEST_F(PictureSaveTest, StagedLocalFilesAreWrittenToEveryGoodsAndMarkThemChanged
     pictureSlots.TakeLocalFile(0, chosen);
     pictureSlots.Delete(1);
     std::vector<SMainPicChange> changes = batchedit::ToMainPicChanges(pictureSlots.GetChangedSlots());
-    std::vector<SStagedFile> staged;
+    std::vector<SStagedPictureFile> staged;
     QString missing;
     ASSERT_TRUE(batchedit::StagePictureChanges(TestNick(), changes, staged, missing));
     ASSERT_EQ(staged.size(), 1u);
@@ -150,7 +150,7 @@ TEST_F(PictureSaveTest, AMissingLocalFileIsReportedBeforeAnythingIsWritten) {
     changes[1].Source = ProcessDataRoot() + QStringLiteral("/chosen/gone.jpg");
     changes[1].PicIndex = 1;
     const QStringList before = PictureFolderFiles();
-    std::vector<SStagedFile> staged;
+    std::vector<SStagedPictureFile> staged;
     QString missing;
     EXPECT_FALSE(batchedit::StagePictureChanges(TestNick(), changes, staged, missing));
     EXPECT_EQ(missing, changes[1].Source);

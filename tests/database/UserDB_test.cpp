@@ -302,8 +302,12 @@ TEST(UserDB, OneWorkerKeepsItsSpareAndASecondWorkerGetsAnotherWithoutClosingTheF
     // The connection A still held was never closed under it.
     ASSERT_TRUE(heldByA.IsOpen());
     EXPECT_EQ(test::CountRows(heldByA, QStringLiteral("GoodsGroup")), 7);
-    // The spare connections keep SQLite's defaults; only the main connection runs unsynchronised.
-    EXPECT_NE(PragmaValue(heldByB, QStringLiteral("synchronous")), QStringLiteral("0"));
+    // Every connection has the main connection's settings: a worker's batch commit does not wait for
+    // the disk.
+    for (const SQLite3Database* spare : {&heldByA, &heldByB}) {
+        EXPECT_EQ(PragmaValue(*spare, QStringLiteral("synchronous")), QStringLiteral("0"));
+        EXPECT_EQ(PragmaValue(*spare, QStringLiteral("cache_size")), QStringLiteral("65536"));
+    }
 }
 
 TEST(UserDB, CompactionOnAWorkerLeavesTheMainConnectionOpen) {
@@ -337,6 +341,17 @@ TEST(UserDB, CompactionOnTheOwnerThreadReopensTheMainConnection) {
     EXPECT_TRUE(main.IsOpen());
     EXPECT_THROW(main.Exec(QStringLiteral("INSERT INTO OpenMarker VALUES (1)")), CXException);
     EXPECT_EQ(test::CountRows(main, QStringLiteral("GoodsGroup")), 7);
+    // The reopened connection has the settings of opening again.
+    EXPECT_EQ(PragmaValue(main, QStringLiteral("synchronous")), QStringLiteral("0"));
+    EXPECT_EQ(PragmaValue(main, QStringLiteral("cache_size")), QStringLiteral("65536"));
+    // So has a worker's spare that a compaction on the worker reopened.
+    std::thread worker([&] {
+        EXPECT_TRUE(store->Compact());
+        const SQLite3Database spare = store->GetThreadConnection();
+        EXPECT_EQ(PragmaValue(spare, QStringLiteral("synchronous")), QStringLiteral("0"));
+        EXPECT_EQ(PragmaValue(spare, QStringLiteral("cache_size")), QStringLiteral("65536"));
+    });
+    worker.join();
 }
 
 TEST(UserDB, ADetachedStoreWorksOnTheFileItsCallerOpens) {

@@ -234,4 +234,52 @@ TEST_F(DescTabsTest, WithoutGoodsTheEditorIsDisabledAndTheTemplateBarFollowsTheP
     EXPECT_TRUE(ui.fileDialogs.isEmpty());
 }
 
+TEST_F(DescTabsTest, AStandardProductsDescriptionFillsOnlyAnEmptyDescriptionAndTheCurrentTabShowsIt) {
+    SStandardProductRecord product;
+    product.desc = QStringLiteral("<p>降噪耳机</p>");
+    const auto apply = [this](const SStandardProductRecord& applied) {
+        for (IEditGoodsPage* page : pages)
+            page->StandardProductApplied(applied);
+    };
+    const struct {
+        const char* name;
+        QString stored;
+        QString productDesc;
+        QString expected;
+    } cases[] = {
+        {"empty", QString(), product.desc, product.desc},
+        {"the empty paragraph", QStringLiteral("<P>&nbsp;</P>"), product.desc, product.desc},
+        {"a description of its own", QStringLiteral("<p>已有描述</p>"), product.desc,
+         QStringLiteral("<p>已有描述</p>")},
+        {"a product without one", QString(), QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        Load(GoodsWith({c.stored}));
+        SStandardProductRecord applied = product;
+        applied.desc = c.productDesc;
+        apply(applied);
+        EXPECT_EQ(Saved(), c.expected) << c.name;
+    }
+
+    // Typed in the source tab and not taken yet: the seller's text is the description, and it stays.
+    Load(GoodsWith({QString()}));
+    Enter(source);
+    source->Editor()->setPlainText(QStringLiteral("<p>手写的描述</p>"));
+    apply(product);
+    EXPECT_EQ(source->Editor()->toPlainText(), QStringLiteral("<p>手写的描述</p>"));
+    EXPECT_EQ(Saved(), QStringLiteral("<p>手写的描述</p>"));
+    // Emptied there: the source shows the product's description at once.
+    source->Editor()->setPlainText(QString());
+    apply(product);
+    EXPECT_EQ(source->Editor()->toPlainText(), product.desc);
+
+    // The design view, current and empty, shows it too.
+    Load(GoodsWith({QString()}));
+    Enter(design);
+    ASSERT_NE(design->View(), nullptr);
+    apply(product);
+    EXPECT_EQ(design->BodyHtml(), product.desc);
+    EXPECT_EQ(Saved(), product.desc);
+}
+
 }  // namespace

@@ -1,22 +1,34 @@
 // The goods editor's property editor and sale-properties tab over a real member: the category's
 // properties and sale values from its goods store, ticked values making the SKU rows, the rows making the
-// goods quantity, and Save writing the properties and the SKU rows with the goods in one transaction (or
-// nothing), its report naming what is incomplete.
+// goods quantity, value pictures within the member's quota and size, the tip on goods with sale values of
+// their own, the category's description template, the product buttons at load, and Save writing the
+// properties, the value pictures and the SKU rows with the goods in one transaction (or nothing, every
+// file and row left as it was), its report naming what is incomplete.
 
 #include "goodseditor/widgets/EditGoodsStoragePage.h"
 
 #include "app/widgets/EditEx.h"
 #include "app/widgets/ListCtrlExt.h"
 #include "app/widgets/MoneyEdit.h"
+#include "app/widgets/PictureEx.h"
 #include "app/widgets/PropertyBizWnd.h"
+#include "common/FileUtils.h"
 #include "common/MainLanguage.h"
+#include "common/PictureFiles.h"
 #include "common/TextFormat.h"
 #include "goodseditor/widgets/EditGoodsBasicPage.h"
+#include "goodseditor/widgets/EditGoodsDescPage.h"
+#include "support/TestRoot.h"
 #include "tests/goodseditor_widgets/EditorWindowFixture.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFocusEvent>
+#include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -67,6 +79,7 @@ protected:
             record.SellProperty = sale;
             record.Required = 1;
             record.CustomerRename = id == kSaleColour ? 1 : 0;
+            record.AllowPic = id == kSaleColour ? 1 : 0;
             record.SortOrder = order;
             store.UpdateOrInsertCategoryProperty(record);
         };
@@ -149,6 +162,58 @@ protected:
     }
 
     QLineEdit* Quantity(CEditGoodsDlg& editor) { return Control<QLineEdit>(editor.GetBasicPage(), kStorageQuantityId); }
+
+    // The member may give `quota` values of a property a picture of at most `sizeKb` kilobytes.
+    void AllowValuePictures(int32_t quota, int32_t sizeKb) {
+        SUserInfo info = user->GetUserInfo();
+        info.SkuPicCount = quota;
+        info.SkuPicSize = sizeKb;
+        user->SetUserInfo(info);
+    }
+
+    // A PNG file of exactly `size` bytes in a folder of the test (bytes after the picture's end do not
+    // change what it shows); `shade` makes pictures of the same size differ.
+    static QString SalePictureFile(const QString& name, qint64 size, int shade = 0) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(QColor(200, shade, 0));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const QString path = QDir(test::NewTempFolder()).filePath(name);
+        test::WriteBytes(path, bytes + QByteArray(size - bytes.size(), '\0'));
+        return path;
+    }
+
+    // A value picture of the goods as the store holds it, with its file in the member's picture folder.
+    void StoreValuePictureRow(const QString& goodsId, int32_t valueId, const QString& name) {
+        SPicUnit picture;
+        picture.GoodsId = goodsId;
+        picture.PicClientId = QStringLiteral("V%1").arg(valueId);
+        picture.Type = 1;
+        picture.Properties = QStringLiteral("%1:%2").arg(kSaleColour).arg(valueId);
+        picture.Name = name;
+        picture.ImgStatus = 2;
+        user->GetUserDB()->UpdateOrInsertPicUnit(picture);
+        QFile::copy(SalePictureFile(name + QStringLiteral(".png"), 300, valueId),
+                    GetGoodsPictureFile(user->GetNick(), name));
+    }
+
+    // The goods' value pictures as stored: value id -> (name, ImgStatus).
+    std::map<int32_t, std::pair<QString, int32_t>> StoredValuePictures(const QString& goodsId) {
+        std::vector<SPicUnit> pictures;
+        user->GetUserDB()->GetPicUnitProperty(goodsId, pictures);
+        std::map<int32_t, std::pair<QString, int32_t>> byValue;
+        for (const SPicUnit& picture : pictures) {
+            if (picture.Type == 1)
+                byValue[picture.Properties.section(u':', 1).toInt()] = {picture.Name, picture.ImgStatus};
+        }
+        return byValue;
+    }
+
+    bool PictureFileExists(const QString& name) const {
+        return QFile::exists(GetGoodsPictureFile(user->GetNick(), name));
+    }
 };
 
 TEST_F(SalePagesTest, ACategoryWithoutSalePropertiesShowsOnlyItsLabelAndLeavesTheQuantityToTheSeller) {
@@ -394,6 +459,275 @@ TEST_F(SalePagesTest, ANameGivenToAnUntickedValueTicksItAndClearingTheNameKeepsI
     EXPECT_EQ(page->SkuList()->rowCount(), 2);
     // Sizes may not be renamed.
     EXPECT_EQ(page->InfoPages()[1]->ValueList()->columnCount(), 1);
+}
+
+TEST_F(SalePagesTest, ValuePicturesNeedTheCategorysLeaveAndTheMembersQuota) {
+    SeedSaleProperties();
+    StoreSixSkuShirt(1);
+    struct Case {
+        int32_t quota;
+        bool colourPictures;  // the colour allows pictures, the size never
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}, Case{3, true}}) {
+        AllowValuePictures(c.quota, 50);
+        auto editor = ShownEditor();
+        const std::vector<CEditGoodsStorageInfoPage*>& pages = editor->GetStoragePage()->InfoPages();
+        ASSERT_EQ(pages.size(), 2u);
+        editor->GetStoragePage()->Tabs()->setCurrentIndex(0);
+        CEditGoodsStorageInfoPage* colours = pages[0];
+        EXPECT_EQ(colours->PicturesShown(), c.colourPictures) << c.quota;
+        EXPECT_EQ(colours->ValueList()->columnCount(), c.colourPictures ? 3 : 2) << c.quota;
+        for (QPushButton* button :
+             {colours->LocalPictureButton(), colours->SpacePictureButton(), colours->DeletePictureButton()})
+            EXPECT_EQ(button->isVisible(), c.colourPictures) << c.quota;
+        EXPECT_EQ(colours->Picture()->isVisible(), c.colourPictures) << c.quota;
+        if (c.colourPictures) {
+            EXPECT_EQ(colours->ValueList()->horizontalHeaderItem(colours->PictureColumn())->text(),
+                      QStringLiteral("图片"));
+        }
+        EXPECT_FALSE(pages[1]->PicturesShown()) << c.quota;
+        EXPECT_EQ(pages[1]->ValueList()->columnCount(), 1) << c.quota;
+    }
+}
+
+TEST_F(SalePagesTest, AValuePictureIsTakenWithinTheSizeAndTheQuotaTicksItsValueAndIsDeletedOnlyWhenConfirmed) {
+    SeedSaleProperties();
+    StoreShirt(1, {{kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 21}});
+    AllowValuePictures(1, 1);
+    auto editor = ShownEditor();
+    CEditGoodsStoragePage* page = editor->GetStoragePage();
+    CEditGoodsStorageInfoPage* colours = page->InfoPages()[0];
+    CListCtrlExt* list = colours->ValueList();
+    const int pictureColumn = colours->PictureColumn();
+    ASSERT_EQ(pictureColumn, 2);
+    ASSERT_EQ(page->SkuList()->rowCount(), 1);
+
+    // One byte over the member's size is refused with its box.
+    colours->SelectRow(2);
+    EXPECT_FALSE(colours->TakeLocalPicture(SalePictureFile(QStringLiteral("大.png"), 1025)));
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text, QStringLiteral("上传至图片空间的图片大小不能超过 1 KB"));
+    EXPECT_EQ(ui.messageBoxes[0].caption, CMainLanguage::BuiltIn().Strings.TxtDescr_MainPage_MainAppName);
+    EXPECT_EQ(colours->PictureCount(), 0);
+    EXPECT_TRUE(colours->Picture()->Surface().isNull());
+    // A file that is no picture is not taken either.
+    const QString text = QDir(test::NewTempFolder()).filePath(QStringLiteral("说明.png"));
+    test::WriteBytes(text, "not a picture");
+    EXPECT_FALSE(colours->TakeLocalPicture(text));
+
+    // Exactly the size: taken, shown, marked and ticked, so the black value gets its SKU row.
+    const QString black = SalePictureFile(QStringLiteral("黑色.png"), 1024);
+    EXPECT_TRUE(colours->TakeLocalPicture(black));
+    EXPECT_EQ(list->item(2, pictureColumn)->text(), QStringLiteral("有"));
+    EXPECT_EQ(list->item(2, CEditGoodsStorageInfoPage::kNameColumn)->checkState(), Qt::Checked);
+    EXPECT_EQ(colours->PictureCount(), 1);
+    EXPECT_FALSE(colours->Picture()->Surface().isNull());
+    EXPECT_EQ(page->SkuList()->rowCount(), 2);
+
+    // The quota is reached: another value asks for none, and no file dialog opens.
+    ui.messageBoxes.clear();
+    colours->SelectRow(1);
+    EXPECT_TRUE(colours->Picture()->Surface().isNull());
+    colours->ChooseLocalPicture();
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text, QStringLiteral("宝贝图片张数超过限制！"));
+    EXPECT_EQ(ui.messageBoxes[0].icon, EMsgIcon::Information);
+    EXPECT_TRUE(ui.fileDialogs.isEmpty());
+    EXPECT_EQ(list->item(1, pictureColumn)->text(), QString());
+
+    // The value that has one may change it through the file dialog.
+    colours->SelectRow(2);
+    EXPECT_FALSE(colours->Picture()->Surface().isNull());
+    ui.fileDialogAnswers.push_back({SalePictureFile(QStringLiteral("黑色2.png"), 900, 90)});
+    colours->ChooseLocalPicture();
+    ASSERT_EQ(ui.fileDialogs.size(), 1);
+    EXPECT_TRUE(ui.fileDialogs[0].fileMustExist);
+    EXPECT_EQ(colours->PictureCount(), 1);
+
+    // Deleting asks first: Cancel keeps the picture, OK removes it and frees the quota.
+    ui.messageBoxes.clear();
+    ui.messageBoxAnswers = {EMsgAnswer::Cancel, EMsgAnswer::Ok};
+    colours->DeletePicture();
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text, QStringLiteral("是否确定删除图片？"));
+    EXPECT_EQ(ui.messageBoxes[0].buttons, EMsgButtons::OkCancel);
+    EXPECT_EQ(colours->PictureCount(), 1);
+    colours->DeletePicture();
+    EXPECT_EQ(colours->PictureCount(), 0);
+    EXPECT_EQ(list->item(2, pictureColumn)->text(), QString());
+    EXPECT_TRUE(colours->Picture()->Surface().isNull());
+    // Still ticked: the value stays offered without its picture.
+    EXPECT_EQ(list->item(2, CEditGoodsStorageInfoPage::kNameColumn)->checkState(), Qt::Checked);
+}
+
+TEST_F(SalePagesTest, SaveWritesTheValuePicturesWithTheGoodsAndAFailedSaveLeavesEveryFileAndRowAsItWas) {
+    SeedSaleProperties();
+    AllowValuePictures(3, 50);
+    const QString id = StoreShirt(1, {{kMaterial, 301}, {kSaleColour, 11}, {kSaleColour, 12}, {kSaleSize, 21}});
+    StoreValuePictureRow(id, 11, QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa11"));
+    StoreValuePictureRow(id, 12, QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa12"));
+    const auto before = StoredValuePictures(id);
+    ASSERT_EQ(before.size(), 2u);
+    user->GetUserDB()->GetThreadConnection().Exec(
+        QStringLiteral("CREATE TRIGGER refuse_editor_sku BEFORE INSERT ON SkuUnit WHEN NEW.Outcode = 'boom' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+
+    auto editor = ShownEditor();
+    CEditGoodsStoragePage* page = editor->GetStoragePage();
+    CEditGoodsStorageInfoPage* colours = page->InfoPages()[0];
+    EXPECT_EQ(colours->PictureCount(), 2);
+    // Red gets a new picture, blue loses its own, black gets one.
+    const QString red = SalePictureFile(QStringLiteral("红.png"), 2000, 1);
+    const QString black = SalePictureFile(QStringLiteral("黑.png"), 2000, 3);
+    colours->SelectRow(0);
+    ASSERT_TRUE(colours->TakeLocalPicture(red));
+    colours->SelectRow(1);
+    ui.messageBoxAnswers = {EMsgAnswer::Ok};
+    colours->DeletePicture();
+    colours->SelectRow(2);
+    ASSERT_TRUE(colours->TakeLocalPicture(black));
+    const CSkuTableModel& table = page->SkuTable();
+    ASSERT_EQ(page->SkuList()->rowCount(), 3);
+    for (int row = 0; row < 3; ++row)
+        TypeIntoCell(page->SkuList(), row, table.QuantityColumn(), QStringLiteral("1"));
+    TypeIntoCell(page->SkuList(), 2, table.OuterIdColumn(), QStringLiteral("boom"));
+
+    ui.messageBoxes.clear();
+    EXPECT_FALSE(editor->Save());
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].buttons, EMsgButtons::Ok);
+    EXPECT_EQ(StoredValuePictures(id), before);
+    EXPECT_TRUE(PictureFileExists(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa11")));
+    EXPECT_TRUE(PictureFileExists(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa12")));
+    EXPECT_FALSE(PictureFileExists(GetFileMD5(red)));
+    EXPECT_FALSE(PictureFileExists(GetFileMD5(black)));
+    EXPECT_TRUE(StoredSkus(id).empty());
+
+    // The seller's pictures are still there to save once the row is accepted.
+    TypeIntoCell(page->SkuList(), 2, table.OuterIdColumn(), QStringLiteral("TX-L"));
+    ui.messageBoxes.clear();
+    ASSERT_TRUE(editor->Save());
+    const auto after = StoredValuePictures(id);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after.at(11), std::make_pair(GetFileMD5(red), 2));
+    EXPECT_EQ(after.at(13), std::make_pair(GetFileMD5(black), 2));
+    EXPECT_TRUE(PictureFileExists(GetFileMD5(red)));
+    EXPECT_TRUE(PictureFileExists(GetFileMD5(black)));
+    EXPECT_FALSE(PictureFileExists(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa11")));
+    EXPECT_FALSE(PictureFileExists(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa12")));
+    EXPECT_EQ(StoredSkus(id).size(), 3u);
+    // A second Save finds nothing new to take in.
+    ASSERT_TRUE(editor->Save());
+    EXPECT_EQ(StoredValuePictures(id), after);
+}
+
+TEST_F(SalePagesTest, AChosenValuePictureThatWentAwayIsNamedAndNothingIsSaved) {
+    SeedSaleProperties();
+    AllowValuePictures(3, 50);
+    const QString id = StoreSixSkuShirt(1);
+    const SGoodsRecord before = Stored(id);
+    auto editor = ShownEditor();
+    CEditGoodsStorageInfoPage* colours = editor->GetStoragePage()->InfoPages()[0];
+    const QString gone = SalePictureFile(QStringLiteral("会删除.png"), 600);
+    colours->SelectRow(0);
+    ASSERT_TRUE(colours->TakeLocalPicture(gone));
+    QFile::remove(gone);
+    Control<QComboBox>(editor->GetBasicPage(), 1010)->setEditText(QStringLiteral("没有保存的标题"));
+    ui.messageBoxes.clear();
+    EXPECT_FALSE(editor->Save());
+    // The report of what is incomplete (answered Yes), then the failure.
+    ASSERT_FALSE(ui.messageBoxes.isEmpty());
+    EXPECT_EQ(ui.messageBoxes.back().text, FormatMessageText(&SMessageTexts::EditSaveFileMissing, {gone}));
+    EXPECT_EQ(Stored(id).Title, before.Title);
+    EXPECT_TRUE(StoredValuePictures(id).empty());
+}
+
+TEST_F(SalePagesTest, GoodsWithSaleValuesOfTheirOwnShowNoCheckBoxesAndTheTipOnEveryClick) {
+    SeedSaleProperties();
+    const QString id = StoreShirt(1, {{kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 21}});
+    SSkuUnit sku;
+    sku.GoodsId = id;
+    sku.Properties = QStringLiteral("-1:-11;20509:21");
+    sku.Quantity = 2;
+    user->GetUserDB()->UpdateOrInsertSkuUnit(sku);
+    auto editor = ShownEditor();
+    CEditGoodsStorageInfoPage* colours = editor->GetStoragePage()->InfoPages()[0];
+    QTableWidget* list = colours->ValueList();
+    ASSERT_GT(list->rowCount(), 1);
+    for (int row = 0; row < list->rowCount(); ++row)
+        EXPECT_FALSE(
+            list->item(row, CEditGoodsStorageInfoPage::kNameColumn)->flags().testFlag(Qt::ItemIsUserCheckable));
+    emit list->cellClicked(1, 0);
+    emit list->cellClicked(0, 0);
+    ASSERT_EQ(ui.balloons.size(), 2);
+    for (const SBalloonTip& tip : ui.balloons) {
+        EXPECT_EQ(tip.text, CEditGoodsStorageInfoPage::kCustomValuesTip);
+        EXPECT_EQ(tip.control, list);
+    }
+    // Goods of ordinary values hear no tip.
+    editor.reset();
+    ui.balloons.clear();
+    stock->DeleteGoods({0});
+    StoreShirt(2, {{kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 21}});
+    auto ordinary = ShownEditor();
+    emit ordinary->GetStoragePage()->InfoPages()[0]->ValueList()->cellClicked(1, 0);
+    EXPECT_TRUE(ui.balloons.isEmpty());
+}
+
+TEST_F(SalePagesTest, TheCategorysDescriptionTemplateReachesTheDescriptionPageAlsoAfterACategoryChange) {
+    SeedSaleProperties(QStringLiteral("desc_guide_c:desc/50010850.html"));
+    StoreSixSkuShirt(1);
+    auto editor = ShownEditor();
+    auto* page = editor->findChild<CEditGoodsDescPage*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->TemplatePath(), QStringLiteral("desc/50010850.html"));
+
+    // The dress category has no template.
+    auto* category = Control<QComboBox>(editor->GetBasicPage(), 1012);
+    category->addItem(QStringLiteral("女装/女士精品>>连衣裙"), QVariant::fromValue(test::kEditorFeatureCategory));
+    emit category->activated(category->count() - 1);
+    EXPECT_EQ(page->TemplatePath(), QString());
+    EXPECT_TRUE(editor->GetStoragePage()->NoSalePropertiesLabel()->isVisibleTo(editor->GetStoragePage()));
+}
+
+TEST_F(SalePagesTest, TheProductButtonsAreOffAtEveryLoadUntilTheGoodsOwnKeyPropertiesAreShown) {
+    SeedSaleProperties();
+    // A key brand for the T-shirts.
+    CategoryPropertyRecord brand;
+    brand.CategoryId = test::kEditorCategory;
+    brand.PropertyId = 20000;
+    brand.AliasName = QStringLiteral("品牌");
+    brand.KeyProperty = 1;
+    brand.IsEnumProp = 1;
+    user->GetUserDB()->UpdateOrInsertCategoryProperty(brand);
+    CategoryPropertyValueRecord own;
+    own.CategoryId = test::kEditorCategory;
+    own.PropertyId = 20000;
+    own.ValueId = 2001;
+    own.ValueName = QStringLiteral("自有品牌");
+    user->GetUserDB()->UpdateOrInsertCategoryPropertyValue(own);
+    user->ReloadCategories();
+    StoreShirt(1, {{20000, 2001}, {kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 21}});
+    StoreGoods(2, [](SGoodsRecord& goods) { goods.CategoryId = test::kEditorFeatureCategory; });
+
+    const auto buttonsOn = [](CEditGoodsDlg& editor) {
+        CPropertyBizWnd* properties = editor.GetBasicPage()->GetPropertyEditor();
+        return std::vector<bool>{properties->DownloadButton()->isEnabled(), properties->SearchButton()->isEnabled(),
+                                 properties->NewProductButton()->isEnabled()};
+    };
+    auto editor = Editor({0});
+    EXPECT_EQ(buttonsOn(*editor), (std::vector<bool>{true, true, true}));
+    const struct {
+        const char* name;
+        std::vector<int32_t> positions;
+    } cases[] = {{"goods of two categories", {0, 1}}, {"no goods", {}}};
+    for (const auto& c : cases) {
+        SGoodsEditorSource source;
+        source.group = [this] { return stock; };
+        source.positions = [positions = c.positions] { return positions; };
+        editor->SetSource(std::move(source));
+        EXPECT_EQ(buttonsOn(*editor), (std::vector<bool>{false, false, false})) << c.name;
+    }
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "app/widgets/DescWebViews.h"
 #include "app/widgets/InsertImageDlg.h"
+#include "app/widgets/ListCtrlExt.h"
 #include "app/widgets/PictureEx.h"
 #include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
 #include "goodseditor/widgets/EditGoodsDescPage.h"
 #include "goodseditor/widgets/EditGoodsDlg.h"
+#include "goodseditor/widgets/EditGoodsStoragePage.h"
 #include "support/TestRoot.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/app_live/DataServiceFixture.h"
@@ -264,6 +266,41 @@ TEST_F(DescriptionLive, ALocalPictureWithBlanksAndChineseIsInsertedAndUploaded) 
     EXPECT_TRUE(description.contains(Base() + QStringLiteral("/imgextra/"))) << description.toStdString();
     ClearSessionPictureFiles();
     QDir(folder).removeRecursively();
+}
+
+TEST_F(MediaPagesLive, ASaleValueTakesAPictureSpacePictureOnlyWhenItsDownloadGaveAPicture) {
+    constexpr int32_t kColourProperty = 1627207;
+    SGoodsSkuRecord record;
+    record.ClientId = QStringLiteral("GOODS1");
+    CategoryPropertyValueRecord red;
+    red.PropertyId = kColourProperty;
+    red.ValueId = 11;
+    red.ValueName = QStringLiteral("红色");
+    record.SaleValues.emplace(kColourProperty, red);
+    SSalePropertyItem colour;
+    colour.PropertyId = kColourProperty;
+    colour.AliasName = QStringLiteral("颜色");
+    colour.AllowPic = true;
+    CEditGoodsStorageInfoPage page(record, colour, 2, nullptr);
+    page.SelectRow(0);
+    for (const QString& address :
+         {Base() + QStringLiteral("/pagepics/html.png"), Base() + QStringLiteral("/pagepics/big.png"),
+          Base() + QStringLiteral("/pagepics/none.png"), QStringLiteral("file:///etc/passwd")})
+        EXPECT_FALSE(page.TakeSpacePicture(address)) << address.toStdString();
+    EXPECT_TRUE(record.ValuePictures.empty());
+    EXPECT_TRUE(FilesOfPictureFolder().isEmpty());
+    EXPECT_EQ(page.PictureCount(), 0);
+
+    ASSERT_TRUE(page.TakeSpacePicture(SpacePicture()));
+    const SPicUnit& taken = record.ValuePictures.at({kColourProperty, 11});
+    EXPECT_EQ(taken.ImgStatus, 4);
+    EXPECT_EQ(taken.Url, SpacePicture());
+    EXPECT_EQ(taken.Properties, QStringLiteral("1627207:11"));
+    EXPECT_EQ(FilesOfPictureFolder(), QStringList{taken.Name + QStringLiteral(".zvi")});
+    EXPECT_EQ(page.PictureCount(), 1);
+    EXPECT_EQ(page.ValueList()->item(0, page.PictureColumn())->text(), QStringLiteral("有"));
+    EXPECT_TRUE(record.IsPropertyValueSelected(kColourProperty, 11));
+    EXPECT_FALSE(page.Picture()->Surface().isNull());
 }
 
 }  // namespace

@@ -337,41 +337,50 @@ TEST_F(UploadRunTest, AnAddWhoseAnswerWasLostIsNeverSentTwice) {
 }
 
 TEST_F(UploadRunTest, RefusalsByTheirCodes) {
-    const QString oldGoods = QStringLiteral("code:15,subcode:isv.item-add-service-error:RET_OLD_GOODS");
-    const QString deleted = QStringLiteral("code:15,subcode:isv.item-add-service-error:RET_GOODS_DELETED");
-    CAutoLoadConfigIni<CNetworkCfg>& holder = CAutoLoadConfigIni<CNetworkCfg>::instance();
-    auto* cfg = new CNetworkCfg(*holder.Get());
-    cfg->AuctionWSServer.RetOldGoods = oldGoods;
-    cfg->AuctionWSServer.RetGoodsDeleted = deleted;
-    holder.Reset(cfg);
+    // The stand-in's network.ini names the codes of its refusals as the two settings.
+    const auto network = GetNetworkCfg();
+    ASSERT_TRUE(network->AuctionWSServer.RetOldGoods.endsWith(QStringLiteral(":RET_OLD_GOODS")));
+    ASSERT_TRUE(network->AuctionWSServer.RetGoodsDeleted.endsWith(QStringLiteral(":RET_GOODS_DELETED")));
     const QString skuKeys = QStringLiteral("传入sku的properties的key组合不匹配");
     struct Case {
         const char* name;
-        std::string subCode;
-        QString message;
+        nlohmann::json fault;
         int32_t state;
         uint32_t group;
         QString text;
         bool refused;
     };
     const std::vector<Case> cases = {
-        {"still has bids", "isv.item-add-service-error:RET_OLD_GOODS", QStringLiteral("old"), UploadRowRefused,
-         kErrorKind, QStringLiteral("old"), true},
-        {"deleted on the marketplace", "isv.item-add-service-error:RET_GOODS_DELETED", QStringLiteral("gone"),
-         UploadRowFailed, kDustbinKind, QStringLiteral("gone"), false},
-        {"SKU keys", "isv.item-add-service-error:SKU", skuKeys, UploadRowFailed, kErrorKind,
-         skuKeys + QStringLiteral("子错误: 不支持自定义销售属性的宝贝编辑sku"), false},
+        {"still has bids",
+         {{"kind", "refuse_item"}, {"reason", "old_goods"}},
+         UploadRowRefused,
+         kErrorKind,
+         QStringLiteral("宝贝已有出价，不能修改"),
+         true},
+        {"deleted on the marketplace",
+         {{"kind", "refuse_item"}, {"reason", "goods_deleted"}},
+         UploadRowFailed,
+         kDustbinKind,
+         QStringLiteral("宝贝已被删除"),
+         false},
+        {"SKU keys",
+         {{"kind", "error_answer"},
+          {"method", "zanvel.item.vip.add"},
+          {"code", 15},
+          {"sub_code", "isv.item-add-service-error:SKU"},
+          {"msg", skuKeys.toStdString()}},
+         UploadRowFailed,
+         kErrorKind,
+         skuKeys + QStringLiteral("子错误: 不支持自定义销售属性的宝贝编辑sku"),
+         false},
     };
     int item = 0;
     for (const Case& c : cases) {
         const int64_t rowId = NewGoods(QStringLiteral("拒绝 代码 %1").arg(item), item);
         ++item;
-        AddFault({{"kind", "error_answer"},
-                  {"method", "zanvel.item.vip.add"},
-                  {"code", 15},
-                  {"sub_code", c.subCode},
-                  {"msg", c.message.toStdString()},
-                  {"count", 1}});
+        nlohmann::json fault = c.fault;
+        fault["count"] = 1;
+        AddFault(fault);
         auto run = MakeRun();
         ASSERT_TRUE(Upload(*run)) << c.name;
         EXPECT_EQ(run->RowStates(), std::vector<int32_t>{c.state}) << c.name;

@@ -23,6 +23,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <string_view>
+
 namespace live {
 
 namespace {
@@ -37,9 +39,6 @@ void RenderUploadScreen(QWidget& window, const QString& name) {
     EXPECT_TRUE(picture.save(folder + name + QStringLiteral(".png"))) << name.toStdString();
 }
 
-// The converted code of a refusal of an item that still has bids; the test's network settings name it.
-const QString kRefusedCode = QStringLiteral("code:15,subcode:isv.item-add-service-error:RET_OLD_GOODS");
-
 class UploadDialogTest : public SyncTest {
 protected:
     void SetUp() override {
@@ -47,10 +46,6 @@ protected:
         if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
             QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
         UseShop(6);
-        CAutoLoadConfigIni<CNetworkCfg>& holder = CAutoLoadConfigIni<CNetworkCfg>::instance();
-        auto* cfg = new CNetworkCfg(*holder.Get());
-        cfg->AuctionWSServer.RetOldGoods = kRefusedCode;
-        holder.Reset(cfg);
     }
 
     std::unique_ptr<CUploadGoodsDlg> MakeDialog() {
@@ -100,32 +95,27 @@ TEST_F(UploadDialogTest, AMallSellerSeesNoCapacityLine) {
     EXPECT_TRUE(dialog->CategoryCombo()->isVisible());
 }
 
-TEST_F(UploadDialogTest, ASpaceNotOrderedOffersTheOrderPageAndNoCategories) {
+TEST_F(UploadDialogTest, ASpaceNotOrderedOrExpiredOffersTheOrderPageAndNoCategories) {
     AddGoodsToUpload(QStringLiteral("未订购 空间"));
-    AddFault({{"kind", "error_answer"},
-              {"method", "zanvel.vas.service.getServTimes"},
-              {"code", 15},
-              {"sub_code", "isv.vas-service-error:2001"},
-              {"msg", "not subscribed"}});
-    auto dialog = MakeDialog();
-    ASSERT_TRUE(dialog->WaitForPictureSpace(10000));
-    dialog->show();
-    EXPECT_EQ(dialog->SpaceLabel()->text(), GetMainLanguage()->Strings.UpLoadGoodsLockSpace);
-    EXPECT_TRUE(dialog->OrderLink()->isVisible());
-    EXPECT_FALSE(dialog->CategoryCombo()->isVisible());
-    EXPECT_TRUE(dialog->OkButton()->isEnabled());
-    RenderUploadScreen(*dialog, QStringLiteral("goodssync-upload-not-ordered"));
+    for (const char* state : {"not_ordered", "expired"}) {
+        SCOPED_TRACE(state);
+        Sandbox().ControlPost("/__control/picture-space", {{"nick", "demoseller"}, {"state", state}});
+        auto dialog = MakeDialog();
+        ASSERT_TRUE(dialog->WaitForPictureSpace(10000));
+        dialog->show();
+        EXPECT_EQ(dialog->SpaceLabel()->text(), GetMainLanguage()->Strings.UpLoadGoodsLockSpace);
+        EXPECT_TRUE(dialog->OrderLink()->isVisible());
+        EXPECT_FALSE(dialog->CategoryCombo()->isVisible());
+        EXPECT_TRUE(dialog->OkButton()->isEnabled());
+        if (std::string_view(state) == "not_ordered")
+            RenderUploadScreen(*dialog, QStringLiteral("goodssync-upload-not-ordered"));
+    }
 }
 
 TEST_F(UploadDialogTest, ARefusedGoodsIsTickedAndUploadedAgainAlone) {
     const int64_t refused = AddGoodsToUpload(QStringLiteral("被拒 宝贝"), 0);
     const int64_t fine = AddGoodsToUpload(QStringLiteral("正常 宝贝"), 1);
-    AddFault({{"kind", "error_answer"},
-              {"method", "zanvel.item.vip.add"},
-              {"code", 15},
-              {"sub_code", "isv.item-add-service-error:RET_OLD_GOODS"},
-              {"msg", "old goods"},
-              {"count", 1}});
+    AddFault({{"kind", "refuse_item"}, {"reason", "old_goods"}, {"nick", "demoseller"}, {"count", 1}});
     auto dialog = MakeDialog();
     ASSERT_TRUE(dialog->WaitForPictureSpace(10000));
     dialog->OnOK();

@@ -159,6 +159,42 @@ TEST_F(ItemFaults, MalformedFaultsAreRefused) {
           nlohmann::json{{"kind", "hold_answer"}, {"close", "yes"}},
           nlohmann::json{{"kind", "expire_sessions"}, {"after", 0}},
           nlohmann::json{{"kind", "error_answer"}, {"code", 7}, {"page_no", "2"}},
-          nlohmann::json{{"kind", "missing_picture"}, {"picture", 5}}})
+          nlohmann::json{{"kind", "missing_picture"}, {"picture", 5}}, nlohmann::json{{"kind", "refuse_item"}},
+          nlohmann::json{{"kind", "refuse_item"}, {"reason", "too_dear"}}})
         EXPECT_THROW(Sandbox().AddFault(fault), std::runtime_error) << fault.dump();
+}
+
+// Goods the marketplace will not publish: a refusal meets only the member it names, an add or an update,
+// and leaves nothing made; its sub-code is the one the stand-in's network.ini names.
+TEST_F(ItemFaults, ARefusedItemMeetsOnlyItsMemberAndMakesNothing) {
+    const sandboxtest::Params add = {{"title", "有出价的宝贝"}, {"cid", "1602"},        {"price", "9.00"}, {"num", "1"},
+                                     {"type", "fixed"},         {"stuff_status", "new"}};
+    const struct {
+        const char* reason;
+        const char* subCode;
+        const char* setting;
+    } cases[] = {{"old_goods", "isv.item-publish-service-error:RET_OLD_GOODS", "RetOldGoods"},
+                 {"goods_deleted", "isv.item-publish-service-error:RET_GOODS_DELETED", "RetGoodsDeleted"}};
+    const std::string ini = Sandbox().NetworkIniText();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Sandbox().AddFault({{"kind", "refuse_item"}, {"reason", c.reason}, {"nick", "DemoSeller"}, {"count", 2}});
+        // Another member's add passes and uses nothing up.
+        const std::string other = client.LoginSession("shopseller", "shop1234");
+        EXPECT_EQ(ErrorCode(client.Zop("zanvel.item.vip.add", add, other)), 0);
+        const nlohmann::json refused = Call("zanvel.item.vip.add", add);
+        EXPECT_EQ(ErrorCode(refused), 530) << refused.dump();
+        EXPECT_EQ(refused["error_response"].value("sub_code", std::string()), c.subCode);
+        EXPECT_NE(ini.find(std::string(c.setting) + "=code:530,subcode:" + c.subCode + "\r\n"), std::string::npos)
+            << ini;
+        const nlohmann::json update = Call("zanvel.item.vip.update", {{"num_iid", "4100000002"}, {"title", "改了"}});
+        EXPECT_EQ(ErrorCode(update), 530) << update.dump();
+        EXPECT_EQ(ErrorCode(Call("zanvel.item.vip.update", {{"num_iid", "4100000002"}, {"title", "改了"}})), 0)
+            << "used up";
+        const nlohmann::json listed = ShopTest::Body(
+            "zanvel.items.download",
+            Call("zanvel.items.download",
+                 {{"approve_status", "all"}, {"q", "有出价的宝贝"}, {"page_no", "1"}, {"page_size", "999"}}));
+        EXPECT_TRUE(Items(listed).empty());
+    }
 }

@@ -115,3 +115,93 @@ TEST_F(PictureHost, PropertyPictureUploadNeedsItsProperties) {
     ASSERT_TRUE(answer.contains("item_propimg_upload_response")) << answer.dump();
     EXPECT_EQ(answer["item_propimg_upload_response"]["prop_img"]["id"], 7101) << "the existing picture is replaced";
 }
+
+// The picture space as a quota: each upload into it takes its size off what is left, a full space refuses
+// with the marketplace's answer, a deleted picture gives its size back; not ordered and expired spaces
+// refuse both the usage question and uploads with their numbers.
+class PictureSpaceQuota : public PictureHost {
+protected:
+    void SetUp() override {
+        PictureHost::SetUp();
+        session = client.LoginSession("demoseller", "demo1234");
+    }
+    nlohmann::json Space(const nlohmann::json& set) {
+        nlohmann::json body = set;
+        body["nick"] = "demoseller";
+        return Sandbox().ControlPost("/__control/picture-space", body);
+    }
+    nlohmann::json Usage(const std::string& of) {
+        return client.Zop("zanvel.vas.service.getServTimes",
+                          {{"fields", "total_num,left_num"}, {"serv_code", "APP_SERVICE_ALBUM"}}, of);
+    }
+    int64_t Left() { return Usage(session)["vas_service_getServTimes_response"].value("left_num", int64_t(-1)); }
+    nlohmann::json UploadOne() {
+        return Upload("zanvel.picture.upload", {{"picture_category_id", "601"}, {"title", "额度"}}, "img", kPng,
+                      session);
+    }
+    static std::string SubCode(const nlohmann::json& answer) {
+        return answer["error_response"].value("sub_code", std::string());
+    }
+
+    std::string session;
+};
+
+TEST_F(PictureSpaceQuota, UploadsUseTheSpaceUpUntilItRefusesAndADeletionGivesRoomBack) {
+    const int64_t size = static_cast<int64_t>(kPng.size());
+    EXPECT_EQ(Space({{"left", 2 * size + 10}})["left_num"], 2 * size + 10);
+    const nlohmann::json first = UploadOne();
+    ASSERT_TRUE(first.contains("picture_upload_response")) << first.dump();
+    EXPECT_EQ(Left(), size + 10);
+    ASSERT_TRUE(UploadOne().contains("picture_upload_response"));
+    EXPECT_EQ(Left(), 10);
+
+    const nlohmann::json full = UploadOne();
+    EXPECT_EQ(ErrorCode(full), 15) << full.dump();
+    EXPECT_EQ(full["error_response"].value("msg", std::string()), "Remote service error:PICTURE_OVER_AVAILSPACE:null");
+    EXPECT_EQ(Left(), 10) << "a refused upload takes nothing";
+
+    const int64_t id = first["picture_upload_response"]["picture"]["picture_id"];
+    ASSERT_EQ(ErrorCode(client.Zop("zanvel.picture.delete", {{"picture_ids", std::to_string(id)}}, session)), 0);
+    EXPECT_EQ(Left(), size + 10);
+    EXPECT_TRUE(UploadOne().contains("picture_upload_response"));
+
+    // A new capacity keeps what is used.
+    const nlohmann::json grown = Space({{"capacity", 200 << 20}});
+    EXPECT_EQ(grown["total_num"], 200 << 20);
+    EXPECT_EQ(grown["left_num"], (200 << 20) - (100 << 20) + 10);
+}
+
+TEST_F(PictureSpaceQuota, ASpaceNotOrderedOrExpiredAnswersItsNumber) {
+    const struct {
+        const char* state;
+        const char* subCode;
+    } cases[] = {{"not_ordered", "isv.album-service-error:2001"}, {"expired", "isv.album-service-error:2006"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        EXPECT_EQ(Space({{"state", c.state}})["state"], c.state);
+        const nlohmann::json usage = Usage(session);
+        EXPECT_EQ(ErrorCode(usage), 15);
+        EXPECT_EQ(SubCode(usage), c.subCode);
+        const nlohmann::json upload = UploadOne();
+        EXPECT_EQ(ErrorCode(upload), 15);
+        EXPECT_EQ(SubCode(upload), c.subCode);
+        Space({{"state", "ordered"}});
+        EXPECT_EQ(Left(), 97 << 20);
+    }
+    // A member whose data names no picture space has not ordered one.
+    EXPECT_EQ(SubCode(Usage(client.LoginSession("plainseller", "plain1234"))), "isv.album-service-error:2001");
+    // The quota leaves other members' spaces alone.
+    Space({{"left", 0}});
+    const nlohmann::json other =
+        client.Zop("zanvel.vas.service.getServTimes", {{"fields", "left_num"}, {"serv_code", "APP_SERVICE_ALBUM"}},
+                   client.LoginSession("shopseller", "shop1234"));
+    EXPECT_EQ(other["vas_service_getServTimes_response"]["left_num"], 480 << 20);
+}
+
+TEST_F(PictureSpaceQuota, MalformedControlsAreRefused) {
+    for (const nlohmann::json& body :
+         {nlohmann::json{{"nick", "nobody"}, {"left", 1}}, nlohmann::json{{"nick", "demoseller"}, {"left", -1}},
+          nlohmann::json{{"nick", "demoseller"}, {"capacity", "1M"}},
+          nlohmann::json{{"nick", "demoseller"}, {"state", "paused"}}})
+        EXPECT_THROW(Sandbox().ControlPost("/__control/picture-space", body), std::runtime_error) << body.dump();
+}

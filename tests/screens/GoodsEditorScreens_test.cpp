@@ -5,6 +5,7 @@
 #include "app/core/UserCenter.h"
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
+#include "common/PictureFiles.h"
 #include "goodseditor/widgets/EditGoodsBasicPage.h"
 #include "goodseditor/widgets/EditGoodsDlg.h"
 #include "goodseditor/widgets/EditGoodsStoragePage.h"
@@ -14,6 +15,7 @@
 #include "tests/screens/ScreensSupport.h"
 
 #include <QMessageBox>
+#include <QPainter>
 #include <QTabWidget>
 #include <QtEndian>
 
@@ -41,10 +43,13 @@ protected:
     void AdjustSeller(SUserInfo& info) override {
         info.UserType = 1;
         info.FastDeliver_ = true;
+        info.SkuPicCount = 5;
+        info.SkuPicSize = 500;
     }
 
-    void StoreDemoGoods(const QString& title, double price, int32_t quantity, const QByteArray& properties = {},
-                        const QString& aliases = {}) {
+    // Returns the goods' ClientId.
+    QString StoreDemoGoods(const QString& title, double price, int32_t quantity, const QByteArray& properties = {},
+                           const QString& aliases = {}) {
         SGoodsRecord goods;
         goods.SetPropertiesBytes(properties);
         goods.Properties_alias = aliases;
@@ -72,6 +77,7 @@ protected:
         goods.UploadFailedMsg = QStringLiteral("宝贝图片太大，请压缩后再上传");
         goods.Description = QStringLiteral("<p>雪纺碎花连衣裙，轻薄透气</p>");
         user->GetStockGroup()->InsertGoods(goods);
+        return goods.ClientId;
     }
 
     std::unique_ptr<CEditGoodsDlg> Editor(std::vector<int32_t> positions) {
@@ -123,7 +129,8 @@ TEST_F(GoodsEditorScreens, TheEditorEmbeddedInTheDetailPane) {
 }
 
 // The dress category's sale properties: colours (pictures allowed, custom names) and sizes, and the
-// material among its other properties; the demo goods offers two colours in three sizes.
+// material among its other properties; the demo goods offers two colours in three sizes, one colour with
+// its picture.
 void SeedDemoSaleProperties(CUserDB& store) {
     const auto property = [&](int32_t id, const QString& name, int32_t sale, int32_t order) {
         CategoryPropertyRecord record;
@@ -133,6 +140,7 @@ void SeedDemoSaleProperties(CUserDB& store) {
         record.SellProperty = sale;
         record.Required = 1;
         record.CustomerRename = id == 1627207 ? 1 : 0;
+        record.AllowPic = id == 1627207 ? 1 : 0;
         record.SortOrder = order;
         store.UpdateOrInsertCategoryProperty(record);
     };
@@ -170,11 +178,32 @@ TEST_F(GoodsEditorScreens, TheSalePropertiesTabWithDemoColoursAndSizes) {
         qToLittleEndian<int32_t>(vid, entry + 4);
         blob.append(entry, 8);
     }
-    StoreDemoGoods(QStringLiteral("夏季新款 雪纺碎花连衣裙 收腰显瘦 中长款"), 159, 36, blob,
-                   QStringLiteral("1627207:14:碎花红(限量)"));
+    const QString id = StoreDemoGoods(QStringLiteral("夏季新款 雪纺碎花连衣裙 收腰显瘦 中长款"), 159, 36, blob,
+                                      QStringLiteral("1627207:14:碎花红(限量)"));
+    // The floral colour's picture: a red and white pattern in the member's picture folder.
+    QImage floral(160, 160, QImage::Format_RGB32);
+    floral.fill(Qt::white);
+    QPainter painter(&floral);
+    painter.setBrush(QColor(200, 40, 60));
+    painter.setPen(Qt::NoPen);
+    for (int y = 10; y < 160; y += 40)
+        for (int x = 10 + (y / 40 % 2) * 20; x < 160; x += 40)
+            painter.drawEllipse(x, y, 18, 18);
+    painter.end();
+    const QString pictureName = QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f0");
+    ASSERT_TRUE(floral.save(GetGoodsPictureFile(user->GetNick(), pictureName), "PNG"));
+    SPicUnit picture;
+    picture.GoodsId = id;
+    picture.PicClientId = QStringLiteral("5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C14");
+    picture.Type = 1;
+    picture.Properties = QStringLiteral("1627207:14");
+    picture.Name = pictureName;
+    picture.ImgStatus = 2;
+    user->GetUserDB()->UpdateOrInsertPicUnit(picture);
     auto editor = Editor({0});
     SaveEditorPicture(*editor, QStringLiteral("goods_editor_properties"));
     editor->GetTabs()->setCurrentIndex(CEditGoodsDlg::kSaleTab);
+    editor->GetStoragePage()->InfoPages().front()->SelectRow(3);
     SaveEditorPicture(*editor, QStringLiteral("goods_editor_sale_properties"));
 }
 

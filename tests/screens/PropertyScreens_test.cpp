@@ -24,7 +24,8 @@ protected:
                                             const QString& ids = QString(), const QString& text = QString()) {
         UseSeller(userType, services);
         auto window = std::make_unique<CPropertyBizWnd>();
-        window->resize(640, 560);
+        // The size the basic page gives it; the picture keeps it.
+        window->setFixedSize(640, 560);
         window->SetInputProperties(ids, text);
         window->SetCategoryWithPairs(kPhones, pairs);
         return window;
@@ -36,24 +37,22 @@ TEST_F(PropertyScreens, OrdinarySellerWithAnOtherChain) {
         0, 0,
         PairsBlob({{20000, 3050001}, {21541, 3055001}, {31006, kCustomValueId}, {20021, 3040103}, {122217, 3059101}}),
         QStringLiteral("31006"), QStringLiteral("星光声学;厂名;杭州星光"));
-    window->resize(640, 560);
     Render(*window, QStringLiteral("property_editor_ordinary_seller"));
 }
 
 TEST_F(PropertyScreens, MallSellerWithTheKeyPropertiesFilled) {
     auto window = Window(1, 0, PairsBlob({{20000, 3050001}, {21541, 3055002}, {20022, 3058001}, {20022, 3058002}}));
     window->ShowPrepayHint(2);
-    window->resize(640, 560);
     Render(*window, QStringLiteral("property_editor_mall_seller"));
 }
 
 TEST_F(PropertyScreens, BatchLayout) {
     UseSeller(1, 0);
     CPropertyBizWnd window;
-    window.resize(720, 420);
+    // The batch editor's property page is wide and low: the two trees side by side.
+    window.setFixedSize(720, 420);
     window.SetBatchMode(true);
     window.SetCategory(kPhones, 1);
-    window.resize(720, 420);
     Render(window, QStringLiteral("property_editor_batch"));
 }
 

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The mark of an attribute that stood without a value (its _private).
+constexpr char kWrittenWithoutValue[] = "no value";
+
 const char* Name(const xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
 
 bool NameIs(const xmlNode* node, const char* name) {
@@ -89,7 +92,7 @@ void CollectReferences(xmlNode* body, std::vector<SElementReference>& found) {
     }
 }
 
-void AppendEscaped(QByteArray& out, const xmlChar* text, bool attribute) {
+void AppendEscaped(QByteArray& out, const xmlChar* text, bool attribute, bool nbspInAttribute = false) {
     if (!text)
         return;
     for (const unsigned char* c = text; *c; ++c) {
@@ -108,7 +111,7 @@ void AppendEscaped(QByteArray& out, const xmlChar* text, bool attribute) {
             break;
         case 0xC2:
             // U+00A0 as &nbsp; again, as the seller's editor wrote it.
-            if (!attribute && c[1] == 0xA0) {
+            if ((!attribute || nbspInAttribute) && c[1] == 0xA0) {
                 out += "&nbsp;";
                 ++c;
                 break;
@@ -130,37 +133,69 @@ bool IsVoidElement(const xmlNode* node) {
     return description && description->empty;
 }
 
-void WriteStartTag(QByteArray& out, const xmlNode* node) {
+// Whether the element is a table row the parser left directly in its table: a browser puts such rows into
+// a <tbody> it makes for them.
+bool IsRowOutsideSection(const xmlNode* node) {
+    return node->type == XML_ELEMENT_NODE && NameIs(node, "tr") && node->parent && NameIs(node->parent, "table");
+}
+
+bool IsFirstRowOutsideSection(const xmlNode* node) {
+    if (!IsRowOutsideSection(node))
+        return false;
+    for (const xmlNode* before = node->prev; before; before = before->prev)
+        if (before->type == XML_ELEMENT_NODE && NameIs(before, "tr"))
+            return false;
+    return true;
+}
+
+bool HasRowOutsideSection(const xmlNode* table) {
+    for (const xmlNode* child = table->children; child; child = child->next)
+        if (IsRowOutsideSection(child))
+            return true;
+    return false;
+}
+
+void WriteStartTag(QByteArray& out, const xmlNode* node, CDescPictureHtml::EBodyForm form) {
+    const bool asBrowser = form == CDescPictureHtml::EBodyForm::AsBrowser;
+    if (asBrowser && IsFirstRowOutsideSection(node))
+        out += "<tbody>";
     out += '<';
     out += Name(node);
     for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
         out += ' ';
         out += reinterpret_cast<const char*>(attribute->name);
-        // An attribute written without a value (<input checked>) has no children.
+        // An attribute written without a value (<input checked>) has no children, or its own name as its
+        // value when HTML knows it as a boolean one; a browser gives it an empty value.
+        if (asBrowser && (!attribute->children || attribute->_private == kWrittenWithoutValue)) {
+            out += "=\"\"";
+            continue;
+        }
         if (!attribute->children)
             continue;
         xmlChar* value = xmlNodeListGetString(node->doc, attribute->children, 1);
         out += "=\"";
-        AppendEscaped(out, value, true);
+        AppendEscaped(out, value, true, asBrowser);
         out += '"';
         xmlFree(value);
     }
     out += '>';
 }
 
-void WriteEndTag(QByteArray& out, const xmlNode* node) {
+void WriteEndTag(QByteArray& out, const xmlNode* node, CDescPictureHtml::EBodyForm form) {
     if (node->type != XML_ELEMENT_NODE || IsVoidElement(node))
         return;
+    if (form == CDescPictureHtml::EBodyForm::AsBrowser && NameIs(node, "table") && HasRowOutsideSection(node))
+        out += "</tbody>";
     out += "</";
     out += Name(node);
     out += '>';
 }
 
 // One node without its children (an element: its start tag).
-void WriteNode(QByteArray& out, const xmlNode* node) {
+void WriteNode(QByteArray& out, const xmlNode* node, CDescPictureHtml::EBodyForm form) {
     switch (node->type) {
     case XML_ELEMENT_NODE:
-        WriteStartTag(out, node);
+        WriteStartTag(out, node, form);
         break;
     case XML_TEXT_NODE:
         if (IsRawTextElement(node->parent))
@@ -208,15 +243,15 @@ void WriteNode(QByteArray& out, const xmlNode* node) {
 }
 
 // The content of `top` as HTML.
-void WriteChildren(QByteArray& out, const xmlNode* top) {
-    const auto leave = [&out](const xmlNode* element) { WriteEndTag(out, element); };
+void WriteChildren(QByteArray& out, const xmlNode* top, CDescPictureHtml::EBodyForm form) {
+    const auto leave = [&out, form](const xmlNode* element) { WriteEndTag(out, element, form); };
     const xmlNode* node = top->children;
     while (node) {
-        WriteNode(out, node);
+        WriteNode(out, node, form);
         // A void element has no content to write (and no end tag).
         const bool descend = node->type == XML_ELEMENT_NODE && !IsVoidElement(node) && node->children;
         if (!descend)
-            WriteEndTag(out, node);
+            WriteEndTag(out, node, form);
         node = NextInWalk(node, top, descend, leave);
     }
 }
@@ -298,6 +333,17 @@ void StartElementKeepingName(void* context, const xmlChar* name, const xmlChar**
     if (parser->nodeNr != depth + 1)
         return;
     xmlNode* element = parser->node;
+    // The parser gives a boolean attribute written without a value (<td nowrap>) its name as the value; a
+    // browser gives it an empty one. The attribute is marked so that the browser's form can tell.
+    if (element && element->type == XML_ELEMENT_NODE && attributes) {
+        for (int i = 0; attributes[i]; i += 2) {
+            if (attributes[i + 1])
+                continue;
+            for (xmlAttr* attribute = element->properties; attribute; attribute = attribute->next)
+                if (xmlStrEqual(attribute->name, attributes[i]))
+                    attribute->_private = const_cast<char*>(kWrittenWithoutValue);
+        }
+    }
     if (element && element->type == XML_ELEMENT_NODE && name && !xmlStrEqual(element->name, name)) {
         xmlNodeSetName(element, name);
         element->ns = nullptr;
@@ -379,6 +425,14 @@ std::vector<CDescPictureHtml::SPictureReference> CDescPictureHtml::PictureRefere
 }
 
 int CDescPictureHtml::ReplacePictureReferences(const std::function<QString(const QString& reference)>& newAddress) {
+    int removed = 0;
+    return ReplacePictureReferences(newAddress, {}, removed);
+}
+
+int CDescPictureHtml::ReplacePictureReferences(const std::function<QString(const QString& reference)>& newAddress,
+                                               const std::function<bool(const QString& reference)>& remove,
+                                               int& removed) {
+    removed = 0;
     xmlNode* body = m_document ? m_document->Body() : nullptr;
     if (!body)
         return 0;
@@ -387,8 +441,26 @@ int CDescPictureHtml::ReplacePictureReferences(const std::function<QString(const
     int replaced = 0;
     for (const SElementReference& entry : found) {
         const QString address = newAddress(entry.picture.reference);
-        if (address.isEmpty())
+        if (address.isEmpty()) {
+            if (!remove || !remove(entry.picture.reference))
+                continue;
+            switch (entry.picture.source) {
+            case EPictureSource::ImageSource:
+                // An <img> has no children and no other reference: nothing later in the list points
+                // into it.
+                xmlUnlinkNode(entry.element);
+                xmlFreeNode(entry.element);
+                break;
+            case EPictureSource::BackgroundAttribute:
+                xmlUnsetProp(entry.element, reinterpret_cast<const xmlChar*>("background"));
+                break;
+            case EPictureSource::StyleBackground:
+                SetAttribute(entry.element, "style", RemoveStyleBackgroundUrl(Attribute(entry.element, "style")));
+                break;
+            }
+            ++removed;
             continue;
+        }
         switch (entry.picture.source) {
         case EPictureSource::ImageSource:
             SetAttribute(entry.element, "src", address);
@@ -405,12 +477,12 @@ int CDescPictureHtml::ReplacePictureReferences(const std::function<QString(const
     return replaced;
 }
 
-QString CDescPictureHtml::BodyHtml() const {
+QString CDescPictureHtml::BodyHtml(EBodyForm form) const {
     xmlNode* body = m_document ? m_document->Body() : nullptr;
     if (!body)
         return QString();
     QByteArray out;
-    WriteChildren(out, body);
+    WriteChildren(out, body, form);
     return QString::fromUtf8(out);
 }
 
@@ -632,4 +704,11 @@ QString ReplaceStyleBackgroundUrl(const QString& style, const QString& address) 
         return style.left(url.start) + address + style.mid(url.start + url.length);
     return style.left(url.tokenStart) + QStringLiteral("url(") + CssQuoted(address) + u')' +
            style.mid(url.tokenStart + url.tokenLength);
+}
+
+QString RemoveStyleBackgroundUrl(const QString& style) {
+    const SStyleBackgroundUrl url = FindStyleBackgroundUrl(style);
+    if (!url.found)
+        return style;
+    return style.left(url.tokenStart) + QStringLiteral("none") + style.mid(url.tokenStart + url.tokenLength);
 }

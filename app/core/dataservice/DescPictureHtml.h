@@ -53,9 +53,23 @@ public:
     // Asks `newAddress` for each reference (in document order) and writes its answer in place of the
     // reference; an empty answer leaves the reference as it is. Gives how many were replaced.
     int ReplacePictureReferences(const std::function<QString(const QString& reference)>& newAddress);
+    // The same; where the answer is empty and `remove` holds for the reference, the reference goes
+    // instead: its <img> leaves the document, a background attribute is removed, a style background
+    // becomes "none". `removed` counts those.
+    int ReplacePictureReferences(const std::function<QString(const QString& reference)>& newAddress,
+                                 const std::function<bool(const QString& reference)>& remove, int& removed);
 
+    // How the body is written back. As parsed: as described above, for the descriptions that are stored
+    // and published. As a browser writes a body's inner HTML (the form the goods editor's source view
+    // shows): also an attribute without a value gets an empty one (nowrap=""), a non-breaking space in an
+    // attribute is written &nbsp;, and table rows that stand directly in their table are written inside
+    // the <tbody> a browser makes for them.
+    enum class EBodyForm {
+        AsParsed,
+        AsBrowser,
+    };
     // The body's content written back as HTML; empty without a document.
-    QString BodyHtml() const;
+    QString BodyHtml(EBodyForm form = EBodyForm::AsParsed) const;
 
 private:
     struct SDocument;
@@ -78,3 +92,5 @@ SStyleBackgroundUrl FindStyleBackgroundUrl(const QString& style);
 // stand where the old one stood is written in double quotes, with CSS escapes where it needs them, so that
 // FindStyleBackgroundUrl reads it back as it was given.
 QString ReplaceStyleBackgroundUrl(const QString& style, const QString& address);
+// The style with the url(...) of its background replaced by "none"; unchanged when it has none.
+QString RemoveStyleBackgroundUrl(const QString& style);

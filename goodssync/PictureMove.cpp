@@ -1,0 +1,855 @@
+#include "goodssync/PictureMove.h"
+
+#include "Network/HttpOp.h"
+#include "app/core/UserCenter.h"
+#include "app/core/WebKissGoods.h"
+#include "app/core/WebKissPictures.h"
+#include "app/core/dataservice/DescPictureHtml.h"
+#include "app/core/dataservice/PictureFileAccess.h"
+#include "common/AppPathes.h"
+#include "common/DebugLog.h"
+#include "common/ErrorMsgs.h"
+#include "common/MainLanguage.h"
+#include "common/Md5.h"
+#include "common/NetworkCfg.h"
+#include "common/PictureFiles.h"
+#include "common/ServiceResult.h"
+#include "common/XException.h"
+#include "database/UserDB.h"
+#include "goodssync/SyncWorker.h"
+#include "platform/AnsiCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <stdexcept>
+
+namespace {
+
+constexpr uint32_t kFetchTimeoutMs = 3000;
+constexpr int32_t kUploadFailureLimit = 10;
+constexpr int32_t kUpdateFailureLimit = 5;
+constexpr int kExceptionMessageLimit = 256;
+
+QStringList SplitSuffixes(const QString& list) {
+    QStringList suffixes;
+    for (const QString& part : list.split(u',', Qt::SkipEmptyParts)) {
+        QString suffix = part.trimmed().toLower();
+        while (suffix.startsWith(u'.'))
+            suffix.remove(0, 1);
+        if (!suffix.isEmpty())
+            suffixes << suffix;
+    }
+    return suffixes;
+}
+
+bool HostMatches(const QString& host, const QStringList& suffixes) {
+    for (const QString& suffix : suffixes)
+        if (host == suffix || host.endsWith(u'.' + suffix))
+            return true;
+    return false;
+}
+
+bool IsWebAddress(const QString& address) {
+    const QString scheme = QUrl(address).scheme().toLower();
+    return scheme == u"http" || scheme == u"https";
+}
+
+// An answer kept in memory up to a bound: one byte past it (announced or arrived) stops the transfer and
+// marks the answer too large, so neither an endless body nor a lying length fills memory or disk.
+class CBoundedAnswer : public CHttpOp::Target {
+public:
+    CBoundedAnswer(QByteArray& body, int64_t bound) : m_body(body), m_bound(bound) {}
+    void Reset() override {
+        m_body.clear();
+        m_tooLarge = false;
+    }
+    void Reserve(int64_t expected) override {
+        if (expected > m_bound)
+            Overflow();
+    }
+    void Write(const char* data, int64_t size) override {
+        if (m_body.size() + size > m_bound)
+            Overflow();
+        m_body.append(data, qsizetype(size));
+    }
+    bool TooLarge() const { return m_tooLarge; }
+
+private:
+    [[noreturn]] void Overflow() {
+        m_tooLarge = true;
+        throw std::length_error("picture answer too large");
+    }
+    QByteArray& m_body;
+    int64_t m_bound;
+    bool m_tooLarge = false;
+};
+
+QString ExceptionText() {
+    try {
+        throw;
+    } catch (const CXException& e) {
+        return FormatMessageText(&SMessageTexts::XErrorMsgFmt, {e.Code, e.Desc, e.ExtraDesc});
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what()).left(kExceptionMessageLimit);
+    } catch (...) {
+        return GetErrorMsgs()->Thread.UnknownExceptionInThread;
+    }
+}
+
+}  // namespace
+
+// ---- addresses and names --------------------------------------------------------------------------------
+
+namespace picmove {
+
+QString ShortName(const QString& title) { return title.size() > 30 ? title.left(28) + QStringLiteral("...") : title; }
+
+bool IsMarketplaceUrl(const QString& address, const QStringList& suffixes, bool debug, const QStringList& testSuffixes,
+                      const QString& dailyPrefix) {
+    const QString host = QUrl(address.trimmed()).host().toLower();
+    if (!host.isEmpty() && HostMatches(host, SplitSuffixes(suffixes.join(u','))))
+        return true;
+    if (!debug)
+        return false;
+    if (!dailyPrefix.isEmpty() && address.startsWith(dailyPrefix, Qt::CaseInsensitive))
+        return true;
+    return !host.isEmpty() && HostMatches(host, SplitSuffixes(testSuffixes.join(u',')));
+}
+
+QString EscapeUrl(const QString& address, bool utf8) {
+    const QByteArray bytes = utf8 ? address.toUtf8() : platform::ToAnsi(address);
+    QString out;
+    for (const char c : bytes) {
+        const auto byte = uint8_t(c);
+        if (byte < 0x21 || byte > 0x7e || byte == '&')
+            out += QStringLiteral("%%1").arg(byte, 2, 16, QChar(u'0'));
+        else
+            out += QChar(byte);
+    }
+    return out;
+}
+
+bool NeedsEscaping(const QString& address) {
+    return std::any_of(address.begin(), address.end(), [](QChar c) { return c.unicode() > 0x7f; });
+}
+
+QString SafeFileNamePart(const QString& title) {
+    // File systems bound a name in bytes (255 on most); the rest leaves room for "_<n>.txt".
+    constexpr qsizetype kLimitBytes = 200;
+    QString name;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        const QChar c = title.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < title.size() && title.at(i + 1).isLowSurrogate();
+        const bool reserved = QStringView(u"\\/:*?\"<>|").contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f ||
+                              (!pair && c.isSurrogate()) || c.category() == QChar::Other_Control ||
+                              c.category() == QChar::Other_Format;
+        const QString piece = reserved ? QStringLiteral("_") : pair ? title.mid(i, 2) : QString(c);
+        const qsizetype size = piece.toUtf8().size();
+        if (bytes + size > kLimitBytes)
+            break;
+        name += piece;
+        bytes += size;
+        if (pair)
+            ++i;
+    }
+    name = name.trimmed();
+    if (name.isEmpty())
+        return QStringLiteral("_");
+    if (name.count(u'.') == name.size())
+        name.replace(u'.', u'_');
+    return name;
+}
+
+QString MakeUniqueFilePath(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return path;
+    const int slash = int(path.lastIndexOf(u'/'));
+    int dot = int(path.lastIndexOf(u'.'));
+    if (dot <= slash)
+        dot = int(path.size());
+    for (int n = 1;; ++n) {
+        const QString candidate = path.left(dot) + u'_' + QString::number(n) + path.mid(dot);
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+}  // namespace picmove
+
+// ---- the engine ----------------------------------------------------------------------------------------
+
+CPictureMove::CPictureMove(ILoginedUser& user, IWebKissGoods& goods)
+    : m_user(user),
+      m_goods(goods),
+      m_store(user.GetUserDB()),
+      m_nick(user.GetNick()),
+      m_uploader(std::make_unique<CDescPictureUploader>(user.GetPicturesDB())),
+      m_http(std::make_unique<CHttpOp>()) {
+    m_http->SetConnectTimeout(kFetchTimeoutMs);
+    m_http->SetSendTimeout(kFetchTimeoutMs);
+    m_http->SetReceiveTimeout(kFetchTimeoutMs);
+}
+
+CPictureMove::~CPictureMove() = default;
+
+void CPictureMove::Init(const std::vector<int64_t>& rowIds, uint64_t total, uint64_t remaining, int32_t userType,
+                        const QString& memberId) {
+    if (!m_entries.empty())
+        return;
+    m_goodsCount = int32_t(rowIds.size());
+    std::map<int64_t, SGoodsRecord> records;
+    if (m_store)
+        m_store->GetGoodsDetailsInfoEx(rowIds, records);
+    for (auto& [rowId, record] : records)
+        m_entries.push_back(SEntry{false, rowId, record});
+    m_largest = GetNetworkCfg()->HttpOption.UploadPicSize;
+    m_total = total;
+    m_userType = userType;
+    m_memberId = memberId;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_remaining = remaining;
+}
+
+void CPictureMove::SetAdultFilter(bool removeUnmovable, const std::set<int64_t>& adultCategories) {
+    m_removeUnmovable = removeUnmovable;
+    m_adultCategories.insert(adultCategories.begin(), adultCategories.end());
+}
+
+int32_t CPictureMove::StartEstimate() {
+    m_cancel = false;
+    RunSyncWorker(QStringLiteral("PictureMove"), [this] { EstimateAll(); });
+    m_cancel = false;
+    std::lock_guard<std::mutex> guard(m_lock);
+    // A run that an exception ended still ends for the dialog.
+    if (m_state != PicMoveEstimated)
+        m_state = PicMoveEstimateCancelled;
+    return m_state;
+}
+
+int32_t CPictureMove::StartMove(int64_t categoryId) {
+    m_cancel = false;
+    if (m_userType != 1 && m_remaining == 0) {
+        Log(GetMainLanguage()->Strings.PicMoveSpaceLack);
+        SetState(PicMoveSpaceFull);
+        return PicMoveSpaceFull;
+    }
+    RunSyncWorker(QStringLiteral("PictureMove"), [this, categoryId] { MoveAll(categoryId); });
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_state;
+}
+
+SPicMoveProgress CPictureMove::TakeProgress() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    SPicMoveProgress progress;
+    progress.State = m_state;
+    progress.Progress = m_progress;
+    progress.Status = m_status;
+    progress.Log.swap(m_log);
+    progress.Total = m_total;
+    progress.Remaining = m_remaining;
+    progress.EstimatedBytes = m_estimatedBytes;
+    return progress;
+}
+
+SPicMoveResult CPictureMove::GetMoveResult() {
+    SPicMoveResult result;
+    for (const SEntry& entry : m_entries)
+        if (entry.moved)
+            result.MovedRowIds.push_back(entry.rowId);
+    result.Replaced = m_replaced;
+    result.Partly = m_partly;
+    std::lock_guard<std::mutex> guard(m_lock);
+    result.Remaining = m_remaining;
+    result.Progress = m_progress;
+    return result;
+}
+
+// ---- progress and texts --------------------------------------------------------------------------------
+
+void CPictureMove::Log(const QString& line) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_log << line;
+}
+
+void CPictureMove::SetStatus(const QString& status) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_status = status;
+}
+
+void CPictureMove::SetState(int32_t state) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_state = state;
+}
+
+void CPictureMove::AddProgress(int32_t units) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_progress += units;
+}
+
+void CPictureMove::Step(int32_t steps) {
+    m_goodsProgress += m_step * steps;
+    AddProgress(m_step * steps);
+}
+
+bool CPictureMove::IsMarketplace(const QString& address) const {
+    const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
+    return picmove::IsMarketplaceUrl(address, {cfg->HttpOption.PicMoveHostSuffixes}, cfg->HttpOption.PicMoveDebug,
+                                     {cfg->HttpOption.PicMoveTestHostSuffixes}, cfg->HttpOption.DailyPicUrl);
+}
+
+bool CPictureMove::IsUrlReachable(const QString& address) {
+    return IsWebAddress(address) && m_http->CheckUrl(address, GetNetworkCfg()->ZOPServer.ExtraHeader) == 1;
+}
+
+QString CPictureMove::TemporaryFile() const {
+    const QString folder = CAppPathes::instance().TemporaryFolder;
+    CAppPathes::MakeSureDir(folder);
+    return picmove::MakeUniqueFilePath(QDir(folder).filePath(QStringLiteral("picmove.bin")));
+}
+
+// ---- the estimate --------------------------------------------------------------------------------------
+
+void CPictureMove::EstimateAll() {
+    if (!m_estimateNeeded) {
+        SetState(PicMoveEstimated);
+        return;
+    }
+    const QString progressFile = ProgressFilePath(m_nick);
+    if (QFileInfo::exists(progressFile)) {
+        SetStatus(GetMainLanguage()->Strings.PicMoveLoadinDateBase);
+        ImportProgressFile(progressFile);
+    }
+    m_estimateNeeded = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_progress = 0;
+        m_estimatedBytes = 0;
+        m_state = PicMoveEstimating;
+    }
+    for (const SEntry& entry : m_entries) {
+        if (m_cancel) {
+            SetState(PicMoveEstimateCancelled);
+            m_estimateNeeded = true;
+            return;
+        }
+        if (!EstimatePictures(entry.record))
+            m_estimateNeeded = true;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_state == PicMoveEstimateCancelled) {
+                m_estimateNeeded = true;
+                return;
+            }
+        }
+    }
+    SetState(PicMoveEstimated);
+}
+
+bool CPictureMove::EstimatePictures(const SGoodsRecord& goods) {
+    const QString name = picmove::ShortName(goods.Title);
+    m_goodsProgress = 0;
+    SetStatus(FormatStringText(&SStringTexts::PicMoveParseGoodsInfo, {name}));
+    CDescPictureHtml document;
+    if (!document.Write(goods.Description)) {
+        const QString text = FormatStringText(&SStringTexts::PicMoveParseGoodsInfoFailed, {name});
+        SetStatus(text);
+        Log(text);
+        AddProgress(100);
+        return false;
+    }
+    PictureUrlMap map;
+    int32_t count = 0;
+    if (!CollectPictures(document, map, count, true)) {
+        SetState(PicMoveEstimateCancelled);
+        return false;
+    }
+    if (map.empty()) {
+        AddProgress(100);
+        Log(FormatStringText(&SStringTexts::PicMoveNoMovePic, {goods.Title}));
+        return true;
+    }
+    m_step = std::max<int32_t>(1, 100 / count);
+    m_goodsProgress = 0;
+    // A goods counts as estimated when every picture still to move was sized, on disk or on the web.
+    bool allSized = true;
+    int32_t n = 0;
+    const QString header = GetNetworkCfg()->ZOPServer.ExtraHeader;
+    for (const auto& [address, entry] : map) {
+        ++n;
+        if (m_cancel) {
+            SetState(PicMoveEstimateCancelled);
+            return false;
+        }
+        if (!entry.record.newpath.isEmpty())
+            continue;
+        SetStatus(FormatStringText(&SStringTexts::CountSizesing, {name, n}));
+        uint64_t size = 0;
+        if (IsLocalFileUrl(address)) {
+            const QString path = ResolveAllowedPictureFile(m_nick, LocalPathOfFileUrl(address));
+            size = path.isEmpty() ? 0 : GetFileSize64(path);
+        } else if (IsWebAddress(address)) {
+            int32_t length = 0;
+            const QString url = picmove::NeedsEscaping(address) ? picmove::EscapeUrl(address, true) : address;
+            if (m_http->GetContentLength(url, header, length) == 1 && length > 0)
+                size = uint64_t(length);
+        }
+        if (size > 0) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_estimatedBytes += size;
+        } else {
+            allSized = false;
+            Log(FormatStringText(&SStringTexts::CountImgSizeFail, {name, address}));
+        }
+        Step();
+    }
+    AddProgress(100 - m_goodsProgress);
+    return allSized;
+}
+
+// ---- the move ------------------------------------------------------------------------------------------
+
+void CPictureMove::MoveAll(int64_t categoryId) {
+    m_categoryId = categoryId;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_progress = 0;
+        m_uploader->SetOptions(categoryId, m_userType, m_remaining);
+    }
+    m_goodsProgress = 0;
+    const QString progressFile = ProgressFilePath(m_nick);
+    if (QFileInfo::exists(progressFile)) {
+        SetStatus(GetMainLanguage()->Strings.PicMoveLoadinDateBase);
+        ImportProgressFile(progressFile);
+    }
+    for (SEntry& entry : m_entries) {
+        m_goodsBytes = 0;
+        m_goodsProgress = 0;
+        SetState(PicMoveGoodsOk);
+        if (MoveGoodsPictures(entry.record)) {
+            entry.moved = true;
+            ++m_fullyMoved;
+        } else {
+            entry.moved = false;
+            int32_t state = 0;
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                state = m_state;
+            }
+            if (state == PicMoveCancelled || state == PicMoveSpaceFull || state == PicMoveUploadsFailed ||
+                state == PicMoveUpdatesFailed)
+                break;
+        }
+        m_runBytes += m_goodsBytes;
+        AddProgress(100 - m_goodsProgress);
+    }
+    if (m_replaced > 0 || m_partly > 0) {
+        try {
+            m_uploader->RequestPicMoveVolume(int32_t(uint32_t(m_runBytes & 0xffffffffu)), m_memberId);
+        } catch (...) {
+            // The report is a courtesy to the marketplace: the move stands whatever it answers.
+        }
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_state == PicMoveGoodsOk || m_state == PicMoveGoodsPartly || m_state == PicMovePictureFailed) {
+        m_state = m_state == PicMoveGoodsOk ? PicMoveFinished : PicMoveFinishedPartly;
+        m_progress += m_goodsCount;
+    }
+}
+
+bool CPictureMove::MoveGoodsPictures(SGoodsRecord& goods) {
+    const bool adult = m_adultCategories.count(goods.CategoryId) > 0;
+    const QString name = picmove::ShortName(goods.Title);
+    SetStatus(FormatStringText(&SStringTexts::PicMoveParseGoodsInfo, {name}));
+    CDescPictureHtml document;
+    if (!document.Write(goods.Description)) {
+        const QString text = FormatStringText(&SStringTexts::PicMoveParseGoodsInfoFailed, {name});
+        SetStatus(text);
+        Log(text);
+        SetState(PicMoveGoodsPartly);
+        return false;
+    }
+    PictureUrlMap map;
+    int32_t count = 0;
+    if (!CollectPictures(document, map, count, true))
+        return false;
+    if (map.empty()) {
+        Log(FormatStringText(&SStringTexts::PicMoveNoMovePic, {goods.Title}));
+        return true;
+    }
+    SetStatus(FormatStringText(&SStringTexts::PicMoveParseGoodsInfoSucc, {name}));
+    const uint64_t kept = m_uploader->GetRemainingSpace();
+    const auto undo = [&] {
+        m_uploader->SetOptions(m_categoryId, m_userType, kept);
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_remaining = kept;
+        }
+        DiscardUploadedPictures(map);
+    };
+    int32_t failed = 0;
+    const int32_t r = MovePicture(name, goods.Title, map, failed);
+    SetState(r);
+    // Pictures never tried (the space ran out, the goods stopped) are as unmoved as failed ones.
+    int32_t unmoved = 0;
+    for (const auto& [address, entry] : map)
+        unmoved += entry.record.newpath.isEmpty() ? 1 : 0;
+    const bool allFailed = unmoved == int32_t(map.size());
+
+    if (r == PicMoveCancelled || r == PicMoveUploadsFailed) {
+        undo();
+        return false;
+    }
+    if (r == PicMoveSpaceFull) {
+        if (allFailed)
+            return false;
+        if (adult) {
+            undo();
+            return false;
+        }
+    } else if (r != PicMoveGoodsOk && !adult && allFailed) {
+        return false;
+    }
+
+    const bool remove = m_removeUnmovable && adult;
+    int removed = 0;
+    const int replaced = document.ReplacePictureReferences(
+        [&](const QString& reference) { return IsMarketplace(reference) ? QString() : FindNewUrl(map, reference); },
+        [&](const QString& reference) { return remove && map.count(reference) > 0 && !IsMarketplace(reference); },
+        removed);
+    if (replaced == 0 && removed == 0) {
+        Log(FormatStringText(&SStringTexts::PicMoveLackReplaceInfo, {name}));
+        Log(FormatStringText(&SStringTexts::picMoveGoodsFaildMsg, {name}));
+        undo();
+        SetState(PicMoveGoodsPartly);
+        return false;
+    }
+    const QString oldDescription = goods.Description;
+    const QString newDescription = document.BodyHtml();
+    // The old description is kept on disk before the marketplace gets the new one: a goods whose backup
+    // cannot be written is given up unpublished.
+    if (removed > 0) {
+        try {
+            BackupDescription(oldDescription, goods.Title);
+        } catch (...) {
+            Log(ExceptionText());
+            Log(FormatStringText(&SStringTexts::picMoveGoodsFaildMsg, {name}));
+            undo();
+            SetState(PicMoveGoodsPartly);
+            return false;
+        }
+    }
+    goods.Description = newDescription;
+    if (!UpdateItem(goods)) {
+        goods.Description = oldDescription;
+        Log(FormatStringText(&SStringTexts::PicMoveUpdateGoodsInfoFailed, {name}));
+        Log(FormatStringText(&SStringTexts::picMoveGoodsFaildMsg, {name}));
+        undo();
+        ++m_updateFailures;
+        SetState(m_updateFailures >= kUpdateFailureLimit ? PicMoveUpdatesFailed : PicMoveGoodsPartly);
+        return false;
+    }
+    m_uploader->UpdateUsedTimes(map);
+    if (m_store)
+        m_store->UpdateAGoods(goods);
+    m_replaced += replaced;
+    m_updateFailures = 0;
+    SetStatus(FormatStringText(&SStringTexts::PicMoveGoodsSucceeMsg, {name}));
+    if (adult || unmoved == 0) {
+        SetState(PicMoveGoodsOk);
+        return true;
+    }
+    ++m_partly;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_state != PicMoveSpaceFull)
+            m_state = PicMoveGoodsPartly;
+    }
+    return false;
+}
+
+bool CPictureMove::CollectPictures(const CDescPictureHtml& document, PictureUrlMap& map, int32_t& count,
+                                   bool checkMap) {
+    count = 0;
+    for (const CDescPictureHtml::SPictureReference& reference : document.PictureReferences()) {
+        if (m_cancel) {
+            SetState(PicMoveCancelled);
+            return false;
+        }
+        const QString& address = reference.reference;
+        if (address.isEmpty() || IsMarketplace(address))
+            continue;
+        ++count;
+        if (map.count(address))
+            continue;
+        SPictureRecord record;
+        if (checkMap && m_uploader->GetPic(address, record, true)) {
+            if (record.picture_id != 0) {
+                // A copy whose state the marketplace could not tell is not taken; a fresh upload replaces
+                // its row.
+                if (!m_uploader->IsSpacePictureAvailable(record.picture_id))
+                    record = SPictureRecord();
+            } else if (!IsUrlReachable(record.newpath)) {
+                m_uploader->DeletePicFromMd5(record.picmd5);
+                record = SPictureRecord();
+            }
+        }
+        map.emplace(address, PictureUrlPair{address, record});
+    }
+    m_goodsProgress = 0;
+    m_step = std::max<int32_t>(1, 100 / (2 * count + 1));
+    return true;
+}
+
+int32_t CPictureMove::MovePicture(const QString& name, const QString& title, PictureUrlMap& map, int32_t& failed) {
+    bool moved = false;
+    int32_t n = 0;
+    const QString today = GetServerDateString();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const QString& address = it->first;
+        SPictureRecord& record = it->second.record;
+        ++n;
+        if (m_cancel)
+            return PicMoveCancelled;
+        if (!record.newpath.isEmpty()) {
+            Step();
+            moved = true;
+            continue;
+        }
+        SetStatus(FormatStringText(&SStringTexts::PicMoveDownLoadPicInfo, {name, n}));
+        QString file;
+        const EFetch fetched = FetchPicture(address, file);
+        if (fetched != EFetch::Picture) {
+            if (fetched == EFetch::Failed)
+                Log(FormatStringText(&SStringTexts::PicMoveDownLoadFaildMsg, {title, address}));
+            else if (fetched == EFetch::NotPicture)
+                Log(FormatStringText(&SStringTexts::PicMovePicFormatError, {title, address}));
+            else
+                Log(FormatStringText(&SStringTexts::PicMovePicBigMsg, {title, address, int32_t(m_largest / 1048576u)}));
+            Step(2);
+            ++failed;
+            continue;
+        }
+        QFile content(file);
+        QByteArray bytes;
+        if (content.open(QIODevice::ReadOnly))
+            bytes = content.readAll();
+        const QString md5 = bytes.isEmpty() ? QString() : Md5Hex(bytes);
+        const auto discardFile = [&file] { QFile::remove(file); };
+        if (bytes.isEmpty()) {
+            Log(FormatStringText(&SStringTexts::PicMoveDownLoadFaildMsg, {title, address}));
+            Step(2);
+            discardFile();
+            ++failed;
+            continue;
+        }
+        // The same picture under another address of this goods goes up once.
+        bool settled = false;
+        for (auto other = map.begin(); other != it; ++other) {
+            const SPictureRecord& earlier = other->second.record;
+            if (!earlier.newpath.isEmpty() && earlier.picmd5.compare(md5, Qt::CaseInsensitive) == 0) {
+                record.picture_id = earlier.picture_id;
+                record.newpath = earlier.newpath;
+                record.usedtimes = earlier.usedtimes + 1;
+                settled = true;
+                break;
+            }
+        }
+        // A picture moved before, by an earlier goods or run, whose copy still exists.
+        SPictureRecord row;
+        if (!settled && m_uploader->FindReusablePicture(md5, row)) {
+            record.picture_id = row.picture_id;
+            record.newpath = row.newpath;
+            record.usedtimes = std::max(row.usedtimes, 1);
+            settled = true;
+        }
+        if (settled) {
+            record.oldpath = address;
+            record.picmd5 = md5;
+            record.modifydate = today;
+            Step(2);
+            discardFile();
+            moved = true;
+            continue;
+        }
+        record.picmd5 = md5;
+        record.oldpath = address;
+        record.modifydate = today;
+        record.usedtimes = 0;
+        Step();
+        const int32_t e = UploadPicture(name, record, file, n);
+        discardFile();
+        if (e == PicMovePictureFailed) {
+            ++failed;
+            continue;
+        }
+        if (e != PicMoveGoodsOk)
+            return e;
+        moved = true;
+    }
+    return moved ? PicMoveGoodsOk : PicMoveGoodsPartly;
+}
+
+CPictureMove::EFetch CPictureMove::FetchPicture(const QString& address, QString& file) {
+    return IsLocalFileUrl(address) ? CopyLocalPicture(address, file) : DownloadPicture(address, file);
+}
+
+CPictureMove::EFetch CPictureMove::DownloadPicture(const QString& address, QString& file) {
+    QStringList forms;
+    if (picmove::NeedsEscaping(address))
+        forms << picmove::EscapeUrl(address, true) << picmove::EscapeUrl(address, false);
+    else
+        forms << address;
+    bool notPicture = false;
+    for (const QString& url : forms) {
+        if (!IsWebAddress(url))
+            continue;
+        QByteArray body;
+        CBoundedAnswer target(body, int64_t(m_largest));
+        int32_t status = 0;
+        bool answered = false;
+        try {
+            answered = m_http->GetOnce(url, QString(), target, status);
+        } catch (...) {
+            if (target.TooLarge())
+                return EFetch::TooLarge;
+            continue;
+        }
+        // A redirect is no picture and is not followed: it could lead anywhere, "file:" included.
+        if (!answered || status < 200 || status >= 300)
+            continue;
+        if (!IsMarketplacePictureFormat(PictureFormatOfBytes(body.left(16)))) {
+            notPicture = true;
+            continue;
+        }
+        file = TemporaryFile();
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(body) != body.size()) {
+            out.remove();
+            return EFetch::Failed;
+        }
+        return EFetch::Picture;
+    }
+    return notPicture ? EFetch::NotPicture : EFetch::Failed;
+}
+
+CPictureMove::EFetch CPictureMove::CopyLocalPicture(const QString& address, QString& file) {
+    // Only where the description uploader may read: the member's picture folders and the files the
+    // seller chose in this session.
+    const QString path = ResolveAllowedPictureFile(m_nick, LocalPathOfFileUrl(address));
+    if (path.isEmpty()) {
+        CDebugLog::instance().Normal(QStringLiteral("A description picture outside the member's picture folders is "
+                                                    "not moved: %s"),
+                                     {address});
+        return EFetch::NotPicture;
+    }
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        return EFetch::NotPicture;
+    const QByteArray bytes = source.read(qint64(m_largest) + 1);
+    if (!IsMarketplacePictureFormat(PictureFormatOfBytes(bytes.left(16))))
+        return EFetch::NotPicture;
+    if (bytes.size() > qsizetype(m_largest))
+        return EFetch::TooLarge;
+    file = TemporaryFile();
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size()) {
+        out.remove();
+        return EFetch::Failed;
+    }
+    return EFetch::Picture;
+}
+
+int32_t CPictureMove::UploadPicture(const QString& name, SPictureRecord& record, const QString& file, int32_t n) {
+    if (m_cancel) {
+        SetStatus(GetMainLanguage()->Strings.PicMoveCancelMsg);
+        return PicMoveCancelled;
+    }
+    SetStatus(FormatStringText(&SStringTexts::PicMoveUploadPicInfo, {name, n}));
+    SPictureRecord upload = record;
+    upload.oldpath = file;
+    uint32_t size = 0;
+    const int32_t outcome = m_uploader->UploadPicture(name, upload, size, n);
+    if (outcome == PictureUploaded) {
+        record.picture_id = upload.picture_id;
+        record.newpath = upload.newpath;
+        record.usedtimes = 0;
+        m_goodsBytes += size;
+        m_uploadFailures = 0;
+        uint64_t remaining = 0;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_remaining = remaining = m_uploader->GetRemainingSpace();
+        }
+        if (m_userType != 1 && remaining == 0) {
+            Log(GetMainLanguage()->Strings.PicMoveSpaceLack);
+            return PicMoveSpaceFull;
+        }
+        Step();
+        return PicMoveGoodsOk;
+    }
+    if (outcome == PictureSpaceFull) {
+        Log(GetMainLanguage()->Strings.PicMoveSpaceLack);
+        return PicMoveSpaceFull;
+    }
+    const QString text = FormatStringText(&SStringTexts::PicMoveuploadPicFaildMsg, {name, n});
+    if (!m_uploader->GetLastServiceError().isEmpty())
+        Log(m_uploader->GetLastServiceError());
+    Log(text);
+    SetStatus(text);
+    if (++m_uploadFailures >= kUploadFailureLimit)
+        return PicMoveUploadsFailed;
+    Step();
+    return PicMovePictureFailed;
+}
+
+bool CPictureMove::UpdateItem(const SGoodsRecord& goods) {
+    QString failure;
+    int32_t outcome = ServiceResultFailure;
+    try {
+        outcome = RunSyncOperation(failure,
+                                   [&](QString& code, QString& message) { m_goods.UpdateGoods(goods, code, message); });
+    } catch (...) {
+        failure = ExceptionText();
+        outcome = ServiceResultFailure;
+    }
+    if (outcome == ServiceResultSuccess)
+        return true;
+    if (!failure.isEmpty())
+        Log(failure);
+    return false;
+}
+
+void CPictureMove::DiscardUploadedPictures(PictureUrlMap& map) {
+    QStringList ids;
+    for (auto& [address, entry] : map) {
+        SPictureRecord& record = entry.record;
+        if (record.picture_id == 0 || record.usedtimes != 0)
+            continue;
+        ids << QString::number(record.picture_id);
+        record.newpath.clear();
+        record.oldpath.clear();
+        record.picture_id = 0;
+        record.picmd5.clear();
+    }
+    // A copy of this goods taken by a later address of it shares the deleted id.
+    for (auto& [address, entry] : map)
+        if (entry.record.picture_id != 0 && ids.contains(QString::number(entry.record.picture_id)))
+            entry.record = SPictureRecord();
+    if (ids.isEmpty())
+        return;
+    try {
+        if (IWebKissPictures* service = GetWebKissPictures()) {
+            QString code, message;
+            service->DeleteSpacePictures(ids.join(u','), code, message);
+        }
+    } catch (...) {
+        // The copies stay in the space; nothing refers to them.
+    }
+}

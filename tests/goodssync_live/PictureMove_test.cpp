@@ -1,0 +1,447 @@
+// The picture move against the stand-in marketplace: goods of the shop whose descriptions show pictures
+// of another web site ("localhost", the stand-in's /website/) and of the marketplace itself; what the
+// picture space, the published items, the store and the picture map hold afterwards.
+
+#include "SyncFixture.h"
+
+#include "app/core/UserCenter.h"
+#include "app/core/WebKissPictures.h"
+#include "common/AppPathes.h"
+#include "common/MainLanguage.h"
+#include "database/PicturesDB.h"
+#include "goodssync/PictureMove.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <set>
+
+namespace live {
+
+namespace {
+
+constexpr uint64_t kLargeSpace = 100 << 20;
+
+class PictureMoveTest : public SyncTest {
+protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        UseShop(8);
+        Sandbox().ClearRequests();
+    }
+
+public:
+    // The case table builds its descriptions through these.
+    QString Site(const QString& name) const {
+        return QStringLiteral("http://localhost:%1/website/").arg(Sandbox().Port()) + name;
+    }
+    QString Img(const QString& name) const { return QStringLiteral("<img src=\"%1\">").arg(Site(name)); }
+    QString MarketPicture() const { return QString::fromStdString(Sandbox().BaseUrl()) + "/imgextra/i1/1/x.jpg"; }
+
+protected:
+    // A shop item stored as a goods of the stock group with this description.
+    int64_t Goods(const QString& description, int item = 0, const QString& title = QStringLiteral("搬家宝贝")) {
+        QString code;
+        const std::vector<ZopItemIdRecord> shop = ListShop(code);
+        EXPECT_GT(shop.size(), size_t(item));
+        SDownloaded d = Download(QString(), shop[size_t(item)].num_iid);
+        d.goods.Title = title;
+        d.goods.Description = description;
+        const int64_t rowId = StoreDownloaded(d, Store().GetSpecialGroupId(2));
+        return rowId;
+    }
+
+    struct SOutcome {
+        int32_t state = 0;
+        SPicMoveResult result;
+        QStringList log;
+    };
+    SOutcome Move(CPictureMove& engine, const std::vector<int64_t>& rows, uint64_t remaining = kLargeSpace,
+                  int32_t userType = 0) {
+        engine.Init(rows, kLargeSpace, remaining, userType, kSeller);
+        SOutcome outcome;
+        outcome.state = engine.StartMove(0);
+        outcome.result = engine.GetMoveResult();
+        outcome.log = engine.TakeProgress().Log;
+        return outcome;
+    }
+    SOutcome Move(const std::vector<int64_t>& rows, uint64_t remaining = kLargeSpace, int32_t userType = 0) {
+        CPictureMove engine(*user, *webKiss);
+        return Move(engine, rows, remaining, userType);
+    }
+    size_t Uploads() { return MethodRequests("zanvel.picture.upload").size(); }
+    size_t Updates() { return MethodRequests("zanvel.item.vip.update").size(); }
+    QString Published(int64_t rowId) { return MarketItem(StoredGoods(rowId).NumberId).desc; }
+    static int Count(const QString& text, const QString& part) { return int(text.count(part)); }
+    static bool Logged(const QStringList& log, const QString& line) { return log.contains(line); }
+};
+
+// ---- the edge cases as a table ----
+
+struct SMoveCase {
+    const char* name;
+    QString (*description)(const PictureMoveTest&);
+    int32_t state;
+    bool moved;      // the goods moved wholly
+    int32_t partly;  // partly moved goods
+    size_t uploads;  // pictures sent to the space: those no earlier case of the table sent already
+    bool published;  // the item got the new description
+    int pointing;    // references to the other web site left in the stored description
+};
+
+TEST_F(PictureMoveTest, EachDescriptionEndsAsItsPicturesAllow) {
+    const SMoveCase cases[] = {
+        {"no reference", [](const PictureMoveTest&) { return QStringLiteral("<p>文字</p>"); }, PicMoveFinished, true, 0,
+         0, false, 0},
+        {"marketplace addresses only",
+         [](const PictureMoveTest& t) { return QStringLiteral("<img src=\"%1\">").arg(t.MarketPicture()); },
+         PicMoveFinished, true, 0, 0, false, 0},
+        {"one address twice",
+         [](const PictureMoveTest& t) { return t.Img(QStringLiteral("a.jpg")) + t.Img(QStringLiteral("a.jpg")); },
+         PicMoveFinished, true, 0, 1, true, 0},
+        {"one file at two addresses",
+         [](const PictureMoveTest& t) { return t.Img(QStringLiteral("a.jpg")) + t.Img(QStringLiteral("a-copy.jpg")); },
+         PicMoveFinished, true, 0, 0, true, 0},
+        {"JPEG, PNG and GIF as background and style",
+         [](const PictureMoveTest& t) {
+             return t.Img(QStringLiteral("a.jpg")) +
+                    QStringLiteral(
+                        "<table background=\"%1\"><tr><td style=\"background: url('%2')\">x</td></tr></table>")
+                        .arg(t.Site(QStringLiteral("b.png")), t.Site(QStringLiteral("c.gif")));
+         },
+         PicMoveFinished, true, 0, 2, true, 0},
+        {"an oversized picture (partly moved)",
+         [](const PictureMoveTest& t) { return t.Img(QStringLiteral("a.jpg")) + t.Img(QStringLiteral("huge.jpg")); },
+         PicMoveFinishedPartly, false, 1, 0, true, 1},
+        {"an endless body and a redirect to a file",
+         [](const PictureMoveTest& t) {
+             return t.Img(QStringLiteral("b.png")) + t.Img(QStringLiteral("endless.jpg")) +
+                    t.Img(QStringLiteral("tofile.jpg"));
+         },
+         PicMoveFinishedPartly, false, 1, 0, true, 2},
+        {"every reference failing",
+         [](const PictureMoveTest& t) {
+             return t.Img(QStringLiteral("page.html")) + t.Img(QStringLiteral("gone.jpg"));
+         },
+         PicMoveFinishedPartly, false, 0, 0, false, 2},
+        {"UTF-8 then code-page escaping",
+         [](const PictureMoveTest& t) {
+             return t.Img(QStringLiteral("图片.jpg")) + t.Img(QStringLiteral("gbk/图片.jpg"));
+         },
+         PicMoveFinished, true, 0, 2, true, 0},
+        {"a local file outside the picture folders",
+         [](const PictureMoveTest&) { return QStringLiteral("<img src=\"file:///etc/hostname\">"); },
+         PicMoveFinishedPartly, false, 0, 0, false, 0},
+    };
+    for (const SMoveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox().ClearRequests();
+        const QString description = c.description(*this);
+        const int64_t row = Goods(description);
+        const QString before = Published(row);
+        const SOutcome outcome = Move({row});
+        EXPECT_EQ(outcome.state, c.state) << outcome.log.join(u'\n').toStdString();
+        EXPECT_EQ(outcome.result.MovedRowIds == std::vector<int64_t>{row}, c.moved);
+        EXPECT_EQ(outcome.result.Partly, c.partly);
+        EXPECT_EQ(Uploads(), c.uploads);
+        EXPECT_EQ(Updates(), c.published ? 1u : 0u);
+        const QString stored = StoredGoods(row).Description;
+        EXPECT_EQ(Count(stored, QStringLiteral("localhost:")), c.pointing) << stored.toStdString();
+        if (c.published)
+            EXPECT_EQ(Published(row), stored);
+        else
+            EXPECT_EQ(Published(row), before);
+        // Nothing is left behind in the temporary folder.
+        EXPECT_TRUE(QDir(CAppPathes::instance().TemporaryFolder)
+                        .entryList({QStringLiteral("picmove*")}, QDir::Files)
+                        .isEmpty());
+    }
+}
+
+TEST_F(PictureMoveTest, FailuresAreLoggedWithTheirReasons) {
+    const int64_t row = Goods(Img(QStringLiteral("huge.jpg")) + Img(QStringLiteral("page.html")) +
+                              Img(QStringLiteral("gone.jpg")) + Img(QStringLiteral("a.jpg")));
+    const SOutcome outcome = Move({row});
+    const QString title = StoredGoods(row).Title;
+    EXPECT_TRUE(Logged(outcome.log, FormatStringText(&SStringTexts::PicMovePicBigMsg, {title, Site("huge.jpg"), 1})));
+    EXPECT_TRUE(
+        Logged(outcome.log, FormatStringText(&SStringTexts::PicMovePicFormatError, {title, Site("page.html")})));
+    EXPECT_TRUE(
+        Logged(outcome.log, FormatStringText(&SStringTexts::PicMoveDownLoadFaildMsg, {title, Site("gone.jpg")})));
+}
+
+TEST_F(PictureMoveTest, TheSpaceRunsOutInsideAGoods) {
+    // Room for the first picture (30 bytes) only: the goods publishes what moved and the run stops.
+    const int64_t first = Goods(Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("b.png")), 0);
+    const int64_t second = Goods(Img(QStringLiteral("c.gif")), 1);
+    const SOutcome outcome = Move({first, second}, 40);
+    EXPECT_EQ(outcome.state, PicMoveSpaceFull);
+    EXPECT_EQ(Uploads(), 1u);
+    EXPECT_TRUE(Logged(outcome.log, GetMainLanguage()->Strings.PicMoveSpaceLack));
+    EXPECT_TRUE(StoredGoods(second).Description.contains(Site("c.gif")));
+}
+
+TEST_F(PictureMoveTest, UnlimitedSpaceIsNotCounted) {
+    const int64_t row = Goods(Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("b.png")));
+    const SOutcome outcome = Move({row}, 0, 1);
+    EXPECT_EQ(outcome.state, PicMoveFinished);
+    EXPECT_EQ(Uploads(), 2u);
+    EXPECT_EQ(outcome.result.Remaining, 0u);
+}
+
+TEST_F(PictureMoveTest, NoSpaceLeftStartsNothing) {
+    const int64_t row = Goods(Img(QStringLiteral("a.jpg")));
+    const SOutcome outcome = Move({row}, 0, 0);
+    EXPECT_EQ(outcome.state, PicMoveSpaceFull);
+    EXPECT_EQ(Uploads(), 0u);
+}
+
+TEST_F(PictureMoveTest, TenUploadFailuresOrFiveUpdateFailuresEndTheRun) {
+    AddFault({{"kind", "error_answer"},
+              {"code", 15},
+              {"msg", "Remote service error"},
+              {"method", "zanvel.picture.upload"},
+              {"count", 10}});
+    std::vector<int64_t> rows;
+    QString all;
+    for (const char* name : {"a.jpg", "b.png", "c.gif", "图片.jpg", "gbk/图片.jpg", "a-copy.jpg"})
+        all += Img(QString::fromUtf8(name));
+    rows.push_back(Goods(all, 0));
+    rows.push_back(Goods(Img(QStringLiteral("b.png")) + Img(QStringLiteral("c.gif")) + Img(QStringLiteral("a.jpg")) +
+                             Img(QStringLiteral("huge.jpg")) + Img(QStringLiteral("图片.jpg")),
+                         1));
+    rows.push_back(Goods(Img(QStringLiteral("gbk/图片.jpg")), 2));
+    const SOutcome uploads = Move(rows);
+    EXPECT_EQ(uploads.state, PicMoveUploadsFailed);
+    EXPECT_EQ(Updates(), 0u);
+
+    Sandbox().ClearFaults();
+    Sandbox().ClearRequests();
+    AddFault({{"kind", "error_answer"},
+              {"code", 15},
+              {"msg", "Remote service error"},
+              {"method", "zanvel.item.vip.update"},
+              {"count", 5}});
+    std::vector<int64_t> five;
+    for (int i = 0; i < 6; ++i)
+        five.push_back(Goods(Img(QStringLiteral("a.jpg")), i));
+    const SOutcome updates = Move(five);
+    EXPECT_EQ(updates.state, PicMoveUpdatesFailed);
+    EXPECT_EQ(Updates(), 5u);
+    EXPECT_TRUE(updates.result.MovedRowIds.empty());
+    // The goods given up took their pictures out of the space again.
+    EXPECT_EQ(MethodRequests("zanvel.picture.delete").size(), 5u);
+    EXPECT_TRUE(StoredGoods(five[0]).Description.contains(Site("a.jpg")));
+}
+
+TEST_F(PictureMoveTest, ASecondRunReusesThePictureMapAndSendsADeletedCopyAgain) {
+    const int64_t first = Goods(Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("b.png")), 0);
+    ASSERT_EQ(Move({first}).state, PicMoveFinished);
+    EXPECT_EQ(Uploads(), 2u);
+
+    // A later goods with the same pictures under other addresses: found by their bytes.
+    const int64_t second = Goods(Img(QStringLiteral("a-copy.jpg")) + Img(QStringLiteral("b.png")), 1);
+    Sandbox().ClearRequests();
+    ASSERT_EQ(Move({second}).state, PicMoveFinished);
+    EXPECT_EQ(Uploads(), 0u);
+    EXPECT_EQ(Updates(), 1u);
+
+    // One copy deleted from the space: it goes up again.
+    SPictureRecord row;
+    ASSERT_TRUE(user->GetPicturesDB()->GetPicFromOldpath(Site(QStringLiteral("b.png")), row));
+    QString code, message;
+    GetWebKissPictures()->DeleteSpacePictures(QString::number(row.picture_id), code, message);
+    const int64_t third = Goods(Img(QStringLiteral("b.png")), 2);
+    Sandbox().ClearRequests();
+    ASSERT_EQ(Move({third}).state, PicMoveFinished);
+    EXPECT_EQ(Uploads(), 1u);
+}
+
+TEST_F(PictureMoveTest, ASecondInitChangesNothing) {
+    const int64_t a = Goods(Img(QStringLiteral("a.jpg")), 0);
+    const int64_t b = Goods(Img(QStringLiteral("b.png")), 1);
+    CPictureMove engine(*user, *webKiss);
+    engine.Init({a}, kLargeSpace, kLargeSpace, 0, kSeller);
+    const SOutcome outcome = Move(engine, {b});
+    EXPECT_EQ(outcome.result.MovedRowIds, std::vector<int64_t>{a});
+    EXPECT_TRUE(StoredGoods(b).Description.contains(Site("b.png")));
+}
+
+TEST_F(PictureMoveTest, TheEstimateSumsTheSizesAndRunsOnceWhenComplete) {
+    const int64_t a = Goods(Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("a.jpg")), 0);
+    const int64_t b = Goods(Img(QStringLiteral("b.png")) + QStringLiteral("<p>x</p>"), 1);
+    CPictureMove engine(*user, *webKiss);
+    engine.Init({a, b}, kLargeSpace, kLargeSpace, 0, kSeller);
+    EXPECT_EQ(engine.StartEstimate(), PicMoveEstimated);
+    const SPicMoveProgress progress = engine.TakeProgress();
+    // a.jpg (30 bytes) counted once, b.png (25 bytes).
+    EXPECT_EQ(progress.EstimatedBytes, 55u);
+    EXPECT_EQ(progress.Progress, 200);
+    // Complete: a second press asks nothing.
+    Sandbox().ClearRequests();
+    EXPECT_EQ(engine.StartEstimate(), PicMoveEstimated);
+    EXPECT_TRUE(Sandbox().Requests().empty());
+}
+
+TEST_F(PictureMoveTest, CancelBetweenPicturesTakesTheGoodsUploadsOutOfTheSpace) {
+    // The second picture comes slowly; the seller stops meanwhile.
+    AddFault({{"kind", "delay"}, {"ms", 1500}, {"path", "/website/b.png"}});
+    const int64_t row = Goods(Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("b.png")));
+    CPictureMove engine(*user, *webKiss);
+    QTimer::singleShot(500, [&engine] { engine.Cancel(); });
+    const SOutcome outcome = Move(engine, {row});
+    EXPECT_EQ(outcome.state, PicMoveCancelled);
+    EXPECT_EQ(Uploads(), 1u);
+    EXPECT_EQ(MethodRequests("zanvel.picture.delete").size(), 1u);
+    EXPECT_EQ(Updates(), 0u);
+    EXPECT_TRUE(outcome.result.MovedRowIds.empty());
+    EXPECT_TRUE(StoredGoods(row).Description.contains(Site("a.jpg")));
+}
+
+TEST_F(PictureMoveTest, AdultGoodsLoseWhatCannotMoveAndKeepABackupOfTheOldDescription) {
+    const QString description =
+        Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("gone.jpg")) +
+        QStringLiteral(
+            "<table background=\"%1\"><tr><td style=\"color: red; background-image: url(%2)\">x</td></tr>"
+            "</table>")
+            .arg(Site(QStringLiteral("gone2.jpg")), Site(QStringLiteral("gone3.jpg")));
+    const QStringList titles = {QStringLiteral("成人/宝贝"), QStringLiteral(".."), QStringLiteral("成人:宝贝"),
+                                QString(300, QChar(u'长')), QStringLiteral("成人/宝贝")};
+    std::vector<int64_t> rows;
+    std::set<int64_t> adult;
+    for (int i = 0; i < titles.size(); ++i) {
+        rows.push_back(Goods(description, i, titles[i]));
+        adult.insert(StoredGoods(rows.back()).CategoryId);
+    }
+    CPictureMove engine(*user, *webKiss);
+    engine.SetAdultFilter(true, adult);
+    const SOutcome outcome = Move(engine, rows);
+    EXPECT_EQ(outcome.state, PicMoveFinished) << outcome.log.join(u'\n').toStdString();
+    EXPECT_EQ(outcome.result.MovedRowIds.size(), rows.size());
+
+    const QString stored = StoredGoods(rows[0]).Description;
+    EXPECT_EQ(Count(stored, QStringLiteral("<img")), 1) << stored.toStdString();
+    EXPECT_FALSE(stored.contains(QStringLiteral("background=")));
+    EXPECT_TRUE(stored.contains(QStringLiteral("background-image: none")));
+    EXPECT_FALSE(stored.contains(QStringLiteral("localhost")));
+
+    const QDir folder(CPictureMove::BackupFolder(kSeller));
+    const QStringList files = folder.entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files.size(), titles.size()) << files.join(u' ').toStdString();
+    for (const QString& name :
+         {QStringLiteral("成人_宝贝.txt"), QStringLiteral("成人_宝贝_1.txt"), QStringLiteral("成人_宝贝_2.txt"),
+          QStringLiteral("__.txt"), QString(66, QChar(u'长')) + QStringLiteral(".txt") /* 198 bytes */})
+        EXPECT_TRUE(files.contains(name)) << name.toStdString();
+    QFile backup(folder.filePath(QStringLiteral("成人_宝贝.txt")));
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    const QByteArray bytes = backup.readAll();
+    EXPECT_EQ(bytes, QByteArray(reinterpret_cast<const char*>(description.utf16()), description.size() * 2));
+    EXPECT_TRUE(outcome.log.contains(
+        FormatStringText(&SStringTexts::PicMoveGoodsDescBackupInfo, {titles[0], backup.fileName()})));
+}
+
+TEST_F(PictureMoveTest, AFailedBackupLeavesTheGoodsUnpublished) {
+    // A file where the backup folder should be: the folder cannot be made.
+    const QString folder = CPictureMove::BackupFolder(kSeller);
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const int64_t row = Goods(Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("gone.jpg")));
+    CPictureMove engine(*user, *webKiss);
+    engine.SetAdultFilter(true, {StoredGoods(row).CategoryId});
+    const SOutcome outcome = Move(engine, {row});
+    EXPECT_EQ(Updates(), 0u);
+    EXPECT_TRUE(outcome.result.MovedRowIds.empty());
+    EXPECT_TRUE(StoredGoods(row).Description.contains(Site("gone.jpg")));
+    EXPECT_EQ(MethodRequests("zanvel.picture.delete").size(), 1u);
+    EXPECT_TRUE(outcome.log.contains(FormatStringText(&SStringTexts::picMoveGoodsFaildMsg, {StoredGoods(row).Title})));
+}
+
+// ---- the progress file ----
+
+struct SProgressCase {
+    const char* name;
+    const char* text;
+    bool cancel;
+    bool fileStays;
+    std::vector<std::pair<const char*, const char*>> rows;  // MD5 → old address of the picture map's rows
+    std::vector<const char*> absent;                        // old addresses not imported
+};
+
+TEST_F(PictureMoveTest, ProgressFilesAreImportedOnceInOneTransaction) {
+    const char* current =
+        "[picmove]\r\n"
+        "2020-01-0 http://localhost/x/1.jpg\r\n"
+        "2020-01-0 javascript:alert(1)\r\n"
+        "2020-01-0 http://localhost/x/3.jpg\r\n"
+        "2020-01-0 http://localhost/x/4.jpg\r\n"
+        "2020-01-0 http://localhost/x/5.jpg\r\n"
+        "\r\n"
+        "old1 1\r\n"
+        "oldjs 2\r\n"
+        "old3 abc\r\n"
+        "old3b -3\r\n"
+        "old4 4\r\n"
+        "old4again 4\r\n"
+        "old5 5\r\n"
+        "\r\n"
+        "md5a 1\r\n"
+        "md5js 2\r\n"
+        "md5a 4\r\n"
+        "md5e 5\r\n";
+    const SProgressCase cases[] = {
+        {"header only", "[picmove]\r\n", false, false, {}, {}},
+        {"current layout",
+         current,
+         false,
+         false,
+         {{"md5a", "old4"}, {"md5e", "old5"}},
+         {"oldjs", "old3", "old3b", "old1"}},
+        {"older layout",
+         "oldA\t2020-01-0 http://localhost/o/a.jpg\r\noldB\t   \r\n",
+         false,
+         false,
+         {{"", "oldA"}},
+         {"oldB"}},
+        {"cancelled", current, true, true, {}, {"old1", "old4", "old5"}},
+        {"garbled", "\xff\xfe\x00garbage\r\n\r\n\r\nx 1\r\n", false, false, {}, {"x"}},
+    };
+    for (const SProgressCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPicturesDB& map = *user->GetPicturesDB();
+        for (const char* md5 : {"md5a", "md5e", "md5js", ""})
+            map.DeletePicFromMd5(QString::fromLatin1(md5));
+        const QString path = CPictureMove::ProgressFilePath(kSeller);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        CPictureMove engine(*user, *webKiss);
+        if (c.cancel)
+            engine.Cancel();
+        engine.ImportProgressFile(path);
+        EXPECT_EQ(QFileInfo::exists(path), c.fileStays);
+        for (const auto& [md5, old] : c.rows) {
+            SPictureRecord row;
+            // A row without MD5 is found by its old address.
+            ASSERT_TRUE(*md5 ? map.GetPicFromMd5(QString::fromLatin1(md5), row)
+                             : map.GetPicFromOldpath(QString::fromLatin1(old), row))
+                << md5;
+            EXPECT_EQ(row.oldpath, QString::fromLatin1(old));
+            EXPECT_TRUE(row.newpath.startsWith(QStringLiteral("http://localhost/")));
+            EXPECT_EQ(row.modifydate, QStringLiteral("2020-01-0"));
+            EXPECT_EQ(row.usedtimes, 1);
+        }
+        for (const char* old : c.absent) {
+            SPictureRecord row;
+            EXPECT_FALSE(map.GetPicFromOldpath(QString::fromLatin1(old), row)) << old;
+        }
+        QFile::remove(path);
+    }
+}
+
+}  // namespace
+
+}  // namespace live
