@@ -24,6 +24,7 @@
 #include "common/widgets/UiServices.h"
 #include "database/UserDB.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
@@ -233,6 +234,9 @@ public:
     }
 
     bool Apply(CBatEditMainDlg& dialog, int mode) override {
+        // A chooser that was cancelled leaves no location: the goods keep theirs rather than lose it.
+        if (m_page->Province().isEmpty() && m_page->City().isEmpty())
+            return false;
         batchedit::ApplyLocation(m_page->Province(), m_page->City(), dialog.WorkingGoods());
         ShowNewValues(dialog, mode);
         return true;
@@ -254,6 +258,10 @@ public:
     }
 
     bool Apply(CBatEditMainDlg& dialog, int mode) override {
+        // No entry chosen (a chooser that was cancelled) keeps the goods' own shop categories; a chosen
+        // entry without ids does clear them.
+        if (m_page->Combo()->currentIndex() < 0)
+            return false;
         batchedit::ApplyShopCategories(m_page->GetSelectedIds(), dialog.WorkingGoods());
         ShowNewValues(dialog, mode);
         return true;

@@ -16,6 +16,7 @@
 #include "batchedit/widgets/BatEditPropertyPage.h"
 #include "batchedit/widgets/BatEditTimingReleasePage.h"
 #include "common/AppPathes.h"
+#include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
 #include "tests/batchedit_widgets/BatchEditFixture.h"
 #include "tests/support/TestRoot.h"
@@ -154,6 +155,16 @@ TEST_F(BatchCategoryTest, ChoosingTheGoodsOwnCategoryChangesNothingAndTellsNobod
     page->SetCategoryChooser([](int64_t& id, QString&, QWidget*) { return id == test::kEditorCategory; });
     page->OnChooseCategory();
     EXPECT_FALSE(dialog->SaveButton()->isEnabled());
+    dialog->Preview();
+    EXPECT_EQ(dialog->WorkingGoods()[0].CategoryId, test::kEditorCategory);
+
+    // Category 0 is chosen as "none": nothing is registered and no goods changes.
+    page->SetCategoryChooser([](int64_t& id, QString& path, QWidget*) {
+        id = 0;
+        path.clear();
+        return true;
+    });
+    page->OnChooseCategory();
     dialog->Preview();
     EXPECT_EQ(dialog->WorkingGoods()[0].CategoryId, test::kEditorCategory);
 }
@@ -375,6 +386,51 @@ protected:
     }
 };
 
+TEST_F(BatchReleaseTest, TheControlsFollowTheModeTheRadiosAndTheCheckBoxes) {
+    StoreTitled(1);
+    auto dialog = Batch(EOperation::Release, {0});
+    auto* page = PageOf<CBatEditTimingReleasePage>(*dialog);
+    struct SState {
+        const char* name;
+        int mode;
+        bool formula;
+        bool withTime;
+        bool stagger;
+        // radios, date, with-time box, time, stagger box, count and unit, sign and days
+        bool radios, date, withTimeBox, time, staggerBox, count, sign;
+    };
+    const SState states[] = {
+        {"now", 0, false, true, true, false, false, false, false, false, false, false},
+        {"warehouse", 2, false, true, true, false, false, false, false, false, false, false},
+        {"timed, new date only", 1, false, false, false, true, true, true, false, false, false, false},
+        {"timed with a time", 1, false, true, false, true, true, true, true, true, false, false},
+        {"timed, staggered", 1, false, true, true, true, true, true, true, true, true, false},
+        {"timed by formula", 1, true, true, true, true, false, false, false, false, false, true},
+    };
+    for (const SState& s : states) {
+        page->FormulaRadio()->setChecked(s.formula);
+        page->NewDateRadio()->setChecked(!s.formula);
+        page->WithTimeCheck()->setChecked(s.withTime);
+        page->StaggerCheck()->setChecked(s.stagger);
+        ChooseMode(*page, s.mode);
+        EXPECT_EQ(page->NewDateRadio()->isEnabled(), s.radios) << s.name;
+        EXPECT_EQ(page->FormulaRadio()->isEnabled(), s.radios) << s.name;
+        EXPECT_EQ(page->DatePicker()->isEnabled(), s.date) << s.name;
+        EXPECT_EQ(page->WithTimeCheck()->isEnabled(), s.withTimeBox) << s.name;
+        EXPECT_EQ(page->TimePicker()->isEnabled(), s.time) << s.name;
+        EXPECT_EQ(page->StaggerCheck()->isEnabled(), s.staggerBox) << s.name;
+        EXPECT_EQ(page->CountEdit()->isEnabled(), s.count) << s.name;
+        EXPECT_EQ(page->UnitCombo()->isEnabled(), s.count) << s.name;
+        EXPECT_EQ(page->SignCombo()->isEnabled(), s.sign) << s.name;
+        EXPECT_EQ(page->DaysEdit()->isEnabled(), s.sign) << s.name;
+    }
+    EXPECT_TRUE(dialog->SaveButton()->isEnabled()) << "choosing a mode tells the dialog";
+    dialog->Redo();
+    EXPECT_EQ(page->ModeCombo()->currentIndex(), -1);
+    EXPECT_FALSE(page->NewDateRadio()->isEnabled());
+    EXPECT_TRUE(page->NewDateRadio()->isChecked());
+}
+
 TEST_F(BatchReleaseTest, AFormulaWithoutASignIsRefusedAndNothingIsStored) {
     const std::vector<QString> ids = StoreTitled(2);
     auto dialog = Batch(EOperation::Release, {0, 1});
@@ -457,6 +513,32 @@ TEST_F(BatchPageTest, LocationTakesTheChosenProvinceAndCity) {
         EXPECT_EQ(Stored(id).Prov, QStringLiteral("广东"));
         EXPECT_EQ(Stored(id).City, QStringLiteral("深圳"));
     }
+}
+
+TEST_F(BatchPageTest, CancelledChoosersLeaveTheGoodsLocationAndShopCategories) {
+    const std::vector<QString> ids = StoreTitled(1);
+    const SGoodsRecord before = Stored(ids[0]);
+    {
+        auto dialog = Batch(EOperation::Location, {0});
+        auto* page = PageOf<CBatEditLocationPage>(*dialog);
+        page->SetLocationChooser([](QString&, QString&, QWidget*) { return false; });
+        page->OnChooseLocation();
+        EXPECT_TRUE(dialog->SaveButton()->isEnabled());
+        EXPECT_FALSE(dialog->Save());
+    }
+    {
+        auto dialog = Batch(EOperation::ShopCategories, {0});
+        auto* page = PageOf<CBatEditInStoreCategoryPage>(*dialog);
+        page->SetShopCategoryChooser([](QString&, QString&, QWidget*) { return false; });
+        page->OnChooseShopCategory();
+        EXPECT_TRUE(dialog->SaveButton()->isEnabled());
+        EXPECT_FALSE(dialog->Save());
+    }
+    const SGoodsRecord stored = Stored(ids[0]);
+    EXPECT_EQ(stored.Prov, before.Prov);
+    EXPECT_EQ(stored.City, before.City);
+    EXPECT_EQ(stored.ShopCategoryIds, before.ShopCategoryIds);
+    EXPECT_TRUE(ui.messageBoxes.isEmpty());
 }
 
 TEST_F(BatchPageTest, AShopCategoryCombinationChosenTwiceIsListedOnce) {
@@ -627,6 +709,42 @@ TEST_F(BatchPropertyTest, AChosenBrandReplacesTheGoodsBrandAndItsModelAndKeepsTh
     ASSERT_TRUE(dialog->Save()) << (ui.messageBoxes.isEmpty() ? "" : ui.messageBoxes.back().text.toStdString());
     EXPECT_EQ(batchedit::ReadPropertyPairs(Stored(id).PropertiesBytes()),
               (std::vector<std::pair<int32_t, int32_t>>{{40, 401}, {30, 302}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BatchPropertyTest, AWrongIsbnTypedIntoTheWindowIsRefusedAndNothingIsStored) {
+    CategoryPropertyRecord isbn;
+    isbn.CategoryId = test::kEditorCategory;
+    isbn.PropertyId = 60;
+    isbn.AliasName = CMainLanguage::BuiltIn().Strings.ISBNname;
+    isbn.IsEnumProp = 0;
+    isbn.SortOrder = 60;
+    user->GetUserDB()->UpdateOrInsertCategoryProperty(isbn);
+    user->ReloadCategories();
+    const QString id = StoreInCategory(1, test::kEditorCategory);
+    const SGoodsRecord before = Stored(id);
+    auto dialog = Batch(EOperation::Properties, {0});
+    auto* page = PageOf<CBatEditPropertyPage>(*dialog);
+    CPropertyModel* model = page->PropertyWindow()->Model();
+    SPropertyItem* item = model->FindItem(60);
+    ASSERT_NE(item, nullptr);
+    struct SCase {
+        const char* isbn;
+        bool saved;
+    };
+    for (const SCase& c : {SCase{"9787111111111", false}, SCase{"9787111213826", true}}) {
+        ui.messageBoxes.clear();
+        model->SetText(*item, QString::fromLatin1(c.isbn));
+        EXPECT_EQ(dialog->Save(), c.saved) << c.isbn;
+        if (!c.saved) {
+            ASSERT_EQ(ui.messageBoxes.size(), 1) << c.isbn;
+            EXPECT_EQ(ui.messageBoxes[0].text, QStringLiteral("输入了错误的ISBN编号!"));
+            EXPECT_EQ(Stored(id).InputPropStr, before.InputPropStr);
+        }
+    }
 }
 
 }  // namespace
