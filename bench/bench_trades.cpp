@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "bench/support/BareCurl.h"
 #include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/SandboxMember.h"
@@ -166,42 +167,12 @@ void BM_OrderDownloadJob(benchmark::State& state) {
 }
 BENCHMARK(BM_OrderDownloadJob)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-size_t KeepBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
-// One signed gateway request with the bare handle; the body is kept in `body`.
-void PostSigned(CURL* curl, CNetworkController& controller, const std::string& gateway, const QString& method,
-                const std::vector<std::pair<QString, QString>>& own, std::string& body, const char* answerKey) {
-    ZopParamMap params;
-    controller.AddSystemParams(method, params);
-    for (const auto& [name, value] : own)
-        params.Set(name, value);
-    params.Set(QStringLiteral("sign"), CNetworkController::Sign(params.BuildSignBase()));
-    const QByteArray request = platform::ToAnsi(params.BuildQuery());
-    body.clear();
-    curl_easy_setopt(curl, CURLOPT_URL, gateway.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.constData());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(request.size()));
-    Check(curl_easy_perform(curl) == CURLE_OK && body.find(answerKey) != std::string::npos, "a bare request");
-}
-
-// One libcurl handle that keeps each answer's body in `body`.
-CURL* BareCurl(std::string& body) {
-    CURL* curl = curl_easy_init();
-    Check(curl != nullptr, "curl_easy_init");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    return curl;
-}
-
 // Every page of the trades changed in the window, as summaries.
 void PostSummaryPages(CURL* curl, CNetworkController& controller, const std::string& gateway, const CNetworkCfg& cfg,
                       std::string& body) {
     const int pages = (kTrades + kPageSize - 1) / kPageSize;
     for (int page = 1; page <= pages; ++page)
-        PostSigned(curl, controller, gateway, cfg.ZOPServer.ZOPTradesSoldIncrementGet,
+        PostSigned("bench_trades", curl, controller, gateway, cfg.ZOPServer.ZOPTradesSoldIncrementGet,
                    {{QStringLiteral("fields"), kSummaryFields},
                     {QStringLiteral("start_modified"), kFrom},
                     {QStringLiteral("end_modified"), kTo},
@@ -217,14 +188,14 @@ void BM_Baseline_BareCurlLoop(benchmark::State& state) {
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
     const std::string gateway = cfg->ZOPServer.ServerUrl.toStdString();
     std::string body;
-    CURL* curl = BareCurl(body);
+    CURL* curl = BareCurl("bench_trades", body);
     const QString& fullFields = kFullFields;
     size_t fetched = 0;
     for (auto _ : state) {
         fetched = 0;
         PostSummaryPages(curl, controller, gateway, *cfg, body);
         for (const QString& tid : setup.tids) {
-            PostSigned(curl, controller, gateway, cfg->ZOPServer.ZOPTradeFullinfoGet,
+            PostSigned("bench_trades", curl, controller, gateway, cfg->ZOPServer.ZOPTradeFullinfoGet,
                        {{QStringLiteral("fields"), fullFields}, {QStringLiteral("tid"), tid}}, body,
                        "trade_fullinfo_get_response");
             ++fetched;
@@ -243,19 +214,19 @@ void BM_Baseline_BareCurlOrderLoop(benchmark::State& state) {
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
     const std::string gateway = cfg->ZOPServer.ServerUrl.toStdString();
     std::string body;
-    CURL* curl = BareCurl(body);
+    CURL* curl = BareCurl("bench_trades", body);
     size_t fetched = 0;
     for (auto _ : state) {
         fetched = 0;
         PostSummaryPages(curl, controller, gateway, *cfg, body);
         // The recommended companies, then the others.
         for (const char* recommended : {"true", "false"})
-            PostSigned(curl, controller, gateway, cfg->ZOPServer.ZOPLogisticcompaniesGet,
+            PostSigned("bench_trades", curl, controller, gateway, cfg->ZOPServer.ZOPLogisticcompaniesGet,
                        {{QStringLiteral("fields"), QStringLiteral("id, code, name")},
                         {QStringLiteral("is_recommended"), QString::fromLatin1(recommended)}},
                        body, "logistics_companies_get_response");
         for (const QString& tid : setup.orderDownloadTids) {
-            PostSigned(curl, controller, gateway, cfg->ZOPServer.ZOPTradeFullinfoGet,
+            PostSigned("bench_trades", curl, controller, gateway, cfg->ZOPServer.ZOPTradeFullinfoGet,
                        {{QStringLiteral("fields"), kFullFields}, {QStringLiteral("tid"), tid}}, body,
                        "trade_fullinfo_get_response");
             ++fetched;

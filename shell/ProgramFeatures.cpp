@@ -1,5 +1,6 @@
 #include "shell/ProgramFeatures.h"
 
+#include "TradeManager/widgets/BatchTradeCommands.h"
 #include "TradeManager/widgets/TradeManagerFeature.h"
 #include "TradeManager/widgets/TradePrintCommands.h"
 #include "app/core/UserCenter.h"
@@ -25,7 +26,7 @@ SMainFrameFeatures GetProgramFeatures(IWorkspaceHost& host, std::function<IMainF
     InstallGoodsEditor(features, host);
     InstallBatchEdit(features, host);
     InstallGoodsSync(features, host);
-    InstallTradeManager(features, host, WithPrintCommands(GetTradeManagerCommands()));
+    InstallTradeManager(features, host, WithBatchTradeCommands(WithPrintCommands(GetTradeManagerCommands())));
 
     // The shell's own dialogs.
     features.aboutBox = [&host] { ShowAboutBox(host.GetParentWindow()); };

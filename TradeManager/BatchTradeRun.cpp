@@ -1,0 +1,262 @@
+#include "TradeManager/BatchTradeRun.h"
+
+#include "Network/SendOnce.h"
+#include "app/core/UserCenter.h"
+#include "app/core/WebKissTrades.h"
+#include "common/ErrorMsgs.h"
+#include "common/ExactlyTime.h"
+#include "common/MainLanguage.h"
+#include "common/ServiceHooks.h"
+#include "common/ServiceResult.h"
+#include "common/XException.h"
+#include "database/StoreTransaction.h"
+#include "database/TradeDB.h"
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+// A standard exception's text is cut to what a summary box can show.
+constexpr qsizetype kExceptionTextLimit = 256;
+// What the worker ended with for a trade besides the service's classes: the session was renewed at the
+// very first trade.
+constexpr int kRenewedAtFirstTrade = ServiceResultSessionRenewed;
+
+bool SameText(const QString& a, const char16_t* b) {
+    return a.compare(QString::fromUtf16(b), Qt::CaseInsensitive) == 0;
+}
+
+CTradeDB* MemberTradeStore() {
+    IUserCenter* center = GetUserCenter();
+    ILoginedUser* user = center != nullptr ? center->GetLoginedUser() : nullptr;
+    return user != nullptr ? user->GetTradeDB() : nullptr;
+}
+
+}  // namespace
+
+int32_t CheckConsignItems(CTradeDB& store, std::vector<int64_t>& rowKeys, std::vector<SConsignItem>& items) {
+    std::vector<SDeliveryInfo> deliveries;
+    store.GetDeliveryInformation(rowKeys, deliveries);
+    std::vector<int64_t> skipped;
+    for (size_t i = 0; i < rowKeys.size() && i < deliveries.size(); ++i) {
+        const SDeliveryInfo& delivery = deliveries[i];
+        const bool virtualGoods = delivery.shipping == shipping_type::kVirtual;
+        const bool hasCompany = !delivery.company_code.isEmpty();
+        const bool taken = virtualGoods || (hasCompany && !delivery.out_sid.isEmpty()) ||
+                           (hasCompany && (SameText(delivery.company_code, kNoLogisticsCompanyCode) ||
+                                           SameText(delivery.type, trade_type::kCod)));
+        if (!taken) {
+            skipped.push_back(rowKeys[i]);
+            continue;
+        }
+        SConsignItem item{rowKeys[i], delivery.tid, delivery.out_sid, delivery.company_code};
+        // Virtual goods travel with the no-logistics company: the marketplace knows the kind of delivery
+        // by it and refuses a consignment that names no company at all.
+        if (virtualGoods && item.company_code.isEmpty())
+            item.company_code = QString::fromUtf16(kNoLogisticsCompanyCode);
+        items.push_back(std::move(item));
+    }
+    rowKeys = std::move(skipped);
+    return int32_t(rowKeys.size());
+}
+
+CBatchTradeRun::CBatchTradeRun(std::vector<SConsignItem> items, int32_t skipped)
+    : m_kind(EBatchTradeKind::Consign), m_items(std::move(items)), m_skipped(skipped) {
+    for (const SConsignItem& item : m_items)
+        m_rowIds.push_back(item.row_id);
+    m_done.assign(m_rowIds.size(), false);
+}
+
+CBatchTradeRun::CBatchTradeRun(const std::vector<int64_t>& rowKeys, QString ratingText)
+    : m_kind(EBatchTradeKind::Rating), m_rowIds(rowKeys), m_ratingText(std::move(ratingText)) {
+    m_done.assign(m_rowIds.size(), false);
+}
+
+void CBatchTradeRun::Cancel() {
+    // A cancel during the closing download only chooses the full summary; the download runs to its end.
+    if (!m_syncPhase)
+        m_cancel = true;
+}
+
+void CBatchTradeRun::Run(const StepCallback& step) {
+    try {
+        Work(step);
+    } catch (const CXException& e) {
+        m_error = true;
+        m_errorText = FormatMessageText(&SMessageTexts::XErrorMsgFmt, {e.Code, e.Desc, e.ExtraDesc});
+    } catch (const std::exception& e) {
+        m_error = true;
+        m_errorText = QString::fromLocal8Bit(e.what()).left(kExceptionTextLimit);
+    } catch (...) {
+        m_error = true;
+        m_errorText = GetErrorMsgs()->Thread.UnknownExceptionInThread;
+    }
+}
+
+void CBatchTradeRun::Work(const StepCallback& step) {
+    if (!ValidateUserSession())
+        return;
+    m_changed = false;
+    const bool consign = m_kind == EBatchTradeKind::Consign;
+    // Nothing to consign: the lists show what they showed, no download is needed.
+    if (consign && m_items.empty())
+        return;
+    CTradeDB* store = MemberTradeStore();
+    if (store == nullptr)
+        return;
+
+    if (step)
+        step(0, ProgressText(1));
+    if (consign)
+        store->GetTradesDetails(m_rowIds, m_trades);
+    else
+        store->GetTidByRowid(m_rowIds, m_tids);
+
+    int32_t position = 0;
+    for (size_t i = 0; i < m_rowIds.size(); ++i) {
+        if (m_cancel) {
+            m_cancelled = true;
+            break;
+        }
+        QString message;
+        const int result = SendOnce(i, message);
+        if (result == ServiceResultSuccess) {
+            QString now;
+            CExactlyTime::instance()->GetTimeText(now);
+            StoreSuccess(*store, i, now);
+            m_done[i] = true;
+            ++m_succeeded;
+        } else if (result == ServiceResultFailure) {
+            CountFailure(message, 1);
+        } else if (result == kRenewedAtFirstTrade) {
+            // A session renewed at the very first trade ends the run before anything was carried out.
+            m_failed = Total();
+            break;
+        } else {
+            // A lost session: every trade from this one on fails under its message, however many trades
+            // that message already counts.
+            CountFailure(message, Total() - m_succeeded - m_failed);
+            break;
+        }
+        ++position;
+        if (step)
+            step(position, ProgressText(position));
+    }
+
+    m_syncPhase = true;
+    m_syncRan = true;
+    bool changed = false;
+    m_sync.Sync(changed, consign);
+    m_changed = changed;
+}
+
+int CBatchTradeRun::SendOnce(size_t index, QString& message) {
+    IWebKissTrades* service = GetWebKissTrades();
+    QString answered;
+    const auto operation = [&](QString& code, QString& text) {
+        if (service == nullptr)
+            return;
+        if (m_kind == EBatchTradeKind::Consign) {
+            const SConsignItem& item = m_items[index];
+            service->SendDelivery(item.tid, item.company_code, item.out_sid, m_trades[index], code, text, QString());
+        } else {
+            QString created;
+            service->AddTradeRate(m_tids[int(index)], m_ratingText, created, code, text);
+        }
+        answered = text.isEmpty() ? code : text;
+    };
+    // A consignment or a rating whose answer was lost may have been carried out: it is never sent again.
+    CSendOnceScope once;
+    QString error;
+    int result = ServiceResultFailure;
+    try {
+        if (index == 0) {
+            QString code;
+            QString text;
+            operation(code, text);
+            result = CheckServiceResult(error, code, text);
+        } else {
+            result = RunServiceOperation(error, operation);
+        }
+    } catch (const CXException& e) {
+        // The request went out and its answer was lost: a failure of this trade, not of the run. The
+        // closing download shows whether the marketplace carried it out.
+        if (!once.OutcomeUnknown())
+            throw;
+        message = e.Desc.isEmpty() ? e.Code : e.Desc;
+        return ServiceResultFailure;
+    }
+    if (result == ServiceResultFailure)
+        message = error.isEmpty() ? answered : error;
+    else if (result == ServiceResultSessionLost)
+        message = answered;
+    return result;
+}
+
+void CBatchTradeRun::StoreSuccess(CTradeDB& store, size_t index, const QString& consignTime) {
+    if (m_kind == EBatchTradeKind::Rating) {
+        // A rated trade has nothing left for the seller to do. It leaves with its order lines, in one commit.
+        CStoreTransaction transaction(store.GetConnection());
+        store.DeleteATrade(m_tids[int(index)]);
+        transaction.Commit();
+        return;
+    }
+    CTradeInfo consigned;
+    consigned.status = trade_status::kWaitBuyerConfirmGoods;
+    consigned.consign_time = consignTime;
+    store.UpdateTradeFields(m_rowIds[index], consigned, {QStringLiteral("status"), QStringLiteral("consign_time")});
+}
+
+void CBatchTradeRun::CountFailure(const QString& message, int32_t trades) {
+    if (trades <= 0)
+        return;
+    m_failures[message] += trades;
+    m_failed += trades;
+}
+
+std::vector<int64_t> CBatchTradeRun::Unfinished() const {
+    std::vector<int64_t> keys;
+    for (size_t i = 0; i < m_rowIds.size(); ++i)
+        if (!m_done[i])
+            keys.push_back(m_rowIds[i]);
+    return keys;
+}
+
+QString CBatchTradeRun::ProgressText(int32_t position) const {
+    return FormatStringText(m_kind == EBatchTradeKind::Consign ? &SStringTexts::ProgressUploadOrders
+                                                               : &SStringTexts::ProgressEvaluationOrders,
+                            {position, Total(), m_succeeded, m_failed});
+}
+
+QString CBatchTradeRun::SummaryText() const {
+    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+    const SStringTexts& strings = catalogue->Strings;
+    const QString lineEnd = QStringLiteral("\r\n");
+    const auto format = [&](QString SStringTexts::*text, XArgs values) {
+        return FormatStringText(*catalogue, text, values);
+    };
+    QString text;
+    if (m_kind == EBatchTradeKind::Consign) {
+        const QString skippedLine = m_skipped > 0 ? format(&SStringTexts::UploadTradesIllegl, {m_skipped}) : QString();
+        if (m_error)
+            return strings.ExceptionErrorString +
+                   format(&SStringTexts::UploadExceptionOccured, {m_succeeded, m_failed}) + lineEnd + skippedLine +
+                   lineEnd + m_errorText;
+        if (m_cancelled)
+            return format(&SStringTexts::UploadCancel, {m_succeeded});
+        text = format(&SStringTexts::UploadInfo, {Total() + m_skipped, m_succeeded, m_failed}) + lineEnd;
+        for (const auto& [message, count] : m_failures)
+            text += format(&SStringTexts::UploadTradesMsg, {count, message}) + lineEnd;
+        if (m_skipped > 0)
+            text += skippedLine + lineEnd;
+        return text;
+    }
+    if (m_error)
+        return format(&SStringTexts::UploadExceptionOccured, {m_succeeded, m_failed}) + lineEnd + m_errorText;
+    if (m_cancelled)
+        return format(&SStringTexts::UploadCancel, {m_succeeded});
+    for (const auto& [message, count] : m_failures)
+        text += format(&SStringTexts::UploadRatesMsg, {count, message}) + lineEnd;
+    return text + format(&SStringTexts::UploadInfo, {Total(), m_succeeded, m_failed});
+}

@@ -1,0 +1,193 @@
+// Batch consign and batch rating of 1,000 trades against zvsandbox, each beside a bare libcurl loop posting
+// the same signed requests in the same run. Before every iteration (outside the clock) the stand-in's
+// seller gets 1,000 fresh trades in the state the run needs and the member's trade store downloads them;
+// the consign run then sends each trade's delivery and stores its new status, the rating run rates each
+// buyer and removes the trade, and both end with the download of what changed, as the windows run them.
+// The closing download finds nothing new on the stand-in's pinned clock, so the bare loops post each trade's
+// request only. The ratios run / bare loop are printed at the end; the target is at most 1.5 each.
+
+#include "Network/NetworkController.h"
+#include "TradeManager/BatchTradeRun.h"
+#include "TradeManager/TradeSync.h"
+#include "app/core/UserCenter.h"
+#include "app/core/dataservice/WebKissController.h"
+#include "common/CommonConfiguration.h"
+#include "common/NetworkCfg.h"
+#include "common/ServiceHooks.h"
+#include "database/TradeDB.h"
+
+#include "bench/support/BareCurl.h"
+#include "bench/support/SandboxMember.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kName[] = "bench_batchtrade";
+constexpr int kTrades = 1000;
+constexpr int64_t kFirstTid = 5300000001;
+const QString kSeller = QStringLiteral("demoseller");
+const QString kSellerPassword = QStringLiteral("demo1234");
+const QString kAppKey = QStringLiteral("BENCH_BATCHTRADE_KEY");
+const QString kAppSecret = QStringLiteral("{BE4C7AD0BA7C00DE3333444455556666}");
+// Finished trades end at the clock, so that none is too old to be kept.
+constexpr char kClock[] = "2037-06-01 00:00:00";
+const QString kRating = QStringLiteral("宝贝很好，发货及时，欢迎再来！");
+
+void Check(bool ok, const char* what) { CheckBenchStep(kName, ok, what); }
+
+SSandboxMember& Member() {
+    static SSandboxMember member;
+    return member;
+}
+
+void StartUp() {
+    StartSandboxMember(Member(), kName, kAppKey, kAppSecret, kSeller, kSellerPassword,
+                       [](test::SandboxProcess& sandbox) {
+                           // The trades run on past the stand-in's clock; changed trades take its time.
+                           sandbox.ControlPost("/__control/clock", {{"now", kClock}});
+                       });
+    auto* common = new CCommonConfiguration();
+    common->TradesCheck.TradesCheckFrequence = 20000;
+    common->TradesCheck.DownloadPerTime = 20000;
+    GetCommonConfigHolder().Reset(common);
+    InstallSessionValidator([] { return true; });
+}
+
+void ShutDown() {
+    InstallSessionValidator(nullptr);
+    StopSandboxMember(Member());
+}
+
+// Fresh trades at the stand-in in that state, downloaded into a new store of the member. For consigning,
+// every trade gets a company and a waybill number (cash on delivery a company); the items to send.
+std::vector<SConsignItem> PrepareTrades(const char* status, std::vector<int64_t>& rowIds) {
+    SSandboxMember& member = Member();
+    member.sandbox.ControlPost("/__control/trades",
+                               {{"nick", kSeller.toStdString()}, {"trades", kTrades}, {"orders", 1}});
+    for (int i = 0; i < kTrades; ++i)
+        member.sandbox.ControlPost("/__control/trade",
+                                   {{"nick", kSeller.toStdString()},
+                                    {"tid", kFirstTid + i},
+                                    {"set", {{"status", status}, {"seller_rate", false}, {"end_time", kClock}}}});
+    RestartMemberStores(*member.user, kSeller);
+    CTradeDB& store = *member.user->GetTradeDB();
+    CTradeSync sync;
+    bool changed = false;
+    sync.Sync(changed, false);
+    store.GetAllTradeRowIds(rowIds);
+    Check(rowIds.size() == size_t(kTrades), "the downloaded trades");
+    std::vector<SConsignItem> items;
+    if (std::string(status) != "WAIT_SELLER_SEND_GOODS")
+        return items;
+    std::vector<CTradeInfo> trades;
+    store.GetTradesDetails(rowIds, trades);
+    store.BeginTransaction();
+    for (size_t i = 0; i < rowIds.size(); ++i) {
+        CTradeInfo& trade = trades[i];
+        const bool cod = trade.type == QStringLiteral("cod");
+        trade.company_code = cod ? QStringLiteral("EMS") : QStringLiteral("ZJS");
+        trade.out_sid = cod ? QString() : QStringLiteral("ZJS%1").arg(100000 + i);
+        store.UpdateTradeFields(rowIds[i], trade, {QStringLiteral("company_code"), QStringLiteral("out_sid")});
+    }
+    store.CommitTransaction();
+    std::vector<int64_t> keys = rowIds;
+    Check(CheckConsignItems(store, keys, items) == 0 && items.size() == size_t(kTrades), "the consign items");
+    return items;
+}
+
+void BM_ConsignRun(benchmark::State& state) {
+    int32_t consigned = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<int64_t> rowIds;
+        std::vector<SConsignItem> items = PrepareTrades("WAIT_SELLER_SEND_GOODS", rowIds);
+        state.ResumeTiming();
+        CBatchTradeRun run(std::move(items), 0);
+        run.Run();
+        Check(!run.Error() && run.Failed() == 0, "the consign run");
+        consigned = run.Succeeded();
+    }
+    Check(consigned == kTrades, "the consigned trades");
+}
+BENCHMARK(BM_ConsignRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_RatingRun(benchmark::State& state) {
+    int32_t rated = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<int64_t> rowIds;
+        PrepareTrades("TRADE_FINISHED", rowIds);
+        state.ResumeTiming();
+        CBatchTradeRun run(rowIds, kRating);
+        run.Run();
+        Check(!run.Error() && run.Failed() == 0, "the rating run");
+        rated = run.Succeeded();
+    }
+    Check(rated == kTrades, "the rated trades");
+}
+BENCHMARK(BM_RatingRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// The consignments of the run with one libcurl handle and nothing else.
+void BM_Baseline_BareCurlLoop(benchmark::State& state) {
+    CNetworkController& controller = Member().webKiss->Controller();
+    const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
+    const std::string gateway = cfg->ZOPServer.ServerUrl.toStdString();
+    std::string body;
+    CURL* curl = BareCurl(kName, body);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<int64_t> rowIds;
+        const std::vector<SConsignItem> items = PrepareTrades("WAIT_SELLER_SEND_GOODS", rowIds);
+        state.ResumeTiming();
+        for (const SConsignItem& item : items) {
+            const bool cod = item.out_sid.isEmpty();
+            PostSigned(kName, curl, controller, gateway,
+                       cod ? cfg->ZOPServer.ZOPCodSend : cfg->ZOPServer.ZOPDeliverySend,
+                       {{QStringLiteral("tid"), item.tid},
+                        {QStringLiteral("order_type"), cod ? QStringLiteral("cod") : QStringLiteral("delivery_needed")},
+                        {QStringLiteral("company_code"), item.company_code},
+                        {QStringLiteral("out_sid"), item.out_sid}},
+                       body, cod ? "delivery_cod_send_response" : "delivery_send_response");
+        }
+    }
+    curl_easy_cleanup(curl);
+}
+BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// The ratings of the run with one libcurl handle and nothing else.
+void BM_Baseline_BareCurlRatingLoop(benchmark::State& state) {
+    CNetworkController& controller = Member().webKiss->Controller();
+    const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
+    const std::string gateway = cfg->ZOPServer.ServerUrl.toStdString();
+    std::string body;
+    CURL* curl = BareCurl(kName, body);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<int64_t> rowIds;
+        PrepareTrades("TRADE_FINISHED", rowIds);
+        QStringList tids;
+        Member().user->GetTradeDB()->GetTidByRowid(rowIds, tids);
+        state.ResumeTiming();
+        for (const QString& tid : tids)
+            PostSigned(kName, curl, controller, gateway, cfg->ZOPServer.ZOPTraderateAdd,
+                       {{QStringLiteral("tid"), tid},
+                        {QStringLiteral("content"), kRating},
+                        {QStringLiteral("result"), QStringLiteral("good")},
+                        {QStringLiteral("anony"), QStringLiteral("false")},
+                        {QStringLiteral("role"), QStringLiteral("seller")}},
+                       body, "traderate_list_add_response");
+    }
+    curl_easy_cleanup(curl);
+}
+BENCHMARK(BM_Baseline_BareCurlRatingLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunBareCurlComparison(argc, argv, kName, StartUp, ShutDown, "BM_ConsignRun", "BM_RatingRun",
+                                 "BM_Baseline_BareCurlRatingLoop");
+}

@@ -1,0 +1,450 @@
+// The windows of batch consign and batch rating offscreen against the stand-in marketplace: the sender
+// dialog's prompt and its cancel, the progress windows running the real runs to their summaries, the
+// stop by Esc and the close box, the rating text dialog with its length check and saved text, and the
+// trade manager's entries with the lists, checks and merge groups afterwards.
+
+#include "tests/trademanager_live/BatchTradeFixture.h"
+
+#include "TradeManager/TradeListCtrlConfig.h"
+#include "TradeManager/widgets/BatchTradeCommands.h"
+#include "TradeManager/widgets/BatchTradeDlgs.h"
+#include "TradeManager/widgets/TradeBatEditExpressPage.h"
+#include "TradeManager/widgets/TradeBatEditMainDlg.h"
+#include "TradeManager/widgets/TradeListModel.h"
+#include "TradeManager/widgets/TradeListView.h"
+#include "TradeManager/widgets/TradeManager.h"
+#include "TradeManager/widgets/TradeManagerToolBar.h"
+#include "app/core/UserConfig.h"
+#include "app/widgets/SenderDlg.h"
+#include "common/GuiConfig.h"
+#include "common/widgets/UiServices.h"
+#include "support/widgets/RecordingUiServices.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+namespace live {
+
+namespace {
+
+// Answers the windows of a batch run as they come up: the sender dialog, the rating text dialog and the
+// progress window (closed once it shows its summary, which is kept).
+struct SBatchAnswers {
+    bool acceptSender = true;
+    QString senderPrompt;
+    int senderShown = 0;
+    QString ratingText;  // typed into the rating text dialog; empty: the dialog is cancelled
+    QString summary;
+    bool sawProgress = false;
+    // Called while the progress window runs.
+    std::function<void(CBatchTradeProgressDlg&)> whileRunning;
+    // Called once the summary shows, before the window is closed.
+    std::function<void(CBatchTradeProgressDlg&)> atSummary;
+    // Looks for the windows until the answers end.
+    QTimer poll;
+};
+
+void AnswerBatchWindows(SBatchAnswers* answers) {
+    QTimer* poll = &answers->poll;
+    QObject::connect(poll, &QTimer::timeout, [poll, answers] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible())
+                continue;
+            if (auto* sender = qobject_cast<CSenderDlg*>(window)) {
+                ++answers->senderShown;
+                answers->senderPrompt = sender->PromptText();
+                // Past the field checks: the member's sender details are the test's least concern.
+                sender->done(answers->acceptSender ? QDialog::Accepted : QDialog::Rejected);
+                return;
+            }
+            if (auto* text = qobject_cast<CEvaluationDlg*>(window)) {
+                if (answers->ratingText.isEmpty()) {
+                    text->reject();
+                    poll->stop();
+                    return;
+                }
+                text->TextEdit()->setPlainText(answers->ratingText);
+                text->OnConfirm();
+                return;
+            }
+            if (auto* progress = qobject_cast<CBatchTradeProgressDlg*>(window)) {
+                if (!progress->IsFinished()) {
+                    answers->sawProgress = answers->sawProgress || progress->IsProgressVisible();
+                    if (answers->whileRunning)
+                        answers->whileRunning(*progress);
+                    return;
+                }
+                answers->summary = progress->GetSummaryText();
+                if (answers->atSummary)
+                    answers->atSummary(*progress);
+                progress->OnCancelButton();
+                poll->stop();
+                return;
+            }
+        }
+    });
+    poll->start(10);
+}
+
+// The summary as the window shows it: one line a row.
+QString ShownSummary(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
+class BatchWindowsTest : public BatchTradeTest {
+protected:
+    void SetUp() override {
+        BatchTradeTest::SetUp();
+        auto* settings = new CTradeListCtrlConfig();
+        for (const char* name : {"BuyerNick", "ReceiverName", "Title", "CompanyName", "OutSid"}) {
+            STradeListColumnSetting column;
+            column.ColumnField = QString::fromLatin1(name);
+            column.Order = {int32_t(settings->Columns.size()), int32_t(settings->Columns.size()),
+                            int32_t(settings->Columns.size())};
+            column.Width = {110, 110, 110};
+            settings->Columns.push_back(column);
+        }
+        CAutoLoadConfigIni<CTradeListCtrlConfig>::instance().Reset(settings);
+    }
+    void TearDown() override {
+        CAutoLoadConfigIni<CTradeListCtrlConfig>::instance().Reset(new CTradeListCtrlConfig());
+        BatchTradeTest::TearDown();
+    }
+
+    // The three trades of the consign case: an ordinary one with company and number, a cash-on-delivery
+    // one with a company only, and one without company.
+    std::vector<int64_t> ThreeConsignTrades() {
+        const std::vector<int64_t> keys = SeedTrades(12, "WAIT_SELLER_SEND_GOODS");
+        int64_t ordinary = 0;
+        int64_t cod = 0;
+        int64_t bare = 0;
+        for (const int64_t key : keys) {
+            const bool isCod = Stored(key).type == QStringLiteral("cod");
+            if (isCod && cod == 0)
+                cod = key;
+            else if (!isCod && ordinary == 0)
+                ordinary = key;
+            else if (!isCod && bare == 0)
+                bare = key;
+        }
+        SetLogistics(ordinary, QStringLiteral("SF"), QStringLiteral("SF1001"));
+        SetLogistics(cod, QStringLiteral("EMS"), QString());
+        SetLogistics(bare, QString(), QString());
+        return {ordinary, cod, bare};
+    }
+
+    test::CRecordingUiServices ui;
+    CScopedUiServices scopedUi{&ui};
+};
+
+TEST_F(BatchWindowsTest, ConsignAsksForTheSenderWithTheSkippedCountAndACancelThereSendsNothing) {
+    const std::vector<int64_t> three = ThreeConsignTrades();
+    const QString prompt = BatchText(&SStringTexts::UploadTradesError, {1});
+    const struct {
+        bool accept;
+        int result;
+        std::vector<int64_t> left;
+        size_t sent;
+    } cases[] = {{false, 0, three, 0}, {true, 1, {three[2]}, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accept ? "sender confirmed" : "sender cancelled");
+        SBatchAnswers answers;
+        answers.acceptSender = c.accept;
+        AnswerBatchWindows(&answers);
+        std::vector<int64_t> keys = three;
+        EXPECT_EQ(RunBatchConsign(*user, keys, nullptr), c.result);
+        EXPECT_EQ(answers.senderShown, 1);
+        EXPECT_EQ(answers.senderPrompt, prompt);
+        EXPECT_EQ(keys, c.left);
+        EXPECT_EQ(Consignments().size(), c.sent);
+        if (c.accept) {
+            EXPECT_EQ(answers.summary,
+                      ShownSummary(BatchText(&SStringTexts::UploadInfo, {3, 2, 0}) + QStringLiteral("\n") +
+                                   BatchText(&SStringTexts::UploadTradesIllegl, {1}) + QStringLiteral("\n")));
+            EXPECT_EQ(Stored(three[0]).status, trade_status::kWaitBuyerConfirmGoods);
+        }
+    }
+}
+
+TEST_F(BatchWindowsTest, TheProgressWindowStaysOpenWhileItRunsAndEscOrTheCloseBoxStopIt) {
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Esc");
+        const std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, "WAIT_SELLER_SEND_GOODS"), 5);
+        // Each consignment comes slowly enough to stop the run in the middle.
+        Sandbox().AddFault({{"kind", "delay"}, {"ms", 80}, {"method", "zanvel.delivery.send"}, {"count", -1}});
+        std::vector<int64_t> rowKeys = keys;
+        std::vector<SConsignItem> items;
+        CheckConsignItems(Store(), rowKeys, items);
+        CUploadTradesProgressDlg dialog(items, 0);
+        bool asked = false;
+        bool stillOpen = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!dialog.IsFinished()) {
+                if (!asked && dialog.GetProgressValue() >= 1) {
+                    asked = true;
+                    if (closeBox) {
+                        dialog.close();
+                    } else {
+                        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                        QApplication::sendEvent(&dialog, &escape);
+                    }
+                    stillOpen = dialog.isVisible();
+                }
+                return;
+            }
+            watch.stop();
+            EXPECT_FALSE(dialog.IsProgressVisible());
+            EXPECT_TRUE(dialog.IsSummaryVisible());
+            EXPECT_EQ(dialog.GetButtonText(), QStringLiteral("确定"));
+            dialog.close();
+        });
+        watch.start(5);
+        dialog.exec();
+        Sandbox().ClearFaults();
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(stillOpen) << "a running window does not close";
+        EXPECT_TRUE(dialog.Run().Cancelled());
+        const int32_t done = dialog.Run().Succeeded();
+        EXPECT_LT(done, 5);
+        EXPECT_EQ(dialog.GetSummaryText(), BatchText(&SStringTexts::UploadCancel, {done}));
+        EXPECT_EQ(int32_t(dialog.Run().Unfinished().size()), 5 - done) << "the trades not reached come back";
+    }
+}
+
+TEST_F(BatchWindowsTest, TheRatingTextIsHeldTo250CharactersAndSavedOnlyWhenTheRunStarts) {
+    user->GetUserConfig().Evaluation.SenderEvaluation = QStringLiteral("上次的好评");
+    {
+        CEvaluationDlg dialog(*user);
+        EXPECT_EQ(dialog.TextEdit()->toPlainText(), QStringLiteral("上次的好评"));
+        const struct {
+            int length;
+            EMsgAnswer confirm;
+            bool accepted;
+            int boxes;
+        } cases[] = {
+            {251, EMsgAnswer::Ok, false, 2}, {250, EMsgAnswer::Cancel, false, 1}, {250, EMsgAnswer::Ok, true, 1}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.length);
+            ui.messageBoxes.clear();
+            ui.messageBoxAnswers = {c.confirm};
+            dialog.setResult(QDialog::Rejected);
+            dialog.TextEdit()->setPlainText(QString(c.length, QChar(u'好')));
+            dialog.OnConfirm();
+            EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
+            ASSERT_EQ(ui.messageBoxes.size(), c.boxes);
+            EXPECT_EQ(ui.messageBoxes[0].text, QStringLiteral("确定要批量好评？"));
+        }
+        EXPECT_EQ(dialog.GetText().size(), 250);
+    }
+
+    const std::vector<int64_t> trades = SeedTrades(2, "TRADE_FINISHED");
+    // A cancelled text dialog rates nothing and keeps the saved text.
+    SBatchAnswers cancelled;
+    AnswerBatchWindows(&cancelled);
+    std::vector<int64_t> keys = trades;
+    EXPECT_EQ(RunBatchRating(*user, keys, nullptr), 0);
+    EXPECT_EQ(keys, trades);
+    EXPECT_EQ(user->GetUserConfig().Evaluation.SenderEvaluation, QStringLiteral("上次的好评"));
+    EXPECT_TRUE(MethodRequests("zanvel.traderate.list.add").empty());
+
+    SBatchAnswers rated;
+    rated.ratingText = QStringLiteral("物美价廉，\"五星\"\n下次再来");
+    AnswerBatchWindows(&rated);
+    EXPECT_EQ(RunBatchRating(*user, keys, nullptr), 1);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_EQ(user->GetUserConfig().Evaluation.SenderEvaluation, rated.ratingText);
+    EXPECT_EQ(rated.summary, BatchText(&SStringTexts::UploadInfo, {2, 2, 0}));
+    EXPECT_EQ(MethodRequests("zanvel.traderate.list.add").size(), 2u);
+}
+
+TEST_F(BatchWindowsTest, TheManagerConsignsTheCheckedTradesAndTheConsignedOnesLeaveTheirMergeGroups) {
+    const std::vector<int64_t> three = ThreeConsignTrades();
+    // The ordinary trade and the one without company ship together.
+    Store().MergeTrades({three[0], three[2]}, false);
+    // The lists show the trades whose details have come.
+    for (const int64_t key : three) {
+        CTradeInfo detailed = Stored(key);
+        detailed.download_fullinfo = 0;
+        Store().UpdateTradeFields(key, detailed, {QStringLiteral("download_fullinfo")});
+    }
+    CTradeManager manager(*user, WithBatchTradeCommands({}));
+    manager.show();
+    manager.TimeFilter().setCurrentIndex(5);
+    manager.RunQuery();
+    EXPECT_TRUE(manager.ToolBar().Button(trade_manager_command::kBatchConsign)->isEnabled());
+    EXPECT_TRUE(manager.ToolBar().Button(trade_manager_command::kBatchRate)->isEnabled());
+    manager.SetCurrentTab(0);
+    CTradeListModel& model = manager.List(0).Model();
+    // Cash on delivery is refused by the manager's checks: the ordinary trade and the one without company.
+    model.SetChecks({three[0], three[2]}, true);
+    SBatchAnswers answers;
+    AnswerBatchWindows(&answers);
+    ASSERT_EQ(model.GetCheckedRowIds().size(), 2u);
+    manager.OnCommand(trade_manager_command::kBatchConsign);
+    for (const SMessageBox& box : ui.messageBoxes)
+        ADD_FAILURE() << box.text.toStdString();
+    EXPECT_EQ(answers.senderShown, 1);
+    EXPECT_EQ(answers.summary, ShownSummary(BatchText(&SStringTexts::UploadInfo, {2, 1, 0}) + QStringLiteral("\n") +
+                                            BatchText(&SStringTexts::UploadTradesIllegl, {1}) + QStringLiteral("\n")));
+    EXPECT_EQ(Stored(three[0]).merge_num, 0) << "consigned: ships alone";
+    EXPECT_NE(Stored(three[2]).merge_num, 0) << "not consigned: keeps its group";
+    EXPECT_EQ(model.GetCheckedRowIds(), std::vector<int64_t>{three[2]});
+    EXPECT_EQ(model.RowOf(three[0]), -1) << "consigned trades left the tab";
+    EXPECT_NE(manager.List(1).Model().RowOf(three[0]), -1) << "and show under 已发货";
+}
+
+TEST_F(BatchWindowsTest, TheListMenusBatchEditNumbersTheSelectedTradesAndTheListShowsThem) {
+    const std::vector<int64_t> three = ThreeConsignTrades();
+    for (const int64_t key : three) {
+        CTradeInfo detailed = Stored(key);
+        detailed.download_fullinfo = 0;
+        Store().UpdateTradeFields(key, detailed, {QStringLiteral("download_fullinfo")});
+    }
+    CTradeManager manager(*user, WithBatchTradeCommands({}));
+    manager.show();
+    manager.TimeFilter().setCurrentIndex(5);
+    manager.RunQuery();
+    manager.SetCurrentTab(0);
+    manager.List(0).SelectAllRows();
+    ASSERT_EQ(manager.GetSelectedRowIds().size(), 3u);
+    int shown = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<CTradeBatEditMainDlg*>(window); dialog && dialog->isVisible()) {
+                ++shown;
+                dialog->ExpressPage().SinglyButton()->click();
+                dialog->ExpressPage().StartEdit()->setText(QStringLiteral("ZJS0001"));
+                dialog->OnSave();
+            }
+    });
+    answer.start(10);
+    manager.OnCommand(trade_manager_command::kBatchEdit);
+    answer.stop();
+    EXPECT_EQ(shown, 1);
+    QStringList numbers;
+    for (const int64_t key : manager.GetSelectedRowIds())
+        numbers << Stored(key).out_sid;
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList{"ZJS0001", "ZJS0002", "ZJS0003"}));
+}
+
+// The pictures of the windows, as the seller sees them, into the screens folder.
+void SaveBatchScreen(QWidget& window, const QString& name) {
+    QApplication::processEvents();
+    const QPixmap picture = window.grab();
+    EXPECT_GE(picture.width(), 120) << name.toStdString();
+    const QString folder = QStringLiteral(QUILLMATE_SCREENS_DIR "/");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(picture.save(folder + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+class BatchWindowsScreens : public BatchWindowsTest {
+protected:
+    void SetUp() override {
+        BatchWindowsTest::SetUp();
+        // The CJK font the program relies on: without it Chinese prints as boxes.
+        const QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+        ASSERT_FALSE(families.isEmpty()) << "no font with Chinese glyphs is installed";
+        if (families.contains(QStringLiteral("WenQuanYi Micro Hei")))
+            QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+    }
+
+    // Runs the window to its summary, taking its picture once while it runs and once at the end.
+    void RunAndShoot(CBatchTradeProgressDlg& dialog, const QString& name) {
+        bool running = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!running && dialog.IsProgressVisible() && dialog.GetProgressValue() >= 2) {
+                running = true;
+                SaveBatchScreen(dialog, name + QStringLiteral("_running"));
+            }
+            if (dialog.IsFinished()) {
+                watch.stop();
+                SaveBatchScreen(dialog, name + QStringLiteral("_summary"));
+                dialog.OnCancelButton();
+            }
+        });
+        watch.start(10);
+        dialog.exec();
+        EXPECT_TRUE(running);
+    }
+};
+
+TEST_F(BatchWindowsScreens, TheConsignAndRatingWindowsRunningAndWithTheirSummaries) {
+    std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, "WAIT_SELLER_SEND_GOODS"), 4);
+    Sandbox().AddFault({{"kind", "delay"}, {"ms", 60}, {"method", "zanvel.delivery.send"}, {"count", -1}});
+    Sandbox().AddFault({{"kind", "error_answer"},
+                        {"code", 15},
+                        {"msg", "Remote service error"},
+                        {"sub_msg", "物流公司暂停服务"},
+                        {"method", "zanvel.delivery.send"},
+                        {"after", 4}});
+    std::vector<SConsignItem> items;
+    CheckConsignItems(Store(), keys, items);
+    CUploadTradesProgressDlg consign(items, 1);
+    RunAndShoot(consign, QStringLiteral("trades_batch_consign"));
+    Sandbox().ClearFaults();
+
+    const std::vector<int64_t> finished = SeedTrades(4, "TRADE_FINISHED");
+    Sandbox().AddFault({{"kind", "delay"}, {"ms", 60}, {"method", "zanvel.traderate.list.add"}, {"count", -1}});
+    CEvalProcessDlg rating(QStringLiteral("好评"), finished);
+    RunAndShoot(rating, QStringLiteral("trades_batch_rating"));
+    Sandbox().ClearFaults();
+
+    user->GetUserConfig().Evaluation.SenderEvaluation = QStringLiteral("宝贝很好，发货及时，欢迎再来！");
+    CEvaluationDlg text(*user);
+    text.show();
+    SaveBatchScreen(text, QStringLiteral("trades_batch_rating_text"));
+}
+
+TEST_F(BatchWindowsScreens, TheBatchEditInBothModesWithAPreview) {
+    const std::vector<int64_t> keys = SeedTrades(6, "WAIT_SELLER_SEND_GOODS");
+    std::vector<LogisticsCompanyRecord> companies{
+        {QStringLiteral("1"), QStringLiteral("POST"), QStringLiteral("中国邮政")},
+        {QStringLiteral("2"), QStringLiteral("ZJS"), QStringLiteral("之江速递")}};
+    Store().SetLogisticCompanyInfo(companies);
+    // Three buyers, the first two with two trades each to one address.
+    const char* buyers[] = {"茶客老王", "茶客老王", "爱喝茶小兔", "爱喝茶小兔", "星星阿福", "糖果悠悠"};
+    const char* titles[] = {"西湖龙井 250g 礼盒装", "[多件]紫砂壶 + 茶杯四只", "安吉白茶 100g",
+                            "青瓷茶具套装",         "碧螺春 明前特级 200g",    "普洱茶饼 357g"};
+    for (size_t i = 0; i < keys.size() && i < 6; ++i) {
+        CTradeInfo trade = Stored(keys[i]);
+        trade.buyer_nick = QString::fromUtf8(buyers[i]);
+        trade.receiver_name = trade.buyer_nick + QStringLiteral("收");
+        trade.receiver_address = QStringLiteral("文三路 %1 号").arg(i / 2 + 1);
+        trade.goods_titles = QString::fromUtf8(titles[i]);
+        trade.company_name = i % 3 == 0 ? QStringLiteral("中国邮政") : QString();
+        trade.out_sid = i % 3 == 0 ? QStringLiteral("EA%1CN").arg(100200300 + i) : QString();
+        Store().UpdateTradeFields(
+            keys[i], trade,
+            {QStringLiteral("buyer_nick"), QStringLiteral("receiver_name"), QStringLiteral("receiver_address"),
+             QStringLiteral("goods_titles"), QStringLiteral("company_name"), QStringLiteral("out_sid")});
+    }
+    for (const bool merged : {true, false}) {
+        CTradeBatEditMainDlg dialog(Store(), keys);
+        dialog.show();
+        if (!merged)
+            dialog.ExpressPage().SinglyButton()->click();
+        dialog.ExpressPage().StartEdit()->setText(QStringLiteral("ZJS2026061500"));
+        dialog.OnPreview();
+        SaveBatchScreen(
+            dialog, merged ? QStringLiteral("trades_batch_edit_merged") : QStringLiteral("trades_batch_edit_singly"));
+    }
+}
+
+}  // namespace
+
+}  // namespace live
