@@ -256,6 +256,7 @@ public:
     explicit CRequestPointersClear(CURL* connection) : m_connection(connection) {}
     ~CRequestPointersClear() {
         curl_easy_setopt(m_connection, CURLOPT_ERRORBUFFER, nullptr);
+        curl_easy_setopt(m_connection, CURLOPT_POSTFIELDS, nullptr);
         curl_easy_setopt(m_connection, CURLOPT_HTTPHEADER, nullptr);
         curl_easy_setopt(m_connection, CURLOPT_READDATA, nullptr);
         curl_easy_setopt(m_connection, CURLOPT_SEEKDATA, nullptr);
@@ -604,6 +605,7 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
     // comes after it).
     curl_easy_setopt(connection, CURLOPT_POSTFIELDS, nullptr);
     curl_easy_setopt(connection, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(-1));
+    bool inMemoryBody = false;
     switch (verb) {
     case EVerb::Get:
         curl_easy_setopt(connection, CURLOPT_HTTPGET, 1L);
@@ -616,7 +618,14 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
         curl_easy_setopt(connection, CURLOPT_POST, 1L);
         transfer.bodyLength = body ? body->GetLength() : 0;
         transfer.body = body;
-        if (transfer.bodyLength > 0) {
+        if (transfer.bodyLength > 0 && body->Bytes() != nullptr) {
+            // A body in memory goes with the head: one send, which the server reads at once, instead of
+            // the head and then the body through the read callback (a second round on both sides for
+            // every small request). libcurl sends it again by itself on a new connection.
+            inMemoryBody = true;
+            curl_easy_setopt(connection, CURLOPT_POSTFIELDS, body->Bytes()->constData());
+            curl_easy_setopt(connection, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer.bodyLength));
+        } else if (transfer.bodyLength > 0) {
             body->Rewind();
             curl_easy_setopt(connection, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer.bodyLength));
         } else {
@@ -633,6 +642,12 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
     const CURLcode code = curl_easy_perform(connection);
     curl_off_t connectTime = 0;
     curl_easy_getinfo(connection, CURLINFO_CONNECT_TIME_T, &connectTime);
+    if (inMemoryBody) {
+        // No read callback counted the body: libcurl's upload count says how much of it left.
+        curl_off_t uploaded = 0;
+        curl_easy_getinfo(connection, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+        transfer.bodySent = int64_t(uploaded);
+    }
     // A request whose connection was never made cannot have reached the server.
     t_lastRequestLeft = !IsConnectionError(code) && !(code == CURLE_OPERATION_TIMEDOUT && connectTime == 0);
     if (head) {

@@ -56,6 +56,9 @@ public:
         virtual void Rewind() = 0;
         // Copies at most `size` bytes into the buffer and gives how many it copied (0 at the end).
         virtual int64_t Read(char* buffer, int64_t size) = 0;
+        // The whole body when it is held in memory (then it goes out with the request's head in one
+        // send), null when it can only be read.
+        virtual const QByteArray* Bytes() const { return nullptr; }
     };
     class Target {
     public:
@@ -72,6 +75,7 @@ public:
         int64_t GetLength() override { return m_text.size(); }
         void Rewind() override { m_offset = 0; }
         int64_t Read(char* buffer, int64_t size) override;
+        const QByteArray* Bytes() const override { return &m_text; }
 
     private:
         const QByteArray& m_text;
