@@ -18,11 +18,6 @@ const QStringList& ShippingSaveColumns() {
     return columns;
 }
 
-QString ShippingWaybillText(const QString& typed) {
-    QString text = typed;
-    return text.replace(u'\'', QChar(0xFF07)).trimmed();
-}
-
 std::vector<LogisticsCompanyRecord> ShippingCompanies(CTradeDB& store) {
     std::vector<LogisticsCompanyRecord> companies;
     store.GetLogisticCompanyInfo(companies);

@@ -18,10 +18,6 @@ struct LogisticsCompanyRecord;
 // The columns the save writes, in order.
 const QStringList& ShippingSaveColumns();
 
-// The waybill number as typed, stored and shown: ASCII apostrophes become full-width ones (U+FF07) and
-// white space is trimmed from both ends.
-QString ShippingWaybillText(const QString& typed);
-
 // The store's companies with the entry of trades that need no logistics at the end, as the company box
 // lists them.
 std::vector<LogisticsCompanyRecord> ShippingCompanies(CTradeDB& store);

@@ -9,21 +9,33 @@
 // marks included) beside a bare loop drawing the same texts and table rules from memory.
 //
 // The ratio job / bare loop is printed at the end; the target is at most 1.5.
+//
+// The waybill dialog's write-back after a merged job of 1,000 trades (400 buyers with two trades, 200
+// with one; company, a new merge number per pair and a waybill number per page) beside the same UPDATEs
+// through the raw C API in one transaction; the target is at most 2.
+//
+// The print preview paged through 500 waybill groups, each page's trades loaded from the store and the
+// page painted into an offscreen image, beside a bare QPainter drawing the same texts into an image of
+// the same size; the target is at most 1.5.
 
 #include "app/core/LoginedUser.h"
+#include "app/core/TradeGrouping.h"
 #include "app/core/UserCenter.h"
+#include "app/widgets/PreviewPicDlg.h"
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
 #include "database/DatabaseCfg.h"
 #include "database/StoreTransaction.h"
 #include "database/TradeDB.h"
 #include "printing/PrintEngine.h"
+#include "printing/PrintWriteBack.h"
 #include "printing/TemplateConfiguration.h"
 #include "printing/TemplateFiles.h"
+#include "printing/widgets/PrintPreviewDlg.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
@@ -34,6 +46,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -43,6 +57,8 @@ namespace {
 
 constexpr int kWaybills = 1000;
 constexpr int kNotes = 200;
+constexpr int kWriteBackPairs = 400;
+constexpr int kPreviewPages = 500;
 const QString kNick = QStringLiteral("benchprinter");
 
 void Check(bool ok, const char* what) {
@@ -288,12 +304,136 @@ void BM_Baseline_BareNotes(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_BareNotes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
+// ---- the waybill dialog's write-back ---------------------------------------------------------------
+
+// The 1,000 waybill trades as a merged job prints them: pairs of one buyer first, then single trades.
+SWaybillWriteBack MergedWriteBack() {
+    static const STemplateCompany company{QStringLiteral("ZJSD"), QStringLiteral("之江速递")};
+    SWaybillWriteBack job;
+    job.Merged = true;
+    const PrintGroups& trades = Setup().waybills;
+    for (size_t i = 0; i < trades.size(); ++i) {
+        job.TradeIds.push_back(trades[i][0]);
+        if (i < size_t(kWriteBackPairs) * 2 && i % 2 == 1)
+            job.Groups.back().push_back(trades[i][0]);
+        else
+            job.Groups.push_back({trades[i][0]});
+    }
+    job.PagesStarted = int(job.Groups.size());
+    job.Company = &company;
+    GenerateWaybillNumbers(QStringLiteral("ZJ20260001"), QStringLiteral("1"), job.PagesStarted, job.Numbers);
+    return job;
+}
+
+void BM_WaybillWriteBack(benchmark::State& state) {
+    const SWaybillWriteBack job = MergedWriteBack();
+    CTradeDB& store = *Setup().user->GetTradeDB();
+    for (auto _ : state)
+        WriteBackPrintedWaybills(store, job);
+}
+BENCHMARK(BM_WaybillWriteBack)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+sqlite3_stmt* PrepareRaw(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    Check(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK, "prepare");
+    return statement;
+}
+
+void BindText(sqlite3_stmt* statement, int index, const QString& text) {
+    sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+void StepRaw(sqlite3_stmt* statement) {
+    Check(sqlite3_step(statement) == SQLITE_DONE, "update");
+    sqlite3_reset(statement);
+}
+
+void BM_Baseline_RawWriteBack(benchmark::State& state) {
+    const SWaybillWriteBack job = MergedWriteBack();
+    sqlite3* db = nullptr;
+    Check(sqlite3_open16(Setup().user->GetTradeDB()->GetPath().utf16(), &db) == SQLITE_OK, "open");
+    sqlite3_busy_timeout(db, 5000);
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt* company = PrepareRaw(db, "UPDATE Trades SET company_code = ?, company_name = ? WHERE rowid = ?");
+        sqlite3_stmt* largest = PrepareRaw(db, "SELECT max(merge_num) FROM Trades");
+        sqlite3_stmt* merge = PrepareRaw(db, "UPDATE Trades SET merge_num = ? WHERE rowid = ?");
+        sqlite3_stmt* number = PrepareRaw(db, "UPDATE Trades SET out_sid = ? WHERE rowid = ?");
+        for (const auto& group : job.Groups)
+            for (int64_t rowId : group) {
+                BindText(company, 1, job.Company->Code);
+                BindText(company, 2, job.Company->Name);
+                sqlite3_bind_int64(company, 3, rowId);
+                StepRaw(company);
+            }
+        for (const auto& group : job.Groups) {
+            if (group.size() < 2)
+                continue;
+            Check(sqlite3_step(largest) == SQLITE_ROW, "largest merge number");
+            const int next = sqlite3_column_int(largest, 0) + 1;
+            sqlite3_reset(largest);
+            for (int64_t rowId : group) {
+                sqlite3_bind_int(merge, 1, next);
+                sqlite3_bind_int64(merge, 2, rowId);
+                StepRaw(merge);
+            }
+        }
+        for (size_t g = 0; g < job.Groups.size(); ++g)
+            for (int64_t rowId : job.Groups[g]) {
+                BindText(number, 1, job.Numbers[qsizetype(g)]);
+                sqlite3_bind_int64(number, 2, rowId);
+                StepRaw(number);
+            }
+        for (sqlite3_stmt* statement : {company, largest, merge, number})
+            sqlite3_finalize(statement);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_Baseline_RawWriteBack)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// ---- the print preview ----------------------------------------------------------------------------
+
+void BM_PreviewPaging(benchmark::State& state) {
+    const PrintGroups groups(Setup().waybills.begin(), Setup().waybills.begin() + kPreviewPages);
+    for (auto _ : state) {
+        CPrintPreviewDlg dialog(groups, kPrintWaybills, 1, nullptr);
+        CPreviewPicDlg& page = *dialog.Preview();
+        QImage image(page.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int p = 0; p < kPreviewPages; ++p) {
+            if (p > 0)
+                dialog.OnNextPage();
+            // The page alone: the preview's scroll bar is not repainted when the page turns.
+            page.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        }
+        Check(dialog.CurrentPage() == kPreviewPages - 1, "paging to the last page");
+    }
+}
+BENCHMARK(BM_PreviewPaging)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_Baseline_BarePreviewPages(benchmark::State& state) {
+    const SSetup& setup = Setup();
+    const QSize size = PreviewPageSize(kPrintWaybills, 96, 96).toSize();
+    for (auto _ : state) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        for (int p = 0; p < kPreviewPages; ++p) {
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            for (const SSetup::SText& text : setup.waybillPages[size_t(p)]) {
+                painter.setFont(setup.waybillFonts[size_t(text.font)]);
+                painter.drawText(text.rect, text.flags, text.text);
+            }
+        }
+    }
+}
+BENCHMARK(BM_Baseline_BarePreviewPages)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     SSetup& setup = Setup();
     const QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_printing"));
     setup.root = root.path();
@@ -325,5 +465,8 @@ int main(int argc, char** argv) {
     std::printf("\nFastest repetition as a multiple of the bare QPainter loop (target: at most 1.5):\n");
     reporter.PrintRatio("BM_WaybillJob", "BM_Baseline_BareWaybills");
     reporter.PrintRatio("BM_NoteJob", "BM_Baseline_BareNotes");
+    reporter.PrintRatio("BM_PreviewPaging", "BM_Baseline_BarePreviewPages");
+    std::printf("\nFastest repetition as a multiple of the same UPDATEs in one raw transaction (target: at most 2):\n");
+    reporter.PrintRatio("BM_WaybillWriteBack", "BM_Baseline_RawWriteBack");
     return 0;
 }

@@ -8,10 +8,15 @@
 //  - the merged grouping and the buyer labels of all 100,000 trades regenerated (their list rows read once,
 //    grouped by merge key, the labels that changed written in one transaction), beside one raw pass (the
 //    keys read, grouped by buyer in a hash map, every label written in one transaction).
+//  - one save of the shipping page (the 16 logistics and receiver columns of one trade, then the buyer
+//    labels brought up to date, in one transaction), beside the raw UPDATE of the 16 columns and one raw
+//    pass writing the labels (the grouping pass above), both in one transaction.
 // The ratios model / raw are printed at the end (target: at most 2), with how much the process's resident
 // memory grew from the query to the end of the scroll (target: under 20 MB).
 
+#include "TradeManager/TradeShippingSave.h"
 #include "TradeManager/widgets/TradeListModel.h"
+#include "app/core/RegionTable.h"
 #include "app/core/TradeGrouping.h"
 #include "common/AppPathes.h"
 #include "database/DatabaseCfg.h"
@@ -213,15 +218,12 @@ void ClearLabels(sqlite3* db) {
     Check(sqlite3_exec(db, "UPDATE Trades SET nick_order = ''", nullptr, nullptr, nullptr) == SQLITE_OK, "clear");
 }
 
-void BM_Baseline_RawGroupAndLabel(benchmark::State& state) {
-    SRawStore raw;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ClearLabels(raw.db);
-        state.ResumeTiming();
+// Groups every trade by its merge key and writes each one's label; in the caller's transaction.
+void RawLabelPass(sqlite3* db) {
+    {
         sqlite3_stmt* keys =
-            PrepareRaw(raw.db, QStringLiteral("SELECT rowid, buyer_nick, receiver_name, receiver_state, receiver_city, "
-                                              "receiver_distrinct, receiver_address FROM Trades"));
+            PrepareRaw(db, QStringLiteral("SELECT rowid, buyer_nick, receiver_name, receiver_state, receiver_city, "
+                                          "receiver_distrinct, receiver_address FROM Trades"));
         QHash<QString, std::vector<int64_t>> buyers;
         while (sqlite3_step(keys) == SQLITE_ROW) {
             QString key;
@@ -232,8 +234,7 @@ void BM_Baseline_RawGroupAndLabel(benchmark::State& state) {
             buyers[key].push_back(sqlite3_column_int64(keys, 0));
         }
         sqlite3_finalize(keys);
-        sqlite3_stmt* label = PrepareRaw(raw.db, QStringLiteral("UPDATE Trades SET nick_order = ? WHERE rowid = ?"));
-        sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* label = PrepareRaw(db, QStringLiteral("UPDATE Trades SET nick_order = ? WHERE rowid = ?"));
         for (auto it = buyers.cbegin(); it != buyers.cend(); ++it) {
             const QString nick = it.key().section(u'\x1f', 0, 0);
             const QString text = it->size() > 1 ? QStringLiteral("[多单]") + nick : nick;
@@ -244,8 +245,19 @@ void BM_Baseline_RawGroupAndLabel(benchmark::State& state) {
                 sqlite3_reset(label);
             }
         }
-        sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_finalize(label);
+    }
+}
+
+void BM_Baseline_RawGroupAndLabel(benchmark::State& state) {
+    SRawStore raw;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearLabels(raw.db);
+        state.ResumeTiming();
+        sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr);
+        RawLabelPass(raw.db);
+        sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
     }
 }
 BENCHMARK(BM_Baseline_RawGroupAndLabel)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
@@ -270,6 +282,78 @@ void BM_GroupAndLabel(benchmark::State& state) {
 }
 BENCHMARK(BM_GroupAndLabel)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
+// ---- one shipping save ----------------------------------------------------------------------------
+
+// The saved trade: one of a buyer with two trades, so its label depends on the receiver saved.
+constexpr int64_t kSavedRowId = 4242;
+int g_save = 0;
+
+// The edits of the n-th save: the receiver alternates, so every save changes a label.
+CTradeInfo ShippingEdits(int n) {
+    CTradeInfo edits;
+    edits.company_name = QStringLiteral("顺达快递");
+    edits.company_code = QStringLiteral("SD");
+    edits.out_sid = QStringLiteral("SD%1").arg(100000 + n);
+    edits.receiver_name = n % 2 == 0 ? QStringLiteral("收货人甲") : QStringLiteral("收货人乙");
+    edits.receiver_zip = QStringLiteral("310012");
+    edits.receiver_mobile = QStringLiteral("13800001111");
+    edits.receiver_phone = QStringLiteral("0571-88886666");
+    edits.receiver_state = QStringLiteral("浙江省");
+    edits.receiver_city = QStringLiteral("杭州市");
+    edits.receiver_company = QStringLiteral("之江贸易");
+    edits.receiver_distrinct = QStringLiteral("西湖区");
+    edits.receiver_address = QStringLiteral("文三路 %1 号").arg(n % 7);
+    edits.user_define_1 = QStringLiteral("一");
+    edits.user_define_2 = QStringLiteral("二");
+    edits.user_define_3 = QStringLiteral("三");
+    return edits;
+}
+
+void BM_Baseline_RawShippingSave(benchmark::State& state) {
+    SRawStore raw;
+    const QStringList& columns = ShippingSaveColumns();
+    QString sql = QStringLiteral("UPDATE Trades SET ");
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        sql += (c > 0 ? QStringLiteral(", ") : QString()) + columns[c] + QStringLiteral(" = ?");
+    sql += QStringLiteral(" WHERE rowid = ?");
+    for (auto _ : state) {
+        const CTradeInfo edits = ShippingEdits(++g_save);
+        const QString values[] = {edits.company_name,      edits.company_code,       edits.out_sid,
+                                  edits.receiver_name,     edits.receiver_zip,       edits.receiver_mobile,
+                                  edits.receiver_phone,    edits.receiver_state,     edits.receiver_city,
+                                  edits.receiver_company,  edits.receiver_distrinct, edits.receiver_address,
+                                  edits.user_define_1,     edits.user_define_2,      edits.user_define_3,
+                                  QStringLiteral("330106")};
+        sqlite3_exec(raw.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt* update = PrepareRaw(raw.db, sql);
+        for (int c = 0; c < int(std::size(values)); ++c)
+            sqlite3_bind_text16(update, c + 1, values[c].utf16(), int(values[c].size() * 2), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(update, int(std::size(values)) + 1, kSavedRowId);
+        Check(sqlite3_step(update) == SQLITE_DONE, "update");
+        sqlite3_finalize(update);
+        RawLabelPass(raw.db);
+        sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+}
+BENCHMARK(BM_Baseline_RawShippingSave)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+void BM_ShippingSave(benchmark::State& state) {
+    CTradeDB& store = Store();
+    static const CRegionTable regions({{QStringLiteral("China"), QStringLiteral("浙江省@330000")}},
+                                      {{QStringLiteral("浙江省@330000"), QStringLiteral("杭州市@330100")}},
+                                      {{QStringLiteral("杭州市@330100"), QStringLiteral("西湖区@330106")}});
+    // The labels as the program writes them (the raw pass writes its own), so that a save finds them
+    // up to date but for the buyer it changes.
+    std::vector<int64_t> rowIds;
+    store.GetAllTradeRowIds(rowIds);
+    std::vector<STradeListRow> rows;
+    store.GetTMListHeaders(rowIds, rows);
+    GenerateNickOrders(store, rowIds, rows);
+    for (auto _ : state)
+        Check(SaveTradeShipping(store, regions, kSavedRowId, ShippingEdits(++g_save)), "saved");
+}
+BENCHMARK(BM_ShippingSave)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -284,6 +368,7 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("BM_ModelQueriesFirstScreen", "BM_Baseline_RawQueriesFirstScreen");
     reporter.PrintRatio("BM_ModelScroll", "BM_Baseline_RawScroll");
     reporter.PrintRatio("BM_GroupAndLabel", "BM_Baseline_RawGroupAndLabel");
+    reporter.PrintRatio("BM_ShippingSave", "BM_Baseline_RawShippingSave");
     if (g_rssGrowth >= 0)
         std::printf("Resident memory grown from the query to the end of the scroll: %.1f MB (target: under 20 MB)\n",
                     double(g_rssGrowth) / (1024.0 * 1024.0));

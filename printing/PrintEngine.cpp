@@ -8,9 +8,11 @@
 #include "database/StoreTransaction.h"
 #include "database/TradeDB.h"
 #include "printing/LayoutUnits.h"
+#include "printing/TemplateFiles.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QPagedPaintDevice>
 #include <QPainter>
 
@@ -127,7 +129,25 @@ void CPrintEngine::BuildInvoiceFonts() {
     m_fontsBuilt = true;
 }
 
-void CPrintEngine::LoadExpressLayout() { m_labels = LoadWaybillLayout(ReadPrintSettings().TemplateName); }
+CPrintEngine::SLayoutSource CPrintEngine::CurrentLayoutSource() {
+    SLayoutSource source;
+    source.Name = ReadPrintSettings().TemplateName;
+    if (IsUsableTemplateName(source.Name)) {
+        const QFileInfo file(TemplateSettingsPath(source.Name));
+        if (file.exists()) {
+            source.Modified = file.lastModified();
+            source.Size = file.size();
+        }
+    }
+    source.DpiX = GetScreenDpiX();
+    source.DpiY = GetScreenDpiY();
+    return source;
+}
+
+void CPrintEngine::LoadExpressLayout() {
+    m_layoutSource = CurrentLayoutSource();
+    m_labels = LoadWaybillLayout(m_layoutSource->Name);
+}
 
 QList<QRect> CPrintEngine::GetLabelRects() const {
     QList<QRect> rects;
@@ -224,7 +244,9 @@ bool CPrintEngine::DrawInvoicePage(QPainter& painter, bool printing, const std::
 }
 
 void CPrintEngine::DrawExpressPreview(QPainter& painter) {
-    LoadExpressLayout();
+    // Every paint of the preview draws the labels; the template is read again only when it changed.
+    if (!m_layoutSource || *m_layoutSource != CurrentLayoutSource())
+        LoadExpressLayout();
     painter.save();
     MapScreenPixels(painter);
     DrawExpressPage(painter, 0, 0);

@@ -13,6 +13,7 @@
 #include "printing/PrintEngineSettings.h"
 #include "printing/WaybillTexts.h"
 
+#include <QDateTime>
 #include <QFont>
 #include <QList>
 #include <QRect>
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CTradeDB;
@@ -114,7 +116,8 @@ public:
     // The items of the current note, laid out as DrawInvoicePage lays them.
     std::vector<SPrintItem> LayOutInvoicePage(bool printing);
 
-    // The previews: the waybill on a window (the layout reloaded, so template edits show at once), and the
+    // The previews: the waybill on a window (the layout read again whenever the template's file or the
+    // screen's resolution changed, so template edits show at once), and the
     // delivery note with all its pages one below the other, every size divided by zoom; the page count.
     void DrawExpressPreview(QPainter& painter);
     int DrawInvoicePreview(QPainter& painter, double zoom);
@@ -130,6 +133,17 @@ public:
     int GetBodyHeight() const { return m_bodyHeight; }
 
 private:
+    // What the labels were loaded from: the template's name and file, and the screen's resolution.
+    struct SLayoutSource {
+        QString Name;
+        QDateTime Modified;
+        qint64 Size = -1;
+        int DpiX = 0;
+        int DpiY = 0;
+        bool operator==(const SLayoutSource&) const = default;
+    };
+    static SLayoutSource CurrentLayoutSource();
+
     void SetPageSizeFromSettings(const SPrintSettingsView& settings);
     SInvoiceInput InvoiceInput(const SPrintSettingsView& settings) const;
     void WritePrintStatus(CTradeDB& store, const std::vector<int64_t>& rowIds, int kind);
@@ -137,6 +151,7 @@ private:
     std::vector<CTradeInfo> m_trades;
     int m_pagesStarted = 0;
     std::vector<SWaybillLabel> m_labels;
+    std::optional<SLayoutSource> m_layoutSource;
     QFont m_titleFont;
     QFont m_bodyFont;
     CTime m_printDate = 0;

@@ -12,9 +12,9 @@
 CTradeDetailPages::CTradeDetailPages(CTradeDB& store, QWidget* parent) : QTabWidget(parent), m_store(store) {
     SetControlId(this, kControlId);
     m_orderPage = new CTradeOrderPage(store, this);
-    addTab(m_orderPage, QStringLiteral("订单详细信息"));
+    addTab(m_orderPage, m_orderPage->windowTitle());
     m_shippingPage = new CTradeShippingPage(store, CRegionTable::Instance(), this);
-    addTab(m_shippingPage, QStringLiteral("物流信息"));
+    addTab(m_shippingPage, m_shippingPage->windowTitle());
     connect(m_shippingPage, &CTradeShippingPage::tradeSaved, this, &CTradeDetailPages::tradeChanged);
     connect(m_shippingPage, &CTradeShippingPage::tradeReloaded, this, &CTradeDetailPages::tradeChanged);
     connect(m_shippingPage, &CTradeShippingPage::statusText, this, &CTradeDetailPages::statusText);

@@ -8,6 +8,7 @@
 #include "TradeManager/widgets/TradeDetailPages.h"
 #include "TradeManager/widgets/TradeListModel.h"
 #include "TradeManager/widgets/TradeListView.h"
+#include "TradeManager/widgets/TradeShippingPage.h"
 #include "app/core/TradeGrouping.h"
 #include "app/core/UserCenter.h"
 #include "app/core/UserConfig.h"
@@ -292,6 +293,7 @@ void CTradeManager::DownloadTrades() {
     std::vector<STradeListRow> rows;
     m_store.GetTMListHeaders(rowIds, rows);
     GenerateNickOrders(m_store, rowIds, rows);
+    m_details->ShippingPage().FillCompanies();
     m_statusText = FormatStringText(&SStringTexts::StatusInfo, {now});
     ShowDownloadResult(changed, waiting);
 }

@@ -75,6 +75,8 @@ CTradeOrderPage::CTradeOrderPage(CTradeDB& store, QWidget* parent) : CPropertyPa
     layout->activate();
     delete layout;
     RegisterChildControls();
+    // The caption is the page's tab text; the catalogue's "Title" replaces it.
+    setWindowTitle(QStringLiteral("订单详细信息"));
     ApplyDialogTexts(this, catalogue->TradeOrderPage, m_font);
 }
 

@@ -1,12 +1,14 @@
 #include "TradeManager/widgets/TradeShippingPage.h"
 
 #include "TradeManager/TradeShippingSave.h"
+#include "app/core/TradeGrouping.h"
 #include "app/core/WebKissTrades.h"
 #include "app/widgets/AnimateZoomRect.h"
 #include "common/MainLanguage.h"
 #include "common/ServiceHooks.h"
 #include "common/ServiceResult.h"
 #include "common/widgets/ControlIds.h"
+#include "common/widgets/WindowScrollBars.h"
 #include "common/widgets/WindowTexts.h"
 #include "database/TradeDB.h"
 
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 
 namespace {
 
@@ -74,6 +77,11 @@ CTradeShippingPage::CTradeShippingPage(CTradeDB& store, const CRegionTable& regi
     SetControlId(m_redownload, kRedownloadId);
 
     auto* grid = new QGridLayout(this);
+    // The page's own scroll bars stand along its right and bottom edges, over whatever lies there: the
+    // controls keep clear of them, as anchoring keeps these margins at every width.
+    const int bar = ScrollBarExtent(this);
+    const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    grid->setContentsMargins(margin, margin, margin + bar, margin + bar);
     auto label = [this](const char16_t* text) { return new QLabel(QString::fromUtf16(text), this); };
     grid->addWidget(label(u"快递公司："), 0, 0);
     grid->addWidget(m_company, 0, 1);
@@ -126,6 +134,8 @@ CTradeShippingPage::CTradeShippingPage(CTradeDB& store, const CRegionTable& regi
     FillCompanies();
     ClearFields();
     RegisterChildControls();
+    // The caption is the page's tab text; the catalogue's "Title" replaces it.
+    setWindowTitle(QStringLiteral("物流信息"));
     const auto catalogue = GetMainLanguage();
     ApplyDialogTexts(this, catalogue->TradeShippingPage, m_font);
 }
@@ -226,7 +236,7 @@ void CTradeShippingPage::Save() {
         edits.company_code = m_companies[size_t(selected)].company_code;
     }
     QLineEdit* waybill = m_edits[kWaybillId];
-    waybill->setText(ShippingWaybillText(waybill->text()));
+    waybill->setText(TypedWaybillNumber(waybill->text()));
     edits.out_sid = waybill->text();
     const std::pair<int, QString CTradeInfo::*> columns[] = {
         {kNameId, &CTradeInfo::receiver_name},          {kZipId, &CTradeInfo::receiver_zip},

@@ -2,11 +2,7 @@
 
 #include "app/core/UserConfig.h"
 
-namespace {
-
 QString FullWidthApostrophes(QString text) { return text.replace(u'\'', QChar(0xFF07)); }
-
-}  // namespace
 
 bool IsDigitText(const QString& text, int min, int max) {
     if (text.size() < min || text.size() > max || text.isEmpty())

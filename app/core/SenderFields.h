@@ -65,6 +65,10 @@ struct SSenderRegion {
     QString AreaId;
 };
 
+// The text with every ASCII apostrophe made a full-width one (U+FF07), as waybill and consign texts
+// need.
+QString FullWidthApostrophes(QString text);
+
 // Writes the fields and the region into the settings. ASCII apostrophes in the name, company, street,
 // origin and custom texts become full-width ones (U+FF07), as waybill and consign texts need.
 void ApplySenderFields(CUserConfig& config, const SSenderFields& fields, const SSenderRegion& region);

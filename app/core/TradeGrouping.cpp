@@ -1,5 +1,6 @@
 #include "app/core/TradeGrouping.h"
 
+#include "app/core/SenderFields.h"
 #include "common/DebugLog.h"
 #include "common/MainLanguage.h"
 #include "database/StoreTransaction.h"
@@ -196,6 +197,8 @@ QString AddDecimalStrings(const QString& a, const QString& b) {
     }
     return carry != 0 ? QStringLiteral("1") + sum : sum;
 }
+
+QString TypedWaybillNumber(const QString& typed) { return FullWidthApostrophes(typed).trimmed(); }
 
 void GenerateWaybillNumbers(const QString& start, const QString& step, int32_t count, QStringList& numbers) {
     numbers.clear();

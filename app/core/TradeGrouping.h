@@ -54,6 +54,10 @@ std::map<int64_t, QString> NickOrdersOfGroup(const std::map<int64_t, const STrad
 // row of each key, in the same order. The number of labels stored.
 int32_t GenerateNickOrders(CTradeDB& store, const std::vector<int64_t>& rowIds, const std::vector<STradeListRow>& rows);
 
+// A waybill number as the seller typed it, as it is stored and shown: ASCII apostrophes become full-width
+// ones (U+FF07) and white space is trimmed from both ends.
+QString TypedWaybillNumber(const QString& typed);
+
 // `count` waybill numbers from the start number on, the last run of digits counting up by `step` (a
 // text of decimal digits) and keeping its width; a start without digits repeats itself. Out is cleared.
 void GenerateWaybillNumbers(const QString& start, const QString& step, int32_t count, QStringList& numbers);

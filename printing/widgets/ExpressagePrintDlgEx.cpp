@@ -153,6 +153,10 @@ void CExpressagePrintDlgEx::InitControls() {
         m_step->setCurrentIndex(0);
     }
 
+    FillTemplates(holder.Get()->Expressage.CurrentExpressageName);
+}
+
+void CExpressagePrintDlgEx::FillTemplates(const QString& current) {
     const CAppPathes& pathes = CAppPathes::instance();
     QStringList names = ListTemplateNames(pathes.TemplateConfigFolder);
     if (names.isEmpty()) {
@@ -160,8 +164,8 @@ void CExpressagePrintDlgEx::InitControls() {
         names = ListTemplateNames(pathes.TemplateConfigFolder);
     }
     names.sort(Qt::CaseSensitive);  // a sorted list, as the seller finds a name
+    m_template->clear();
     m_template->addItems(names);
-    const QString current = holder.Get()->Expressage.CurrentExpressageName;
     int selected = 0;
     for (int i = 0; i < names.size(); ++i) {
         if (names[i].compare(current, Qt::CaseInsensitive) == 0) {
@@ -189,8 +193,9 @@ void CExpressagePrintDlgEx::OnStepChanged() { RefreshWaybillNumbers(); }
 
 void CExpressagePrintDlgEx::RefreshWaybillNumbers() {
     // Without a start number nothing is generated: the numbers shown stay, and an empty start never
-    // turns into a run of empty numbers that would erase the printed trades' waybill numbers.
-    const QString start = m_startNumber->text();
+    // turns into a run of empty numbers that would erase the printed trades' waybill numbers. The
+    // numbers are the ones stored, as any typed waybill number is.
+    const QString start = TypedWaybillNumber(m_startNumber->text());
     const QString step = m_step->currentText();
     if (start.isEmpty() || step.isEmpty())
         return;
@@ -231,7 +236,23 @@ void CExpressagePrintDlgEx::OnPrinterSetup() {
 
 void CExpressagePrintDlgEx::OnEditSender() { EditSender(this, m_senderView, m_senderHtml, &WaybillSenderHtml); }
 
+bool CExpressagePrintDlgEx::CheckTemplate() {
+    const QString name = m_template->currentText();
+    STemplateCompany company;
+    if (!name.isEmpty() && ReadTemplateCompany(name, company))
+        return true;
+    // Nothing is printed or written: the seller picks another template, or makes one, first.
+    const QString text = name.isEmpty()
+                             ? QStringLiteral("没有可用的快递单模板，请先在“模板管理”中新建或恢复模板。")
+                             : QStringLiteral("快递单模板“%1”已不存在或无法读取，请重新选择模板。").arg(name);
+    ShowMessageBox(this, text, windowTitle(), EMsgButtons::Ok, EMsgIcon::Warning);
+    FillTemplates(QString());
+    return false;
+}
+
 void CExpressagePrintDlgEx::OnPreview() {
+    if (!CheckTemplate())
+        return;
     SaveSettings();
     const TradeGrouping groups = m_mode.Groups();
     if (ShowPrintPreview(groups, kPrintWaybills, this, 1) != QDialog::Accepted)
@@ -241,6 +262,8 @@ void CExpressagePrintDlgEx::OnPreview() {
 }
 
 void CExpressagePrintDlgEx::OnPrint() {
+    if (!CheckTemplate())
+        return;
     SaveSettings();
     const TradeGrouping groups = m_mode.Groups();
     CPrintProgressDlg progress(this);

@@ -62,6 +62,12 @@ public slots:
 private:
     void BuildControls();
     void InitControls();
+    // Lists the template folder (filled from the system templates when empty) and selects `current`,
+    // whatever its case, else the first.
+    void FillTemplates(const QString& current);
+    // True when the chosen template can be read; otherwise says so, lists the templates anew and the
+    // print or preview stops before anything is printed or written.
+    bool CheckTemplate();
     void RefreshWaybillNumbers();
     void SetPrinterKnown(bool known);
     bool SaveSettings();

@@ -1,12 +1,18 @@
 // The print engine's waybill layout at 96 pixels per inch: label rectangles shrunk by 6 pixels, colours,
-// fonts and Show values from the template, the loader's labels for a missing template, and a reload that
-// replaces every label; the print date of a new engine.
+// fonts and Show values from the template, the loader's labels for a missing template, a reload that
+// replaces every label, and the preview reading the template again only when it changed; the print date
+// of a new engine.
 
 #include "printing/PrintEngine.h"
 
 #include "printing/LayoutUnits.h"
 #include "support/QtPrinters.h"
 #include "tests/printing/PrintFixture.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <functional>
 
 using namespace test;
 
@@ -112,6 +118,42 @@ TEST_F(PrintEngineLayout, TheBuyersMemberNameShowsWhenTheDialogsCheckAndToIDSele
             found = found || item.Text.endsWith(QStringLiteral("会员名：买家小李"));
         EXPECT_EQ(found, c.shown) << c.check << "/" << c.toId;
     }
+}
+
+TEST_F(PrintEngineLayout, ThePreviewDrawsTheTemplateAsItNowStandsAndReadsItOnlyWhenItChanged) {
+    const auto write = [](const char* rect) {
+        WriteWaybillTemplate(QStringLiteral("EMS"), QStringLiteral("230,127"), [rect](CTemplateConfiguration& config) {
+            config.Label(0).Rect = QString::fromLatin1(rect);
+        });
+    };
+    CPrintEngine& engine = CPrintEngine::GetInstance();
+    QImage image(869, 480, QImage::Format_ARGB32_Premultiplied);
+    const auto drawn = [&engine, &image] {
+        QPainter painter(&image);
+        engine.DrawExpressPreview(painter);
+        return engine.GetLabels().at(0).Rect;
+    };
+    struct SStep {
+        const char* what;
+        std::function<void()> change;
+        QRect label;
+    };
+    const SStep steps[] = {
+        {"first paint", [&] { write("0.00,0.00,29.90,7.94"); }, RectFromEdges(6, 6, 107, 24)},
+        // The same file: what the engine holds stands (a label set aside here would come back on a read).
+        {"unchanged", [&] { const_cast<SWaybillLabel&>(engine.GetLabels()[0]).Rect = QRect(1, 2, 3, 4); },
+         QRect(1, 2, 3, 4)},
+        {"edited", [&] { write("10.00,10.00,39.90,17.94"); }, RectFromEdges(44, 44, 145, 62)},
+        {"screen resolution", [] { InstallScreenDpi([] {
+                                       return SScreenDpi{192, 192};
+                                   }); },
+         RectFromEdges(82, 82, 296, 130)},
+    };
+    for (const SStep& step : steps) {
+        step.change();
+        EXPECT_EQ(drawn(), step.label) << step.what;
+    }
+    InstallScreenDpi({});
 }
 
 TEST_F(PrintEngineLayout, ANewEngineTakesANewPrintDate) {

@@ -7,6 +7,7 @@
 
 #include "app/core/UserConfig.h"
 #include "common/AppPathes.h"
+#include "common/ExactlyTime.h"
 #include "printing/widgets/PrintJob.h"
 #include "printing/widgets/PrintPreviewDlg.h"
 #include "printing/widgets/PrinterChoices.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -24,6 +26,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <functional>
 
 using namespace test;
 
@@ -75,6 +79,8 @@ protected:
         path = PdfPath("waybills.pdf");
         InstallPrinterFactory([this](const QString& name) -> std::unique_ptr<QPrinter> {
             printedOn = name;
+            if (onPrinterMade)
+                onPrinterMade();
             return std::make_unique<CFailingPdfPrinter>(path, failAt);
         });
         WriteWaybillTemplate(QStringLiteral("之江速递"), QStringLiteral("230,127"), [](CTemplateConfiguration& config) {
@@ -121,6 +127,8 @@ protected:
     QString path;
     QString printedOn;
     int failAt = 0;
+    // Runs when the job makes its printer, after the dialog's checks.
+    std::function<void()> onPrinterMade;
 
 private:
     int m_made = 0;
@@ -204,13 +212,141 @@ TEST_F(WaybillPrintDialog, ATemplateGoneBeforeTheWriteBackKeepsTheCompaniesAndSa
     const int64_t a = BuyerTrade(QStringLiteral("戊"));
     CExpressagePrintDlgEx dialog({a}, nullptr);
     dialog.StartNumberEdit()->setText(QStringLiteral("ZJ001"));
-    ASSERT_TRUE(QFile::remove(TemplateSettingsPath(QStringLiteral("之江速递"))));
+    // Gone while the job runs: the dialog found it before printing.
+    onPrinterMade = [] { EXPECT_TRUE(QFile::remove(TemplateSettingsPath(QStringLiteral("之江速递")))); };
     dialog.PrintButton()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(Stored(a).company_name, QStringLiteral("旧公司"));
     EXPECT_EQ(Stored(a).out_sid, QStringLiteral("ZJ001"));
     EXPECT_FALSE(dialog.WriteBackNotice().isEmpty());
     ASSERT_EQ(ui.messageBoxes.size(), 1);
     EXPECT_EQ(ui.messageBoxes[0].text, dialog.WriteBackNotice());
+}
+
+TEST_F(WaybillPrintDialog, BadStartNumbersGiveTheNumbersShownAndStored) {
+    struct SCase {
+        const char* typed;
+        // The numbers of three pages, as shown and stored; empty: none generated, nothing written.
+        std::vector<const char*> numbers;
+    };
+    const SCase cases[] = {
+        {"ABC", {"ABC", "ABC", "ABC"}},  // no digit to count: the same text on every page
+        {"SF'0098", {"SF＇0098", "SF＇0099", "SF＇0100"}},
+        {"０１２", {"０１２", "０１２", "０１２"}},  // full-width digits are not counted
+        {" YT9 ", {"YT9", "YT10", "YT11"}},
+        {"12345678901234567", {"1234567890123456", "1234567890123457", "1234567890123458"}},
+        {"   ", {}},
+    };
+    for (const SCase& c : cases) {
+        const std::vector<int64_t> ids = {BuyerTrade(QStringLiteral("甲")), BuyerTrade(QStringLiteral("乙")),
+                                          BuyerTrade(QStringLiteral("丙"))};
+        std::vector<QString> before;
+        for (int64_t id : ids)
+            before.push_back(Stored(id).out_sid);
+        CExpressagePrintDlgEx dialog(ids, nullptr);
+        dialog.StartNumberEdit()->setText(QString::fromUtf8(c.typed));
+        QString shown;
+        for (const char* number : c.numbers)
+            shown += QString::fromUtf8(number) + QStringLiteral("\r\n");
+        EXPECT_EQ(dialog.NumbersText(), shown) << c.typed;
+        dialog.PrintButton()->click();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted) << c.typed;
+        for (size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(Stored(ids[i]).out_sid, c.numbers.empty() ? before[i] : QString::fromUtf8(c.numbers[i]))
+                << c.typed << " " << i;
+    }
+    EXPECT_TRUE(ui.messageBoxes.empty());
+}
+
+TEST_F(WaybillPrintDialog, AGoneTemplateOrNoTemplateAtAllStopsPrintAndPreviewWithNothingWritten) {
+    struct SCase {
+        const char* what;
+        bool systemTemplates;
+        const char* message;
+        const char* listedAfter;
+    };
+    const SCase cases[] = {
+        {"deleted after opening", true, "快递单模板“之江速递”已不存在或无法读取，请重新选择模板。", "系统-海通快运"},
+        {"no template anywhere", false, "没有可用的快递单模板，请先在“模板管理”中新建或恢复模板。", ""},
+    };
+    for (const SCase& c : cases) {
+        for (const bool preview : {true, false}) {
+            QDir(SystemTemplateFolder()).removeRecursively();
+            SystemTemplateFolder();
+            if (c.systemTemplates) {
+                CTemplateConfiguration config;
+                ASSERT_TRUE(
+                    WriteSettingsFile(TemplateSettingsPathIn(SystemTemplateFolder(), QStringLiteral("系统-海通快运")),
+                                      QString(), config));
+            }
+            QDir(TemplateFolder()).removeRecursively();
+            if (c.systemTemplates)
+                WriteWaybillTemplate(QStringLiteral("之江速递"), QStringLiteral("230,127"));
+            else
+                TemplateFolder();
+            const int64_t a = BuyerTrade(QStringLiteral("甲"));
+            const CTradeInfo before = Stored(a);
+            CExpressagePrintDlgEx dialog({a}, nullptr);
+            dialog.StartNumberEdit()->setText(QStringLiteral("ZJ001"));
+            if (c.systemTemplates) {
+                ASSERT_TRUE(QFile::remove(TemplateSettingsPath(QStringLiteral("之江速递")))) << c.what;
+            }
+            bool previewOpened = false;
+            QTimer::singleShot(0, [&previewOpened] {
+                if (auto* shown = qobject_cast<CPrintPreviewDlg*>(QApplication::activeModalWidget())) {
+                    previewOpened = true;
+                    shown->reject();
+                }
+            });
+            ui.messageBoxes.clear();
+            (preview ? dialog.PreviewButton() : dialog.PrintButton())->click();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(ui.messageBoxes.size(), 1u) << c.what << preview;
+            EXPECT_EQ(ui.messageBoxes[0].text, QString::fromUtf8(c.message)) << c.what << preview;
+            // The list offers what the folders now hold.
+            EXPECT_EQ(dialog.TemplateCombo()->currentText(), QString::fromUtf8(c.listedAfter)) << c.what << preview;
+            EXPECT_FALSE(previewOpened) << c.what;
+            EXPECT_EQ(dialog.result(), 0) << c.what << preview << ": the dialog stays open";
+            EXPECT_FALSE(QFile::exists(path)) << c.what << preview << ": nothing printed";
+            const CTradeInfo after = Stored(a);
+            EXPECT_EQ(after.out_sid, before.out_sid) << c.what << preview;
+            EXPECT_EQ(after.company_name, before.company_name) << c.what << preview;
+            EXPECT_EQ(after.express_print_status, before.express_print_status) << c.what << preview;
+        }
+    }
+}
+
+TEST_F(WaybillPrintDialog, EachRunPrintsTheDateOfItsOwnOpening) {
+    // The date label large enough to read back from the file, the others out of its way.
+    WriteWaybillTemplate(QStringLiteral("之江速递"), QStringLiteral("230,127"), [](CTemplateConfiguration& config) {
+        for (int i = 0; i < kTemplateLabelCount; ++i)
+            config.Label(i).Show = 0;
+        config.Label(7).Show = 1;
+        config.Label(7).Rect = QStringLiteral("10.00,10.00,150.00,30.00");
+        config.Label(7).FontName = QStringLiteral("Arial");
+        config.Label(7).FontHeight = 14;
+    });
+    const int64_t a = BuyerTrade(QStringLiteral("甲"));
+    struct SRun {
+        QDate day;
+        const char* printed;
+        const char* notPrinted;
+    };
+    const SRun runs[] = {{QDate(2026, 3, 5), "2026 03 05", "2026 03 07"},
+                         {QDate(2026, 3, 7), "2026 03 07", "2026 03 05"}};
+    for (const SRun& run : runs) {
+        CExactlyTime::instance()->SetTime(QDateTime(run.day, QTime(10, 0)).toSecsSinceEpoch());
+        {
+            CExpressagePrintDlgEx dialog({a}, nullptr);
+            dialog.PrintButton()->click();
+            ASSERT_EQ(dialog.result(), QDialog::Accepted) << run.printed;
+        }
+        QStringList words;
+        for (const SPdfWord& word : PdfWords(path))
+            words << word.Text;
+        EXPECT_TRUE(words.join(u' ').contains(QString::fromUtf8(run.printed))) << words.join(u' ').toStdString();
+        EXPECT_FALSE(words.join(u' ').contains(QString::fromUtf8(run.notPrinted))) << run.printed;
+    }
 }
 
 TEST_F(WaybillPrintDialog, TheTemplateListIsFilledFromTheSystemTemplatesAndFindsTheStoredNameInAnyCase) {

@@ -5,6 +5,7 @@
 #include "printing/widgets/PrintPreviewDlg.h"
 
 #include "app/widgets/PreviewPicDlg.h"
+#include "common/widgets/ControlIds.h"
 #include "printing/widgets/PrintJob.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/printing/PrintFixture.h"
@@ -88,6 +89,48 @@ TEST_F(PrintPreviewWindow, PageSizesOfWaybillFormsAndDeliveryNotePaper) {
         }
         EXPECT_EQ(dialog.BackgroundCheck()->isVisibleTo(&dialog), c.kind == kPrintWaybills);
         EXPECT_EQ(dialog.FitButton()->isVisibleTo(&dialog), c.kind == kPrintInvoices);
+    }
+}
+
+TEST_F(PrintPreviewWindow, TheControlsStandInOneRowAboveThePageAtTheMinimumSize) {
+    struct SControl {
+        int id;
+        QRect waybills;  // empty: hidden
+        QRect notes;
+    };
+    const SControl controls[] = {
+        {1415, {15, 5, 90, 30}, {15, 5, 90, 30}},
+        {1416, {130, 5, 90, 30}, {130, 5, 90, 30}},
+        {1417, {245, 5, 90, 30}, {245, 5, 90, 30}},
+        {1418, {360, 5, 90, 30}, {360, 5, 90, 30}},
+        {1490, {490, 15, 15, 20}, {490, 15, 15, 20}},
+        {1491, {565, 15, 60, 20}, {565, 15, 60, 20}},
+        {1423, {}, {645, 5, 90, 30}},
+        {1422, {}, {755, 5, 90, 30}},
+        {1419, {645, 5, 90, 30}, {865, 5, 90, 30}},
+        {1420, {765, 0, 90, 35}, {}},
+    };
+    for (const int kind : {kPrintWaybills, kPrintInvoices}) {
+        CPrintPreviewDlg dialog(Groups(2), kind, 1, nullptr);
+        dialog.show();
+        QApplication::processEvents();
+        const bool notes = kind == kPrintInvoices;
+        // It opens at its minimum, which is also the least it can be made.
+        const QSize minimum = notes ? QSize(1000, 660) : QSize(879, 560);
+        EXPECT_EQ(dialog.minimumSize(), minimum) << kind;
+        EXPECT_EQ(dialog.size(), minimum) << kind;
+        for (const SControl& c : controls) {
+            const QWidget* control = GetDlgItem(&dialog, c.id);
+            ASSERT_NE(control, nullptr) << c.id;
+            const QRect expected = notes ? c.notes : c.waybills;
+            EXPECT_EQ(control->isVisible(), !expected.isEmpty()) << kind << " " << c.id;
+            if (!expected.isEmpty()) {
+                EXPECT_EQ(control->geometry(), expected) << kind << " " << c.id;
+            }
+        }
+        EXPECT_EQ(dialog.PageCombo()->pos(), QPoint(505, 10)) << kind;
+        // The page under the separator at y = 39: the form's size, or all the rest of the window.
+        EXPECT_EQ(dialog.Preview()->geometry(), notes ? QRect(0, 40, 1000, 620) : QRect(0, 40, 869, 480)) << kind;
     }
 }
 

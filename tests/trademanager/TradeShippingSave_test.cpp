@@ -5,6 +5,7 @@
 #include "TradeManager/TradeShippingSave.h"
 
 #include "app/core/RegionTable.h"
+#include "app/core/TradeGrouping.h"
 #include "common/XException.h"
 #include "database/TradeDB.h"
 #include "database/TradeDBRecords.h"
@@ -61,7 +62,7 @@ TEST_F(TradeShippingSaveTest, WritesItsSixteenColumnsAndTheLabelsAndNothingElse)
     CTradeInfo edits;
     edits.company_name = QStringLiteral("顺达快递");
     edits.company_code = QStringLiteral("SD");
-    edits.out_sid = ShippingWaybillText(QStringLiteral(" SD'001 "));
+    edits.out_sid = TypedWaybillNumber(QStringLiteral(" SD'001 "));
     edits.receiver_name = second.receiver_name;  // now the same receiver as the second trade
     edits.receiver_zip = QStringLiteral("310000");
     edits.receiver_mobile = QStringLiteral("13800001111");

@@ -1,7 +1,9 @@
 // The detail pages under the trade lists as the seller sees them: the order page of a three-line trade and
-// the shipping page of an ordinary and a cash-on-delivery trade.
+// the shipping page of an ordinary and a cash-on-delivery trade; and the command strip with the tooltip of
+// the button under the pointer.
 
 #include "TradeManager/widgets/TradeDetailPages.h"
+#include "TradeManager/widgets/TradeManagerToolBar.h"
 #include "TradeManager/widgets/TradeShippingPage.h"
 #include "database/TradeDB.h"
 #include "tests/database/TradeStoreFixture.h"
@@ -9,7 +11,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QPainter>
 #include <QPixmap>
+#include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -27,11 +32,15 @@ void SaveDetailScreen(QWidget& window, const QString& name) {
     EXPECT_TRUE(picture.save(folder + name + QStringLiteral(".png"))) << name.toStdString();
 }
 
-TEST(TradeDetailScreens, TheOrderAndShippingPagesOfOrdinaryAndCashOnDeliveryTrades) {
+void UseChineseFont() {
     const QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
     ASSERT_FALSE(families.isEmpty()) << "no font with Chinese glyphs is installed";
     if (families.contains(QStringLiteral("WenQuanYi Micro Hei")))
         QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+}
+
+TEST(TradeDetailScreens, TheOrderAndShippingPagesOfOrdinaryAndCashOnDeliveryTrades) {
+    UseChineseFont();
     MakeMemberFolder();
     CTradeDB store(kTradeNick);
     store.ClearAll();
@@ -77,6 +86,39 @@ TEST(TradeDetailScreens, TheOrderAndShippingPagesOfOrdinaryAndCashOnDeliveryTrad
     SaveDetailScreen(details, QStringLiteral("trades_shipping_page"));
     details.ShowTrade(RowIdOf(db, cod.tid));
     SaveDetailScreen(details, QStringLiteral("trades_shipping_page_cod"));
+}
+
+TEST(TradeDetailScreens, TheCommandStripWithTheTooltipOfItsPrintButton) {
+    UseChineseFont();
+    using namespace trade_manager_command;
+    QWidget window;
+    window.resize(900, 150);
+    CTradeManagerToolBar toolBar([](int command) { return command != kBatchRate; }, false, &window);
+    toolBar.resize(900, CTradeManagerToolBar::kHeight);
+    window.show();
+    QApplication::processEvents();
+    QToolButton* print = toolBar.Button(kPrintExpress);
+    ASSERT_NE(print, nullptr);
+    EXPECT_EQ(print->toolTip(), QStringLiteral("提供快递单的批量打印功能。"));
+    EXPECT_FALSE(toolBar.Button(kBatchRate)->isEnabled());
+    // The tooltip as hovering shows it: just under the pointer, over the strip's lower edge.
+    const QPoint pointer = print->mapToGlobal(QPoint(print->width() / 2, print->height() - 8));
+    QToolTip::showText(pointer, print->toolTip(), print);
+    QApplication::processEvents();
+    QWidget* tip = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("QTipLabel") && top->isVisible())
+            tip = top;
+    ASSERT_NE(tip, nullptr);
+    QPixmap picture = window.grab();
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(window.mapFromGlobal(tip->pos()), tip->grab());
+    }
+    const QString folder = QStringLiteral(QUILLMATE_SCREENS_DIR "/");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(picture.save(folder + QStringLiteral("trades_toolbar_tooltip.png")));
+    QToolTip::hideText();
 }
 
 }  // namespace

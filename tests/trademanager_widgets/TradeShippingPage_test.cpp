@@ -4,10 +4,14 @@
 
 #include "TradeManager/widgets/TradeShippingPage.h"
 
+#include "TradeManager/widgets/TradeDetailPages.h"
 #include "app/core/RegionTable.h"
+#include "common/MainLanguage.h"
+#include "common/widgets/WindowScrollBars.h"
 #include "database/TradeDB.h"
 #include "tests/database/TradeStoreFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -137,6 +141,55 @@ TEST_F(TradeShippingPageTest, ATradeDeletedWhileShownClearsThePageAndWritesNothi
     std::vector<int64_t> rowIds;
     store->GetAllTradeRowIds(rowIds);
     EXPECT_TRUE(rowIds.empty());
+}
+
+TEST_F(TradeShippingPageTest, NoControlLiesUnderThePagesScrollBarsAtAnyWidth) {
+    for (const QSize size : {QSize(820, 320), QSize(900, 391), QSize(1280, 420), QSize(700, 300)}) {
+        QWidget window;
+        window.resize(size);
+        CTradeShippingPage shown(*store, regions, &window);
+        window.show();
+        shown.resize(size);
+        QApplication::processEvents();
+        const int bar = ScrollBarExtent(&shown);
+        // Scrolled to its end, the page shows its last controls clear of its bars too.
+        const int right = std::max(shown.width(), shown.GetDesignSize().width());
+        const int bottom = std::max(shown.height(), shown.GetDesignSize().height());
+        for (QWidget* child : shown.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (IsWindowScrollBar(child) || !child->isVisible())
+                continue;
+            const QRect place = child->geometry().translated(GetWindowScrollPos(&shown, Qt::Horizontal),
+                                                             GetWindowScrollPos(&shown, Qt::Vertical));
+            EXPECT_LE(place.right(), right - bar - 1) << size.width() << " " << child->metaObject()->className();
+            EXPECT_LE(place.bottom(), bottom - bar - 1) << size.width() << " " << child->metaObject()->className();
+        }
+    }
+}
+
+TEST_F(TradeShippingPageTest, TheDetailTabsTakeTheirCaptionsFromTheCatalogue) {
+    struct SCase {
+        const char* what;
+        const char* orderTitle;
+        const char* shippingTitle;
+        const char* orderTab;
+        const char* shippingTab;
+    };
+    const SCase cases[] = {
+        {"built in", nullptr, nullptr, "订单详细信息", "物流信息"},
+        {"from the catalogue", "Order", "Shipping", "Order", "Shipping"},
+    };
+    for (const SCase& c : cases) {
+        CMainLanguage* catalogue = CreateMainLanguage();
+        if (c.orderTitle)
+            catalogue->TradeOrderPage[QStringLiteral("Title")] = QString::fromUtf8(c.orderTitle);
+        if (c.shippingTitle)
+            catalogue->TradeShippingPage[QStringLiteral("Title")] = QString::fromUtf8(c.shippingTitle);
+        CAutoLoadConfigIni<CMainLanguage>::instance().Reset(catalogue);
+        CTradeDetailPages details(*store);
+        EXPECT_EQ(details.tabText(0), QString::fromUtf8(c.orderTab)) << c.what;
+        EXPECT_EQ(details.tabText(1), QString::fromUtf8(c.shippingTab)) << c.what;
+    }
+    CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/core/TradeGrouping.h"
 #include "app/core/UserConfig.h"
 #include "app/widgets/PreviewPicDlg.h"
+#include "app/widgets/PreviewScroll.h"
 #include "common/AppPathes.h"
 #include "common/GuiConfig.h"
 #include "common/ServiceHooks.h"
@@ -740,6 +741,51 @@ TEST_F(TradePrintScreens, TheNoteDialogThePreviewsAndTheProgressWindow) {
         notes.FitButton()->click();
         QCoreApplication::processEvents();
         SaveScreen(notes, QStringLiteral("print_preview_notes"));
+    }
+    {
+        // A trade of many order lines runs over two pages: at the window's opening size and the actual
+        // size, the view scrolled to where the pages meet.
+        CTradeInfo big;
+        big.tid = QStringLiteral("5209999999");
+        big.status = 20;
+        big.type = QStringLiteral("fixed");
+        big.buyer_nick = QStringLiteral("大客户老张");
+        big.receiver_name = QStringLiteral("张大山");
+        big.receiver_state = QStringLiteral("浙江省");
+        big.receiver_city = QStringLiteral("杭州市");
+        big.receiver_address = QStringLiteral("文一西路 969 号");
+        for (int i = 0; i < 60; ++i) {
+            COrderInfo order;
+            order.tid = big.tid + QStringLiteral("-%1").arg(i);
+            order.parent_tid = big.tid;
+            order.title = QStringLiteral("手绘陶瓷马克杯 大容量 款式%1").arg(i + 1);
+            order.num = 1 + i % 3;
+            order.price = 39 + i % 5;
+            order.status = 20;
+            order.refund_status = 70;
+            order.seller_code = QStringLiteral("MUG-%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+            big.orders.push_back(order);
+        }
+        big.child_orders_count = int32_t(big.orders.size());
+        CTradeDB& store = *user->GetTradeDB();
+        ASSERT_EQ(store.InsertTrades(big), 1);
+        std::vector<int64_t> rowIds;
+        store.GetAllTradeRowIds(rowIds);
+        std::vector<int64_t> tids;
+        QStringList found;
+        store.GetTidByRowid({rowIds.back()}, found);
+        ASSERT_EQ(found.value(0), big.tid);
+        CPrintPreviewDlg notes({{rowIds.back()}}, kPrintInvoices, 1, nullptr);
+        notes.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(notes.size(), QSize(1000, 660));
+        notes.ActualSizeButton()->click();
+        QCoreApplication::processEvents();
+        CPreviewPicDlg& page = *notes.Preview();
+        ASSERT_GE(page.GetPageCount(), 2);
+        page.Scroll(int(EPreviewScroll::Thumb), int(notes.PageSize().height()) - 300);
+        QCoreApplication::processEvents();
+        SaveScreen(notes, QStringLiteral("print_preview_notes_two_pages"));
     }
     CPrintProgressDlg progress(nullptr);
     progress.Start(3);
