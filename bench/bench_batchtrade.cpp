@@ -4,12 +4,15 @@
 // the consign run then sends each trade's delivery and stores its new status, the rating run rates each
 // buyer and removes the trade, and both end with the download of what changed, as the windows run them.
 // The closing download finds nothing new on the stand-in's pinned clock, so the bare loops post each trade's
-// request only. The ratios run / bare loop are printed at the end; the target is at most 1.5 each.
+// request only, with the parameters the data service sends (for a consignment the member's sender and, cash
+// on delivery, the buyer's side). The ratios run / bare loop are printed at the end; the target is at most 1.5
+// each.
 
 #include "Network/NetworkController.h"
 #include "TradeManager/BatchTradeRun.h"
 #include "TradeManager/TradeSync.h"
 #include "app/core/UserCenter.h"
+#include "app/core/dataservice/TradeConversion.h"
 #include "app/core/dataservice/WebKissController.h"
 #include "common/CommonConfiguration.h"
 #include "common/NetworkCfg.h"
@@ -22,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,8 +67,10 @@ void ShutDown() {
 }
 
 // Fresh trades at the stand-in in that state, downloaded into a new store of the member. For consigning,
-// every trade gets a company and a waybill number (cash on delivery a company); the items to send.
-std::vector<SConsignItem> PrepareTrades(const char* status, std::vector<int64_t>& rowIds) {
+// every trade gets a company and a waybill number (cash on delivery a company); the items to send, and
+// when asked their trades as stored.
+std::vector<SConsignItem> PrepareTrades(const char* status, std::vector<int64_t>& rowIds,
+                                        std::vector<CTradeInfo>* consigned = nullptr) {
     SSandboxMember& member = Member();
     member.sandbox.ControlPost("/__control/trades",
                                {{"nick", kSeller.toStdString()}, {"trades", kTrades}, {"orders", 1}});
@@ -96,6 +102,8 @@ std::vector<SConsignItem> PrepareTrades(const char* status, std::vector<int64_t>
     store.CommitTransaction();
     std::vector<int64_t> keys = rowIds;
     Check(CheckConsignItems(store, keys, items) == 0 && items.size() == size_t(kTrades), "the consign items");
+    if (consigned)
+        store.GetTradesDetails(rowIds, *consigned);
     return items;
 }
 
@@ -131,7 +139,37 @@ void BM_RatingRun(benchmark::State& state) {
 }
 BENCHMARK(BM_RatingRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-// The consignments of the run with one libcurl handle and nothing else.
+using OwnParams = std::vector<std::pair<QString, QString>>;
+
+// The parameters of one trade's consignment as the data service sends them: the kind, the company, the
+// member's sender and either the waybill number with the memo or, cash on delivery, the buyer's side.
+OwnParams ConsignParams(const SConsignItem& item, const CTradeInfo& trade, const DeliverySenderRecord& sender) {
+    const QString orderType = DeliveryOrderType(item.company_code, trade.type);
+    OwnParams own = {{QStringLiteral("tid"), item.tid},
+                     {QStringLiteral("order_type"), orderType},
+                     {QStringLiteral("company_code"), item.company_code},
+                     {QStringLiteral("seller_name"), sender.name},
+                     {QStringLiteral("seller_area_id"), sender.areaId},
+                     {QStringLiteral("seller_address"), sender.address},
+                     {QStringLiteral("seller_zip"), sender.zip},
+                     {QStringLiteral("seller_phone"), sender.phone},
+                     {QStringLiteral("seller_mobile"), sender.mobile}};
+    if (orderType == QStringLiteral("cod")) {
+        const DeliveryFetcherRecord fetcher = DeliveryFetcher(trade);
+        own.insert(own.end(), {{QStringLiteral("fetcher_name"), fetcher.name},
+                               {QStringLiteral("fetcher_area_id"), fetcher.areaId},
+                               {QStringLiteral("fetcher_address"), fetcher.address},
+                               {QStringLiteral("fetcher_zip"), fetcher.zip},
+                               {QStringLiteral("fetcher_phone"), fetcher.phone},
+                               {QStringLiteral("fetcher_mobile"), fetcher.mobile}});
+    } else {
+        own.insert(own.end(), {{QStringLiteral("out_sid"), item.out_sid}, {QStringLiteral("memo"), sender.memo}});
+    }
+    return own;
+}
+
+// The consignments of the run with one libcurl handle and nothing else: the same parameters, gathered
+// outside the clock, signed and posted.
 void BM_Baseline_BareCurlLoop(benchmark::State& state) {
     CNetworkController& controller = Member().webKiss->Controller();
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
@@ -141,18 +179,21 @@ void BM_Baseline_BareCurlLoop(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<int64_t> rowIds;
-        const std::vector<SConsignItem> items = PrepareTrades("WAIT_SELLER_SEND_GOODS", rowIds);
-        state.ResumeTiming();
-        for (const SConsignItem& item : items) {
-            const bool cod = item.out_sid.isEmpty();
-            PostSigned(kName, curl, controller, gateway,
-                       cod ? cfg->ZOPServer.ZOPCodSend : cfg->ZOPServer.ZOPDeliverySend,
-                       {{QStringLiteral("tid"), item.tid},
-                        {QStringLiteral("order_type"), cod ? QStringLiteral("cod") : QStringLiteral("delivery_needed")},
-                        {QStringLiteral("company_code"), item.company_code},
-                        {QStringLiteral("out_sid"), item.out_sid}},
-                       body, cod ? "delivery_cod_send_response" : "delivery_send_response");
+        std::vector<CTradeInfo> trades;
+        const std::vector<SConsignItem> items = PrepareTrades("WAIT_SELLER_SEND_GOODS", rowIds, &trades);
+        Check(trades.size() == items.size(), "the trades to consign");
+        const DeliverySenderRecord sender = DeliverySender(Member().user->GetUserConfig(), QString());
+        std::vector<std::pair<bool, OwnParams>> requests;
+        for (size_t i = 0; i < items.size(); ++i) {
+            Check(trades[i].tid == items[i].tid, "the trade of a consign item");
+            OwnParams own = ConsignParams(items[i], trades[i], sender);
+            requests.emplace_back(own[1].second == QStringLiteral("cod"), std::move(own));
         }
+        state.ResumeTiming();
+        for (const auto& [cod, own] : requests)
+            PostSigned(kName, curl, controller, gateway,
+                       cod ? cfg->ZOPServer.ZOPCodSend : cfg->ZOPServer.ZOPDeliverySend, own, body,
+                       cod ? "delivery_cod_send_response" : "delivery_send_response");
     }
     curl_easy_cleanup(curl);
 }

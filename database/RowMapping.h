@@ -226,6 +226,27 @@ public:
     // The current row into the record, its columns looked up for this row only.
     void Read(R& record, const sqlite3xx::SQLite3Statement& statement, SReadRule rule = {}) const;
 
+    // The result column of each field under the match (-1 where there is none), in table order. Looked
+    // up when this table last read the statement with another match, or never, or SQLite compiled it
+    // anew; otherwise taken from the statement, so a kept statement read through this table at every
+    // call finds its columns once. Valid until the statement is next read through another table;
+    // `scratch` holds them for a statement without a handle.
+    const std::vector<int32_t>& ColumnIndexes(const sqlite3xx::SQLite3Statement& statement, EColumnMatch match,
+                                              std::vector<int32_t>& scratch) const {
+        sqlite3xx::SQLite3StatementHandle* handle = statement.get();
+        // One number per table and match: the table's own number doubled, plus one for any letter case.
+        const uint64_t listId = m_id * 2 + (match == EColumnMatch::AnyCase ? 1 : 0);
+        if (handle) {
+            if (const std::vector<int32_t>* remembered = handle->RememberedColumnIndexes(listId))
+                return *remembered;
+        }
+        scratch.clear();
+        scratch.reserve(m_fields.size());
+        for (const SField<R>& field : m_fields)
+            scratch.push_back(FindColumn(statement, field.Name, match));
+        return handle ? handle->RememberColumnIndexes(listId, std::move(scratch)) : scratch;
+    }
+
     // Column name -> binder of that field, for every field marked as settable by the update of chosen
     // columns.
     std::map<QString, CColumnBinder<R>> ColumnBinders() const {
@@ -244,17 +265,20 @@ private:
 };
 
 // Reads records from the rows of one statement: the column of each field is found when the reader is
-// made, and every row is then read by index. Made after the statement is prepared; valid while the
-// statement and the table live.
+// made (once per kept statement and table, see CFieldTable::ColumnIndexes), and every row is then read
+// by index. Made after the statement is prepared; valid while the statement and the table live.
 template <class R>
 class CRowReader {
 public:
     CRowReader(const CFieldTable<R>& table, const sqlite3xx::SQLite3Statement& statement, SReadRule rule = {}) {
         const bool zeroMissing = rule.Missing == EMissingColumn::Zero;
-        for (const SField<R>& field : table.Fields()) {
-            const int32_t index = FindColumn(statement, field.Name, rule.Match);
-            if (index >= 0 || zeroMissing)
-                m_columns.push_back({&field.Member, index});
+        std::vector<int32_t> scratch;
+        const std::vector<int32_t>& indexes = table.ColumnIndexes(statement, rule.Match, scratch);
+        const std::vector<SField<R>>& fields = table.Fields();
+        m_columns.reserve(fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (indexes[i] >= 0 || zeroMissing)
+                m_columns.push_back({&fields[i].Member, indexes[i]});
         }
     }
 

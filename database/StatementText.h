@@ -28,6 +28,10 @@ QString JoinIds(const std::vector<int64_t>& ids);
 // The text of `id` with its row-id (or category-id) list filled in.
 QString FillIdList(const CDatabaseCfg& cfg, EDbText id, const std::vector<int64_t>& ids);
 
+// The text of `id` with its row-id list made of the one parameter (":rowid"): the text of a read of one
+// row at a time, the row bound at each step, which stays the same from call to call and can be kept.
+QString FillBoundId(const CDatabaseCfg& cfg, EDbText id, const QString& parameter);
+
 // The text of `id` with one shop-category number written into its LIKE pattern. The whole 64-bit value
 // is written: the texts were made for a 32-bit long, so their "%ld" is widened.
 QString FillLikeNumber(const CDatabaseCfg& cfg, EDbText id, int64_t number);

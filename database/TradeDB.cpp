@@ -32,6 +32,12 @@ constexpr size_t kConnectionsBeforeCleanUp = 4;
 const QString kSynchronousOff = QStringLiteral("PRAGMA synchronous = OFF;");
 const QString kPageSize = QStringLiteral("PRAGMA page_size = 32768;");
 const QString kCacheSize = QStringLiteral("PRAGMA cache_size = 65536;");
+// Batch consign and rating commit once per trade, so that a crash loses no trade the marketplace has taken:
+// the journal file stays from one commit to the next with its header cleared, instead of being made and
+// deleted each time. A cleared journal is never played back; a crash in the middle of a commit still
+// leaves a whole one. What one large transaction grew it to is cut back to 4 MiB at its commit.
+const QString kJournalPersist = QStringLiteral("PRAGMA journal_mode = PERSIST;");
+const QString kJournalSizeLimit = QStringLiteral("PRAGMA journal_size_limit = 4194304;");
 
 // The version the member's goods store read at its opening, -1 when there is no such store.
 double OpenedGoodsStoreVersion() {
@@ -120,6 +126,8 @@ std::unique_ptr<CTradeDB::SThreadConnection> CTradeDB::OpenThreadConnection() {
     connection->Database.Open(m_path, kBusyRetryCount, kBusySleepMs);
     connection->Database.Exec(kSynchronousOff);
     connection->Database.Exec(kCacheSize);
+    connection->Database.Exec(kJournalPersist);
+    connection->Database.Exec(kJournalSizeLimit);
     return connection;
 }
 

@@ -6,8 +6,9 @@
 // Many threads use it at once (the trade views and printing on the UI thread, the order download,
 // consign and rating workers), so every calling thread gets its own connection, made on its first call
 // and kept in a map under one lock. Each connection waits up to 3000 times 200 ms for a file locked by
-// another connection. Statements and transactions of a thread always run on that thread's connection.
-// The connections of ended threads are closed once the map has grown past four entries.
+// another connection. The rollback journal, Trade.db-journal, stays beside the file between commits with
+// its header cleared (at most 4 MiB of it). Statements and transactions of a thread always run on that thread's
+// connection. The connections of ended threads are closed once the map has grown past four entries.
 //
 // The file stores no version of its own: which upgrade steps an existing file needs follows from the
 // version the member's goods store read when it was opened just before.

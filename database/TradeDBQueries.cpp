@@ -51,6 +51,8 @@ const SListKind kListKinds[] = {
 
 const QString kRowIdColumn = QStringLiteral("rowid");
 const QString kCountColumn = QStringLiteral("TradesCount");
+// Fills the row-id list of a text that reads one row at a time.
+const QString kBoundRowId = QStringLiteral(":rowid");
 
 int32_t CountOf(const SQLite3Statement& statement) {
     int32_t count = 0;
@@ -183,13 +185,27 @@ void CTradeDB::GetTradesDetails(const std::vector<int64_t>& rowIds, std::vector<
         return;
     const auto cfg = GetDatabaseCfg();
     SThreadConnection& connection = ThreadConnection();
-    const QString sql = FillIdList(*cfg, EDbText::TradesSqls_GetTradesDetails, rowIds);
-    ReadByRowIds(connection.Database, sql, rowIds, trades, ReaderOf(TradeFields()), [&](CTradeInfo& trade) {
-        CKeptStatement orders = connection.Statements.Prepare(connection.Database, cfg->OrdersSqls.GetOrders);
+    // One trade a step with its row bound: the text is the same for every call, so the statement is
+    // kept, and a preview or print job that reads a page's trades at every page turn neither parses the
+    // text nor looks its columns up again.
+    CKeptStatement query = connection.Statements.Prepare(
+        connection.Database, FillBoundId(*cfg, EDbText::TradesSqls_GetTradesDetails, kBoundRowId));
+    CKeptStatement orders = connection.Statements.Prepare(connection.Database, cfg->OrdersSqls.GetOrders);
+    trades.reserve(rowIds.size());
+    for (const int64_t rowId : rowIds) {
+        query.ParamByName(kRowIdColumn).BindInt64(rowId);
+        query.Execute();
+        CTradeInfo trade;
+        if (!query.IsEof())
+            rowmap::CRowReader<CTradeInfo>(TradeFields(), query).Read(query, trade);
+        query.Reset();  // a statement that ran takes new values only after a reset
+        // A row id without a trade still asks for the lines of its empty tid, as every entry always did.
         orders.ParamByName(QStringLiteral("parent_tid")).BindString(trade.tid);
         orders.Execute();
         rowmap::CollectRecords(OrderFields(), orders, trade.orders);
-    });
+        orders.Reset();
+        trades.push_back(std::move(trade));
+    }
 }
 
 void CTradeDB::GetDeliveryInformation(const std::vector<int64_t>& rowIds, std::vector<SDeliveryInfo>& deliveries) {

@@ -199,6 +199,21 @@ int32_t SQLite3StatementHandle::ColumnIndex(const QString& name) {
     return found == m_columns.end() ? -1 : found->second;
 }
 
+const std::vector<int32_t>* SQLite3StatementHandle::RememberedColumnIndexes(uint64_t listId) const {
+    if (!m_statement || listId == 0 || listId != m_rememberedColumnListId)
+        return nullptr;
+    const int compiled = sqlite3_stmt_status(m_statement, SQLITE_STMTSTATUS_REPREPARE, 0);
+    return compiled == m_rememberedColumnsCompiled ? &m_rememberedColumns : nullptr;
+}
+
+const std::vector<int32_t>& SQLite3StatementHandle::RememberColumnIndexes(uint64_t listId,
+                                                                          std::vector<int32_t> indexes) {
+    m_rememberedColumnListId = listId;
+    m_rememberedColumnsCompiled = m_statement ? sqlite3_stmt_status(m_statement, SQLITE_STMTSTATUS_REPREPARE, 0) : -1;
+    m_rememberedColumns = std::move(indexes);
+    return m_rememberedColumns;
+}
+
 QString SQLite3StatementHandle::ParameterName(int32_t index) const {
     const char* name = m_statement ? sqlite3_bind_parameter_name(m_statement, index) : nullptr;
     return name ? QString::fromUtf8(name) : QStringLiteral("");

@@ -107,6 +107,13 @@ public:
     // SQLite compiled the statement anew (a schema change may change a "SELECT *"): a statement kept for
     // thousands of calls reads them once.
     int32_t ColumnIndex(const QString& name);
+    // The result column of each name of a list (-1 where there is none), as a reader of that list found
+    // them when it was last made here; null when the list found last was another, or SQLite compiled
+    // the statement anew since (a schema change may change a "SELECT *"). A kept statement read through
+    // the same record table at every call finds its columns once. `listId` stands for one list of names
+    // and one way of matching them for good.
+    const std::vector<int32_t>* RememberedColumnIndexes(uint64_t listId) const;
+    const std::vector<int32_t>& RememberColumnIndexes(uint64_t listId, std::vector<int32_t> indexes);
 
     // Bound values are masked in failure texts (values of the common user database: passwords, hashes).
     bool SensitiveValues = false;
@@ -129,6 +136,9 @@ private:
     std::vector<int32_t> m_rememberedIndexes;
     std::map<QString, int32_t> m_columns;
     int m_columnsCompiled = -1;  // the recompile count the column names were read at; -1 before
+    uint64_t m_rememberedColumnListId = 0;
+    int m_rememberedColumnsCompiled = -1;
+    std::vector<int32_t> m_rememberedColumns;
 };
 
 // A result code that reports a failure: 1 to 99 (0 is success, 100 a row, 101 done).

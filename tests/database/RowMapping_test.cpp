@@ -229,6 +229,56 @@ TEST(RowMapping, AReaderFindsTheColumnsOnceAndReadsEachRowIntoAFreshRecord) {
     }
 }
 
+TEST(RowMapping, AStatementReadAgainKeepsItsColumnsPerTableAndMatchAndFindsThemAnewAfterASchemaChange) {
+    // A statement kept for many calls remembers where the columns of the table last read were; another
+    // table, another match, or a "*" that names other columns after a schema change must not read by
+    // those places.
+    SQLite3Database db = NewSampleFile();
+    Insert(db, FullSample(1));
+    SQLite3Statement all = db.Prepare(QStringLiteral("SELECT * FROM Samples"));
+    const CFieldTable<SSample> lowerCase{{QStringLiteral("big"), &SSample::Big},
+                                         {QStringLiteral("number"), &SSample::Number}};
+    const SSample unread;
+    const SSample full = FullSample(1);
+    const auto read = [&](const CFieldTable<SSample>& table, EColumnMatch match) {
+        all.Execute();
+        SSample sample;
+        rowmap::CRowReader<SSample>(table, all, {match}).Read(all, sample);
+        all.Reset();
+        return sample;
+    };
+    struct SReadCase {
+        const CFieldTable<SSample>* table;
+        EColumnMatch match;
+        bool found;  // the columns found, or every field kept
+    };
+    const SReadCase cases[] = {
+        {&SampleFields(), EColumnMatch::Exact, true}, {&SampleFields(), EColumnMatch::Exact, true},
+        {&lowerCase, EColumnMatch::Exact, false},     {&lowerCase, EColumnMatch::AnyCase, true},
+        {&lowerCase, EColumnMatch::Exact, false},     {&SampleFields(), EColumnMatch::AnyCase, true},
+        {&SampleFields(), EColumnMatch::Exact, true},
+    };
+    for (const SReadCase& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        const SSample sample = read(*c.table, c.match);
+        EXPECT_EQ(sample.Big, c.found ? full.Big : unread.Big);
+        EXPECT_EQ(sample.Number, c.found ? full.Number : unread.Number);
+        EXPECT_EQ(sample.Text, c.found && c.table == &SampleFields() ? full.Text : unread.Text);
+    }
+
+    // Every column after Number moves one place to the left.
+    db.Exec(QStringLiteral("ALTER TABLE Samples DROP COLUMN Number"));
+    const SSample afterDrop = read(SampleFields(), EColumnMatch::Exact);
+    EXPECT_EQ(afterDrop.Number, unread.Number);
+    EXPECT_EQ(afterDrop.Big, full.Big);
+    EXPECT_EQ(afterDrop.Amount, full.Amount);
+    EXPECT_EQ(afterDrop.Text, full.Text);
+    EXPECT_EQ(afterDrop.Bytes.ToByteArray(), full.Bytes.ToByteArray());
+    const SSample lowerAfterDrop = read(lowerCase, EColumnMatch::AnyCase);
+    EXPECT_EQ(lowerAfterDrop.Big, full.Big);
+    EXPECT_EQ(lowerAfterDrop.Number, unread.Number);
+}
+
 TEST(RowMapping, ColumnBindersAndStrictBindsRaiseForAParameterTheStatementLacks) {
     SQLite3Database db = NewSampleFile();
     const auto binders = SampleFields().ColumnBinders();

@@ -29,6 +29,9 @@ TEST(StatementText, IdListsAreDecimalNumbersJoinedByCommas) {
               QStringLiteral("DELETE FROM Goods WHERE rowid IN (3,4)"));
     EXPECT_EQ(FillIdList(BuiltIn(), EDbText::CategorySqls_GetCategoryIdFromParentId, {}),
               QStringLiteral("SELECT Id, Name FROM Category WHERE ParentId in ()"));
+    // A read of one row at a time takes the row's parameter in place of the list.
+    EXPECT_EQ(FillBoundId(BuiltIn(), EDbText::TradesSqls_GetTradesDetails, QStringLiteral(":rowid")),
+              QStringLiteral("SELECT rowid, * FROM Trades WHERE rowid IN (:rowid)"));
 }
 
 TEST(StatementText, ConfiguredTextsThatDoNotFitTheirValuesFallBackToTheBuiltInText) {

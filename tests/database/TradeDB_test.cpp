@@ -9,6 +9,7 @@
 #include "platform/AnsiCodec.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <barrier>
 #include <latch>
@@ -101,11 +102,49 @@ TEST(TradeDB, EachThreadWorksOnAConnectionOfItsOwnOnTheSameFile) {
         EXPECT_EQ(&store.GetConnection(), theirs);
         EXPECT_EQ(PragmaValue(*theirs, "synchronous"), 0);
         EXPECT_EQ(PragmaValue(*theirs, "cache_size"), 65536);
+        EXPECT_EQ(theirs->Query(QStringLiteral("PRAGMA journal_mode")).FieldAt(0).AsString(),
+                  QStringLiteral("persist"));
         store.InsertTrades(MakeTrade(QStringLiteral("from-worker"), 1));
     });
     EXPECT_NE(theirs, mine);
     EXPECT_EQ(store.ConnectionCount(), 2);
     EXPECT_EQ(Column(*mine, QStringLiteral("SELECT tid FROM Trades")), QStringList{QStringLiteral("from-worker")});
+}
+
+// Every commit of a run of single-trade writes keeps the journal file and clears its header instead of
+// making and deleting the file. A cleared journal is not taken for an interrupted write: another connection
+// and a later opening read what was committed. One large transaction leaves no more than 4 MiB behind.
+TEST(TradeDB, CommitsKeepTheJournalWithAClearedHeaderAndAtMostFourMebibytesOfIt) {
+    MakeMemberFolder();
+    const QString journal = GetTradeDBPath(kTradeNick) + QStringLiteral("-journal");
+    {
+        CTradeDB store(kTradeNick);
+        EXPECT_EQ(store.GetConnection().Query(QStringLiteral("PRAGMA journal_mode")).FieldAt(0).AsString(),
+                  QStringLiteral("persist"));
+        store.InsertTrades(MakeTrade(QStringLiteral("first")));
+        store.InsertTrades(MakeTrade(QStringLiteral("second")));
+        ASSERT_TRUE(QFile::exists(journal));
+        EXPECT_EQ(ReadBytes(journal).left(28), QByteArray(28, '\0'));
+        SQLite3Database other = OpenTradeFile();
+        EXPECT_EQ(Column(other, QStringLiteral("SELECT tid FROM Trades ORDER BY tid")),
+                  (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+
+        store.BeginTransaction();
+        for (int i = 0; i < 6000; ++i) {
+            CTradeInfo trade = MakeTrade(QStringLiteral("bulk-%1").arg(i));
+            trade.title = QString(400, u'宝');
+            store.InsertTrades(trade);
+        }
+        store.CommitTransaction();
+        // Changing pages that exist journals them all: well over 4 MiB while the transaction runs.
+        store.GetConnection().Exec(QStringLiteral("UPDATE Trades SET title = title || 'x'"));
+        EXPECT_LE(QFileInfo(journal).size(), 4 * 1024 * 1024);
+        EXPECT_EQ(ReadBytes(journal).left(28), QByteArray(28, '\0'));
+    }
+    CTradeDB reopened(kTradeNick);
+    EXPECT_EQ(CountRows(reopened.GetConnection(), QStringLiteral("Trades")), 6002);
+    EXPECT_EQ(Column(reopened.GetConnection(), QStringLiteral("SELECT count(*) FROM Trades WHERE title LIKE '%x'")),
+              QStringList{QStringLiteral("6002")});
 }
 
 TEST(TradeDB, EndedThreadsGiveUpTheirConnectionsOnlyOnceTheMapHoldsFive) {

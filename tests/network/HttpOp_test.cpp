@@ -221,6 +221,39 @@ TEST_F(HttpOpTest, InMemoryBodiesArriveWholeOnReusedAndRenewedConnections) {
     }
 }
 
+// A body in memory goes out with the head, a file through the read callback: one connection serving both
+// in turn sends each request with its own body only, and a GET after them none.
+TEST_F(HttpOpTest, BodiesInMemoryAndFromFilesTakeTurnsOnOneConnection) {
+    LoopbackHttpServer server([](const SRecordedRequest&) { return HttpAnswer(200, "ok"); });
+    const QString file = test::NewTempFolder() + QStringLiteral("pic.png");
+    test::WriteBytes(file, QByteArray(5000, 'p'));
+    const QByteArray first = "tid=1&content=" + QByteArray(3000, 'a');
+    const QByteArray second = "tid=2";
+    CHttpOp op;
+    QByteArray response;
+    int32_t status = 0;
+    op.Post(server.Url(QStringLiteral("/openapi/rest?")), QString(), first, response, status);
+    op.PostMultipart(server.Url(QStringLiteral("/upload")), QString(), QStringLiteral("img"), file, {}, response,
+                     status);
+    op.Post(server.Url(QStringLiteral("/openapi/rest?")), QString(), second, response, status);
+    op.Get(server.Url(QStringLiteral("/page")), QString(), response, status);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(response, "ok");
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].body, first);
+    EXPECT_EQ(requests[0].Header("Content-Length"), QByteArray::number(first.size()));
+    EXPECT_EQ(requests[1].method, "POST");
+    EXPECT_TRUE(requests[1].body.contains(QByteArray(5000, 'p')));
+    EXPECT_FALSE(requests[1].body.contains("tid=")) << "nothing of the body before";
+    EXPECT_EQ(requests[2].body, second);
+    EXPECT_EQ(requests[2].Header("Content-Length"), QByteArray::number(second.size()));
+    EXPECT_EQ(requests[3].method, "GET");
+    EXPECT_TRUE(requests[3].body.isEmpty());
+    EXPECT_TRUE(requests[3].Header("Content-Length").isEmpty());
+}
+
 TEST_F(HttpOpTest, SendAlwaysReportsSuccessAndLeavesTheOutcomeInTheStatus) {
     LoopbackHttpServer server([](const SRecordedRequest&) { return HttpAnswer(500, "down"); });
     CHttpOp op;
