@@ -25,6 +25,9 @@ struct SPropertyEditorValues {
     QByteArray Properties;        // the 8-byte property pairs
     QString ConditionText;        // the value of the top-level "成色" or "宝贝成色" property
     QStringList MissingRequired;  // required properties without a value
+    // The description of the standard product whose relation the editor last applied; an empty
+    // goods description takes it at Save.
+    QString RelationDescription;
 };
 
 // What the sale-properties page gives: the chosen sale pairs (appended to the property editor's pairs)

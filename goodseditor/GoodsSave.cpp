@@ -52,6 +52,8 @@ bool BuildRecord(CUserDB& store, const SBasicPageValues& values, SGoodsRecord& r
         return false;
     ApplyBasicPageValues(values, record);
     record.Description = NormalizeDescription(record.Description);
+    if (record.Description.isEmpty() && values.PropertyEditor)
+        record.Description = NormalizeDescription(values.PropertyEditor->RelationDescription);
     return true;
 }
 

@@ -27,7 +27,9 @@ struct SPreparedGoodsSave {
 };
 
 // Reads the stored row of `values.ClientId`, lays the values over it, brings the description to its
-// stored form and runs the checks. False with `failure` set when the goods is gone or the store fails.
+// stored form (an empty one, "<P>&nbsp;</P>" included, takes the description of the standard-product
+// relation the property editor applied) and runs the checks. False with `failure` set when the goods is gone or the
+// store fails.
 bool PrepareGoodsSave(const SBasicPageValues& values, SPreparedGoodsSave& prepared, QString& failure);
 
 // Writes the goods with the page's pictures and video (see the head of this file). The row is read once

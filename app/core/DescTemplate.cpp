@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -87,6 +88,21 @@ bool DownloadUrlText(const QString& url, QString& text, QString* error) {
     if (!file.ReadBytes(body) || file.HasInvalidText())
         return fail(QStringLiteral("not text"));
     text = file.GetText();
+    return true;
+}
+
+bool DownloadTemplateText(const QString& path, QString& text, QString& error) {
+    QString answer;
+    if (!DownloadUrlText(MakeCdnPictureUrl(path), answer, &error))
+        return false;
+    const bool isText = std::none_of(answer.begin(), answer.end(), [](QChar c) {
+        return (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() == 0x7F;
+    });
+    if (!isText) {
+        error = QStringLiteral("模板不是文字");
+        return false;
+    }
+    text = answer;
     return true;
 }
 

@@ -33,6 +33,12 @@ bool DownloadUrlText(const QString& url, QString& text);
 // The same, with the reason of a failure in `error` when given.
 bool DownloadUrlText(const QString& url, QString& text, QString* error);
 
+// The template at a relative path (IsRelativeTemplatePath) as text, for the editors' template insert:
+// DownloadUrlText of its address, and an answer that holds control characters (a picture or another
+// binary file, which the ANSI code page decodes without complaint) fails too, with "模板不是文字". False
+// with the reason in `error`; `text` is then untouched. An empty template succeeds with an empty text.
+bool DownloadTemplateText(const QString& path, QString& text, QString& error);
+
 // Downloads the address into the file: the file appears whole or not at all (after a failure an earlier
 // file of that name is left as it was). False, with the reason in `error` when given, as DownloadUrlText.
 bool DownloadUrlToFile(const QString& url, const QString& filePath, int64_t maxBytes, QString* error = nullptr);

@@ -422,17 +422,8 @@ void CDescripUseNewContentPage::OnInsertTemplate() {
         return;
     QString text;
     QString error;
-    if (!DownloadUrlText(MakeCdnPictureUrl(m_templatePath), text, &error)) {
+    if (!DownloadTemplateText(m_templatePath, text, error)) {
         ShowTemplateFailure(error);
-        return;
-    }
-    // A picture or other binary answer decodes in the ANSI code page without a complaint; its control
-    // characters give it away, and it must not become every goods' description.
-    const bool isText = std::none_of(text.begin(), text.end(), [](QChar c) {
-        return (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() == 0x7F;
-    });
-    if (!isText) {
-        ShowTemplateFailure(QStringLiteral("模板不是文字"));
         return;
     }
     if (text.isEmpty())

@@ -1251,6 +1251,7 @@ void CEditGoodsBasicPage::StoreValues(SBasicPageValues& values) {
         m_propertyEditor->GetPropertyPairs(editor.Properties);
         editor.ConditionText = m_propertyEditor->GetConditionText();
         editor.MissingRequired = m_propertyEditor->Model()->GetMissingRequiredNames();
+        editor.RelationDescription = m_propertyEditor->Model()->RelationDescription();
         values.PropertyEditor = std::move(editor);
     }
     values.PointsAllowed = PointsAllowed();

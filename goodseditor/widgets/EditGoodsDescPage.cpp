@@ -421,7 +421,13 @@ void CEditGoodsDescPage::InsertTemplate() {
     if (m_templatePath.isEmpty() || !view || !m_text.HasGoods())
         return;
     QString text;
-    if (!DownloadUrlText(MakeCdnPictureUrl(m_templatePath), text) || text.isEmpty())
+    QString error;
+    if (!DownloadTemplateText(m_templatePath, text, error)) {
+        ShowMessageBox(this, FormatMessageText(&SMessageTexts::BatDescTemplateDownloadFailed, {error}), AppName(),
+                       EMsgButtons::Ok, EMsgIcon::Warning);
+        return;
+    }
+    if (text.isEmpty())
         return;
     const QString body = view->BodyHtml();
     m_view->LoadDocument(text + body);

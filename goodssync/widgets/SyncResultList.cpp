@@ -3,6 +3,15 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 
+#include <algorithm>
+
+namespace {
+
+// Below this a message column shows too little to be read.
+constexpr int kMinMessageWidth = 120;
+
+}  // namespace
+
 CSyncCheckHeader::CSyncCheckHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setSectionsClickable(true);
 }
@@ -56,7 +65,25 @@ void CSyncResultList::SetColumns(const QString& number, const QString& title, co
     setHorizontalHeaderLabels({number, title, message});
     setColumnWidth(0, numberWidth);
     setColumnWidth(1, titleWidth);
-    setColumnWidth(2, messageWidth);
+    m_messageWidth = messageWidth;
+    // At their set widths (100 and 1000 pixels) a title was cut after a few characters while the
+    // message ran far beyond the dialog's right edge: the title takes the room the list has, the message
+    // at most two fifths of it (its tool tip shows a longer one).
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    FitMessageColumn();
+}
+
+void CSyncResultList::FitMessageColumn() {
+    if (m_messageWidth <= 0)
+        return;
+    const int room = viewport()->width() - columnWidth(0);
+    setColumnWidth(2, std::max(kMinMessageWidth, std::min(m_messageWidth, room * 2 / 5)));
+}
+
+void CSyncResultList::resizeEvent(QResizeEvent* event) {
+    QTableWidget::resizeEvent(event);
+    FitMessageColumn();
 }
 
 void CSyncResultList::Clear() { setRowCount(0); }
@@ -71,6 +98,7 @@ void CSyncResultList::AddRow(const QString& title, const QString& message, int32
     setItem(row, 0, number);
     auto* titleItem = new QTableWidgetItem(title);
     titleItem->setFlags(flags);
+    titleItem->setToolTip(title);
     setItem(row, 1, titleItem);
     auto* messageItem = new QTableWidgetItem(message);
     messageItem->setFlags(flags);
@@ -81,8 +109,10 @@ void CSyncResultList::AddRow(const QString& title, const QString& message, int32
 }
 
 void CSyncResultList::SetRowTexts(int row, const QString& title, const QString& message) {
-    if (QTableWidgetItem* titleItem = item(row, 1))
+    if (QTableWidgetItem* titleItem = item(row, 1)) {
         titleItem->setText(title);
+        titleItem->setToolTip(title);
+    }
     if (QTableWidgetItem* messageItem = item(row, 2)) {
         messageItem->setText(message);
         messageItem->setToolTip(message);

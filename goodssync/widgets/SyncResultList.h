@@ -42,7 +42,8 @@ class CSyncResultList : public QTableWidget {
 public:
     explicit CSyncResultList(QWidget* parent = nullptr);
 
-    // The three columns' titles and widths.
+    // The three columns' titles and widths; the title then stretches to the room the list has, and the
+    // message takes its width up to two fifths of that room.
     void SetColumns(const QString& number, const QString& title, const QString& message, int numberWidth,
                     int titleWidth, int messageWidth);
     // Deletes every row.
@@ -64,6 +65,12 @@ signals:
     void rowBoxClicked(int row);
     void headerBoxClicked();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void FitMessageColumn();
+
     CSyncCheckHeader* m_header = nullptr;
+    int m_messageWidth = 0;  // the set width of the message column: the most it takes
 };

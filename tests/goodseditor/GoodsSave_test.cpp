@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -105,6 +106,51 @@ TEST_F(GoodsSaveTest, WhatAnUploadStoredWhileTheSellerReadTheReportIsKept) {
     EXPECT_EQ(saved.ServerId, QStringLiteral("S900"));
     EXPECT_EQ(saved.NumberId, 900);
     EXPECT_EQ(saved.LastModifyTime, QStringLiteral("2026-01-02 03:04:05"));
+}
+
+TEST_F(GoodsSaveTest, AnEmptyDescriptionTakesTheAppliedRelationsDescription) {
+    const QString relation = QStringLiteral("<p>星河 H1 降噪耳机，主动降噪，续航三十小时</p>");
+    struct Case {
+        const char* name;
+        QString description;
+        std::optional<QString> relationDescription;  // none: the property editor is not shown
+        QString stored;
+    };
+    const Case cases[] = {
+        {"empty", QString(), relation, relation},
+        {"empty paragraph", QStringLiteral("<P>&nbsp;</P>"), relation, relation},
+        {"own text kept", QStringLiteral("<p>自己写的描述，十个字节以上</p>"), relation,
+         QStringLiteral("<p>自己写的描述，十个字节以上</p>")},
+        {"no relation", QStringLiteral("<P>&nbsp;</P>"), QString(), QString()},
+        {"no property editor", QString(), std::nullopt, QString()},
+        {"control bytes replaced", QString(), QStringLiteral("<p>降噪\x01耳机，主动降噪，续航三十小时</p>"),
+         QStringLiteral("<p>降噪 耳机，主动降噪，续航三十小时</p>")},
+    };
+    const QString& tooShortLine = CMainLanguage::BuiltIn().Messages.DescrpTooShort;
+    const QString tooShort = tooShortLine.mid(tooShortLine.indexOf(u' ') + 1).trimmed();
+    int seed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SGoodsRecord goods = StoreGoods(++seed);
+        SBasicPageValues values = PageFor(goods);
+        values.Description = c.description;
+        if (c.relationDescription) {
+            SPropertyEditorValues editor;
+            editor.Properties = goods.PropertiesBytes();
+            editor.InputPropIds = goods.InputPropIds;
+            editor.InputPropStr = goods.InputPropStr;
+            editor.RelationDescription = *c.relationDescription;
+            values.PropertyEditor = editor;
+        }
+        SPreparedGoodsSave prepared;
+        QString failure;
+        ASSERT_TRUE(PrepareGoodsSave(values, prepared, failure)) << failure.toStdString();
+        // The checks see the description that is stored: a taken one is long enough.
+        EXPECT_EQ(prepared.Record.Description, c.stored);
+        EXPECT_EQ(prepared.Errors.contains(tooShort), c.stored.isEmpty()) << prepared.Errors.toStdString();
+        ASSERT_TRUE(CommitGoodsSave(values, failure)) << failure.toStdString();
+        EXPECT_EQ(Stored(goods.ClientId).Description, c.stored);
+    }
 }
 
 TEST_F(GoodsSaveTest, NewPicturesAreCopiedOncePerContentUnderTheirMd5AndNameTheirRows) {
@@ -222,6 +268,8 @@ TEST_F(GoodsSaveTest, AFailingSaveNamesItsCauseAndWritesNothing) {
          },
          QString()},
     };
+    const QString& tooShortLine = CMainLanguage::BuiltIn().Messages.DescrpTooShort;
+    const QString tooShort = tooShortLine.mid(tooShortLine.indexOf(u' ') + 1).trimmed();
     int seed = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

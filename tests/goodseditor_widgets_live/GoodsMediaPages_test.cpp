@@ -1,8 +1,8 @@
 // The picture and video pages and the description's template and local pictures against the stand-in:
 // picture-space pictures kept under their MD5 (status 4), local files within the member's size (status 0),
 // video results with and without allowance, the preview's active area, the category template inserted
-// before the description, and a local picture with blanks and Chinese in its path inserted in the design
-// view and uploaded by the description's picture upload.
+// before the description (a failed one shown), and a local picture with blanks and Chinese in its path
+// inserted in the design view and uploaded by the description's picture upload.
 
 #include "goodseditor/widgets/GoodsMediaPages.h"
 #include "app/core/dataservice/DescPictureUploader.h"
@@ -229,13 +229,29 @@ protected:
     CEditGoodsDescPage* page = nullptr;
 };
 
-TEST_F(DescriptionLive, TheTemplateGoesBeforeTheDescriptionAndAMissingOneChangesNothing) {
-    page->SetTemplatePath(QStringLiteral("desc/none.html"));
-    page->InsertTemplate();
-    EXPECT_EQ(page->BodyHtml(), QStringLiteral("<p>原来的描述</p>"));
+TEST_F(DescriptionLive, TheTemplateGoesBeforeTheDescriptionAndAFailedOneIsShownAndChangesNothing) {
+    struct Case {
+        const char* path;
+        const char* shown;
+    };
+    const Case failures[] = {
+        {"desc/none.html", "模板没有下载：HTTP status 404"},
+        {"desc/picture.html", "模板没有下载：模板不是文字"},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.path);
+        ui.messageBoxes.clear();
+        page->SetTemplatePath(QString::fromUtf8(c.path));
+        page->InsertTemplate();
+        EXPECT_EQ(page->BodyHtml(), QStringLiteral("<p>原来的描述</p>"));
+        ASSERT_EQ(ui.messageBoxes.size(), 1);
+        EXPECT_EQ(ui.messageBoxes[0].text, QString::fromUtf8(c.shown));
+    }
+    ui.messageBoxes.clear();
     page->SetTemplatePath(QStringLiteral("desc/gbk.html"));
     page->InsertTemplate();
     EXPECT_EQ(page->BodyHtml(), QStringLiteral("<p>宝贝描述模板</p><p>原来的描述</p>"));
+    EXPECT_TRUE(ui.messageBoxes.isEmpty());
 }
 
 TEST_F(DescriptionLive, ALocalPictureWithBlanksAndChineseIsInsertedAndUploaded) {

@@ -1,7 +1,8 @@
 // The goods editor's use of a standard product against the stand-in: the property editor's download
 // button reaches the editor, the basic data page downloads the product of the key values and fills an
 // empty title and a zero price from it, the sale-properties tab ticks the product's sale values, and a
-// product that is not applied (a mall seller's unusable one) fills nothing.
+// product that is not applied (a mall seller's unusable one) fills nothing; Save gives an empty description
+// the one of the relation the property editor applied.
 
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "app/widgets/ListCtrlExt.h"
@@ -37,8 +38,10 @@ protected:
     }
 
     // A goods of the headphone category with the brand 星河 and the model value given.
-    void StoreHeadphones(int32_t modelValue, const QString& title, double price) {
+    void StoreHeadphones(int32_t modelValue, const QString& title, double price,
+                         const QString& description = QString()) {
         SGoodsRecord goods;
+        goods.Description = description;
         goods.CategoryId = kProductCategory;
         goods.Title = title;
         goods.Price = price;
@@ -103,6 +106,32 @@ TEST_F(EditorStandardProductTest, TheDownloadButtonFillsOnlyTheEmptyTitleAndTheZ
         EXPECT_EQ(BasicControl<CMoneyEdit>(*editor, kProductPriceId)->text(), c.expectedPrice) << c.name;
         EXPECT_EQ(editor->GetStoragePage()->SkuList()->rowCount(), c.skuRows) << c.name;
         EXPECT_EQ(ui.messageBoxes.size(), c.boxes) << c.name;
+        editor.reset();
+        user->GetStockGroup()->DeleteGoods({0});
+    }
+}
+
+TEST_F(EditorStandardProductTest, SaveGivesAnEmptyDescriptionTheDescriptionOfTheAppliedRelation) {
+    const QString described = QStringLiteral("<p>星河 H2 头戴耳机，舒适佩戴，长久续航</p>");
+    SPropertyValueRelation relation;
+    relation.CategoryId = kProductCategory;
+    relation.SPUId = 880302;
+    relation.Properties = QStringLiteral("20000:3050001;21541:3055002");
+    relation.AffectedProperties = QStringLiteral("20021:3040103");
+    relation.Description = described;
+    Store().UpdateOrInsertPropertyValueRelation(relation);
+    // Every goods of the key values takes it; the seller's own description stays.
+    for (const QString& own :
+         {QString(), QStringLiteral("<P>&nbsp;</P>"), QStringLiteral("<p>卖家自己写的宝贝描述</p>")}) {
+        SCOPED_TRACE(own.toStdString());
+        StoreHeadphones(3055002, QStringLiteral("头戴耳机"), 299.0, own);
+        auto editor = Editor();
+        ui.messageBoxAnswers = {EMsgAnswer::Yes};
+        ASSERT_TRUE(editor->Save());
+        std::vector<int64_t> rowIds;
+        user->GetStockGroup()->GetRowIdsAtPositions({0}, rowIds);
+        ASSERT_EQ(rowIds.size(), 1u);
+        EXPECT_EQ(StoredGoods(rowIds[0]).Description, own.startsWith(QStringLiteral("<p>")) ? own : described);
         editor.reset();
         user->GetStockGroup()->DeleteGoods({0});
     }

@@ -64,6 +64,26 @@ protected:
     CScopedUiServices scoped{&ui};
 };
 
+TEST_F(SyncDialogsTest, ALongTitleGetsTheRoomOfTheResultList) {
+    CDownloadGoodsDlg dialog(*user, nullptr);
+    dialog.show();
+    CSyncResultList& list = *dialog.ResultList();
+    const QString title = QStringLiteral("夏季新款纯棉宽松短袖T恤男士圆领半袖打底衫");
+    list.AddRow(title, CMainLanguage::BuiltIn().Strings.LocalGoodsChanged, SyncRowUnticked);
+    QApplication::processEvents();
+    const int titleWidth = list.columnWidth(1);
+    EXPECT_GT(titleWidth, GetGuiConfig()->DownloadGoodsDlg.ErrorListColumnTitleWidth);
+    EXPECT_GE(titleWidth, list.fontMetrics().horizontalAdvance(title) + 8) << titleWidth;
+    EXPECT_GT(titleWidth, list.columnWidth(2));
+    // Nothing runs beyond the right edge, and a wider window gives the room to the title.
+    EXPECT_LE(list.columnWidth(0) + titleWidth + list.columnWidth(2), list.viewport()->width());
+    RenderScreen(dialog, QStringLiteral("goodssync-download-longtitle"));
+    dialog.resize(dialog.width() + 300, dialog.height());
+    QApplication::processEvents();
+    EXPECT_GE(list.columnWidth(1), titleWidth + 150);
+    EXPECT_LE(list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2), list.viewport()->width());
+}
+
 TEST_F(SyncDialogsTest, TheTimeWindowIsClampedToItsYearsAndWholeDays) {
     UseShop(2);
     CDownloadGoodsDlg dialog(*user, nullptr);
