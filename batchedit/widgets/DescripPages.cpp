@@ -1,6 +1,7 @@
 #include "batchedit/widgets/DescripPages.h"
 
 #include "app/core/DescTemplate.h"
+#include "app/widgets/DescTemplateCommands.h"
 #include "batchedit/widgets/DescripOperation.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
@@ -423,7 +424,7 @@ void CDescripUseNewContentPage::OnInsertTemplate() {
     QString text;
     QString error;
     if (!DownloadTemplateText(m_templatePath, text, error)) {
-        ShowTemplateFailure(error);
+        ShowTemplateFailure(this, error);
         return;
     }
     if (text.isEmpty())
@@ -431,30 +432,4 @@ void CDescripUseNewContentPage::OnInsertTemplate() {
     SetProgramText(m_content, text);
 }
 
-void CDescripUseNewContentPage::ShowTemplateFailure(const QString& reason) {
-    const ref_ptr<CMainLanguage> lang = GetMainLanguage();
-    const CMainLanguage& texts = lang ? *lang : CMainLanguage::BuiltIn();
-    ShowMessageBox(this, FormatMessageText(texts, &SMessageTexts::BatDescTemplateDownloadFailed, {reason}),
-                   texts.Strings.TxtDescr_MainPage_MainAppName, EMsgButtons::Ok, EMsgIcon::Warning);
-}
-
-void CDescripUseNewContentPage::OnDownloadTemplate() {
-    if (m_templatePath.isEmpty())
-        return;
-    const QString address = MakeCdnPictureUrl(m_templatePath);
-    if (address.isEmpty())
-        return;
-    SFileDialog dialog;
-    dialog.parent = this;
-    dialog.open = false;
-    dialog.fileName = QStringLiteral("SysTemplate");
-    dialog.defaultExtension = QStringLiteral("html");
-    dialog.filter = QStringLiteral("Html Files (*.html)|*.html||");
-    dialog.overwritePrompt = true;
-    const QStringList chosen = GetUiServices().RunFileDialog(dialog);
-    if (chosen.isEmpty())
-        return;
-    QString error;
-    if (!DownloadUrlToFile(address, chosen.front(), kMaxTemplateBytes, &error))
-        ShowTemplateFailure(error);
-}
+void CDescripUseNewContentPage::OnDownloadTemplate() { DownloadTemplateToChosenFile(this, m_templatePath); }

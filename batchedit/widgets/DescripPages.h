@@ -172,8 +172,6 @@ public:
     QPushButton* DownloadTemplateButton() const { return m_downloadTemplate; }
 
 private:
-    void ShowTemplateFailure(const QString& reason);
-
     CDescripOperation& m_operation;
     QString m_templatePath;
     QPlainTextEdit* m_content = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/core/DescInsertText.h"
 #include "app/core/DescTemplate.h"
+#include "app/widgets/DescTemplateCommands.h"
 #include "app/widgets/DescWebViews.h"
 #include "app/widgets/GoodsDescPreviewPage.h"
 #include "app/widgets/InsertImageDlg.h"
@@ -423,8 +424,7 @@ void CEditGoodsDescPage::InsertTemplate() {
     QString text;
     QString error;
     if (!DownloadTemplateText(m_templatePath, text, error)) {
-        ShowMessageBox(this, FormatMessageText(&SMessageTexts::BatDescTemplateDownloadFailed, {error}), AppName(),
-                       EMsgButtons::Ok, EMsgIcon::Warning);
+        ShowTemplateFailure(this, error);
         return;
     }
     if (text.isEmpty())
@@ -434,27 +434,7 @@ void CEditGoodsDescPage::InsertTemplate() {
     m_view->WaitLoaded(kLoadTimeoutMs);
 }
 
-void CEditGoodsDescPage::DownloadTemplate() {
-    if (m_templatePath.isEmpty())
-        return;
-    const QString address = MakeCdnPictureUrl(m_templatePath);
-    if (address.isEmpty())
-        return;
-    SFileDialog dialog;
-    dialog.parent = this;
-    dialog.open = false;
-    dialog.fileName = QStringLiteral("SysTemplate");
-    dialog.defaultExtension = QStringLiteral("html");
-    dialog.filter = QStringLiteral("Html Files (*.html)|*.html||");
-    dialog.overwritePrompt = true;
-    const QStringList chosen = GetUiServices().RunFileDialog(dialog);
-    if (chosen.isEmpty())
-        return;
-    QString error;
-    if (!DownloadUrlToFile(address, chosen.front(), kMaxTemplateBytes, &error))
-        ShowMessageBox(this, QStringLiteral("模板下载失败：%1").arg(error), AppName(), EMsgButtons::Ok,
-                       EMsgIcon::Warning);
-}
+void CEditGoodsDescPage::DownloadTemplate() { DownloadTemplateToChosenFile(this, m_templatePath); }
 
 QMenu* CEditGoodsDescPage::BuildContextMenu() {
     auto* menu = new QMenu(this);
