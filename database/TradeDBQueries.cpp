@@ -198,12 +198,15 @@ void CTradeDB::GetTradesDetails(const std::vector<int64_t>& rowIds, std::vector<
         CTradeInfo trade;
         if (!query.IsEof())
             rowmap::CRowReader<CTradeInfo>(TradeFields(), query).Read(query, trade);
-        query.Reset();  // a statement that ran takes new values only after a reset
         // A row id without a trade still asks for the lines of its empty tid, as every entry always did.
+        // The trade's statement stands on its row meanwhile, so both reads share one read transaction:
+        // each transaction locks and checks the file anew.
         orders.ParamByName(QStringLiteral("parent_tid")).BindString(trade.tid);
         orders.Execute();
         rowmap::CollectRecords(OrderFields(), orders, trade.orders);
+        // A statement that ran takes new values only after a reset.
         orders.Reset();
+        query.Reset();
         trades.push_back(std::move(trade));
     }
 }

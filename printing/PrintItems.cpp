@@ -8,18 +8,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
-// A wrapped text laid out line by line in the width; the text's line breaks end lines.
-void LayOutLines(QTextLayout& layout, int width, bool singleLine) {
+// A wrapped text laid out line by line in the width; the text's line breaks end lines. With a height the
+// layout ends at the first line that reaches below it: a text is drawn only down to there, and shaping the
+// rest of a long text (a goods list) would cost a page of the preview as much as drawing it.
+void LayOutLines(QTextLayout& layout, int width, bool singleLine,
+                 qreal height = std::numeric_limits<qreal>::infinity()) {
     QTextOption option;
     option.setWrapMode(singleLine ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
     layout.beginLayout();
     qreal y = 0;
-    for (;;) {
+    while (y <= height) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
@@ -52,7 +56,29 @@ QString CutToWidth(const QString& text, const QFont& font, int width) {
     return text.left(cut);
 }
 
-void DrawText(QPainter& painter, const QFont& font, const SPrintItem& item, const QRect& paper) {
+// The painter's font, set again only when another font is asked for: on a widget every set looks up the
+// screen's resolution, and the labels of a form mostly share one font.
+class CPainterFont {
+public:
+    explicit CPainterFont(QPainter& painter) : m_painter(painter) {}
+
+    void Set(const QFont& font) {
+        // Equal fonts with other attributes left to the device would resolve otherwise.
+        if (m_set && font == m_font && font.resolveMask() == m_font.resolveMask())
+            return;
+        m_painter.setFont(font);
+        m_font = font;
+        m_set = true;
+    }
+
+private:
+    QPainter& m_painter;
+    QFont m_font;
+    bool m_set = false;
+};
+
+void DrawText(QPainter& painter, CPainterFont& painterFont, const QFont& font, const SPrintItem& item,
+              const QRect& paper) {
     if (item.Rect.width() <= 0 || item.Rect.height() <= 0 || item.Text.isEmpty())
         return;
     const bool singleLine = item.Flags & kPrintSingleLine;
@@ -65,9 +91,13 @@ void DrawText(QPainter& painter, const QFont& font, const SPrintItem& item, cons
     if (singleLine)
         text = CutToWidth(text, font, rect.width());
     // Laid out as measured, without the device's own metrics, so that the layout's measures hold on paper.
+    // A wrapped text is laid out down to its first line that does not fit, where its drawing stops.
     QTextLayout layout(text, font);
-    LayOutLines(layout, rect.width(), singleLine);
-    painter.setFont(font);
+    if (singleLine)
+        LayOutLines(layout, rect.width(), true);
+    else
+        LayOutLines(layout, rect.width(), false, rect.height());
+    painterFont.Set(font);
     painter.setPen(item.Colour);
     // The top of a line stands where its rectangle's top is, also when the rectangle begins above the paper.
     const int top = singleLine ? item.Rect.top() : rect.top();
@@ -127,10 +157,11 @@ bool DrawPrintItems(QPainter& painter, const std::vector<QFont>& fonts, const st
     const int paperBottom = paper.isEmpty() ? 0 : paper.top() + paper.height();
     const QFont painterFont = painter.font();
     const QPen painterPen = painter.pen();
+    CPainterFont textFont(painter);
     for (const SPrintItem& item : items) {
         switch (item.Kind) {
         case EPrintItem::Text:
-            DrawText(painter,
+            DrawText(painter, textFont,
                      item.Font >= 0 && size_t(item.Font) < fonts.size() ? fonts[size_t(item.Font)] : painterFont, item,
                      paper);
             break;
