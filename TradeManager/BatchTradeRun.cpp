@@ -5,6 +5,7 @@
 #include "app/core/WebKissTrades.h"
 #include "common/ErrorMsgs.h"
 #include "common/ExactlyTime.h"
+#include "common/ExceptionReport.h"
 #include "common/MainLanguage.h"
 #include "common/ServiceHooks.h"
 #include "common/ServiceResult.h"
@@ -18,7 +19,6 @@
 namespace {
 
 // A standard exception's text is cut to what a summary box can show.
-constexpr qsizetype kExceptionTextLimit = 256;
 // What the worker ended with for a trade besides the service's classes: the session was renewed at the
 // very first trade.
 constexpr int kRenewedAtFirstTrade = ServiceResultSessionRenewed;
@@ -82,15 +82,9 @@ void CBatchTradeRun::Cancel() {
 void CBatchTradeRun::Run(const StepCallback& step) {
     try {
         Work(step);
-    } catch (const CXException& e) {
-        m_error = true;
-        m_errorText = FormatMessageText(&SMessageTexts::XErrorMsgFmt, {e.Code, e.Desc, e.ExtraDesc});
-    } catch (const std::exception& e) {
-        m_error = true;
-        m_errorText = QString::fromLocal8Bit(e.what()).left(kExceptionTextLimit);
     } catch (...) {
         m_error = true;
-        m_errorText = GetErrorMsgs()->Thread.UnknownExceptionInThread;
+        m_errorText = ExceptionMessageText(std::current_exception());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/core/WebKissTrades.h"
 #include "common/DebugLog.h"
 #include "common/ErrorMsgs.h"
+#include "common/ExceptionReport.h"
 #include "common/MainLanguage.h"
 #include "common/ServiceHooks.h"
 #include "common/ServiceResult.h"
@@ -16,13 +17,6 @@
 
 #include <exception>
 #include <vector>
-
-namespace {
-
-// A standard exception's text is cut to what a result box can show.
-constexpr qsizetype kExceptionTextLimit = 256;
-
-}  // namespace
 
 QString DownloadedCompanyCode(const QString& companyCode, const QString& companyName,
                               const std::map<QString, QString>& codesByName) {
@@ -44,15 +38,9 @@ void COrderDownload::Cancel() {
 void COrderDownload::Run(const SOrderDownloadCallbacks& callbacks) {
     try {
         Download(callbacks);
-    } catch (const CXException& e) {
-        m_error = true;
-        m_errorText = FormatMessageText(&SMessageTexts::XErrorMsgFmt, {e.Code, e.Desc, e.ExtraDesc});
-    } catch (const std::exception& e) {
-        m_error = true;
-        m_errorText = QString::fromLocal8Bit(e.what()).left(kExceptionTextLimit);
     } catch (...) {
         m_error = true;
-        m_errorText = GetErrorMsgs()->Thread.UnknownExceptionInThread;
+        m_errorText = ExceptionMessageText(std::current_exception());
     }
 }
 

@@ -6,4 +6,11 @@
 
 #include <QString>
 
+#include <exception>
+
 QString FormatExceptionReport(const CXException& exception);
+
+// The one-line text of an exception a run caught and reports in its list or summary: a CXException's
+// code, description and extra description in the catalogue's format; a library exception's own text (at
+// most 256 characters); the catalogue's text for an unknown exception otherwise.
+QString ExceptionMessageText(const std::exception_ptr& exception);

@@ -7,6 +7,7 @@
 #include "app/core/WebKissReference.h"
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/ErrorMsgs.h"
+#include "common/ExceptionReport.h"
 #include "common/MainLanguage.h"
 #include "common/ServiceHooks.h"
 #include "common/ServiceResult.h"
@@ -29,18 +30,6 @@ bool IsChangedLocally(int32_t uploadStatus) { return uploadStatus == 200 || uplo
 QString Strings(QString SStringTexts::*text) { return GetMainLanguage()->Strings.*text; }
 
 }  // namespace
-
-QString GoodsExceptionText(const std::exception_ptr& exception) {
-    try {
-        std::rethrow_exception(exception);
-    } catch (const CXException& e) {
-        return FormatMessageText(&SMessageTexts::XErrorMsgFmt, {e.Code, e.Desc, e.ExtraDesc});
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what()).left(256);
-    } catch (...) {
-        return GetErrorMsgs()->Thread.UnknownExceptionInThread;
-    }
-}
 
 void NormaliseDownloadWindow(CTime& from, CTime& to) {
     const QDateTime earliest(QDate(2000, 1, 1), QTime(0, 0));
@@ -292,7 +281,7 @@ bool CDownloadRun::FetchGoods(const std::vector<ZopItemIdRecord>& list, int32_t 
         } catch (...) {
             if (m_batch && m_batch->Broken())
                 throw;  // the store lost the batch: the run cannot go on as if its goods were stored
-            const QString text = GoodsExceptionText(std::current_exception());
+            const QString text = ExceptionMessageText(std::current_exception());
             SetLastErrorText(text);
             ++Failed;
             Results.AddFailure({text, DownloadRowPlain, item.iid, item.num_iid, goods.Title, info.RowId, 0});
@@ -375,7 +364,7 @@ void CDownloadRun::ForceDownload() {
         try {
             result = FetchOne(entry.ServerId, entry.NumberId, goods, failure);
         } catch (...) {
-            failure = GoodsExceptionText(std::current_exception());
+            failure = ExceptionMessageText(std::current_exception());
         }
         if (result == ServiceResultSessionLost) {
             Results.SetMessage(key, Strings(&SStringTexts::DownloadFailMsg) + failure);
@@ -409,7 +398,7 @@ void CDownloadRun::ForceDownload() {
             } catch (const CXException&) {
                 if (m_batch->Broken())
                     throw;
-                Results.SetMessage(key, GoodsExceptionText(std::current_exception()));
+                Results.SetMessage(key, ExceptionMessageText(std::current_exception()));
                 Results.SetState(key, DownloadRowUnticked);
                 ++ForceFailed;
             }

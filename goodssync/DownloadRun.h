@@ -152,7 +152,3 @@ void NormaliseDownloadWindow(CTime& from, CTime& to);
 // Puts the value at the front of a history (newest first), without a second copy, cut to `max` entries.
 void AddToHistory(std::vector<int64_t>& history, int64_t value, int32_t max);
 void AddToHistory(QStringList& history, const QString& value, int32_t max);
-
-// The text of an exception that failed a goods: a CXException's code, description and extra description
-// in the catalogue's format; a library exception's own text (at most 256 characters).
-QString GoodsExceptionText(const std::exception_ptr& exception);

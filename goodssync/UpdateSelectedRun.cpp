@@ -4,6 +4,7 @@
 #include "app/core/WebKissGoods.h"
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/CommonConfiguration.h"
+#include "common/ExceptionReport.h"
 #include "common/MainLanguage.h"
 #include "common/ServiceHooks.h"
 #include "common/ServiceResult.h"
@@ -83,7 +84,7 @@ void CUpdateSelectedRun::UpdateItems() {
             });
         } catch (...) {
             result = ServiceResultFailure;
-            failure = GoodsExceptionText(std::current_exception());
+            failure = ExceptionMessageText(std::current_exception());
         }
         if (result != ServiceResultSuccess && (lastCode == noItem || lastCode == itemDeleted)) {
             QString groupId;

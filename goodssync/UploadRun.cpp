@@ -5,6 +5,7 @@
 #include "app/core/dataservice/DescPictureHtml.h"
 #include "app/core/dataservice/DescPictureUploader.h"
 #include "app/core/groups/GoodsGroupInterface.h"
+#include "common/ExceptionReport.h"
 #include "common/MainLanguage.h"
 #include "common/Md5.h"
 #include "common/NetworkCfg.h"
@@ -350,7 +351,7 @@ bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString&
         }
     } catch (...) {
         failed = true;
-        resultText = GoodsExceptionText(std::current_exception());
+        resultText = ExceptionMessageText(std::current_exception());
     }
     if (failed) {
         if (m_rowStates[size_t(position)] == UploadRowWaiting)
