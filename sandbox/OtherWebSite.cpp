@@ -7,6 +7,7 @@ namespace zvsandbox {
 namespace {
 
 constexpr size_t kHugeSize = 2 * 1024 * 1024;
+constexpr size_t kGeneratedSize = 20 * 1024;
 
 std::string Jpeg(const std::string& fill, size_t size = 0) {
     std::string bytes;
@@ -67,6 +68,21 @@ void RegisterOtherWebSite(SandboxServer& server) {
         if (name == "tofile.jpg") {
             res.status = 302;
             res.set_header("Location", "file:///etc/hostname");
+            return;
+        }
+        if (name.rfind("gen/", 0) == 0) {
+            // Pictures for a benchmark's many goods: each name its own bytes.
+            return picture(Jpeg("generated picture " + name, kGeneratedSize), "image/jpeg");
+        }
+        if (name == "liar.jpg") {
+            // Announces more than it sends, then hangs up.
+            res.set_content_provider(4096, "image/jpeg", [](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset != 0)
+                    return false;
+                const std::string head = Jpeg("cut short");
+                sink.write(head.data(), head.size());
+                return false;
+            });
             return;
         }
         if (name == "endless.jpg") {

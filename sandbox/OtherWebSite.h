@@ -9,6 +9,8 @@
 //   /website/gbk/图片.jpg                              a JPEG only under the path in the code page GBK
 //   /website/huge.jpg                                  a JPEG of 2 MiB (above the space's largest picture)
 //   /website/endless.jpg                               a JPEG whose body never ends
+//   /website/gen/<any>.jpg                             a JPEG of 20 KiB, its bytes made from the name
+//   /website/liar.jpg                                  a JPEG that announces 4096 bytes and sends fewer
 //   /website/tofile.jpg                                a redirect to a "file:///" address
 // anything else below /website/ answers 404. GET and HEAD alike (HEAD with the length only).
 

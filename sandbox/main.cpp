@@ -9,6 +9,7 @@
 #include "sandbox/NetworkIni.h"
 #include "sandbox/Options.h"
 #include "sandbox/OtherWebSite.h"
+#include "sandbox/PicMoveVolume.h"
 #include "sandbox/PictureHost.h"
 #include "sandbox/PictureSpacePages.h"
 #include "sandbox/PictureSpaceQuota.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     RegisterZopGateway(server);
     RegisterPictureHost(server);
     RegisterOtherWebSite(server);
+    RegisterPicMoveVolume(server);
     RegisterTwiceVerifyPage(server);
     RegisterAdsPage(server, options.dataPath);
     RegisterPictureSpacePages(server);

@@ -4,6 +4,7 @@
 #include "app/widgets/MainFrameFeatures.h"
 #include "app/widgets/WorkspaceHost.h"
 #include "goodssync/widgets/DownloadGoodsDlg.h"
+#include "goodssync/widgets/PictureMoveDlg.h"
 #include "goodssync/widgets/UpdateDataDlg.h"
 #include "goodssync/widgets/UpdateSelectedItemsDlg.h"
 #include "goodssync/widgets/UploadGoodsDlg.h"
@@ -11,6 +12,9 @@
 void InstallGoodsSync(SMainFrameFeatures& features, IWorkspaceHost& host) {
     features.downloadGoods = [&host] { ShowDownloadGoodsDlg(&host); };
     features.uploadGoods = [&host] { return ShowUploadGoodsDlg(true, &host); };
+    features.pictureMove = [&host](std::function<void()> done) {
+        return ShowPictureMoveDlg(std::move(done), host.GetParentWindow());
+    };
     features.updateData = [&host](bool forced, bool ask) {
         if (ask)
             AskAndShowUpdateDataDlg(forced, 0, &host);

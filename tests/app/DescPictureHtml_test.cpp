@@ -329,3 +329,27 @@ TEST(DescPictureHtml, WhatFollowsAStrayBodyOrHtmlEndTagStaysInTheDescription) {
         EXPECT_EQ(again.BodyHtml(), document.BodyHtml()) << c.html;
     }
 }
+
+TEST(DescPictureHtml, ReferencesThatCannotMoveAreRemovedWhereAskedAndTheRestStays) {
+    const QString html = QStringLiteral(
+        "<p>前<img src=\"http://a.test/gone.jpg\" alt=\"x\">后</p>"
+        "<table background=\"http://a.test/gone-table.jpg\" width=\"5\"><tr>"
+        "<td style=\"color: red; background: url('http://a.test/gone-cell.jpg') no-repeat\">格</td></tr></table>"
+        "<img src=\"http://a.test/moved.jpg\"><img src=\"http://img.zanvel.example/kept.jpg\">");
+    CDescPictureHtml document;
+    ASSERT_TRUE(document.Write(html));
+    int removed = 0;
+    const int replaced = document.ReplacePictureReferences(
+        [](const QString& reference) {
+            return reference.endsWith(u"moved.jpg") ? QStringLiteral("https://img.zanvel.example/new.jpg") : QString();
+        },
+        [](const QString& reference) { return reference.startsWith(u"http://a.test/"); }, removed);
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(removed, 3);
+    EXPECT_EQ(document.BodyHtml(),
+              QStringLiteral("<p>前后</p><table width=\"5\"><tr>"
+                             "<td style=\"color: red; background: none no-repeat\">格</td></tr></table>"
+                             "<img src=\"https://img.zanvel.example/new.jpg\">"
+                             "<img src=\"http://img.zanvel.example/kept.jpg\">"));
+    EXPECT_EQ(RemoveStyleBackgroundUrl(QStringLiteral("color: red")), QStringLiteral("color: red"));
+}

@@ -6,8 +6,11 @@
 
 #include "app/core/UserCenter.h"
 #include "app/core/WebKissPictures.h"
+#include "app/core/dataservice/DescPictureHtml.h"
+#include "app/core/dataservice/PicMoveConfig.h"
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
+#include "common/PictureFiles.h"
 #include "database/PicturesDB.h"
 #include "goodssync/PictureMove.h"
 
@@ -15,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <QUrl>
 
 #include <set>
 
@@ -121,6 +125,9 @@ TEST_F(PictureMoveTest, EachDescriptionEndsAsItsPicturesAllow) {
                     t.Img(QStringLiteral("tofile.jpg"));
          },
          PicMoveFinishedPartly, false, 1, 0, true, 2},
+        {"an answer that lies about its length",
+         [](const PictureMoveTest& t) { return t.Img(QStringLiteral("liar.jpg")) + t.Img(QStringLiteral("c.gif")); },
+         PicMoveFinishedPartly, false, 1, 0, true, 1},
         {"every reference failing",
          [](const PictureMoveTest& t) {
              return t.Img(QStringLiteral("page.html")) + t.Img(QStringLiteral("gone.jpg"));
@@ -172,6 +179,21 @@ TEST_F(PictureMoveTest, FailuresAreLoggedWithTheirReasons) {
         Logged(outcome.log, FormatStringText(&SStringTexts::PicMoveDownLoadFaildMsg, {title, Site("gone.jpg")})));
 }
 
+TEST_F(PictureMoveTest, ADescriptionTheParserCannotReadIsLoggedAndSkipped) {
+    QString deep;
+    for (int i = 0; i <= CDescPictureHtml::kMaxNesting; ++i)
+        deep += QStringLiteral("<div>");
+    const int64_t unreadable = Goods(deep + Img(QStringLiteral("a.jpg")), 0, QStringLiteral("深宝贝"));
+    const int64_t fine = Goods(Img(QStringLiteral("b.png")), 1);
+    const SOutcome outcome = Move({unreadable, fine});
+    EXPECT_EQ(outcome.result.MovedRowIds, std::vector<int64_t>{fine});
+    EXPECT_TRUE(
+        Logged(outcome.log, FormatStringText(&SStringTexts::PicMoveParseGoodsInfoFailed, {QStringLiteral("深宝贝")})));
+    EXPECT_EQ(Updates(), 1u);
+    EXPECT_EQ(Uploads(), 1u);
+    EXPECT_EQ(StoredGoods(unreadable).Description, deep + Img(QStringLiteral("a.jpg")));
+}
+
 TEST_F(PictureMoveTest, TheSpaceRunsOutInsideAGoods) {
     // Room for the first picture (30 bytes) only: the goods publishes what moved and the run stops.
     const int64_t first = Goods(Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("b.png")), 0);
@@ -181,6 +203,24 @@ TEST_F(PictureMoveTest, TheSpaceRunsOutInsideAGoods) {
     EXPECT_EQ(Uploads(), 1u);
     EXPECT_TRUE(Logged(outcome.log, GetMainLanguage()->Strings.PicMoveSpaceLack));
     EXPECT_TRUE(StoredGoods(second).Description.contains(Site("c.gif")));
+    // The first goods went out with what moved, but keeps its mark: b.png was never tried.
+    EXPECT_EQ(Updates(), 1u);
+    EXPECT_TRUE(outcome.result.MovedRowIds.empty());
+    EXPECT_EQ(outcome.result.Partly, 1);
+    EXPECT_TRUE(StoredGoods(first).Description.contains(Site("b.png")));
+}
+
+TEST_F(PictureMoveTest, TheSpaceAnsweringFullStopsTheRun) {
+    // The dialog's figure is out of date: the space itself has no room left.
+    Sandbox().ControlPost("/__control/picture-space", {{"nick", "demoseller"}, {"capacity", 1 << 20}, {"left", 10}});
+    const int64_t first = Goods(Img(QStringLiteral("a.jpg")), 0);
+    const int64_t second = Goods(Img(QStringLiteral("b.png")), 1);
+    const SOutcome outcome = Move({first, second});
+    EXPECT_EQ(outcome.state, PicMoveSpaceFull);
+    EXPECT_TRUE(Logged(outcome.log, GetMainLanguage()->Strings.PicMoveSpaceLack));
+    EXPECT_EQ(Updates(), 0u);
+    EXPECT_EQ(Uploads(), 1u);
+    EXPECT_TRUE(outcome.result.MovedRowIds.empty());
 }
 
 TEST_F(PictureMoveTest, UnlimitedSpaceIsNotCounted) {
@@ -259,6 +299,26 @@ TEST_F(PictureMoveTest, ASecondRunReusesThePictureMapAndSendsADeletedCopyAgain) 
     EXPECT_EQ(Uploads(), 1u);
 }
 
+TEST_F(PictureMoveTest, AMoveThatRewroteReferencesReportsItsVolume) {
+    auto* config = new CPicMoveConfig();
+    config->PicMove.VolumeSecret = QStringLiteral("ZVSANDBOXVOLUME1");
+    CAutoLoadConfigIni<CPicMoveConfig>::instance().Reset(config);
+    const int64_t row = Goods(Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("b.png")));
+    ASSERT_EQ(Move({row}).state, PicMoveFinished);
+    CAutoLoadConfigIni<CPicMoveConfig>::instance().Reset(new CPicMoveConfig());
+    std::vector<nlohmann::json> reports;
+    const nlohmann::json requests = Sandbox().Requests();
+    const nlohmann::json& list = requests.is_array() ? requests : requests.value("requests", nlohmann::json::array());
+    for (const nlohmann::json& request : list)
+        if (request.value("path", std::string()) == "/picture/pmove/picture_move_volume.htm")
+            reports.push_back(request);
+    ASSERT_EQ(reports.size(), 1u) << reports[0].dump();
+    EXPECT_EQ(reports[0].value("status", 0), 200) << reports[0].dump();
+    // a.jpg (30 bytes) and b.png (25 bytes), for the member.
+    EXPECT_EQ(reports[0].value("volume", std::string()), "55") << reports[0].dump();
+    EXPECT_EQ(reports[0].value("user_id", std::string()), kSeller.toStdString());
+}
+
 TEST_F(PictureMoveTest, ASecondInitChangesNothing) {
     const int64_t a = Goods(Img(QStringLiteral("a.jpg")), 0);
     const int64_t b = Goods(Img(QStringLiteral("b.png")), 1);
@@ -270,15 +330,25 @@ TEST_F(PictureMoveTest, ASecondInitChangesNothing) {
 }
 
 TEST_F(PictureMoveTest, TheEstimateSumsTheSizesAndRunsOnceWhenComplete) {
+    // A picture of the member's own folder, sized on disk.
+    const QString folder = QFileInfo(GetGoodsPictureFile(kSeller, QStringLiteral("x"))).path();
+    QDir().mkpath(folder);
+    QFile local(folder + QStringLiteral("/local.png"));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write(QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(92, 'p'));
+    local.close();
+    const QString localAddress = QUrl::fromLocalFile(local.fileName()).toString(QUrl::FullyEncoded);
     const int64_t a = Goods(Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("a.jpg")), 0);
     const int64_t b = Goods(Img(QStringLiteral("b.png")) + QStringLiteral("<p>x</p>"), 1);
+    // A goods of local pictures only is estimated as well.
+    const int64_t c = Goods(QStringLiteral("<img src=\"%1\">").arg(localAddress), 2);
     CPictureMove engine(*user, *webKiss);
-    engine.Init({a, b}, kLargeSpace, kLargeSpace, 0, kSeller);
+    engine.Init({a, b, c}, kLargeSpace, kLargeSpace, 0, kSeller);
     EXPECT_EQ(engine.StartEstimate(), PicMoveEstimated);
     const SPicMoveProgress progress = engine.TakeProgress();
-    // a.jpg (30 bytes) counted once, b.png (25 bytes).
-    EXPECT_EQ(progress.EstimatedBytes, 55u);
-    EXPECT_EQ(progress.Progress, 200);
+    // a.jpg (30 bytes) counted once, b.png (25 bytes), local.png (100 bytes).
+    EXPECT_EQ(progress.EstimatedBytes, 155u);
+    EXPECT_EQ(progress.Progress, 300);
     // Complete: a second press asks nothing.
     Sandbox().ClearRequests();
     EXPECT_EQ(engine.StartEstimate(), PicMoveEstimated);

@@ -161,7 +161,7 @@ void ExpectToolPanelFollowsTheMenusRule(CMainFrame& window, SRecordedFeatures& f
         {kUploadGoodsButton, kUploadGoodsCmd, true},
         {kDownloadGoodsButton, kDownloadGoodsCmd, true},
         {kUpdateDataButton, kUpdateDataCmd, true},
-        {kPictureMoveButton, kPictureMoveCmd, false},
+        {kPictureMoveButton, kPictureMoveCmd, true},
         {kTradeManagerButton, 0, true},
         {kSearchDiagnosisButton, 0, false},
         {kFindGoodsButton, 0, true},
