@@ -799,11 +799,12 @@ int32_t CPictureMove::UploadPicture(const QString& name, SPictureRecord& record,
         return PicMoveSpaceFull;
     }
     const QString text = FormatStringText(&SStringTexts::PicMoveuploadPicFaildMsg, {name, n});
-    if (!m_uploader->GetLastServiceError().isEmpty())
+    if (outcome != PictureHeldBack && !m_uploader->GetLastServiceError().isEmpty())
         Log(m_uploader->GetLastServiceError());
     Log(text);
     SetStatus(text);
-    if (++m_uploadFailures >= kUploadFailureLimit)
+    // A picture held back was not sent: it tells nothing of whether uploads go through.
+    if (outcome != PictureHeldBack && ++m_uploadFailures >= kUploadFailureLimit)
         return PicMoveUploadsFailed;
     Step();
     return PicMovePictureFailed;
