@@ -102,8 +102,8 @@ public:
     int32_t UploadPicture(const QString& title, SPictureRecord& record, uint32_t& size, int32_t index);
     // Writes each resolved reference's address in its place; gives how many were replaced.
     int ReplaceLocalPictures(CDescPictureHtml& document, const PictureUrlMap& pictures);
-    // Records the resolved entries in the picture map: a copy used again counts one use more and is
-    // dated today; a new upload is added with one use.
+    // Records the resolved entries in the picture map, all or none: a copy used again counts one use more
+    // and is dated today; a new upload is added with one use.
     void UpdateUsedTimes(PictureUrlMap& pictures);
     // The whole cycle over one description: collect, upload what is unresolved (a picture whose MD5
     // another entry has just uploaded is not sent twice), replace and record. `description` is
