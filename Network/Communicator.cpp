@@ -87,6 +87,9 @@ void CCommunicator::PostFileByMultiPart(const QString& url, const QString& extra
                                         const QString& filePath, ZopMultipartParams& textFields, QByteArray& response,
                                         int32_t& status, MultipartCallback callback, CNetworkController* controller) {
     m_httpOp->PostMultipart(url, extraHeader, fileFieldName, filePath, textFields, response, status);
+    // As in SendData: an upload may have made its picture although no whole answer came back.
+    if (status == 0 && m_httpOp->LastSendMayHaveArrived())
+        CSendOnceScope::NoteOutcomeUnknown();
     if (!callback || !callback(QString::fromUtf8(response), textFields, controller))
         return;
     if (m_log)
@@ -94,6 +97,8 @@ void CCommunicator::PostFileByMultiPart(const QString& url, const QString& extra
     response.clear();
     status = 0;
     m_httpOp->PostMultipart(url, extraHeader, fileFieldName, filePath, textFields, response, status);
+    if (status == 0 && m_httpOp->LastSendMayHaveArrived())
+        CSendOnceScope::NoteOutcomeUnknown();
 }
 
 QString CCommunicator::GetSessionId(bool useHttp) {

@@ -1,6 +1,7 @@
 #pragma once
-// A request that creates something on the marketplace (an item add) must reach it at most once: when its
-// answer is lost the marketplace may have carried it out, and a second send would create a duplicate.
+// A request that creates something on the marketplace (an item add, a picture upload into the space) must
+// reach it at most once: when its answer is lost the marketplace may have carried it out, and a second
+// send would create a duplicate.
 // While a CSendOnceScope lives on a thread, the transports send each request of that thread once: the
 // HTTP operation makes a single try, and the communicator does not send it again by HTTP after the product
 // server failed. The caller then learns of the failure and decides (the data service looks the item up).

@@ -7,17 +7,23 @@
 //   found again through the picture map by the others), each description rewritten, published and stored.
 // - BM_Baseline_BareCurlLoop: one reused libcurl handle fetching the same pictures (the shared two once),
 //   posting each to the picture space as a signed multipart upload, and posting a signed item update with
-//   the new description of every goods.
+//   the new description of every goods. Its requests are the move's own: the same upload fields and
+//   titles, and the whole item as the move publishes it (the goods read back from a store, the description
+//   in the form the description parser writes). The first move checks that its item updates carry what
+//   the loop would post for them, parameter by parameter.
 //
 // The ratio move / bare loop is printed at the end; the target is at most 1.5.
 
 #include "Network/NetworkController.h"
 #include "Network/ZopParamMap.h"
 #include "app/core/UserCenter.h"
+#include "app/core/dataservice/DescPictureHtml.h"
+#include "app/core/dataservice/GoodsItemConversion.h"
 #include "app/core/dataservice/WebKiss.h"
 #include "app/core/dataservice/WebKissController.h"
 #include "common/NetworkCfg.h"
 #include "common/ServiceHooks.h"
+#include "database/PicturesDB.h"
 #include "database/UserDB.h"
 #include "goodssync/PictureMove.h"
 #include "platform/AnsiCodec.h"
@@ -28,9 +34,11 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,7 +54,9 @@ void Check(bool ok, const char* what) { CheckBenchStep("bench_picmove", ok, what
 struct SSetup : SSandboxMember {
     std::string site;                                // the other web site's picture folder
     std::vector<SGoodsRecord> goods;                 // the shop's goods with their descriptions
-    std::vector<std::vector<std::string>> pictures;  // the addresses each goods shows
+    std::vector<SGoodsRecord> stored;                // the same as a store gives them back to the move
+    std::vector<std::vector<std::string>> pictures;  // the addresses each goods shows, in the move's order
+    bool compared = false;                           // the move's item updates were checked against the loop's
 };
 
 SSetup& Setup() {
@@ -94,10 +104,87 @@ void StartUp() {
         QString description = QStringLiteral("<p>宝贝描述</p>");
         for (const std::string& address : addresses)
             description += QStringLiteral("<p><img src=\"%1\"></p>").arg(QString::fromStdString(address));
-        goods.Description = description;
+        // In the form the move writes back, so that replacing the addresses gives the move's text.
+        CDescPictureHtml document;
+        Check(document.Write(description), "a description");
+        goods.Description = document.BodyHtml();
         setup.goods.push_back(goods);
+        // The move takes a goods' pictures in the order of their addresses, and numbers their titles so.
+        std::sort(addresses.begin(), addresses.end());
         setup.pictures.push_back(addresses);
     }
+    // The goods as the move reads them from its store.
+    RestartMemberStores(*setup.user, kSeller);
+    CUserDB& store = *setup.user->GetUserDB();
+    const QString group = store.GetSpecialGroupId(6);
+    std::vector<int64_t> rows;
+    for (SGoodsRecord goods : setup.goods)
+        rows.push_back(store.InsertGoods(group, goods));
+    std::map<int64_t, SGoodsRecord> records;
+    store.GetGoodsDetailsInfoEx(rows, records);
+    for (const int64_t row : rows)
+        setup.stored.push_back(records.at(row));
+}
+
+// The signed item update the move posts for a goods whose pictures went to these copies.
+ZopParamMap ItemUpdate(CNetworkController& controller, const SGoodsRecord& stored,
+                       const std::vector<std::string>& addresses, const std::map<std::string, std::string>& copies) {
+    SGoodsRecord goods = stored;
+    for (const std::string& address : addresses)
+        goods.Description.replace(QString::fromStdString(address), QString::fromStdString(copies.at(address)));
+    ZopItem item;
+    ConvertGoodsToItem(goods, item);
+    ZopParamMap params;
+    controller.AddSystemParams(GetNetworkCfg()->ZOPServer.ZOPItemUpdate, params);
+    CNetworkController::BuildItemParams(item, params);
+    params.Set(QStringLiteral("is_replace_sku"), true);
+    params.Set(QStringLiteral("sign"), CNetworkController::Sign(params.BuildSignBase()));
+    return params;
+}
+
+// The first move's item updates against what the loop posts for the same goods and copies: every
+// parameter but the clock's and the signature over it.
+void CompareItemUpdates(SSetup& setup) {
+    CNetworkController& controller = setup.webKiss->Controller();
+    const nlohmann::json log = setup.sandbox.Requests();
+    const nlohmann::json& list = log.is_array() ? log : log.value("requests", nlohmann::json::array());
+    std::map<std::string, nlohmann::json> updates;  // num_iid → the parameters of the move's update of it
+    for (const nlohmann::json& request : list) {
+        const auto found = request.find("params");
+        if (found == request.end() || !found->is_object())
+            continue;
+        if (found->value("method", std::string()) == "zanvel.item.vip.update")
+            updates[found->value("num_iid", std::string())] = *found;
+    }
+    // The log keeps only its latest entries: the later goods' updates.
+    Check(updates.size() >= kGoods / 4, "the move's item updates in the request log");
+    size_t compared = 0;
+    for (size_t i = 0; i < kGoods; ++i) {
+        const auto found = updates.find(std::to_string(setup.stored[i].NumberId));
+        if (found == updates.end())
+            continue;
+        ++compared;
+        std::map<std::string, std::string> copies;
+        for (const std::string& address : setup.pictures[i]) {
+            SPictureRecord row;
+            Check(setup.user->GetPicturesDB()->GetPicFromOldpath(QString::fromStdString(address), row),
+                  "a moved picture's copy");
+            copies[address] = row.newpath.toStdString();
+        }
+        const ZopParamMap loop = ItemUpdate(controller, setup.stored[i], setup.pictures[i], copies);
+        const nlohmann::json& sent = found->second;
+        Check(sent.size() == loop.GetEntries().size(), "the parameters of an item update");
+        for (const auto& [name, value] : loop.GetEntries()) {
+            if (name == u"timestamp" || name == u"sign")
+                continue;
+            const std::string key = name.toStdString();
+            if (!sent.contains(key) || sent[key] != value.ToString().toStdString()) {
+                std::fprintf(stderr, "bench_picmove: the item update's %s differs\n", key.c_str());
+                Check(false, "an item update as the move posts it");
+            }
+        }
+    }
+    Check(compared == updates.size(), "the move's updates of the shop's goods");
 }
 
 void ShutDown() {
@@ -117,11 +204,19 @@ void BM_PictureMove(benchmark::State& state) {
             rows.push_back(store.InsertGoods(group, goods));
         CPictureMove engine(*setup.user, *setup.webKiss);
         engine.Init(rows, uint64_t(1) << 40, uint64_t(1) << 40, 0, kSeller);
+        if (!setup.compared)
+            setup.sandbox.ClearRequests();
         state.ResumeTiming();
         engine.MoveAll(0);
+        state.PauseTiming();
         const SPicMoveResult result = engine.GetMoveResult();
         Check(result.MovedRowIds.size() == kGoods, "the moved goods");
         Check(engine.TakeProgress().State == PicMoveFinished, "the move's end");
+        if (!setup.compared) {
+            CompareItemUpdates(setup);
+            setup.compared = true;
+        }
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_PictureMove)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
@@ -145,51 +240,53 @@ void BM_Baseline_BareCurlLoop(benchmark::State& state) {
     for (auto _ : state) {
         updated = 0;
         std::map<std::string, std::string> uploaded;  // address → its copy in the space
-        for (size_t i = 0; i < setup.goods.size(); ++i) {
-            QString description = setup.goods[i].Description;
+        for (size_t i = 0; i < setup.stored.size(); ++i) {
+            const QString name = picmove::ShortName(setup.stored[i].Title);
+            int32_t n = 0;
             for (const std::string& address : setup.pictures[i]) {
-                auto copy = uploaded.find(address);
-                if (copy == uploaded.end()) {
-                    body.clear();
-                    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-                    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-                    Check(curl_easy_perform(curl) == CURLE_OK && !body.empty(), "a bare picture fetch");
-                    const std::string picture = body;
-                    ZopParamMap params;
-                    controller.AddSystemParams(cfg->ZOPServer.ZOPPictureUpLoad, params);
-                    params.Set(QStringLiteral("picture_category_id"), int64_t(0));
-                    params.Set(QStringLiteral("image_input_title"), QStringLiteral("picture.jpg"));
-                    params.Set(QStringLiteral("title"), QStringLiteral("picture"));
-                    params.Set(QStringLiteral("sign"), CNetworkController::Sign(params.BuildSignBase()));
-                    curl_mime* form = curl_mime_init(curl);
-                    for (const auto& [name, value] : params.GetEntries()) {
-                        curl_mimepart* part = curl_mime_addpart(form);
-                        curl_mime_name(part, name.toUtf8().constData());
-                        const QByteArray bytes = value.ToString().toUtf8();
-                        curl_mime_data(part, bytes.constData(), size_t(bytes.size()));
-                    }
-                    curl_mimepart* file = curl_mime_addpart(form);
-                    curl_mime_name(file, "img");
-                    curl_mime_filename(file, "picture.jpg");
-                    curl_mime_data(file, picture.data(), picture.size());
-                    body.clear();
-                    curl_easy_setopt(curl, CURLOPT_URL, gateway.c_str());
-                    curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
-                    Check(curl_easy_perform(curl) == CURLE_OK, "a bare upload");
-                    curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
-                    curl_mime_free(form);
-                    const size_t at = body.find("\"picture_path\":\"");
-                    Check(at != std::string::npos, "a bare upload's answer");
-                    const size_t from = at + 16;
-                    copy = uploaded.emplace(address, body.substr(from, body.find('"', from) - from)).first;
+                ++n;
+                if (uploaded.count(address))
+                    continue;
+                body.clear();
+                curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+                curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+                Check(curl_easy_perform(curl) == CURLE_OK && !body.empty(), "a bare picture fetch");
+                const std::string picture = body;
+                // The fields of the move's upload: the multipart system fields (no session_uid, no
+                // lang), the category, the file's name and the numbered title.
+                ZopParamMap system;
+                controller.AddSystemParams(cfg->ZOPServer.ZOPPictureUpLoad, system);
+                ZopParamMap params;
+                for (const auto& [field, value] : system.GetEntries())
+                    if (field != u"session_uid" && field != u"lang")
+                        params[field] = value;
+                params.Set(QStringLiteral("picture_category_id"), int64_t(0));
+                params.Set(QStringLiteral("image_input_title"), QStringLiteral("picmove.bin"));
+                params.Set(QStringLiteral("title"), name + u'_' + QString::number(n));
+                params.Set(QStringLiteral("sign"), CNetworkController::Sign(params.BuildSignBase()));
+                curl_mime* form = curl_mime_init(curl);
+                for (const auto& [field, value] : params.GetEntries()) {
+                    curl_mimepart* part = curl_mime_addpart(form);
+                    curl_mime_name(part, field.toUtf8().constData());
+                    const QByteArray bytes = value.ToString().toUtf8();
+                    curl_mime_data(part, bytes.constData(), size_t(bytes.size()));
                 }
-                description.replace(QString::fromStdString(address), QString::fromStdString(copy->second));
+                curl_mimepart* file = curl_mime_addpart(form);
+                curl_mime_name(file, "img");
+                curl_mime_filename(file, "picmove.bin");
+                curl_mime_data(file, picture.data(), picture.size());
+                body.clear();
+                curl_easy_setopt(curl, CURLOPT_URL, gateway.c_str());
+                curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
+                Check(curl_easy_perform(curl) == CURLE_OK, "a bare upload");
+                curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
+                curl_mime_free(form);
+                const size_t at = body.find("\"picture_path\":\"");
+                Check(at != std::string::npos, "a bare upload's answer");
+                const size_t from = at + 16;
+                uploaded.emplace(address, body.substr(from, body.find('"', from) - from));
             }
-            ZopParamMap params;
-            controller.AddSystemParams(cfg->ZOPServer.ZOPItemUpdate, params);
-            params.Set(QStringLiteral("num_iid"), setup.goods[i].NumberId);
-            params.Set(QStringLiteral("desc"), description);
-            params.Set(QStringLiteral("sign"), CNetworkController::Sign(params.BuildSignBase()));
+            const ZopParamMap params = ItemUpdate(controller, setup.stored[i], setup.pictures[i], uploaded);
             const QByteArray request = platform::ToAnsi(params.BuildQuery());
             body.clear();
             curl_easy_setopt(curl, CURLOPT_URL, gateway.c_str());

@@ -51,13 +51,16 @@ void COwnerSpareConnections::OpenMain(const QString& path) {
 }
 
 void COwnerSpareConnections::ReopenMain() {
+    m_statements.Drop(m_main);
     CloseQuietly(m_main);
     m_main.Open(m_path);
 }
 
 void COwnerSpareConnections::CloseAll() {
+    m_statements.Drop(m_main);
     CloseQuietly(m_main);
     std::lock_guard<std::mutex> hold(m_spareLock);
+    m_statements.Drop(m_spare);
     CloseQuietly(m_spare);
     m_spareThread = 0;
     m_spareInTransaction = false;
@@ -90,6 +93,7 @@ COwnerSpareConnections::CUse COwnerSpareConnections::Use() {
         --m_spareWaiters;
     }
     if (m_spareThread != thread) {
+        m_statements.Drop(m_spare);
         CloseQuietly(m_spare);
         m_spareThread = 0;
         m_spareInTransaction = false;
@@ -112,6 +116,10 @@ void COwnerSpareConnections::EndUse(bool spare) {
         m_spareInTransaction = InTransaction(m_spare);
     }
     m_spareFree.notify_all();
+}
+
+CKeptStatement COwnerSpareConnections::Prepare(const CUse& use, const QString& sql) {
+    return m_statements.Prepare(use.Database(), sql);
 }
 
 void COwnerSpareConnections::BeginTransaction() { Use().Database().BeginTransaction(); }

@@ -9,7 +9,12 @@
 // closing it underneath (which would break the running statement and silently undo the transaction).
 // A thread that ends gives it up, so a thread that died inside a transaction blocks nobody: the
 // reopening then undoes what that transaction had written.
+//
+// The store's fixed statement texts are prepared once per connection (Prepare): a picture move looks up
+// and writes a few rows for every picture, and compiling a statement costs about as much as running it.
+// A connection's kept statements are dropped before it is closed or reopened.
 
+#include "database/StatementCache.h"
 #include "dbcommon/Sqlite3Database.h"
 
 #include <QString>
@@ -61,6 +66,9 @@ public:
     // reopened first when it served another thread last (after that thread's use has ended).
     CUse Use();
 
+    // The statement of that fixed text on the use's connection, kept for the next call (CStatementCache).
+    CKeptStatement Prepare(const CUse& use, const QString& sql);
+
     // "BEGIN TRANSACTION ", "COMMIT TRANSACTION ", "ROLLBACK TRANSACTION " on the calling thread's
     // connection.
     void BeginTransaction();
@@ -94,4 +102,5 @@ private:
     bool m_spareInTransaction = false;  // a transaction stays open on it between uses
     int32_t m_spareOpenings = 0;
     int32_t m_spareWaiters = 0;
+    CStatementCache m_statements;  // emptied of a connection's statements before it is closed
 };

@@ -92,7 +92,7 @@ int32_t CPicturesDB::InsertPic(const SPictureRecord& record) {
     if (record.newpath.isEmpty())
         return 0;
     const COwnerSpareConnections::CUse use = m_connections.Use();
-    SQLite3Statement statement = use.Database().Prepare(GetDatabaseCfg()->PicturesSqls.InsertPic);
+    CKeptStatement statement = m_connections.Prepare(use, GetDatabaseCfg()->PicturesSqls.InsertPic);
     BindPicture(statement, record);
     return statement.Execute();
 }
@@ -101,7 +101,7 @@ void CPicturesDB::DeletePicFromId(int64_t pictureId) {
     if (pictureId <= 0)
         return;
     const COwnerSpareConnections::CUse use = m_connections.Use();
-    SQLite3Statement statement = use.Database().Prepare(GetDatabaseCfg()->PicturesSqls.DeletePicFromId);
+    CKeptStatement statement = m_connections.Prepare(use, GetDatabaseCfg()->PicturesSqls.DeletePicFromId);
     statement.ParamByName(kPictureId).BindInt64(pictureId);
     statement.Execute();
 }
@@ -110,7 +110,7 @@ void CPicturesDB::DeletePicFromMd5(const QString& md5) {
     if (md5.isEmpty())
         return;
     const COwnerSpareConnections::CUse use = m_connections.Use();
-    SQLite3Statement statement = use.Database().Prepare(GetDatabaseCfg()->PicturesSqls.DeletePicFromMd5);
+    CKeptStatement statement = m_connections.Prepare(use, GetDatabaseCfg()->PicturesSqls.DeletePicFromMd5);
     statement.ParamByName(kPicMd5).BindString(md5);
     statement.Execute();
 }
@@ -119,7 +119,7 @@ void CPicturesDB::DeletePicSinceDate(const QString& date) {
     if (date.isEmpty())
         return;
     const COwnerSpareConnections::CUse use = m_connections.Use();
-    SQLite3Statement statement = use.Database().Prepare(GetDatabaseCfg()->PicturesSqls.DeletePicSinceDate);
+    CKeptStatement statement = m_connections.Prepare(use, GetDatabaseCfg()->PicturesSqls.DeletePicSinceDate);
     statement.ParamByName(kModifyDate).BindString(date);
     statement.Execute();
 }
@@ -128,7 +128,7 @@ bool CPicturesDB::GetPicFromOldpath(const QString& oldPath, SPictureRecord& reco
     if (oldPath.isEmpty())
         return false;
     const COwnerSpareConnections::CUse use = m_connections.Use();
-    SQLite3Statement query = use.Database().Prepare(GetDatabaseCfg()->PicturesSqls.GetPicFromOldpath);
+    CKeptStatement query = m_connections.Prepare(use, GetDatabaseCfg()->PicturesSqls.GetPicFromOldpath);
     query.ParamByName(kOldPath).BindString(oldPath);
     query.Execute();
     if (query.IsEof())
@@ -142,7 +142,7 @@ bool CPicturesDB::GetPicFromMd5(const QString& md5, SPictureRecord& record) {
     if (md5.isEmpty())
         return false;
     const COwnerSpareConnections::CUse use = m_connections.Use();
-    SQLite3Statement query = use.Database().Prepare(GetDatabaseCfg()->PicturesSqls.GetPicFromMd5);
+    CKeptStatement query = m_connections.Prepare(use, GetDatabaseCfg()->PicturesSqls.GetPicFromMd5);
     query.ParamByName(kPicMd5).BindString(md5);
     query.Execute();
     record = SPictureRecord();
@@ -155,7 +155,7 @@ int32_t CPicturesDB::UpdatePicUsedTimesFromMd5(const QString& md5, int32_t usedT
     if (md5.isEmpty())
         return 0;
     const COwnerSpareConnections::CUse use = m_connections.Use();
-    SQLite3Statement statement = use.Database().Prepare(GetDatabaseCfg()->PicturesSqls.UpdatePicUsedTimesFromMd5);
+    CKeptStatement statement = m_connections.Prepare(use, GetDatabaseCfg()->PicturesSqls.UpdatePicUsedTimesFromMd5);
     statement.ParamByName(kUsedTimes).BindInt(usedTimes);
     statement.ParamByName(kModifyDate).BindString(date);
     statement.ParamByName(kPicMd5).BindString(md5);
@@ -166,7 +166,7 @@ int32_t CPicturesDB::UpdatePicUsedTimesFromOldpath(const QString& oldPath, int32
     if (oldPath.isEmpty())
         return 0;
     const COwnerSpareConnections::CUse use = m_connections.Use();
-    SQLite3Statement statement = use.Database().Prepare(GetDatabaseCfg()->PicturesSqls.UpdatePicUsedTimesFromOldpath);
+    CKeptStatement statement = m_connections.Prepare(use, GetDatabaseCfg()->PicturesSqls.UpdatePicUsedTimesFromOldpath);
     statement.ParamByName(kUsedTimes).BindInt(usedTimes);
     statement.ParamByName(kModifyDate).BindString(date);
     statement.ParamByName(kOldPath).BindString(oldPath);

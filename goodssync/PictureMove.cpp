@@ -28,6 +28,7 @@
 #include <exception>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -624,7 +625,8 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
         }
         SetStatus(FormatStringText(&SStringTexts::PicMoveDownLoadPicInfo, {name, n}));
         QString file;
-        const EFetch fetched = FetchPicture(address, file);
+        QByteArray bytes;
+        const EFetch fetched = FetchPicture(address, file, bytes);
         if (fetched != EFetch::Picture) {
             if (fetched == EFetch::Failed)
                 Log(FormatStringText(&SStringTexts::PicMoveDownLoadFaildMsg, {title, address}));
@@ -636,10 +638,6 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
             ++failed;
             continue;
         }
-        QFile content(file);
-        QByteArray bytes;
-        if (content.open(QIODevice::ReadOnly))
-            bytes = content.readAll();
         const QString md5 = bytes.isEmpty() ? QString() : Md5Hex(bytes);
         const auto discardFile = [&file] { QFile::remove(file); };
         if (bytes.isEmpty()) {
@@ -696,11 +694,12 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
     return moved ? PicMoveGoodsOk : PicMoveGoodsPartly;
 }
 
-CPictureMove::EFetch CPictureMove::FetchPicture(const QString& address, QString& file) {
-    return IsLocalFileUrl(address) ? CopyLocalPicture(address, file) : DownloadPicture(address, file);
+CPictureMove::EFetch CPictureMove::FetchPicture(const QString& address, QString& file, QByteArray& content) {
+    content.clear();
+    return IsLocalFileUrl(address) ? CopyLocalPicture(address, file, content) : DownloadPicture(address, file, content);
 }
 
-CPictureMove::EFetch CPictureMove::DownloadPicture(const QString& address, QString& file) {
+CPictureMove::EFetch CPictureMove::DownloadPicture(const QString& address, QString& file, QByteArray& content) {
     QStringList forms;
     if (picmove::NeedsEscaping(address))
         forms << picmove::EscapeUrl(address, true) << picmove::EscapeUrl(address, false);
@@ -734,12 +733,13 @@ CPictureMove::EFetch CPictureMove::DownloadPicture(const QString& address, QStri
             out.remove();
             return EFetch::Failed;
         }
+        content = std::move(body);
         return EFetch::Picture;
     }
     return notPicture ? EFetch::NotPicture : EFetch::Failed;
 }
 
-CPictureMove::EFetch CPictureMove::CopyLocalPicture(const QString& address, QString& file) {
+CPictureMove::EFetch CPictureMove::CopyLocalPicture(const QString& address, QString& file, QByteArray& content) {
     // Only where the description uploader may read: the member's picture folders and the files the
     // seller chose in this session.
     const QString path = ResolveAllowedPictureFile(m_nick, LocalPathOfFileUrl(address));
@@ -763,6 +763,7 @@ CPictureMove::EFetch CPictureMove::CopyLocalPicture(const QString& address, QStr
         out.remove();
         return EFetch::Failed;
     }
+    content = bytes;
     return EFetch::Picture;
 }
 
@@ -799,11 +800,12 @@ int32_t CPictureMove::UploadPicture(const QString& name, SPictureRecord& record,
         return PicMoveSpaceFull;
     }
     const QString text = FormatStringText(&SStringTexts::PicMoveuploadPicFaildMsg, {name, n});
-    if (!m_uploader->GetLastServiceError().isEmpty())
+    if (outcome != PictureHeldBack && !m_uploader->GetLastServiceError().isEmpty())
         Log(m_uploader->GetLastServiceError());
     Log(text);
     SetStatus(text);
-    if (++m_uploadFailures >= kUploadFailureLimit)
+    // A picture held back was not sent: it tells nothing of whether uploads go through.
+    if (outcome != PictureHeldBack && ++m_uploadFailures >= kUploadFailureLimit)
         return PicMoveUploadsFailed;
     Step();
     return PicMovePictureFailed;

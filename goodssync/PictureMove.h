@@ -166,9 +166,10 @@ private:
     int32_t MovePicture(const QString& name, const QString& title, PictureUrlMap& map, int32_t& failed);
     // The picture's bytes in a temporary file; the outcome tells what went wrong.
     enum class EFetch { Picture, Failed, NotPicture, TooLarge };
-    EFetch FetchPicture(const QString& address, QString& file);
-    EFetch DownloadPicture(const QString& address, QString& file);
-    EFetch CopyLocalPicture(const QString& address, QString& file);
+    // A picture's bytes come out in `content` as well as in the file, so that they are not read back.
+    EFetch FetchPicture(const QString& address, QString& file, QByteArray& content);
+    EFetch DownloadPicture(const QString& address, QString& file, QByteArray& content);
+    EFetch CopyLocalPicture(const QString& address, QString& file, QByteArray& content);
     int32_t UploadPicture(const QString& name, SPictureRecord& record, const QString& file, int32_t n);
     bool UpdateItem(const SGoodsRecord& goods);
     void DiscardUploadedPictures(PictureUrlMap& map);

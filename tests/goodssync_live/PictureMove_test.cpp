@@ -276,6 +276,34 @@ TEST_F(PictureMoveTest, TenUploadFailuresOrFiveUpdateFailuresEndTheRun) {
     EXPECT_TRUE(StoredGoods(five[0]).Description.contains(Site("a.jpg")));
 }
 
+// A picture upload whose answer was lost may have made its copy: it is sent once, fails for its goods, and
+// the same picture is not sent again in the run, so that the space never holds it twice.
+TEST_F(PictureMoveTest, APictureUploadWhoseAnswerWasLostIsNeverSentAgain) {
+    const int64_t first = Goods(Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("b.png")), 0);
+    // The same bytes as a.jpg under another address.
+    const int64_t second = Goods(Img(QStringLiteral("a-copy.jpg")), 1);
+    const int64_t left = SpaceLeft();
+    Sandbox().ClearRequests();
+    AddFault({{"kind", "hold_answer"}, {"method", "zanvel.picture.upload"}, {"close", true}, {"count", 1}});
+    const SOutcome outcome = Move({first, second});
+    EXPECT_EQ(outcome.state, PicMoveFinishedPartly) << outcome.log.join(u'\n').toStdString();
+    EXPECT_EQ(Uploads(), 2u);
+    // a.jpg (30 bytes) once, by the lost upload, and b.png (25 bytes).
+    EXPECT_EQ(left - SpaceLeft(), 55);
+    EXPECT_TRUE(outcome.result.MovedRowIds.empty());
+    EXPECT_EQ(outcome.result.Partly, 1);
+    // The first goods went out with b.png moved; the second, with nothing moved, was not published.
+    EXPECT_EQ(Updates(), 1u);
+    const QString moved = StoredGoods(first).Description;
+    EXPECT_TRUE(moved.contains(Site(QStringLiteral("a.jpg"))));
+    EXPECT_FALSE(moved.contains(Site(QStringLiteral("b.png"))));
+    EXPECT_EQ(Published(first), moved);
+    EXPECT_TRUE(StoredGoods(second).Description.contains(Site(QStringLiteral("a-copy.jpg"))));
+    // Nor does the picture map take a copy nobody can name.
+    SPictureRecord row;
+    EXPECT_FALSE(user->GetPicturesDB()->GetPicFromOldpath(Site(QStringLiteral("a.jpg")), row));
+}
+
 TEST_F(PictureMoveTest, ASecondRunReusesThePictureMapAndSendsADeletedCopyAgain) {
     const int64_t first = Goods(Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("b.png")), 0);
     ASSERT_EQ(Move({first}).state, PicMoveFinished);

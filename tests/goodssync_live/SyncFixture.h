@@ -7,6 +7,7 @@
 #include "tests/app_live/DataServiceFixture.h"
 
 #include "app/core/AppNotifier.h"
+#include "app/core/WebKissPictures.h"
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/MainThreadCall.h"
 #include "common/ServiceHooks.h"
@@ -61,6 +62,15 @@ protected:
         Sandbox().ControlPost("/__control/item", {{"nick", "demoseller"}, {"num_iid", numIid}, {"delete", how}});
     }
     void AddFault(const nlohmann::json& fault) { Sandbox().ControlPost("/__control/faults", fault); }
+    // The bytes the member's picture space has left, as the marketplace counts them: every copy it holds
+    // took its size off.
+    int64_t SpaceLeft() {
+        int64_t total = 0, left = 0;
+        QString code, message;
+        GetWebKissPictures()->GetPictureSpaceInfo(QStringLiteral("total_num,left_num"), total, left, code, message);
+        EXPECT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+        return left;
+    }
 
     std::unique_ptr<CDownloadRun> MakeRun() {
         auto run = std::make_unique<CDownloadRun>(*user, *webKiss, *webKiss);

@@ -367,6 +367,33 @@ TEST_F(UploadRunTest, AnAddWhoseAnswerWasLostIsNeverSentTwice) {
     EXPECT_GT(StoredGoods(rowId).NumberId, 0);
 }
 
+// A description picture whose upload answer was lost may be in the space already: it is sent once, its
+// goods is not published, and a later goods showing the same picture does not send it again.
+TEST_F(UploadRunTest, ADescriptionPictureWhoseAnswerWasLostIsNeverSentAgain) {
+    const QString picture = PictureFile(QStringLiteral("lost.png"), Qt::magenta);
+    const QString same = PictureFile(QStringLiteral("lost-copy.png"), Qt::magenta);
+    const int64_t a = NewGoods(QStringLiteral("丢失 图片 甲"), 0);
+    const int64_t b = NewGoods(QStringLiteral("丢失 图片 乙"), 1);
+    SetDescription(a, QStringLiteral("<img src=\"%1\">").arg(picture));
+    SetDescription(b, QStringLiteral("<img src=\"%1\">").arg(same));
+    const int64_t left = SpaceLeft();
+    AddFault({{"kind", "hold_answer"}, {"method", "zanvel.picture.upload"}, {"close", true}, {"count", 1}});
+    auto run = MakeRun();
+    ASSERT_TRUE(Upload(*run));
+
+    EXPECT_EQ(MethodRequests("zanvel.picture.upload").size(), 1u);
+    EXPECT_EQ(left - SpaceLeft(), int64_t(GetFileSize64(LocalPathOfFileUrl(picture))));
+    EXPECT_EQ(run->RowStates(), (std::vector<int32_t>{UploadRowFailed, UploadRowFailed}));
+    const QString failed = FormatStringText(&SStringTexts::UpLoadGoodsPicUploadFailed, {1});
+    for (size_t row = 0; row < 2; ++row) {
+        EXPECT_TRUE(run->RowTexts()[row].contains(failed)) << run->RowTexts()[row].toStdString();
+        const SGoodsRecord goods = StoredGoods(row == 0 ? a : b);
+        EXPECT_EQ(goods.UploadStatus, 300);
+        EXPECT_TRUE(goods.Description.contains(QStringLiteral("file:///")));
+        EXPECT_EQ(ItemsTitled(goods.Title), 0);
+    }
+}
+
 TEST_F(UploadRunTest, RefusalsByTheirCodes) {
     // The stand-in's network.ini names the codes of its refusals as the two settings.
     const auto network = GetNetworkCfg();

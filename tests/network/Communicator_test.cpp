@@ -181,9 +181,12 @@ TEST_F(CommunicatorTest, ASendOnceRequestFallsBackToHttpOnlyWhenTheProductServer
 
 // Only a request that may have arrived and got no whole answer leaves its outcome unknown; a refusal, an
 // error answer and a connection never made are known outcomes. The note reaches the scopes around the
-// one the request was sent in, as the data service's scope around the controller's add.
+// one the request was sent in, as the data service's scope around the controller's add. A multipart
+// upload (a picture into the space) is noted the same way.
 TEST_F(CommunicatorTest, ASendOnceScopeLearnsWhetherTheOutcomeIsUnknown) {
     UseSettings("2");
+    const QString file = test::NewTempFolder() + QStringLiteral("once.jpg");
+    test::WriteBytes(file, "picture");
     struct SCase {
         const char* name;
         QByteArray answer;  // empty: the connection closes without an answer
@@ -200,23 +203,32 @@ TEST_F(CommunicatorTest, ASendOnceScopeLearnsWhetherTheOutcomeIsUnknown) {
          "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n{\"item", false, 0, true},
         {"no answer at all", QByteArray(), false, 0, true},
     };
-    for (const SCase& c : cases) {
-        LoopbackHttpServer server([&](const SRecordedRequest&) { return c.answer; });
-        const QString url = c.closedPort ? QStringLiteral("http://127.0.0.1:1/openapi/rest?")
-                                         : server.Url(QStringLiteral("/openapi/rest?"));
-        CCommunicator communicator;
-        QByteArray body = kBody, response;
-        int32_t status = 0;
-        ZopParamMap params;
-        const CSendOnceScope outer;
-        {
-            const CSendOnceScope inner;
-            communicator.SendData(url, QString(), body, response, status, params, nullptr, nullptr);
-            EXPECT_EQ(inner.OutcomeUnknown(), c.outcomeUnknown) << c.name;
+    for (const bool multipart : {false, true}) {
+        for (const SCase& c : cases) {
+            const std::string name = std::string(c.name) + (multipart ? " (multipart)" : "");
+            LoopbackHttpServer server([&](const SRecordedRequest&) { return c.answer; });
+            const QString url = c.closedPort ? QStringLiteral("http://127.0.0.1:1/openapi/rest?")
+                                             : server.Url(QStringLiteral("/openapi/rest?"));
+            CCommunicator communicator;
+            QByteArray body = kBody, response;
+            int32_t status = 0;
+            ZopParamMap params;
+            ZopMultipartParams fields;
+            fields[QStringLiteral("method")] = "zanvel.picture.upload";
+            const CSendOnceScope outer;
+            {
+                const CSendOnceScope inner;
+                if (multipart)
+                    communicator.PostFileByMultiPart(url, QString(), QStringLiteral("img"), file, fields, response,
+                                                     status, nullptr, nullptr);
+                else
+                    communicator.SendData(url, QString(), body, response, status, params, nullptr, nullptr);
+                EXPECT_EQ(inner.OutcomeUnknown(), c.outcomeUnknown) << name;
+            }
+            EXPECT_EQ(status, c.status) << name;
+            EXPECT_EQ(outer.OutcomeUnknown(), c.outcomeUnknown) << name;
+            EXPECT_EQ(server.RequestCount(), c.closedPort ? 0u : 1u) << name << ": sent once";
         }
-        EXPECT_EQ(status, c.status) << c.name;
-        EXPECT_EQ(outer.OutcomeUnknown(), c.outcomeUnknown) << c.name;
-        EXPECT_EQ(server.RequestCount(), c.closedPort ? 0u : 1u) << c.name << ": sent once";
     }
     // A scope opened later starts without the note, and without any scope nothing is noted.
     CSendOnceScope::NoteOutcomeUnknown();

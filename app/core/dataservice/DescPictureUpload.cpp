@@ -3,6 +3,7 @@
 
 #include "app/core/dataservice/DescPictureUploader.h"
 
+#include "Network/SendOnce.h"
 #include "app/core/WebKissPictures.h"
 #include "app/core/dataservice/DescPictureHtml.h"
 #include "app/core/dataservice/PictureFileAccess.h"
@@ -80,6 +81,9 @@ int32_t CDescPictureUploader::UploadPicture(const QString& title, SPictureRecord
     // A picture larger than the room left would only be refused after it was sent.
     if (m_spaceMode != 1 && GetFileSize64(record.oldpath) > m_remainingSpace)
         return PictureSpaceFull;
+    const QString content = record.picmd5.isEmpty() ? record.oldpath : record.picmd5.toLower();
+    if (m_outcomeUnknown.count(content))
+        return PictureHeldBack;
 
     ZopSpaceUploadRequest request;
     request.picture_category_id = m_categoryId;
@@ -92,6 +96,10 @@ int32_t CDescPictureUploader::UploadPicture(const QString& title, SPictureRecord
     int64_t answeredSize = 0;
     QString message;
     int outcome = ServiceResultFailure;
+    // A second try after a lost answer would leave a second copy in the space. The marketplace offers no
+    // way to find the picture a lost upload made (the space is read only by picture id), so such an
+    // upload fails and its content is held back for the rest of the run.
+    const CSendOnceScope sendOnce;
     try {
         IWebKissPictures* service = GetWebKissPictures();
         if (service)
@@ -110,8 +118,16 @@ int32_t CDescPictureUploader::UploadPicture(const QString& title, SPictureRecord
         outcome = ServiceResultFailure;
     }
 
-    if (outcome != ServiceResultSuccess || address.isEmpty())
+    if (outcome != ServiceResultSuccess || address.isEmpty()) {
+        if (sendOnce.OutcomeUnknown()) {
+            m_outcomeUnknown.insert(content);
+            CDebugLog::instance().Normal(
+                QStringLiteral("The answer to a picture upload was lost; the picture is not sent again: %s"),
+                {record.oldpath});
+            return PictureOutcomeUnknown;
+        }
         return IsSpaceFullMessage(message) ? PictureSpaceFull : PictureUploadFailed;
+    }
 
     record.picture_id = pictureId;
     record.newpath = address;

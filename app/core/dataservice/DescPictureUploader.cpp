@@ -167,6 +167,10 @@ bool CDescPictureUploader::GetPic(const QString& key, SPictureRecord& record, bo
 void CDescPictureUploader::UpdateUsedTimes(PictureUrlMap& pictures) {
     if (!m_pictures)
         return;
+    // A description's rows in one transaction (a savepoint inside the caller's): the map file is
+    // written once for the goods, not once for each of its pictures.
+    const COwnerSpareConnections::CUse use = m_pictures->Connections().Use();
+    CStoreTransaction transaction(use.Database());
     for (auto& [reference, entry] : pictures) {
         SPictureRecord& record = entry.record;
         if (record.newpath.isEmpty())
@@ -184,6 +188,7 @@ void CDescPictureUploader::UpdateUsedTimes(PictureUrlMap& pictures) {
                 m_pictures->UpdatePicUsedTimesFromOldpath(record.oldpath, record.usedtimes, record.modifydate);
         }
     }
+    transaction.Commit();
 }
 
 QString FindNewUrl(const PictureUrlMap& pictures, const QString& reference) {

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 
 class CDescPictureHtml;
 class CHttpOp;
@@ -45,6 +46,11 @@ enum EPictureUploadResult : int32_t {
     PictureUploaded = 1,
     PictureUploadFailed = 4,  // this picture failed; the next may go on
     PictureSpaceFull = 5,     // not uploaded: the picture space has no room for it; stop uploading
+    // Sent, but no answer came back: the space may hold the picture now, and nothing can tell which of
+    // its pictures it would be. It fails; the same content is not sent again by this uploader.
+    PictureOutcomeUnknown = 6,
+    // Not sent: an earlier upload of the same content by this uploader ended with its outcome unknown.
+    PictureHeldBack = 7,
 };
 
 // The outcome of one description's cycle (UploadDescriptionPictures).
@@ -89,12 +95,15 @@ public:
     // Uploads the record's oldpath into the picture space under the title ("<title>_<index>" for an
     // index other than 0). On success the record gets the picture's id and address and a use count of 0,
     // and `size` the size the marketplace gave. When the space is counted and the file is larger than
-    // the remaining space, nothing is sent and the result is PictureSpaceFull. Never raises.
+    // the remaining space, nothing is sent and the result is PictureSpaceFull. The picture is sent once:
+    // when its answer is lost (PictureOutcomeUnknown) it is not sent again, neither now nor later by this
+    // uploader (PictureHeldBack for the same MD5), since a second send could leave two copies in the space.
+    // Never raises.
     int32_t UploadPicture(const QString& title, SPictureRecord& record, uint32_t& size, int32_t index);
     // Writes each resolved reference's address in its place; gives how many were replaced.
     int ReplaceLocalPictures(CDescPictureHtml& document, const PictureUrlMap& pictures);
-    // Records the resolved entries in the picture map: a copy used again counts one use more and is
-    // dated today; a new upload is added with one use.
+    // Records the resolved entries in the picture map, all or none: a copy used again counts one use more
+    // and is dated today; a new upload is added with one use.
     void UpdateUsedTimes(PictureUrlMap& pictures);
     // The whole cycle over one description: collect, upload what is unresolved (a picture whose MD5
     // another entry has just uploaded is not sent twice), replace and record. `description` is
@@ -162,6 +171,8 @@ private:
     uint64_t m_remainingSpace = 0;
     int32_t m_spaceMode = 0;
     int64_t m_categoryId = 0;
+    // The MD5s (else the paths) of the pictures whose upload ended with its outcome unknown.
+    std::set<QString> m_outcomeUnknown;
 };
 
 // True when the text begins with "file:///", in any case.
