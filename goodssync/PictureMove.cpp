@@ -9,6 +9,7 @@
 #include "common/AppPathes.h"
 #include "common/DebugLog.h"
 #include "common/ErrorMsgs.h"
+#include "common/ExceptionReport.h"
 #include "common/MainLanguage.h"
 #include "common/Md5.h"
 #include "common/NetworkCfg.h"
@@ -35,7 +36,6 @@ namespace {
 constexpr uint32_t kFetchTimeoutMs = 3000;
 constexpr int32_t kUploadFailureLimit = 10;
 constexpr int32_t kUpdateFailureLimit = 5;
-constexpr int kExceptionMessageLimit = 256;
 
 QStringList SplitSuffixes(const QString& list) {
     QStringList suffixes;
@@ -90,18 +90,6 @@ private:
     int64_t m_bound;
     bool m_tooLarge = false;
 };
-
-QString ExceptionText() {
-    try {
-        throw;
-    } catch (const CXException& e) {
-        return FormatMessageText(&SMessageTexts::XErrorMsgFmt, {e.Code, e.Desc, e.ExtraDesc});
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what()).left(kExceptionMessageLimit);
-    } catch (...) {
-        return GetErrorMsgs()->Thread.UnknownExceptionInThread;
-    }
-}
 
 }  // namespace
 
@@ -539,7 +527,7 @@ bool CPictureMove::MoveGoodsPictures(SGoodsRecord& goods) {
         try {
             BackupDescription(oldDescription, goods.Title);
         } catch (...) {
-            Log(ExceptionText());
+            Log(ExceptionMessageText(std::current_exception()));
             Log(FormatStringText(&SStringTexts::picMoveGoodsFaildMsg, {name}));
             undo();
             SetState(PicMoveGoodsPartly);
@@ -818,7 +806,7 @@ bool CPictureMove::UpdateItem(const SGoodsRecord& goods) {
         outcome = RunSyncOperation(failure,
                                    [&](QString& code, QString& message) { m_goods.UpdateGoods(goods, code, message); });
     } catch (...) {
-        failure = ExceptionText();
+        failure = ExceptionMessageText(std::current_exception());
         outcome = ServiceResultFailure;
     }
     if (outcome == ServiceResultSuccess)

@@ -9,6 +9,7 @@
 #include "app/core/dataservice/PictureFileAccess.h"
 #include "common/DebugLog.h"
 #include "common/ErrorMsgs.h"
+#include "common/ExceptionReport.h"
 #include "common/FileUtils.h"
 #include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
@@ -19,8 +20,6 @@
 #include <set>
 
 namespace {
-
-constexpr int kExceptionMessageLimit = 256;
 
 bool IsSpaceFullMessage(const QString& message) {
     return message.compare(u"Remote service error:PICTURE_OVER_AVAILSPACE:null", Qt::CaseInsensitive) == 0;
@@ -107,14 +106,8 @@ int32_t CDescPictureUploader::UploadPicture(const QString& title, SPictureRecord
                 service->UploadPictureToSpace(request, pictureId, address, answeredSize, code, callMessage);
                 message = callMessage;
             });
-    } catch (const CXException& e) {
-        message = FormatMessageText(&SMessageTexts::XErrorMsgFmt, {e.Code, e.Desc, e.ExtraDesc});
-        outcome = ServiceResultFailure;
-    } catch (const std::exception& e) {
-        message = QString::fromLocal8Bit(e.what()).left(kExceptionMessageLimit);
-        outcome = ServiceResultFailure;
     } catch (...) {
-        message = GetErrorMsgs()->Thread.UnknownExceptionInThread;
+        message = ExceptionMessageText(std::current_exception());
         outcome = ServiceResultFailure;
     }
 
