@@ -56,6 +56,10 @@ QString FillIdList(const CDatabaseCfg& cfg, EDbText id, const std::vector<int64_
     return Fill(cfg, id, {JoinIds(ids)});
 }
 
+QString FillIdParam(const CDatabaseCfg& cfg, EDbText id) {
+    return Fill(cfg, id, {u':' + QString::fromUtf16(kOneRowIdParam)});
+}
+
 QString FillLikeNumber(const CDatabaseCfg& cfg, EDbText id, int64_t number) {
     const XArg value(static_cast<long long>(number));
     return FormatText(WidenLongConversions(cfg.Text(id)), WidenLongConversions(CDatabaseCfg::BuiltIn().Text(id)),

@@ -28,6 +28,13 @@ QString JoinIds(const std::vector<int64_t>& ids);
 // The text of `id` with its row-id (or category-id) list filled in.
 QString FillIdList(const CDatabaseCfg& cfg, EDbText id, const std::vector<int64_t>& ids);
 
+// The parameter name FillIdParam puts in place of the list, without its colon.
+inline constexpr char16_t kOneRowIdParam[] = u"OneRowId";
+
+// The text of `id` with a one-element list that is a parameter (":OneRowId") instead of a number: one
+// text for every row, so that a statement run row by row is prepared once and kept.
+QString FillIdParam(const CDatabaseCfg& cfg, EDbText id);
+
 // The text of `id` with one shop-category number written into its LIKE pattern. The whole 64-bit value
 // is written: the texts were made for a 32-bit long, so their "%ld" is widened.
 QString FillLikeNumber(const CDatabaseCfg& cfg, EDbText id, int64_t number);

@@ -61,7 +61,8 @@ public:
     int32_t DownloadImage(const QString& url, const QString& filePath) override;
     int32_t DownloadFile(const QString& url, const QString& filePath) override;
     void GetSuites(const QString& serviceCode, int32_t& suiteId, QString& code, QString& message) override;
-    void UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message) override;
+    void UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message,
+                     const QString& digest = QString()) override;
     void UpdateGoods(const SGoodsRecord& goods, QString& code, QString& message) override;
     void CheckVideoService(bool& available) override;
     void CheckFlashService(bool& available) override;
