@@ -139,7 +139,7 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
     QString failedStep;
     std::optional<CStoreTransaction> transaction(std::in_place, connection, CStoreTransaction::ENesting::Refuse);
     try {
-        PublishMedia(user, store, goods, result, pictureMap, main.address, code, message, failedStep);
+        PublishMedia(user, store, goods, result, pictureMap, main.address, main.name, code, message, failedStep);
         user.SetGoodsOnlineState(rowId, goods.GoodsGroupId, goods.ApproveStatus == 0 ? 1 : 2);
         store.InsertInfoAfterUpload(goods.ClientId, result.iid, result.num_iid, result.modified);
         if (!failedStep.isEmpty())
