@@ -44,6 +44,8 @@
 #include <utility>
 #include <vector>
 
+enum class EDbText;
+
 struct SSchemaStatements;
 
 class CUserDB : public IGoodsStoreLookups {
@@ -356,6 +358,12 @@ private:
     // KeepQuery also runs it.
     CKeptStatement Keep(const QString& sql);
     CKeptStatement KeepQuery(const QString& sql);
+    // An id-list statement over `rowIds`, `bind` setting its other parameters and `read` (when set)
+    // reading its rows. One row, the usual case of a run that goes goods by goods, takes a kept statement
+    // with the row bound: preparing an UPDATE of the goods table costs more than running it.
+    void RunOverRowIds(EDbText text, const std::vector<int64_t>& rowIds,
+                       const std::function<void(sqlite3xx::SQLite3Statement&)>& bind,
+                       const std::function<void(sqlite3xx::SQLite3Statement&)>& read = {});
     // Reopens the calling thread's own connection after a compaction.
     void ReopenOwnConnection();
     // Opens the store's file on the connection with the settings every connection of the store has.

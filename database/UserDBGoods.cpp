@@ -51,6 +51,26 @@ QString UniqueGoodsTimeText(const QDateTime& time) { return time.toString(QStrin
 
 // ---- row-id lists ----------------------------------------------------------------------------------
 
+void CUserDB::RunOverRowIds(EDbText text, const std::vector<int64_t>& rowIds,
+                            const std::function<void(SQLite3Statement&)>& bind,
+                            const std::function<void(SQLite3Statement&)>& read) {
+    const auto run = [&](SQLite3Statement& statement) {
+        bind(statement);
+        statement.Execute();
+        if (read)
+            read(statement);
+    };
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    if (rowIds.size() == 1) {
+        CKeptStatement statement = Keep(FillBoundId(*cfg, text, QStringLiteral(":OneRowId")));
+        statement.ParamByName(QStringLiteral("OneRowId")).BindInt64(rowIds[0]);
+        run(statement);
+        return;
+    }
+    SQLite3Statement statement = GetThreadConnection().Prepare(FillIdList(*cfg, text, rowIds));
+    run(statement);
+}
+
 void CUserDB::GetGoodsIndexesInGroup(const QString& groupId, const QString& sortColumn, bool ascending,
                                      std::vector<int64_t>& rowIds) {
     rowIds.clear();
@@ -82,11 +102,10 @@ void CUserDB::GetGoodsIndexesInGroupByShopCategory(const QString& groupId, int64
 void CUserDB::GetExistingRowIds(const QString& groupId, const std::vector<int64_t>& rowIds,
                                 std::vector<int64_t>& existing) {
     existing.clear();
-    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
-    SQLite3Statement statement = GetThreadConnection().Prepare(FillIdList(*cfg, T::GoodsSqls_GetExistingRowID, rowIds));
-    statement.ParamByName(QStringLiteral("GoodsGroupId")).BindString(groupId);
-    statement.Execute();
-    CollectRowIds(statement, existing);
+    RunOverRowIds(
+        T::GoodsSqls_GetExistingRowID, rowIds,
+        [&](SQLite3Statement& statement) { statement.ParamByName(QStringLiteral("GoodsGroupId")).BindString(groupId); },
+        [&](SQLite3Statement& statement) { CollectRowIds(statement, existing); });
 }
 
 void CUserDB::GetToUploadGoodsIndexes(std::vector<int64_t>& rowIds) {
@@ -347,10 +366,9 @@ QStringList CUserDB::DeleteGoods(const std::vector<int64_t>& rowIds) {
 }
 
 void CUserDB::MoveGoods(const std::vector<int64_t>& rowIds, const QString& groupId) {
-    SQLite3Statement statement =
-        GetThreadConnection().Prepare(FillIdList(*GetDatabaseCfg(), T::GoodsSqls_MoveGoods, rowIds));
-    statement.ParamByName(QStringLiteral("GroupId")).BindString(groupId);
-    statement.Execute();
+    RunOverRowIds(T::GoodsSqls_MoveGoods, rowIds, [&](SQLite3Statement& statement) {
+        statement.ParamByName(QStringLiteral("GroupId")).BindString(groupId);
+    });
 }
 
 void CUserDB::ChangePic4MoveGoods(const std::vector<int64_t>& rowIds) {
@@ -362,18 +380,16 @@ void CUserDB::ChangeVideo4MoveGoods(const std::vector<int64_t>& rowIds) {
 }
 
 void CUserDB::SetGoodsSyncStatus(const std::vector<int64_t>& rowIds, int32_t status) {
-    SQLite3Statement statement =
-        GetThreadConnection().Prepare(FillIdList(*GetDatabaseCfg(), T::GoodsSqls_SetGoodsSyncStatus, rowIds));
-    statement.ParamByName(QStringLiteral("SyncStatus")).BindInt(status);
-    statement.Execute();
+    RunOverRowIds(T::GoodsSqls_SetGoodsSyncStatus, rowIds, [&](SQLite3Statement& statement) {
+        statement.ParamByName(QStringLiteral("SyncStatus")).BindInt(status);
+    });
 }
 
 void CUserDB::SetGoodsServerId(const std::vector<int64_t>& rowIds, const QString& serverId, int64_t numberId) {
-    SQLite3Statement statement =
-        GetThreadConnection().Prepare(FillIdList(*GetDatabaseCfg(), T::GoodsSqls_SetGoodsServerId, rowIds));
-    statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);
-    statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
-    statement.Execute();
+    RunOverRowIds(T::GoodsSqls_SetGoodsServerId, rowIds, [&](SQLite3Statement& statement) {
+        statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);
+        statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
+    });
 }
 
 void CUserDB::SetGoodsUploadResult(int64_t rowId, bool fileInUploadGroup, const QString& message) {

@@ -315,18 +315,17 @@ bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString&
             const int32_t result = RunSyncOperation(failure, [&](QString& code, QString& message) {
                 code.clear();
                 message.clear();
-                m_goods.UploadGoods(record.RowId, goods, code, message);
+                // The digest is recorded with the outcome, in the same write.
+                m_goods.UploadGoods(record.RowId, goods, code, message, md5);
                 lastCode = code;
             });
             if (result == ServiceResultSuccess && goods.UploadStatus == 300) {
                 // The item is on the marketplace with its ids stored, but a later step of the publication
                 // failed: the goods stays to be uploaded again, as an update.
-                m_store->SaveUniqueGoodsRecord(goods.ServerId, goods.NumberId, md5);
                 failed = true;
                 resultText = goods.UploadFailedMsg;
                 m_rowStates[size_t(position)] = UploadRowFailed;
             } else if (result == ServiceResultSuccess) {
-                m_store->SaveUniqueGoodsRecord(goods.ServerId, goods.NumberId, md5);
                 ++m_uploaded;
                 m_rowStates[size_t(position)] = UploadRowUploaded;
                 resultText =

@@ -36,8 +36,10 @@ public:
     // message. A refused add is a failure (raised for an HTTP status, its code for an error answer) and
     // takes over no item. An add whose outcome is unknown takes only the item it made; when that is not
     // found, the failure is raised and the goods keeps no ids but a mark in the store, so that its next
-    // upload looks for the item again before it adds.
-    virtual void UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message) = 0;
+    // upload looks for the item again before it adds. A `digest` (the goods' content digest) is recorded
+    // for the item among the uploaded contents in the same write as the outcome, when the item is held.
+    virtual void UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message,
+                             const QString& digest = QString()) = 0;
     // Sends the goods as an update of its item, without pictures, videos or store work.
     virtual void UpdateGoods(const SGoodsRecord& goods, QString& code, QString& message) = 0;
     // Stores the numeric id of one item id; true on success.

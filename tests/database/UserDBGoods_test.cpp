@@ -233,6 +233,44 @@ TEST_F(UserDBGoods, ColumnNamesWithoutASetterAreRefusedBeforeAnythingIsWritten) 
     EXPECT_EQ(GoodsColumnBinders().size(), 41u);
 }
 
+// A run that goes goods by goods calls the id-list writes with one row at a time, on a statement kept
+// between calls: each call must reach its own row only, with the values of that call.
+TEST_F(UserDBGoods, OneRowIdListCallsReachTheirOwnRowEachTime) {
+    const int64_t a = InsertTitled(QStringLiteral("a"));
+    const int64_t b = InsertTitled(QStringLiteral("b"));
+    const int64_t c = InsertTitled(QStringLiteral("c"));
+    for (int round = 0; round < 2; ++round) {
+        for (const int64_t row : {a, b}) {
+            const QString serverId = QStringLiteral("s%1-%2").arg(row).arg(round);
+            store->SetGoodsServerId({row}, serverId, row * 10 + round);
+            store->SetGoodsSyncStatus({row}, 10 + round);
+            EXPECT_EQ(Read(row).ServerId, serverId);
+            EXPECT_EQ(Read(row).NumberId, row * 10 + round);
+            EXPECT_EQ(Read(row).SyncStatus, 10 + round);
+        }
+    }
+    EXPECT_TRUE(Read(c).ServerId.isEmpty());
+    EXPECT_EQ(Read(c).NumberId, 0);
+
+    store->MoveGoods({a}, dustbin);
+    store->MoveGoods({b}, dustbin);
+    std::vector<int64_t> existing;
+    struct SCase {
+        int64_t row;
+        QString group;
+        bool found;
+    };
+    for (const SCase& k : {SCase{a, dustbin, true}, SCase{c, dustbin, false}, SCase{c, stock, true},
+                           SCase{b, stock, false}, SCase{b, dustbin, true}, SCase{424242, dustbin, false}}) {
+        store->GetExistingRowIds(k.group, {k.row}, existing);
+        EXPECT_EQ(existing, k.found ? std::vector<int64_t>{k.row} : std::vector<int64_t>{}) << k.row;
+    }
+    // A list still goes as a list, beside the kept one-row statement.
+    store->GetExistingRowIds(dustbin, {a, b, c}, existing);
+    std::sort(existing.begin(), existing.end());
+    EXPECT_EQ(existing, (std::vector<int64_t>{a, b}));
+}
+
 TEST_F(UserDBGoods, GroupRowIdsFollowTheSortColumnAndMembershipChanges) {
     const int64_t b = InsertTitled(QStringLiteral("b"));
     const int64_t c = InsertTitled(QStringLiteral("c"));

@@ -117,7 +117,9 @@ public:
         suiteId = 0;
         code = QStringLiteral("1001");
     }
-    void UploadGoods(int64_t, SGoodsRecord&, QString& code, QString&) override { code = QStringLiteral("1001"); }
+    void UploadGoods(int64_t, SGoodsRecord&, QString& code, QString&, const QString& = QString()) override {
+        code = QStringLiteral("1001");
+    }
     void UpdateGoods(const SGoodsRecord&, QString& code, QString&) override { code = QStringLiteral("1001"); }
     void CheckVideoService(bool& available) override { available = false; }
     void CheckFlashService(bool& available) override { available = false; }

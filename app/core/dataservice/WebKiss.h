@@ -61,7 +61,8 @@ public:
     int32_t DownloadImage(const QString& url, const QString& filePath) override;
     int32_t DownloadFile(const QString& url, const QString& filePath) override;
     void GetSuites(const QString& serviceCode, int32_t& suiteId, QString& code, QString& message) override;
-    void UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message) override;
+    void UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message,
+                     const QString& digest = QString()) override;
     void UpdateGoods(const SGoodsRecord& goods, QString& code, QString& message) override;
     void CheckVideoService(bool& available) override;
     void CheckFlashService(bool& available) override;
@@ -126,10 +127,11 @@ private:
     bool FindAddedItem(const SGoodsRecord& goods, CTime addStarted, ZopItemResult& found, QString& code,
                        QString& message);
     // The picture and video work after the item was accepted; the failed step's text when the outcome
-    // is a failure.
+    // is a failure. The picture-space copy of the main picture (`mainPictureName`) was looked for before
+    // the item was sent: `mainPictureAddress` is that copy's when there is one.
     void PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& goods, const ZopItemResult& result,
-                      CDescPictureUploader& pictureMap, const QString& mainPictureAddress, QString& code,
-                      QString& message, QString& failedStep);
+                      CDescPictureUploader& pictureMap, const QString& mainPictureAddress,
+                      const QString& mainPictureName, QString& code, QString& message, QString& failedStep);
     bool StoreNumberIdPages(bool onsale, QString& code);
 
     std::unique_ptr<CWebKissController> m_controller;

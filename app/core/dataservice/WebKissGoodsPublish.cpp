@@ -72,7 +72,7 @@ void CWebKiss::RunWithRetry(const std::function<void(QString& code, QString& mes
     }
 }
 
-void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message) {
+void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message, const QString& digest) {
     const CTickCounter started;
     CUserDB& store = GetMemberGoodsStore();
     ILoginedUser& user = *GetUserCenter()->GetLoginedUser();
@@ -126,20 +126,28 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
         result.num_iid = goods.NumberId;
     goods.ServerId = result.iid;
     goods.NumberId = result.num_iid;
-    store.SetGoodsServerId({rowId}, result.iid, result.num_iid);
-    // With its ids stored the goods is no longer one that may have been added.
-    if (!update)
-        store.SetPendingAddTime(rowId, 0);
+    sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
+    {
+        CStoreTransaction ids(connection, CStoreTransaction::ENesting::Refuse);
+        store.SetGoodsServerId({rowId}, result.iid, result.num_iid);
+        // With its ids stored the goods is no longer one that may have been added: both in one write.
+        if (!update)
+            store.SetPendingAddTime(rowId, 0);
+        ids.Commit();
+    }
 
     QString failedStep;
-    sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
     std::optional<CStoreTransaction> transaction(std::in_place, connection, CStoreTransaction::ENesting::Refuse);
     try {
-        PublishMedia(user, store, goods, result, pictureMap, main.address, code, message, failedStep);
+        PublishMedia(user, store, goods, result, pictureMap, main.address, main.name, code, message, failedStep);
         user.SetGoodsOnlineState(rowId, goods.GoodsGroupId, goods.ApproveStatus == 0 ? 1 : 2);
         store.InsertInfoAfterUpload(goods.ClientId, result.iid, result.num_iid, result.modified);
         if (!failedStep.isEmpty())
             store.SetUploadErrorResult(rowId, failedStep);
+        // The item holds this content now: a later upload of the same content under another goods is
+        // a duplicate.
+        if (!digest.isEmpty())
+            store.SaveUniqueGoodsRecord(goods.ServerId, goods.NumberId, digest);
         transaction->Commit();
     } catch (...) {
         QString reason;

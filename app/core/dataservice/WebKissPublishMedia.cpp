@@ -29,8 +29,8 @@ struct SMediaOutcome {
 }  // namespace
 
 void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& goods, const ZopItemResult& result,
-                            CDescPictureUploader& pictureMap, const QString& mainPictureAddress, QString& code,
-                            QString& message, QString& failedStep) {
+                            CDescPictureUploader& pictureMap, const QString& mainPictureAddress,
+                            const QString& mainPictureName, QString& code, QString& message, QString& failedStep) {
     SMediaOutcome outcome;
     const QString nick = user.GetNick();
 
@@ -116,7 +116,10 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
             continue;
         QString address = isMain ? mainPictureAddress : picture.Url;
         SPictureRecord copy;
-        if (pictureMap.FindSpaceCopy(picture.Name, copy)) {
+        // The main picture was looked for before the item was sent: a copy found then is its address
+        // (and was counted as used), none found then is none now.
+        const bool lookedFor = isMain && picture.Name == mainPictureName;
+        if (!lookedFor && pictureMap.FindSpaceCopy(picture.Name, copy)) {
             picture.Url = copy.newpath;
             address = copy.newpath;
             pictureMap.UpdatePicUsedTimes(copy.picmd5, copy.usedtimes + 1, today);
