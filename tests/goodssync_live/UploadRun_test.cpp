@@ -262,6 +262,87 @@ TEST_F(UploadRunTest, MarketplaceRefusalsAndSessions) {
     EXPECT_EQ(StoredGoods(c).UploadStatus, 100);
 }
 
+// The stand-in's expired-session answer for `count` adds from the `after`-th on (1: the first). The transport
+// renews the session and sends once by itself, so two answers in a row reach the run as one session error.
+nlohmann::json ExpiredAddAnswers(int after, int count) {
+    return {{"kind", "error_answer"},
+            {"method", "zanvel.item.vip.add"},
+            {"code", 27},
+            {"msg", "Invalid session"},
+            {"after", after},
+            {"count", count}};
+}
+
+// At the first goods as at a later one.
+TEST_F(UploadRunTest, ASessionExpiringDuringTheRunIsRenewedAndThatGoodsSentAgainOnce) {
+    for (const int after : {1, 2}) {
+        SCOPED_TRACE(after);
+        std::vector<QString> titles;
+        std::vector<int64_t> rows;
+        for (int i = 0; i < 3; ++i) {
+            titles.push_back(QStringLiteral("会话 续期 %1 %2").arg(after).arg(i));
+            rows.push_back(NewGoods(titles.back(), i));
+        }
+        AddFault(ExpiredAddAnswers(after, 2));
+        Sandbox().ClearRequests();
+        validations = 0;
+        shown.clear();
+        auto run = MakeRun();
+        ASSERT_TRUE(Upload(*run));
+        EXPECT_EQ(run->RowStates(), (std::vector<int32_t>{UploadRowUploaded, UploadRowUploaded, UploadRowUploaded}));
+        EXPECT_EQ(run->Failed(), 0);
+        EXPECT_EQ(run->EndMessage(), FormatStringText(&SStringTexts::UploadSucceedMsg, {3, 0}));
+        EXPECT_EQ(validations, 2);  // the run's own check and the one renewal
+        // Two refused attempts of the goods, then each goods added once.
+        EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 5u);
+        for (size_t i = 0; i < titles.size(); ++i) {
+            EXPECT_EQ(ItemsTitled(titles[i]), 1) << i;
+            EXPECT_EQ(StoredGoods(rows[i]).UploadStatus, 100) << i;
+        }
+        // The result list shows one result for the repeated goods.
+        EXPECT_EQ(
+            std::count_if(shown.begin(), shown.end(), [&](const auto& entry) { return entry.first == after - 1; }), 1);
+    }
+}
+
+TEST_F(UploadRunTest, ASecondSessionErrorEndsTheRunAsALostSessionAndTheRestIsLeftToUpload) {
+    const std::vector<QString> titles = {QStringLiteral("会话 丢失 甲"), QStringLiteral("会话 丢失 乙"),
+                                         QStringLiteral("会话 丢失 丙")};
+    std::vector<int64_t> rows;
+    for (int i = 0; i < 3; ++i)
+        rows.push_back(NewGoods(titles[size_t(i)], i));
+    AddFault(ExpiredAddAnswers(2, 4));
+    validations = 0;
+    auto run = MakeRun();
+    ASSERT_TRUE(Upload(*run));
+    EXPECT_EQ(run->EndMessage(), GetMainLanguage()->Strings.UploadFailMsg + QStringLiteral("Invalid session"));
+    EXPECT_EQ(validations, 2);
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 5u);
+    // The goods the run did not finish keep no result and stay marked for upload, not failed.
+    EXPECT_EQ(run->RowStates(), (std::vector<int32_t>{UploadRowUploaded, UploadRowWaiting, UploadRowWaiting}));
+    EXPECT_EQ(run->Uploaded(), 1);
+    EXPECT_EQ(run->Failed(), 0);
+    EXPECT_TRUE(run->RowTexts()[1].isEmpty());
+    EXPECT_TRUE(run->RowTexts()[2].isEmpty());
+    std::vector<int64_t> marked;
+    user->GetToUploadGoods(marked);
+    std::sort(marked.begin(), marked.end());
+    EXPECT_EQ(marked, (std::vector<int64_t>{rows[1], rows[2]}));
+    for (size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_NE(StoredGoods(rows[i]).UploadStatus, 300) << i;
+        EXPECT_TRUE(StoredGoods(rows[i]).ServerId.isEmpty()) << i;
+        EXPECT_EQ(ItemsTitled(titles[i]), 0) << i;
+    }
+
+    // The next run publishes the two left, and nothing reaches the marketplace twice.
+    auto again = MakeRun();
+    ASSERT_TRUE(Upload(*again));
+    EXPECT_EQ(again->RowStates(), (std::vector<int32_t>{UploadRowUploaded, UploadRowUploaded}));
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 7u);
+    for (const QString& title : titles)
+        EXPECT_EQ(ItemsTitled(title), 1) << title.toStdString();
+}
+
 TEST_F(UploadRunTest, ACancelledRunEndsWithoutAMessage) {
     NewGoods(QStringLiteral("取消 上传"), 0);
     auto run = MakeRun();
