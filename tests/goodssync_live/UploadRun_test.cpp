@@ -448,6 +448,45 @@ TEST_F(UploadRunTest, AnAddWhoseAnswerWasLostIsNeverSentTwice) {
     EXPECT_GT(StoredGoods(rowId).NumberId, 0);
 }
 
+// The add of a goods with a description picture made the item, but its answer was lost and the look-up
+// could not read the list. The next run, against a space with room for one copy of the picture, takes
+// over the item made by the first: no second add, and the space holds the picture once.
+TEST_F(UploadRunTest, ALostAddIsTakenOverByTheNextRunAndItsPictureCountedOnce) {
+    const QString picture = PictureFile(QStringLiteral("adopt.png"), Qt::darkCyan);
+    const QString title = QStringLiteral("丢失 应答 图片");
+    const int64_t rowId = NewGoods(title, 0);
+    SetDescription(rowId, QStringLiteral("<p>说明</p><img src=\"%1\">").arg(picture));
+    const int64_t size = int64_t(GetFileSize64(LocalPathOfFileUrl(picture)));
+    Sandbox().ControlPost("/__control/picture-space", {{"nick", "demoseller"}, {"left", size + size / 2}});
+    space.Left = uint64_t(size + size / 2);
+    AddFault({{"kind", "hold_answer"}, {"method", "zanvel.item.vip.add"}, {"close", true}, {"count", 1}});
+    AddFault(
+        {{"kind", "error_answer"}, {"method", "zanvel.items.onsale.get"}, {"code", 7}, {"msg", "busy"}, {"count", 1}});
+    auto run = MakeRun();
+    ASSERT_TRUE(Upload(*run));
+    EXPECT_EQ(run->RowStates(), std::vector<int32_t>{UploadRowFailed});
+    EXPECT_EQ(ItemsTitled(title), 1);
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 1u);
+    EXPECT_EQ(MethodRequests("zanvel.picture.upload").size(), 1u);
+    EXPECT_EQ(SpaceLeft(), size / 2);
+
+    Store().SetGoodsSyncStatus({rowId}, 1);
+    auto again = MakeRun();
+    ASSERT_TRUE(Upload(*again));
+    EXPECT_EQ(again->RowStates(), std::vector<int32_t>{UploadRowUploaded}) << again->RowTexts()[0].toStdString();
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 1u);
+    EXPECT_EQ(MethodRequests("zanvel.picture.upload").size(), 1u);
+    EXPECT_EQ(SpaceLeft(), size / 2) << "the picture is in the space once";
+    EXPECT_EQ(ItemsTitled(title), 1);
+    const SGoodsRecord goods = StoredGoods(rowId);
+    EXPECT_GT(goods.NumberId, 0);
+    EXPECT_EQ(goods.UploadStatus, 100);
+    EXPECT_FALSE(goods.Description.contains(QStringLiteral("file:"), Qt::CaseInsensitive));
+    // The item on the marketplace shows the picture at its space address.
+    const QString host = QString::fromStdString(Sandbox().BaseUrl()) + QStringLiteral("/imgextra/");
+    EXPECT_TRUE(goods.Description.contains(host)) << goods.Description.toStdString();
+}
+
 // A description picture whose upload answer was lost may be in the space already: it is sent once, its
 // goods is not published, and a later goods showing the same picture does not send it again.
 TEST_F(UploadRunTest, ADescriptionPictureWhoseAnswerWasLostIsNeverSentAgain) {
