@@ -6,6 +6,7 @@
 #include "app/core/UserCenter.h"
 #include "app/core/dataservice/DescPictureHtml.h"
 #include "app/core/dataservice/DescPictureUploader.h"
+#include "app/core/dataservice/WebKissTexts.h"
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
@@ -15,6 +16,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QUrl>
@@ -413,16 +415,53 @@ TEST_F(UploadRunTest, TheMarketplaceRefusingTheSecondPictureHoldsBackThatGoods) 
 
 TEST_F(UploadRunTest, BadGoodsFailWithTheirReasonAndTheRunGoesOn) {
     const int64_t unreadable = NewGoods(QStringLiteral("坏 描述"), 0);
-    const int64_t fine = NewGoods(QStringLiteral("好 宝贝"), 1);
+    const int64_t noPicture = NewGoods(QStringLiteral("无 主图"), 1);
+    const int64_t notPicture = NewGoods(QStringLiteral("假 图片"), 2);
+    const int64_t fine = NewGoods(QStringLiteral("好 宝贝"), 3);
     QString deep;
     for (int i = 0; i <= CDescPictureHtml::kMaxNesting; ++i)
         deep += QStringLiteral("<div>");
     SetDescription(unreadable, deep + QStringLiteral("x"));
+    {
+        const QString clientId = StoredGoods(noPicture).ClientId;
+        std::vector<SPicUnit> pictures;
+        Store().GetPicUnitProperty(clientId, pictures);
+        for (const SPicUnit& picture : pictures)
+            Store().DeletePicUnit(picture);
+        QString url, name;
+        int32_t kind = 0;
+        Store().GetMainPicUrl(clientId, url, name, kind);
+        ASSERT_TRUE(url.isEmpty() && name.isEmpty()) << "the goods has no main picture left";
+    }
+    // Text named like a picture in the member's own folder: its first bytes refuse it.
+    const QString fake =
+        QFileInfo(GetGoodsPictureFile(kSeller, QStringLiteral("x"))).path() + QStringLiteral("/notes.png");
+    QDir().mkpath(QFileInfo(fake).path());
+    {
+        QFile file(fake);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("just some text, not a picture");
+    }
+    SetDescription(notPicture,
+                   QStringLiteral("<img src=\"%1\">").arg(QUrl::fromLocalFile(fake).toString(QUrl::FullyEncoded)));
     auto run = MakeRun();
     ASSERT_TRUE(Upload(*run));
+    EXPECT_EQ(run->RowStates(),
+              (std::vector<int32_t>{UploadRowFailed, UploadRowFailed, UploadRowFailed, UploadRowUploaded}));
     EXPECT_EQ(run->RowTexts()[0], GetMainLanguage()->Strings.UpLoadGoodsBadDesc);
-    EXPECT_EQ(run->RowStates(), (std::vector<int32_t>{UploadRowFailed, UploadRowUploaded}));
-    EXPECT_EQ(StoredGoods(unreadable).UploadStatus, 300);
+    EXPECT_TRUE(run->RowTexts()[1].contains(ItemMustImageText())) << run->RowTexts()[1].toStdString();
+    EXPECT_TRUE(run->RowTexts()[2].contains(QStringLiteral("notes.png"))) << run->RowTexts()[2].toStdString();
+    for (int64_t rowId : {unreadable, noPicture, notPicture}) {
+        const SGoodsRecord goods = StoredGoods(rowId);
+        EXPECT_EQ(goods.UploadStatus, 300) << goods.Title.toStdString();
+        EXPECT_FALSE(goods.UploadFailedMsg.isEmpty()) << goods.Title.toStdString();
+        EXPECT_EQ(GroupKindOf(rowId), QString::number(kErrorKind)) << goods.Title.toStdString();
+        EXPECT_EQ(ItemsTitled(goods.Title), 0) << goods.Title.toStdString();
+    }
+    EXPECT_EQ(run->Failed(), 3);
+    // Only the sound goods was sent, and the refused file never left the machine.
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 1u);
+    EXPECT_TRUE(MethodRequests("zanvel.picture.upload").empty());
     EXPECT_EQ(StoredGoods(fine).UploadStatus, 100);
 }
 
