@@ -6,6 +6,7 @@
 #include "app/core/UserCenter.h"
 #include "app/core/dataservice/DescPictureHtml.h"
 #include "app/core/dataservice/DescPictureUploader.h"
+#include "app/core/dataservice/WebKissTexts.h"
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
@@ -15,6 +16,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QUrl>
@@ -262,6 +264,87 @@ TEST_F(UploadRunTest, MarketplaceRefusalsAndSessions) {
     EXPECT_EQ(StoredGoods(c).UploadStatus, 100);
 }
 
+// The stand-in's expired-session answer for `count` adds from the `after`-th on (1: the first). The transport
+// renews the session and sends once by itself, so two answers in a row reach the run as one session error.
+nlohmann::json ExpiredAddAnswers(int after, int count) {
+    return {{"kind", "error_answer"},
+            {"method", "zanvel.item.vip.add"},
+            {"code", 27},
+            {"msg", "Invalid session"},
+            {"after", after},
+            {"count", count}};
+}
+
+// At the first goods as at a later one.
+TEST_F(UploadRunTest, ASessionExpiringDuringTheRunIsRenewedAndThatGoodsSentAgainOnce) {
+    for (const int after : {1, 2}) {
+        SCOPED_TRACE(after);
+        std::vector<QString> titles;
+        std::vector<int64_t> rows;
+        for (int i = 0; i < 3; ++i) {
+            titles.push_back(QStringLiteral("会话 续期 %1 %2").arg(after).arg(i));
+            rows.push_back(NewGoods(titles.back(), i));
+        }
+        AddFault(ExpiredAddAnswers(after, 2));
+        Sandbox().ClearRequests();
+        validations = 0;
+        shown.clear();
+        auto run = MakeRun();
+        ASSERT_TRUE(Upload(*run));
+        EXPECT_EQ(run->RowStates(), (std::vector<int32_t>{UploadRowUploaded, UploadRowUploaded, UploadRowUploaded}));
+        EXPECT_EQ(run->Failed(), 0);
+        EXPECT_EQ(run->EndMessage(), FormatStringText(&SStringTexts::UploadSucceedMsg, {3, 0}));
+        EXPECT_EQ(validations, 2);  // the run's own check and the one renewal
+        // Two refused attempts of the goods, then each goods added once.
+        EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 5u);
+        for (size_t i = 0; i < titles.size(); ++i) {
+            EXPECT_EQ(ItemsTitled(titles[i]), 1) << i;
+            EXPECT_EQ(StoredGoods(rows[i]).UploadStatus, 100) << i;
+        }
+        // The result list shows one result for the repeated goods.
+        EXPECT_EQ(
+            std::count_if(shown.begin(), shown.end(), [&](const auto& entry) { return entry.first == after - 1; }), 1);
+    }
+}
+
+TEST_F(UploadRunTest, ASecondSessionErrorEndsTheRunAsALostSessionAndTheRestIsLeftToUpload) {
+    const std::vector<QString> titles = {QStringLiteral("会话 丢失 甲"), QStringLiteral("会话 丢失 乙"),
+                                         QStringLiteral("会话 丢失 丙")};
+    std::vector<int64_t> rows;
+    for (int i = 0; i < 3; ++i)
+        rows.push_back(NewGoods(titles[size_t(i)], i));
+    AddFault(ExpiredAddAnswers(2, 4));
+    validations = 0;
+    auto run = MakeRun();
+    ASSERT_TRUE(Upload(*run));
+    EXPECT_EQ(run->EndMessage(), GetMainLanguage()->Strings.UploadFailMsg + QStringLiteral("Invalid session"));
+    EXPECT_EQ(validations, 2);
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 5u);
+    // The goods the run did not finish keep no result and stay marked for upload, not failed.
+    EXPECT_EQ(run->RowStates(), (std::vector<int32_t>{UploadRowUploaded, UploadRowWaiting, UploadRowWaiting}));
+    EXPECT_EQ(run->Uploaded(), 1);
+    EXPECT_EQ(run->Failed(), 0);
+    EXPECT_TRUE(run->RowTexts()[1].isEmpty());
+    EXPECT_TRUE(run->RowTexts()[2].isEmpty());
+    std::vector<int64_t> marked;
+    user->GetToUploadGoods(marked);
+    std::sort(marked.begin(), marked.end());
+    EXPECT_EQ(marked, (std::vector<int64_t>{rows[1], rows[2]}));
+    for (size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_NE(StoredGoods(rows[i]).UploadStatus, 300) << i;
+        EXPECT_TRUE(StoredGoods(rows[i]).ServerId.isEmpty()) << i;
+        EXPECT_EQ(ItemsTitled(titles[i]), 0) << i;
+    }
+
+    // The next run publishes the two left, and nothing reaches the marketplace twice.
+    auto again = MakeRun();
+    ASSERT_TRUE(Upload(*again));
+    EXPECT_EQ(again->RowStates(), (std::vector<int32_t>{UploadRowUploaded, UploadRowUploaded}));
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 7u);
+    for (const QString& title : titles)
+        EXPECT_EQ(ItemsTitled(title), 1) << title.toStdString();
+}
+
 TEST_F(UploadRunTest, ACancelledRunEndsWithoutAMessage) {
     NewGoods(QStringLiteral("取消 上传"), 0);
     auto run = MakeRun();
@@ -332,16 +415,53 @@ TEST_F(UploadRunTest, TheMarketplaceRefusingTheSecondPictureHoldsBackThatGoods) 
 
 TEST_F(UploadRunTest, BadGoodsFailWithTheirReasonAndTheRunGoesOn) {
     const int64_t unreadable = NewGoods(QStringLiteral("坏 描述"), 0);
-    const int64_t fine = NewGoods(QStringLiteral("好 宝贝"), 1);
+    const int64_t noPicture = NewGoods(QStringLiteral("无 主图"), 1);
+    const int64_t notPicture = NewGoods(QStringLiteral("假 图片"), 2);
+    const int64_t fine = NewGoods(QStringLiteral("好 宝贝"), 3);
     QString deep;
     for (int i = 0; i <= CDescPictureHtml::kMaxNesting; ++i)
         deep += QStringLiteral("<div>");
     SetDescription(unreadable, deep + QStringLiteral("x"));
+    {
+        const QString clientId = StoredGoods(noPicture).ClientId;
+        std::vector<SPicUnit> pictures;
+        Store().GetPicUnitProperty(clientId, pictures);
+        for (const SPicUnit& picture : pictures)
+            Store().DeletePicUnit(picture);
+        QString url, name;
+        int32_t kind = 0;
+        Store().GetMainPicUrl(clientId, url, name, kind);
+        ASSERT_TRUE(url.isEmpty() && name.isEmpty()) << "the goods has no main picture left";
+    }
+    // Text named like a picture in the member's own folder: its first bytes refuse it.
+    const QString fake =
+        QFileInfo(GetGoodsPictureFile(kSeller, QStringLiteral("x"))).path() + QStringLiteral("/notes.png");
+    QDir().mkpath(QFileInfo(fake).path());
+    {
+        QFile file(fake);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("just some text, not a picture");
+    }
+    SetDescription(notPicture,
+                   QStringLiteral("<img src=\"%1\">").arg(QUrl::fromLocalFile(fake).toString(QUrl::FullyEncoded)));
     auto run = MakeRun();
     ASSERT_TRUE(Upload(*run));
+    EXPECT_EQ(run->RowStates(),
+              (std::vector<int32_t>{UploadRowFailed, UploadRowFailed, UploadRowFailed, UploadRowUploaded}));
     EXPECT_EQ(run->RowTexts()[0], GetMainLanguage()->Strings.UpLoadGoodsBadDesc);
-    EXPECT_EQ(run->RowStates(), (std::vector<int32_t>{UploadRowFailed, UploadRowUploaded}));
-    EXPECT_EQ(StoredGoods(unreadable).UploadStatus, 300);
+    EXPECT_TRUE(run->RowTexts()[1].contains(ItemMustImageText())) << run->RowTexts()[1].toStdString();
+    EXPECT_TRUE(run->RowTexts()[2].contains(QStringLiteral("notes.png"))) << run->RowTexts()[2].toStdString();
+    for (int64_t rowId : {unreadable, noPicture, notPicture}) {
+        const SGoodsRecord goods = StoredGoods(rowId);
+        EXPECT_EQ(goods.UploadStatus, 300) << goods.Title.toStdString();
+        EXPECT_FALSE(goods.UploadFailedMsg.isEmpty()) << goods.Title.toStdString();
+        EXPECT_EQ(GroupKindOf(rowId), QString::number(kErrorKind)) << goods.Title.toStdString();
+        EXPECT_EQ(ItemsTitled(goods.Title), 0) << goods.Title.toStdString();
+    }
+    EXPECT_EQ(run->Failed(), 3);
+    // Only the sound goods was sent, and the refused file never left the machine.
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 1u);
+    EXPECT_TRUE(MethodRequests("zanvel.picture.upload").empty());
     EXPECT_EQ(StoredGoods(fine).UploadStatus, 100);
 }
 
@@ -365,6 +485,45 @@ TEST_F(UploadRunTest, AnAddWhoseAnswerWasLostIsNeverSentTwice) {
     EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), adds);
     EXPECT_EQ(ItemsTitled(QStringLiteral("丢失 应答")), 1);
     EXPECT_GT(StoredGoods(rowId).NumberId, 0);
+}
+
+// The add of a goods with a description picture made the item, but its answer was lost and the look-up
+// could not read the list. The next run, against a space with room for one copy of the picture, takes
+// over the item made by the first: no second add, and the space holds the picture once.
+TEST_F(UploadRunTest, ALostAddIsTakenOverByTheNextRunAndItsPictureCountedOnce) {
+    const QString picture = PictureFile(QStringLiteral("adopt.png"), Qt::darkCyan);
+    const QString title = QStringLiteral("丢失 应答 图片");
+    const int64_t rowId = NewGoods(title, 0);
+    SetDescription(rowId, QStringLiteral("<p>说明</p><img src=\"%1\">").arg(picture));
+    const int64_t size = int64_t(GetFileSize64(LocalPathOfFileUrl(picture)));
+    Sandbox().ControlPost("/__control/picture-space", {{"nick", "demoseller"}, {"left", size + size / 2}});
+    space.Left = uint64_t(size + size / 2);
+    AddFault({{"kind", "hold_answer"}, {"method", "zanvel.item.vip.add"}, {"close", true}, {"count", 1}});
+    AddFault(
+        {{"kind", "error_answer"}, {"method", "zanvel.items.onsale.get"}, {"code", 7}, {"msg", "busy"}, {"count", 1}});
+    auto run = MakeRun();
+    ASSERT_TRUE(Upload(*run));
+    EXPECT_EQ(run->RowStates(), std::vector<int32_t>{UploadRowFailed});
+    EXPECT_EQ(ItemsTitled(title), 1);
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 1u);
+    EXPECT_EQ(MethodRequests("zanvel.picture.upload").size(), 1u);
+    EXPECT_EQ(SpaceLeft(), size / 2);
+
+    Store().SetGoodsSyncStatus({rowId}, 1);
+    auto again = MakeRun();
+    ASSERT_TRUE(Upload(*again));
+    EXPECT_EQ(again->RowStates(), std::vector<int32_t>{UploadRowUploaded}) << again->RowTexts()[0].toStdString();
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 1u);
+    EXPECT_EQ(MethodRequests("zanvel.picture.upload").size(), 1u);
+    EXPECT_EQ(SpaceLeft(), size / 2) << "the picture is in the space once";
+    EXPECT_EQ(ItemsTitled(title), 1);
+    const SGoodsRecord goods = StoredGoods(rowId);
+    EXPECT_GT(goods.NumberId, 0);
+    EXPECT_EQ(goods.UploadStatus, 100);
+    EXPECT_FALSE(goods.Description.contains(QStringLiteral("file:"), Qt::CaseInsensitive));
+    // The item on the marketplace shows the picture at its space address.
+    const QString host = QString::fromStdString(Sandbox().BaseUrl()) + QStringLiteral("/imgextra/");
+    EXPECT_TRUE(goods.Description.contains(host)) << goods.Description.toStdString();
 }
 
 // A description picture whose upload answer was lost may be in the space already: it is sent once, its
