@@ -34,14 +34,15 @@ protected:
     }
 
     int64_t Add(const std::string& title) {
-        const nlohmann::json added = Body("zanvel.item.vip.add", Call("zanvel.item.vip.add", {{"title", title},
-                                                                                             {"cid", "1601"},
-                                                                                             {"price", "9.90"},
-                                                                                             {"num", "3"},
-                                                                                             {"type", "fixed"},
-                                                                                             {"stuff_status", "new"},
-                                                                                             {"approve_status", "onsale"},
-                                                                                             {"pic_path", "i1/1001/20001.png"}}))["item"];
+        const nlohmann::json added =
+            Body("zanvel.item.vip.add", Call("zanvel.item.vip.add", {{"title", title},
+                                                                     {"cid", "1601"},
+                                                                     {"price", "9.90"},
+                                                                     {"num", "3"},
+                                                                     {"type", "fixed"},
+                                                                     {"stuff_status", "new"},
+                                                                     {"approve_status", "onsale"},
+                                                                     {"pic_path", "i1/1001/20001.png"}}))["item"];
         return added.value("num_iid", int64_t(0));
     }
 
