@@ -111,6 +111,11 @@ void RestorePreparedMember() {
     setup.user->OpenUserData();
 }
 
+// The shop as every repetition of either case starts from: the 20 generated items and none of the items
+// earlier runs added, so that a case run later does not face a bigger shop. Pictures earlier runs put in
+// the picture space stay, as the bare loop's replayed adds name them.
+void ResetShop() { Setup().sandbox.ControlPost("/__control/shop", {{"nick", kSeller.toStdString()}, {"items", 20}}); }
+
 // The 1,000 goods: one shop item's record as new goods under their own titles, each with its own main
 // picture as a local file, marked for upload.
 void PrepareGoods() {
@@ -247,6 +252,7 @@ void BM_UploadRun(benchmark::State& state) {
     int32_t uploaded = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        ResetShop();
         RestorePreparedMember();
         auto run = MakeRun();
         state.ResumeTiming();
@@ -277,6 +283,9 @@ void BM_Baseline_BareCurlLoop(benchmark::State& state) {
     curl_easy_setopt(curl, CURLOPT_URL, gateway.c_str());
     size_t sent = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        ResetShop();
+        state.ResumeTiming();
         sent = 0;
         for (const SRequest& request : setup.requests) {
             ZopParamMap params;

@@ -71,6 +71,7 @@ void InstallShop(MarketState& state, const std::string& nick, nlohmann::json ite
     if (!member->shop.is_object())
         member->shop = json::object();
     member->shop["items"] = std::move(items);
+    InvalidateItemIndex(*member);
 }
 
 // {"nick":..,"items":N} gives the member N generated items; {"nick":..,"reset":true} its items of the
@@ -233,6 +234,7 @@ json ControlItem(SandboxContext& ctx, const json& body) {
             if (subCode) {
                 json gone = {{"num_iid", numIid}, {"iid", it->value("iid", std::string())}, {"sub_code", subCode}};
                 items.erase(it);
+                InvalidateItemIndex(*member);
                 member->shop["deleted_items"].push_back(gone);
                 return gone;
             }

@@ -13,9 +13,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zvsandbox {
+
+// Where a member's items stand in its shop's item list, by num_iid and by iid, and the highest ids its
+// items carry, so that a request naming an item or adding one does not walk the whole shop. Built from
+// the list when first needed; ShopItems.cpp keeps it true on adds and drops it on every other change of
+// the list (InvalidateItemIndex).
+struct ItemIndex {
+    bool built = false;
+    const void* list = nullptr;  // the list it was built from, with its length then: a list replaced or
+    size_t size = 0;             // resized behind its back makes it rebuild
+    std::unordered_map<int64_t, size_t> byNumIid;
+    std::unordered_map<std::string, size_t> byIid;
+    int64_t highestNumIid = 0;
+    int64_t highestMediaId = 0;
+};
 
 struct Member {
     std::string nick;       // UTF-8, as the data file spells it
@@ -32,6 +47,8 @@ struct Member {
 
     int failedLogins = 0;
     bool checkCodeForced = false;
+
+    mutable ItemIndex itemIndex;  // a cache over shop["items"]; see ShopItems.h
 };
 
 struct Picture {

@@ -37,19 +37,84 @@ json PictureList(const Marketplace& market, const json& item, const char* listKe
     return {{entryKey, list}};
 }
 
-template <class Fn>
-void ForEachItem(const MarketState& state, Fn fn) {
-    for (const Member& member : state.data.members) {
-        const auto items = member.shop.find("items");
-        if (items != member.shop.end() && items->is_array())
-            for (const json& item : *items)
-                fn(item);
-    }
-}
-
 int64_t Int64Of(const json& object, const char* key) {
     const auto it = object.find(key);
     return it != object.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
+}
+
+const json* ItemListOf(const Member& member) {
+    if (!member.shop.is_object())
+        return nullptr;
+    const auto items = member.shop.find("items");
+    return items != member.shop.end() && items->is_array() ? &*items : nullptr;
+}
+
+int64_t HighestMediaId(const json& item) {
+    int64_t highest = 0;
+    for (const auto& [listKey, entryKey] :
+         {std::pair{"item_imgs", "item_img"}, std::pair{"prop_imgs", "prop_img"}, std::pair{"videos", "video"}}) {
+        const auto outer = item.find(listKey);
+        if (outer == item.end() || !outer->is_object() || !outer->contains(entryKey) || !(*outer)[entryKey].is_array())
+            continue;
+        for (const json& entry : (*outer)[entryKey])
+            if (entry.is_object())
+                highest = std::max({highest, Int64Of(entry, "id"), Int64Of(entry, "video_id")});
+    }
+    return highest;
+}
+
+// Takes the item at `position` into the index; the first item with an id keeps it, as a walk over the
+// list would find that one first.
+void IndexItem(ItemIndex& index, const json& item, size_t position) {
+    if (!item.is_object())
+        return;
+    const int64_t numIid = Int64Of(item, "num_iid");
+    index.byNumIid.emplace(numIid, position);
+    if (const auto iid = item.find("iid"); iid != item.end() && iid->is_string())
+        index.byIid.emplace(iid->get<std::string>(), position);
+    index.highestNumIid = std::max(index.highestNumIid, numIid);
+    index.highestMediaId = std::max(index.highestMediaId, HighestMediaId(item));
+}
+
+// The member's index, built again when it was dropped or its list is not the one it was built from.
+ItemIndex& CurrentIndex(const Member& member) {
+    ItemIndex& index = member.itemIndex;
+    const json* list = ItemListOf(member);
+    const size_t size = list ? list->size() : 0;
+    if (index.built && index.list == list && index.size == size)
+        return index;
+    index = ItemIndex{};
+    index.built = true;
+    index.list = list;
+    index.size = size;
+    index.byNumIid.reserve(size);
+    index.byIid.reserve(size);
+    for (size_t position = 0; position < size; ++position)
+        IndexItem(index, (*list)[position], position);
+    return index;
+}
+
+// The item the index places under the id asked for, checked against the list itself.
+json* IndexedItem(Member& member, const std::optional<int64_t>& numIid, const std::string& iid) {
+    json& items = ShopItemList(member);
+    const ItemIndex& index = CurrentIndex(member);
+    size_t position = 0;
+    if (numIid) {
+        const auto it = index.byNumIid.find(*numIid);
+        if (it == index.byNumIid.end())
+            return nullptr;
+        position = it->second;
+    } else {
+        const auto it = index.byIid.find(iid);
+        if (it == index.byIid.end())
+            return nullptr;
+        position = it->second;
+    }
+    if (position >= items.size() || !items[position].is_object())
+        return nullptr;
+    json& item = items[position];
+    const bool same = numIid ? Int64Of(item, "num_iid") == *numIid : item.value("iid", std::string()) == iid;
+    return same ? &item : nullptr;
 }
 
 }  // namespace
@@ -75,12 +140,13 @@ json& FindItem(Member& member, const ZopCall& call) {
     const std::string iid = call.Param("iid");
     if (!numIid && iid.empty())
         throw MissingArgument("num_iid");
-    for (json& item : ShopItemList(member)) {
-        if (numIid && Int64Of(item, "num_iid") == *numIid)
-            return item;
-        if (!numIid && item.value("iid", std::string()) == iid)
-            return item;
-    }
+    if (json* item = IndexedItem(member, numIid, iid))
+        return *item;
+    // Not where the index says: built again from the list, so that an index gone stale through a change
+    // nobody reported never hides an item that is there.
+    InvalidateItemIndex(member);
+    if (json* item = IndexedItem(member, numIid, iid))
+        return *item;
     // An item the seller deleted is refused as the marketplace refuses it, not as an unknown argument.
     if (const auto gone = member.shop.find("deleted_items"); gone != member.shop.end() && gone->is_array())
         for (const json& item : *gone)
@@ -90,26 +156,38 @@ json& FindItem(Member& member, const ZopCall& call) {
     throw InvalidArgument(numIid ? "num_iid" : "iid", "商品不存在");
 }
 
+void NoteAddedItem(Member& member) {
+    ItemIndex& index = member.itemIndex;
+    const json* list = ItemListOf(member);
+    if (!index.built || !list || index.list != list || index.size + 1 != list->size())
+        return;  // built again in full when next needed
+    IndexItem(index, list->back(), index.size);
+    ++index.size;
+}
+
+void InvalidateItemIndex(Member& member) { member.itemIndex.built = false; }
+
+void NoteMediaId(const MarketState& state, int64_t id) {
+    // Every built index takes it: the item that carries it may belong to any member, and whichever
+    // index is built again from its list finds it there if it is still in use.
+    for (const Member& member : state.data.members)
+        if (member.itemIndex.built)
+            member.itemIndex.highestMediaId = std::max(member.itemIndex.highestMediaId, id);
+}
+
 int64_t NewNumIid(const MarketState& state) {
     int64_t highest = kFirstNumIid - 1;
-    ForEachItem(state, [&](const json& item) { highest = std::max(highest, Int64Of(item, "num_iid")); });
+    for (const Member& member : state.data.members)
+        highest = std::max(highest, CurrentIndex(member).highestNumIid);
     return highest + 1;
 }
 
 int64_t NewMediaId(const MarketState& state) {
     int64_t highest = 0;
-    ForEachItem(state, [&](const json& item) {
-        for (const auto& [listKey, entryKey] :
-             {std::pair{"item_imgs", "item_img"}, std::pair{"prop_imgs", "prop_img"}, std::pair{"videos", "video"}}) {
-            const auto outer = item.find(listKey);
-            if (outer == item.end() || !outer->is_object() || !outer->contains(entryKey) ||
-                !(*outer)[entryKey].is_array())
-                continue;
-            for (const json& entry : (*outer)[entryKey])
-                if (entry.is_object())
-                    highest = std::max({highest, Int64Of(entry, "id"), Int64Of(entry, "video_id")});
-        }
-    });
+    for (const Member& member : state.data.members)
+        highest = std::max(highest, CurrentIndex(member).highestMediaId);
+    // The id goes into an item's lists in place, which no index hears of: each one notes it now.
+    NoteMediaId(state, highest + 1);
     return highest + 1;
 }
 

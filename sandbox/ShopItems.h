@@ -30,8 +30,15 @@ nlohmann::json& ShopItemList(Member& member);
 nlohmann::json& FindItem(Member& member, const ZopCall& call);
 
 // A new numeric item id above 2^32 and above every item's; a new id for an item picture or video.
+// Both are read from the members' item indexes (Member::itemIndex), which these functions keep true:
+// NoteAddedItem after an item was appended to a member's list, InvalidateItemIndex after any other change
+// of the list (items removed, the list replaced, an item's ids changed), NoteMediaId for a picture or
+// video id a request chose itself.
 int64_t NewNumIid(const MarketState& state);
 int64_t NewMediaId(const MarketState& state);
+void NoteAddedItem(Member& member);
+void InvalidateItemIndex(Member& member);
+void NoteMediaId(const MarketState& state, int64_t id);
 
 // The path below the picture host that a picture address names: "i1/..." as it stands, or an address
 // with a picture-server segment "/i1/" to "/i8/" cut there; nullopt for anything else.

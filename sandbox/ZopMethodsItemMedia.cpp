@@ -138,7 +138,10 @@ json ItemVideoUpload(ZopCall& call) {
                     if (video.value("video_id", int64_t(-1)) == videoId && preview.empty())
                         preview = video.value("previewurl", std::string());
             }
-            entries.push_back({{"id", id && *id > 0 ? *id : NewMediaId(state)}, {"previewurl", preview}});
+            const bool ownId = id && *id > 0;
+            entries.push_back({{"id", ownId ? *id : NewMediaId(state)}, {"previewurl", preview}});
+            if (ownId)
+                NoteMediaId(state, *id);
             it = entries.end() - 1;
         }
         (*it)["video_id"] = videoId;

@@ -520,6 +520,7 @@ json ItemVipAdd(ZopCall& call) {
         ApplySkus(call, state, item, true);
         ApplyMainPicture(call, state, member, item);
         ShopItemList(member).push_back(item);
+        NoteAddedItem(member);
         return json{
             {ZopResponseKey(call.method), {{"item", {{"iid", item["iid"]}, {"num_iid", numIid}, {"created", now}}}}}};
     });
