@@ -216,8 +216,7 @@ void CEvaluationDlg::OnConfirm() {
     const QString text = m_edit->toPlainText();
     // The edit takes any length; the marketplace takes a rating of at most this many characters.
     if (text.size() > kMaxTextLength) {
-        ShowMessageBox(this,
-                       QStringLiteral("好评文字不能超过") + QString::number(kMaxTextLength) + QStringLiteral("个字。"),
+        ShowMessageBox(this, FormatMessageText(*catalogue, &SMessageTexts::EvaluationTextTooLong, {kMaxTextLength}),
                        windowTitle(), EMsgButtons::Ok, EMsgIcon::Warning);
         m_edit->setFocus();
         return;

@@ -134,10 +134,8 @@ void CTradeBatEditMainDlg::FillList() {
 int CTradeBatEditMainDlg::exec() {
     if (m_gone > 0 && !m_goneTold) {
         m_goneTold = true;
-        ShowMessageBox(this,
-                       QStringLiteral("有 ") + QString::number(m_gone) +
-                           QStringLiteral(" 个订单已不在本地订单库中（可能已被删除或重新下载），本次不编辑它们。"),
-                       windowTitle(), EMsgButtons::Ok, EMsgIcon::Information);
+        ShowMessageBox(this, FormatMessageText(&SMessageTexts::TradeBatEditTradesGone, {m_gone}), windowTitle(),
+                       EMsgButtons::Ok, EMsgIcon::Information);
     }
     return QDialog::exec();
 }

@@ -1,13 +1,16 @@
 #pragma once
 // The real user centre over the test process's data root (System/Common.db, Users/<nick>/): installed for
 // the length of a test, with members registered in Common.db and logged in with their data opened on
-// demand. Each test runs in its own process, so every test starts with fresh files.
+// demand. Every test starts with fresh files: ctest runs each test in a process of its own, and a test
+// program run as one process (without a filter) has the files of an earlier test removed first.
 
 #include "app/core/LoginedUser.h"
 #include "app/core/UserCenter.h"
 #include "common/AppPathes.h"
 #include "tests/database/GoodsStoreFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -29,6 +32,7 @@ inline const QString& TestPassword() {
 class UserCenterTest : public testing::Test {
 protected:
     void SetUp() override {
+        RemoveEarlierMembers();
         CAppPathes::instance().MakeSureAppFolders();  // as the start-up does before the user centre opens
         center = std::make_unique<CUserCenter>();
         InstallUserCenter(center.get());
@@ -64,6 +68,15 @@ protected:
     }
 
     std::unique_ptr<CUserCenter> center;
+
+private:
+    // The members an earlier test of this process registered and filled (Common.db, Users/): left in
+    // place, their stores would answer the next test's goods with a clash of keys.
+    static void RemoveEarlierMembers() {
+        const CAppPathes& paths = CAppPathes::instance();
+        QDir(paths.UsersFolder).removeRecursively();
+        QFile::remove(paths.CommonDbFile);
+    }
 };
 
 }  // namespace test

@@ -4,6 +4,8 @@
 // template, rebate ratio and recharge type; choosers, file dialogs and message boxes scripted.
 
 #include "app/core/Categories.h"
+#include "app/core/WebKiss.h"
+#include "app/core/dataservice/WebKiss.h"
 #include "app/widgets/PropertyBizWnd.h"
 #include "batchedit/CategoryChange.h"
 #include "batchedit/widgets/BatEditActionPointPage.h"
@@ -167,6 +169,69 @@ TEST_F(BatchCategoryTest, ChoosingTheGoodsOwnCategoryChangesNothingAndTellsNobod
     page->OnChooseCategory();
     dialog->Preview();
     EXPECT_EQ(dialog->WorkingGoods()[0].CategoryId, test::kEditorCategory);
+}
+
+TEST_F(BatchCategoryTest, AChosenCategoryShowsThePrepayHintItsFeaturesAndTheMembersServicesCallFor) {
+    // Books hang below the top category whose sellers need a category permission; phones below another.
+    constexpr int64_t kBooks = 33;
+    constexpr int64_t kTextbooks = 50012001;
+    constexpr int64_t kNovels = 50012002;
+    constexpr int64_t kPhones = 50012003;
+    CUserDB& store = *user->GetUserDB();
+    const CategoryRecord categories[] = {
+        {kBooks, QStringLiteral("书籍/杂志/报纸"), 0, 4, QString()},
+        {kTextbooks, QStringLiteral("教材"), kBooks, 5, QStringLiteral("prepay_cat:1")},
+        {kNovels, QStringLiteral("小说"), kBooks, 6, QString()},
+        {kPhones, QStringLiteral("手机"), test::kEditorTopCategory, 7, QStringLiteral("prepay_cat:1")},
+    };
+    for (const CategoryRecord& category : categories) {
+        store.UpdateOrInsertCategory(category);
+        store.UpdateFeatures(category);
+    }
+    user->ReloadCategories();
+    // The program's data service finds a category's top category in the member's store.
+    CWebKiss service;
+    InstallWebKiss(&service);
+    const std::unique_ptr<CWebKiss, void (*)(CWebKiss*)> uninstall(&service,
+                                                                   [](CWebKiss*) { InstallWebKiss(nullptr); });
+    StoreInCategory(1, test::kEditorCategory);
+    auto dialog = Batch(EOperation::Category, {0});
+    auto* page = PageOf<CBatEditCategoryPage>(*dialog);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->HintLabel()->text().isEmpty());
+
+    const SStringTexts& texts = CMainLanguage::BuiltIn().Strings;
+    const struct {
+        const char* name;
+        int64_t category;
+        int32_t userType;
+        int32_t services;  // 8 consumer protection, 4 category permission
+        QString hint;
+    } cases[] = {
+        {"prepay elsewhere, no protection", kPhones, 0, 0, texts.PhonePrePayHint},
+        {"prepay below the permission root", kTextbooks, 0, 8, texts.BookPrePayHint},
+        {"permission root without prepay", kNovels, 0, 8, texts.BookOnlyHint},
+        {"a plain category clears the hint", test::kEditorFeatureCategory, 0, 0, QString()},
+        {"prepay elsewhere, protected", kPhones, 0, 8, QString()},
+        {"below the permission root with both services", kTextbooks, 0, 12, QString()},
+        {"permission root, permitted", kNovels, 0, 4, QString()},
+        {"a mall member is never reminded", kTextbooks, 1, 0, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SUserInfo info = user->GetUserInfo();
+        info.UserType = c.userType;
+        info.Is_Service_W_Shop = c.services;
+        user->SetUserInfo(info);
+        // From the first case on so that each choice is a change and the previous hint must give way.
+        page->SetCategoryChooser([&c](int64_t& id, QString& path, QWidget*) {
+            id = c.category;
+            path = QString::number(c.category);
+            return true;
+        });
+        page->OnChooseCategory();
+        EXPECT_EQ(page->HintLabel()->text(), c.hint);
+    }
 }
 
 TEST_F(BatchCategoryTest, PreviewThenCancelLeavesSkuRowsAndSaveMovesGoodsAndClearsTheirSaleData) {

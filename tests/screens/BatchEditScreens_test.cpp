@@ -1,6 +1,7 @@
 // The batch edit dialog as the seller sees it, rendered into build/screens/: five demo goods with the title
 // page after a prefix was previewed, and the price page after a formula was calculated (two goods with
-// sale properties left out, the page's note saying so).
+// sale properties left out, the page's note saying so); the stuff-status page of a seller who has not signed
+// the consumer-protection agreement, with its reminder; the quantity page noting the goods it leaves out.
 
 #include "batchedit/widgets/BatEditFieldPages.h"
 #include "batchedit/widgets/BatEditLikeStringPage.h"
@@ -10,7 +11,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace {
@@ -96,6 +99,43 @@ TEST_F(BatchEditScreens, PricePageAfterAFormulaWithGoodsLeftOut) {
     BatchControl<QLineEdit>(page, CBatEditLikePricePage::kOperandEditId)->setText(QStringLiteral("0.9"));
     dialog->Preview();
     Save(*dialog, QStringLiteral("batchedit_price"));
+}
+
+// A small seller without the consumer-protection agreement: the option pages remind it to sign.
+class BatchOptionScreens : public BatchEditScreens {
+protected:
+    void AdjustSeller(SUserInfo& info) override {
+        info.UserType = 0;
+        info.Is_Service_W_Shop = 0;
+    }
+};
+
+TEST_F(BatchOptionScreens, StuffStatusPageWithTheReminderAfterAPreview) {
+    StoreDemoGoods();
+    auto dialog = Open(batchedit::EOperation::StuffStatus);
+    QWidget* page = dialog->Pages().front();
+    EXPECT_FALSE(BatchControl<QLabel>(page, CBatEditLikeOptionPage::kReminderLabelId)->isHidden());
+    auto* combo = BatchControl<QComboBox>(page, CBatEditLikeOptionPage::kOptionComboId);
+    // As the seller's choice does: the page tells the dialog, which offers Save.
+    combo->setCurrentIndex(combo->findData(1));
+    emit combo->activated(combo->currentIndex());
+    dialog->Preview();
+    EXPECT_TRUE(dialog->SaveButton()->isEnabled());
+    Save(*dialog, QStringLiteral("batchedit_stuffstatus"));
+}
+
+TEST_F(BatchEditScreens, QuantityPageNotingTheGoodsWithSaleProperties) {
+    StoreDemoGoods();
+    auto dialog = Open(batchedit::EOperation::Quantity);
+    ASSERT_EQ(dialog->WorkingGoods().size(), 3u);
+    QWidget* page = dialog->Pages().front();
+    EXPECT_FALSE(BatchControl<QLabel>(page, CBatEditQuantityPage::kNoteLabelId)->text().isEmpty());
+    auto* quantity = BatchControl<QLineEdit>(page, CBatEditQuantityPage::kQuantityEditId);
+    quantity->setText(QStringLiteral("50"));
+    emit quantity->textEdited(quantity->text());
+    dialog->Preview();
+    EXPECT_TRUE(dialog->SaveButton()->isEnabled());
+    Save(*dialog, QStringLiteral("batchedit_quantity"));
 }
 
 }  // namespace

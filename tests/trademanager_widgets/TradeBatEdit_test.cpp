@@ -89,8 +89,8 @@ TEST_F(TradeBatEditTest, VirtualGoodsAreFilteredInRedAndAGoneTradeIsDroppedAndNa
     QTimer::singleShot(0, &dialog, &QDialog::reject);
     dialog.exec();
     ASSERT_EQ(ui.messageBoxes.size(), 1);
-    EXPECT_TRUE(ui.messageBoxes[0].text.contains(QStringLiteral("有 1 个订单")))
-        << ui.messageBoxes[0].text.toStdString();
+    EXPECT_EQ(ui.messageBoxes[0].text,
+              QStringLiteral("有 1 个订单已不在本地订单库中（可能已被删除或重新下载），本次不编辑它们。"));
 
     // Nothing left to edit: only Cancel remains.
     CTradeBatEditMainDlg none(*store, {v});

@@ -245,6 +245,9 @@ TEST_F(BatchWindowsTest, TheRatingTextIsHeldTo250CharactersAndSavedOnlyWhenTheRu
             EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
             ASSERT_EQ(ui.messageBoxes.size(), c.boxes);
             EXPECT_EQ(ui.messageBoxes[0].text, QStringLiteral("确定要批量好评？"));
+            if (c.boxes == 2) {
+                EXPECT_EQ(ui.messageBoxes[1].text, QStringLiteral("好评文字不能超过250个字。"));
+            }
         }
         EXPECT_EQ(dialog.GetText().size(), 250);
     }
