@@ -799,9 +799,23 @@ int32_t CHttpOp::Send(const QString& url, const QString& extraHeader, const QByt
 
 QByteArray CHttpOp::RandomMultipartBoundary() {
     static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    constexpr uint32_t kDigitCount = sizeof kDigits - 1;
+    // The operating system's source is asked once a boundary, not once a digit: each ask is a system call.
+    // A byte picks a digit; bytes from the largest multiple of the digit count up are passed over so that
+    // every digit stays equally likely.
+    constexpr uint32_t kUsable = 256 / kDigitCount * kDigitCount;
     QByteArray boundary = "zvqm";
-    for (int i = 0; i < kRandomBoundaryDigits; ++i)
-        boundary += kDigits[QRandomGenerator::system()->bounded(int(sizeof kDigits - 1))];
+    boundary.reserve(4 + kRandomBoundaryDigits);
+    while (boundary.size() < 4 + kRandomBoundaryDigits) {
+        quint32 words[16];
+        QRandomGenerator::system()->fillRange(words);
+        for (const quint32 word : words)
+            for (int shift = 0; shift < 32 && boundary.size() < 4 + kRandomBoundaryDigits; shift += 8) {
+                const uint32_t byte = (word >> shift) & 0xffu;
+                if (byte < kUsable)
+                    boundary += kDigits[byte % kDigitCount];
+            }
+    }
     return boundary;
 }
 

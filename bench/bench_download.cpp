@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "bench/support/BareCurl.h"
 #include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/SandboxMember.h"
@@ -204,22 +205,14 @@ void BM_DataServiceDownload(benchmark::State& state) {
 }
 BENCHMARK(BM_DataServiceDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-size_t KeepBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
 // The same requests and picture fetches with one libcurl handle and nothing else.
 void BM_Baseline_BareCurlLoop(benchmark::State& state) {
     SSetup& setup = Setup();
     CNetworkController& controller = setup.webKiss->Controller();
     const std::string gateway = GetNetworkCfg()->ZOPServer.ServerUrl.toStdString();
     const QString itemMethod = GetNetworkCfg()->ZOPServer.ZOPItemGet;
-    CURL* curl = curl_easy_init();
-    Check(curl != nullptr, "curl_easy_init");
     std::string body;
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    CURL* curl = BareCurl("bench_download", body);
     const QString listMethod = GetNetworkCfg()->ZOPServer.ZOPItemsDownload;
     const QString dateFormat = GetNetworkCfg()->AuctionWSServer.DateTimeFormat;
     size_t fetched = 0;
@@ -228,43 +221,23 @@ void BM_Baseline_BareCurlLoop(benchmark::State& state) {
         for (const SListPage& page : setup.pages) {
             static const char* const kStatus[] = {"", "onsale", "instock", "irregular"};
             ZopParamMap params;
-            controller.AddSystemParams(listMethod, params);
             params.Set(QStringLiteral("approve_status"), QString::fromLatin1(kStatus[page.position]));
             params.Set(QStringLiteral("start_date"), FormatTime(dateFormat, kListFrom));
             params.Set(QStringLiteral("end_date"), FormatTime(dateFormat, kListTo));
             params.Set(QStringLiteral("page_no"), page.pageNo);
             params.Set(QStringLiteral("page_size"), 999);
-            params.Set(QStringLiteral("sign"), CNetworkController::Sign(params.BuildSignBase()));
-            const QByteArray request = platform::ToAnsi(params.BuildQuery());
-            body.clear();
-            curl_easy_setopt(curl, CURLOPT_URL, gateway.c_str());
-            curl_easy_setopt(curl, CURLOPT_HTTPGET, 0L);
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.constData());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(request.size()));
-            Check(curl_easy_perform(curl) == CURLE_OK && body.find("items_download_response") != std::string::npos,
-                  "a bare list page");
+            PostSigned("bench_download", curl, controller, gateway, listMethod, params, body, "items_download_response",
+                       "a bare list page");
         }
         for (const SItemWork& one : setup.work) {
             ZopParamMap params;
-            controller.AddSystemParams(itemMethod, params);
             params.Set(QStringLiteral("fields"), CNetworkController::ItemDownloadFields());
             params.Set(QStringLiteral("num_iid"), one.numIid);
             params.Set(QStringLiteral("nick"), kSeller);
-            params.Set(QStringLiteral("sign"), CNetworkController::Sign(params.BuildSignBase()));
-            const QByteArray request = platform::ToAnsi(params.BuildQuery());
-            body.clear();
-            curl_easy_setopt(curl, CURLOPT_URL, gateway.c_str());
-            curl_easy_setopt(curl, CURLOPT_HTTPGET, 0L);
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.constData());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(request.size()));
-            Check(curl_easy_perform(curl) == CURLE_OK && body.find("item_get_response") != std::string::npos,
-                  "a bare item request");
-            for (const std::string& url : one.pictureUrls) {
-                body.clear();
-                curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-                curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-                Check(curl_easy_perform(curl) == CURLE_OK && !body.empty(), "a bare picture fetch");
-            }
+            PostSigned("bench_download", curl, controller, gateway, itemMethod, params, body, "item_get_response",
+                       "a bare item request");
+            for (const std::string& url : one.pictureUrls)
+                FetchBare("bench_download", curl, url, body);
             ++fetched;
         }
     }

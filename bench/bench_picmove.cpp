@@ -28,6 +28,7 @@
 #include "goodssync/PictureMove.h"
 #include "platform/AnsiCodec.h"
 
+#include "bench/support/BareCurl.h"
 #include "bench/support/SandboxMember.h"
 
 #include <benchmark/benchmark.h>
@@ -221,21 +222,13 @@ void BM_PictureMove(benchmark::State& state) {
 }
 BENCHMARK(BM_PictureMove)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-size_t KeepBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
 void BM_Baseline_BareCurlLoop(benchmark::State& state) {
     SSetup& setup = Setup();
     CNetworkController& controller = setup.webKiss->Controller();
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
     const std::string gateway = cfg->ZOPServer.ServerUrl.toStdString();
-    CURL* curl = curl_easy_init();
-    Check(curl != nullptr, "curl_easy_init");
     std::string body;
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    CURL* curl = BareCurl("bench_picmove", body);
     size_t updated = 0;
     for (auto _ : state) {
         updated = 0;
@@ -247,10 +240,7 @@ void BM_Baseline_BareCurlLoop(benchmark::State& state) {
                 ++n;
                 if (uploaded.count(address))
                     continue;
-                body.clear();
-                curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-                curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-                Check(curl_easy_perform(curl) == CURLE_OK && !body.empty(), "a bare picture fetch");
+                FetchBare("bench_picmove", curl, address, body);
                 const std::string picture = body;
                 // The fields of the move's upload: the multipart system fields (no session_uid, no
                 // lang), the category, the file's name and the numbered title.
@@ -286,15 +276,9 @@ void BM_Baseline_BareCurlLoop(benchmark::State& state) {
                 const size_t from = at + 16;
                 uploaded.emplace(address, body.substr(from, body.find('"', from) - from));
             }
-            const ZopParamMap params = ItemUpdate(controller, setup.stored[i], setup.pictures[i], uploaded);
-            const QByteArray request = platform::ToAnsi(params.BuildQuery());
-            body.clear();
-            curl_easy_setopt(curl, CURLOPT_URL, gateway.c_str());
-            curl_easy_setopt(curl, CURLOPT_HTTPGET, 0L);
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.constData());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(request.size()));
-            Check(curl_easy_perform(curl) == CURLE_OK && body.find("item_vip_update_response") != std::string::npos,
-                  "a bare item update");
+            PostBare("bench_picmove", curl, gateway,
+                     ItemUpdate(controller, setup.stored[i], setup.pictures[i], uploaded), body,
+                     "item_vip_update_response", "a bare item update");
             ++updated;
         }
     }

@@ -192,6 +192,8 @@ public:
     // The same without looking the row id up, for a caller that does not need it (a bulk import).
     void StoreNewGoods(const QString& groupId, SGoodsRecord& record);
     int32_t UpdateAGoods(const SGoodsRecord& record);
+    // Only the description of the goods with this client id: no index of the goods table is touched.
+    int32_t UpdateGoodsDescription(const QString& clientId, const QString& description);
     // Deletes the rows and returns their ClientIds; their pictures, videos and SKUs are the caller's.
     QStringList DeleteGoods(const std::vector<int64_t>& rowIds);
     void MoveGoods(const std::vector<int64_t>& rowIds, const QString& groupId);

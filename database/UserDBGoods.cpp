@@ -352,6 +352,13 @@ int32_t CUserDB::UpdateAGoods(const SGoodsRecord& record) {
     return statement.Execute();
 }
 
+int32_t CUserDB::UpdateGoodsDescription(const QString& clientId, const QString& description) {
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.UpdateGoodsDescription);
+    statement.ParamByName(QStringLiteral("Description")).BindString(description);
+    statement.ParamByName(QStringLiteral("ClientId")).BindString(clientId);
+    return statement.Execute();
+}
+
 QStringList CUserDB::DeleteGoods(const std::vector<int64_t>& rowIds) {
     const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
     SQLite3Database db = GetThreadConnection();

@@ -545,8 +545,9 @@ bool CPictureMove::MoveGoodsPictures(SGoodsRecord& goods) {
         return false;
     }
     m_uploader->UpdateUsedTimes(map);
+    // Only the description changed since the goods was read; what else the seller changed meanwhile stays.
     if (m_store)
-        m_store->UpdateAGoods(goods);
+        m_store->UpdateGoodsDescription(goods.ClientId, goods.Description);
     m_replaced += replaced;
     m_updateFailures = 0;
     SetStatus(FormatStringText(&SStringTexts::PicMoveGoodsSucceeMsg, {name}));

@@ -102,6 +102,25 @@ TEST_F(UserDBGoods, ARecordComesBackThroughEveryColumn) {
     EXPECT_EQ(updated.SyncStatus, written.SyncStatus);
 }
 
+// The picture move's write-back: the description of one goods and nothing else, the upload state included,
+// so that what changed in the store after the goods was read stays.
+TEST_F(UserDBGoods, ADescriptionUpdateWritesOnlyThatGoodsDescription) {
+    const int64_t firstRow = Insert(test::FullGoodsRecord(1));
+    const int64_t secondRow = Insert(test::FullGoodsRecord(2));
+    const SGoodsRecord second = Read(secondRow);
+    store->GetThreadConnection().Exec(
+        QStringLiteral("UPDATE Goods SET Title = '后来改的', UploadStatus = 200 WHERE rowid = %1").arg(firstRow));
+    SGoodsRecord expected = Read(firstRow);
+
+    const QString description = QStringLiteral("<p><img src=\"http://img.example/新.jpg\"></p>");
+    EXPECT_EQ(store->UpdateGoodsDescription(expected.ClientId, description), 1);
+    expected.Description = description;
+    ExpectSameStoredFields(Read(firstRow), expected);
+    EXPECT_EQ(Read(firstRow).UploadStatus, 200);
+    ExpectSameStoredFields(Read(secondRow), second);
+    EXPECT_EQ(store->UpdateGoodsDescription(QStringLiteral("NO-SUCH-GOODS"), description), 0);
+}
+
 TEST_F(UserDBGoods, AGoodsIsFoundByItsClientIdWithEveryColumnAndItsRowId) {
     SGoodsRecord first = test::FullGoodsRecord(1);
     first.ClientId.clear();

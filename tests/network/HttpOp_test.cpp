@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include <atomic>
@@ -349,6 +350,26 @@ TEST_F(HttpOpTest, TheMultipartFileNameEndsInJpg) {
     EXPECT_EQ(CHttpOp::MultipartFileName(QStringLiteral("/tmp/a/ABCDEF.zvi")), QStringLiteral("ABCDEF.jpg"));
     EXPECT_EQ(CHttpOp::MultipartFileName(QStringLiteral("/tmp/a/noext")), QStringLiteral("noext.jpg"));
     EXPECT_EQ(CHttpOp::MultipartFileName(QStringLiteral("/tmp/a.b/two.dots.gif")), QStringLiteral("two.dots.jpg"));
+}
+
+// Boundaries come from one draw of the system's source each: every one is "zvqm" and forty letters and
+// digits, none repeats, and over a few hundred of them every letter and digit turns up.
+TEST_F(HttpOpTest, RandomMultipartBoundariesAreFortyLettersOrDigitsAndDiffer) {
+    std::set<QByteArray> boundaries;
+    std::set<char> digits;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray boundary = CHttpOp::RandomMultipartBoundary();
+        ASSERT_EQ(boundary.size(), 44) << boundary.toStdString();
+        ASSERT_TRUE(boundary.startsWith("zvqm")) << boundary.toStdString();
+        for (const char c : boundary.mid(4)) {
+            ASSERT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+                << boundary.toStdString();
+            digits.insert(c);
+        }
+        boundaries.insert(boundary);
+    }
+    EXPECT_EQ(boundaries.size(), 300u);
+    EXPECT_EQ(digits.size(), 62u);
 }
 
 TEST_F(HttpOpTest, AMultipartUploadSendsTheFieldsAndTheFileByteForByte) {
