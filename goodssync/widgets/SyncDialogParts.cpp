@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,6 +42,23 @@ SParts AddParts(QWidget* parent, const SLook& look, const SColumns& columns) {
     parts.StatusBar->setSizeGripEnabled(false);
     parts.StatusBar->setFixedHeight(look.StatusBarHeight);
     return parts;
+}
+
+void LayOutProgressWithCancel(QDialog* dialog, QWidget* progress, QPushButton* cancel, CXStatusBar* statusBar,
+                              int minimumWidth) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(24, 24, 24, 12);
+    body->addWidget(progress);
+    body->addSpacing(12);
+    body->addLayout(buttons);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(body, 1);
+    layout->addWidget(statusBar);
+    dialog->setMinimumWidth(minimumWidth);
 }
 
 QVBoxLayout* LayOut(QDialog* dialog, const SParts& parts, QHBoxLayout* buttons) {

@@ -13,6 +13,7 @@ class CSyncResultList;
 class CXStatusBar;
 class QDialog;
 class QHBoxLayout;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -65,6 +66,11 @@ SParts AddParts(QWidget* parent, const SLook& look, const SColumns& columns);
 // Lays the dialog out: its own rows (the caller inserts them at the top of the returned body), the
 // progress bar, the list taking the room left, the buttons, and the status bar along the bottom edge.
 QVBoxLayout* LayOut(QDialog* dialog, const SParts& parts, QHBoxLayout* buttons);
+
+// Lays out the small progress dialogs (the reference-data update, the update of chosen goods): the progress
+// bar with the cancel button at its right below it, and the status bar along the bottom edge.
+void LayOutProgressWithCancel(QDialog* dialog, QWidget* progress, QPushButton* cancel, CXStatusBar* statusBar,
+                              int minimumWidth);
 
 // The run's counters into the bar, touching it only where they changed.
 void ShowProgress(CGradientProgressBar* bar, int total, int current);

@@ -11,11 +11,10 @@
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowTexts.h"
 #include "goodssync/SyncWorker.h"
+#include "goodssync/widgets/SyncDialogParts.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -55,19 +54,7 @@ CUpdateDataDlg::CUpdateDataDlg(IWebKissReference& reference, bool fullUpdate, in
     m_statusBar->setSizeGripEnabled(false);
     m_statusBar->setFixedHeight(settings.StatusBarHeight);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancel);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(24, 24, 24, 12);
-    body->addWidget(m_progress);
-    body->addSpacing(12);
-    body->addLayout(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(body, 1);
-    layout->addWidget(m_statusBar);
-    setMinimumWidth(480);
+    sync_dialog::LayOutProgressWithCancel(this, m_progress, m_cancel, m_statusBar, 480);
 
     ApplyDialogTexts(this, catalogue->UpdateDataDlg, m_font);
     if (m_run->IsSingleCategory())

@@ -9,12 +9,11 @@
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowTexts.h"
 #include "goodssync/SyncWorker.h"
+#include "goodssync/widgets/SyncDialogParts.h"
 
 #include <QCoreApplication>
-#include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -45,19 +44,7 @@ CUpdateSelectedItemsDlg::CUpdateSelectedItemsDlg(ILoginedUser& user, IWebKissGoo
     m_statusBar->setSizeGripEnabled(false);
     m_statusBar->setFixedHeight(GetGuiConfig()->UpdateDataDlg.StatusBarHeight);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancel);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(24, 24, 24, 12);
-    body->addWidget(m_progress);
-    body->addSpacing(12);
-    body->addLayout(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(body, 1);
-    layout->addWidget(m_statusBar);
-    setMinimumWidth(520);
+    sync_dialog::LayOutProgressWithCancel(this, m_progress, m_cancel, m_statusBar, 520);
 
     ApplyDialogTexts(this, catalogue->ImportUserDB, m_font);
     m_statusBar->SetPaneText(0, catalogue->Strings.UpdateSelIteming);
