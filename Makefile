@@ -19,6 +19,12 @@ SANITIZER_FILES := $(CURDIR)/tests/sanitizers
 CHECKS_CMAKE = cmake -S . $$(command -v ninja >/dev/null 2>&1 && echo -G Ninja) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
                -DCMAKE_CXX_COMPILER=clang++ -DQUILLMATE_BUILD_BENCH=OFF
 
+# Configures a check folder, or configures it again when it exists (keeping its generator): each library's
+# headers are linked into its staged include folder when configuring, so a folder kept from an earlier tree
+# gets the headers added since before it builds.
+configure_checks = @if test -f $(1)/CMakeCache.txt; then cmake -S . -B $(1) $(2) >/dev/null; \
+                   else $(CHECKS_CMAKE) -B $(1) $(2); fi
+
 .PHONY: all deps deps-checks configure build test run bench clean format format-check build-cost fuzz test-asan test-tsan
 
 all: build
@@ -61,13 +67,13 @@ deps-checks:
 
 # Every parser under libFuzzer for FUZZ_SECONDS each; an input that breaks a property fails the run.
 fuzz: deps-checks
-	@test -f $(FUZZ_DIR)/CMakeCache.txt || $(CHECKS_CMAKE) -B $(FUZZ_DIR) -DQUILLMATE_FUZZ=ON
+	$(call configure_checks,$(FUZZ_DIR),-DQUILLMATE_FUZZ=ON)
 	cmake --build $(FUZZ_DIR) --parallel $(CHECK_JOBS) --target fuzz_all
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) ./scripts/run-fuzz.sh $(FUZZ_DIR)
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps-checks
-	@test -f $(ASAN_DIR)/CMakeCache.txt || $(CHECKS_CMAKE) -B $(ASAN_DIR) -DQUILLMATE_SANITIZE=address
+	$(call configure_checks,$(ASAN_DIR),-DQUILLMATE_SANITIZE=address)
 	cmake --build $(ASAN_DIR) --parallel $(CHECK_JOBS)
 	cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1 \
@@ -79,7 +85,7 @@ test-asan: deps-checks
 # processes, which this ThreadSanitizer cannot follow through Qt's process start (it stops on its own
 # check); they run under AddressSanitizer.
 test-tsan: deps-checks
-	@test -f $(TSAN_DIR)/CMakeCache.txt || $(CHECKS_CMAKE) -B $(TSAN_DIR) -DQUILLMATE_SANITIZE=thread
+	$(call configure_checks,$(TSAN_DIR),-DQUILLMATE_SANITIZE=thread)
 	cmake --build $(TSAN_DIR) --parallel $(CHECK_JOBS) --target $(TSAN_TARGETS)
 	cd $(TSAN_DIR) && QT_QPA_PLATFORM=offscreen \
 	  TSAN_OPTIONS="suppressions=$(SANITIZER_FILES)/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
