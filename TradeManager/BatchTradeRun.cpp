@@ -9,10 +9,12 @@
 #include "common/MainLanguage.h"
 #include "common/ServiceHooks.h"
 #include "common/ServiceResult.h"
+#include "common/SideThread.h"
 #include "common/XException.h"
 #include "database/StoreTransaction.h"
 #include "database/TradeDB.h"
 
+#include <cstdint>
 #include <exception>
 #include <utility>
 
@@ -107,21 +109,45 @@ void CBatchTradeRun::Work(const StepCallback& step) {
     else
         store->GetTidByRowid(m_rowIds, m_tids);
 
-    int32_t position = 0;
+    // Each trade is sent while the one sent before it is stored: the store's commit overlaps the wait for the
+    // marketplace. A trade counts as done once stored, as before.
+    CSideThread sender;
+    constexpr size_t kNone = SIZE_MAX;
+    size_t unstored = kNone;
+    QString unstoredTime;
+    const auto storeUnstored = [&] {
+        if (unstored == kNone)
+            return;
+        const size_t index = std::exchange(unstored, kNone);
+        StoreSuccess(*store, index, unstoredTime);
+        m_done[index] = true;
+        ++m_succeeded;
+        if (step)
+            step(int32_t(index) + 1, ProgressText(int32_t(index) + 1));
+    };
     for (size_t i = 0; i < m_rowIds.size(); ++i) {
         if (m_cancel) {
             m_cancelled = true;
             break;
         }
         QString message;
-        const int result = SendOnce(i, message);
+        int result = ServiceResultFailure;
+        sender.Start([&] { result = SendOnce(i, message); });
+        try {
+            storeUnstored();
+        } catch (...) {
+            // The send works on this frame's values: it ends first. The trade it sent is not stored, so it is
+            // handed back with the rest.
+            sender.WaitQuietly();
+            throw;
+        }
+        sender.Wait();
         if (result == ServiceResultSuccess) {
-            QString now;
-            CExactlyTime::instance()->GetTimeText(now);
-            StoreSuccess(*store, i, now);
-            m_done[i] = true;
-            ++m_succeeded;
-        } else if (result == ServiceResultFailure) {
+            CExactlyTime::instance()->GetTimeText(unstoredTime);
+            unstored = i;
+            continue;
+        }
+        if (result == ServiceResultFailure) {
             CountFailure(message, 1);
         } else if (result == kRenewedAtFirstTrade) {
             // A session renewed at the very first trade ends the run before anything was carried out.
@@ -133,10 +159,10 @@ void CBatchTradeRun::Work(const StepCallback& step) {
             CountFailure(message, Total() - m_succeeded - m_failed);
             break;
         }
-        ++position;
         if (step)
-            step(position, ProgressText(position));
+            step(int32_t(i) + 1, ProgressText(int32_t(i) + 1));
     }
+    storeUnstored();
 
     m_syncPhase = true;
     m_syncRan = true;

@@ -11,6 +11,7 @@
 #include "common/MainLanguage.h"
 #include "common/ServiceHooks.h"
 #include "common/ServiceResult.h"
+#include "common/SideThread.h"
 #include "common/XException.h"
 #include "database/UserDB.h"
 #include "goodssync/GoodsBatchStore.h"
@@ -28,6 +29,10 @@ namespace {
 bool IsChangedLocally(int32_t uploadStatus) { return uploadStatus == 200 || uploadStatus == 300; }
 
 QString Strings(QString SStringTexts::*text) { return GetMainLanguage()->Strings.*text; }
+
+bool SameListedGoods(const ZopItemIdRecord& a, const ZopItemIdRecord& b) {
+    return (!a.iid.isEmpty() && a.iid == b.iid) || (a.num_iid != 0 && a.num_iid == b.num_iid);
+}
 
 }  // namespace
 
@@ -164,11 +169,12 @@ void CDownloadRun::DownloadGoods() {
             if (!listFailed)
                 SetResultText(Strings(&SStringTexts::DownloadNoGoods));
         } else {
-            m_batch = std::make_unique<CGoodsBatchStore>(*m_user.GetUserDB());
+            m_batch = std::make_unique<CGoodsBatchStore>(*m_user.GetUserDB(), true);
+            CSideThread fetcher;
             for (size_t i = 0; i < positions.size(); ++i) {
                 if (Cancel)
                     break;
-                FetchGoods(lists[i], positions[i]);
+                FetchGoods(lists[i], positions[i], fetcher);
                 std::vector<ZopItemIdRecord>().swap(lists[i]);
             }
             m_batch->Finish();
@@ -247,47 +253,93 @@ int32_t CDownloadRun::FetchOne(const QString& serverId, int64_t numberId, SDownl
     });
 }
 
-bool CDownloadRun::FetchGoods(const std::vector<ZopItemIdRecord>& list, int32_t positionCode) {
+// A goods fetched whose rows are not stored yet.
+struct CDownloadRun::SFetchedGoods {
+    ZopItemIdRecord Item;
+    int32_t PositionCode = 0;
+    SGoodsDownloadInfo Info;
+    SDownloadedGoods Goods;
+};
+
+void CDownloadRun::AddGoodsFailure(const ZopItemIdRecord& item, const QString& title, int64_t rowId,
+                                   const QString& text) {
+    SetLastErrorText(text);
+    Results.AddFailure({text, DownloadRowPlain, item.iid, item.num_iid, title, rowId, 0});
+    ++Failed;
+}
+
+void CDownloadRun::StoreFetched(std::unique_ptr<SFetchedGoods>& fetched) {
+    if (!fetched)
+        return;
+    const std::unique_ptr<SFetchedGoods> goods = std::move(fetched);
+    try {
+        StoreGoods(goods->Goods, goods->Info, goods->PositionCode);
+        ++Succeeded;
+    } catch (...) {
+        if (m_batch->Broken())
+            throw;  // the store lost the batch: the run cannot go on as if its goods were stored
+        AddGoodsFailure(goods->Item, goods->Goods.Title, goods->Info.RowId,
+                        ExceptionMessageText(std::current_exception()));
+    }
+    ++Processed;
+}
+
+bool CDownloadRun::FetchGoods(const std::vector<ZopItemIdRecord>& list, int32_t positionCode, CSideThread& fetcher) {
+    // Each goods is stored while the next one is fetched: the store's work overlaps the wait for the
+    // marketplace instead of adding to it. The fetch touches no row and no group; the batch commits only
+    // between fetches, keeping the files of the goods still to be stored.
+    std::unique_ptr<SFetchedGoods> fetched;
     for (const ZopItemIdRecord& item : list) {
         RefreshDownloadStatus();
-        if (Cancel)
+        if (Cancel) {
+            StoreFetched(fetched);
             return false;
-        SGoodsDownloadInfo info;
-        SDownloadedGoods goods;
+        }
+        // A goods listed twice is decided on the row its first copy left.
+        if (fetched && SameListedGoods(fetched->Item, item))
+            StoreFetched(fetched);
+        auto next = std::make_unique<SFetchedGoods>();
+        next->Item = item;
+        next->PositionCode = positionCode;
         try {
-            if (NeedDownload(item, positionCode, info)) {
+            if (NeedDownload(item, positionCode, next->Info)) {
                 QString failure;
-                int32_t result = FetchOne(item.iid, item.num_iid, goods, failure);
+                int32_t result = ServiceResultFailure;
+                fetcher.Start([&] { result = FetchOne(item.iid, item.num_iid, next->Goods, failure); });
+                try {
+                    StoreFetched(fetched);
+                } catch (...) {
+                    fetcher.WaitQuietly();  // the fetch works on this frame's goods: it ends first
+                    throw;
+                }
+                fetcher.Wait();
                 if (result == ServiceResultSessionLost) {
                     SetResultText(Strings(&SStringTexts::DownloadFailMsg) + failure);
                     return false;
                 }
-                if (result == ServiceResultSuccess && goods.Goods.ServerId.isEmpty() && goods.Goods.NumberId == 0) {
+                if (result == ServiceResultSuccess && next->Goods.Goods.ServerId.isEmpty() &&
+                    next->Goods.Goods.NumberId == 0) {
                     // Stored without ids, the goods would never be found again, nor published as this item.
                     result = ServiceResultFailure;
                     failure = FormatMessageText(&SMessageTexts::DownloadItemWithoutIds, {});
                 }
                 if (result == ServiceResultSuccess) {
-                    if (info.ClientId.isEmpty())
-                        info.ClientId = goods.Goods.ClientId;
-                    StoreGoods(goods, info, positionCode);
-                    ++Succeeded;
-                } else {
-                    SetLastErrorText(failure);
-                    Results.AddFailure({failure, DownloadRowPlain, item.iid, item.num_iid, info.Title, info.RowId, 0});
-                    ++Failed;
+                    if (next->Info.ClientId.isEmpty())
+                        next->Info.ClientId = next->Goods.Goods.ClientId;
+                    fetched = std::move(next);
+                    m_batch->CommitIfDue(&fetched->Goods);
+                    continue;
                 }
+                AddGoodsFailure(item, next->Info.Title, next->Info.RowId, failure);
             }
         } catch (...) {
             if (m_batch && m_batch->Broken())
                 throw;  // the store lost the batch: the run cannot go on as if its goods were stored
-            const QString text = ExceptionMessageText(std::current_exception());
-            SetLastErrorText(text);
-            ++Failed;
-            Results.AddFailure({text, DownloadRowPlain, item.iid, item.num_iid, goods.Title, info.RowId, 0});
+            AddGoodsFailure(item, next->Goods.Title, next->Info.RowId, ExceptionMessageText(std::current_exception()));
         }
         ++Processed;
     }
+    StoreFetched(fetched);
     return true;
 }
 

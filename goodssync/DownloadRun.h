@@ -26,6 +26,7 @@
 #include <vector>
 
 class CGoodsBatchStore;
+class CSideThread;
 class IGoodsGroup;
 class ILoginedUser;
 class IWebKissGoods;
@@ -119,8 +120,14 @@ private:
     // One position's list into `list`; false when its request failed (the failure text is set). `total`
     // receives the marketplace's count.
     bool GetGoodsList(int32_t positionCode, std::vector<ZopItemIdRecord>& list, int32_t& total);
+    struct SFetchedGoods;
     // Fetches and stores the goods of one list; false when the list ended early (a lost session, cancel).
-    bool FetchGoods(const std::vector<ZopItemIdRecord>& list, int32_t positionCode);
+    // The fetches run on `fetcher`, each while the goods before it is stored.
+    bool FetchGoods(const std::vector<ZopItemIdRecord>& list, int32_t positionCode, CSideThread& fetcher);
+    // Stores the goods fetched last, if any, and counts it as processed: stored, or failed with the store's
+    // text. Passes a broken batch's exception on.
+    void StoreFetched(std::unique_ptr<SFetchedGoods>& fetched);
+    void AddGoodsFailure(const ZopItemIdRecord& item, const QString& title, int64_t rowId, const QString& text);
     // Stores a fetched goods into the group of its position; CXException when it was not stored.
     void StoreGoods(SDownloadedGoods& goods, const SGoodsDownloadInfo& info, int32_t positionCode);
     IGoodsGroup* PositionGroup(int32_t positionCode);

@@ -19,7 +19,8 @@ bool InTransaction(sqlite3xx::SQLite3Database& connection) {
 
 }  // namespace
 
-CGoodsBatchStore::CGoodsBatchStore(CUserDB& store) : m_store(store), m_connection(store.GetThreadConnection()) {}
+CGoodsBatchStore::CGoodsBatchStore(CUserDB& store, bool commitWhenAsked)
+    : m_store(store), m_connection(store.GetThreadConnection()), m_commitWhenAsked(commitWhenAsked) {}
 
 CGoodsBatchStore::~CGoodsBatchStore() {
     try {
@@ -51,15 +52,16 @@ void CGoodsBatchStore::InSavepoint(Body&& body) {
         throw;
     }
     ++m_inBatch;
-    CommitIfDue();
+    if (!m_commitWhenAsked)
+        CommitIfDue();
 }
 
-void CGoodsBatchStore::CommitIfDue() {
+void CGoodsBatchStore::CommitIfDue(const SDownloadedGoods* waiting) {
     if (m_inBatch >= kBatchGoods || (m_batchStarted && m_batchStarted->Elapsed() >= kBatchMaxMs))
-        Finish();
+        Finish(waiting);
 }
 
-void CGoodsBatchStore::Finish() {
+void CGoodsBatchStore::Finish(const SDownloadedGoods* waiting) {
     if (m_batch) {
         m_batch->Commit();
         m_batch.reset();
@@ -73,6 +75,18 @@ void CGoodsBatchStore::Finish() {
     // that was rolled back is gone.
     pictures.removeDuplicates();
     previews.removeDuplicates();
+    // A goods fetched and not stored yet has no row to name its files: they are its own all the same.
+    // (A picture and a video preview of one content share their digest name.)
+    if (waiting) {
+        for (const SPicUnit& picture : waiting->Pictures) {
+            pictures.removeAll(picture.Name);
+            previews.removeAll(picture.Name);
+        }
+        for (const SVideoUnit& video : waiting->Videos) {
+            pictures.removeAll(video.VideoPreviewName);
+            previews.removeAll(video.VideoPreviewName);
+        }
+    }
     for (const QString& name : pictures)
         DeletePictureFileIfUnused(name);
     for (const QString& name : previews)

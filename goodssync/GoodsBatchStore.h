@@ -41,7 +41,10 @@ public:
     static constexpr int32_t kBatchGoods = 128;
     static constexpr uint32_t kBatchMaxMs = 1000;
 
-    explicit CGoodsBatchStore(CUserDB& store);
+    // `commitWhenAsked`: goods are stored without committing a due batch; the caller commits through
+    // CommitIfDue at a moment of its choosing (a run that fetches the next goods while one is stored commits
+    // only once that fetch has ended, so that no file the fetch wrote is deleted under it).
+    explicit CGoodsBatchStore(CUserDB& store, bool commitWhenAsked = false);
     // Commits what is open, as Finish does; a failure then is passed over (the run is ending anyway).
     ~CGoodsBatchStore();
     CGoodsBatchStore(const CGoodsBatchStore&) = delete;
@@ -57,15 +60,17 @@ public:
     // A new goods into the target with its units, under the record's ClientId (made when it has none).
     void StoreNew(SDownloadedGoods& goods, IGoodsGroup& target);
 
-    // Commits the open batch and deletes the files the replaced rows no longer name.
-    void Finish();
+    // Commits the open batch and deletes the files the replaced rows no longer name; files that `waiting`
+    // names (a goods fetched and not yet stored) are kept.
+    void Finish(const SDownloadedGoods* waiting = nullptr);
+    // Finish when the batch holds enough goods or is old enough; `waiting` as there.
+    void CommitIfDue(const SDownloadedGoods* waiting = nullptr);
     // Whether SQLite ended the transaction under the batch: goods counted as stored may be gone.
     bool Broken() const { return m_broken; }
 
 private:
     template <class Body>
     void InSavepoint(Body&& body);
-    void CommitIfDue();
     // Replaces the goods' picture / video rows and notes the names of the old files.
     void ReplaceUnits(const QString& clientId, const std::vector<SPicUnit>& pictures,
                       const std::vector<SVideoUnit>& videos);
@@ -77,6 +82,7 @@ private:
     std::unique_ptr<CTickCounter> m_batchStarted;
     int32_t m_inBatch = 0;
     bool m_broken = false;
+    bool m_commitWhenAsked = false;
     // Names the rows of goods stored in the open batch no longer carry / carried before.
     QStringList m_batchPictures;
     QStringList m_batchPreviews;

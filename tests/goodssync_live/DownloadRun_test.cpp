@@ -8,6 +8,7 @@
 #include "common/DateTime.h"
 #include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
+#include "goodssync/GoodsBatchStore.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -315,6 +316,45 @@ TEST_F(DownloadRunTest, AGoodsWhoseStoreFailsIsRolledBackWholeWithItsPictureFile
     EXPECT_EQ(again->Failed.load(), 0);
     EXPECT_EQ(StoredGoods(rowId).Title, MarketItem(items[1].num_iid).title);
     EXPECT_FALSE(QFileInfo::exists(oldFile));
+}
+
+// A run stores each goods while it fetches the next, and a due batch commits in between: the files of the
+// goods fetched and not stored yet stay, though no row names them at that moment; without such a goods, a
+// file no row names any more goes with the commit.
+TEST_F(DownloadRunTest, ABatchCommitKeepsTheFilesOfTheGoodsFetchedAndNotYetStored) {
+    CAppPathes::instance().MakeSureUserFolders(kSeller);
+    for (const bool waiting : {true, false}) {
+        SCOPED_TRACE(waiting ? "a fetched goods waits" : "nothing waits");
+        const int64_t numberId = waiting ? 9001 : 9002;
+        const int64_t rowId = AddLocalGoods(*user->GetOnlineStorageGroup(), QString::number(numberId), numberId,
+                                            QStringLiteral("2030-01-01 00:00:00"), 100);
+        const SGoodsRecord before = StoredGoods(rowId);
+        SPicUnit old;
+        old.GoodsId = before.ClientId;
+        old.PicClientId = QStringLiteral("old-picture-%1").arg(numberId);
+        old.Name = waiting ? QStringLiteral("00112233445566778899aabbccddeeff")
+                           : QStringLiteral("ffeeddccbbaa99887766554433221100");
+        Store().UpdateOrInsertPicUnit(old);
+        const QString oldFile = GetGoodsPictureFile(kSeller, old.Name);
+        QFile file(oldFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\x89PNG\r\n\x1A\n");
+        file.close();
+
+        CGoodsBatchStore batch(Store(), true);
+        SDownloadedGoods replaced;
+        replaced.Goods = before;
+        replaced.Goods.Title = QStringLiteral("新的宝贝");
+        batch.StoreExisting(replaced, rowId, *user->GetOnlineStorageGroup(), nullptr);
+        // The next goods, fetched meanwhile, shows the same picture.
+        SDownloadedGoods next;
+        SPicUnit same;
+        same.Name = old.Name;
+        next.Pictures.push_back(same);
+        batch.Finish(waiting ? &next : nullptr);
+        EXPECT_EQ(StoredGoods(rowId).Title, QStringLiteral("新的宝贝"));
+        EXPECT_EQ(QFileInfo::exists(oldFile), waiting);
+    }
 }
 
 TEST_F(DownloadRunTest, ASessionErrorAtTheFirstOrSecondGoodsOfAListIsRenewedAndTheGoodsFetchedAgain) {
