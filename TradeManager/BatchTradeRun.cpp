@@ -109,17 +109,18 @@ void CBatchTradeRun::Work(const StepCallback& step) {
     else
         store->GetTidByRowid(m_rowIds, m_tids);
 
-    // Each trade is sent while the one sent before it is stored: the store's commit overlaps the wait for the
-    // marketplace. A trade counts as done once stored, as before.
-    CSideThread sender;
+    // Each trade is stored on a side thread while the next one is sent: the store's commit overlaps the wait
+    // for the marketplace, and the sending never waits for a thread to wake. A trade counts as done once
+    // stored, as before; the side thread works on a store connection of its own.
+    CSideThread storer;
     constexpr size_t kNone = SIZE_MAX;
-    size_t unstored = kNone;
-    QString unstoredTime;
-    const auto storeUnstored = [&] {
-        if (unstored == kNone)
+    size_t storing = kNone;
+    // Waits for the store of the trade sent last and counts it; a failed store's exception passes on.
+    const auto countStored = [&] {
+        if (storing == kNone)
             return;
-        const size_t index = std::exchange(unstored, kNone);
-        StoreSuccess(*store, index, unstoredTime);
+        const size_t index = std::exchange(storing, kNone);
+        storer.Wait();
         m_done[index] = true;
         ++m_succeeded;
         if (step)
@@ -132,19 +133,22 @@ void CBatchTradeRun::Work(const StepCallback& step) {
         }
         QString message;
         int result = ServiceResultFailure;
-        sender.Start([&] { result = SendOnce(i, message); });
         try {
-            storeUnstored();
+            result = SendOnce(i, message);
         } catch (...) {
-            // The send works on this frame's values: it ends first. The trade it sent is not stored, so it is
-            // handed back with the rest.
-            sender.WaitQuietly();
+            // The send's exception is the one reported; the trade stored meanwhile still counts.
+            try {
+                countStored();
+            } catch (...) {
+            }
             throw;
         }
-        sender.Wait();
+        countStored();
         if (result == ServiceResultSuccess) {
-            CExactlyTime::instance()->GetTimeText(unstoredTime);
-            unstored = i;
+            QString now;
+            CExactlyTime::instance()->GetTimeText(now);
+            storing = i;
+            storer.Start([this, store, i, now] { StoreSuccess(*store, i, now); });
             continue;
         }
         if (result == ServiceResultFailure) {
@@ -162,7 +166,7 @@ void CBatchTradeRun::Work(const StepCallback& step) {
         if (step)
             step(int32_t(i) + 1, ProgressText(int32_t(i) + 1));
     }
-    storeUnstored();
+    countStored();
 
     m_syncPhase = true;
     m_syncRan = true;
