@@ -1,5 +1,6 @@
 #include "Network/ZopJsonConverter.h"
 
+#include "Network/QuickJsonReader.h"
 #include "Network/ZopFieldReader.h"
 #include "Network/ZopLogText.h"
 #include "Network/ZopValueFaults.h"
@@ -87,6 +88,8 @@ bool ReadInteger(const ZopJsonValue& object, std::string_view key, int64_t& out,
 
 bool ReadZopJson(const QString& text, ZopJsonValue& out) {
     const QByteArray utf8 = text.toUtf8();
+    if (ReadJsonQuickly(std::string_view(utf8.constData(), size_t(utf8.size())), out))
+        return true;
     try {
         out = ZopJsonValue::parse(utf8.cbegin(), utf8.cend(), nullptr, /*allow_exceptions=*/false);
     } catch (const std::exception&) {

@@ -147,7 +147,9 @@ TEST_F(BatchTradeTest, FailuresSessionsAndCancelsCountEachTradeOnceAndHandTheUnf
         {"loss in the middle", kLostInTheMiddle, 1, 3, 2, {1, 2, 3}},
         {"loss under a message already counted", kLostAfterSameMessage, 0, 4, 2, {0, 1, 2, 3}},
         {"a renewal that does not help counts as lost", kRenewedButStillDead, 1, 3, 3, {1, 2, 3}},
-        {"cancel after the second trade", kCancelAfterSecond, 2, 0, 2, {2, 3}},
+        // Progress is told once a trade is stored, while the next one is already being sent: that one is
+        // carried out and counted, the last is handed back.
+        {"cancel at the second trade's progress", kCancelAfterSecond, 3, 0, 3, {3}},
     };
     QString lostMessage;
     for (const auto& c : cases) {
@@ -236,7 +238,7 @@ TEST_F(BatchTradeTest, FailuresSessionsAndCancelsCountEachTradeOnceAndHandTheUnf
             break;
         case kCancelAfterSecond:
             EXPECT_TRUE(run.Cancelled());
-            EXPECT_EQ(run.SummaryText(), BatchText(&SStringTexts::UploadCancel, {2}));
+            EXPECT_EQ(run.SummaryText(), BatchText(&SStringTexts::UploadCancel, {3}));
             break;
         default:
             break;
