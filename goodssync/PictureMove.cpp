@@ -6,7 +6,6 @@
 #include "app/core/WebKissPictures.h"
 #include "app/core/dataservice/DescPictureHtml.h"
 #include "app/core/dataservice/PictureFileAccess.h"
-#include "common/AppPathes.h"
 #include "common/DebugLog.h"
 #include "common/ErrorMsgs.h"
 #include "common/ExceptionReport.h"
@@ -20,7 +19,6 @@
 #include "goodssync/SyncWorker.h"
 #include "platform/AnsiCodec.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -73,6 +71,9 @@ public:
     void Reserve(int64_t expected) override {
         if (expected > m_bound)
             Overflow();
+        // The announced length is within the bound: room for it at once instead of growing piece by piece.
+        if (expected > m_body.capacity())
+            m_body.reserve(qsizetype(expected));
     }
     void Write(const char* data, int64_t size) override {
         if (m_body.size() + size > m_bound)
@@ -297,12 +298,6 @@ bool CPictureMove::IsUrlReachable(const QString& address) {
     return IsWebAddress(address) && m_http->CheckUrl(address, GetNetworkCfg()->ZOPServer.ExtraHeader) == 1;
 }
 
-QString CPictureMove::TemporaryFile() const {
-    const QString folder = CAppPathes::instance().TemporaryFolder;
-    CAppPathes::MakeSureDir(folder);
-    return picmove::MakeUniqueFilePath(QDir(folder).filePath(QStringLiteral("picmove.bin")));
-}
-
 // ---- the estimate --------------------------------------------------------------------------------------
 
 void CPictureMove::EstimateAll() {
@@ -359,6 +354,7 @@ bool CPictureMove::EstimatePictures(const SGoodsRecord& goods) {
         SetState(PicMoveEstimateCancelled);
         return false;
     }
+    ResolveSpaceChecks(map);
     if (map.empty()) {
         AddProgress(100);
         Log(FormatStringText(&SStringTexts::PicMoveNoMovePic, {goods.Title}));
@@ -484,6 +480,8 @@ bool CPictureMove::MoveGoodsPictures(SGoodsRecord& goods) {
     };
     int32_t failed = 0;
     const int32_t r = MovePicture(name, goods.Title, map, failed);
+    // Copies MovePicture did not come to are settled too before anything counts or rewrites them.
+    ResolveSpaceChecks(map);
     SetState(r);
     // Pictures never tried (the space ran out, the goods stopped) are as unmoved as failed ones.
     int32_t unmoved = 0;
@@ -567,9 +565,12 @@ bool CPictureMove::MoveGoodsPictures(SGoodsRecord& goods) {
 bool CPictureMove::CollectPictures(const CDescPictureHtml& document, PictureUrlMap& map, int32_t& count,
                                    bool checkMap) {
     count = 0;
+    m_pendingChecks.clear();
+    std::vector<int64_t> checks;
     for (const CDescPictureHtml::SPictureReference& reference : document.PictureReferences()) {
         if (m_cancel) {
             SetState(PicMoveCancelled);
+            m_pendingChecks.clear();
             return false;
         }
         const QString& address = reference.reference;
@@ -582,9 +583,10 @@ bool CPictureMove::CollectPictures(const CDescPictureHtml& document, PictureUrlM
         if (checkMap && m_uploader->GetPic(address, record, true)) {
             if (record.picture_id != 0) {
                 // A copy whose state the marketplace could not tell is not taken; a fresh upload replaces
-                // its row.
-                if (!m_uploader->IsSpacePictureAvailable(record.picture_id))
-                    record = SPictureRecord();
+                // its row. The check runs beside the goods' other pictures and is settled before the copy
+                // is used (ResolveSpaceChecks).
+                checks.push_back(record.picture_id);
+                m_pendingChecks.push_back(address);
             } else if (!IsUrlReachable(record.newpath)) {
                 m_uploader->DeletePicFromMd5(record.picmd5);
                 record = SPictureRecord();
@@ -592,6 +594,8 @@ bool CPictureMove::CollectPictures(const CDescPictureHtml& document, PictureUrlM
         }
         map.emplace(address, PictureUrlPair{address, record});
     }
+    if (!checks.empty())
+        m_uploader->StartSpaceChecks(checks);
     m_goodsProgress = 0;
     m_step = std::max<int32_t>(1, 100 / (2 * count + 1));
     return true;
@@ -607,15 +611,16 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
         ++n;
         if (m_cancel)
             return PicMoveCancelled;
+        if (std::find(m_pendingChecks.begin(), m_pendingChecks.end(), address) != m_pendingChecks.end())
+            ResolveSpaceChecks(map);
         if (!record.newpath.isEmpty()) {
             Step();
             moved = true;
             continue;
         }
         SetStatus(FormatStringText(&SStringTexts::PicMoveDownLoadPicInfo, {name, n}));
-        QString file;
         QByteArray bytes;
-        const EFetch fetched = FetchPicture(address, file, bytes);
+        const EFetch fetched = FetchPicture(address, bytes);
         if (fetched != EFetch::Picture) {
             if (fetched == EFetch::Failed)
                 Log(FormatStringText(&SStringTexts::PicMoveDownLoadFaildMsg, {title, address}));
@@ -628,11 +633,9 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
             continue;
         }
         const QString md5 = bytes.isEmpty() ? QString() : Md5Hex(bytes);
-        const auto discardFile = [&file] { QFile::remove(file); };
         if (bytes.isEmpty()) {
             Log(FormatStringText(&SStringTexts::PicMoveDownLoadFaildMsg, {title, address}));
             Step(2);
-            discardFile();
             ++failed;
             continue;
         }
@@ -661,7 +664,6 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
             record.picmd5 = md5;
             record.modifydate = today;
             Step(2);
-            discardFile();
             moved = true;
             continue;
         }
@@ -670,8 +672,7 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
         record.modifydate = today;
         record.usedtimes = 0;
         Step();
-        const int32_t e = UploadPicture(name, record, file, n);
-        discardFile();
+        const int32_t e = UploadPicture(name, record, bytes, n);
         if (e == PicMovePictureFailed) {
             ++failed;
             continue;
@@ -683,12 +684,26 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
     return moved ? PicMoveGoodsOk : PicMoveGoodsPartly;
 }
 
-CPictureMove::EFetch CPictureMove::FetchPicture(const QString& address, QString& file, QByteArray& content) {
-    content.clear();
-    return IsLocalFileUrl(address) ? CopyLocalPicture(address, file, content) : DownloadPicture(address, file, content);
+void CPictureMove::ResolveSpaceChecks(PictureUrlMap& map) {
+    if (m_pendingChecks.empty())
+        return;
+    const std::vector<bool> available = m_uploader->TakeSpaceChecks();
+    for (size_t i = 0; i < m_pendingChecks.size(); ++i) {
+        if (i < available.size() && available[i])
+            continue;
+        const auto found = map.find(m_pendingChecks[i]);
+        if (found != map.end())
+            found->second.record = SPictureRecord();
+    }
+    m_pendingChecks.clear();
 }
 
-CPictureMove::EFetch CPictureMove::DownloadPicture(const QString& address, QString& file, QByteArray& content) {
+CPictureMove::EFetch CPictureMove::FetchPicture(const QString& address, QByteArray& content) {
+    content.clear();
+    return IsLocalFileUrl(address) ? CopyLocalPicture(address, content) : DownloadPicture(address, content);
+}
+
+CPictureMove::EFetch CPictureMove::DownloadPicture(const QString& address, QByteArray& content) {
     QStringList forms;
     if (picmove::NeedsEscaping(address))
         forms << picmove::EscapeUrl(address, true) << picmove::EscapeUrl(address, false);
@@ -716,19 +731,13 @@ CPictureMove::EFetch CPictureMove::DownloadPicture(const QString& address, QStri
             notPicture = true;
             continue;
         }
-        file = TemporaryFile();
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(body) != body.size()) {
-            out.remove();
-            return EFetch::Failed;
-        }
         content = std::move(body);
         return EFetch::Picture;
     }
     return notPicture ? EFetch::NotPicture : EFetch::Failed;
 }
 
-CPictureMove::EFetch CPictureMove::CopyLocalPicture(const QString& address, QString& file, QByteArray& content) {
+CPictureMove::EFetch CPictureMove::CopyLocalPicture(const QString& address, QByteArray& content) {
     // Only where the description uploader may read: the member's picture folders and the files the
     // seller chose in this session.
     const QString path = ResolveAllowedPictureFile(m_nick, LocalPathOfFileUrl(address));
@@ -746,26 +755,21 @@ CPictureMove::EFetch CPictureMove::CopyLocalPicture(const QString& address, QStr
         return EFetch::NotPicture;
     if (bytes.size() > qsizetype(m_largest))
         return EFetch::TooLarge;
-    file = TemporaryFile();
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size()) {
-        out.remove();
-        return EFetch::Failed;
-    }
     content = bytes;
     return EFetch::Picture;
 }
 
-int32_t CPictureMove::UploadPicture(const QString& name, SPictureRecord& record, const QString& file, int32_t n) {
+int32_t CPictureMove::UploadPicture(const QString& name, SPictureRecord& record, const QByteArray& content, int32_t n) {
     if (m_cancel) {
         SetStatus(GetMainLanguage()->Strings.PicMoveCancelMsg);
         return PicMoveCancelled;
     }
     SetStatus(FormatStringText(&SStringTexts::PicMoveUploadPicInfo, {name, n}));
+    // The bytes go up from memory; the upload names them as the one file of the move's uploads.
     SPictureRecord upload = record;
-    upload.oldpath = file;
+    upload.oldpath = QStringLiteral("picmove.bin");
     uint32_t size = 0;
-    const int32_t outcome = m_uploader->UploadPicture(name, upload, size, n);
+    const int32_t outcome = m_uploader->UploadPicture(name, upload, size, n, &content);
     if (outcome == PictureUploaded) {
         record.picture_id = upload.picture_id;
         record.newpath = upload.newpath;

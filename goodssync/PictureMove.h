@@ -161,16 +161,19 @@ private:
     bool EstimatePictures(const SGoodsRecord& goods);
     // One goods; true when it moved wholly.
     bool MoveGoodsPictures(SGoodsRecord& goods);
-    // The goods' pictures to move, each address once; false when cancelled.
+    // The goods' pictures to move, each address once; false when cancelled. The map's copies in the space
+    // are checked while the caller goes on: until ResolveSpaceChecks their entries are pending.
     bool CollectPictures(const CDescPictureHtml& document, PictureUrlMap& map, int32_t& count, bool checkMap);
+    // Waits for the pending checks and clears the entries whose copy is not known to be in the space.
+    void ResolveSpaceChecks(PictureUrlMap& map);
     int32_t MovePicture(const QString& name, const QString& title, PictureUrlMap& map, int32_t& failed);
-    // The picture's bytes in a temporary file; the outcome tells what went wrong.
+    // The picture's bytes in memory; the outcome tells what went wrong.
     enum class EFetch { Picture, Failed, NotPicture, TooLarge };
-    // A picture's bytes come out in `content` as well as in the file, so that they are not read back.
-    EFetch FetchPicture(const QString& address, QString& file, QByteArray& content);
-    EFetch DownloadPicture(const QString& address, QString& file, QByteArray& content);
-    EFetch CopyLocalPicture(const QString& address, QString& file, QByteArray& content);
-    int32_t UploadPicture(const QString& name, SPictureRecord& record, const QString& file, int32_t n);
+    EFetch FetchPicture(const QString& address, QByteArray& content);
+    EFetch DownloadPicture(const QString& address, QByteArray& content);
+    EFetch CopyLocalPicture(const QString& address, QByteArray& content);
+    // Sends the bytes from memory, named as the file "picmove.bin".
+    int32_t UploadPicture(const QString& name, SPictureRecord& record, const QByteArray& content, int32_t n);
     bool UpdateItem(const SGoodsRecord& goods);
     void DiscardUploadedPictures(PictureUrlMap& map);
     bool IsMarketplace(const QString& address) const;
@@ -181,7 +184,6 @@ private:
     void SetState(int32_t state);
     void AddProgress(int32_t units);
     void Step(int32_t steps = 1);
-    QString TemporaryFile() const;
 
     ILoginedUser& m_user;
     IWebKissGoods& m_goods;
@@ -191,6 +193,7 @@ private:
     std::unique_ptr<CHttpOp> m_http;
 
     std::vector<SEntry> m_entries;
+    std::vector<QString> m_pendingChecks;  // the addresses whose copy is being checked
     int32_t m_goodsCount = 0;
     uint32_t m_largest = 1048576;
     uint64_t m_total = 0;

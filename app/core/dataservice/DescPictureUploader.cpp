@@ -3,6 +3,8 @@
 #include "Network/HttpOp.h"
 #include "app/core/UserCenter.h"
 #include "app/core/WebKissPictures.h"
+#include "app/core/dataservice/WebKiss.h"
+#include "app/core/dataservice/WebKissController.h"
 #include "common/DateTime.h"
 #include "common/ExactlyTime.h"
 #include "common/NetworkCfg.h"
@@ -62,6 +64,56 @@ bool CDescPictureUploader::IsSpacePictureAvailable(int64_t pictureId) {
     } catch (...) {
         return false;
     }
+}
+
+void CDescPictureUploader::StartSpaceChecks(const std::vector<int64_t>& pictureIds) {
+    TakeSpaceChecks();
+    // Only the data service itself can open a second connection; a stand-in takes the checks in line.
+    auto* service = dynamic_cast<CWebKiss*>(GetWebKissPictures());
+    if (service && !m_checkConnectionTried) {
+        m_checkConnectionTried = true;
+        try {
+            m_checkConnection = service->OpenPictureCheckConnection();
+        } catch (...) {
+            m_checkConnection.reset();  // the checks go in line
+        }
+    }
+    if (!service || !m_checkConnection) {
+        for (const int64_t id : pictureIds)
+            m_spaceChecksMade.push_back(IsSpacePictureAvailable(id));
+        return;
+    }
+    // A session renewed since the last checks is theirs too.
+    service->TakeSession(*m_checkConnection);
+    CWebKissController* connection = m_checkConnection.get();
+    m_spaceChecks = std::async(std::launch::async, [service, connection, pictureIds] {
+        std::vector<bool> available;
+        available.reserve(pictureIds.size());
+        for (const int64_t id : pictureIds) {
+            bool usable = false;
+            if (id > 0) {
+                try {
+                    QString code, message;
+                    const bool deleted = service->IsPictureDeleted(*connection, QString::number(id), code, message);
+                    usable = !deleted && service->IsSuccessCode(code);
+                } catch (...) {
+                    usable = false;  // as IsSpacePictureAvailable: a failed check proves nothing
+                }
+            }
+            available.push_back(usable);
+        }
+        return available;
+    });
+}
+
+std::vector<bool> CDescPictureUploader::TakeSpaceChecks() {
+    std::vector<bool> available;
+    if (m_spaceChecks.valid())
+        available = m_spaceChecks.get();
+    else
+        available.swap(m_spaceChecksMade);
+    m_spaceChecksMade.clear();
+    return available;
 }
 
 CDescPictureUploader::ECopyState CDescPictureUploader::CheckCopy(const SPictureRecord& row) {

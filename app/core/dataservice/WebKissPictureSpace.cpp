@@ -41,7 +41,28 @@ void CWebKiss::GetPictureCategories(std::vector<ZopPictureCategoryRecord>& categ
 }
 
 bool CWebKiss::IsPictureDeleted(const QString& pictureId, QString& code, QString& message) {
+    return IsPictureDeleted(*m_controller, pictureId, code, message);
+}
+
+bool CWebKiss::IsPictureDeleted(CWebKissController& connection, const QString& pictureId, QString& code,
+                                QString& message) {
     QString status;
-    m_controller->GetPicture(pictureId, status, code, message);
+    connection.GetPicture(pictureId, status, code, message);
     return IsSuccessCode(code) && (status.isEmpty() || status == QLatin1String("deleted"));
+}
+
+std::unique_ptr<CWebKissController> CWebKiss::OpenPictureCheckConnection() {
+    if (m_controller->GetCommunicator().GetMode() != CCommunicator::ModeHttp)
+        return nullptr;
+    auto connection = std::make_unique<CWebKissController>();
+    // Both read the same settings; should they differ, the checks stay on this service's connection.
+    if (connection->GetCommunicator().GetMode() != CCommunicator::ModeHttp)
+        return nullptr;
+    TakeSession(*connection);
+    return connection;
+}
+
+void CWebKiss::TakeSession(CWebKissController& connection) {
+    connection.SetSessionId(m_controller->GetSessionId(true), true);
+    connection.SetLoginNick(m_controller->GetLoginNick());
 }
