@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <new>
@@ -853,6 +854,7 @@ QString CHttpOp::MultipartFileName(const QString& filePath) {
 QByteArray CHttpOp::MultipartHead(const QByteArray& boundary, const ZopMultipartParams& textFields,
                                   const QString& fileFieldName, const QString& filePath) {
     QByteArray head;
+    head.reserve(1024);
     for (const auto& [name, value] : textFields) {
         head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + MultipartHeaderText(AnsiText(name)) +
                 "\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n";
@@ -910,8 +912,12 @@ void CHttpOp::PostMultipart(const QString& url, const QString& extraHeader, cons
 void CHttpOp::PostMultipartBytes(const QString& url, const QString& extraHeader, const QString& fileFieldName,
                                  const QString& filePath, const QByteArray& content,
                                  const ZopMultipartParams& textFields, QByteArray& response, int32_t& status) {
-    const QByteArray boundary = ChooseMultipartBoundary(
-        textFields, fileFieldName, filePath, [&](const QByteArray& candidate) { return content.contains(candidate); });
+    // The C library's search: the picture is searched once for every upload.
+    const QByteArray boundary =
+        ChooseMultipartBoundary(textFields, fileFieldName, filePath, [&](const QByteArray& candidate) {
+            return !candidate.isEmpty() && ::memmem(content.constData(), size_t(content.size()), candidate.constData(),
+                                                    size_t(candidate.size())) != nullptr;
+        });
     QByteArray body = MultipartHead(boundary, textFields, fileFieldName, filePath);
     const QByteArray tail = MultipartTail(boundary);
     body.reserve(body.size() + content.size() + tail.size());

@@ -413,11 +413,12 @@ void CPictureMove::MoveAll(int64_t categoryId) {
         SetStatus(GetMainLanguage()->Strings.PicMoveLoadinDateBase);
         ImportProgressFile(progressFile);
     }
-    for (SEntry& entry : m_entries) {
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        SEntry& entry = m_entries[i];
         m_goodsBytes = 0;
         m_goodsProgress = 0;
         SetState(PicMoveGoodsOk);
-        if (MoveGoodsPictures(entry.record)) {
+        if (MoveGoodsPictures(entry.record, i + 1 < m_entries.size() ? &m_entries[i + 1].record : nullptr)) {
             entry.moved = true;
             ++m_fullyMoved;
         } else {
@@ -434,6 +435,7 @@ void CPictureMove::MoveAll(int64_t categoryId) {
         m_runBytes += m_goodsBytes;
         AddProgress(100 - m_goodsProgress);
     }
+    DropPrefetch();
     if (m_replaced > 0 || m_partly > 0) {
         try {
             m_uploader->RequestPicMoveVolume(int32_t(uint32_t(m_runBytes & 0xffffffffu)), m_memberId);
@@ -448,7 +450,7 @@ void CPictureMove::MoveAll(int64_t categoryId) {
     }
 }
 
-bool CPictureMove::MoveGoodsPictures(SGoodsRecord& goods) {
+bool CPictureMove::MoveGoodsPictures(SGoodsRecord& goods, const SGoodsRecord* next) {
     const bool adult = m_adultCategories.count(goods.CategoryId) > 0;
     const QString name = picmove::ShortName(goods.Title);
     SetStatus(FormatStringText(&SStringTexts::PicMoveParseGoodsInfo, {name}));
@@ -533,6 +535,9 @@ bool CPictureMove::MoveGoodsPictures(SGoodsRecord& goods) {
         }
     }
     goods.Description = newDescription;
+    // The next goods' first picture comes from its web site while this one is published and stored.
+    if (next)
+        PrefetchFirstPicture(*next);
     if (!UpdateItem(goods)) {
         goods.Description = oldDescription;
         Log(FormatStringText(&SStringTexts::PicMoveUpdateGoodsInfoFailed, {name}));
@@ -602,6 +607,11 @@ bool CPictureMove::CollectPictures(const CDescPictureHtml& document, PictureUrlM
 }
 
 int32_t CPictureMove::MovePicture(const QString& name, const QString& title, PictureUrlMap& map, int32_t& failed) {
+    // A picture fetched ahead for this goods is not kept past it.
+    struct SDropPrefetch {
+        CPictureMove& move;
+        ~SDropPrefetch() { move.DropPrefetch(); }
+    } dropPrefetch{*this};
     bool moved = false;
     int32_t n = 0;
     const QString today = GetServerDateString();
@@ -620,7 +630,19 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
         }
         SetStatus(FormatStringText(&SStringTexts::PicMoveDownLoadPicInfo, {name, n}));
         QByteArray bytes;
-        const EFetch fetched = FetchPicture(address, bytes);
+        EFetch fetched = EFetch::Failed;
+        QString md5;
+        if (!TakePrefetch(address, fetched, bytes, md5))
+            fetched = FetchPicture(address, bytes);
+        // The next picture to fetch comes from its web site while this one is hashed and sent. Copies in
+        // the space (checked or not yet) are not fetched ahead, nor files on disk.
+        for (auto next = std::next(it); next != map.end(); ++next) {
+            if (!next->second.record.newpath.isEmpty())
+                continue;
+            if (!IsLocalFileUrl(next->first))
+                StartPrefetch(next->first);
+            break;
+        }
         if (fetched != EFetch::Picture) {
             if (fetched == EFetch::Failed)
                 Log(FormatStringText(&SStringTexts::PicMoveDownLoadFaildMsg, {title, address}));
@@ -632,7 +654,8 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
             ++failed;
             continue;
         }
-        const QString md5 = bytes.isEmpty() ? QString() : Md5Hex(bytes);
+        if (md5.isEmpty() && !bytes.isEmpty())
+            md5 = Md5Hex(bytes);
         if (bytes.isEmpty()) {
             Log(FormatStringText(&SStringTexts::PicMoveDownLoadFaildMsg, {title, address}));
             Step(2);
@@ -696,6 +719,57 @@ void CPictureMove::ResolveSpaceChecks(PictureUrlMap& map) {
             found->second.record = SPictureRecord();
     }
     m_pendingChecks.clear();
+}
+
+void CPictureMove::StartPrefetch(const QString& address) {
+    DropPrefetch();
+    m_prefetchAddress = address;
+    m_prefetch = m_fetchThread.Run([this, address] {
+        SPrefetch fetched;
+        fetched.outcome = DownloadPicture(address, fetched.bytes);
+        // Hashed here too, beside the upload of the picture before it.
+        if (fetched.outcome == EFetch::Picture && !fetched.bytes.isEmpty())
+            fetched.md5 = Md5Hex(fetched.bytes);
+        return fetched;
+    });
+}
+
+void CPictureMove::PrefetchFirstPicture(const SGoodsRecord& goods) {
+    CDescPictureHtml document;
+    if (!document.Write(goods.Description))
+        return;
+    // The goods' pictures are taken in the order of their addresses: the first one, unless it is a file,
+    // a copy the picture map knows or one of the marketplace's own.
+    QString first;
+    for (const CDescPictureHtml::SPictureReference& reference : document.PictureReferences()) {
+        const QString& address = reference.reference;
+        if (!address.isEmpty() && !IsMarketplace(address) && (first.isEmpty() || address < first))
+            first = address;
+    }
+    SPictureRecord known;
+    if (first.isEmpty() || IsLocalFileUrl(first) || m_uploader->GetPic(first, known, true))
+        return;
+    StartPrefetch(first);
+}
+
+bool CPictureMove::TakePrefetch(const QString& address, EFetch& outcome, QByteArray& bytes, QString& md5) {
+    if (!m_prefetch.valid() || m_prefetchAddress != address) {
+        DropPrefetch();
+        return false;
+    }
+    m_prefetchAddress.clear();
+    SPrefetch fetched = m_prefetch.get();
+    outcome = fetched.outcome;
+    bytes = std::move(fetched.bytes);
+    md5 = fetched.md5;
+    return true;
+}
+
+void CPictureMove::DropPrefetch() {
+    if (m_prefetch.valid())
+        m_prefetch.wait();
+    m_prefetch = std::future<SPrefetch>();
+    m_prefetchAddress.clear();
 }
 
 CPictureMove::EFetch CPictureMove::FetchPicture(const QString& address, QByteArray& content) {

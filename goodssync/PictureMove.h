@@ -21,6 +21,7 @@
 // state only once the run has returned, never on a state the current goods passes through.
 
 #include "app/core/dataservice/DescPictureUploader.h"
+#include "app/core/dataservice/DescPictureWorker.h"
 #include "database/GoodsRecords.h"
 
 #include <QString>
@@ -28,6 +29,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -159,8 +161,9 @@ private:
 
     // One goods; the estimate's result: every picture was sized.
     bool EstimatePictures(const SGoodsRecord& goods);
-    // One goods; true when it moved wholly.
-    bool MoveGoodsPictures(SGoodsRecord& goods);
+    // One goods; true when it moved wholly. While it is published, the first picture of the next goods
+    // (when given) is fetched ahead.
+    bool MoveGoodsPictures(SGoodsRecord& goods, const SGoodsRecord* next = nullptr);
     // The goods' pictures to move, each address once; false when cancelled. The map's copies in the space
     // are checked while the caller goes on: until ResolveSpaceChecks their entries are pending.
     bool CollectPictures(const CDescPictureHtml& document, PictureUrlMap& map, int32_t& count, bool checkMap);
@@ -172,6 +175,20 @@ private:
     EFetch FetchPicture(const QString& address, QByteArray& content);
     EFetch DownloadPicture(const QString& address, QByteArray& content);
     EFetch CopyLocalPicture(const QString& address, QByteArray& content);
+    // A web picture fetched and hashed ahead on a thread of its own (through the fetch handle, whose
+    // other calls wait for it) while the picture before it goes up or the goods before it is published;
+    // taken by the address, dropped otherwise. Only other web sites see a picture fetched ahead that the
+    // move then does not take.
+    struct SPrefetch {
+        EFetch outcome = EFetch::Failed;
+        QByteArray bytes;
+        QString md5;  // of a picture's bytes
+    };
+    void StartPrefetch(const QString& address);
+    // The first picture the goods will fetch, as far as its description and the picture map tell now.
+    void PrefetchFirstPicture(const SGoodsRecord& goods);
+    bool TakePrefetch(const QString& address, EFetch& outcome, QByteArray& bytes, QString& md5);
+    void DropPrefetch();
     // Sends the bytes from memory, named as the file "picmove.bin".
     int32_t UploadPicture(const QString& name, SPictureRecord& record, const QByteArray& content, int32_t n);
     bool UpdateItem(const SGoodsRecord& goods);
@@ -194,6 +211,10 @@ private:
 
     std::vector<SEntry> m_entries;
     std::vector<QString> m_pendingChecks;  // the addresses whose copy is being checked
+    // After the fetch handle: a fetch ahead ends before the handle goes.
+    CDescPictureWorker m_fetchThread;
+    std::future<SPrefetch> m_prefetch;
+    QString m_prefetchAddress;
     int32_t m_goodsCount = 0;
     uint32_t m_largest = 1048576;
     uint64_t m_total = 0;

@@ -3,12 +3,15 @@
 #include "Network/HttpOp.h"
 #include "app/core/dataservice/DescPictureHtml.h"
 #include "app/core/dataservice/DescPictureUploader.h"
+#include "app/core/dataservice/WebKissController.h"
 #include "common/FileUtils.h"
 #include "common/MainLanguage.h"
 #include "support/TestRoot.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <vector>
 
 namespace live {
 
@@ -106,6 +109,21 @@ TEST_F(DescPictureLiveTest, APictureTheSpaceNoLongerHasIsSentAgain) {
     ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
     EXPECT_FALSE(uploader.IsSpacePictureAvailable(gone.picture_id));
     EXPECT_TRUE(uploader.IsSpacePictureAvailable(Row("cell.png").picture_id));
+
+    // The same checks made beside the caller's own requests, on the data service's second connection:
+    // the same answers in the order asked, the same requests on the session the service holds when they
+    // start, and a start before the last checks were taken drops those.
+    Sandbox().ClearRequests();
+    const int64_t kept = Row("cell.png").picture_id;
+    uploader.StartSpaceChecks({kept});
+    uploader.StartSpaceChecks({gone.picture_id, kept, 0, gone.picture_id + 100000});
+    EXPECT_EQ(uploader.TakeSpaceChecks(), (std::vector<bool>{false, true, false, false}));
+    EXPECT_TRUE(uploader.TakeSpaceChecks().empty());
+    const std::vector<nlohmann::json> checks = MethodRequests("zanvel.picture.get");
+    ASSERT_EQ(checks.size(), 4u);  // id 0 is never asked
+    const std::string session = WebKiss().Controller().GetSessionId().toStdString();
+    for (const nlohmann::json& check : checks)
+        EXPECT_EQ(check["params"].value("session", std::string()), session);
 
     Sandbox().ClearRequests();
     QString again = original;

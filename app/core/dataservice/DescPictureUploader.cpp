@@ -86,7 +86,7 @@ void CDescPictureUploader::StartSpaceChecks(const std::vector<int64_t>& pictureI
     // A session renewed since the last checks is theirs too.
     service->TakeSession(*m_checkConnection);
     CWebKissController* connection = m_checkConnection.get();
-    m_spaceChecks = std::async(std::launch::async, [service, connection, pictureIds] {
+    m_spaceChecks = m_checkThread.Run([service, connection, pictureIds] {
         std::vector<bool> available;
         available.reserve(pictureIds.size());
         for (const int64_t id : pictureIds) {

@@ -16,6 +16,7 @@
 // through the calling thread's connection and on the installed data service. Without a logged-in member
 // or an open picture map it finds nothing and records nothing.
 
+#include "app/core/dataservice/DescPictureWorker.h"
 #include "database/PicturesDB.h"
 
 #include <QString>
@@ -187,9 +188,10 @@ private:
     // The MD5s (else the paths) of the pictures whose upload ended with its outcome unknown.
     std::set<QString> m_outcomeUnknown;
     // The second connection of the space checks, opened at the first start (null: checks in line), and
-    // the checks under way on it (declared after it: they end before it goes).
+    // the thread and checks under way on it (declared after it: they end before it goes).
     std::unique_ptr<CWebKissController> m_checkConnection;
     bool m_checkConnectionTried = false;
+    CDescPictureWorker m_checkThread;
     std::future<std::vector<bool>> m_spaceChecks;
     std::vector<bool> m_spaceChecksMade;  // made in line
 };
