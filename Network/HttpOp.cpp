@@ -853,18 +853,20 @@ QString CHttpOp::MultipartFileName(const QString& filePath) {
 
 QByteArray CHttpOp::MultipartHead(const QByteArray& boundary, const ZopMultipartParams& textFields,
                                   const QString& fileFieldName, const QString& filePath) {
+    // Appended piece by piece into one buffer: a body is put together for every upload.
     QByteArray head;
     head.reserve(1024);
+    const auto openPart = [&](const QString& name) {
+        head.append("--").append(boundary).append("\r\nContent-Disposition: form-data; name=\"");
+        head.append(MultipartHeaderText(AnsiText(name)));
+    };
     for (const auto& [name, value] : textFields) {
-        head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + MultipartHeaderText(AnsiText(name)) +
-                "\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n";
-        head += value;
-        head += "\r\n";
+        openPart(name);
+        head.append("\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n").append(value).append("\r\n");
     }
-    head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" +
-            MultipartHeaderText(AnsiText(fileFieldName)) + "\"; filename=\"" +
-            MultipartHeaderText(AnsiText(MultipartFileName(filePath))) +
-            "\"\r\nContent-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n";
+    openPart(fileFieldName);
+    head.append("\"; filename=\"").append(MultipartHeaderText(AnsiText(MultipartFileName(filePath))));
+    head.append("\"\r\nContent-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n");
     return head;
 }
 
