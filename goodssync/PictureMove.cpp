@@ -454,8 +454,15 @@ bool CPictureMove::MoveGoodsPictures(SGoodsRecord& goods, const SGoodsRecord* ne
     const bool adult = m_adultCategories.count(goods.CategoryId) > 0;
     const QString name = picmove::ShortName(goods.Title);
     SetStatus(FormatStringText(&SStringTexts::PicMoveParseGoodsInfo, {name}));
-    CDescPictureHtml document;
-    if (!document.Write(goods.Description)) {
+    // The description read while the goods before it was published, when it is still this one's.
+    std::unique_ptr<CDescPictureHtml> parsed = std::move(m_nextDocument);
+    const bool parsedAhead = parsed && m_nextDocumentOf == &goods && m_nextDescription == goods.Description;
+    m_nextDocumentOf = nullptr;
+    m_nextDescription.clear();
+    if (!parsedAhead)
+        parsed = std::make_unique<CDescPictureHtml>();
+    CDescPictureHtml& document = *parsed;
+    if (!parsedAhead && !document.Write(goods.Description)) {
         const QString text = FormatStringText(&SStringTexts::PicMoveParseGoodsInfoFailed, {name});
         SetStatus(text);
         Log(text);
@@ -735,9 +742,13 @@ void CPictureMove::StartPrefetch(const QString& address) {
 }
 
 void CPictureMove::PrefetchFirstPicture(const SGoodsRecord& goods) {
-    CDescPictureHtml document;
-    if (!document.Write(goods.Description))
-        return;
+    auto parsed = std::make_unique<CDescPictureHtml>();
+    if (!parsed->Write(goods.Description))
+        return;  // read again in its turn, which logs the failure
+    const CDescPictureHtml& document = *parsed;
+    m_nextDocument = std::move(parsed);
+    m_nextDocumentOf = &goods;
+    m_nextDescription = goods.Description;
     // The goods' pictures are taken in the order of their addresses: the first one, unless it is a file,
     // a copy the picture map knows or one of the marketplace's own.
     QString first;

@@ -185,7 +185,8 @@ private:
         QString md5;  // of a picture's bytes
     };
     void StartPrefetch(const QString& address);
-    // The first picture the goods will fetch, as far as its description and the picture map tell now.
+    // The first picture the goods will fetch, as far as its description and the picture map tell now; the
+    // description read is kept for the goods' turn.
     void PrefetchFirstPicture(const SGoodsRecord& goods);
     bool TakePrefetch(const QString& address, EFetch& outcome, QByteArray& bytes, QString& md5);
     void DropPrefetch();
@@ -211,6 +212,11 @@ private:
 
     std::vector<SEntry> m_entries;
     std::vector<QString> m_pendingChecks;  // the addresses whose copy is being checked
+    // The next goods' description as PrefetchFirstPicture read it, taken by MoveGoodsPictures when the
+    // goods and its text are still the same.
+    std::unique_ptr<CDescPictureHtml> m_nextDocument;
+    const SGoodsRecord* m_nextDocumentOf = nullptr;
+    QString m_nextDescription;
     // After the fetch handle: a fetch ahead ends before the handle goes.
     CDescPictureWorker m_fetchThread;
     std::future<SPrefetch> m_prefetch;

@@ -194,6 +194,42 @@ TEST_F(PictureMoveTest, ADescriptionTheParserCannotReadIsLoggedAndSkipped) {
     EXPECT_EQ(StoredGoods(unreadable).Description, deep + Img(QStringLiteral("a.jpg")));
 }
 
+// Pictures of a run are fetched ahead (the next of a goods while one goes up, the next goods' first while
+// a goods is published): what goes to the marketplace and what is logged stays as the goods come. The
+// second goods' first picture, fetched ahead before the first goods stored its copy, is taken from the
+// map and not sent again; a description the parser cannot read, read ahead, is logged once in its turn.
+TEST_F(PictureMoveTest, PicturesFetchedAheadChangeNothingSentOrLogged) {
+    QString deep;
+    for (int i = 0; i <= CDescPictureHtml::kMaxNesting; ++i)
+        deep += QStringLiteral("<div>");
+    const int64_t first =
+        Goods(Img(QStringLiteral("gone.jpg")) + Img(QStringLiteral("c.gif")) + Img(QStringLiteral("a.jpg")), 0,
+              QStringLiteral("第一"));
+    const int64_t second = Goods(Img(QStringLiteral("b.png")) + Img(QStringLiteral("a.jpg")), 1);
+    const int64_t unreadable = Goods(deep + Img(QStringLiteral("c.gif")), 2, QStringLiteral("深宝贝"));
+    const SOutcome outcome = Move({first, second, unreadable});
+
+    EXPECT_EQ(outcome.state, PicMoveFinishedPartly) << outcome.log.join(u'\n').toStdString();
+    EXPECT_EQ(outcome.result.MovedRowIds, std::vector<int64_t>{second});
+    EXPECT_EQ(Uploads(), 3u);  // a.jpg, c.gif and b.png, each once
+    EXPECT_EQ(Updates(), 2u);
+    const QString gone =
+        FormatStringText(&SStringTexts::PicMoveDownLoadFaildMsg, {QStringLiteral("第一"), Site("gone.jpg")});
+    const QString unread = FormatStringText(&SStringTexts::PicMoveParseGoodsInfoFailed, {QStringLiteral("深宝贝")});
+    EXPECT_EQ(outcome.log.count(gone), 1);
+    EXPECT_EQ(outcome.log.count(unread), 1);
+    EXPECT_LT(outcome.log.indexOf(gone), outcome.log.indexOf(unread));
+
+    SPictureRecord shared;
+    ASSERT_TRUE(user->GetPicturesDB()->GetPicFromOldpath(Site(QStringLiteral("a.jpg")), shared));
+    EXPECT_EQ(shared.usedtimes, 2);
+    const QString stored = StoredGoods(second).Description;
+    EXPECT_EQ(Count(stored, shared.newpath), 1) << stored.toStdString();
+    EXPECT_EQ(Count(stored, QStringLiteral("localhost:")), 0) << stored.toStdString();
+    EXPECT_EQ(Count(StoredGoods(first).Description, shared.newpath), 1);
+    EXPECT_EQ(StoredGoods(unreadable).Description, deep + Img(QStringLiteral("c.gif")));
+}
+
 TEST_F(PictureMoveTest, TheSpaceRunsOutInsideAGoods) {
     // Room for the first picture (30 bytes) only: the goods publishes what moved and the run stops.
     const int64_t first = Goods(Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("b.png")), 0);
