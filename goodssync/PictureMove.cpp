@@ -290,8 +290,20 @@ void CPictureMove::Step(int32_t steps) {
 
 bool CPictureMove::IsMarketplace(const QString& address) const {
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
-    return picmove::IsMarketplaceUrl(address, {cfg->HttpOption.PicMoveHostSuffixes}, cfg->HttpOption.PicMoveDebug,
-                                     {cfg->HttpOption.PicMoveTestHostSuffixes}, cfg->HttpOption.DailyPicUrl);
+    // An address is asked about several times a goods (collected, fetched ahead, rewritten): its answer
+    // holds as long as the settings it came from.
+    if (cfg.get() != m_marketSettings.get()) {
+        m_marketSettings = cfg;
+        m_marketAnswers.clear();
+    }
+    const auto known = m_marketAnswers.find(address);
+    if (known != m_marketAnswers.end())
+        return known->second;
+    const bool market =
+        picmove::IsMarketplaceUrl(address, {cfg->HttpOption.PicMoveHostSuffixes}, cfg->HttpOption.PicMoveDebug,
+                                  {cfg->HttpOption.PicMoveTestHostSuffixes}, cfg->HttpOption.DailyPicUrl);
+    m_marketAnswers.emplace(address, market);
+    return market;
 }
 
 bool CPictureMove::IsUrlReachable(const QString& address) {

@@ -22,6 +22,7 @@
 
 #include "app/core/dataservice/DescPictureUploader.h"
 #include "app/core/dataservice/DescPictureWorker.h"
+#include "common/NetworkCfg.h"
 #include "database/GoodsRecords.h"
 
 #include <QString>
@@ -30,6 +31,7 @@
 #include <atomic>
 #include <cstdint>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -212,6 +214,9 @@ private:
 
     std::vector<SEntry> m_entries;
     std::vector<QString> m_pendingChecks;  // the addresses whose copy is being checked
+    // IsMarketplace's answers under the settings they came from (the move's thread only).
+    mutable ref_ptr<CNetworkCfg> m_marketSettings;
+    mutable std::map<QString, bool> m_marketAnswers;
     // The next goods' description as PrefetchFirstPicture read it, taken by MoveGoodsPictures when the
     // goods and its text are still the same.
     std::unique_ptr<CDescPictureHtml> m_nextDocument;
