@@ -3,8 +3,6 @@
 #include "Network/HttpOp.h"
 #include "app/core/UserCenter.h"
 #include "app/core/WebKissPictures.h"
-#include "app/core/dataservice/WebKiss.h"
-#include "app/core/dataservice/WebKissController.h"
 #include "common/DateTime.h"
 #include "common/ExactlyTime.h"
 #include "common/NetworkCfg.h"
@@ -68,8 +66,7 @@ bool CDescPictureUploader::IsSpacePictureAvailable(int64_t pictureId) {
 
 void CDescPictureUploader::StartSpaceChecks(const std::vector<int64_t>& pictureIds) {
     TakeSpaceChecks();
-    // Only the data service itself can open a second connection; a stand-in takes the checks in line.
-    auto* service = dynamic_cast<CWebKiss*>(GetWebKissPictures());
+    IWebKissPictures* service = GetWebKissPictures();
     if (service && !m_checkConnectionTried) {
         m_checkConnectionTried = true;
         try {
@@ -84,8 +81,8 @@ void CDescPictureUploader::StartSpaceChecks(const std::vector<int64_t>& pictureI
         return;
     }
     // A session renewed since the last checks is theirs too.
-    service->TakeSession(*m_checkConnection);
-    CWebKissController* connection = m_checkConnection.get();
+    m_checkConnection->TakeSession();
+    IPictureCheckConnection* connection = m_checkConnection.get();
     m_spaceChecks = m_checkThread.Run([service, connection, pictureIds] {
         std::vector<bool> available;
         available.reserve(pictureIds.size());
@@ -94,7 +91,7 @@ void CDescPictureUploader::StartSpaceChecks(const std::vector<int64_t>& pictureI
             if (id > 0) {
                 try {
                     QString code, message;
-                    const bool deleted = service->IsPictureDeleted(*connection, QString::number(id), code, message);
+                    const bool deleted = connection->IsPictureDeleted(QString::number(id), code, message);
                     usable = !deleted && service->IsSuccessCode(code);
                 } catch (...) {
                     usable = false;  // as IsSpacePictureAvailable: a failed check proves nothing

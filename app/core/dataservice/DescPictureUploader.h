@@ -31,7 +31,7 @@
 
 class CDescPictureHtml;
 class CHttpOp;
-class CWebKissController;
+class IPictureCheckConnection;
 
 // One local picture of a description: its reference as the description has it and the map row it
 // resolves to. A record with an address (newpath) is resolved; the others still need an upload.
@@ -189,7 +189,7 @@ private:
     std::set<QString> m_outcomeUnknown;
     // The second connection of the space checks, opened at the first start (null: checks in line), and
     // the thread and checks under way on it (declared after it: they end before it goes).
-    std::unique_ptr<CWebKissController> m_checkConnection;
+    std::unique_ptr<IPictureCheckConnection> m_checkConnection;
     bool m_checkConnectionTried = false;
     CDescPictureWorker m_checkThread;
     std::future<std::vector<bool>> m_spaceChecks;

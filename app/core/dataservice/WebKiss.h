@@ -80,6 +80,8 @@ public:
     void GetPictureCategories(std::vector<ZopPictureCategoryRecord>& categories, QString& code,
                               QString& message) override;
     bool IsPictureDeleted(const QString& pictureId, QString& code, QString& message) override;
+    // Its own controller and HTTP handle, in the HTTP-only transport (WebKissPictureSpace.cpp).
+    std::unique_ptr<IPictureCheckConnection> OpenPictureCheckConnection() override;
     void DownloadTrades(const QString& startModified, const QString& endModified, std::vector<STradeSummary>& trades,
                         QString& code, QString& message) override;
     void GetTradeFullInfo(const QString& tid, CTradeInfo& trade, QString& code, QString& message) override;
@@ -105,16 +107,6 @@ public:
 
     // The network controller, for the operations the data service hands over unchanged.
     CWebKissController& Controller() { return *m_controller; }
-
-    // A second connection to the marketplace for checks of picture-space copies made on another thread
-    // beside this service's own requests: its own controller and HTTP handle, on this service's session
-    // (TakeSession brings it up to date). Null unless the transport is HTTP only: the product server keeps
-    // one login, which a second connection must not take over.
-    std::unique_ptr<CWebKissController> OpenPictureCheckConnection();
-    // Gives the connection this service's current session.
-    void TakeSession(CWebKissController& connection);
-    // As IsPictureDeleted, sent on such a connection; any thread, one call at a time on a connection.
-    bool IsPictureDeleted(CWebKissController& connection, const QString& pictureId, QString& code, QString& message);
 
 private:
     // One marketplace call of the publish's picture and video work: sent after a short pause, and sent
