@@ -76,6 +76,7 @@ protected:
         return Move(engine, rows, remaining, userType);
     }
     size_t Uploads() { return MethodRequests("zanvel.picture.upload").size(); }
+    void SecondRunReusesTheMap();
     size_t Updates() { return MethodRequests("zanvel.item.vip.update").size(); }
     QString Published(int64_t rowId) { return MarketItem(StoredGoods(rowId).NumberId).desc; }
     static int Count(const QString& text, const QString& part) { return int(text.count(part)); }
@@ -199,6 +200,7 @@ TEST_F(PictureMoveTest, ADescriptionTheParserCannotReadIsLoggedAndSkipped) {
 // second goods' first picture, fetched ahead before the first goods stored its copy, is taken from the
 // map and not sent again; a description the parser cannot read, read ahead, is logged once in its turn.
 TEST_F(PictureMoveTest, PicturesFetchedAheadChangeNothingSentOrLogged) {
+    UseNetworkType("2");  // the shared picture's check on the second connection too
     QString deep;
     for (int i = 0; i <= CDescPictureHtml::kMaxNesting; ++i)
         deep += QStringLiteral("<div>");
@@ -340,7 +342,16 @@ TEST_F(PictureMoveTest, APictureUploadWhoseAnswerWasLostIsNeverSentAgain) {
     EXPECT_FALSE(user->GetPicturesDB()->GetPicFromOldpath(Site(QStringLiteral("a.jpg")), row));
 }
 
-TEST_F(PictureMoveTest, ASecondRunReusesThePictureMapAndSendsADeletedCopyAgain) {
+// Through the product server's transport the checks of known copies go in line; over plain HTTP on the
+// data service's second connection, beside the goods' other pictures: the outcome is the same.
+TEST_F(PictureMoveTest, ASecondRunReusesThePictureMapAndSendsADeletedCopyAgain) { SecondRunReusesTheMap(); }
+
+TEST_F(PictureMoveTest, OverPlainHttpASecondRunReusesThePictureMapAndSendsADeletedCopyAgain) {
+    UseNetworkType("2");
+    SecondRunReusesTheMap();
+}
+
+void PictureMoveTest::SecondRunReusesTheMap() {
     const int64_t first = Goods(Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("b.png")), 0);
     ASSERT_EQ(Move({first}).state, PicMoveFinished);
     EXPECT_EQ(Uploads(), 2u);
