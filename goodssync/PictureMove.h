@@ -18,7 +18,10 @@
 //
 // The dialog owns one engine. Its runs go through the worker frame and return when the run has ended; the
 // dialog reads progress, status and log lines meanwhile through Progress (any thread) and acts on the end
-// state only once the run has returned, never on a state the current goods passes through.
+// state only once the run has returned, never on a state the current goods passes through. Within a move,
+// the next web picture is fetched ahead on the engine's helper thread and the checks of a goods' known
+// copies go on the data service's second connection where it offers one; the move waits for each before
+// it uses what came back, so what it sends, logs and stores follows the goods and pictures in order.
 
 #include "app/core/dataservice/DescPictureUploader.h"
 #include "app/core/dataservice/DescPictureWorker.h"
