@@ -85,8 +85,16 @@ void CCommunicator::SendData(const QString& url, const QString& extraHeader, QBy
 
 void CCommunicator::PostFileByMultiPart(const QString& url, const QString& extraHeader, const QString& fileFieldName,
                                         const QString& filePath, ZopMultipartParams& textFields, QByteArray& response,
-                                        int32_t& status, MultipartCallback callback, CNetworkController* controller) {
-    m_httpOp->PostMultipart(url, extraHeader, fileFieldName, filePath, textFields, response, status);
+                                        int32_t& status, MultipartCallback callback, CNetworkController* controller,
+                                        const QByteArray* fileContent) {
+    const auto post = [&] {
+        if (fileContent)
+            m_httpOp->PostMultipartBytes(url, extraHeader, fileFieldName, filePath, *fileContent, textFields, response,
+                                         status);
+        else
+            m_httpOp->PostMultipart(url, extraHeader, fileFieldName, filePath, textFields, response, status);
+    };
+    post();
     // As in SendData: an upload may have made its picture although no whole answer came back.
     if (status == 0 && m_httpOp->LastSendMayHaveArrived())
         CSendOnceScope::NoteOutcomeUnknown();
@@ -96,7 +104,7 @@ void CCommunicator::PostFileByMultiPart(const QString& url, const QString& extra
         m_log->Write(QStringLiteral("PostFileByMultiPart SessionId无效：") + filePath);
     response.clear();
     status = 0;
-    m_httpOp->PostMultipart(url, extraHeader, fileFieldName, filePath, textFields, response, status);
+    post();
     if (status == 0 && m_httpOp->LastSendMayHaveArrived())
         CSendOnceScope::NoteOutcomeUnknown();
 }

@@ -56,9 +56,12 @@ public:
     void SendData(const QString& url, const QString& extraHeader, QByteArray& body, QByteArray& response,
                   int32_t& status, ZopParamMap& params, SendDataCallback callback, CNetworkController* controller);
     // Multipart upload of one file by HTTP in every mode. File failures raise CXException (DISKERR_).
+    // With `fileContent` the file's bytes are those, held in memory, and `filePath` only names the file
+    // part: the same body goes out without a file on disk.
     void PostFileByMultiPart(const QString& url, const QString& extraHeader, const QString& fileFieldName,
                              const QString& filePath, ZopMultipartParams& textFields, QByteArray& response,
-                             int32_t& status, MultipartCallback callback, CNetworkController* controller);
+                             int32_t& status, MultipartCallback callback, CNetworkController* controller,
+                             const QByteArray* fileContent = nullptr);
 
     // The session id kept by the HTTP operation (use-HTTP flag set) or by the current operation.
     QString GetSessionId(bool useHttp);

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <new>
@@ -64,6 +65,13 @@ constexpr int kBoundaryCandidates = 16;
 QByteArray NextBoundaryCandidate() {
     const MultipartBoundarySource source = g_boundarySource.load();
     return source ? source() : CHttpOp::RandomMultipartBoundary();
+}
+
+// A name or file name in the ANSI code page (CP936): plain ASCII, which the marketplace's field names
+// are, is the same bytes there and needs no converter.
+QByteArray AnsiText(const QString& text) {
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    return ascii ? text.toLatin1() : platform::ToAnsi(text);
 }
 
 // Whether the file holds the text: read through from its start in pieces that overlap by one byte less
@@ -820,6 +828,8 @@ QByteArray CHttpOp::RandomMultipartBoundary() {
 }
 
 QByteArray CHttpOp::MultipartHeaderText(const QByteArray& text) {
+    if (!text.contains('"') && !text.contains('\r') && !text.contains('\n'))
+        return text;
     QByteArray escaped;
     escaped.reserve(text.size());
     for (const char c : text) {
@@ -843,33 +853,37 @@ QString CHttpOp::MultipartFileName(const QString& filePath) {
 
 QByteArray CHttpOp::MultipartHead(const QByteArray& boundary, const ZopMultipartParams& textFields,
                                   const QString& fileFieldName, const QString& filePath) {
+    // Appended piece by piece into one buffer: a body is put together for every upload.
     QByteArray head;
+    head.reserve(1024);
+    const auto openPart = [&](const QString& name) {
+        head.append("--").append(boundary).append("\r\nContent-Disposition: form-data; name=\"");
+        head.append(MultipartHeaderText(AnsiText(name)));
+    };
     for (const auto& [name, value] : textFields) {
-        head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" +
-                MultipartHeaderText(platform::ToAnsi(name)) + "\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n";
-        head += value;
-        head += "\r\n";
+        openPart(name);
+        head.append("\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n").append(value).append("\r\n");
     }
-    head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" +
-            MultipartHeaderText(platform::ToAnsi(fileFieldName)) + "\"; filename=\"" +
-            MultipartHeaderText(platform::ToAnsi(MultipartFileName(filePath))) +
-            "\"\r\nContent-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n";
+    openPart(fileFieldName);
+    head.append("\"; filename=\"").append(MultipartHeaderText(AnsiText(MultipartFileName(filePath))));
+    head.append("\"\r\nContent-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n");
     return head;
 }
 
 QByteArray CHttpOp::MultipartTail(const QByteArray& boundary) { return "\r\n--" + boundary + "--\r\n"; }
 
 QByteArray CHttpOp::ChooseMultipartBoundary(const ZopMultipartParams& textFields, const QString& fileFieldName,
-                                            const QString& filePath, FileSource& file) {
-    QList<QByteArray> texts = {MultipartHeaderText(platform::ToAnsi(fileFieldName)),
-                               MultipartHeaderText(platform::ToAnsi(MultipartFileName(filePath)))};
+                                            const QString& filePath,
+                                            const std::function<bool(const QByteArray&)>& fileHolds) {
+    QList<QByteArray> texts = {MultipartHeaderText(AnsiText(fileFieldName)),
+                               MultipartHeaderText(AnsiText(MultipartFileName(filePath)))};
     for (const auto& [name, value] : textFields)
-        texts << MultipartHeaderText(platform::ToAnsi(name)) << value;
+        texts << MultipartHeaderText(AnsiText(name)) << value;
     for (int i = 0; i < kBoundaryCandidates; ++i) {
         const QByteArray candidate = NextBoundaryCandidate();
         const bool inText =
             std::any_of(texts.begin(), texts.end(), [&](const QByteArray& text) { return text.contains(candidate); });
-        if (!candidate.isEmpty() && !inText && !FileHolds(file, candidate))
+        if (!candidate.isEmpty() && !inText && !fileHolds(candidate))
             return candidate;
     }
     RAISE_NETWORK_ERROR(kSource, "INETERR_SEND_REQUEST",
@@ -882,11 +896,36 @@ void CHttpOp::PostMultipart(const QString& url, const QString& extraHeader, cons
                             int32_t& status) {
     FileSource file(filePath);
     const int64_t fileLength = file.GetLength();
-    const QByteArray boundary = ChooseMultipartBoundary(textFields, fileFieldName, filePath, file);
+    const QByteArray boundary = ChooseMultipartBoundary(
+        textFields, fileFieldName, filePath, [&](const QByteArray& candidate) { return FileHolds(file, candidate); });
     const QByteArray head = MultipartHead(boundary, textFields, fileFieldName, filePath);
     const QByteArray tail = MultipartTail(boundary);
     CMultipartSource source(head, file, fileLength, tail);
     file.Rewind();
+    const QByteArray contentType = "Content-Type: multipart/form-data; boundary=" + boundary;
+    const int64_t limit = GetNetworkCfg()->HttpOption.MaxTextAnswerSize;
+
+    CCritSecLock guard(m_lock);
+    StringATarget target(response);
+    RunTries(status, target,
+             [&] { return Request(EVerb::Post, url, extraHeader, &source, target, status, limit, contentType); });
+}
+
+void CHttpOp::PostMultipartBytes(const QString& url, const QString& extraHeader, const QString& fileFieldName,
+                                 const QString& filePath, const QByteArray& content,
+                                 const ZopMultipartParams& textFields, QByteArray& response, int32_t& status) {
+    // The C library's search: the picture is searched once for every upload.
+    const QByteArray boundary =
+        ChooseMultipartBoundary(textFields, fileFieldName, filePath, [&](const QByteArray& candidate) {
+            return !candidate.isEmpty() && ::memmem(content.constData(), size_t(content.size()), candidate.constData(),
+                                                    size_t(candidate.size())) != nullptr;
+        });
+    QByteArray body = MultipartHead(boundary, textFields, fileFieldName, filePath);
+    const QByteArray tail = MultipartTail(boundary);
+    body.reserve(body.size() + content.size() + tail.size());
+    body += content;
+    body += tail;
+    StringASource source(body);
     const QByteArray contentType = "Content-Type: multipart/form-data; boundary=" + boundary;
     const int64_t limit = GetNetworkCfg()->HttpOption.MaxTextAnswerSize;
 

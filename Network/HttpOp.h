@@ -30,6 +30,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CInternetProtocols;
@@ -180,6 +181,13 @@ public:
     void PostMultipart(const QString& url, const QString& extraHeader, const QString& fileFieldName,
                        const QString& filePath, const ZopMultipartParams& textFields, QByteArray& response,
                        int32_t& status) override;
+    // As PostMultipart, with the file's bytes held in memory: `filePath` only names the file part (as
+    // above), nothing is read from disk, and the body on the wire is the one PostMultipart sends for a file
+    // of these bytes. The whole body goes to libcurl at once, so its head leaves with the request's.
+    // INETERR_SEND_REQUEST as above.
+    void PostMultipartBytes(const QString& url, const QString& extraHeader, const QString& fileFieldName,
+                            const QString& filePath, const QByteArray& content, const ZopMultipartParams& textFields,
+                            QByteArray& response, int32_t& status);
 
     // One HEAD request without retries: 1 when the status is below 400, 0 otherwise or on any failure.
     int32_t CheckUrl(const QString& url, const QString& extraHeader);
@@ -219,9 +227,11 @@ private:
     bool Request(EVerb verb, const QString& url, const QString& extraHeader, Source* body, Target& target,
                  int32_t& status, int64_t answerLimit, const QByteArray& contentTypeLine = QByteArray(),
                  SResponseHead* head = nullptr);
-    // A boundary found in none of the names, values and file name of the body nor in the file.
+    // A boundary found in none of the names, values and file name of the body nor in the file's bytes
+    // (`fileHolds` tells whether they hold a candidate).
     static QByteArray ChooseMultipartBoundary(const ZopMultipartParams& textFields, const QString& fileFieldName,
-                                              const QString& filePath, FileSource& file);
+                                              const QString& filePath,
+                                              const std::function<bool(const QByteArray&)>& fileHolds);
     CURL* Connection(const QString& scheme, const QString& host, uint16_t port);
     void ApplyTimeouts(CURL* connection) const;
     uint64_t RequestDeadline() const;  // milliseconds

@@ -181,11 +181,12 @@ void CNetworkController::AddMultipartSystemParams(const QString& method, ZopMult
 
 QString CNetworkController::PostZopMultipart(const QString& fileFieldName, const QString& filePath,
                                              ZopMultipartParams& textFields, MultipartCallback callback,
-                                             const QString& errorCode, HttpControllerText errorText) {
+                                             const QString& errorCode, HttpControllerText errorText,
+                                             const QByteArray* fileContent) {
     QByteArray answer;
     int32_t status = 0;
     m_communicator.PostFileByMultiPart(GetNetworkCfg()->ZOPServer.ServerUrl, QString(), fileFieldName, filePath,
-                                       textFields, answer, status, callback, this);
+                                       textFields, answer, status, callback, this, fileContent);
     if (status != 200) {
         RaiseCatalogueError(QStringLiteral("NetworkController"), __LINE__, errorCode, QString(),
                             &CErrorMsgs::HttpController, errorText, {status});

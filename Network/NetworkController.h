@@ -276,9 +276,11 @@ protected:
     // method (no session_uid and no lang), values in the ANSI code page.
     void AddMultipartSystemParams(const QString& method, ZopMultipartParams& textFields);
     // Uploads the file with the signed text fields to the gateway; a status other than 200 raises
-    // `errorCode`. Gives the answer as UTF-16 text.
+    // `errorCode`. Gives the answer as UTF-16 text. With `fileContent` those bytes are the file's, and
+    // `filePath` only names the file part.
     QString PostZopMultipart(const QString& fileFieldName, const QString& filePath, ZopMultipartParams& textFields,
-                             MultipartCallback callback, const QString& errorCode, HttpControllerText errorText);
+                             MultipartCallback callback, const QString& errorCode, HttpControllerText errorText,
+                             const QByteArray* fileContent = nullptr);
 
 private:
     int32_t FinishLogin(const QByteArray& answer, const QString& nick, QString* message);

@@ -144,7 +144,8 @@ void CNetworkController::UploadPictureToSpace(const ZopSpaceUploadRequest& reque
 
     // No session callback: an expired session here reaches the caller, who logs in again.
     const QString answer = PostZopMultipart(cfg->ZOPServer.ZOPUploadToSpaceImgName, request.filePath, fields, nullptr,
-                                            QStringLiteral("HTTPCTLERR_UploadSpace_Image"), &HttpTexts::UpdateImage);
+                                            QStringLiteral("HTTPCTLERR_UploadSpace_Image"), &HttpTexts::UpdateImage,
+                                            request.content.isEmpty() ? nullptr : &request.content);
     m_converter.ParsePictureUpload(answer, result, code, message);
 }
 

@@ -3,6 +3,7 @@
 // picture results, picture-space uploads, service counters, one page of the goods list and one standard
 // product. Texts are UTF-16; "64-bit" fields are signed 64-bit, the others signed 32-bit.
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -59,6 +60,9 @@ struct ZopSpaceUploadRequest {
     QString image_input_title;
     QString title;
     QString filePath;
+    // The picture's bytes when they are held in memory: then they are sent and `filePath` only names the
+    // file part. Empty: the file at `filePath` is read.
+    QByteArray content;
 };
 
 struct ZopServiceTimes {

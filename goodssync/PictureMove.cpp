@@ -6,7 +6,6 @@
 #include "app/core/WebKissPictures.h"
 #include "app/core/dataservice/DescPictureHtml.h"
 #include "app/core/dataservice/PictureFileAccess.h"
-#include "common/AppPathes.h"
 #include "common/DebugLog.h"
 #include "common/ErrorMsgs.h"
 #include "common/ExceptionReport.h"
@@ -20,7 +19,6 @@
 #include "goodssync/SyncWorker.h"
 #include "platform/AnsiCodec.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -73,6 +71,9 @@ public:
     void Reserve(int64_t expected) override {
         if (expected > m_bound)
             Overflow();
+        // The announced length is within the bound: room for it at once instead of growing piece by piece.
+        if (expected > m_body.capacity())
+            m_body.reserve(qsizetype(expected));
     }
     void Write(const char* data, int64_t size) override {
         if (m_body.size() + size > m_bound)
@@ -289,18 +290,24 @@ void CPictureMove::Step(int32_t steps) {
 
 bool CPictureMove::IsMarketplace(const QString& address) const {
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
-    return picmove::IsMarketplaceUrl(address, {cfg->HttpOption.PicMoveHostSuffixes}, cfg->HttpOption.PicMoveDebug,
-                                     {cfg->HttpOption.PicMoveTestHostSuffixes}, cfg->HttpOption.DailyPicUrl);
+    // An address is asked about several times a goods (collected, fetched ahead, rewritten): its answer
+    // holds as long as the settings it came from.
+    if (cfg.get() != m_marketSettings.get()) {
+        m_marketSettings = cfg;
+        m_marketAnswers.clear();
+    }
+    const auto known = m_marketAnswers.find(address);
+    if (known != m_marketAnswers.end())
+        return known->second;
+    const bool market =
+        picmove::IsMarketplaceUrl(address, {cfg->HttpOption.PicMoveHostSuffixes}, cfg->HttpOption.PicMoveDebug,
+                                  {cfg->HttpOption.PicMoveTestHostSuffixes}, cfg->HttpOption.DailyPicUrl);
+    m_marketAnswers.emplace(address, market);
+    return market;
 }
 
 bool CPictureMove::IsUrlReachable(const QString& address) {
     return IsWebAddress(address) && m_http->CheckUrl(address, GetNetworkCfg()->ZOPServer.ExtraHeader) == 1;
-}
-
-QString CPictureMove::TemporaryFile() const {
-    const QString folder = CAppPathes::instance().TemporaryFolder;
-    CAppPathes::MakeSureDir(folder);
-    return picmove::MakeUniqueFilePath(QDir(folder).filePath(QStringLiteral("picmove.bin")));
 }
 
 // ---- the estimate --------------------------------------------------------------------------------------
@@ -359,6 +366,7 @@ bool CPictureMove::EstimatePictures(const SGoodsRecord& goods) {
         SetState(PicMoveEstimateCancelled);
         return false;
     }
+    ResolveSpaceChecks(map);
     if (map.empty()) {
         AddProgress(100);
         Log(FormatStringText(&SStringTexts::PicMoveNoMovePic, {goods.Title}));
@@ -417,11 +425,12 @@ void CPictureMove::MoveAll(int64_t categoryId) {
         SetStatus(GetMainLanguage()->Strings.PicMoveLoadinDateBase);
         ImportProgressFile(progressFile);
     }
-    for (SEntry& entry : m_entries) {
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        SEntry& entry = m_entries[i];
         m_goodsBytes = 0;
         m_goodsProgress = 0;
         SetState(PicMoveGoodsOk);
-        if (MoveGoodsPictures(entry.record)) {
+        if (MoveGoodsPictures(entry.record, i + 1 < m_entries.size() ? &m_entries[i + 1].record : nullptr)) {
             entry.moved = true;
             ++m_fullyMoved;
         } else {
@@ -438,6 +447,7 @@ void CPictureMove::MoveAll(int64_t categoryId) {
         m_runBytes += m_goodsBytes;
         AddProgress(100 - m_goodsProgress);
     }
+    DropPrefetch();
     if (m_replaced > 0 || m_partly > 0) {
         try {
             m_uploader->RequestPicMoveVolume(int32_t(uint32_t(m_runBytes & 0xffffffffu)), m_memberId);
@@ -452,12 +462,19 @@ void CPictureMove::MoveAll(int64_t categoryId) {
     }
 }
 
-bool CPictureMove::MoveGoodsPictures(SGoodsRecord& goods) {
+bool CPictureMove::MoveGoodsPictures(SGoodsRecord& goods, const SGoodsRecord* next) {
     const bool adult = m_adultCategories.count(goods.CategoryId) > 0;
     const QString name = picmove::ShortName(goods.Title);
     SetStatus(FormatStringText(&SStringTexts::PicMoveParseGoodsInfo, {name}));
-    CDescPictureHtml document;
-    if (!document.Write(goods.Description)) {
+    // The description read while the goods before it was published, when it is still this one's.
+    std::unique_ptr<CDescPictureHtml> parsed = std::move(m_nextDocument);
+    const bool parsedAhead = parsed && m_nextDocumentOf == &goods && m_nextDescription == goods.Description;
+    m_nextDocumentOf = nullptr;
+    m_nextDescription.clear();
+    if (!parsedAhead)
+        parsed = std::make_unique<CDescPictureHtml>();
+    CDescPictureHtml& document = *parsed;
+    if (!parsedAhead && !document.Write(goods.Description)) {
         const QString text = FormatStringText(&SStringTexts::PicMoveParseGoodsInfoFailed, {name});
         SetStatus(text);
         Log(text);
@@ -484,6 +501,8 @@ bool CPictureMove::MoveGoodsPictures(SGoodsRecord& goods) {
     };
     int32_t failed = 0;
     const int32_t r = MovePicture(name, goods.Title, map, failed);
+    // Copies MovePicture did not come to are settled too before anything counts or rewrites them.
+    ResolveSpaceChecks(map);
     SetState(r);
     // Pictures never tried (the space ran out, the goods stopped) are as unmoved as failed ones.
     int32_t unmoved = 0;
@@ -535,6 +554,9 @@ bool CPictureMove::MoveGoodsPictures(SGoodsRecord& goods) {
         }
     }
     goods.Description = newDescription;
+    // The next goods' first picture comes from its web site while this one is published and stored.
+    if (next)
+        PrefetchFirstPicture(*next);
     if (!UpdateItem(goods)) {
         goods.Description = oldDescription;
         Log(FormatStringText(&SStringTexts::PicMoveUpdateGoodsInfoFailed, {name}));
@@ -567,9 +589,12 @@ bool CPictureMove::MoveGoodsPictures(SGoodsRecord& goods) {
 bool CPictureMove::CollectPictures(const CDescPictureHtml& document, PictureUrlMap& map, int32_t& count,
                                    bool checkMap) {
     count = 0;
+    m_pendingChecks.clear();
+    std::vector<int64_t> checks;
     for (const CDescPictureHtml::SPictureReference& reference : document.PictureReferences()) {
         if (m_cancel) {
             SetState(PicMoveCancelled);
+            m_pendingChecks.clear();
             return false;
         }
         const QString& address = reference.reference;
@@ -582,9 +607,10 @@ bool CPictureMove::CollectPictures(const CDescPictureHtml& document, PictureUrlM
         if (checkMap && m_uploader->GetPic(address, record, true)) {
             if (record.picture_id != 0) {
                 // A copy whose state the marketplace could not tell is not taken; a fresh upload replaces
-                // its row.
-                if (!m_uploader->IsSpacePictureAvailable(record.picture_id))
-                    record = SPictureRecord();
+                // its row. The check runs beside the goods' other pictures and is settled before the copy
+                // is used (ResolveSpaceChecks).
+                checks.push_back(record.picture_id);
+                m_pendingChecks.push_back(address);
             } else if (!IsUrlReachable(record.newpath)) {
                 m_uploader->DeletePicFromMd5(record.picmd5);
                 record = SPictureRecord();
@@ -592,12 +618,19 @@ bool CPictureMove::CollectPictures(const CDescPictureHtml& document, PictureUrlM
         }
         map.emplace(address, PictureUrlPair{address, record});
     }
+    if (!checks.empty())
+        m_uploader->StartSpaceChecks(checks);
     m_goodsProgress = 0;
     m_step = std::max<int32_t>(1, 100 / (2 * count + 1));
     return true;
 }
 
 int32_t CPictureMove::MovePicture(const QString& name, const QString& title, PictureUrlMap& map, int32_t& failed) {
+    // A picture fetched ahead for this goods is not kept past it.
+    struct SDropPrefetch {
+        CPictureMove& move;
+        ~SDropPrefetch() { move.DropPrefetch(); }
+    } dropPrefetch{*this};
     bool moved = false;
     int32_t n = 0;
     const QString today = GetServerDateString();
@@ -607,15 +640,28 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
         ++n;
         if (m_cancel)
             return PicMoveCancelled;
+        if (std::find(m_pendingChecks.begin(), m_pendingChecks.end(), address) != m_pendingChecks.end())
+            ResolveSpaceChecks(map);
         if (!record.newpath.isEmpty()) {
             Step();
             moved = true;
             continue;
         }
         SetStatus(FormatStringText(&SStringTexts::PicMoveDownLoadPicInfo, {name, n}));
-        QString file;
         QByteArray bytes;
-        const EFetch fetched = FetchPicture(address, file, bytes);
+        EFetch fetched = EFetch::Failed;
+        QString md5;
+        if (!TakePrefetch(address, fetched, bytes, md5))
+            fetched = FetchPicture(address, bytes);
+        // The next picture to fetch comes from its web site while this one is hashed and sent. Copies in
+        // the space (checked or not yet) are not fetched ahead, nor files on disk.
+        for (auto next = std::next(it); next != map.end(); ++next) {
+            if (!next->second.record.newpath.isEmpty())
+                continue;
+            if (!IsLocalFileUrl(next->first))
+                StartPrefetch(next->first);
+            break;
+        }
         if (fetched != EFetch::Picture) {
             if (fetched == EFetch::Failed)
                 Log(FormatStringText(&SStringTexts::PicMoveDownLoadFaildMsg, {title, address}));
@@ -627,12 +673,11 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
             ++failed;
             continue;
         }
-        const QString md5 = bytes.isEmpty() ? QString() : Md5Hex(bytes);
-        const auto discardFile = [&file] { QFile::remove(file); };
+        if (md5.isEmpty() && !bytes.isEmpty())
+            md5 = Md5Hex(bytes);
         if (bytes.isEmpty()) {
             Log(FormatStringText(&SStringTexts::PicMoveDownLoadFaildMsg, {title, address}));
             Step(2);
-            discardFile();
             ++failed;
             continue;
         }
@@ -661,7 +706,6 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
             record.picmd5 = md5;
             record.modifydate = today;
             Step(2);
-            discardFile();
             moved = true;
             continue;
         }
@@ -670,8 +714,7 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
         record.modifydate = today;
         record.usedtimes = 0;
         Step();
-        const int32_t e = UploadPicture(name, record, file, n);
-        discardFile();
+        const int32_t e = UploadPicture(name, record, bytes, n);
         if (e == PicMovePictureFailed) {
             ++failed;
             continue;
@@ -683,12 +726,81 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
     return moved ? PicMoveGoodsOk : PicMoveGoodsPartly;
 }
 
-CPictureMove::EFetch CPictureMove::FetchPicture(const QString& address, QString& file, QByteArray& content) {
-    content.clear();
-    return IsLocalFileUrl(address) ? CopyLocalPicture(address, file, content) : DownloadPicture(address, file, content);
+void CPictureMove::ResolveSpaceChecks(PictureUrlMap& map) {
+    if (m_pendingChecks.empty())
+        return;
+    const std::vector<bool> available = m_uploader->TakeSpaceChecks();
+    for (size_t i = 0; i < m_pendingChecks.size(); ++i) {
+        if (i < available.size() && available[i])
+            continue;
+        const auto found = map.find(m_pendingChecks[i]);
+        if (found != map.end())
+            found->second.record = SPictureRecord();
+    }
+    m_pendingChecks.clear();
 }
 
-CPictureMove::EFetch CPictureMove::DownloadPicture(const QString& address, QString& file, QByteArray& content) {
+void CPictureMove::StartPrefetch(const QString& address) {
+    DropPrefetch();
+    m_prefetchAddress = address;
+    m_prefetch = m_fetchThread.Run([this, address] {
+        SPrefetch fetched;
+        fetched.outcome = DownloadPicture(address, fetched.bytes);
+        // Hashed here too, beside the upload of the picture before it.
+        if (fetched.outcome == EFetch::Picture && !fetched.bytes.isEmpty())
+            fetched.md5 = Md5Hex(fetched.bytes);
+        return fetched;
+    });
+}
+
+void CPictureMove::PrefetchFirstPicture(const SGoodsRecord& goods) {
+    auto parsed = std::make_unique<CDescPictureHtml>();
+    if (!parsed->Write(goods.Description))
+        return;  // read again in its turn, which logs the failure
+    const CDescPictureHtml& document = *parsed;
+    m_nextDocument = std::move(parsed);
+    m_nextDocumentOf = &goods;
+    m_nextDescription = goods.Description;
+    // The goods' pictures are taken in the order of their addresses: the first one, unless it is a file,
+    // a copy the picture map knows or one of the marketplace's own.
+    QString first;
+    for (const CDescPictureHtml::SPictureReference& reference : document.PictureReferences()) {
+        const QString& address = reference.reference;
+        if (!address.isEmpty() && !IsMarketplace(address) && (first.isEmpty() || address < first))
+            first = address;
+    }
+    SPictureRecord known;
+    if (first.isEmpty() || IsLocalFileUrl(first) || m_uploader->GetPic(first, known, true))
+        return;
+    StartPrefetch(first);
+}
+
+bool CPictureMove::TakePrefetch(const QString& address, EFetch& outcome, QByteArray& bytes, QString& md5) {
+    if (!m_prefetch.valid() || m_prefetchAddress != address) {
+        DropPrefetch();
+        return false;
+    }
+    m_prefetchAddress.clear();
+    SPrefetch fetched = m_prefetch.get();
+    outcome = fetched.outcome;
+    bytes = std::move(fetched.bytes);
+    md5 = fetched.md5;
+    return true;
+}
+
+void CPictureMove::DropPrefetch() {
+    if (m_prefetch.valid())
+        m_prefetch.wait();
+    m_prefetch = std::future<SPrefetch>();
+    m_prefetchAddress.clear();
+}
+
+CPictureMove::EFetch CPictureMove::FetchPicture(const QString& address, QByteArray& content) {
+    content.clear();
+    return IsLocalFileUrl(address) ? CopyLocalPicture(address, content) : DownloadPicture(address, content);
+}
+
+CPictureMove::EFetch CPictureMove::DownloadPicture(const QString& address, QByteArray& content) {
     QStringList forms;
     if (picmove::NeedsEscaping(address))
         forms << picmove::EscapeUrl(address, true) << picmove::EscapeUrl(address, false);
@@ -716,19 +828,13 @@ CPictureMove::EFetch CPictureMove::DownloadPicture(const QString& address, QStri
             notPicture = true;
             continue;
         }
-        file = TemporaryFile();
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(body) != body.size()) {
-            out.remove();
-            return EFetch::Failed;
-        }
         content = std::move(body);
         return EFetch::Picture;
     }
     return notPicture ? EFetch::NotPicture : EFetch::Failed;
 }
 
-CPictureMove::EFetch CPictureMove::CopyLocalPicture(const QString& address, QString& file, QByteArray& content) {
+CPictureMove::EFetch CPictureMove::CopyLocalPicture(const QString& address, QByteArray& content) {
     // Only where the description uploader may read: the member's picture folders and the files the
     // seller chose in this session.
     const QString path = ResolveAllowedPictureFile(m_nick, LocalPathOfFileUrl(address));
@@ -746,26 +852,21 @@ CPictureMove::EFetch CPictureMove::CopyLocalPicture(const QString& address, QStr
         return EFetch::NotPicture;
     if (bytes.size() > qsizetype(m_largest))
         return EFetch::TooLarge;
-    file = TemporaryFile();
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size()) {
-        out.remove();
-        return EFetch::Failed;
-    }
     content = bytes;
     return EFetch::Picture;
 }
 
-int32_t CPictureMove::UploadPicture(const QString& name, SPictureRecord& record, const QString& file, int32_t n) {
+int32_t CPictureMove::UploadPicture(const QString& name, SPictureRecord& record, const QByteArray& content, int32_t n) {
     if (m_cancel) {
         SetStatus(GetMainLanguage()->Strings.PicMoveCancelMsg);
         return PicMoveCancelled;
     }
     SetStatus(FormatStringText(&SStringTexts::PicMoveUploadPicInfo, {name, n}));
+    // The bytes go up from memory; the upload names them as the one file of the move's uploads.
     SPictureRecord upload = record;
-    upload.oldpath = file;
+    upload.oldpath = QStringLiteral("picmove.bin");
     uint32_t size = 0;
-    const int32_t outcome = m_uploader->UploadPicture(name, upload, size, n);
+    const int32_t outcome = m_uploader->UploadPicture(name, upload, size, n, &content);
     if (outcome == PictureUploaded) {
         record.picture_id = upload.picture_id;
         record.newpath = upload.newpath;

@@ -18,9 +18,14 @@
 //
 // The dialog owns one engine. Its runs go through the worker frame and return when the run has ended; the
 // dialog reads progress, status and log lines meanwhile through Progress (any thread) and acts on the end
-// state only once the run has returned, never on a state the current goods passes through.
+// state only once the run has returned, never on a state the current goods passes through. Within a move,
+// the next web picture is fetched ahead on the engine's helper thread and the checks of a goods' known
+// copies go on the data service's second connection where it offers one; the move waits for each before
+// it uses what came back, so what it sends, logs and stores follows the goods and pictures in order.
 
 #include "app/core/dataservice/DescPictureUploader.h"
+#include "app/core/dataservice/DescPictureWorker.h"
+#include "common/NetworkCfg.h"
 #include "database/GoodsRecords.h"
 
 #include <QString>
@@ -28,6 +33,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -159,18 +166,37 @@ private:
 
     // One goods; the estimate's result: every picture was sized.
     bool EstimatePictures(const SGoodsRecord& goods);
-    // One goods; true when it moved wholly.
-    bool MoveGoodsPictures(SGoodsRecord& goods);
-    // The goods' pictures to move, each address once; false when cancelled.
+    // One goods; true when it moved wholly. While it is published, the first picture of the next goods
+    // (when given) is fetched ahead.
+    bool MoveGoodsPictures(SGoodsRecord& goods, const SGoodsRecord* next = nullptr);
+    // The goods' pictures to move, each address once; false when cancelled. The map's copies in the space
+    // are checked while the caller goes on: until ResolveSpaceChecks their entries are pending.
     bool CollectPictures(const CDescPictureHtml& document, PictureUrlMap& map, int32_t& count, bool checkMap);
+    // Waits for the pending checks and clears the entries whose copy is not known to be in the space.
+    void ResolveSpaceChecks(PictureUrlMap& map);
     int32_t MovePicture(const QString& name, const QString& title, PictureUrlMap& map, int32_t& failed);
-    // The picture's bytes in a temporary file; the outcome tells what went wrong.
+    // The picture's bytes in memory; the outcome tells what went wrong.
     enum class EFetch { Picture, Failed, NotPicture, TooLarge };
-    // A picture's bytes come out in `content` as well as in the file, so that they are not read back.
-    EFetch FetchPicture(const QString& address, QString& file, QByteArray& content);
-    EFetch DownloadPicture(const QString& address, QString& file, QByteArray& content);
-    EFetch CopyLocalPicture(const QString& address, QString& file, QByteArray& content);
-    int32_t UploadPicture(const QString& name, SPictureRecord& record, const QString& file, int32_t n);
+    EFetch FetchPicture(const QString& address, QByteArray& content);
+    EFetch DownloadPicture(const QString& address, QByteArray& content);
+    EFetch CopyLocalPicture(const QString& address, QByteArray& content);
+    // A web picture fetched and hashed ahead on a thread of its own (through the fetch handle, whose
+    // other calls wait for it) while the picture before it goes up or the goods before it is published;
+    // taken by the address, dropped otherwise. Only other web sites see a picture fetched ahead that the
+    // move then does not take.
+    struct SPrefetch {
+        EFetch outcome = EFetch::Failed;
+        QByteArray bytes;
+        QString md5;  // of a picture's bytes
+    };
+    void StartPrefetch(const QString& address);
+    // The first picture the goods will fetch, as far as its description and the picture map tell now; the
+    // description read is kept for the goods' turn.
+    void PrefetchFirstPicture(const SGoodsRecord& goods);
+    bool TakePrefetch(const QString& address, EFetch& outcome, QByteArray& bytes, QString& md5);
+    void DropPrefetch();
+    // Sends the bytes from memory, named as the file "picmove.bin".
+    int32_t UploadPicture(const QString& name, SPictureRecord& record, const QByteArray& content, int32_t n);
     bool UpdateItem(const SGoodsRecord& goods);
     void DiscardUploadedPictures(PictureUrlMap& map);
     bool IsMarketplace(const QString& address) const;
@@ -181,7 +207,6 @@ private:
     void SetState(int32_t state);
     void AddProgress(int32_t units);
     void Step(int32_t steps = 1);
-    QString TemporaryFile() const;
 
     ILoginedUser& m_user;
     IWebKissGoods& m_goods;
@@ -191,6 +216,19 @@ private:
     std::unique_ptr<CHttpOp> m_http;
 
     std::vector<SEntry> m_entries;
+    std::vector<QString> m_pendingChecks;  // the addresses whose copy is being checked
+    // IsMarketplace's answers under the settings they came from (the move's thread only).
+    mutable ref_ptr<CNetworkCfg> m_marketSettings;
+    mutable std::map<QString, bool> m_marketAnswers;
+    // The next goods' description as PrefetchFirstPicture read it, taken by MoveGoodsPictures when the
+    // goods and its text are still the same.
+    std::unique_ptr<CDescPictureHtml> m_nextDocument;
+    const SGoodsRecord* m_nextDocumentOf = nullptr;
+    QString m_nextDescription;
+    // After the fetch handle: a fetch ahead ends before the handle goes.
+    CDescPictureWorker m_fetchThread;
+    std::future<SPrefetch> m_prefetch;
+    QString m_prefetchAddress;
     int32_t m_goodsCount = 0;
     uint32_t m_largest = 1048576;
     uint64_t m_total = 0;

@@ -12,7 +12,23 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+// A second connection of the data service for checks of picture-space copies made on another thread
+// beside the service's own requests (IWebKissPictures::OpenPictureCheckConnection).
+class IPictureCheckConnection {
+public:
+    virtual ~IPictureCheckConnection() = default;
+    // Takes the session the service holds now; call it on the opener's thread while no check runs.
+    virtual void TakeSession() = 0;
+    // As IWebKissPictures::IsPictureDeleted, sent on this connection: one call at a time, any thread.
+    virtual bool IsPictureDeleted(const QString& pictureId, QString& code, QString& message) = 0;
+    // A second connection for those checks, on the service's current session; null when the service has
+    // none to offer (the product server's transport keeps one login, which a second connection must not
+    // take over).
+    virtual std::unique_ptr<IPictureCheckConnection> OpenPictureCheckConnection() { return nullptr; }
+};
 
 class IWebKissPictures : public virtual IDataServiceHooks {
 public:
@@ -34,6 +50,10 @@ public:
     // True when the marketplace answered and the picture's status is empty or "deleted"; false otherwise,
     // also when the check failed (the caller reads the code to tell the two apart).
     virtual bool IsPictureDeleted(const QString& pictureId, QString& code, QString& message) = 0;
+    // A second connection for those checks, on the service's current session; null when the service has
+    // none to offer (the product server's transport keeps one login, which a second connection must not
+    // take over).
+    virtual std::unique_ptr<IPictureCheckConnection> OpenPictureCheckConnection() { return nullptr; }
 
     ~IWebKissPictures() override = default;
 };

@@ -207,8 +207,14 @@ TEST_F(DescPictureUploadTest, OnlyAConfirmedPictureCountsAsAvailable) {
     EXPECT_FALSE(uploader.IsSpacePictureAvailable(13));  // the service did not answer: unknown
     EXPECT_FALSE(uploader.IsSpacePictureAvailable(14));
     EXPECT_FALSE(uploader.IsSpacePictureAvailable(0));
+    // Through a stand-in service the checks of a batch are made in line, with the same outcomes in order.
+    uploader.StartSpaceChecks({11, 12, 13, 14, 0});
+    EXPECT_EQ(uploader.TakeSpaceChecks(), (std::vector<bool>{true, false, false, false, false}));
+    EXPECT_TRUE(uploader.TakeSpaceChecks().empty());
     InstallWebKiss(nullptr);
     EXPECT_FALSE(uploader.IsSpacePictureAvailable(11));
+    uploader.StartSpaceChecks({11});
+    EXPECT_EQ(uploader.TakeSpaceChecks(), std::vector<bool>{false});
 }
 
 TEST_F(DescPictureUploadTest, ACopyIsReusedOnlyWhileTheSpaceConfirmsIt) {

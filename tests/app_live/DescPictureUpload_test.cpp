@@ -1,14 +1,19 @@
 #include "DataServiceFixture.h"
 
 #include "Network/HttpOp.h"
+#include "app/core/WebKissPictures.h"
 #include "app/core/dataservice/DescPictureHtml.h"
 #include "app/core/dataservice/DescPictureUploader.h"
+#include "app/core/dataservice/WebKissController.h"
 #include "common/FileUtils.h"
 #include "common/MainLanguage.h"
 #include "support/TestRoot.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <memory>
+#include <vector>
 
 namespace live {
 
@@ -107,6 +112,25 @@ TEST_F(DescPictureLiveTest, APictureTheSpaceNoLongerHasIsSentAgain) {
     EXPECT_FALSE(uploader.IsSpacePictureAvailable(gone.picture_id));
     EXPECT_TRUE(uploader.IsSpacePictureAvailable(Row("cell.png").picture_id));
 
+    // The same checks made beside the caller's own requests: the same answers in the order asked, in line
+    // through the product server's transport and on the data service's second connection over plain
+    // HTTP, there on the session the service holds when they start; a start before the last checks were
+    // taken drops those.
+    const int64_t kept = Row("cell.png").picture_id;
+    for (const char* transport : {"3", "2"}) {
+        UseNetworkType(transport);
+        CDescPictureUploader checker;
+        checker.StartSpaceChecks({kept});
+        checker.StartSpaceChecks({gone.picture_id, kept, 0, gone.picture_id + 100000});
+        EXPECT_EQ(checker.TakeSpaceChecks(), (std::vector<bool>{false, true, false, false})) << transport;
+        EXPECT_TRUE(checker.TakeSpaceChecks().empty());
+    }
+    const std::vector<nlohmann::json> checks = MethodRequests("zanvel.picture.get");
+    ASSERT_EQ(checks.size(), 4u);  // over plain HTTP; id 0 is never asked
+    const std::string session = WebKiss().Controller().GetSessionId().toStdString();
+    for (const nlohmann::json& check : checks)
+        EXPECT_EQ(check["params"].value("session", std::string()), session);
+
     Sandbox().ClearRequests();
     QString again = original;
     const SDescPictureRun run = uploader.UploadDescriptionPictures(QStringLiteral("描述图片"), again);
@@ -118,6 +142,36 @@ TEST_F(DescPictureLiveTest, APictureTheSpaceNoLongerHasIsSentAgain) {
     EXPECT_EQ(fresh.usedtimes, 1);
     EXPECT_EQ(again, Expected());
     EXPECT_FALSE(again.contains(gone.newpath));
+}
+
+// The second connection exists only in the HTTP-only transport: through the product server the
+// member's one login there stays the only one, and the checks go in line.
+TEST_F(DescPictureLiveTest, TheChecksConnectionIsOfferedOnlyOverHttp) {
+    UseNetworkType("2");
+    CDescPictureUploader uploader;
+    uploader.SetOptions(0, 1, 0);
+    QString description = original;
+    uploader.UploadDescriptionPictures(QStringLiteral("描述图片"), description);
+    const int64_t kept = Row("cell.png").picture_id;
+
+    std::unique_ptr<IPictureCheckConnection> connection = WebKiss().OpenPictureCheckConnection();
+    ASSERT_TRUE(connection);
+    QString code, message;
+    EXPECT_FALSE(connection->IsPictureDeleted(QString::number(kept), code, message));
+    EXPECT_TRUE(WebKiss().IsSuccessCode(code)) << code.toStdString();
+    // A session the service took later is the connection's once it takes it.
+    const QString session = WebKiss().Controller().GetSessionId();
+    WebKiss().Controller().SetSessionId(QStringLiteral("expired-session"));
+    connection->TakeSession();
+    connection->IsPictureDeleted(QString::number(kept), code, message);
+    EXPECT_FALSE(WebKiss().IsSuccessCode(code));
+    WebKiss().Controller().SetSessionId(session);
+    connection->TakeSession();
+    EXPECT_FALSE(connection->IsPictureDeleted(QString::number(kept), code, message));
+    EXPECT_TRUE(WebKiss().IsSuccessCode(code));
+
+    UseNetworkType("3");
+    EXPECT_FALSE(WebKiss().OpenPictureCheckConnection());
 }
 
 TEST_F(DescPictureLiveTest, PicturesThatDoNotFitTheRemainingSpaceAreNotSent) {

@@ -76,6 +76,7 @@ protected:
         return Move(engine, rows, remaining, userType);
     }
     size_t Uploads() { return MethodRequests("zanvel.picture.upload").size(); }
+    void SecondRunReusesTheMap();
     size_t Updates() { return MethodRequests("zanvel.item.vip.update").size(); }
     QString Published(int64_t rowId) { return MarketItem(StoredGoods(rowId).NumberId).desc; }
     static int Count(const QString& text, const QString& part) { return int(text.count(part)); }
@@ -194,6 +195,43 @@ TEST_F(PictureMoveTest, ADescriptionTheParserCannotReadIsLoggedAndSkipped) {
     EXPECT_EQ(StoredGoods(unreadable).Description, deep + Img(QStringLiteral("a.jpg")));
 }
 
+// Pictures of a run are fetched ahead (the next of a goods while one goes up, the next goods' first while
+// a goods is published): what goes to the marketplace and what is logged stays as the goods come. The
+// second goods' first picture, fetched ahead before the first goods stored its copy, is taken from the
+// map and not sent again; a description the parser cannot read, read ahead, is logged once in its turn.
+TEST_F(PictureMoveTest, PicturesFetchedAheadChangeNothingSentOrLogged) {
+    UseNetworkType("2");  // the shared picture's check on the second connection too
+    QString deep;
+    for (int i = 0; i <= CDescPictureHtml::kMaxNesting; ++i)
+        deep += QStringLiteral("<div>");
+    const int64_t first =
+        Goods(Img(QStringLiteral("gone.jpg")) + Img(QStringLiteral("c.gif")) + Img(QStringLiteral("a.jpg")), 0,
+              QStringLiteral("第一"));
+    const int64_t second = Goods(Img(QStringLiteral("b.png")) + Img(QStringLiteral("a.jpg")), 1);
+    const int64_t unreadable = Goods(deep + Img(QStringLiteral("c.gif")), 2, QStringLiteral("深宝贝"));
+    const SOutcome outcome = Move({first, second, unreadable});
+
+    EXPECT_EQ(outcome.state, PicMoveFinishedPartly) << outcome.log.join(u'\n').toStdString();
+    EXPECT_EQ(outcome.result.MovedRowIds, std::vector<int64_t>{second});
+    EXPECT_EQ(Uploads(), 3u);  // a.jpg, c.gif and b.png, each once
+    EXPECT_EQ(Updates(), 2u);
+    const QString gone =
+        FormatStringText(&SStringTexts::PicMoveDownLoadFaildMsg, {QStringLiteral("第一"), Site("gone.jpg")});
+    const QString unread = FormatStringText(&SStringTexts::PicMoveParseGoodsInfoFailed, {QStringLiteral("深宝贝")});
+    EXPECT_EQ(outcome.log.count(gone), 1);
+    EXPECT_EQ(outcome.log.count(unread), 1);
+    EXPECT_LT(outcome.log.indexOf(gone), outcome.log.indexOf(unread));
+
+    SPictureRecord shared;
+    ASSERT_TRUE(user->GetPicturesDB()->GetPicFromOldpath(Site(QStringLiteral("a.jpg")), shared));
+    EXPECT_EQ(shared.usedtimes, 2);
+    const QString stored = StoredGoods(second).Description;
+    EXPECT_EQ(Count(stored, shared.newpath), 1) << stored.toStdString();
+    EXPECT_EQ(Count(stored, QStringLiteral("localhost:")), 0) << stored.toStdString();
+    EXPECT_EQ(Count(StoredGoods(first).Description, shared.newpath), 1);
+    EXPECT_EQ(StoredGoods(unreadable).Description, deep + Img(QStringLiteral("c.gif")));
+}
+
 TEST_F(PictureMoveTest, TheSpaceRunsOutInsideAGoods) {
     // Room for the first picture (30 bytes) only: the goods publishes what moved and the run stops.
     const int64_t first = Goods(Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("b.png")), 0);
@@ -304,7 +342,16 @@ TEST_F(PictureMoveTest, APictureUploadWhoseAnswerWasLostIsNeverSentAgain) {
     EXPECT_FALSE(user->GetPicturesDB()->GetPicFromOldpath(Site(QStringLiteral("a.jpg")), row));
 }
 
-TEST_F(PictureMoveTest, ASecondRunReusesThePictureMapAndSendsADeletedCopyAgain) {
+// Through the product server's transport the checks of known copies go in line; over plain HTTP on the
+// data service's second connection, beside the goods' other pictures: the outcome is the same.
+TEST_F(PictureMoveTest, ASecondRunReusesThePictureMapAndSendsADeletedCopyAgain) { SecondRunReusesTheMap(); }
+
+TEST_F(PictureMoveTest, OverPlainHttpASecondRunReusesThePictureMapAndSendsADeletedCopyAgain) {
+    UseNetworkType("2");
+    SecondRunReusesTheMap();
+}
+
+void PictureMoveTest::SecondRunReusesTheMap() {
     const int64_t first = Goods(Img(QStringLiteral("a.jpg")) + Img(QStringLiteral("b.png")), 0);
     ASSERT_EQ(Move({first}).state, PicMoveFinished);
     EXPECT_EQ(Uploads(), 2u);

@@ -444,6 +444,54 @@ TEST_F(HttpOpTest, AMultipartRetrySendsTheWholeFileAgain) {
     EXPECT_TRUE(requests[1].body.contains(QByteArray(20000, 'p')));
 }
 
+// A picture held in memory goes out as the same request as the file of its bytes: head and body byte for
+// byte, the boundary passed over when the bytes hold it, and the whole body again on a second try.
+TEST_F(HttpOpTest, AMultipartUploadFromMemorySendsWhatTheFileUploadSends) {
+    static std::atomic<int> next{0};
+    SetMultipartBoundarySource([] {
+        static const QByteArray candidates[] = {"Quartz", "Zephyr"};
+        return candidates[next++ % 2];
+    });
+    std::atomic<int> calls{0};
+    LoopbackHttpServer server(
+        [&](const SRecordedRequest&) { return ++calls % 3 == 2 ? HttpAnswer(500, "again") : HttpAnswer(200, "ok"); });
+    QByteArray large(70000, 'p');
+    large.replace(65536 - 3, 6, "Quartz");
+    const QByteArray cases[] = {"\xFF\xD8 small picture", "\xFF\xD8 Quartz inside", large};
+    const ZopMultipartParams fields = {{QStringLiteral("title"), QStringLiteral("标题").toUtf8()},
+                                       {QStringLiteral("v"), "2.0"}};
+    const QString folder = test::NewTempFolder();
+    for (const QByteArray& content : cases) {
+        const QString file = folder + QStringLiteral("picmove.bin");
+        test::WriteBytes(file, content);
+        CHttpOp op;
+        QByteArray response;
+        int32_t status = 0;
+        const size_t before = server.RequestCount();
+        next = 0;
+        op.PostMultipart(server.Url(QStringLiteral("/upload")), QString(), QStringLiteral("img"), file, fields,
+                         response, status);
+        next = 0;
+        // The memory upload's first try fails (every third request does), the second is sent whole again.
+        op.PostMultipartBytes(server.Url(QStringLiteral("/upload")), QString(), QStringLiteral("img"),
+                              QStringLiteral("picmove.bin"), content, fields, response, status);
+        EXPECT_EQ(status, 200);
+        EXPECT_EQ(response, "ok");
+        const auto requests = server.Requests();
+        ASSERT_EQ(requests.size(), before + 3);
+        const SRecordedRequest& fromFile = requests[before];
+        for (size_t i = before + 1; i < before + 3; ++i) {
+            EXPECT_EQ(requests[i].head, fromFile.head) << content.left(20).toStdString();
+            EXPECT_EQ(requests[i].body, fromFile.body) << content.left(20).toStdString();
+        }
+        const bool holdsFirst = content.contains("Quartz");
+        EXPECT_TRUE(fromFile.Header("Content-Type").endsWith(holdsFirst ? "Zephyr" : "Quartz"));
+        EXPECT_TRUE(fromFile.body.contains("filename=\"picmove.jpg\""));
+        EXPECT_TRUE(fromFile.body.contains(content));
+    }
+    SetMultipartBoundarySource(nullptr);
+}
+
 TEST_F(HttpOpTest, AMultipartUploadOfAMissingFileRaisesToTheCaller) {
     CHttpOp op;
     QByteArray response;

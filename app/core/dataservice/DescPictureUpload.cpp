@@ -75,13 +75,14 @@ void CDescPictureUploader::CollectLocalPictures(const CDescPictureHtml& document
     }
 }
 
-int32_t CDescPictureUploader::UploadPicture(const QString& title, SPictureRecord& record, uint32_t& size,
-                                            int32_t index) {
+int32_t CDescPictureUploader::UploadPicture(const QString& title, SPictureRecord& record, uint32_t& size, int32_t index,
+                                            const QByteArray* content) {
     // A picture larger than the room left would only be refused after it was sent.
-    if (m_spaceMode != 1 && GetFileSize64(record.oldpath) > m_remainingSpace)
+    const uint64_t bytes = content ? uint64_t(content->size()) : GetFileSize64(record.oldpath);
+    if (m_spaceMode != 1 && bytes > m_remainingSpace)
         return PictureSpaceFull;
-    const QString content = record.picmd5.isEmpty() ? record.oldpath : record.picmd5.toLower();
-    if (m_outcomeUnknown.count(content))
+    const QString sameContent = record.picmd5.isEmpty() ? record.oldpath : record.picmd5.toLower();
+    if (m_outcomeUnknown.count(sameContent))
         return PictureHeldBack;
 
     ZopSpaceUploadRequest request;
@@ -89,6 +90,8 @@ int32_t CDescPictureUploader::UploadPicture(const QString& title, SPictureRecord
     request.image_input_title = ImageInputTitle(record.oldpath);
     request.title = index != 0 ? title + u'_' + QString::number(index) : title;
     request.filePath = record.oldpath;
+    if (content)
+        request.content = *content;
 
     int64_t pictureId = 0;
     QString address;
@@ -113,7 +116,7 @@ int32_t CDescPictureUploader::UploadPicture(const QString& title, SPictureRecord
 
     if (outcome != ServiceResultSuccess || address.isEmpty()) {
         if (sendOnce.OutcomeUnknown()) {
-            m_outcomeUnknown.insert(content);
+            m_outcomeUnknown.insert(sameContent);
             CDebugLog::instance().Normal(
                 QStringLiteral("The answer to a picture upload was lost; the picture is not sent again: %s"),
                 {record.oldpath});

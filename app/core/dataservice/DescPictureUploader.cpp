@@ -64,6 +64,55 @@ bool CDescPictureUploader::IsSpacePictureAvailable(int64_t pictureId) {
     }
 }
 
+void CDescPictureUploader::StartSpaceChecks(const std::vector<int64_t>& pictureIds) {
+    TakeSpaceChecks();
+    IWebKissPictures* service = GetWebKissPictures();
+    if (service && !m_checkConnectionTried) {
+        m_checkConnectionTried = true;
+        try {
+            m_checkConnection = service->OpenPictureCheckConnection();
+        } catch (...) {
+            m_checkConnection.reset();  // the checks go in line
+        }
+    }
+    if (!service || !m_checkConnection) {
+        for (const int64_t id : pictureIds)
+            m_spaceChecksMade.push_back(IsSpacePictureAvailable(id));
+        return;
+    }
+    // A session renewed since the last checks is theirs too.
+    m_checkConnection->TakeSession();
+    IPictureCheckConnection* connection = m_checkConnection.get();
+    m_spaceChecks = m_checkThread.Run([service, connection, pictureIds] {
+        std::vector<bool> available;
+        available.reserve(pictureIds.size());
+        for (const int64_t id : pictureIds) {
+            bool usable = false;
+            if (id > 0) {
+                try {
+                    QString code, message;
+                    const bool deleted = connection->IsPictureDeleted(QString::number(id), code, message);
+                    usable = !deleted && service->IsSuccessCode(code);
+                } catch (...) {
+                    usable = false;  // as IsSpacePictureAvailable: a failed check proves nothing
+                }
+            }
+            available.push_back(usable);
+        }
+        return available;
+    });
+}
+
+std::vector<bool> CDescPictureUploader::TakeSpaceChecks() {
+    std::vector<bool> available;
+    if (m_spaceChecks.valid())
+        available = m_spaceChecks.get();
+    else
+        available.swap(m_spaceChecksMade);
+    m_spaceChecksMade.clear();
+    return available;
+}
+
 CDescPictureUploader::ECopyState CDescPictureUploader::CheckCopy(const SPictureRecord& row) {
     if (row.picture_id != 0) {
         IWebKissPictures* service = GetWebKissPictures();

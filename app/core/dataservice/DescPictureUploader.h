@@ -16,18 +16,22 @@
 // through the calling thread's connection and on the installed data service. Without a logged-in member
 // or an open picture map it finds nothing and records nothing.
 
+#include "app/core/dataservice/DescPictureWorker.h"
 #include "database/PicturesDB.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 class CDescPictureHtml;
 class CHttpOp;
+class IPictureCheckConnection;
 
 // One local picture of a description: its reference as the description has it and the map row it
 // resolves to. A record with an address (newpath) is resolved; the others still need an upload.
@@ -98,8 +102,10 @@ public:
     // the remaining space, nothing is sent and the result is PictureSpaceFull. The picture is sent once:
     // when its answer is lost (PictureOutcomeUnknown) it is not sent again, neither now nor later by this
     // uploader (PictureHeldBack for the same MD5), since a second send could leave two copies in the space.
-    // Never raises.
-    int32_t UploadPicture(const QString& title, SPictureRecord& record, uint32_t& size, int32_t index);
+    // Never raises. With `content` the picture's bytes are those, held in memory, and the record's oldpath
+    // only names the file (its last component is the file name the upload gives); nothing is read from disk.
+    int32_t UploadPicture(const QString& title, SPictureRecord& record, uint32_t& size, int32_t index,
+                          const QByteArray* content = nullptr);
     // Writes each resolved reference's address in its place; gives how many were replaced.
     int ReplaceLocalPictures(CDescPictureHtml& document, const PictureUrlMap& pictures);
     // Records the resolved entries in the picture map, all or none: a copy used again counts one use more
@@ -119,6 +125,14 @@ public:
     // True only when the marketplace answered that the picture is still in the space. A failed or
     // unreadable check is no proof either way and gives false; it never raises.
     bool IsSpacePictureAvailable(int64_t pictureId);
+    // The same checks for several pictures, made while the caller goes on with its own requests:
+    // TakeSpaceChecks waits for them and gives their outcomes in the order of the ids. Where the installed
+    // data service can open a second connection (the HTTP transport), they are sent there one after
+    // another on a thread of their own, on the session the service holds when they start; otherwise they
+    // are made through the service before StartSpaceChecks returns. A start while checks are under way
+    // waits for those first and drops their outcomes. The map is neither read nor written.
+    void StartSpaceChecks(const std::vector<int64_t>& pictureIds);
+    std::vector<bool> TakeSpaceChecks();
     // Reports the volume of moved pictures for the member, signed with the volume service's secret
     // (PicMove.ini). False without sending for a volume of 0 or without a secret; true when the service
     // answered 200 and "ok".
@@ -173,6 +187,13 @@ private:
     int64_t m_categoryId = 0;
     // The MD5s (else the paths) of the pictures whose upload ended with its outcome unknown.
     std::set<QString> m_outcomeUnknown;
+    // The second connection of the space checks, opened at the first start (null: checks in line), and
+    // the thread and checks under way on it (declared after it: they end before it goes).
+    std::unique_ptr<IPictureCheckConnection> m_checkConnection;
+    bool m_checkConnectionTried = false;
+    CDescPictureWorker m_checkThread;
+    std::future<std::vector<bool>> m_spaceChecks;
+    std::vector<bool> m_spaceChecksMade;  // made in line
 };
 
 // True when the text begins with "file:///", in any case.

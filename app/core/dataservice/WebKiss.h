@@ -80,6 +80,8 @@ public:
     void GetPictureCategories(std::vector<ZopPictureCategoryRecord>& categories, QString& code,
                               QString& message) override;
     bool IsPictureDeleted(const QString& pictureId, QString& code, QString& message) override;
+    // Its own controller and HTTP handle, in the HTTP-only transport (WebKissPictureSpace.cpp).
+    std::unique_ptr<IPictureCheckConnection> OpenPictureCheckConnection() override;
     void DownloadTrades(const QString& startModified, const QString& endModified, std::vector<STradeSummary>& trades,
                         QString& code, QString& message) override;
     void GetTradeFullInfo(const QString& tid, CTradeInfo& trade, QString& code, QString& message) override;
