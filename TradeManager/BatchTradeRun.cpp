@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <future>
 #include <utility>
 
 namespace {
@@ -115,12 +116,13 @@ void CBatchTradeRun::Work(const StepCallback& step) {
     CSideThread storer;
     constexpr size_t kNone = SIZE_MAX;
     size_t storing = kNone;
+    std::future<void> stored;
     // Waits for the store of the trade sent last and counts it; a failed store's exception passes on.
     const auto countStored = [&] {
         if (storing == kNone)
             return;
         const size_t index = std::exchange(storing, kNone);
-        storer.Wait();
+        stored.get();
         m_done[index] = true;
         ++m_succeeded;
         if (step)
@@ -148,7 +150,7 @@ void CBatchTradeRun::Work(const StepCallback& step) {
             QString now;
             CExactlyTime::instance()->GetTimeText(now);
             storing = i;
-            storer.Start([this, store, i, now] { StoreSuccess(*store, i, now); });
+            stored = storer.Run([this, store, i, now] { StoreSuccess(*store, i, now); });
             continue;
         }
         if (result == ServiceResultFailure) {

@@ -1,16 +1,21 @@
 #pragma once
-// A thread of its own that runs one job at a time beside the thread that owns it: the owner starts a job,
-// does work of its own meanwhile, then waits for the job's end. The thread is kept from one job to the
-// next, so what a thread sets up for itself once (codecs, its last request's state) is not set up per job.
+// A thread of its own that runs the jobs its owner hands it, one after another, beside the owner's own
+// work: each job's result, or the exception that ended it, comes back through the job's future. The
+// thread is made at the first job and lives as long as the object, so a run of many short jobs does not
+// make a thread for each, and what a thread sets up for itself once (a store connection, its last
+// request's state) is set up once. The object's end waits for every job handed over.
 //
-// Only the owning thread calls Start and Wait, one job at a time; a job never starts another. The
-// destructor waits for a job still running, then ends the thread.
+// The owner hands jobs over from one thread; a job never hands over another. The owner waits for a job's
+// future before it uses what the job touches, also when it leaves by an exception.
 
 #include <condition_variable>
-#include <exception>
+#include <deque>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 class CSideThread {
 public:
@@ -19,24 +24,29 @@ public:
     CSideThread(const CSideThread&) = delete;
     CSideThread& operator=(const CSideThread&) = delete;
 
-    // Hands the job to the thread (started at the first job). A job must not be running.
-    void Start(std::function<void()> job);
-    // Waits for the job's end; an exception that ended the job is thrown here. Nothing to wait for when
-    // no job was started.
-    void Wait();
-    // The same, leaving the job's exception unthrown: for an owner already leaving by an exception of its
-    // own, which is the one to report.
-    void WaitQuietly() noexcept;
+    template <class Job>
+    auto Run(Job job) -> std::future<decltype(job())> {
+        auto task = std::make_shared<std::packaged_task<decltype(job())()>>(std::move(job));
+        std::future<decltype(job())> result = task->get_future();
+        Hand([task] { (*task)(); });
+        return result;
+    }
 
 private:
-    void Serve();
-    std::exception_ptr WaitForEnd() noexcept;
+    void Hand(std::function<void()> job);
+    void Loop();
 
     std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::function<void()> m_job;
-    bool m_busy = false;
-    bool m_quit = false;
-    std::exception_ptr m_failure;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_ending = false;
     std::thread m_thread;
 };
+
+// Waits for a job's end and drops its outcome: for an owner already leaving by an exception of its own,
+// which is the one to report.
+template <class Result>
+void WaitQuietly(std::future<Result>& job) noexcept {
+    if (job.valid())
+        job.wait();
+}

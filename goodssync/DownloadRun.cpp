@@ -21,6 +21,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <future>
 
 namespace {
 
@@ -304,15 +305,15 @@ bool CDownloadRun::FetchGoods(const std::vector<ZopItemIdRecord>& list, int32_t 
         try {
             if (NeedDownload(item, positionCode, next->Info)) {
                 QString failure;
-                int32_t result = ServiceResultFailure;
-                fetcher.Start([&] { result = FetchOne(item.iid, item.num_iid, next->Goods, failure); });
+                std::future<int32_t> fetch =
+                    fetcher.Run([&] { return FetchOne(item.iid, item.num_iid, next->Goods, failure); });
                 try {
                     StoreFetched(fetched);
                 } catch (...) {
-                    fetcher.WaitQuietly();  // the fetch works on this frame's goods: it ends first
+                    WaitQuietly(fetch);  // the fetch works on this frame's goods: it ends first
                     throw;
                 }
-                fetcher.Wait();
+                int32_t result = fetch.get();
                 if (result == ServiceResultSessionLost) {
                     SetResultText(Strings(&SStringTexts::DownloadFailMsg) + failure);
                     return false;

@@ -24,8 +24,8 @@
 // it uses what came back, so what it sends, logs and stores follows the goods and pictures in order.
 
 #include "app/core/dataservice/DescPictureUploader.h"
-#include "app/core/dataservice/DescPictureWorker.h"
 #include "common/NetworkCfg.h"
+#include "common/SideThread.h"
 #include "database/GoodsRecords.h"
 
 #include <QString>
@@ -226,7 +226,7 @@ private:
     const SGoodsRecord* m_nextDocumentOf = nullptr;
     QString m_nextDescription;
     // After the fetch handle: a fetch ahead ends before the handle goes.
-    CDescPictureWorker m_fetchThread;
+    CSideThread m_fetchThread;
     std::future<SPrefetch> m_prefetch;
     QString m_prefetchAddress;
     int32_t m_goodsCount = 0;

@@ -1,75 +1,71 @@
+// The side thread: jobs run one after another on one thread other than the owner's, results and
+// exceptions come back through their futures, and its end waits for the jobs handed over.
+
 #include "common/SideThread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <memory>
+#include <set>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
-TEST(SideThreadTest, RunsEachJobBesideTheOwnerOnOneThreadKeptFromJobToJob) {
+TEST(SideThreadTest, JobsRunInOrderOnOneThreadOfTheirOwnBesideTheOwner) {
     CSideThread side;
-    std::thread::id first;
-    std::thread::id second;
-    std::atomic<bool> release{false};
-    side.Start([&] {
-        first = std::this_thread::get_id();
-        while (!release.load())
-            std::this_thread::yield();
-    });
-    // The owner goes on while the job runs: the job waits for it.
-    release = true;
-    side.Wait();
-    side.Start([&] { second = std::this_thread::get_id(); });
-    side.Wait();
-    EXPECT_NE(first, std::this_thread::get_id());
-    EXPECT_EQ(first, second);
+    std::vector<int> order;  // written by the side thread only, read after every future was taken
+    std::vector<std::future<std::thread::id>> ids;
+    std::atomic<bool> ownerWentOn{false};
+    for (int i = 0; i < 20; ++i)
+        ids.push_back(side.Run([&order, &ownerWentOn, i] {
+            // The first job waits for the owner: the owner goes on while its jobs run. An early job that
+            // takes longer still ends before a later one starts.
+            if (i == 0)
+                while (!ownerWentOn.load())
+                    std::this_thread::yield();
+            order.push_back(i);
+            return std::this_thread::get_id();
+        }));
+    ownerWentOn = true;
+    std::set<std::thread::id> threads;
+    for (auto& id : ids)
+        threads.insert(id.get());
+    ASSERT_EQ(threads.size(), 1u);
+    EXPECT_NE(*threads.begin(), std::this_thread::get_id());
+    std::vector<int> expected(20);
+    for (int i = 0; i < 20; ++i)
+        expected[size_t(i)] = i;
+    EXPECT_EQ(order, expected);
 }
 
-TEST(SideThreadTest, AJobsExceptionIsThrownByWaitOnlyOnceAndQuietWaitDropsIt) {
+TEST(SideThreadTest, AJobsExceptionReachesItsFutureOrIsDroppedQuietlyAndTheNextJobRuns) {
     CSideThread side;
-    side.Start([] { throw std::runtime_error("the fetch failed"); });
-    try {
-        side.Wait();
-        FAIL() << "the job's exception must reach the owner";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "the fetch failed");
-    }
-    EXPECT_NO_THROW(side.Wait()) << "nothing left to throw";
-    side.Start([] { throw std::runtime_error("dropped"); });
-    side.WaitQuietly();
-    int value = 0;
-    side.Start([&] { value = 7; });
-    EXPECT_NO_THROW(side.Wait());
-    EXPECT_EQ(value, 7);
+    std::future<int> failing = side.Run([]() -> int { throw std::runtime_error("no picture"); });
+    std::future<int> next = side.Run([] { return 7; });
+    EXPECT_THROW(failing.get(), std::runtime_error);
+    EXPECT_EQ(next.get(), 7);
+    std::future<void> dropped = side.Run([] { throw std::runtime_error("the store failed"); });
+    WaitQuietly(dropped);
+    std::future<void> none;
+    WaitQuietly(none);  // no job: nothing to wait for
+    EXPECT_EQ(side.Run([] { return 8; }).get(), 8);
 }
 
-TEST(SideThreadTest, WaitWithoutAJobReturnsAndTheEndWaitsForARunningJob) {
-    std::atomic<bool> finished{false};
-    {
-        CSideThread idle;
-        EXPECT_NO_THROW(idle.Wait());
-    }
+TEST(SideThreadTest, ItsEndWaitsForTheJobsHandedOver) {
+    std::atomic<int> done{0};
     {
         CSideThread side;
-        side.Start([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            finished = true;
-        });
+        for (int i = 0; i < 5; ++i)
+            side.Run([&done] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ++done;
+            });
     }
-    EXPECT_TRUE(finished.load()) << "the destructor waited for the job";
-}
-
-TEST(SideThreadTest, WhatAJobHoldsIsReleasedBeforeWaitReturns) {
-    CSideThread side;
-    auto held = std::make_shared<int>(1);
-    std::weak_ptr<int> watch = held;
-    side.Start([kept = std::move(held)] { (void)*kept; });
-    side.Wait();
-    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(done.load(), 5);
+    CSideThread unused;  // never started: nothing to wait for
 }
 
 }  // namespace

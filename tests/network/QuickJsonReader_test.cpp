@@ -41,8 +41,9 @@ TEST(QuickJsonReaderTest, ReadsWhatTheLibraryReadsAndLeavesTheRestToIt) {
         {"white space everywhere", " \t\r\n{ \"a\" : [ 1 , 2 ] , \"b\" : { } , \"c\" : [ ] } \n", true},
         {"a key given twice keeps its last value", R"({"a":1,"a":"two"})", true},
         {"escapes, a surrogate pair and a zero character", R"(["\"\\\/\b\f\n\r\t","\u4e2d\uD83D\uDE00\u0000"])", true},
-        {"numbers of every kind", "[0,-0,18446744073709551615,18446744073709551616,-9223372036854775808,"
-                                  "-9223372036854775809,1.5,-2.25e-3,6E+2,123456789012345678901234567890]",
+        {"numbers of every kind",
+         "[0,-0,18446744073709551615,18446744073709551616,-9223372036854775808,"
+         "-9223372036854775809,1.5,-2.25e-3,6E+2,123456789012345678901234567890]",
          true},
         {"a lone low surrogate", R"(["\uDE00"])", false},
         {"a high surrogate without its pair", R"(["\uD83Dx"])", false},
@@ -88,7 +89,8 @@ TEST(QuickJsonReaderTest, DamagedAnswersAreReadAsTheLibraryReadsThemOrLeftToIt) 
         R"({"error_response":{"code":27,"msg":"Invalid session","sub_code":"isv.session-expired"}})",
         R"(["\uD83D\uDE00","\\\"",0,-0,1E-5,{"":[]}])",
     };
-    const std::string alphabet = std::string("{}[]:,\"\\/-+.eE0123456789uabcdefnrt ") + "\x01\x1f\x7f\x80\xbf\xc2\xe4\xed\xef\xf0\xf4\xff";
+    const std::string alphabet =
+        std::string("{}[]:,\"\\/-+.eE0123456789uabcdefnrt ") + "\x01\x1f\x7f\x80\xbf\xc2\xe4\xed\xef\xf0\xf4\xff";
     std::mt19937 random(20261215);
     int taken = 0;
     for (int round = 0; round < 20000; ++round) {

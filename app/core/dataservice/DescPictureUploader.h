@@ -16,7 +16,7 @@
 // through the calling thread's connection and on the installed data service. Without a logged-in member
 // or an open picture map it finds nothing and records nothing.
 
-#include "app/core/dataservice/DescPictureWorker.h"
+#include "common/SideThread.h"
 #include "database/PicturesDB.h"
 
 #include <QString>
@@ -191,7 +191,7 @@ private:
     // the thread and checks under way on it (declared after it: they end before it goes).
     std::unique_ptr<IPictureCheckConnection> m_checkConnection;
     bool m_checkConnectionTried = false;
-    CDescPictureWorker m_checkThread;
+    CSideThread m_checkThread;
     std::future<std::vector<bool>> m_spaceChecks;
     std::vector<bool> m_spaceChecksMade;  // made in line
 };
