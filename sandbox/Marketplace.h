@@ -49,6 +49,9 @@ struct Member {
     bool checkCodeForced = false;
 
     mutable ItemIndex itemIndex;  // a cache over shop["items"]; see ShopItems.h
+    // Where each picture of shop["pictures"] stands, by picture_id: a cache that every hit checks against
+    // the list and that is built again when a picture is not where it says.
+    mutable std::unordered_map<int64_t, size_t> pictureIndex;
 };
 
 struct Picture {

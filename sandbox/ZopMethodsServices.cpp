@@ -25,12 +25,34 @@ json& ShopPictures(Member& member) {
     return pictures;
 }
 
+bool HasPictureId(const json& entry, int64_t pictureId) {
+    if (!entry.is_object())
+        return false;
+    const auto id = entry.find("picture_id");
+    return id != entry.end() && id->is_number_integer() && id->get<int64_t>() == pictureId;
+}
+
+// A space grows by every upload and a run checks its pictures again and again: the lookup goes through the
+// member's picture index, checked at each hit and built again from the whole list when it misses, so the
+// answer never rests on a stale cache.
 json* FindPictureEntry(Member& member, int64_t pictureId) {
-    for (json& entry : ShopPictures(member))
-        if (entry.is_object() && entry.value("picture_id", json()).is_number_integer() &&
-            entry["picture_id"].get<int64_t>() == pictureId)
-            return &entry;
-    return nullptr;
+    json& pictures = ShopPictures(member);
+    const auto at = [&]() -> json* {
+        const auto found = member.pictureIndex.find(pictureId);
+        if (found == member.pictureIndex.end() || found->second >= pictures.size() ||
+            !HasPictureId(pictures[found->second], pictureId))
+            return nullptr;
+        return &pictures[found->second];
+    };
+    if (json* entry = at())
+        return entry;
+    member.pictureIndex.clear();
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const json& entry = pictures[i];
+        if (entry.is_object() && entry.value("picture_id", json()).is_number_integer())
+            member.pictureIndex.emplace(entry["picture_id"].get<int64_t>(), i);
+    }
+    return at();
 }
 
 std::string PictureState(const json& entry) { return entry.value("deleted", std::string(kLive)); }
