@@ -422,13 +422,10 @@ void CUserDB::UpdateNumberID(int64_t numberId, const QString& serverId) {
     statement.Execute();
 }
 
-void CUserDB::InsertInfoAfterUpload(const QString& clientId, const QString& serverId, int64_t numberId,
-                                    const QString& lastModifyTime) {
-    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.InsertInfoAfterUpload);
-    statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);
-    statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
+void CUserDB::SetGoodsUploaded(int64_t rowId, const QString& lastModifyTime) {
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.SetGoodsUploaded);
     statement.ParamByName(QStringLiteral("LastModifyTime")).BindString(lastModifyTime);
-    statement.ParamByName(QStringLiteral("ClientId")).BindString(clientId);
+    statement.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
     statement.Execute();
 }
 
@@ -442,6 +439,14 @@ int64_t CUserDB::GetPendingAddTime(int64_t rowId) {
 void CUserDB::SetPendingAddTime(int64_t rowId, int64_t addStarted) {
     auto statement = Keep(GetDatabaseCfg()->GoodsSqls.SetPendingAddTime);
     statement.ParamByName(QStringLiteral("PendingAddTime")).BindInt64(addStarted);
+    statement.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
+    statement.Execute();
+}
+
+void CUserDB::SetAddedGoodsIds(int64_t rowId, const QString& serverId, int64_t numberId) {
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.SetAddedGoodsIds);
+    statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);
+    statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
     statement.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
     statement.Execute();
 }

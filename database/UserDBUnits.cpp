@@ -143,6 +143,15 @@ void CUserDB::UpdateOrInsertPicUnit(const SPicUnit& picture) {
     statement.Execute();
 }
 
+bool CUserDB::SetPicUnitUploaded(const SPicUnit& picture) {
+    auto statement = Keep(GetDatabaseCfg()->PicUnitSqls.SetPicUnitUploaded);
+    statement.ParamByName(QStringLiteral("PicServerId")).BindString(picture.PicServerId);
+    statement.ParamByName(QStringLiteral("Url")).BindString(picture.Url);
+    statement.ParamByName(QStringLiteral("ImgStatus")).BindInt(picture.ImgStatus);
+    statement.ParamByName(QStringLiteral("PicClientId")).BindString(picture.PicClientId);
+    return statement.Execute() > 0;
+}
+
 void CUserDB::DeletePicUnit(const SPicUnit& picture) {
     if (picture.PicClientId.isEmpty())
         return;

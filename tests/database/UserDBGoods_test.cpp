@@ -478,6 +478,40 @@ TEST_F(UserDBGoods, APendingAddTimeStaysWithItsRowUntilCleared) {
     EXPECT_EQ(store->GetPendingAddTime(pending), 0);
 }
 
+// An upload's two writes: the ids of the item just added (its pending-add mark cleared with them), then
+// the outcome, which keeps those ids. Neither touches another row.
+TEST_F(UserDBGoods, AnAddedGoodsKeepsItsIdsThroughTheOutcomeOfItsUpload) {
+    SGoodsRecord local = test::FullGoodsRecord(1);
+    local.ServerId.clear();
+    local.NumberId = 0;
+    const int64_t added = Insert(local);
+    const int64_t other = Insert(test::FullGoodsRecord(2));
+    const SGoodsRecord otherBefore = Read(other);
+    store->SetPendingAddTime(added, 4102444800LL);
+    store->SetUploadErrorResult(added, QStringLiteral("应答丢失"));
+
+    store->SetAddedGoodsIds(added, QStringLiteral("S900"), 900);
+    EXPECT_EQ(store->GetPendingAddTime(added), 0);
+    SGoodsRecord stored = Read(added);
+    EXPECT_EQ(stored.ServerId, QStringLiteral("S900"));
+    EXPECT_EQ(stored.NumberId, 900);
+    EXPECT_EQ(stored.UploadStatus, 300);  // the outcome is not known yet
+
+    store->SetGoodsUploaded(added, QStringLiteral("2026-01-02 03:04:05"));
+    stored = Read(added);
+    EXPECT_EQ(stored.ServerId, QStringLiteral("S900"));
+    EXPECT_EQ(stored.NumberId, 900);
+    EXPECT_EQ(stored.LastModifyTime, QStringLiteral("2026-01-02 03:04:05"));
+    EXPECT_EQ(stored.UploadStatus, 100);
+    EXPECT_TRUE(stored.UploadFailedMsg.isEmpty());
+
+    const SGoodsRecord otherAfter = Read(other);
+    EXPECT_EQ(otherAfter.ServerId, otherBefore.ServerId);
+    EXPECT_EQ(otherAfter.NumberId, otherBefore.NumberId);
+    EXPECT_EQ(otherAfter.UploadStatus, otherBefore.UploadStatus);
+    EXPECT_EQ(otherAfter.LastModifyTime, otherBefore.LastModifyTime);
+}
+
 TEST_F(UserDBGoods, MarketplaceIdsFindTheRowsAgain) {
     const int64_t online = Insert(test::FullGoodsRecord(1), store->GetSpecialGroupId(6));
     const int64_t stored = Insert(test::FullGoodsRecord(2), store->GetSpecialGroupId(7));

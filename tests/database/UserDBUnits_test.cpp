@@ -89,6 +89,41 @@ TEST_F(UserDBUnits, PicturesAreStoredReplacedAndListedInTypeAndIndexOrder) {
     EXPECT_EQ(status, 0);
 }
 
+// What the marketplace answered for a picture it took changes only the answer's three fields of its row:
+// the goods, index, type, properties and name stay as stored, and a row deleted meanwhile is reported,
+// not made again.
+TEST_F(UserDBUnits, ASentPictureTakesTheAnswerInItsOwnRowOnly) {
+    SPicUnit sku = Picture(QStringLiteral("G1"), QStringLiteral("P2"), 1, 0, QStringLiteral("red"));
+    sku.Properties = QStringLiteral("1627207:28320");
+    sku.ImgStatus = 2;
+    store->UpdateOrInsertPicUnit(sku);
+    store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G1"), QStringLiteral("P1"), 0, 0, QStringLiteral("ab")));
+
+    SPicUnit answer = sku;
+    answer.PicServerId = QStringLiteral("S77");
+    answer.Url = QStringLiteral("https://img.zanvel.example/i2/red.jpg");
+    answer.ImgStatus = 1;
+    answer.Name = QStringLiteral("not written");
+    answer.GoodsId = QStringLiteral("not written");
+    EXPECT_TRUE(store->SetPicUnitUploaded(answer));
+
+    const std::vector<SPicUnit> listed = Pictures(QStringLiteral("G1"));
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].PicClientId, QStringLiteral("P1"));
+    EXPECT_TRUE(listed[0].PicServerId.isEmpty());
+    EXPECT_EQ(listed[1].PicClientId, QStringLiteral("P2"));
+    EXPECT_EQ(listed[1].PicServerId, QStringLiteral("S77"));
+    EXPECT_EQ(listed[1].Url, answer.Url);
+    EXPECT_EQ(listed[1].ImgStatus, 1);
+    EXPECT_EQ(listed[1].Name, QStringLiteral("red"));
+    EXPECT_EQ(listed[1].Properties, sku.Properties);
+    EXPECT_EQ(listed[1].Type, 1);
+
+    SPicUnit gone = Picture(QStringLiteral("G1"), QStringLiteral("P9"), 0, 1, QStringLiteral("cd"));
+    EXPECT_FALSE(store->SetPicUnitUploaded(gone));
+    EXPECT_EQ(Pictures(QStringLiteral("G1")).size(), 2u);
+}
+
 TEST_F(UserDBUnits, UseCountsTellWhenAPictureFileIsFree) {
     store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G1"), QStringLiteral("P1"), 0, 0, QStringLiteral("shared")));
     store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G2"), QStringLiteral("P2"), 0, 0, QStringLiteral("shared")));
