@@ -12,6 +12,7 @@
 #include "common/ServiceHooks.h"
 #include "platform/AnsiCodec.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -22,6 +23,13 @@ const QString kTimestamp = QStringLiteral("timestamp");
 
 // The Windows language id of Chinese (Hong Kong).
 constexpr int32_t kLanguageHongKong = 3076;
+
+// The body of a request: its query in the ANSI code page. The query is percent-encoded, so it holds only
+// ASCII whenever its names do, and the code page keeps ASCII as it is: the conversion is then a copy.
+QByteArray QueryBody(const QString& query) {
+    const bool ascii = std::all_of(query.cbegin(), query.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    return ascii ? query.toLatin1() : platform::ToAnsi(query);
+}
 
 }  // namespace
 
@@ -75,9 +83,18 @@ void CNetworkController::AddSystemParams(const QString& method, ZopParamMap& par
 }
 
 QString CNetworkController::Sign(const QString& signBase) {
-    const QString secretDigest = Md5Hex(GetZopAppConfig()->ZopApp.AppSecret.toLatin1());
+    // The digest of the secret is the same for every request until the secret changes; each thread keeps
+    // its own, so no lock is taken for it.
+    thread_local QString secret;
+    thread_local QByteArray secretDigest;
+    const auto config = GetZopAppConfig();
+    const QString& current = config->ZopApp.AppSecret;
+    if (secretDigest.isEmpty() || current != secret) {
+        secret = current;
+        secretDigest = Md5Hex(current.toLatin1()).toLatin1();
+    }
     CMd5 md5;
-    md5.Update(secretDigest.toLatin1());
+    md5.Update(secretDigest);
     md5.Update(signBase.toUtf8());
     return md5.FinishHex().toUpper();
 }
@@ -110,7 +127,7 @@ bool CNetworkController::RenewExpiredSession(const QString& answer) {
 void CNetworkController::ResignParams(ZopParamMap& params, QByteArray& body) {
     params.Set(kSession, GetSessionId(true));
     params.Set(kSign, Sign(params.BuildSignBase()));
-    body = platform::ToAnsi(params.BuildQuery());
+    body = QueryBody(params.BuildQuery());
 }
 
 void CNetworkController::ResignMultipartParams(ZopMultipartParams& textFields) {
@@ -153,7 +170,7 @@ void CNetworkController::BuildZopRequest(const QString& method, const std::funct
     if (ownParams)
         ownParams(request.params);
     request.params.Set(kSign, Sign(request.params.BuildSignBase()));
-    request.body = platform::ToAnsi(request.params.BuildQuery());
+    request.body = QueryBody(request.params.BuildQuery());
 }
 
 QString CNetworkController::SendBuiltZopRequest(SZopRequest& request, const QString& errorCode,
