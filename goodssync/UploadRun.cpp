@@ -29,66 +29,69 @@ QString Fixed(double value) { return QString::asprintf("%f", value); }
 const QString kSkuKeyMismatch = QStringLiteral("传入sku的properties的key组合不匹配");
 const QString kSkuKeyMismatchNote = QStringLiteral("子错误: 不支持自定义销售属性的宝贝编辑sku");
 
-// Every local picture reference the description still has, once each in document order; false when the
-// description cannot be read.
-bool LocalReferences(const QString& description, QStringList& references) {
-    CDescPictureHtml document;
-    if (!document.Write(description))
-        return false;
+// Every local picture reference the description still has, once each in document order.
+QStringList LocalReferences(const CDescPictureHtml& document) {
+    QStringList references;
     for (const auto& reference : document.PictureReferences())
         if (IsLocalFileUrl(reference.reference) && !references.contains(reference.reference))
             references << reference.reference;
-    return true;
+    return references;
 }
 
 }  // namespace
 
 QString GoodsDigestText(const SGoodsRecord& g, const QString& pictureNames) {
-    QString text = pictureNames;
+    // " %d %s %d %lld %s %s %d %lf %lf %d %d %lf %d %lf %d %lf %d", then
+    // " %s %d %d %s %s %d %s %lld %d %s %d %s %s %s"
+    const QString fields[] = {Int(g.ApproveStatus),
+                              g.AuctionType,
+                              Int(g.AutoRepost),
+                              Int(g.CategoryId),
+                              g.City,
+                              g.Description,
+                              Int(g.Duration),
+                              Fixed(g.EMSPostFee),
+                              Fixed(g.FastPostFee),
+                              Int(g.HaveGuarantee),
+                              Int(g.HaveInvoice),
+                              Fixed(g.Increment),
+                              Int(g.InShopWindow),
+                              Fixed(g.OrdinaryPostFee),
+                              Int(g.PaymentOption),
+                              Fixed(g.Price),
+                              Int(g.HaveFastDeliver),
+                              g.Prov,
+                              Int(g.Quantity),
+                              Int(g.ShippingOption),
+                              g.ShopCategoryIds,
+                              g.StartDate,
+                              Int(g.StuffStatus),
+                              g.Title,
+                              Int(g.Rebate),
+                              Int(g.PostPageId),
+                              g.GoodsGroupPath,
+                              Int(g.Action_Point),
+                              g.InputPropIds,
+                              g.InputPropStr,
+                              g.SellerCode};
     const QByteArray properties = g.PropertiesBytes();
+    // Sized once: a run takes the digest of every goods, description included.
+    qsizetype size = pictureNames.size() + properties.size() / 2;
+    for (const QString& field : fields)
+        size += 1 + field.size();
+    QString text;
+    text.reserve(size);
+    text += pictureNames;
     for (qsizetype i = 0; i + 1 < properties.size(); i += 2) {
         const char16_t unit = char16_t(uint8_t(properties[i]) | (uint8_t(properties[i + 1]) << 8));
         if (unit == 0)
             break;
         text += QChar(unit);
     }
-    // " %d %s %d %lld %s %s %d %lf %lf %d %d %lf %d %lf %d %lf %d"
-    const QStringList first = {Int(g.ApproveStatus),
-                               g.AuctionType,
-                               Int(g.AutoRepost),
-                               Int(g.CategoryId),
-                               g.City,
-                               g.Description,
-                               Int(g.Duration),
-                               Fixed(g.EMSPostFee),
-                               Fixed(g.FastPostFee),
-                               Int(g.HaveGuarantee),
-                               Int(g.HaveInvoice),
-                               Fixed(g.Increment),
-                               Int(g.InShopWindow),
-                               Fixed(g.OrdinaryPostFee),
-                               Int(g.PaymentOption),
-                               Fixed(g.Price),
-                               Int(g.HaveFastDeliver)};
-    // " %s %d %d %s %s %d %s %lld %d %s %d %s %s %s"
-    const QStringList second = {g.Prov,
-                                Int(g.Quantity),
-                                Int(g.ShippingOption),
-                                g.ShopCategoryIds,
-                                g.StartDate,
-                                Int(g.StuffStatus),
-                                g.Title,
-                                Int(g.Rebate),
-                                Int(g.PostPageId),
-                                g.GoodsGroupPath,
-                                Int(g.Action_Point),
-                                g.InputPropIds,
-                                g.InputPropStr,
-                                g.SellerCode};
-    for (const QString& field : first)
-        text += u' ' + field;
-    for (const QString& field : second)
-        text += u' ' + field;
+    for (const QString& field : fields) {
+        text += u' ';
+        text += field;
+    }
     return text;
 }
 
@@ -295,12 +298,14 @@ bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString&
     try {
         if (Cancel)
             return false;
-        QStringList leftLocal;
-        if (space.Total > 0 || space.UserType == 1)
-            pictureMessage = MovePictures(goods, uploader);
+        // Parsed once: the picture move rewrites the document it was given along with the description.
+        CDescPictureHtml document;
+        const bool readable = document.Write(goods.Description);
+        if (readable && (space.Total > 0 || space.UserType == 1))
+            pictureMessage = MovePictures(goods, document, uploader);
         if (Cancel)
             return false;
-        const bool readable = LocalReferences(goods.Description, leftLocal);
+        const QStringList leftLocal = readable ? LocalReferences(document) : QStringList();
         if (!readable) {
             failed = true;
             resultText = strings.UpLoadGoodsBadDesc;
@@ -370,10 +375,7 @@ bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString&
     return true;
 }
 
-QString CUploadRun::MovePictures(SGoodsRecord& goods, CDescPictureUploader& uploader) {
-    CDescPictureHtml document;
-    if (!document.Write(goods.Description))
-        return QString();
+QString CUploadRun::MovePictures(SGoodsRecord& goods, CDescPictureHtml& document, CDescPictureUploader& uploader) {
     PictureUrlMap pictures;
     QStringList refused;
     QStringList notPictures;

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <vector>
 
+class CDescPictureHtml;
 class CDescPictureUploader;
 class CUserDB;
 class ILoginedUser;
@@ -124,9 +125,9 @@ private:
     // One goods; false when the run stops.
     bool UploadItem(int32_t position, SGoodsRecord goods, const QString& md5, CDescPictureUploader& uploader,
                     const SUploadSpace& space);
-    // Moves the description's local pictures into the space and stores the rewritten description; gives
-    // the picture message.
-    QString MovePictures(SGoodsRecord& goods, CDescPictureUploader& uploader);
+    // Moves the local pictures of the description (parsed into `document`) into the space and stores the
+    // rewritten description, which the document then holds too; gives the picture message.
+    QString MovePictures(SGoodsRecord& goods, CDescPictureHtml& document, CDescPictureUploader& uploader);
     void RecordFailure(int32_t position, const QString& text);
     void StoreUploadError(int64_t rowId, const QString& text);
     void DiscardDeletedGoods(int64_t rowId);
