@@ -5,6 +5,7 @@
 #include "database/UserDB.h"
 
 #include "common/XException.h"
+#include "database/DatabaseCfg.h"
 #include "database/UserDBGoodsMapping.h"
 #include "support/RaisedCode.h"
 #include "tests/database/GoodsStoreFixture.h"
@@ -476,6 +477,30 @@ TEST_F(UserDBGoods, APendingAddTimeStaysWithItsRowUntilCleared) {
     EXPECT_EQ(store->GetPendingAddTime(pending + other + 1000), 0);  // no such row
     store->SetPendingAddTime(pending, 0);
     EXPECT_EQ(store->GetPendingAddTime(pending), 0);
+}
+
+// A text of an id-list statement changed in the settings takes effect on its one-row form too, as soon as
+// the settings are in force, and the built-in text again once they are gone.
+TEST_F(UserDBGoods, TheOneRowFormOfAStatementFollowsTheSettingsInForce) {
+    const int64_t row = Insert(test::FullGoodsRecord(1));
+    CAutoLoadConfigIni<CDatabaseCfg>& holder = CAutoLoadConfigIni<CDatabaseCfg>::instance();
+    const struct {
+        QString text;  // empty: the built-in one
+        int32_t stored;
+    } steps[] = {
+        {QString(), 5},
+        {QStringLiteral("UPDATE GOODS SET SyncStatus=:SyncStatus + 1 WHERE rowid in (%s)"), 6},
+        {QStringLiteral("UPDATE GOODS SET SyncStatus=:SyncStatus + 2 WHERE rowid in (%s)"), 7},
+        {QString(), 5},
+    };
+    for (const auto& step : steps) {
+        std::unique_ptr<CDatabaseCfg> cfg(CreateDatabaseCfg());  // the built-in texts
+        if (!step.text.isEmpty())
+            cfg->GoodsSqls.SetGoodsSyncStatus = step.text;
+        holder.Reset(cfg.release());
+        store->SetGoodsSyncStatus({row}, 5);
+        EXPECT_EQ(Read(row).SyncStatus, step.stored) << step.text.toStdString();
+    }
 }
 
 // An upload's two writes: the ids of the item just added (its pending-add mark cleared with them), then
