@@ -152,20 +152,29 @@ CUploadRun::CUploadRun(ILoginedUser& user, IWebKissGoods& goods, std::vector<SGo
 
 CUploadRun::SProgress CUploadRun::Progress() const {
     std::lock_guard<std::mutex> guard(m_progressLock);
-    return m_progress;
+    SProgress progress = m_progress;
+    if (m_itemNumber > 0)
+        progress.Status = FormatStringText(&SStringTexts::ProgressUploadingGoods,
+                                           {m_itemNumber, progress.Total, m_uploaded.load(), m_failed.load()});
+    return progress;
 }
 
 void CUploadRun::SetStatus(const QString& status, int32_t current) {
     std::lock_guard<std::mutex> guard(m_progressLock);
     m_progress.Status = status;
+    m_itemNumber = 0;
     if (current >= 0)
         m_progress.Current = current;
 }
 
-QString CUploadRun::ItemStatus() const {
-    SProgress progress = Progress();
-    return FormatStringText(&SStringTexts::ProgressUploadingGoods,
-                            {progress.Current + 1, progress.Total, m_uploaded.load(), m_failed.load()});
+void CUploadRun::SetItemStatus(bool done) {
+    // Written when the dialog reads it: a run sets it twice for every goods, far more often than the
+    // dialog looks.
+    std::lock_guard<std::mutex> guard(m_progressLock);
+    m_progress.Status.clear();
+    m_itemNumber = m_progress.Current + 1;
+    if (done)
+        ++m_progress.Current;
 }
 
 void CUploadRun::Run(const SUploadSpace& space, const std::vector<int32_t>& positions) {
@@ -176,6 +185,7 @@ void CUploadRun::Run(const SUploadSpace& space, const std::vector<int32_t>& posi
     {
         std::lock_guard<std::mutex> guard(m_progressLock);
         m_progress = SProgress{int32_t(positions.empty() ? m_records.size() : positions.size()), 0, QString()};
+        m_itemNumber = 0;
     }
     if (Cancel)
         return;
@@ -247,7 +257,7 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
     for (size_t index = 0; index < positions.size(); ++index) {
         const int32_t position = positions[index];
         const SGoodsUploadStruct& record = m_records[size_t(position)];
-        SetStatus(ItemStatus());
+        SetItemStatus(false);
         if (skipDuplicates && duplicates.count(position)) {
             const QString text = strings.UpLoadRepeatErrorMsg;
             ++m_failed;
@@ -255,7 +265,7 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
             m_user.SetGoodsUploadResult(record.RowId, record.GoodsGroupId, false, text);
             StoreUploadError(record.RowId, text);
             Show(position, text);
-            SetStatus(ItemStatus(), Progress().Current + 1);
+            SetItemStatus(true);
             continue;
         }
         if (Cancel)
@@ -267,7 +277,7 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
             m_rowStates[size_t(position)] = UploadRowFailed;
             m_rowTexts[size_t(position)] = strings.UpLoadGoodsRowGone;
             Show(position, strings.UpLoadGoodsRowGone);
-            SetStatus(ItemStatus(), Progress().Current + 1);
+            SetItemStatus(true);
             continue;
         }
         if (!UploadItem(position, found->second, digests[record.RowId], uploader, space))
@@ -278,6 +288,7 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
         uploader.RequestPicMoveVolume(int32_t(std::min<uint64_t>(m_pictureBytes, INT32_MAX)), info.UserId);
     {
         std::lock_guard<std::mutex> guard(m_progressLock);
+        m_itemNumber = 0;
         m_progress.Status =
             FormatStringText(&SStringTexts::ProgressUploadingGoods,
                              {m_progress.Current, m_progress.Total, m_uploaded.load(), m_failed.load()});
@@ -371,7 +382,7 @@ bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString&
         GroupChanged(record.GoodsGroupId);
     m_rowTexts[size_t(position)] = resultText;
     Show(position, resultText);
-    SetStatus(ItemStatus(), Progress().Current + 1);
+    SetItemStatus(true);
     return true;
 }
 
@@ -438,7 +449,7 @@ QString CUploadRun::MovePictures(SGoodsRecord& goods, CDescPictureHtml& document
         uploader.UpdateUsedTimes(pictures);
     }
     if (done < pictures.size()) {
-        SetStatus(ItemStatus());
+        SetItemStatus(false);
         return FormatStringText(&SStringTexts::UpLoadGoodsPicUploadFailed, {int32_t(pictures.size() - done)});
     }
     return QString();
