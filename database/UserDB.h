@@ -241,6 +241,8 @@ public:
     void GetMainPicUrl(const QString& goodsId, QString& url, QString& name, int32_t& imgStatus);
     // The names of the goods' main pictures in PicIndex order, joined without separator.
     QString GetPicNames(const QString& goodsId);
+    // GetPicNames of the goods of each row id, in one read; a goods without main pictures has no entry.
+    void GetPicNamesOfRows(const std::vector<int64_t>& rowIds, std::map<int64_t, QString>& names);
     int32_t GetPicUseCount(const QString& pictureName) override;
     // Every distinct picture Name; returns the number of rows read.
     int32_t GetAllPicNames(std::unordered_set<QString>& names);

@@ -215,6 +215,9 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
     std::map<int64_t, SGoodsRecord> records;
     store.GetGoodsDetailsInfoEx(rowIds, records);
 
+    std::map<int64_t, QString> pictureNames;
+    store.GetPicNamesOfRows(rowIds, pictureNames);
+
     const SUserInfo& info = m_user.GetUserInfo();
     const bool secondHandOnly = (info.Is_Service_W_Shop & 0x30) == 0 && info.UserType == 0;
     std::map<int64_t, QString> digests;
@@ -227,7 +230,8 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
         SGoodsRecord& goods = found->second;
         if (secondHandOnly)
             goods.StuffStatus = 1;
-        const QString md5 = ComputeGoodsMd5(goods, store.GetPicNames(goods.ClientId));
+        const auto names = pictureNames.find(found->first);
+        const QString md5 = ComputeGoodsMd5(goods, names != pictureNames.end() ? names->second : QString());
         digests[found->first] = md5;
         digestList.push_back({md5, goods.ServerId, goods.NumberId});
         digestPositions.push_back(position);

@@ -124,6 +124,47 @@ TEST_F(UserDBUnits, ASentPictureTakesTheAnswerInItsOwnRowOnly) {
     EXPECT_EQ(Pictures(QStringLiteral("G1")).size(), 2u);
 }
 
+// The names of many goods' main pictures read at once are what GetPicNames gives for each of them: main
+// pictures only, in index order whatever order they were stored in; goods without one have no entry.
+TEST_F(UserDBUnits, MainPictureNamesOfManyRowsAreThoseOfEachGoods) {
+    const struct {
+        std::vector<std::pair<int32_t, QString>> mains;  // index, name, in the order they are stored
+        QString skuName;                                 // a SKU picture, never named
+    } goods[] = {
+        {{{0, QStringLiteral("a0")}, {1, QStringLiteral("a1")}}, QString()},
+        {{{2, QStringLiteral("b2")}, {0, QStringLiteral("b0")}, {1, QStringLiteral("b1")}}, QStringLiteral("bsku")},
+        {{}, QStringLiteral("csku")},
+        {{{0, QStringLiteral("d0")}}, QString()},
+    };
+    std::vector<int64_t> rowIds;
+    std::vector<QString> clientIds;
+    int picture = 0;
+    for (const auto& g : goods) {
+        SGoodsRecord record = test::FullGoodsRecord(int(rowIds.size()) + 1);
+        rowIds.push_back(store->InsertGoods(store->GetSpecialGroupId(2), record));
+        clientIds.push_back(record.ClientId);
+        for (const auto& [index, name] : g.mains)
+            store->UpdateOrInsertPicUnit(
+                Picture(record.ClientId, QStringLiteral("P%1").arg(++picture), 0, index, name));
+        if (!g.skuName.isEmpty())
+            store->UpdateOrInsertPicUnit(
+                Picture(record.ClientId, QStringLiteral("P%1").arg(++picture), 1, 0, g.skuName));
+    }
+
+    std::map<int64_t, QString> names{{-5, QStringLiteral("old")}};
+    store->GetPicNamesOfRows({rowIds[0], rowIds[1], rowIds[2], rowIds[3], rowIds[3] + 100}, names);
+    EXPECT_EQ(names, (std::map<int64_t, QString>{{rowIds[0], QStringLiteral("a0a1")},
+                                                 {rowIds[1], QStringLiteral("b0b1b2")},
+                                                 {rowIds[3], QStringLiteral("d0")}}));
+    for (size_t i = 0; i < rowIds.size(); ++i)
+        EXPECT_EQ(names.count(rowIds[i]) ? names[rowIds[i]] : QString(), store->GetPicNames(clientIds[i]));
+
+    store->GetPicNamesOfRows({rowIds[1]}, names);
+    EXPECT_EQ(names, (std::map<int64_t, QString>{{rowIds[1], QStringLiteral("b0b1b2")}}));
+    store->GetPicNamesOfRows({}, names);
+    EXPECT_TRUE(names.empty());
+}
+
 TEST_F(UserDBUnits, UseCountsTellWhenAPictureFileIsFree) {
     store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G1"), QStringLiteral("P1"), 0, 0, QStringLiteral("shared")));
     store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G2"), QStringLiteral("P2"), 0, 0, QStringLiteral("shared")));
