@@ -24,11 +24,11 @@ const QString kTimestamp = QStringLiteral("timestamp");
 // The Windows language id of Chinese (Hong Kong).
 constexpr int32_t kLanguageHongKong = 3076;
 
-// The body of a request: its query in the ANSI code page. The query is percent-encoded, so it holds only
-// ASCII whenever its names do, and the code page keeps ASCII as it is: the conversion is then a copy.
-QByteArray QueryBody(const QString& query) {
-    const bool ascii = std::all_of(query.cbegin(), query.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    return ascii ? query.toLatin1() : platform::ToAnsi(query);
+// A text in the ANSI code page, which keeps ASCII as it is: for an all-ASCII text (a percent-encoded query,
+// a key, a session, a time) the conversion is a copy.
+QByteArray AnsiText(const QString& text) {
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    return ascii ? text.toLatin1() : platform::ToAnsi(text);
 }
 
 }  // namespace
@@ -61,7 +61,19 @@ void CNetworkController::SetLoginNick(const QString& nick) {
 }
 
 QString CNetworkController::GetServerTimestamp() {
-    return FormatUtcTime(GetNetworkCfg()->ZOPServer.DateTimeFormat, CTime(std::time(nullptr)));
+    // The text changes once a second; every request of that second takes the same.
+    thread_local std::time_t second = -1;
+    thread_local QString format;
+    thread_local QString text;
+    const std::time_t now = std::time(nullptr);
+    const auto cfg = GetNetworkCfg();
+    const QString& currentFormat = cfg->ZOPServer.DateTimeFormat;
+    if (now != second || currentFormat != format) {
+        text = FormatUtcTime(currentFormat, CTime(now));
+        format = currentFormat;
+        second = now;
+    }
+    return text;
 }
 
 void CNetworkController::AddSystemParams(const QString& method, ZopParamMap& params) {
@@ -127,12 +139,12 @@ bool CNetworkController::RenewExpiredSession(const QString& answer) {
 void CNetworkController::ResignParams(ZopParamMap& params, QByteArray& body) {
     params.Set(kSession, GetSessionId(true));
     params.Set(kSign, Sign(params.BuildSignBase()));
-    body = QueryBody(params.BuildQuery());
+    body = AnsiText(params.BuildQuery());
 }
 
 void CNetworkController::ResignMultipartParams(ZopMultipartParams& textFields) {
-    textFields[kSession] = platform::ToAnsi(GetSessionId(true));
-    textFields[kTimestamp] = platform::ToAnsi(GetServerTimestamp());
+    textFields[kSession] = AnsiText(GetSessionId(true));
+    textFields[kTimestamp] = AnsiText(GetServerTimestamp());
     QString signBase;
     for (const auto& [name, value] : textFields) {
         if (name == kSign)
@@ -140,7 +152,7 @@ void CNetworkController::ResignMultipartParams(ZopMultipartParams& textFields) {
         signBase += name;
         signBase += platform::FromAnsi(value);
     }
-    textFields[kSign] = platform::ToAnsi(Sign(signBase));
+    textFields[kSign] = AnsiText(Sign(signBase));
 }
 
 int32_t CNetworkController::LoginProductServer(const QString& nick, const QString& password) {
@@ -170,7 +182,7 @@ void CNetworkController::BuildZopRequest(const QString& method, const std::funct
     if (ownParams)
         ownParams(request.params);
     request.params.Set(kSign, Sign(request.params.BuildSignBase()));
-    request.body = QueryBody(request.params.BuildQuery());
+    request.body = AnsiText(request.params.BuildQuery());
 }
 
 QString CNetworkController::SendBuiltZopRequest(SZopRequest& request, const QString& errorCode,
@@ -189,11 +201,11 @@ QString CNetworkController::SendBuiltZopRequest(SZopRequest& request, const QStr
 
 void CNetworkController::AddMultipartSystemParams(const QString& method, ZopMultipartParams& textFields) {
     textFields[QStringLiteral("v")] = "2.0";
-    textFields[QStringLiteral("api_key")] = platform::ToAnsi(GetZopAppConfig()->ZopApp.AppKey);
-    textFields[kSession] = platform::ToAnsi(GetSessionId(true));
+    textFields[QStringLiteral("api_key")] = AnsiText(GetZopAppConfig()->ZopApp.AppKey);
+    textFields[kSession] = AnsiText(GetSessionId(true));
     textFields[QStringLiteral("format")] = "json";
-    textFields[kTimestamp] = platform::ToAnsi(GetServerTimestamp());
-    textFields[QStringLiteral("method")] = platform::ToAnsi(method);
+    textFields[kTimestamp] = AnsiText(GetServerTimestamp());
+    textFields[QStringLiteral("method")] = AnsiText(method);
 }
 
 QString CNetworkController::PostZopMultipart(const QString& fileFieldName, const QString& filePath,
