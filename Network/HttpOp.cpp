@@ -566,21 +566,36 @@ CURL* CHttpOp::Connection(const QString& scheme, const QString& host, uint16_t p
     return m_connection;
 }
 
+const CHttpOp::SUrlTarget& CHttpOp::UrlTarget(const QString& url) {
+    // The marketplace's requests all go to its one gateway url: parsing it for each would cost more than
+    // building the request's head.
+    if (!url.isEmpty() && url == m_urlTarget.url)
+        return m_urlTarget;
+    m_urlTarget = SUrlTarget();
+    CUrlParts parts;
+    if (url.isEmpty() || !parts.Parse(url.toUtf8()))
+        RAISE_NETWORK_ERROR(kSource, "INETERR_PARSE_URL", QString(), Internet, ParseUrl, url);
+    SUrlTarget target;
+    target.scheme = parts.Part(CURLUPART_SCHEME).toLower();
+    if (target.scheme != u"http" && target.scheme != u"https")
+        RAISE_NETWORK_ERROR(kSource, "INETERR_WRONG_SERVICE_TYPE", QString(), Internet, WrongServiceType, url);
+    target.host = parts.Part(CURLUPART_HOST);
+    target.port = uint16_t(parts.Part(CURLUPART_PORT, CURLU_DEFAULT_PORT).toUInt());
+    target.url = url;
+    m_urlTarget = std::move(target);
+    return m_urlTarget;
+}
+
 bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader, Source* body, Target& target,
                       int32_t& status, int64_t answerLimit, const QByteArray& contentTypeLine, SResponseHead* head) {
     // Until libcurl has tried to connect, nothing of this request has left.
     t_lastRequestLeft = false;
+    const SUrlTarget& urlTarget = UrlTarget(url);
+    const QString host = urlTarget.host;
+    const uint16_t port = urlTarget.port;
     const QByteArray urlBytes = url.toUtf8();
-    CUrlParts parts;
-    if (url.isEmpty() || !parts.Parse(urlBytes))
-        RAISE_NETWORK_ERROR(kSource, "INETERR_PARSE_URL", QString(), Internet, ParseUrl, url);
-    const QString scheme = parts.Part(CURLUPART_SCHEME).toLower();
-    if (scheme != u"http" && scheme != u"https")
-        RAISE_NETWORK_ERROR(kSource, "INETERR_WRONG_SERVICE_TYPE", QString(), Internet, WrongServiceType, url);
-    const QString host = parts.Part(CURLUPART_HOST);
-    const uint16_t port = uint16_t(parts.Part(CURLUPART_PORT, CURLU_DEFAULT_PORT).toUInt());
 
-    CURL* connection = Connection(scheme, host, port);
+    CURL* connection = Connection(urlTarget.scheme, host, port);
     const CRequestPointersClear clearWhenDone(connection);
 
     char errorText[CURL_ERROR_SIZE] = {};

@@ -232,6 +232,15 @@ private:
     static QByteArray ChooseMultipartBoundary(const ZopMultipartParams& textFields, const QString& fileFieldName,
                                               const QString& filePath,
                                               const std::function<bool(const QByteArray&)>& fileHolds);
+    // The scheme (lower case), host and port of the url, parsed once for as long as the operation's
+    // requests go to the same url. INETERR_PARSE_URL or INETERR_WRONG_SERVICE_TYPE as Request raises them.
+    struct SUrlTarget {
+        QString url;
+        QString scheme;
+        QString host;
+        uint16_t port = 0;
+    };
+    const SUrlTarget& UrlTarget(const QString& url);
     CURL* Connection(const QString& scheme, const QString& host, uint16_t port);
     void ApplyTimeouts(CURL* connection) const;
     uint64_t RequestDeadline() const;  // milliseconds
@@ -245,7 +254,8 @@ private:
     CURL* m_connection = nullptr;
     QString m_serverName;
     uint16_t m_port = 0;
-    QString m_serviceType;  // "http" or "https"
+    QString m_serviceType;   // "http" or "https"
+    SUrlTarget m_urlTarget;  // of the last url parsed; an empty url when none is
     uint32_t m_connectTimeout = 0;
     uint32_t m_sendTimeout = 0;
     uint32_t m_receiveTimeout = 0;

@@ -12,6 +12,7 @@
 #include "common/ServiceHooks.h"
 #include "platform/AnsiCodec.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -22,6 +23,13 @@ const QString kTimestamp = QStringLiteral("timestamp");
 
 // The Windows language id of Chinese (Hong Kong).
 constexpr int32_t kLanguageHongKong = 3076;
+
+// A text in the ANSI code page, which keeps ASCII as it is: for an all-ASCII text (a percent-encoded query,
+// a key, a session, a time) the conversion is a copy.
+QByteArray AnsiText(const QString& text) {
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    return ascii ? text.toLatin1() : platform::ToAnsi(text);
+}
 
 }  // namespace
 
@@ -53,7 +61,19 @@ void CNetworkController::SetLoginNick(const QString& nick) {
 }
 
 QString CNetworkController::GetServerTimestamp() {
-    return FormatUtcTime(GetNetworkCfg()->ZOPServer.DateTimeFormat, CTime(std::time(nullptr)));
+    // The text changes once a second; every request of that second takes the same.
+    thread_local std::time_t second = -1;
+    thread_local QString format;
+    thread_local QString text;
+    const std::time_t now = std::time(nullptr);
+    const auto cfg = GetNetworkCfg();
+    const QString& currentFormat = cfg->ZOPServer.DateTimeFormat;
+    if (now != second || currentFormat != format) {
+        text = FormatUtcTime(currentFormat, CTime(now));
+        format = currentFormat;
+        second = now;
+    }
+    return text;
 }
 
 void CNetworkController::AddSystemParams(const QString& method, ZopParamMap& params) {
@@ -75,9 +95,18 @@ void CNetworkController::AddSystemParams(const QString& method, ZopParamMap& par
 }
 
 QString CNetworkController::Sign(const QString& signBase) {
-    const QString secretDigest = Md5Hex(GetZopAppConfig()->ZopApp.AppSecret.toLatin1());
+    // The digest of the secret is the same for every request until the secret changes; each thread keeps
+    // its own, so no lock is taken for it.
+    thread_local QString secret;
+    thread_local QByteArray secretDigest;
+    const auto config = GetZopAppConfig();
+    const QString& current = config->ZopApp.AppSecret;
+    if (secretDigest.isEmpty() || current != secret) {
+        secret = current;
+        secretDigest = Md5Hex(current.toLatin1()).toLatin1();
+    }
     CMd5 md5;
-    md5.Update(secretDigest.toLatin1());
+    md5.Update(secretDigest);
     md5.Update(signBase.toUtf8());
     return md5.FinishHex().toUpper();
 }
@@ -110,12 +139,12 @@ bool CNetworkController::RenewExpiredSession(const QString& answer) {
 void CNetworkController::ResignParams(ZopParamMap& params, QByteArray& body) {
     params.Set(kSession, GetSessionId(true));
     params.Set(kSign, Sign(params.BuildSignBase()));
-    body = platform::ToAnsi(params.BuildQuery());
+    body = AnsiText(params.BuildQuery());
 }
 
 void CNetworkController::ResignMultipartParams(ZopMultipartParams& textFields) {
-    textFields[kSession] = platform::ToAnsi(GetSessionId(true));
-    textFields[kTimestamp] = platform::ToAnsi(GetServerTimestamp());
+    textFields[kSession] = AnsiText(GetSessionId(true));
+    textFields[kTimestamp] = AnsiText(GetServerTimestamp());
     QString signBase;
     for (const auto& [name, value] : textFields) {
         if (name == kSign)
@@ -123,7 +152,7 @@ void CNetworkController::ResignMultipartParams(ZopMultipartParams& textFields) {
         signBase += name;
         signBase += platform::FromAnsi(value);
     }
-    textFields[kSign] = platform::ToAnsi(Sign(signBase));
+    textFields[kSign] = AnsiText(Sign(signBase));
 }
 
 int32_t CNetworkController::LoginProductServer(const QString& nick, const QString& password) {
@@ -153,7 +182,7 @@ void CNetworkController::BuildZopRequest(const QString& method, const std::funct
     if (ownParams)
         ownParams(request.params);
     request.params.Set(kSign, Sign(request.params.BuildSignBase()));
-    request.body = platform::ToAnsi(request.params.BuildQuery());
+    request.body = AnsiText(request.params.BuildQuery());
 }
 
 QString CNetworkController::SendBuiltZopRequest(SZopRequest& request, const QString& errorCode,
@@ -172,11 +201,11 @@ QString CNetworkController::SendBuiltZopRequest(SZopRequest& request, const QStr
 
 void CNetworkController::AddMultipartSystemParams(const QString& method, ZopMultipartParams& textFields) {
     textFields[QStringLiteral("v")] = "2.0";
-    textFields[QStringLiteral("api_key")] = platform::ToAnsi(GetZopAppConfig()->ZopApp.AppKey);
-    textFields[kSession] = platform::ToAnsi(GetSessionId(true));
+    textFields[QStringLiteral("api_key")] = AnsiText(GetZopAppConfig()->ZopApp.AppKey);
+    textFields[kSession] = AnsiText(GetSessionId(true));
     textFields[QStringLiteral("format")] = "json";
-    textFields[kTimestamp] = platform::ToAnsi(GetServerTimestamp());
-    textFields[QStringLiteral("method")] = platform::ToAnsi(method);
+    textFields[kTimestamp] = AnsiText(GetServerTimestamp());
+    textFields[QStringLiteral("method")] = AnsiText(method);
 }
 
 QString CNetworkController::PostZopMultipart(const QString& fileFieldName, const QString& filePath,

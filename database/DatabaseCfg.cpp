@@ -8,10 +8,10 @@ QUILLMATE_SETTINGS_HOLDERS_INSTANTIATE(CDatabaseCfg);
 
 static_assert(SettingsLayout<CDatabaseCfg>().size() == 24, "twenty-four sets: twenty-three of texts and Misc");
 static_assert(CountSettingsSections<CDatabaseCfg>(ESettingSection::Keys) == 20, "Database.ini has twenty sections");
-static_assert(kDbTextCount == 322, "three hundred and twenty-two texts");
+static_assert(kDbTextCount == 325, "three hundred and twenty-five texts");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"KeyValuesSqls") == 9, "KeyValuesSqls");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"UserSqls") == 9, "UserSqls");
-static_assert(SettingsSectionKeys<CDatabaseCfg>(u"GoodsSqls") == 60, "GoodsSqls");
+static_assert(SettingsSectionKeys<CDatabaseCfg>(u"GoodsSqls") == 61, "GoodsSqls");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"UpdateDataSql") == 6, "UpdateDataSql");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"CategorySqls") == 22, "CategorySqls");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"ShopCategorySqls") == 6, "ShopCategorySqls");
@@ -22,7 +22,7 @@ static_assert(SettingsSectionKeys<CDatabaseCfg>(u"CategoryPropertySqls") == 6, "
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"PostPagesSqls") == 5, "PostPagesSqls");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"ShopCategoryMapGroupSqls") == 7, "ShopCategoryMapGroupSqls");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"Misc") == 2, "Misc");
-static_assert(SettingsSectionKeys<CDatabaseCfg>(u"PicUnitSqls") == 13, "PicUnitSqls");
+static_assert(SettingsSectionKeys<CDatabaseCfg>(u"PicUnitSqls") == 15, "PicUnitSqls");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"UniqueGoodsRecordSqls") == 7, "UniqueGoodsRecordSqls");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"VideoUnitSqls") == 8, "VideoUnitSqls");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"SkuUnitSqls") == 10, "SkuUnitSqls");

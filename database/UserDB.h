@@ -206,10 +206,12 @@ public:
     void SetGoodsUploadResult(int64_t rowId, bool fileInUploadGroup, const QString& message);
     void SetUploadErrorResult(int64_t rowId, const QString& message);
     void UpdateNumberID(int64_t numberId, const QString& serverId);
-    // After a publish: the goods of the ClientId takes the marketplace's ids and modification time, an
-    // empty UploadFailedMsg and UploadStatus 100 (in step).
-    void InsertInfoAfterUpload(const QString& clientId, const QString& serverId, int64_t numberId,
-                               const QString& lastModifyTime);
+    // The ids of a goods the marketplace has just added, with its pending-add mark cleared: one write.
+    void SetAddedGoodsIds(int64_t rowId, const QString& serverId, int64_t numberId);
+    // After a publish whose ids are stored already: the goods takes the marketplace's modification time,
+    // an empty UploadFailedMsg and UploadStatus 100 (in step). The ids are left alone, so that neither of
+    // their indexes is written again.
+    void SetGoodsUploaded(int64_t rowId, const QString& lastModifyTime);
 
     // An add of the goods whose answer was lost may have put it on the marketplace: the server time (seconds)
     // at which that add began, kept until the item is found or an add's outcome is known; 0 for none (also
@@ -239,10 +241,16 @@ public:
     void GetMainPicUrl(const QString& goodsId, QString& url, QString& name, int32_t& imgStatus);
     // The names of the goods' main pictures in PicIndex order, joined without separator.
     QString GetPicNames(const QString& goodsId);
+    // GetPicNames of the goods of each row id, in one read; a goods without main pictures has no entry.
+    void GetPicNamesOfRows(const std::vector<int64_t>& rowIds, std::map<int64_t, QString>& names);
     int32_t GetPicUseCount(const QString& pictureName) override;
     // Every distinct picture Name; returns the number of rows read.
     int32_t GetAllPicNames(std::unordered_set<QString>& names);
     void UpdateOrInsertPicUnit(const SPicUnit& picture);
+    // The marketplace's answer to a picture sent for the goods: PicServerId, Url and ImgStatus of the row
+    // of its PicClientId, changed in place (none of the table's indexes is written). False when there is
+    // no such row.
+    bool SetPicUnitUploaded(const SPicUnit& picture);
     void DeletePicUnit(const SPicUnit& picture);
     void DeleteAnPicByIndexAndType(const QString& goodsId, int32_t picIndex, int32_t type, const QString& properties);
     // Per goods: deletes its SKU pictures never uploaded, marks its uploaded ones for deletion (3); one

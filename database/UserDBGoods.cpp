@@ -13,6 +13,9 @@
 
 #include <QDateTime>
 
+#include <map>
+#include <mutex>
+
 using sqlite3xx::SQLite3Database;
 using sqlite3xx::SQLite3Statement;
 using userdb::ColumnInt;
@@ -47,6 +50,28 @@ void CollectRowIds(SQLite3Statement& statement, std::vector<int64_t>& rowIds) {
 
 QString UniqueGoodsTimeText(const QDateTime& time) { return time.toString(QStringLiteral("yy-MM-dd, HH:mm:ss")); }
 
+// The one-row form of an id-list statement, filled once for as long as the settings keep its text: filling
+// is the checked formatter's work, and the store runs these statements for every goods a run moves or marks.
+QString OneRowText(const CDatabaseCfg& cfg, EDbText text) {
+    struct SFilled {
+        QString source;  // the settings' text it was filled from
+        QString filled;
+    };
+    static std::mutex lock;
+    static std::map<EDbText, SFilled> texts;
+    const QString& source = cfg.Text(text);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto found = texts.find(text);
+        if (found != texts.end() && found->second.source == source)
+            return found->second.filled;
+    }
+    const QString filled = FillBoundId(cfg, text, QStringLiteral(":OneRowId"));
+    std::lock_guard<std::mutex> guard(lock);
+    texts[text] = SFilled{source, filled};
+    return filled;
+}
+
 }  // namespace
 
 // ---- row-id lists ----------------------------------------------------------------------------------
@@ -62,7 +87,7 @@ void CUserDB::RunOverRowIds(EDbText text, const std::vector<int64_t>& rowIds,
     };
     const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
     if (rowIds.size() == 1) {
-        CKeptStatement statement = Keep(FillBoundId(*cfg, text, QStringLiteral(":OneRowId")));
+        CKeptStatement statement = Keep(OneRowText(*cfg, text));
         statement.ParamByName(QStringLiteral("OneRowId")).BindInt64(rowIds[0]);
         run(statement);
         return;
@@ -422,13 +447,10 @@ void CUserDB::UpdateNumberID(int64_t numberId, const QString& serverId) {
     statement.Execute();
 }
 
-void CUserDB::InsertInfoAfterUpload(const QString& clientId, const QString& serverId, int64_t numberId,
-                                    const QString& lastModifyTime) {
-    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.InsertInfoAfterUpload);
-    statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);
-    statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
+void CUserDB::SetGoodsUploaded(int64_t rowId, const QString& lastModifyTime) {
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.SetGoodsUploaded);
     statement.ParamByName(QStringLiteral("LastModifyTime")).BindString(lastModifyTime);
-    statement.ParamByName(QStringLiteral("ClientId")).BindString(clientId);
+    statement.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
     statement.Execute();
 }
 
@@ -442,6 +464,14 @@ int64_t CUserDB::GetPendingAddTime(int64_t rowId) {
 void CUserDB::SetPendingAddTime(int64_t rowId, int64_t addStarted) {
     auto statement = Keep(GetDatabaseCfg()->GoodsSqls.SetPendingAddTime);
     statement.ParamByName(QStringLiteral("PendingAddTime")).BindInt64(addStarted);
+    statement.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
+    statement.Execute();
+}
+
+void CUserDB::SetAddedGoodsIds(int64_t rowId, const QString& serverId, int64_t numberId) {
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.SetAddedGoodsIds);
+    statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);
+    statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
     statement.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
     statement.Execute();
 }

@@ -10,6 +10,7 @@
 #include "common/SystemErrorText.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
+#include "database/StatementText.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDBRowMapping.h"
 #include "database/UserDBStatements.h"
@@ -107,6 +108,19 @@ QString CUserDB::GetPicNames(const QString& goodsId) {
     return names;
 }
 
+void CUserDB::GetPicNamesOfRows(const std::vector<int64_t>& rowIds, std::map<int64_t, QString>& names) {
+    names.clear();
+    if (rowIds.empty())
+        return;
+    SQLite3Statement statement =
+        GetThreadConnection().Prepare(FillIdList(*GetDatabaseCfg(), EDbText::PicUnitSqls_GetPicNamesOfRows, rowIds));
+    statement.Execute();
+    const rowmap::CColumn rowId(statement, QStringLiteral("GoodsRowId"), rowmap::EColumnMatch::AnyCase);
+    const rowmap::CColumn name(statement, QStringLiteral("Name"), rowmap::EColumnMatch::AnyCase);
+    userdb::ForEachRow(
+        statement, [&](const SQLite3Statement& row) { names[rowId.Value<int64_t>(row)] += name.Value<QString>(row); });
+}
+
 int32_t CUserDB::GetPicUseCount(const QString& pictureName) {
     auto statement = Keep(GetDatabaseCfg()->PicUnitSqls.GetPicUseCount);
     statement.ParamAt(1).BindString(pictureName);
@@ -141,6 +155,15 @@ void CUserDB::UpdateOrInsertPicUnit(const SPicUnit& picture) {
     auto statement = Keep(GetDatabaseCfg()->PicUnitSqls.UpdateOrInsertPicUnit);
     PicUnitFields().Bind(picture, statement);
     statement.Execute();
+}
+
+bool CUserDB::SetPicUnitUploaded(const SPicUnit& picture) {
+    auto statement = Keep(GetDatabaseCfg()->PicUnitSqls.SetPicUnitUploaded);
+    statement.ParamByName(QStringLiteral("PicServerId")).BindString(picture.PicServerId);
+    statement.ParamByName(QStringLiteral("Url")).BindString(picture.Url);
+    statement.ParamByName(QStringLiteral("ImgStatus")).BindInt(picture.ImgStatus);
+    statement.ParamByName(QStringLiteral("PicClientId")).BindString(picture.PicClientId);
+    return statement.Execute() > 0;
 }
 
 void CUserDB::DeletePicUnit(const SPicUnit& picture) {

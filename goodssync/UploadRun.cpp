@@ -29,66 +29,69 @@ QString Fixed(double value) { return QString::asprintf("%f", value); }
 const QString kSkuKeyMismatch = QStringLiteral("传入sku的properties的key组合不匹配");
 const QString kSkuKeyMismatchNote = QStringLiteral("子错误: 不支持自定义销售属性的宝贝编辑sku");
 
-// Every local picture reference the description still has, once each in document order; false when the
-// description cannot be read.
-bool LocalReferences(const QString& description, QStringList& references) {
-    CDescPictureHtml document;
-    if (!document.Write(description))
-        return false;
+// Every local picture reference the description still has, once each in document order.
+QStringList LocalReferences(const CDescPictureHtml& document) {
+    QStringList references;
     for (const auto& reference : document.PictureReferences())
         if (IsLocalFileUrl(reference.reference) && !references.contains(reference.reference))
             references << reference.reference;
-    return true;
+    return references;
 }
 
 }  // namespace
 
 QString GoodsDigestText(const SGoodsRecord& g, const QString& pictureNames) {
-    QString text = pictureNames;
+    // " %d %s %d %lld %s %s %d %lf %lf %d %d %lf %d %lf %d %lf %d", then
+    // " %s %d %d %s %s %d %s %lld %d %s %d %s %s %s"
+    const QString fields[] = {Int(g.ApproveStatus),
+                              g.AuctionType,
+                              Int(g.AutoRepost),
+                              Int(g.CategoryId),
+                              g.City,
+                              g.Description,
+                              Int(g.Duration),
+                              Fixed(g.EMSPostFee),
+                              Fixed(g.FastPostFee),
+                              Int(g.HaveGuarantee),
+                              Int(g.HaveInvoice),
+                              Fixed(g.Increment),
+                              Int(g.InShopWindow),
+                              Fixed(g.OrdinaryPostFee),
+                              Int(g.PaymentOption),
+                              Fixed(g.Price),
+                              Int(g.HaveFastDeliver),
+                              g.Prov,
+                              Int(g.Quantity),
+                              Int(g.ShippingOption),
+                              g.ShopCategoryIds,
+                              g.StartDate,
+                              Int(g.StuffStatus),
+                              g.Title,
+                              Int(g.Rebate),
+                              Int(g.PostPageId),
+                              g.GoodsGroupPath,
+                              Int(g.Action_Point),
+                              g.InputPropIds,
+                              g.InputPropStr,
+                              g.SellerCode};
     const QByteArray properties = g.PropertiesBytes();
+    // Sized once: a run takes the digest of every goods, description included.
+    qsizetype size = pictureNames.size() + properties.size() / 2;
+    for (const QString& field : fields)
+        size += 1 + field.size();
+    QString text;
+    text.reserve(size);
+    text += pictureNames;
     for (qsizetype i = 0; i + 1 < properties.size(); i += 2) {
         const char16_t unit = char16_t(uint8_t(properties[i]) | (uint8_t(properties[i + 1]) << 8));
         if (unit == 0)
             break;
         text += QChar(unit);
     }
-    // " %d %s %d %lld %s %s %d %lf %lf %d %d %lf %d %lf %d %lf %d"
-    const QStringList first = {Int(g.ApproveStatus),
-                               g.AuctionType,
-                               Int(g.AutoRepost),
-                               Int(g.CategoryId),
-                               g.City,
-                               g.Description,
-                               Int(g.Duration),
-                               Fixed(g.EMSPostFee),
-                               Fixed(g.FastPostFee),
-                               Int(g.HaveGuarantee),
-                               Int(g.HaveInvoice),
-                               Fixed(g.Increment),
-                               Int(g.InShopWindow),
-                               Fixed(g.OrdinaryPostFee),
-                               Int(g.PaymentOption),
-                               Fixed(g.Price),
-                               Int(g.HaveFastDeliver)};
-    // " %s %d %d %s %s %d %s %lld %d %s %d %s %s %s"
-    const QStringList second = {g.Prov,
-                                Int(g.Quantity),
-                                Int(g.ShippingOption),
-                                g.ShopCategoryIds,
-                                g.StartDate,
-                                Int(g.StuffStatus),
-                                g.Title,
-                                Int(g.Rebate),
-                                Int(g.PostPageId),
-                                g.GoodsGroupPath,
-                                Int(g.Action_Point),
-                                g.InputPropIds,
-                                g.InputPropStr,
-                                g.SellerCode};
-    for (const QString& field : first)
-        text += u' ' + field;
-    for (const QString& field : second)
-        text += u' ' + field;
+    for (const QString& field : fields) {
+        text += u' ';
+        text += field;
+    }
     return text;
 }
 
@@ -149,20 +152,29 @@ CUploadRun::CUploadRun(ILoginedUser& user, IWebKissGoods& goods, std::vector<SGo
 
 CUploadRun::SProgress CUploadRun::Progress() const {
     std::lock_guard<std::mutex> guard(m_progressLock);
-    return m_progress;
+    SProgress progress = m_progress;
+    if (m_itemNumber > 0)
+        progress.Status = FormatStringText(&SStringTexts::ProgressUploadingGoods,
+                                           {m_itemNumber, progress.Total, m_uploaded.load(), m_failed.load()});
+    return progress;
 }
 
 void CUploadRun::SetStatus(const QString& status, int32_t current) {
     std::lock_guard<std::mutex> guard(m_progressLock);
     m_progress.Status = status;
+    m_itemNumber = 0;
     if (current >= 0)
         m_progress.Current = current;
 }
 
-QString CUploadRun::ItemStatus() const {
-    SProgress progress = Progress();
-    return FormatStringText(&SStringTexts::ProgressUploadingGoods,
-                            {progress.Current + 1, progress.Total, m_uploaded.load(), m_failed.load()});
+void CUploadRun::SetItemStatus(bool done) {
+    // Written when the dialog reads it: a run sets it twice for every goods, far more often than the
+    // dialog looks.
+    std::lock_guard<std::mutex> guard(m_progressLock);
+    m_progress.Status.clear();
+    m_itemNumber = m_progress.Current + 1;
+    if (done)
+        ++m_progress.Current;
 }
 
 void CUploadRun::Run(const SUploadSpace& space, const std::vector<int32_t>& positions) {
@@ -173,6 +185,7 @@ void CUploadRun::Run(const SUploadSpace& space, const std::vector<int32_t>& posi
     {
         std::lock_guard<std::mutex> guard(m_progressLock);
         m_progress = SProgress{int32_t(positions.empty() ? m_records.size() : positions.size()), 0, QString()};
+        m_itemNumber = 0;
     }
     if (Cancel)
         return;
@@ -202,6 +215,9 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
     std::map<int64_t, SGoodsRecord> records;
     store.GetGoodsDetailsInfoEx(rowIds, records);
 
+    std::map<int64_t, QString> pictureNames;
+    store.GetPicNamesOfRows(rowIds, pictureNames);
+
     const SUserInfo& info = m_user.GetUserInfo();
     const bool secondHandOnly = (info.Is_Service_W_Shop & 0x30) == 0 && info.UserType == 0;
     std::map<int64_t, QString> digests;
@@ -214,7 +230,8 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
         SGoodsRecord& goods = found->second;
         if (secondHandOnly)
             goods.StuffStatus = 1;
-        const QString md5 = ComputeGoodsMd5(goods, store.GetPicNames(goods.ClientId));
+        const auto names = pictureNames.find(found->first);
+        const QString md5 = ComputeGoodsMd5(goods, names != pictureNames.end() ? names->second : QString());
         digests[found->first] = md5;
         digestList.push_back({md5, goods.ServerId, goods.NumberId});
         digestPositions.push_back(position);
@@ -244,7 +261,7 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
     for (size_t index = 0; index < positions.size(); ++index) {
         const int32_t position = positions[index];
         const SGoodsUploadStruct& record = m_records[size_t(position)];
-        SetStatus(ItemStatus());
+        SetItemStatus(false);
         if (skipDuplicates && duplicates.count(position)) {
             const QString text = strings.UpLoadRepeatErrorMsg;
             ++m_failed;
@@ -252,7 +269,7 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
             m_user.SetGoodsUploadResult(record.RowId, record.GoodsGroupId, false, text);
             StoreUploadError(record.RowId, text);
             Show(position, text);
-            SetStatus(ItemStatus(), Progress().Current + 1);
+            SetItemStatus(true);
             continue;
         }
         if (Cancel)
@@ -264,7 +281,7 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
             m_rowStates[size_t(position)] = UploadRowFailed;
             m_rowTexts[size_t(position)] = strings.UpLoadGoodsRowGone;
             Show(position, strings.UpLoadGoodsRowGone);
-            SetStatus(ItemStatus(), Progress().Current + 1);
+            SetItemStatus(true);
             continue;
         }
         if (!UploadItem(position, found->second, digests[record.RowId], uploader, space))
@@ -275,6 +292,7 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
         uploader.RequestPicMoveVolume(int32_t(std::min<uint64_t>(m_pictureBytes, INT32_MAX)), info.UserId);
     {
         std::lock_guard<std::mutex> guard(m_progressLock);
+        m_itemNumber = 0;
         m_progress.Status =
             FormatStringText(&SStringTexts::ProgressUploadingGoods,
                              {m_progress.Current, m_progress.Total, m_uploaded.load(), m_failed.load()});
@@ -295,12 +313,14 @@ bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString&
     try {
         if (Cancel)
             return false;
-        QStringList leftLocal;
-        if (space.Total > 0 || space.UserType == 1)
-            pictureMessage = MovePictures(goods, uploader);
+        // Parsed once: the picture move rewrites the document it was given along with the description.
+        CDescPictureHtml document;
+        const bool readable = document.Write(goods.Description);
+        if (readable && (space.Total > 0 || space.UserType == 1))
+            pictureMessage = MovePictures(goods, document, uploader);
         if (Cancel)
             return false;
-        const bool readable = LocalReferences(goods.Description, leftLocal);
+        const QStringList leftLocal = readable ? LocalReferences(document) : QStringList();
         if (!readable) {
             failed = true;
             resultText = strings.UpLoadGoodsBadDesc;
@@ -366,14 +386,11 @@ bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString&
         GroupChanged(record.GoodsGroupId);
     m_rowTexts[size_t(position)] = resultText;
     Show(position, resultText);
-    SetStatus(ItemStatus(), Progress().Current + 1);
+    SetItemStatus(true);
     return true;
 }
 
-QString CUploadRun::MovePictures(SGoodsRecord& goods, CDescPictureUploader& uploader) {
-    CDescPictureHtml document;
-    if (!document.Write(goods.Description))
-        return QString();
+QString CUploadRun::MovePictures(SGoodsRecord& goods, CDescPictureHtml& document, CDescPictureUploader& uploader) {
     PictureUrlMap pictures;
     QStringList refused;
     QStringList notPictures;
@@ -436,7 +453,7 @@ QString CUploadRun::MovePictures(SGoodsRecord& goods, CDescPictureUploader& uplo
         uploader.UpdateUsedTimes(pictures);
     }
     if (done < pictures.size()) {
-        SetStatus(ItemStatus());
+        SetItemStatus(false);
         return FormatStringText(&SStringTexts::UpLoadGoodsPicUploadFailed, {int32_t(pictures.size() - done)});
     }
     return QString();

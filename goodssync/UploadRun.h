@@ -21,6 +21,7 @@
 #include <mutex>
 #include <vector>
 
+class CDescPictureHtml;
 class CDescPictureUploader;
 class CUserDB;
 class ILoginedUser;
@@ -124,15 +125,17 @@ private:
     // One goods; false when the run stops.
     bool UploadItem(int32_t position, SGoodsRecord goods, const QString& md5, CDescPictureUploader& uploader,
                     const SUploadSpace& space);
-    // Moves the description's local pictures into the space and stores the rewritten description; gives
-    // the picture message.
-    QString MovePictures(SGoodsRecord& goods, CDescPictureUploader& uploader);
+    // Moves the local pictures of the description (parsed into `document`) into the space and stores the
+    // rewritten description, which the document then holds too; gives the picture message.
+    QString MovePictures(SGoodsRecord& goods, CDescPictureHtml& document, CDescPictureUploader& uploader);
     void RecordFailure(int32_t position, const QString& text);
     void StoreUploadError(int64_t rowId, const QString& text);
     void DiscardDeletedGoods(int64_t rowId);
     void Show(int32_t position, const QString& text);
     void SetStatus(const QString& status, int32_t current = -1);
-    QString ItemStatus() const;
+    // The status of the goods at Current: "goods n of total" with the counts as they are when the status
+    // is read. `done` moves Current on to the next goods (the status keeps naming this one).
+    void SetItemStatus(bool done);
 
     ILoginedUser& m_user;
     IWebKissGoods& m_goods;
@@ -143,6 +146,7 @@ private:
 
     mutable std::mutex m_progressLock;
     SProgress m_progress;
+    int32_t m_itemNumber = 0;  // the goods the status names (from 1); 0: the status is m_progress.Status
     std::atomic<int32_t> m_uploaded{0};
     std::atomic<int32_t> m_failed{0};
     QString m_endMessage;

@@ -5,6 +5,7 @@
 #include "database/UserDB.h"
 
 #include "common/XException.h"
+#include "database/DatabaseCfg.h"
 #include "database/UserDBGoodsMapping.h"
 #include "support/RaisedCode.h"
 #include "tests/database/GoodsStoreFixture.h"
@@ -476,6 +477,64 @@ TEST_F(UserDBGoods, APendingAddTimeStaysWithItsRowUntilCleared) {
     EXPECT_EQ(store->GetPendingAddTime(pending + other + 1000), 0);  // no such row
     store->SetPendingAddTime(pending, 0);
     EXPECT_EQ(store->GetPendingAddTime(pending), 0);
+}
+
+// A text of an id-list statement changed in the settings takes effect on its one-row form too, as soon as
+// the settings are in force, and the built-in text again once they are gone.
+TEST_F(UserDBGoods, TheOneRowFormOfAStatementFollowsTheSettingsInForce) {
+    const int64_t row = Insert(test::FullGoodsRecord(1));
+    CAutoLoadConfigIni<CDatabaseCfg>& holder = CAutoLoadConfigIni<CDatabaseCfg>::instance();
+    const struct {
+        QString text;  // empty: the built-in one
+        int32_t stored;
+    } steps[] = {
+        {QString(), 5},
+        {QStringLiteral("UPDATE GOODS SET SyncStatus=:SyncStatus + 1 WHERE rowid in (%s)"), 6},
+        {QStringLiteral("UPDATE GOODS SET SyncStatus=:SyncStatus + 2 WHERE rowid in (%s)"), 7},
+        {QString(), 5},
+    };
+    for (const auto& step : steps) {
+        std::unique_ptr<CDatabaseCfg> cfg(CreateDatabaseCfg());  // the built-in texts
+        if (!step.text.isEmpty())
+            cfg->GoodsSqls.SetGoodsSyncStatus = step.text;
+        holder.Reset(cfg.release());
+        store->SetGoodsSyncStatus({row}, 5);
+        EXPECT_EQ(Read(row).SyncStatus, step.stored) << step.text.toStdString();
+    }
+}
+
+// An upload's two writes: the ids of the item just added (its pending-add mark cleared with them), then
+// the outcome, which keeps those ids. Neither touches another row.
+TEST_F(UserDBGoods, AnAddedGoodsKeepsItsIdsThroughTheOutcomeOfItsUpload) {
+    SGoodsRecord local = test::FullGoodsRecord(1);
+    local.ServerId.clear();
+    local.NumberId = 0;
+    const int64_t added = Insert(local);
+    const int64_t other = Insert(test::FullGoodsRecord(2));
+    const SGoodsRecord otherBefore = Read(other);
+    store->SetPendingAddTime(added, 4102444800LL);
+    store->SetUploadErrorResult(added, QStringLiteral("应答丢失"));
+
+    store->SetAddedGoodsIds(added, QStringLiteral("S900"), 900);
+    EXPECT_EQ(store->GetPendingAddTime(added), 0);
+    SGoodsRecord stored = Read(added);
+    EXPECT_EQ(stored.ServerId, QStringLiteral("S900"));
+    EXPECT_EQ(stored.NumberId, 900);
+    EXPECT_EQ(stored.UploadStatus, 300);  // the outcome is not known yet
+
+    store->SetGoodsUploaded(added, QStringLiteral("2026-01-02 03:04:05"));
+    stored = Read(added);
+    EXPECT_EQ(stored.ServerId, QStringLiteral("S900"));
+    EXPECT_EQ(stored.NumberId, 900);
+    EXPECT_EQ(stored.LastModifyTime, QStringLiteral("2026-01-02 03:04:05"));
+    EXPECT_EQ(stored.UploadStatus, 100);
+    EXPECT_TRUE(stored.UploadFailedMsg.isEmpty());
+
+    const SGoodsRecord otherAfter = Read(other);
+    EXPECT_EQ(otherAfter.ServerId, otherBefore.ServerId);
+    EXPECT_EQ(otherAfter.NumberId, otherBefore.NumberId);
+    EXPECT_EQ(otherAfter.UploadStatus, otherBefore.UploadStatus);
+    EXPECT_EQ(otherAfter.LastModifyTime, otherBefore.LastModifyTime);
 }
 
 TEST_F(UserDBGoods, MarketplaceIdsFindTheRowsAgain) {

@@ -89,6 +89,82 @@ TEST_F(UserDBUnits, PicturesAreStoredReplacedAndListedInTypeAndIndexOrder) {
     EXPECT_EQ(status, 0);
 }
 
+// What the marketplace answered for a picture it took changes only the answer's three fields of its row:
+// the goods, index, type, properties and name stay as stored, and a row deleted meanwhile is reported,
+// not made again.
+TEST_F(UserDBUnits, ASentPictureTakesTheAnswerInItsOwnRowOnly) {
+    SPicUnit sku = Picture(QStringLiteral("G1"), QStringLiteral("P2"), 1, 0, QStringLiteral("red"));
+    sku.Properties = QStringLiteral("1627207:28320");
+    sku.ImgStatus = 2;
+    store->UpdateOrInsertPicUnit(sku);
+    store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G1"), QStringLiteral("P1"), 0, 0, QStringLiteral("ab")));
+
+    SPicUnit answer = sku;
+    answer.PicServerId = QStringLiteral("S77");
+    answer.Url = QStringLiteral("https://img.zanvel.example/i2/red.jpg");
+    answer.ImgStatus = 1;
+    answer.Name = QStringLiteral("not written");
+    answer.GoodsId = QStringLiteral("not written");
+    EXPECT_TRUE(store->SetPicUnitUploaded(answer));
+
+    const std::vector<SPicUnit> listed = Pictures(QStringLiteral("G1"));
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].PicClientId, QStringLiteral("P1"));
+    EXPECT_TRUE(listed[0].PicServerId.isEmpty());
+    EXPECT_EQ(listed[1].PicClientId, QStringLiteral("P2"));
+    EXPECT_EQ(listed[1].PicServerId, QStringLiteral("S77"));
+    EXPECT_EQ(listed[1].Url, answer.Url);
+    EXPECT_EQ(listed[1].ImgStatus, 1);
+    EXPECT_EQ(listed[1].Name, QStringLiteral("red"));
+    EXPECT_EQ(listed[1].Properties, sku.Properties);
+    EXPECT_EQ(listed[1].Type, 1);
+
+    SPicUnit gone = Picture(QStringLiteral("G1"), QStringLiteral("P9"), 0, 1, QStringLiteral("cd"));
+    EXPECT_FALSE(store->SetPicUnitUploaded(gone));
+    EXPECT_EQ(Pictures(QStringLiteral("G1")).size(), 2u);
+}
+
+// The names of many goods' main pictures read at once are what GetPicNames gives for each of them: main
+// pictures only, in index order whatever order they were stored in; goods without one have no entry.
+TEST_F(UserDBUnits, MainPictureNamesOfManyRowsAreThoseOfEachGoods) {
+    const struct {
+        std::vector<std::pair<int32_t, QString>> mains;  // index, name, in the order they are stored
+        QString skuName;                                 // a SKU picture, never named
+    } goods[] = {
+        {{{0, QStringLiteral("a0")}, {1, QStringLiteral("a1")}}, QString()},
+        {{{2, QStringLiteral("b2")}, {0, QStringLiteral("b0")}, {1, QStringLiteral("b1")}}, QStringLiteral("bsku")},
+        {{}, QStringLiteral("csku")},
+        {{{0, QStringLiteral("d0")}}, QString()},
+    };
+    std::vector<int64_t> rowIds;
+    std::vector<QString> clientIds;
+    int picture = 0;
+    for (const auto& g : goods) {
+        SGoodsRecord record = test::FullGoodsRecord(int(rowIds.size()) + 1);
+        rowIds.push_back(store->InsertGoods(store->GetSpecialGroupId(2), record));
+        clientIds.push_back(record.ClientId);
+        for (const auto& [index, name] : g.mains)
+            store->UpdateOrInsertPicUnit(
+                Picture(record.ClientId, QStringLiteral("P%1").arg(++picture), 0, index, name));
+        if (!g.skuName.isEmpty())
+            store->UpdateOrInsertPicUnit(
+                Picture(record.ClientId, QStringLiteral("P%1").arg(++picture), 1, 0, g.skuName));
+    }
+
+    std::map<int64_t, QString> names{{-5, QStringLiteral("old")}};
+    store->GetPicNamesOfRows({rowIds[0], rowIds[1], rowIds[2], rowIds[3], rowIds[3] + 100}, names);
+    EXPECT_EQ(names, (std::map<int64_t, QString>{{rowIds[0], QStringLiteral("a0a1")},
+                                                 {rowIds[1], QStringLiteral("b0b1b2")},
+                                                 {rowIds[3], QStringLiteral("d0")}}));
+    for (size_t i = 0; i < rowIds.size(); ++i)
+        EXPECT_EQ(names.count(rowIds[i]) ? names[rowIds[i]] : QString(), store->GetPicNames(clientIds[i]));
+
+    store->GetPicNamesOfRows({rowIds[1]}, names);
+    EXPECT_EQ(names, (std::map<int64_t, QString>{{rowIds[1], QStringLiteral("b0b1b2")}}));
+    store->GetPicNamesOfRows({}, names);
+    EXPECT_TRUE(names.empty());
+}
+
 TEST_F(UserDBUnits, UseCountsTellWhenAPictureFileIsFree) {
     store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G1"), QStringLiteral("P1"), 0, 0, QStringLiteral("shared")));
     store->UpdateOrInsertPicUnit(Picture(QStringLiteral("G2"), QStringLiteral("P2"), 0, 0, QStringLiteral("shared")));

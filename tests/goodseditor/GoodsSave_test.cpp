@@ -98,7 +98,12 @@ TEST_F(GoodsSaveTest, WhatAnUploadStoredWhileTheSellerReadTheReportIsKept) {
     SPreparedGoodsSave prepared;
     QString failure;
     ASSERT_TRUE(PrepareGoodsSave(values, prepared, failure));
-    store->InsertInfoAfterUpload(goods.ClientId, QStringLiteral("S900"), 900, QStringLiteral("2026-01-02 03:04:05"));
+    // The upload's two writes: the ids the moment the item was added, then its outcome.
+    SGoodsRecord uploaded;
+    int64_t rowId = 0;
+    ASSERT_TRUE(store->GetGoodsByClientId(goods.ClientId, uploaded, rowId));
+    store->SetAddedGoodsIds(rowId, QStringLiteral("S900"), 900);
+    store->SetGoodsUploaded(rowId, QStringLiteral("2026-01-02 03:04:05"));
     ASSERT_TRUE(CommitGoodsSave(values, failure)) << failure.toStdString();
     const SGoodsRecord saved = Stored(goods.ClientId);
     EXPECT_EQ(saved.Title, QStringLiteral("改过的标题"));

@@ -75,7 +75,10 @@ protected:
         std::vector<SGoodsUploadStruct> records;
         user->GetGoodsUploadStruct(rowIds, records);
         auto run = std::make_unique<CUploadRun>(*user, *webKiss, records);
-        run->ShowResult = [this](int32_t position, const QString& text) { shown.emplace_back(position, text); };
+        run->ShowResult = [this, progress = run.get()](int32_t position, const QString& text) {
+            shown.emplace_back(position, text);
+            statuses << progress->Progress().Status;
+        };
         run->AskUploadDuplicates = [this](const QString& question) {
             questions << question;
             return uploadDuplicates;
@@ -104,6 +107,7 @@ protected:
     bool uploadDuplicates = true;
     QStringList questions;
     std::vector<std::pair<int32_t, QString>> shown;
+    QStringList statuses;  // the run's status as the dialog would read it while each outcome is shown
 };
 
 TEST_F(UploadRunTest, NewGoodsArePublishedWithTheirDescriptionPicturesMovedAndStayInStep) {
@@ -126,6 +130,12 @@ TEST_F(UploadRunTest, NewGoodsArePublishedWithTheirDescriptionPicturesMovedAndSt
     EXPECT_TRUE(questions.isEmpty());
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_GT(run->UploadedPictureBytes(), 0u);
+    // While an outcome is shown the status names the last step of that goods: its last description
+    // picture, or the goods itself with the counts its outcome made. At the end: the counts of the run.
+    EXPECT_EQ(statuses, QStringList({FormatStringText(&SStringTexts::ProgressUploadGoodsPic, {1, 2}),
+                                     FormatStringText(&SStringTexts::ProgressUploadingGoods, {2, 2, 2, 0})}));
+    EXPECT_EQ(run->Progress().Status, FormatStringText(&SStringTexts::ProgressUploadingGoods, {2, 2, 2, 0}));
+    EXPECT_EQ(run->Progress().Current, 2);
 
     for (int64_t rowId : {a, b}) {
         const SGoodsRecord goods = StoredGoods(rowId);

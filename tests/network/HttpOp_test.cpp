@@ -171,6 +171,39 @@ TEST_F(HttpOpTest, UnusableUrlsFailEveryTryAndKeepTheCallersStatus) {
     }
 }
 
+// One operation that goes from server to server, with unusable urls in between: every request reaches
+// the server its own url names, and an unusable url fails however often a usable one came before it.
+TEST_F(HttpOpTest, EachRequestGoesWhereItsOwnUrlSays) {
+    LoopbackHttpServer first([](const SRecordedRequest&) { return HttpAnswer(200, "first"); });
+    LoopbackHttpServer second([](const SRecordedRequest&) { return HttpAnswer(200, "second"); });
+    const QString one = first.Url(QStringLiteral("/rest"));
+    const QString two = second.Url(QStringLiteral("/rest"));
+    const struct {
+        QString url;
+        int32_t status;
+        QByteArray answer;
+    } steps[] = {
+        {one, 200, "first"},
+        {one, 200, "first"},
+        {two, 200, "second"},
+        {QStringLiteral("ftp://127.0.0.1/rest"), -7, ""},
+        {one, 200, "first"},
+        {QStringLiteral("not a url"), -7, ""},
+        {QStringLiteral("not a url"), -7, ""},
+        {two, 200, "second"},
+    };
+    CHttpOp op;
+    for (const auto& step : steps) {
+        QByteArray response;
+        int32_t status = -7;
+        op.Get(step.url, QString(), response, status);
+        EXPECT_EQ(status, step.status) << step.url.toStdString();
+        EXPECT_EQ(response, step.answer) << step.url.toStdString();
+    }
+    EXPECT_EQ(first.RequestCount(), 3u);
+    EXPECT_EQ(second.RequestCount(), 2u);
+}
+
 TEST_F(HttpOpTest, PostSendsTheBodyAsItIsAndAnEmptyBodyAsNone) {
     LoopbackHttpServer server([](const SRecordedRequest&) { return HttpAnswer(200, "ok"); });
     CHttpOp op;

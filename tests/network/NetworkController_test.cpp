@@ -137,6 +137,27 @@ TEST_F(NetworkControllerTest, ResigningTakesTheCurrentSessionAndKeepsTheTimestam
     EXPECT_TRUE(body.contains("&session=NEW%20SESSION&sign=" + params.Value(QStringLiteral("sign")).toLatin1()));
 }
 
+// The body is the query in the ANSI code page, whether its text is all ASCII (values are
+// percent-encoded) or not (a name is written as it is).
+TEST_F(NetworkControllerTest, TheBodyIsTheQueryInTheAnsiCodePage) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("title"), QStringLiteral("plain")},
+        {QStringLiteral("title"), QStringLiteral("标题 & 价格=1")},
+        {QStringLiteral("标题"), QStringLiteral("值")},
+        {QStringLiteral("title"), QString()},
+    };
+    CNetworkController controller;
+    for (const auto& [name, value] : cases) {
+        ZopParamMap params;
+        controller.AddSystemParams(QStringLiteral("zanvel.item.add"), params);
+        params.Set(name, value);
+        QByteArray body;
+        controller.ResignParams(params, body);
+        EXPECT_EQ(body, platform::ToAnsi(params.BuildQuery())) << name.toStdString() << value.toStdString();
+        EXPECT_EQ(platform::FromAnsi(body), params.BuildQuery()) << name.toStdString() << value.toStdString();
+    }
+}
+
 TEST_F(NetworkControllerTest, ResigningMultipartFieldsSignsTheirAnsiText) {
     CNetworkController controller;
     controller.SetSessionId(QStringLiteral("S-9"));

@@ -129,10 +129,11 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
     sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
     {
         CStoreTransaction ids(connection, CStoreTransaction::ENesting::Refuse);
-        store.SetGoodsServerId({rowId}, result.iid, result.num_iid);
         // With its ids stored the goods is no longer one that may have been added: both in one write.
-        if (!update)
-            store.SetPendingAddTime(rowId, 0);
+        if (update)
+            store.SetGoodsServerId({rowId}, result.iid, result.num_iid);
+        else
+            store.SetAddedGoodsIds(rowId, result.iid, result.num_iid);
         ids.Commit();
     }
 
@@ -141,7 +142,7 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
     try {
         PublishMedia(user, store, goods, result, pictureMap, main.address, main.name, code, message, failedStep);
         user.SetGoodsOnlineState(rowId, goods.GoodsGroupId, goods.ApproveStatus == 0 ? 1 : 2);
-        store.InsertInfoAfterUpload(goods.ClientId, result.iid, result.num_iid, result.modified);
+        store.SetGoodsUploaded(rowId, result.modified);
         if (!failedStep.isEmpty())
             store.SetUploadErrorResult(rowId, failedStep);
         // The item holds this content now: a later upload of the same content under another goods is

@@ -26,6 +26,13 @@ struct SMediaOutcome {
     }
 };
 
+// A picture the marketplace took: its row changes in place, which writes neither the picture table's
+// indexes nor a new row; one gone since it was read is written whole again.
+void StorePictureSent(CUserDB& store, const SPicUnit& picture) {
+    if (!store.SetPicUnitUploaded(picture))
+        store.UpdateOrInsertPicUnit(picture);
+}
+
 }  // namespace
 
 void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& goods, const ZopItemResult& result,
@@ -137,7 +144,7 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
             if (IsSuccessCode(callCode)) {
                 picture.PicServerId = answer.id;
                 picture.ImgStatus = 1;
-                store.UpdateOrInsertPicUnit(picture);
+                StorePictureSent(store, picture);
                 sendFile = false;
             } else if (callMessage.trimmed() != kPictureUrlRefused) {
                 outcome.Fail(callCode, &SMessageTexts::UploadStepPictureJoint, callMessage);
@@ -173,7 +180,7 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         picture.PicServerId = answer.id;
         picture.Url = isMain ? QString() : answer.url;
         picture.ImgStatus = 1;
-        store.UpdateOrInsertPicUnit(picture);
+        StorePictureSent(store, picture);
         if (!picture.Url.isEmpty()) {
             SPictureRecord record;
             record.newpath = picture.Url;
