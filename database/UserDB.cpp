@@ -132,9 +132,13 @@ CUserDB::~CUserDB() {
 void CUserDB::ApplyConnectionSettings(SQLite3Database& db) {
     // Every connection alike, the UI thread's and a worker's: speed over durability, for the UI
     // thread's many small writes and for a worker's batches, whose commits would otherwise each wait
-    // for the disk.
+    // for the disk. The journal stays between commits (its header cleared, so it is never taken for a
+    // crashed one): a run commits per goods, and making and deleting the file each time cost more
+    // than the pages it holds. Its size is held to a few MiB after a large commit.
     db.Exec(QStringLiteral("PRAGMA synchronous = OFF;"));
     db.Exec(QStringLiteral("PRAGMA cache_size = 65536;"));
+    db.Exec(QStringLiteral("PRAGMA journal_mode = PERSIST;"));
+    db.Exec(QStringLiteral("PRAGMA journal_size_limit = 4194304;"));
 }
 
 void CUserDB::OpenConnection(SQLite3Database& db) {
