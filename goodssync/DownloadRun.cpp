@@ -19,8 +19,11 @@
 #include "goodssync/SyncWorker.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
 #include <future>
 
 namespace {
@@ -30,6 +33,11 @@ namespace {
 bool IsChangedLocally(int32_t uploadStatus) { return uploadStatus == 200 || uploadStatus == 300; }
 
 QString Strings(QString SStringTexts::*text) { return GetMainLanguage()->Strings.*text; }
+
+// How many goods' fetches are handed to the side thread before the oldest of them is stored, and what a
+// fetch that was not made answers.
+constexpr size_t kFetchesAhead = 2;
+constexpr int32_t kFetchSkipped = -1;
 
 bool SameListedGoods(const ZopItemIdRecord& a, const ZopItemIdRecord& b) {
     return (!a.iid.isEmpty() && a.iid == b.iid) || (a.num_iid != 0 && a.num_iid == b.num_iid);
@@ -254,12 +262,14 @@ int32_t CDownloadRun::FetchOne(const QString& serverId, int64_t numberId, SDownl
     });
 }
 
-// A goods fetched whose rows are not stored yet.
+// A goods on its way: decided, its fetch handed to the side thread, its rows not stored yet.
 struct CDownloadRun::SFetchedGoods {
     ZopItemIdRecord Item;
     int32_t PositionCode = 0;
     SGoodsDownloadInfo Info;
     SDownloadedGoods Goods;
+    QString Failure;
+    std::future<int32_t> Fetch;
 };
 
 void CDownloadRun::AddGoodsFailure(const ZopItemIdRecord& item, const QString& title, int64_t rowId,
@@ -269,79 +279,114 @@ void CDownloadRun::AddGoodsFailure(const ZopItemIdRecord& item, const QString& t
     ++Failed;
 }
 
-void CDownloadRun::StoreFetched(std::unique_ptr<SFetchedGoods>& fetched) {
-    if (!fetched)
-        return;
-    const std::unique_ptr<SFetchedGoods> goods = std::move(fetched);
+bool CDownloadRun::SettleFetched(SFetchedGoods& goods) {
+    int32_t result = ServiceResultFailure;
     try {
-        StoreGoods(goods->Goods, goods->Info, goods->PositionCode);
+        result = goods.Fetch.get();
+    } catch (...) {
+        // The fetch's exception fails this goods with its text.
+        AddGoodsFailure(goods.Item, goods.Goods.Title, goods.Info.RowId,
+                        ExceptionMessageText(std::current_exception()));
+        ++Processed;
+        return true;
+    }
+    if (result == kFetchSkipped)
+        return true;  // never fetched: the run was cancelled or the session lost before its turn
+    if (result == ServiceResultSessionLost) {
+        SetResultText(Strings(&SStringTexts::DownloadFailMsg) + goods.Failure);
+        return false;
+    }
+    if (result == ServiceResultSuccess && goods.Goods.Goods.ServerId.isEmpty() && goods.Goods.Goods.NumberId == 0) {
+        // Stored without ids, the goods would never be found again, nor published as this item.
+        result = ServiceResultFailure;
+        goods.Failure = FormatMessageText(&SMessageTexts::DownloadItemWithoutIds, {});
+    }
+    if (result != ServiceResultSuccess) {
+        AddGoodsFailure(goods.Item, goods.Info.Title, goods.Info.RowId, goods.Failure);
+        ++Processed;
+        return true;
+    }
+    if (goods.Info.ClientId.isEmpty())
+        goods.Info.ClientId = goods.Goods.Goods.ClientId;
+    try {
+        StoreGoods(goods.Goods, goods.Info, goods.PositionCode);
         ++Succeeded;
     } catch (...) {
         if (m_batch->Broken())
             throw;  // the store lost the batch: the run cannot go on as if its goods were stored
-        AddGoodsFailure(goods->Item, goods->Goods.Title, goods->Info.RowId,
+        AddGoodsFailure(goods.Item, goods.Goods.Title, goods.Info.RowId,
                         ExceptionMessageText(std::current_exception()));
     }
     ++Processed;
+    return true;
 }
 
 bool CDownloadRun::FetchGoods(const std::vector<ZopItemIdRecord>& list, int32_t positionCode, CSideThread& fetcher) {
-    // Each goods is stored while the next one is fetched: the store's work overlaps the wait for the
-    // marketplace instead of adding to it. The fetch touches no row and no group; the batch commits only
-    // between fetches, keeping the files of the goods still to be stored.
-    std::unique_ptr<SFetchedGoods> fetched;
+    // The goods are fetched on the side thread one after another, the next one always handed over before
+    // the last one is stored: the store's work overlaps the wait for the marketplace instead of adding to
+    // it, and the fetches follow each other without waiting for this thread. A fetch touches no row and no
+    // group; the files that replaced rows no longer name are deleted at the end of the run, when no fetch
+    // is writing any more.
+    std::deque<std::unique_ptr<SFetchedGoods>> onTheWay;
+    // Set by the fetch that lost the session: the fetches handed over after it are not made.
+    std::atomic<bool> sessionLost{false};
+    bool lost = false;
+    // Every fetch ends before this frame does, also when it is left by an exception.
+    const auto waitForAll = qScopeGuard([&onTheWay] {
+        for (const std::unique_ptr<SFetchedGoods>& goods : onTheWay)
+            WaitQuietly(goods->Fetch);
+    });
+    const auto settleOldest = [&] {
+        const std::unique_ptr<SFetchedGoods> goods = std::move(onTheWay.front());
+        onTheWay.pop_front();
+        if (!SettleFetched(*goods))
+            lost = true;
+    };
+    const auto settleAll = [&] {
+        while (!onTheWay.empty())
+            settleOldest();
+    };
     for (const ZopItemIdRecord& item : list) {
         RefreshDownloadStatus();
-        if (Cancel) {
-            StoreFetched(fetched);
-            return false;
-        }
+        if (Cancel || lost)
+            break;
         // A goods listed twice is decided on the row its first copy left.
-        if (fetched && SameListedGoods(fetched->Item, item))
-            StoreFetched(fetched);
+        if (std::any_of(onTheWay.begin(), onTheWay.end(), [&](const std::unique_ptr<SFetchedGoods>& goods) {
+                return SameListedGoods(goods->Item, item);
+            }))
+            settleAll();
+        if (lost)
+            break;
         auto next = std::make_unique<SFetchedGoods>();
         next->Item = item;
         next->PositionCode = positionCode;
         try {
-            if (NeedDownload(item, positionCode, next->Info)) {
-                QString failure;
-                std::future<int32_t> fetch =
-                    fetcher.Run([&] { return FetchOne(item.iid, item.num_iid, next->Goods, failure); });
-                try {
-                    StoreFetched(fetched);
-                } catch (...) {
-                    WaitQuietly(fetch);  // the fetch works on this frame's goods: it ends first
-                    throw;
-                }
-                int32_t result = fetch.get();
-                if (result == ServiceResultSessionLost) {
-                    SetResultText(Strings(&SStringTexts::DownloadFailMsg) + failure);
-                    return false;
-                }
-                if (result == ServiceResultSuccess && next->Goods.Goods.ServerId.isEmpty() &&
-                    next->Goods.Goods.NumberId == 0) {
-                    // Stored without ids, the goods would never be found again, nor published as this item.
-                    result = ServiceResultFailure;
-                    failure = FormatMessageText(&SMessageTexts::DownloadItemWithoutIds, {});
-                }
-                if (result == ServiceResultSuccess) {
-                    if (next->Info.ClientId.isEmpty())
-                        next->Info.ClientId = next->Goods.Goods.ClientId;
-                    fetched = std::move(next);
-                    m_batch->CommitIfDue(&fetched->Goods);
-                    continue;
-                }
-                AddGoodsFailure(item, next->Info.Title, next->Info.RowId, failure);
+            if (!NeedDownload(item, positionCode, next->Info)) {
+                ++Processed;
+                continue;
             }
         } catch (...) {
             if (m_batch && m_batch->Broken())
-                throw;  // the store lost the batch: the run cannot go on as if its goods were stored
+                throw;
             AddGoodsFailure(item, next->Goods.Title, next->Info.RowId, ExceptionMessageText(std::current_exception()));
+            ++Processed;
+            continue;
         }
-        ++Processed;
+        SFetchedGoods* goods = next.get();
+        goods->Fetch = fetcher.Run([this, goods, &sessionLost]() -> int32_t {
+            if (Cancel || sessionLost)
+                return kFetchSkipped;
+            const int32_t result = FetchOne(goods->Item.iid, goods->Item.num_iid, goods->Goods, goods->Failure);
+            if (result == ServiceResultSessionLost)
+                sessionLost = true;
+            return result;
+        });
+        onTheWay.push_back(std::move(next));
+        while (onTheWay.size() > kFetchesAhead && !lost)
+            settleOldest();
     }
-    StoreFetched(fetched);
-    return true;
+    settleAll();
+    return !lost && !Cancel;
 }
 
 IGoodsGroup* CDownloadRun::PositionGroup(int32_t positionCode) {

@@ -122,11 +122,12 @@ private:
     bool GetGoodsList(int32_t positionCode, std::vector<ZopItemIdRecord>& list, int32_t& total);
     struct SFetchedGoods;
     // Fetches and stores the goods of one list; false when the list ended early (a lost session, cancel).
-    // The fetches run on `fetcher`, each while the goods before it is stored.
+    // The fetches run on `fetcher`, ahead of the goods being stored.
     bool FetchGoods(const std::vector<ZopItemIdRecord>& list, int32_t positionCode, CSideThread& fetcher);
-    // Stores the goods fetched last, if any, and counts it as processed: stored, or failed with the store's
-    // text. Passes a broken batch's exception on.
-    void StoreFetched(std::unique_ptr<SFetchedGoods>& fetched);
+    // Waits for the goods' fetch and stores it, or lists its failure, counting it as processed; false when
+    // the fetch lost the session (the result text is set). A fetch not made counts nothing. Passes a broken
+    // batch's exception on.
+    bool SettleFetched(SFetchedGoods& goods);
     void AddGoodsFailure(const ZopItemIdRecord& item, const QString& title, int64_t rowId, const QString& text);
     // Stores a fetched goods into the group of its position; CXException when it was not stored.
     void StoreGoods(SDownloadedGoods& goods, const SGoodsDownloadInfo& info, int32_t positionCode);

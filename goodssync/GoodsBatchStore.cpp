@@ -19,8 +19,8 @@ bool InTransaction(sqlite3xx::SQLite3Database& connection) {
 
 }  // namespace
 
-CGoodsBatchStore::CGoodsBatchStore(CUserDB& store, bool commitWhenAsked)
-    : m_store(store), m_connection(store.GetThreadConnection()), m_commitWhenAsked(commitWhenAsked) {}
+CGoodsBatchStore::CGoodsBatchStore(CUserDB& store, bool filesAtTheEnd)
+    : m_store(store), m_connection(store.GetThreadConnection()), m_filesAtTheEnd(filesAtTheEnd) {}
 
 CGoodsBatchStore::~CGoodsBatchStore() {
     try {
@@ -52,41 +52,45 @@ void CGoodsBatchStore::InSavepoint(Body&& body) {
         throw;
     }
     ++m_inBatch;
-    if (!m_commitWhenAsked)
-        CommitIfDue();
+    CommitIfDue();
 }
 
-void CGoodsBatchStore::CommitIfDue(const SDownloadedGoods* waiting) {
-    if (m_inBatch >= kBatchGoods || (m_batchStarted && m_batchStarted->Elapsed() >= kBatchMaxMs))
-        Finish(waiting);
+void CGoodsBatchStore::CommitIfDue() {
+    if (m_inBatch < kBatchGoods && !(m_batchStarted && m_batchStarted->Elapsed() >= kBatchMaxMs))
+        return;
+    if (!m_filesAtTheEnd) {
+        Finish();
+        return;
+    }
+    CommitBatch();
+    m_committedPictures << m_batchPictures;
+    m_committedPreviews << m_batchPreviews;
+    m_batchPictures.clear();
+    m_batchPreviews.clear();
 }
 
-void CGoodsBatchStore::Finish(const SDownloadedGoods* waiting) {
+void CGoodsBatchStore::CommitBatch() {
     if (m_batch) {
         m_batch->Commit();
         m_batch.reset();
     }
     m_inBatch = 0;
+}
+
+void CGoodsBatchStore::Finish() {
+    CommitBatch();
     QStringList pictures;
     QStringList previews;
-    pictures.swap(m_batchPictures);
-    previews.swap(m_batchPreviews);
+    pictures.swap(m_committedPictures);
+    previews.swap(m_committedPreviews);
+    pictures << m_batchPictures;
+    previews << m_batchPreviews;
+    m_batchPictures.clear();
+    m_batchPreviews.clear();
     // Only now, with the rows committed: a file the stored rows name again is kept, and no file of a goods
     // that was rolled back is gone.
     pictures.removeDuplicates();
     previews.removeDuplicates();
-    // A goods fetched and not stored yet has no row to name its files: they are its own all the same.
-    // (A picture and a video preview of one content share their digest name.)
-    if (waiting) {
-        for (const SPicUnit& picture : waiting->Pictures) {
-            pictures.removeAll(picture.Name);
-            previews.removeAll(picture.Name);
-        }
-        for (const SVideoUnit& video : waiting->Videos) {
-            pictures.removeAll(video.VideoPreviewName);
-            previews.removeAll(video.VideoPreviewName);
-        }
-    }
     for (const QString& name : pictures)
         DeletePictureFileIfUnused(name);
     for (const QString& name : previews)

@@ -41,10 +41,10 @@ public:
     static constexpr int32_t kBatchGoods = 128;
     static constexpr uint32_t kBatchMaxMs = 1000;
 
-    // `commitWhenAsked`: goods are stored without committing a due batch; the caller commits through
-    // CommitIfDue at a moment of its choosing (a run that fetches the next goods while one is stored commits
-    // only once that fetch has ended, so that no file the fetch wrote is deleted under it).
-    explicit CGoodsBatchStore(CUserDB& store, bool commitWhenAsked = false);
+    // `filesAtTheEnd`: a due batch commits as goods are stored, but the files its replaced rows no longer
+    // name wait for Finish: for a run that fetches goods while it stores others, whose fetches write the
+    // files of goods that have no rows yet.
+    explicit CGoodsBatchStore(CUserDB& store, bool filesAtTheEnd = false);
     // Commits what is open, as Finish does; a failure then is passed over (the run is ending anyway).
     ~CGoodsBatchStore();
     CGoodsBatchStore(const CGoodsBatchStore&) = delete;
@@ -60,17 +60,18 @@ public:
     // A new goods into the target with its units, under the record's ClientId (made when it has none).
     void StoreNew(SDownloadedGoods& goods, IGoodsGroup& target);
 
-    // Commits the open batch and deletes the files the replaced rows no longer name; files that `waiting`
-    // names (a goods fetched and not yet stored) are kept.
-    void Finish(const SDownloadedGoods* waiting = nullptr);
-    // Finish when the batch holds enough goods or is old enough; `waiting` as there.
-    void CommitIfDue(const SDownloadedGoods* waiting = nullptr);
+    // Commits the open batch and deletes the files the replaced rows no longer name (with `filesAtTheEnd`,
+    // also those of the batches committed before).
+    void Finish();
     // Whether SQLite ended the transaction under the batch: goods counted as stored may be gone.
     bool Broken() const { return m_broken; }
 
 private:
     template <class Body>
     void InSavepoint(Body&& body);
+    // Commits the open batch when it holds enough goods or is old enough.
+    void CommitIfDue();
+    void CommitBatch();
     // Replaces the goods' picture / video rows and notes the names of the old files.
     void ReplaceUnits(const QString& clientId, const std::vector<SPicUnit>& pictures,
                       const std::vector<SVideoUnit>& videos);
@@ -82,8 +83,11 @@ private:
     std::unique_ptr<CTickCounter> m_batchStarted;
     int32_t m_inBatch = 0;
     bool m_broken = false;
-    bool m_commitWhenAsked = false;
+    bool m_filesAtTheEnd = false;
     // Names the rows of goods stored in the open batch no longer carry / carried before.
     QStringList m_batchPictures;
     QStringList m_batchPreviews;
+    // Of committed batches, when their files wait for Finish.
+    QStringList m_committedPictures;
+    QStringList m_committedPreviews;
 };

@@ -318,22 +318,22 @@ TEST_F(DownloadRunTest, AGoodsWhoseStoreFailsIsRolledBackWholeWithItsPictureFile
     EXPECT_FALSE(QFileInfo::exists(oldFile));
 }
 
-// A run stores each goods while it fetches the next, and a due batch commits in between: the files of the
-// goods fetched and not stored yet stay, though no row names them at that moment; without such a goods, a
-// file no row names any more goes with the commit.
-TEST_F(DownloadRunTest, ABatchCommitKeepsTheFilesOfTheGoodsFetchedAndNotYetStored) {
+// A run stores goods while it fetches the next ones, whose files have no rows yet: a batch that commits
+// meanwhile deletes no file; at the end of the run a file goes when no row names it, and stays when a goods
+// stored after the commit names it again.
+TEST_F(DownloadRunTest, FilesThatReplacedRowsNoLongerNameGoAtTheEndOfTheRunUnlessARowNamesThemAgain) {
     CAppPathes::instance().MakeSureUserFolders(kSeller);
-    for (const bool waiting : {true, false}) {
-        SCOPED_TRACE(waiting ? "a fetched goods waits" : "nothing waits");
-        const int64_t numberId = waiting ? 9001 : 9002;
+    for (const bool namedAgain : {true, false}) {
+        SCOPED_TRACE(namedAgain ? "a goods stored later names the file" : "no row names the file");
+        const int64_t numberId = namedAgain ? 9001 : 9002;
         const int64_t rowId = AddLocalGoods(*user->GetOnlineStorageGroup(), QString::number(numberId), numberId,
                                             QStringLiteral("2030-01-01 00:00:00"), 100);
         const SGoodsRecord before = StoredGoods(rowId);
         SPicUnit old;
         old.GoodsId = before.ClientId;
         old.PicClientId = QStringLiteral("old-picture-%1").arg(numberId);
-        old.Name = waiting ? QStringLiteral("00112233445566778899aabbccddeeff")
-                           : QStringLiteral("ffeeddccbbaa99887766554433221100");
+        old.Name = namedAgain ? QStringLiteral("00112233445566778899aabbccddeeff")
+                              : QStringLiteral("ffeeddccbbaa99887766554433221100");
         Store().UpdateOrInsertPicUnit(old);
         const QString oldFile = GetGoodsPictureFile(kSeller, old.Name);
         QFile file(oldFile);
@@ -346,14 +346,23 @@ TEST_F(DownloadRunTest, ABatchCommitKeepsTheFilesOfTheGoodsFetchedAndNotYetStore
         replaced.Goods = before;
         replaced.Goods.Title = QStringLiteral("新的宝贝");
         batch.StoreExisting(replaced, rowId, *user->GetOnlineStorageGroup(), nullptr);
-        // The next goods, fetched meanwhile, shows the same picture.
-        SDownloadedGoods next;
-        SPicUnit same;
-        same.Name = old.Name;
-        next.Pictures.push_back(same);
-        batch.Finish(waiting ? &next : nullptr);
+        // Enough goods for the batch to commit, while the file still waits.
+        for (int32_t i = 0; i < CGoodsBatchStore::kBatchGoods; ++i) {
+            SDownloadedGoods more;
+            more.Goods.Title = QStringLiteral("批量 %1").arg(i);
+            more.Goods.NumberId = numberId * 1000 + i;
+            if (namedAgain && i == 0) {
+                SPicUnit same;
+                same.PicClientId = QStringLiteral("same-picture");
+                same.Name = old.Name;
+                more.Pictures.push_back(same);
+            }
+            batch.StoreNew(more, *user->GetOnlineStorageGroup());
+        }
+        EXPECT_TRUE(QFileInfo::exists(oldFile)) << "a commit during the run deletes no file";
+        batch.Finish();
         EXPECT_EQ(StoredGoods(rowId).Title, QStringLiteral("新的宝贝"));
-        EXPECT_EQ(QFileInfo::exists(oldFile), waiting);
+        EXPECT_EQ(QFileInfo::exists(oldFile), namedAgain);
     }
 }
 
