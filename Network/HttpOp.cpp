@@ -610,8 +610,11 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
     // libcurl refuses an announced length above the limit (0: no limit); the receiving counts the rest.
     curl_easy_setopt(connection, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(std::max<int64_t>(answerLimit, 0)));
 
+    // A plain GET or HEAD keeps libcurl's own head, whose Accept line is the one named here: no list to
+    // build and no custom line for libcurl to look through per request.
+    const bool plainHead = verb != EVerb::Post && extraHeader.isEmpty() && contentTypeLine.isEmpty();
     CHeaderList headers;
-    bool headersAdded = headers.Append("Accept: */*") && headers.Append("Expect:");
+    bool headersAdded = plainHead || (headers.Append("Accept: */*") && headers.Append("Expect:"));
     for (const QByteArray& line : HeaderLines(extraHeader)) {
         if (!contentTypeLine.isEmpty() && IsContentTypeLine(line))
             continue;  // replaced by the request's own
@@ -622,7 +625,7 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
     if (!headersAdded)
         RAISE_NETWORK_ERROR(kSource, "INETERR_ADD_REQUEST_HEADER", QStringLiteral("out of memory"), Internet,
                             AddRequestHeader, int(CURLE_OUT_OF_MEMORY));
-    curl_easy_setopt(connection, CURLOPT_HTTPHEADER, headers.Get());
+    curl_easy_setopt(connection, CURLOPT_HTTPHEADER, plainHead ? nullptr : headers.Get());
 
     // Every option a request sets is set by each request, so nothing of the previous one stays: naming
     // no post fields makes libcurl read a POST body from the callback (and chooses POST, so the verb
