@@ -14,6 +14,7 @@
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/PPToolTip.h"
 #include "common/widgets/UiServices.h"
+#include "common/widgets/WindowHelpers.h"
 #include "common/widgets/WindowTexts.h"
 #include "database/CommonDB.h"
 #include "shell/LoginChecks.h"
@@ -21,7 +22,6 @@
 #include "shell/ProductServerLogin.h"
 #include "shell/TwiceVerifyWindow.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFile>
@@ -50,15 +50,6 @@ void RunOnWorker(F work) {
         },
         &work);
 }
-
-// The wait cursor for the length of a server call.
-class CWaitCursor {
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
 
 // The login hash remembered for the member in Common.db; empty when there is none.
 QString StoredLoginHash(const QString& nick) {

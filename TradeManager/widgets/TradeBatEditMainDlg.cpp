@@ -4,10 +4,10 @@
 #include "common/MainLanguage.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
+#include "common/widgets/WindowHelpers.h"
 #include "common/widgets/WindowTexts.h"
 #include "database/TradeDB.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,15 +19,6 @@
 namespace {
 
 enum EListColumn { kOrderColumn, kNameColumn, kCurrentColumn, kModifiedColumn };
-
-// The wait cursor for as long as a handler works, also when it leaves by an exception.
-class CWaitCursor {
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
 
 }  // namespace
 

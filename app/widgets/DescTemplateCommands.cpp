@@ -26,6 +26,18 @@ void DownloadTemplateToChosenFile(QWidget* parent, const QString& templatePath) 
         ShowTemplateFailure(parent, error);
 }
 
+QString TemplateTextToInsert(QWidget* parent, const QString& templatePath) {
+    if (templatePath.isEmpty())
+        return QString();
+    QString text;
+    QString error;
+    if (!DownloadTemplateText(templatePath, text, error)) {
+        ShowTemplateFailure(parent, error);
+        return QString();
+    }
+    return text;
+}
+
 void ShowTemplateFailure(QWidget* parent, const QString& reason) {
     const ref_ptr<CMainLanguage> lang = GetMainLanguage();
     const CMainLanguage& texts = lang ? *lang : CMainLanguage::BuiltIn();

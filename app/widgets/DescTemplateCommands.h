@@ -12,5 +12,9 @@ class QWidget;
 // Nothing happens for an empty path, one that gives no address, or when the seller cancels.
 void DownloadTemplateToChosenFile(QWidget* parent, const QString& templatePath);
 
+// The text of the template at `templatePath` to insert into a description; empty when there is no path or
+// no text, or when the download failed, which is shown with its reason.
+QString TemplateTextToInsert(QWidget* parent, const QString& templatePath);
+
 // The warning that a template was not downloaded, with the reason.
 void ShowTemplateFailure(QWidget* parent, const QString& reason);

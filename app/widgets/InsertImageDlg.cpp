@@ -1,6 +1,7 @@
 #include "app/widgets/InsertImageDlg.h"
 
 #include "app/core/dataservice/PictureFileAccess.h"
+#include "app/widgets/LocalPictureChooser.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
 #include "common/TextFormat.h"
@@ -19,10 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kPictureFilter = QStringLiteral(
-    "All Image Files|*.jpg;*.jpeg;*.gif;*.png|JPEG Files(*.jpg; *.jpeg)|*.jpg;*.jpeg|GIF Files (*.gif)|"
-    "*.gif|PNG Files (*.png)|*.png||");
 
 QString AppName() { return GetMainLanguage()->Strings.TxtDescr_MainPage_MainAppName; }
 
@@ -120,14 +117,7 @@ CInsertImageDlg::CInsertImageDlg(EInsertImageMode mode, const SImageInitialValue
 }
 
 void CInsertImageDlg::OnBrowse() {
-    SFileDialog dialog;
-    dialog.parent = this;
-    dialog.open = true;
-    dialog.allowMultiple = true;
-    dialog.fileMustExist = true;
-    dialog.defaultExtension = QStringLiteral("jpg");
-    dialog.filter = kPictureFilter;
-    const QStringList files = GetUiServices().RunFileDialog(dialog);
+    const QStringList files = ChooseLocalPictures(this, true);
     if (!files.isEmpty())
         TakeFiles(files);
 }

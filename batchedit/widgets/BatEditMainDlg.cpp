@@ -14,11 +14,11 @@
 #include "common/XException.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
+#include "common/widgets/WindowHelpers.h"
 #include "common/widgets/WindowTexts.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -47,15 +47,6 @@ ILoginedUser* LoggedInUser() {
     IUserCenter* center = GetUserCenter();
     return center ? center->GetLoginedUser() : nullptr;
 }
-
-// Shows the wait cursor for a scope.
-class CWaitCursor {
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
 
 }  // namespace
 

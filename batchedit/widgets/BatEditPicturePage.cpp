@@ -2,6 +2,7 @@
 
 #include "app/core/MemberGoodsStore.h"
 #include "app/core/PagePictureStore.h"
+#include "app/widgets/LocalPictureChooser.h"
 #include "app/widgets/PictureEx.h"
 #include "app/widgets/PictureSpaceDlg.h"
 #include "batchedit/widgets/BatchPageSupport.h"
@@ -125,14 +126,7 @@ void CBatEditPicturePage::OnLocalFile() {
     const int slot = CurrentSlot();
     if (slot < 0)
         return;
-    SFileDialog dialog;
-    dialog.parent = this;
-    dialog.defaultExtension = QStringLiteral("*.jpg");
-    dialog.fileMustExist = true;
-    dialog.filter = QStringLiteral(
-        "All Image Files|*.jpg;*.jpeg;*.gif;*.png|JPEG Files(*.jpg; *.jpeg)|*.jpg;*.jpeg|"
-        "GIF Files (*.gif)|*.gif|PNG Files (*.png)|*.png||");
-    const QStringList chosen = GetUiServices().RunFileDialog(dialog);
+    const QStringList chosen = ChooseLocalPictures(this);
     if (chosen.isEmpty())
         return;
     const QString path = chosen.front();

@@ -419,17 +419,9 @@ bool CDescripUseNewContentPage::TemplateButtonsVisible() const {
 void CDescripUseNewContentPage::Apply() { m_operation.Batch().UseNewContent(m_content->toPlainText()); }
 
 void CDescripUseNewContentPage::OnInsertTemplate() {
-    if (m_templatePath.isEmpty())
-        return;
-    QString text;
-    QString error;
-    if (!DownloadTemplateText(m_templatePath, text, error)) {
-        ShowTemplateFailure(this, error);
-        return;
-    }
-    if (text.isEmpty())
-        return;
-    SetProgramText(m_content, text);
+    const QString text = TemplateTextToInsert(this, m_templatePath);
+    if (!text.isEmpty())
+        SetProgramText(m_content, text);
 }
 
 void CDescripUseNewContentPage::OnDownloadTemplate() { DownloadTemplateToChosenFile(this, m_templatePath); }

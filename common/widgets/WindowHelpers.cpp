@@ -29,6 +29,10 @@ void EnableChildWindows(QWidget* window, bool enable) {
     }
 }
 
+CWaitCursor::CWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+
+CWaitCursor::~CWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+
 CWindowDisabler::CWindowDisabler(QWidget* window) : m_window(window) {
     if (m_window)
         m_window->setEnabled(false);

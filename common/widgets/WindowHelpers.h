@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers that the windows share: clipboard text, enabling and disabling windows, combo and menu
-// searches, HTML tooltips and help balloons on controls.
+// searches, the wait cursor, HTML tooltips and help balloons on controls.
 
 #include "common/widgets/PPToolTip.h"
 
@@ -19,6 +19,15 @@ QString GetClipboardText();
 // Enables or disables every descendant control of the window at every depth (its separate windows
 // excepted); the window itself is not changed.
 void EnableChildWindows(QWidget* window, bool enable);
+
+// Shows the wait cursor for its lifetime, also when a handler leaves by an exception.
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
 
 // Disables a window for its lifetime; the window is enabled again afterwards if it still exists. Callers
 // that wait for a long request hold one for the duration of the request.

@@ -419,14 +419,9 @@ void CEditGoodsDescPage::InsertFlash() {
 
 void CEditGoodsDescPage::InsertTemplate() {
     IDescDesignView* view = View();
-    if (m_templatePath.isEmpty() || !view || !m_text.HasGoods())
+    if (!view || !m_text.HasGoods())
         return;
-    QString text;
-    QString error;
-    if (!DownloadTemplateText(m_templatePath, text, error)) {
-        ShowTemplateFailure(this, error);
-        return;
-    }
+    const QString text = TemplateTextToInsert(this, m_templatePath);
     if (text.isEmpty())
         return;
     const QString body = view->BodyHtml();

@@ -4,6 +4,7 @@
 #include "app/core/UserCenter.h"
 #include "app/widgets/EditEx.h"
 #include "app/widgets/ListCtrlExt.h"
+#include "app/widgets/LocalPictureChooser.h"
 #include "app/widgets/PictureEx.h"
 #include "app/widgets/PictureSpaceDlg.h"
 #include "common/GuiConfig.h"
@@ -38,10 +39,6 @@ constexpr int kPictureColumnWidth = 80;
 constexpr int kPictureSide = 150;
 constexpr int kDeleteButtonWidth = 28;
 constexpr int kTabsHeight = 220;
-
-const QString kPictureFilter = QStringLiteral(
-    "All Image Files|*.jpg;*.jpeg;*.gif;*.png|JPEG Files(*.jpg; *.jpeg)|*.jpg;*.jpeg|GIF Files (*.gif)|"
-    "*.gif|PNG Files (*.png)|*.png||");
 
 ILoginedUser* StorageMember() {
     IUserCenter* center = GetUserCenter();
@@ -304,12 +301,7 @@ void CEditGoodsStorageInfoPage::ChooseLocalPicture() {
     const int row = SelectedRow();
     if (m_pictureColumn < 0 || row < 0 || !RoomForPicture(row))
         return;
-    SFileDialog dialog;
-    dialog.parent = this;
-    dialog.fileMustExist = true;
-    dialog.defaultExtension = QStringLiteral("jpg");
-    dialog.filter = kPictureFilter;
-    const QStringList files = GetUiServices().RunFileDialog(dialog);
+    const QStringList files = ChooseLocalPictures(this);
     if (!files.isEmpty())
         TakeLocalPicture(files.front());
     m_values->setFocus();

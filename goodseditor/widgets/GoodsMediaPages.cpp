@@ -3,6 +3,7 @@
 #include "app/core/PagePictureStore.h"
 #include "app/core/PictureSpaceLinks.h"
 #include "app/core/UserCenter.h"
+#include "app/widgets/LocalPictureChooser.h"
 #include "app/widgets/PictureEx.h"
 #include "app/widgets/PictureSpaceDlg.h"
 #include "common/AppPathes.h"
@@ -33,10 +34,6 @@ QString PictureFileOf(const QString& name) {
     ILoginedUser* member = Member();
     return member ? GetGoodsPictureFile(member->GetNick(), name) : QString();
 }
-
-const QString kPictureFilter = QStringLiteral(
-    "All Image Files|*.jpg;*.jpeg;*.gif;*.png|JPEG Files(*.jpg; *.jpeg)|*.jpg;*.jpeg|GIF Files (*.gif)|"
-    "*.gif|PNG Files (*.png)|*.png||");
 
 }  // namespace
 
@@ -69,12 +66,7 @@ CGoodsPicturesPage::CGoodsPicturesPage(QWidget* parent) : QWidget(parent) {
     connect(m_local, &QPushButton::clicked, this, [this] {
         if (CurrentSlot() < 0)
             return;
-        SFileDialog dialog;
-        dialog.parent = this;
-        dialog.fileMustExist = true;
-        dialog.defaultExtension = QStringLiteral("jpg");
-        dialog.filter = kPictureFilter;
-        const QStringList files = GetUiServices().RunFileDialog(dialog);
+        const QStringList files = ChooseLocalPictures(this);
         if (!files.isEmpty())
             TakeLocalFile(files.front());
     });
