@@ -67,13 +67,6 @@ QByteArray NextBoundaryCandidate() {
     return source ? source() : CHttpOp::RandomMultipartBoundary();
 }
 
-// A name or file name in the ANSI code page (CP936): plain ASCII, which the marketplace's field names
-// are, is the same bytes there and needs no converter.
-QByteArray AnsiText(const QString& text) {
-    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-    return ascii ? text.toLatin1() : platform::ToAnsi(text);
-}
-
 // Whether the file holds the text: read through from its start in pieces that overlap by one byte less
 // than the text, so an occurrence across two pieces is found too.
 bool FileHolds(CHttpOp::FileSource& file, const QByteArray& text) {
@@ -876,14 +869,14 @@ QByteArray CHttpOp::MultipartHead(const QByteArray& boundary, const ZopMultipart
     head.reserve(1024);
     const auto openPart = [&](const QString& name) {
         head.append("--").append(boundary).append("\r\nContent-Disposition: form-data; name=\"");
-        head.append(MultipartHeaderText(AnsiText(name)));
+        head.append(MultipartHeaderText(platform::ToAnsi(name)));
     };
     for (const auto& [name, value] : textFields) {
         openPart(name);
         head.append("\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n").append(value).append("\r\n");
     }
     openPart(fileFieldName);
-    head.append("\"; filename=\"").append(MultipartHeaderText(AnsiText(MultipartFileName(filePath))));
+    head.append("\"; filename=\"").append(MultipartHeaderText(platform::ToAnsi(MultipartFileName(filePath))));
     head.append("\"\r\nContent-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n");
     return head;
 }
@@ -893,10 +886,10 @@ QByteArray CHttpOp::MultipartTail(const QByteArray& boundary) { return "\r\n--" 
 QByteArray CHttpOp::ChooseMultipartBoundary(const ZopMultipartParams& textFields, const QString& fileFieldName,
                                             const QString& filePath,
                                             const std::function<bool(const QByteArray&)>& fileHolds) {
-    QList<QByteArray> texts = {MultipartHeaderText(AnsiText(fileFieldName)),
-                               MultipartHeaderText(AnsiText(MultipartFileName(filePath)))};
+    QList<QByteArray> texts = {MultipartHeaderText(platform::ToAnsi(fileFieldName)),
+                               MultipartHeaderText(platform::ToAnsi(MultipartFileName(filePath)))};
     for (const auto& [name, value] : textFields)
-        texts << MultipartHeaderText(AnsiText(name)) << value;
+        texts << MultipartHeaderText(platform::ToAnsi(name)) << value;
     for (int i = 0; i < kBoundaryCandidates; ++i) {
         const QByteArray candidate = NextBoundaryCandidate();
         const bool inText =

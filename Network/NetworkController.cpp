@@ -24,13 +24,6 @@ const QString kTimestamp = QStringLiteral("timestamp");
 // The Windows language id of Chinese (Hong Kong).
 constexpr int32_t kLanguageHongKong = 3076;
 
-// A text in the ANSI code page, which keeps ASCII as it is: for an all-ASCII text (a percent-encoded query,
-// a key, a session, a time) the conversion is a copy.
-QByteArray AnsiText(const QString& text) {
-    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    return ascii ? text.toLatin1() : platform::ToAnsi(text);
-}
-
 }  // namespace
 
 CNetworkController::CNetworkController() { m_ownsNotifyLog = OpenZopNotifyLog(); }
@@ -139,12 +132,12 @@ bool CNetworkController::RenewExpiredSession(const QString& answer) {
 void CNetworkController::ResignParams(ZopParamMap& params, QByteArray& body) {
     params.Set(kSession, GetSessionId(true));
     params.Set(kSign, Sign(params.BuildSignBase()));
-    body = AnsiText(params.BuildQuery());
+    body = platform::ToAnsi(params.BuildQuery());
 }
 
 void CNetworkController::ResignMultipartParams(ZopMultipartParams& textFields) {
-    textFields[kSession] = AnsiText(GetSessionId(true));
-    textFields[kTimestamp] = AnsiText(GetServerTimestamp());
+    textFields[kSession] = platform::ToAnsi(GetSessionId(true));
+    textFields[kTimestamp] = platform::ToAnsi(GetServerTimestamp());
     QString signBase;
     for (const auto& [name, value] : textFields) {
         if (name == kSign)
@@ -152,7 +145,7 @@ void CNetworkController::ResignMultipartParams(ZopMultipartParams& textFields) {
         signBase += name;
         signBase += platform::FromAnsi(value);
     }
-    textFields[kSign] = AnsiText(Sign(signBase));
+    textFields[kSign] = platform::ToAnsi(Sign(signBase));
 }
 
 int32_t CNetworkController::LoginProductServer(const QString& nick, const QString& password) {
@@ -182,7 +175,7 @@ void CNetworkController::BuildZopRequest(const QString& method, const std::funct
     if (ownParams)
         ownParams(request.params);
     request.params.Set(kSign, Sign(request.params.BuildSignBase()));
-    request.body = AnsiText(request.params.BuildQuery());
+    request.body = platform::ToAnsi(request.params.BuildQuery());
 }
 
 QString CNetworkController::SendBuiltZopRequest(SZopRequest& request, const QString& errorCode,
@@ -201,11 +194,11 @@ QString CNetworkController::SendBuiltZopRequest(SZopRequest& request, const QStr
 
 void CNetworkController::AddMultipartSystemParams(const QString& method, ZopMultipartParams& textFields) {
     textFields[QStringLiteral("v")] = "2.0";
-    textFields[QStringLiteral("api_key")] = AnsiText(GetZopAppConfig()->ZopApp.AppKey);
-    textFields[kSession] = AnsiText(GetSessionId(true));
+    textFields[QStringLiteral("api_key")] = platform::ToAnsi(GetZopAppConfig()->ZopApp.AppKey);
+    textFields[kSession] = platform::ToAnsi(GetSessionId(true));
     textFields[QStringLiteral("format")] = "json";
-    textFields[kTimestamp] = AnsiText(GetServerTimestamp());
-    textFields[QStringLiteral("method")] = AnsiText(method);
+    textFields[kTimestamp] = platform::ToAnsi(GetServerTimestamp());
+    textFields[QStringLiteral("method")] = platform::ToAnsi(method);
 }
 
 QString CNetworkController::PostZopMultipart(const QString& fileFieldName, const QString& filePath,

@@ -105,6 +105,10 @@ size_t Utf16CharacterSize(const char* at, size_t left) {
 }
 
 QByteArray ToAnsiWith(const QString& text, const QByteArray& replacement) {
+    // The code page keeps ASCII as it is: an all-ASCII text (a percent-encoded query, a key, a time) is a
+    // copy, which costs far less than the converter.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLatin1();
     return Convert(ToAnsiHandle(), reinterpret_cast<const char*>(text.utf16()), static_cast<size_t>(text.size()) * 2,
                    replacement, Utf16CharacterSize);
 }
