@@ -33,6 +33,17 @@ CCommunicator::CCommunicator() : m_tcpOp(CreateTcpOp()), m_httpOp(std::make_uniq
 
 CCommunicator::~CCommunicator() = default;
 
+namespace {
+
+// No whole answer (the status is still 0) to a request that may have arrived: whether it was carried out is
+// unknown, which the opener of a send-once scope must learn to look the result up.
+void NoteUnknownOutcome(int32_t status, const CNetworkOpBase& op) {
+    if (status == 0 && op.LastSendMayHaveArrived())
+        CSendOnceScope::NoteOutcomeUnknown();
+}
+
+}  // namespace
+
 QString CCommunicator::BodyForLog(const QByteArray& body) {
     QStringList names = SecretParameterNames();
     names << QStringLiteral("session") << QStringLiteral("session_uid") << QStringLiteral("sign")
@@ -43,12 +54,7 @@ QString CCommunicator::BodyForLog(const QByteArray& body) {
 void CCommunicator::SendData(const QString& url, const QString& extraHeader, QByteArray& body, QByteArray& response,
                              int32_t& status, ZopParamMap& params, SendDataCallback callback,
                              CNetworkController* controller) {
-    // No whole answer (the status is still 0) to a request that may have arrived: whether it was carried
-    // out is unknown, which the opener of a send-once scope must learn to look the result up.
-    const auto noteUnknownOutcome = [&](const CNetworkOpBase& op) {
-        if (status == 0 && op.LastSendMayHaveArrived())
-            CSendOnceScope::NoteOutcomeUnknown();
-    };
+    const auto noteUnknownOutcome = [&](const CNetworkOpBase& op) { NoteUnknownOutcome(status, op); };
     response.clear();
     status = 0;
     if (m_currentOp->Send(url, extraHeader, body, response, status)) {
@@ -93,11 +99,10 @@ void CCommunicator::PostFileByMultiPart(const QString& url, const QString& extra
                                          status);
         else
             m_httpOp->PostMultipart(url, extraHeader, fileFieldName, filePath, textFields, response, status);
+        // As in SendData: an upload may have made its picture although no whole answer came back.
+        NoteUnknownOutcome(status, *m_httpOp);
     };
     post();
-    // As in SendData: an upload may have made its picture although no whole answer came back.
-    if (status == 0 && m_httpOp->LastSendMayHaveArrived())
-        CSendOnceScope::NoteOutcomeUnknown();
     if (!callback || !callback(QString::fromUtf8(response), textFields, controller))
         return;
     if (m_log)
@@ -105,8 +110,6 @@ void CCommunicator::PostFileByMultiPart(const QString& url, const QString& extra
     response.clear();
     status = 0;
     post();
-    if (status == 0 && m_httpOp->LastSendMayHaveArrived())
-        CSendOnceScope::NoteOutcomeUnknown();
 }
 
 QString CCommunicator::GetSessionId(bool useHttp) {
