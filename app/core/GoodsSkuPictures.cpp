@@ -107,7 +107,7 @@ SValuePictureSave SGoodsSkuRecord::PrepareValuePictureSave() const {
                 continue;
             }
             if (staged.Created)
-                save.CreatedNames << staged.Md5;
+                save.Staged.push_back(staged);
             picture.Name = staged.Md5;
             changed = true;
             [[fallthrough]];
@@ -176,15 +176,7 @@ void SGoodsSkuRecord::ValuePicturesSaved(const SValuePictureSave& save) {
     }
 }
 
-void SGoodsSkuRecord::ValuePictureSaveFailed(const SValuePictureSave& save) {
-    for (const QString& name : save.CreatedNames) {
-        try {
-            DeletePictureFileIfUnused(name);
-        } catch (const CXException&) {
-            // A file left behind holds a picture under its own MD5 and harms nothing.
-        }
-    }
-}
+void SGoodsSkuRecord::ValuePictureSaveFailed(const SValuePictureSave& save) { RemoveStagedPictureFiles(save.Staged); }
 
 void SGoodsSkuRecord::SaveValuePictures() {
     const SValuePictureSave save = PrepareValuePictureSave();

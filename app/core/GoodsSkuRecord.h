@@ -14,6 +14,7 @@
 // (GoodsSkuPictures.cpp) and the write-back (GoodsSkuWrite.cpp).
 
 #include "app/core/SkuCombination.h"
+#include "common/PictureFiles.h"
 #include "common/PropertyStrings.h"
 #include "database/GoodsRecords.h"
 #include "database/ReferenceRecords.h"
@@ -67,11 +68,11 @@ struct SValuePictureSave {
         bool Delete = false;  // else update or insert
     };
     std::vector<SRowChange> Rows;
-    ValuePictureMap Pictures;  // the value pictures once written
-    ValuePictureMap Stored;    // what the store then holds
-    QStringList FreedNames;    // picture files that only the replaced or removed rows named
-    QStringList CreatedNames;  // picture files the preparation put into the folder
-    QStringList Unreadable;    // chosen files that could not be taken in (their pictures are not written)
+    ValuePictureMap Pictures;                // the value pictures once written
+    ValuePictureMap Stored;                  // what the store then holds
+    QStringList FreedNames;                  // picture files that only the replaced or removed rows named
+    std::vector<SStagedPictureFile> Staged;  // picture files the preparation put into the folder
+    QStringList Unreadable;                  // chosen files that could not be taken in (their pictures are not written)
 };
 
 // A new model has empty tables, category 0, default price 0 and no custom rows; copies copy every table.

@@ -25,7 +25,6 @@
 #include "database/UserDB.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
@@ -169,13 +168,8 @@ public:
         try {
             group.UpdatePicUnitColumns(dialog.SelectedPositions(), dialog.WorkingGoods(), m_changes);
         } catch (const CXException&) {
-            // The transaction undoes the rows; the files this Save put into the folder go with them. No
-            // committed row names such a file: it was not there before.
-            const QString nick = GetMemberNick();
-            for (const SStagedPictureFile& file : m_staged) {
-                if (file.Created)
-                    QFile::remove(GetGoodsPictureFile(nick, file.Md5));
-            }
+            // The transaction undoes the rows; the files this Save put into the folder go with them.
+            RemoveStagedPictureFiles(m_staged);
             m_staged.clear();
             throw;
         }
