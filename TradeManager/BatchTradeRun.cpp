@@ -21,7 +21,6 @@
 
 namespace {
 
-// A standard exception's text is cut to what a summary box can show.
 // What the worker ended with for a trade besides the service's classes: the session was renewed at the
 // very first trade.
 constexpr int kRenewedAtFirstTrade = ServiceResultSessionRenewed;

@@ -15,18 +15,8 @@ namespace {
 // The form's fields; a name sent twice keeps its first value.
 std::map<std::string, std::string> FormFields(const std::string& body) {
     std::map<std::string, std::string> fields;
-    size_t start = 0;
-    while (start <= body.size()) {
-        size_t end = body.find('&', start);
-        if (end == std::string::npos)
-            end = body.size();
-        const std::string pair = body.substr(start, end - start);
-        const size_t equals = pair.find('=');
-        if (!pair.empty())
-            fields.emplace(PercentDecode(pair.substr(0, equals), true),
-                           equals == std::string::npos ? std::string() : PercentDecode(pair.substr(equals + 1), true));
-        start = end + 1;
-    }
+    for (const auto& [name, value] : SplitForm(body))
+        fields.emplace(PercentDecode(name, true), PercentDecode(value, true));
     return fields;
 }
 

@@ -140,7 +140,7 @@ void CTradeBatEditMainDlg::CopyExpressFields(const std::vector<CTradeInfo>& sour
     }
 }
 
-bool CTradeBatEditMainDlg::OnPreview() {
+void CTradeBatEditMainDlg::OnPreview() {
     std::vector<CTradeInfo> applied;
     CopyExpressFields(m_working, applied);
     const QString company = m_page->CompanyName();
@@ -155,7 +155,6 @@ bool CTradeBatEditMainDlg::OnPreview() {
     CopyExpressFields(applied, m_working);
     for (int row = 0; row < m_list->topLevelItemCount() && size_t(row) < m_working.size(); ++row)
         m_list->topLevelItem(row)->setText(kModifiedColumn, TradeExpressValue(m_working[size_t(row)]));
-    return true;
 }
 
 void CTradeBatEditMainDlg::OnReset() {
@@ -167,8 +166,7 @@ void CTradeBatEditMainDlg::OnReset() {
 
 void CTradeBatEditMainDlg::OnSave() {
     const CWaitCursor wait;
-    if (!OnPreview())
-        return;
+    OnPreview();
     STradeBatchEdit edit;
     edit.rowIds = m_rowIds;
     edit.trades = m_working;

@@ -58,7 +58,7 @@ public:
 
 public slots:
     // 预览: the new values into the working trades and the list.
-    bool OnPreview();
+    void OnPreview();
     // 重来: the current values back, the inputs emptied.
     void OnReset();
     // 保存: applies, writes, closes with Accepted.

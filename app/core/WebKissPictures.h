@@ -24,10 +24,6 @@ public:
     virtual void TakeSession() = 0;
     // As IWebKissPictures::IsPictureDeleted, sent on this connection: one call at a time, any thread.
     virtual bool IsPictureDeleted(const QString& pictureId, QString& code, QString& message) = 0;
-    // A second connection for those checks, on the service's current session; null when the service has
-    // none to offer (the product server's transport keeps one login, which a second connection must not
-    // take over).
-    virtual std::unique_ptr<IPictureCheckConnection> OpenPictureCheckConnection() { return nullptr; }
 };
 
 class IWebKissPictures : public virtual IDataServiceHooks {

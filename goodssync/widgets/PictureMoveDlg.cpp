@@ -392,10 +392,7 @@ void CPictureMoveDlg::OnCategoriesFailed() {
 
 // ---- the estimate --------------------------------------------------------------------------------------
 
-void CPictureMoveDlg::InitEngine(int64_t categoryId) {
-    Q_UNUSED(categoryId);
-    m_engine->Init(m_rowIds, m_total, m_remaining, m_userType, m_userName);
-}
+void CPictureMoveDlg::InitEngine() { m_engine->Init(m_rowIds, m_total, m_remaining, m_userType, m_userName); }
 
 void CPictureMoveDlg::OnEstimate() {
     if (!m_ready || m_phase != 0)
@@ -427,7 +424,7 @@ void CPictureMoveDlg::BeginEstimate() {
     m_progress->setValue(0);
     m_estimateTimer->start();
     m_estimateLine = AddLogLine(FormatStringText(&SStringTexts::CountImgSizeText, {0.0}));
-    InitEngine(0);
+    InitEngine();
 }
 
 void CPictureMoveDlg::RefreshEstimate() {
@@ -505,7 +502,7 @@ void CPictureMoveDlg::BeginMove() {
     m_progressLabel->setText(catalogue->Strings.PicMoveProgressText);
     m_progressLabel->show();
     m_moveTimer->start();
-    InitEngine(m_category->currentData().toLongLong());
+    InitEngine();
     m_engine->SetAdultFilter(m_adult->isVisible() && m_adult->isChecked(), m_adultCategories);
 }
 

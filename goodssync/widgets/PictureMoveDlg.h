@@ -105,7 +105,7 @@ private:
     void OnMoveEnded(int32_t state);
     void FinishMove(int32_t state);
     void ConfirmStop();
-    void InitEngine(int64_t categoryId);
+    void InitEngine();
 
     int AddLogLine(const QString& text, const QColor& colour = Qt::black);
     void ReplaceLogLine(int index, const QString& text);
@@ -122,7 +122,6 @@ private:
     std::function<void()> m_done;
     int32_t m_userType = 0;
     QString m_userName;
-    QString m_topFormatKey;
     bool m_manyGoods = false;
     uint64_t m_total = 0;
     uint64_t m_remaining = 0;
