@@ -5,6 +5,9 @@
 
 namespace {
 
+// Sixteen bytes XORed in one step: every page the stores write or read passes through here.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
 // A permutation of 0..255, drawn once from a seeded generator and fixed here for good: every scrambled
 // file ever written depends on it.
 constexpr std::array<uint8_t, 256> kTable = {
@@ -32,17 +35,27 @@ void ScrambleDbPage(int32_t, int32_t, const uint8_t* source, uint8_t* destinatio
     int32_t i = 0;
     while (i < length) {
         // Within a run of 256 positions only b0 changes: the part from b1..b3 is computed once per run,
-        // and the key of the run is that part XOR the table from b0 on, taken eight bytes at a time.
+        // and the key of the run is that part XOR the table from b0 on, taken sixteen bytes at a time.
         const uint32_t position = offset + uint32_t(i);
         const uint8_t high =
             uint8_t(kTable[(position >> 16) & 0xFF] - kTable[position >> 24] + kTable[(position >> 8) & 0xFF]);
         const uint64_t highWord = 0x0101010101010101ULL * high;
+        Bytes16 highBytes;
+        std::memset(&highBytes, high, sizeof highBytes);
         const uint32_t b0 = position & 0xFF;
         const int32_t run = int32_t(std::min<int64_t>(256 - b0, int64_t(length) - i));
         const uint8_t* row = kTable.data() + b0;
         const uint8_t* from = source + i;
         uint8_t* to = destination + i;
         int32_t k = 0;
+        for (; k + 16 <= run; k += 16) {
+            Bytes16 bytes;
+            Bytes16 key;
+            std::memcpy(&bytes, from + k, sizeof bytes);
+            std::memcpy(&key, row + k, sizeof key);
+            bytes ^= key ^ highBytes;
+            std::memcpy(to + k, &bytes, sizeof bytes);
+        }
         for (; k + 8 <= run; k += 8) {
             uint64_t bytes;
             uint64_t key;

@@ -120,6 +120,9 @@ QByteArray ToAnsi(const QString& text) { return ToAnsiWith(text, QByteArray("?")
 QString FromAnsi(const char* data, qsizetype size) {
     if (size <= 0)
         return QString();
+    // ASCII reads the same in the code page: a copy, as in the other direction.
+    if (std::all_of(data, data + size, [](char c) { return uint8_t(c) < 0x80; }))
+        return QString::fromLatin1(data, size);
     const QByteArray utf16 = Convert(FromAnsiHandle(), data, static_cast<size_t>(size), QByteArray("?\0", 2),
                                      [](const char*, size_t) -> size_t { return 1; });
     return QString(reinterpret_cast<const QChar*>(utf16.constData()), utf16.size() / 2);

@@ -68,3 +68,16 @@ TEST(AnsiCodec, MeasuredLengthCountsACharacterOutsideTheCodePageAsTwoBytes) {
     for (const Case& c : cases)
         EXPECT_EQ(platform::AnsiMeasuredLength(c.text), c.bytes) << c.text.toStdString();
 }
+
+TEST(AnsiCodec, AsciiBytesReadTheSameWithOrWithoutTheConverter) {
+    // An all-ASCII text is copied; one byte above 0x7F sends the same bytes through the converter.
+    QByteArray ascii;
+    QString expected;
+    for (int byte = 0; byte < 0x80; ++byte) {
+        ascii += char(byte);
+        expected += QChar(byte);
+    }
+    EXPECT_EQ(FromAnsi(ascii), expected);
+    EXPECT_EQ(FromAnsi(ascii + "\xD6\xD0"), expected + QString::fromUtf8("中"));
+    EXPECT_EQ(ToAnsi(expected), ascii);
+}
