@@ -113,16 +113,7 @@ int CodecFileControl(sqlite3_file* file, int op, void* argument) {
     return Real(file)->pMethods->xFileControl(Real(file), op, argument);
 }
 int CodecSectorSize(sqlite3_file* file) { return Real(file)->pMethods->xSectorSize(Real(file)); }
-// Lets a connection whose journal stays between commits (journal_mode PERSIST, as every store sets it) keep
-// that journal open from one transaction to the next. Otherwise SQLite opens the journal at the start of
-// every transaction, reads a byte to see that it is not hot and closes it again: seven system calls, a
-// dozen times per goods a run stores. SQLite closes it to guard against another connection deleting the
-// journal in the meantime, which only a connection in DELETE mode does; no connection this program opens
-// on a store runs in that mode, and journals are deleted only beside stores that are closed. Connections
-// in DELETE mode still close their journal at every transaction's end.
-int CodecDeviceCharacteristics(sqlite3_file* file) {
-    return Real(file)->pMethods->xDeviceCharacteristics(Real(file)) | SQLITE_IOCAP_UNDELETABLE_WHEN_OPEN;
-}
+int CodecDeviceCharacteristics(sqlite3_file* file) { return Real(file)->pMethods->xDeviceCharacteristics(Real(file)); }
 
 // Version 1: no shared memory (so no WAL) and no xFetch (so no memory-mapped reads past xRead).
 const sqlite3_io_methods kCodecMethods = {

@@ -12,9 +12,6 @@
 //    what connections already open read and write next;
 //  - a write of any length reaches the file whole: the default layer takes at most 17 bits' worth of
 //    bytes a call, so longer ones (a statement journal moving from memory to its file) go in pieces;
-//  - a connection in PERSIST or TRUNCATE journal mode keeps its journal open between transactions (the
-//    layer tells SQLite an open file cannot be deleted): no connection of this program may then delete
-//    the journal of a store that another connection has open, which only DELETE mode would do;
 //  - the layer offers no shared memory and no memory mapping, so no WAL index and no mapped read
 //    reaches the file around the transform (WAL mode cannot be switched on).
 

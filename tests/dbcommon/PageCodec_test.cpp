@@ -160,39 +160,6 @@ TEST(PageCodecTest, AHotJournalLeftByACrashRollsBackUnderTheScrambler) {
     EXPECT_EQ(recovered.Query(QStringLiteral("PRAGMA integrity_check")).FieldAt(0).AsString(), QStringLiteral("ok"));
 }
 
-TEST(PageCodecTest, AJournalKeptOpenBetweenTransactionsStillRollsBackACrash) {
-    // Two connections that keep their journal between commits, as the stores do, take turns writing: each
-    // keeps its journal open from one transaction to the next. A crash in the middle of a later commit
-    // must still leave the journal that the next opener finds beside the file.
-    SetPageCodec(ScrambleDbPage);
-    const QString folder = test::NewTempFolder();
-    const QString path = folder + QStringLiteral("kept.db");
-    SQLite3Database first(path);
-    SQLite3Database second(path);
-    for (SQLite3Database* db : {&first, &second})
-        db->Exec(QStringLiteral("PRAGMA journal_mode = PERSIST"));
-    first.Exec(
-        QStringLiteral("CREATE TABLE t(v TEXT);"
-                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                       "INSERT INTO t SELECT printf('original %05d %s', i, hex(zeroblob(60))) FROM n"));
-    for (int turn = 0; turn < 4; ++turn) {
-        SQLite3Database& writer = turn % 2 ? second : first;
-        writer.Exec(QStringLiteral("UPDATE t SET v = v WHERE rowid = %1").arg(1 + turn * 700));
-        EXPECT_EQ(CountRows(turn % 2 ? first : second, QStringLiteral("SELECT count(*) FROM t")), 3000);
-    }
-    first.Exec(QStringLiteral("PRAGMA cache_size = 10;BEGIN;UPDATE t SET v = 'changed ' || v"));
-    ASSERT_TRUE(test::ReadBytes(path + QStringLiteral("-journal")).contains(Stored(QStringLiteral("original 00001"))));
-    const QString crashed = folder + QStringLiteral("crashed.db");
-    ASSERT_TRUE(QFile::copy(path, crashed));
-    ASSERT_TRUE(QFile::copy(path + QStringLiteral("-journal"), crashed + QStringLiteral("-journal")));
-    first.Exec(QStringLiteral("ROLLBACK"));
-
-    SQLite3Database recovered(crashed);
-    EXPECT_EQ(CountRows(recovered, QStringLiteral("SELECT count(*) FROM t WHERE v LIKE 'original%'")), 3000);
-    EXPECT_EQ(recovered.Query(QStringLiteral("PRAGMA integrity_check")).FieldAt(0).AsString(), QStringLiteral("ok"));
-    EXPECT_EQ(CountRows(second, QStringLiteral("SELECT count(*) FROM t WHERE v LIKE 'original%'")), 3000);
-}
-
 TEST(PageCodecTest, BytesPastTheEndOfAScrambledFileReadAsZeros) {
     SetPageCodec(ScrambleDbPage);
     sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
