@@ -1,7 +1,5 @@
 #include "database/StoreTransaction.h"
 
-#include "database/StatementCache.h"
-
 namespace {
 
 const QString kSavepoint = QStringLiteral("SAVEPOINT store_operation");
@@ -15,25 +13,21 @@ bool InTransaction(const sqlite3xx::SQLite3Database& database) {
 
 }  // namespace
 
-CStoreTransaction::CStoreTransaction(sqlite3xx::SQLite3Database& database, ELock lock)
-    : CStoreTransaction(database, nullptr, lock) {}
-
-CStoreTransaction::CStoreTransaction(sqlite3xx::SQLite3Database& database, ENesting nesting) : m_database(database) {
-    m_nested = nesting == ENesting::Savepoint && InTransaction(database);
+CStoreTransaction::CStoreTransaction(sqlite3xx::SQLite3Database& database, ELock lock) : m_database(database) {
+    m_nested = InTransaction(database);
     if (m_nested)
         RunSavepointVerb(kSavepoint);
+    else if (lock == ELock::Immediate)
+        m_database.ExecKept(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
     else
         m_database.BeginTransaction();
     m_open = true;
 }
 
-CStoreTransaction::CStoreTransaction(sqlite3xx::SQLite3Database& database, CStatementCache* statements, ELock lock)
-    : m_database(database), m_statements(statements) {
-    m_nested = InTransaction(database);
+CStoreTransaction::CStoreTransaction(sqlite3xx::SQLite3Database& database, ENesting nesting) : m_database(database) {
+    m_nested = nesting == ENesting::Savepoint && InTransaction(database);
     if (m_nested)
         RunSavepointVerb(kSavepoint);
-    else if (lock == ELock::Immediate)
-        m_database.Exec(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
     else
         m_database.BeginTransaction();
     m_open = true;
@@ -73,9 +67,4 @@ void CStoreTransaction::Rollback() {
     m_open = false;
 }
 
-void CStoreTransaction::RunSavepointVerb(const QString& sql) {
-    if (m_statements)
-        m_statements->Prepare(m_database, sql).Execute();
-    else
-        m_database.Exec(sql);
-}
+void CStoreTransaction::RunSavepointVerb(const QString& sql) { m_database.ExecKept(sql); }

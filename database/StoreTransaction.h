@@ -13,13 +13,11 @@
 // fails inside the caller's transaction as SQLite's does, that failure passes on, and the caller's
 // transaction stays as it was.
 //
-// Given the store's kept statements (CStatementCache), the savepoint's verbs are compiled once per
-// connection and reused: a batch that opens a scope for each of thousands of rows does not compile three
-// statements for every row.
+// Its verbs are compiled once per connection and reused (SQLite3Database::ExecKept): a batch that opens a
+// scope for each of thousands of rows does not compile three statements for every row, nor a run that
+// commits per goods two.
 
 #include "dbcommon/Sqlite3Database.h"
-
-class CStatementCache;
 
 class CStoreTransaction {
 public:
@@ -28,8 +26,6 @@ public:
 
     CStoreTransaction(sqlite3xx::SQLite3Database& database, ELock lock = ELock::Deferred);
     CStoreTransaction(sqlite3xx::SQLite3Database& database, ENesting nesting);
-    // `statements` null: as above.
-    CStoreTransaction(sqlite3xx::SQLite3Database& database, CStatementCache* statements, ELock lock = ELock::Deferred);
     ~CStoreTransaction();
     CStoreTransaction(const CStoreTransaction&) = delete;
     CStoreTransaction& operator=(const CStoreTransaction&) = delete;
@@ -39,11 +35,9 @@ public:
     void Rollback();
 
 private:
-    // Runs a savepoint verb, through the kept statements when there are any.
     void RunSavepointVerb(const QString& sql);
 
     sqlite3xx::SQLite3Database& m_database;
-    CStatementCache* m_statements = nullptr;
     bool m_nested = false;
     bool m_open = false;
 };

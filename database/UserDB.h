@@ -85,10 +85,6 @@ public:
     // The connection the calling thread must use (see the head of this file).
     sqlite3xx::SQLite3Database GetThreadConnection();
 
-    // The statements the store keeps for its connections, for a CStoreTransaction opened for each of many
-    // rows (its savepoint verbs are then kept too); null for a detached store, which keeps none.
-    CStatementCache* GetKeptStatements() { return m_databasePath.isEmpty() ? nullptr : &m_statements; }
-
     // A transaction without a name on the calling thread's connection.
     void BeginTransaction();
     void CommitTransaction();

@@ -70,7 +70,7 @@ int32_t CUserDB::UpdateGoodsFields(std::vector<int64_t>& rowIds, const std::vect
     const QString sql = head + u' ' + assignments + QStringLiteral(" ,UploadStatus = ") +
                         QString::number(kUploadStatusChanged) + QStringLiteral(" WHERE rowid = :rowid");
     SQLite3Database db = GetThreadConnection();
-    CStoreTransaction transaction(db, GetKeptStatements());
+    CStoreTransaction transaction(db);
     CKeptStatement statement = Keep(sql);
     const size_t count = std::min(rowIds.size(), records.size());
     for (size_t k = 0; k < count; ++k) {

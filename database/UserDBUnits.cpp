@@ -212,7 +212,7 @@ void CUserDB::DeletePicUnits(const QStringList& goodsIds) {
 void CUserDB::ClearSaleData(const QStringList& goodsIds) {
     const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
     SQLite3Database db = GetThreadConnection();
-    CStoreTransaction transaction(db, GetKeptStatements());
+    CStoreTransaction transaction(db);
     const std::vector<QString> sqls{cfg->SkuUnitSqls.DeleteSkuUnitsByGoods, cfg->GoodsSqls.DeleteSkuProsAlias,
                                     cfg->PicUnitSqls.DeleteLocalSkuPic, cfg->PicUnitSqls.DeleteOnLineSkuPic};
     for (const QString& goodsId : goodsIds) {
@@ -229,7 +229,7 @@ int32_t CUserDB::SavePicUnitByIndex(const std::vector<int64_t>& rowIds, const st
                                     const std::vector<SMainPicChange>& changes) {
     SQLite3Database db = GetThreadConnection();
     // All goods or none: a failure at the tenth goods must not leave nine with the new picture.
-    CStoreTransaction transaction(db, GetKeptStatements());
+    CStoreTransaction transaction(db);
     auto lookup = Keep(QString::fromUtf16(kMainPicLookup));
     auto update = Keep(QString::fromUtf16(kMainPicUpdate));
     auto insert = Keep(QString::fromUtf16(kMainPicInsert));

@@ -55,6 +55,14 @@ int32_t SQLite3Database::Exec(const QString& sql) {
     return handle->Changes();
 }
 
+void SQLite3Database::ExecKept(const QString& sql) {
+    SQLite3DatabaseHandle* handle = get();
+    const int result = handle->ExecKept16(sql);
+    if (IsSqliteFailure(result))
+        RaiseDbError(__LINE__, u"DBERR_DATABASE_EXECUTING", &SDatabase::DBExecuting, handle->ErrorMessage(result),
+                     {TextArg(sql), result});
+}
+
 SQLite3Statement SQLite3Database::Prepare(const QString& sql) const {
     SQLite3DatabaseHandle* handle = get();
     sqlite3_stmt* statement = nullptr;
@@ -75,7 +83,7 @@ void SQLite3Database::ExecTransactionVerb(const QString& verb, const QString& na
     if (!name.isEmpty() && !IsPlainSqlName(name))
         RaiseDbError(__LINE__, u"DBERR_DATABASE_EXECUTING", &SDatabase::DBExecuting,
                      QStringLiteral("not a plain transaction name"), {TextArg(verb + name), SQLITE_ERROR});
-    Exec(verb + name);
+    ExecKept(verb + name);
 }
 
 void SQLite3Database::BeginTransaction(const QString& name) {

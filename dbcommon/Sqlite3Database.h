@@ -40,6 +40,9 @@ public:
     // Runs every statement of the text in order; returns the rows changed by the last of them. A failure
     // raises DBERR_DATABASE_EXECUTING; the statements before the failing one have run.
     int32_t Exec(const QString& sql);
+    // Exec for the one statement of a short fixed text of transaction control, kept compiled on the
+    // connection from its first run on (see SQLite3DatabaseHandle::ExecKept16). Returns nothing.
+    void ExecKept(const QString& sql);
     // Compiles the first statement of the text; DBERR_DATABASE_PREPARING on failure.
     SQLite3Statement Prepare(const QString& sql) const;
     // Prepare and Execute: the statement stands on its first row, or at its end.

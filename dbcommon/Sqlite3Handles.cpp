@@ -32,7 +32,14 @@ QString MessageOf(sqlite3* db, int resultCode) {
 
 SQLite3DatabaseHandle::~SQLite3DatabaseHandle() { Release(); }
 
+void SQLite3DatabaseHandle::FinalizeKept() {
+    for (const auto& [text, statement] : m_kept)
+        sqlite3_finalize(statement);
+    m_kept.clear();
+}
+
 void SQLite3DatabaseHandle::Release() {
+    FinalizeKept();
     if (!m_db)
         return;
     // close_v2 never fails for statements still alive: it closes once the last one is finalized. Until
@@ -58,6 +65,8 @@ int SQLite3DatabaseHandle::Open(const QByteArray& path) {
 }
 
 int SQLite3DatabaseHandle::Close() {
+    // The kept statements are this object's own: they never keep the connection from closing.
+    FinalizeKept();
     const int result = sqlite3_close(m_db);
     if (result == SQLITE_OK)
         m_db = nullptr;
@@ -86,6 +95,39 @@ int SQLite3DatabaseHandle::Exec16(const QString& sql) {
             return result;
     }
     return SQLITE_OK;
+}
+
+int SQLite3DatabaseHandle::ExecKept16(const QString& sql) {
+    // Transaction control uses a handful of texts; anything past that is no such text.
+    constexpr size_t kMostKept = 12;
+    if (!m_db)
+        return SQLITE_MISUSE;
+    sqlite3_stmt* statement = nullptr;
+    for (const auto& [text, kept] : m_kept) {
+        if (text == sql) {
+            statement = kept;
+            break;
+        }
+    }
+    if (!statement) {
+        if (m_kept.size() >= kMostKept)
+            return Exec16(sql);
+        const void* tail = nullptr;
+        const int result = sqlite3_prepare16_v3(m_db, Utf16(sql), int(sql.size() * sizeof(char16_t)),
+                                                SQLITE_PREPARE_PERSISTENT, &statement, &tail);
+        if (result != SQLITE_OK)
+            return result;
+        if (!statement)  // only blanks or comments
+            return SQLITE_OK;
+        m_kept.emplace_back(sql, statement);
+    }
+    int result = SQLITE_OK;
+    do
+        result = sqlite3_step(statement);
+    while (result == SQLITE_ROW);
+    // Reset at once: a kept statement never stays pending, whatever the step gave.
+    sqlite3_reset(statement);
+    return result == SQLITE_DONE ? SQLITE_OK : result;
 }
 
 int SQLite3DatabaseHandle::Prepare16(const QString& sql, sqlite3_stmt** statement) {

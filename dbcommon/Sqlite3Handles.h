@@ -37,6 +37,10 @@ public:
     // Runs every statement of the text in order (no row callback); stops at the first failure and
     // returns its result code.
     int Exec16(const QString& sql);
+    // Runs the one statement of a short fixed text run again and again on the connection (transaction
+    // control: BEGIN, COMMIT, ROLLBACK, SAVEPOINT, RELEASE), prepared at its first run and kept until the
+    // connection closes; a commit costs no compile then. Past a few texts it runs as Exec16 does.
+    int ExecKept16(const QString& sql);
     int Prepare16(const QString& sql, sqlite3_stmt** statement);
     // SQLite's message for the last failure on this connection (the code's own text without one).
     QString ErrorMessage(int resultCode) const;
@@ -57,8 +61,10 @@ public:
 
 private:
     void Release();
+    void FinalizeKept();
 
     sqlite3* m_db = nullptr;
+    std::vector<std::pair<QString, sqlite3_stmt*>> m_kept;
     int32_t m_busyRetryCount = 0;
     int32_t m_busySleepMs = 0;
 };

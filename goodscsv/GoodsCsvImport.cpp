@@ -233,7 +233,7 @@ void CCsvImport::ImportRow(QStringView text, const std::vector<QStringView>& fie
 void CCsvImport::StoreInBatch(QStringView text, SCsvRow& row, int64_t rowId) {
     if (!m_batchScope) {
         m_batchConnection.emplace(m_store.GetThreadConnection());
-        m_batchScope.emplace(*m_batchConnection, m_store.GetKeptStatements());
+        m_batchScope.emplace(*m_batchConnection);
         m_refusedBeforeBatch = m_job.RefusedPictures.size();
         m_batchText.resize(0);
     }
@@ -284,7 +284,7 @@ void CCsvImport::ReplayBatch() {
 void CCsvImport::StoreAlone(SCsvRow& row, int64_t rowId) {
     sqlite3xx::SQLite3Database connection = m_store.GetThreadConnection();
     try {
-        CStoreTransaction rowScope(connection, m_store.GetKeptStatements());
+        CStoreTransaction rowScope(connection);
         StoreRow(row, rowId);
         rowScope.Commit();
         ++m_job.Imported;

@@ -123,7 +123,7 @@ bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
         std::map<int32_t, QString> keptVideoNames;
         {
             sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
-            CStoreTransaction transaction(connection, store.GetKeptStatements(), CStoreTransaction::ELock::Immediate);
+            CStoreTransaction transaction(connection, CStoreTransaction::ELock::Immediate);
             SGoodsRecord record;
             if (!BuildRecord(store, values, record))
                 throw SGoodsGone();

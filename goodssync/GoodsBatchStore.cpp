@@ -33,12 +33,12 @@ CGoodsBatchStore::~CGoodsBatchStore() {
 template <class Body>
 void CGoodsBatchStore::InSavepoint(Body&& body) {
     if (!m_batch) {
-        m_batch = std::make_unique<CStoreTransaction>(m_connection, m_store.GetKeptStatements());
+        m_batch = std::make_unique<CStoreTransaction>(m_connection);
         m_batchStarted = std::make_unique<CTickCounter>();
         m_inBatch = 0;
     }
     try {
-        CStoreTransaction goods(m_connection, m_store.GetKeptStatements());
+        CStoreTransaction goods(m_connection);
         body();
         goods.Commit();
     } catch (const CXException&) {

@@ -183,7 +183,7 @@ void SGoodsSkuRecord::SaveValuePictures() {
     try {
         CUserDB& store = GetMemberGoodsStore();
         sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
-        CStoreTransaction transaction(connection, store.GetKeptStatements());
+        CStoreTransaction transaction(connection);
         WriteValuePictures(save);
         transaction.Commit();
     } catch (...) {

@@ -236,7 +236,7 @@ bool CBatEditMainDlg::Save() {
             // Every goods or none: a failure on the last row leaves the first as it was.
             CUserDB& store = GetMemberGoodsStore();
             sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
-            CStoreTransaction transaction(connection, store.GetKeptStatements(), CStoreTransaction::ELock::Immediate);
+            CStoreTransaction transaction(connection, CStoreTransaction::ELock::Immediate);
             m_plugin->Store(*this, *m_group);
             transaction.Commit();
         } catch (const CXException& error) {

@@ -225,7 +225,7 @@ TEST_F(CategoryStoreTest, ClearSaleDataGoesWithTheCallersTransaction) {
 
     sqlite3xx::SQLite3Database db = store->GetThreadConnection();
     {
-        CStoreTransaction transaction(db, store->GetKeptStatements());
+        CStoreTransaction transaction(db);
         store->ClearSaleData({goods.ClientId});
         transaction.Rollback();
     }
@@ -233,7 +233,7 @@ TEST_F(CategoryStoreTest, ClearSaleDataGoesWithTheCallersTransaction) {
     EXPECT_EQ(store->GetSkuCountByGoodsId(goods.ClientId), 1);
 
     {
-        CStoreTransaction transaction(db, store->GetKeptStatements());
+        CStoreTransaction transaction(db);
         store->ClearSaleData({goods.ClientId});
         transaction.Commit();
     }

@@ -180,7 +180,7 @@ TEST_F(PictureSaveTest, PictureRowsGoWithTheCallersTransaction) {
     changes[0].Kind = SMainPicChange::kRemove;
     sqlite3xx::SQLite3Database db = store->GetThreadConnection();
     {
-        CStoreTransaction transaction(db, store->GetKeptStatements());
+        CStoreTransaction transaction(db);
         store->SavePicUnitByIndex({RowId(goods.ClientId)}, {goods}, changes);
         transaction.Rollback();
     }

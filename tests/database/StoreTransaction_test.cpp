@@ -1,10 +1,9 @@
 // A store operation's all-or-nothing scope: a transaction of its own, or a savepoint inside the caller's,
-// also when its savepoint verbs are kept statements reused for every row of a batch.
+// with its verbs kept compiled on the connection and reused for every row of a batch.
 
 #include "database/StoreTransaction.h"
 
 #include "common/XException.h"
-#include "database/StatementCache.h"
 #include "support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +25,8 @@ int64_t StoreTransactionCount(const SQLite3Database& db) {
 }
 
 // Inserts `value` twice inside a scope; `fail` raises between the two inserts.
-void StoreTransactionRow(SQLite3Database& db, CStatementCache* statements, int value, bool fail) {
-    CStoreTransaction scope(db, statements);
+void StoreTransactionRow(SQLite3Database& db, int value, bool fail) {
+    CStoreTransaction scope(db);
     db.Exec(QStringLiteral("INSERT INTO t VALUES (%1)").arg(value));
     if (fail)
         throw std::runtime_error("row fails");
@@ -37,46 +36,37 @@ void StoreTransactionRow(SQLite3Database& db, CStatementCache* statements, int v
 
 }  // namespace
 
-TEST(StoreTransaction, EachRowOfABatchIsUndoneWholeOrKeptWithOrWithoutKeptVerbs) {
-    for (const bool kept : {false, true}) {
-        SQLite3Database db = StoreTransactionFile();
-        CStatementCache cache;
-        CStatementCache* statements = kept ? &cache : nullptr;
-        db.BeginTransaction();
-        for (int row = 0; row < 6; ++row) {
-            try {
-                StoreTransactionRow(db, statements, row, row % 3 == 1);
-            } catch (const std::runtime_error&) {
-                // the failed row is undone; the batch goes on
-            }
+TEST(StoreTransaction, EachRowOfABatchIsUndoneWholeOrKept) {
+    SQLite3Database db = StoreTransactionFile();
+    db.BeginTransaction();
+    for (int row = 0; row < 6; ++row) {
+        try {
+            StoreTransactionRow(db, row, row % 3 == 1);
+        } catch (const std::runtime_error&) {
+            // the failed row is undone; the batch goes on
         }
-        db.CommitTransaction();
-        EXPECT_EQ(StoreTransactionCount(db), 8) << kept;
-        EXPECT_EQ(sqlite3_get_autocommit(db.get()->Connection()), 1) << kept;  // nothing left open
-        EXPECT_EQ(db.Query(QStringLiteral("SELECT COUNT(*) FROM t WHERE a % 3 = 1")).FieldAt(0).AsInt64(), 0) << kept;
-        // Kept verbs stay compiled on the connection for the next row; others are gone after each use.
-        QStringList compiled;
-        for (sqlite3_stmt* statement = sqlite3_next_stmt(db.get()->Connection(), nullptr); statement;
-             statement = sqlite3_next_stmt(db.get()->Connection(), statement))
-            compiled << QString::fromUtf8(sqlite3_sql(statement));
-        compiled.sort();
-        EXPECT_EQ(compiled, kept ? QStringList({QStringLiteral("RELEASE store_operation"),
-                                                QStringLiteral("ROLLBACK TO store_operation"),
-                                                QStringLiteral("SAVEPOINT store_operation")})
-                                 : QStringList())
-            << kept;
     }
+    db.CommitTransaction();
+    EXPECT_EQ(StoreTransactionCount(db), 8);
+    EXPECT_EQ(sqlite3_get_autocommit(db.get()->Connection()), 1);  // nothing left open
+    EXPECT_EQ(db.Query(QStringLiteral("SELECT COUNT(*) FROM t WHERE a % 3 = 1")).FieldAt(0).AsInt64(), 0);
+    // The verbs stay compiled on the connection for the next row, each once.
+    QStringList compiled;
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(db.get()->Connection(), nullptr); statement;
+         statement = sqlite3_next_stmt(db.get()->Connection(), statement))
+        compiled << QString::fromUtf8(sqlite3_sql(statement));
+    compiled.sort();
+    EXPECT_EQ(compiled,
+              QStringList({QStringLiteral("BEGIN TRANSACTION "), QStringLiteral("COMMIT TRANSACTION "),
+                           QStringLiteral("RELEASE store_operation"), QStringLiteral("ROLLBACK TO store_operation"),
+                           QStringLiteral("SAVEPOINT store_operation")}));
 }
 
 TEST(StoreTransaction, OutsideATransactionTheScopeIsItsOwnTransaction) {
-    for (const bool kept : {false, true}) {
-        SQLite3Database db = StoreTransactionFile();
-        CStatementCache cache;
-        CStatementCache* statements = kept ? &cache : nullptr;
-        EXPECT_THROW(StoreTransactionRow(db, statements, 1, true), std::runtime_error);
-        StoreTransactionRow(db, statements, 2, false);
-        EXPECT_EQ(StoreTransactionCount(db), 2) << kept;
-    }
+    SQLite3Database db = StoreTransactionFile();
+    EXPECT_THROW(StoreTransactionRow(db, 1, true), std::runtime_error);
+    StoreTransactionRow(db, 2, false);
+    EXPECT_EQ(StoreTransactionCount(db), 2);
 }
 
 TEST(StoreTransaction, AScopeOfItsOwnRefusesTheCallersTransactionAndLeavesItWhole) {

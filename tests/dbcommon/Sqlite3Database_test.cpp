@@ -118,6 +118,36 @@ TEST(SQLite3DatabaseTest, CloseFailsWhileAStatementLivesAndWorksOnceItIsGone) {
     db.Close();                   // closing a closed connection succeeds
 }
 
+TEST(SQLite3DatabaseTest, KeptTransactionVerbsFailAsExecDoesSeeOtherConnectionsAndNeverHoldTheFile) {
+    const QString path = NewDbPath();
+    SQLite3Database db(path);
+    db.Exec(QStringLiteral("CREATE TABLE t(x);INSERT INTO t VALUES(1)"));
+    // A verb that fails reports SQLite's message and leaves the kept statement usable.
+    const auto e = Raised([&] { db.CommitTransaction(); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Code, QStringLiteral("DBERR_DATABASE_EXECUTING"));
+    EXPECT_EQ(e->ExtraDesc, QStringLiteral("cannot commit - no transaction is active"));
+    // Between two transactions on kept verbs another connection changes the schema: the next statement
+    // sees it (here a trigger that refuses the update).
+    db.BeginTransaction();
+    db.Exec(QStringLiteral("UPDATE t SET x = x + 1"));
+    db.CommitTransaction();
+    SQLite3Database other(path);
+    other.Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON t BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    db.BeginTransaction();
+    const auto refused = Raised([&] { db.Exec(QStringLiteral("UPDATE t SET x = x + 1")); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->ExtraDesc, QStringLiteral("refused"));
+    db.RollbackTransaction();
+    EXPECT_EQ(Count(db, QStringLiteral("SELECT x FROM t")), 2);
+    // The kept verbs do not keep the connection from closing, and a reopened one compiles them afresh.
+    db.Close();
+    EXPECT_FALSE(db.IsOpen());
+    db.Open(path);
+    db.BeginTransaction();
+    db.CommitTransaction();
+}
+
 TEST(SQLite3DatabaseTest, OpeningAgainMovesEveryCopyToTheNewFile) {
     SQLite3Database db(NewDbPath(QStringLiteral("first.db")));
     db.Exec(QStringLiteral("CREATE TABLE first(a)"));
