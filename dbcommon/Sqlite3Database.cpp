@@ -14,6 +14,13 @@ namespace {
 // Preparing it reads the file's first page and schema.
 const char16_t kOpenProbe[] = u"select * from sqlite_master limit 1";
 
+// A run of `sql` that failed raises with SQLite's message; `line` is the caller's.
+void CheckExecuted(int line, SQLite3DatabaseHandle& handle, int result, const QString& sql) {
+    if (IsSqliteFailure(result))
+        RaiseDbError(line, u"DBERR_DATABASE_EXECUTING", &SDatabase::DBExecuting, handle.ErrorMessage(result),
+                     {TextArg(sql), result});
+}
+
 }  // namespace
 
 SQLite3Database::SQLite3Database() : DatabaseRef(new SQLite3DatabaseHandle()) {}
@@ -48,19 +55,13 @@ bool SQLite3Database::IsOpen() const { return get()->Connection() != nullptr; }
 
 int32_t SQLite3Database::Exec(const QString& sql) {
     SQLite3DatabaseHandle* handle = get();
-    const int result = handle->Exec16(sql);
-    if (IsSqliteFailure(result))
-        RaiseDbError(__LINE__, u"DBERR_DATABASE_EXECUTING", &SDatabase::DBExecuting, handle->ErrorMessage(result),
-                     {TextArg(sql), result});
+    CheckExecuted(__LINE__, *handle, handle->Exec16(sql), sql);
     return handle->Changes();
 }
 
 void SQLite3Database::ExecKept(const QString& sql) {
     SQLite3DatabaseHandle* handle = get();
-    const int result = handle->ExecKept16(sql);
-    if (IsSqliteFailure(result))
-        RaiseDbError(__LINE__, u"DBERR_DATABASE_EXECUTING", &SDatabase::DBExecuting, handle->ErrorMessage(result),
-                     {TextArg(sql), result});
+    CheckExecuted(__LINE__, *handle, handle->ExecKept16(sql), sql);
 }
 
 SQLite3Statement SQLite3Database::Prepare(const QString& sql) const {
