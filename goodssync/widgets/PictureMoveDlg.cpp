@@ -13,6 +13,7 @@
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowHelpers.h"
 #include "database/UserDB.h"
+#include "goodssync/SyncWorker.h"
 #include "goodssync/widgets/PictureSpaceProbe.h"
 #include "goodssync/widgets/SyncDialogParts.h"
 
@@ -545,18 +546,28 @@ void CPictureMoveDlg::FinishMove(int32_t state) {
     const SPicMoveResult result = m_engine->GetMoveResult();
     m_progress->setValue(std::min(result.Progress, m_progress->maximum()));
 
-    // The space as the marketplace counts it now.
+    // The space as the marketplace counts it now, asked on a worker: a slow answer must not freeze the
+    // window. Asking to stop meanwhile has nothing left to stop.
     if (m_userType != 1) {
-        try {
-            if (IWebKissPictures* pictures = GetWebKissPictures()) {
-                int64_t total = 0, left = 0;
-                QString code, message;
-                pictures->GetPictureSpaceInfo(QStringLiteral("total_num,left_num"), total, left, code, message);
-                m_total = pictures->IsSuccessCode(code) ? uint64_t(std::max<int64_t>(total, 0)) : 0;
-                m_remaining = pictures->IsSuccessCode(code) ? uint64_t(std::max<int64_t>(left, 0)) : 0;
-            }
-        } catch (...) {
-            m_total = m_remaining = 0;
+        if (IWebKissPictures* pictures = GetWebKissPictures()) {
+            m_ok->setEnabled(false);
+            uint64_t total = 0, remaining = 0;
+            RunSyncWorker(QStringLiteral("PictureMoveDlg"), [&] {
+                try {
+                    int64_t totalBytes = 0, leftBytes = 0;
+                    QString code, message;
+                    pictures->GetPictureSpaceInfo(QStringLiteral("total_num,left_num"), totalBytes, leftBytes, code,
+                                                  message);
+                    if (pictures->IsSuccessCode(code)) {
+                        total = uint64_t(std::max<int64_t>(totalBytes, 0));
+                        remaining = uint64_t(std::max<int64_t>(leftBytes, 0));
+                    }
+                } catch (...) {
+                    // Unknown figures read as none, as a refused answer does; the move's own end is told.
+                }
+            });
+            m_total = total;
+            m_remaining = remaining;
         }
     }
 

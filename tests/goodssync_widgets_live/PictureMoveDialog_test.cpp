@@ -277,10 +277,16 @@ TEST_F(PictureMoveDialogTest, EstimateThenMoveShowTheirProgressLogAndCounts) {
     const QStringList lines = LogLines(*dialog);
     const QString prefix =
         QStringLiteral("图片搬家失败：此次总共成功搬家2个宝贝，部分成功1个宝贝，失败2个宝贝，共计成功搬家7张图片");
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(prefix); }))
-        << lines.join(u'\n').toStdString();
+    // Its remaining space is the stand-in's figure, asked once the run had ended.
+    int64_t total = 0, left = 0;
+    QString code, message;
+    GetWebKissPictures()->GetPictureSpaceInfo(QStringLiteral("total_num,left_num"), total, left, code, message);
+    ASSERT_TRUE(GetWebKissPictures()->IsSuccessCode(code)) << message.toStdString();
+    const QString endLine = prefix + QString::asprintf("，您还有%.2fM剩余空间", double(left) / 1048576.0);
+    EXPECT_TRUE(lines.contains(endLine)) << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.back(), strings.PicMoveCompleteMsg);
     EXPECT_EQ(dialog->OkButton()->text(), strings.PicMoveOKBtn);
+    EXPECT_TRUE(dialog->OkButton()->isEnabled());
     // The goods moved wholly lost their mark.
     std::vector<int64_t> marked = StillMarked();
     std::sort(marked.begin(), marked.end());
