@@ -23,6 +23,22 @@ CPicturesDB* LoggedInPictureMap() {
     return user ? user->GetPicturesDB() : nullptr;
 }
 
+// Whether the copy `pictureId` is still in the space, asked through `isDeleted` (the service's connection or
+// its second one). Only an answer the service gave counts: a failed or unreadable check says nothing about
+// the picture and gives false.
+template <class IsDeleted>
+bool AnsweredAvailable(IWebKissPictures& service, int64_t pictureId, IsDeleted&& isDeleted) {
+    if (pictureId <= 0)
+        return false;
+    try {
+        QString code, message;
+        const bool deleted = isDeleted(QString::number(pictureId), code, message);
+        return !deleted && service.IsSuccessCode(code);
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 CDescPictureUploader::CDescPictureUploader() : m_pictures(LoggedInPictureMap()) {}
@@ -52,16 +68,10 @@ CHttpOp& CDescPictureUploader::Http() {
 
 bool CDescPictureUploader::IsSpacePictureAvailable(int64_t pictureId) {
     IWebKissPictures* service = GetWebKissPictures();
-    if (!service || pictureId <= 0)
-        return false;
-    try {
-        QString code, message;
-        const bool deleted = service->IsPictureDeleted(QString::number(pictureId), code, message);
-        // Only an answer the service gave counts: a failed check says nothing about the picture.
-        return !deleted && service->IsSuccessCode(code);
-    } catch (...) {
-        return false;
-    }
+    return service &&
+           AnsweredAvailable(*service, pictureId, [service](const QString& id, QString& code, QString& message) {
+               return service->IsPictureDeleted(id, code, message);
+           });
 }
 
 void CDescPictureUploader::StartSpaceChecks(const std::vector<int64_t>& pictureIds) {
@@ -86,19 +96,11 @@ void CDescPictureUploader::StartSpaceChecks(const std::vector<int64_t>& pictureI
     m_spaceChecks = m_checkThread.Run([service, connection, pictureIds] {
         std::vector<bool> available;
         available.reserve(pictureIds.size());
-        for (const int64_t id : pictureIds) {
-            bool usable = false;
-            if (id > 0) {
-                try {
-                    QString code, message;
-                    const bool deleted = connection->IsPictureDeleted(QString::number(id), code, message);
-                    usable = !deleted && service->IsSuccessCode(code);
-                } catch (...) {
-                    usable = false;  // as IsSpacePictureAvailable: a failed check proves nothing
-                }
-            }
-            available.push_back(usable);
-        }
+        for (const int64_t id : pictureIds)
+            available.push_back(
+                AnsweredAvailable(*service, id, [connection](const QString& picture, QString& code, QString& message) {
+                    return connection->IsPictureDeleted(picture, code, message);
+                }));
         return available;
     });
 }
