@@ -913,13 +913,17 @@ void CHttpOp::PostMultipart(const QString& url, const QString& extraHeader, cons
     const QByteArray tail = MultipartTail(boundary);
     CMultipartSource source(head, file, fileLength, tail);
     file.Rewind();
+    PostMultipartBody(url, extraHeader, boundary, source, response, status);
+}
+
+void CHttpOp::PostMultipartBody(const QString& url, const QString& extraHeader, const QByteArray& boundary,
+                                Source& body, QByteArray& response, int32_t& status) {
     const QByteArray contentType = "Content-Type: multipart/form-data; boundary=" + boundary;
     const int64_t limit = GetNetworkCfg()->HttpOption.MaxTextAnswerSize;
-
     CCritSecLock guard(m_lock);
     StringATarget target(response);
     RunTries(status, target,
-             [&] { return Request(EVerb::Post, url, extraHeader, &source, target, status, limit, contentType); });
+             [&] { return Request(EVerb::Post, url, extraHeader, &body, target, status, limit, contentType); });
 }
 
 void CHttpOp::PostMultipartBytes(const QString& url, const QString& extraHeader, const QString& fileFieldName,
@@ -937,13 +941,7 @@ void CHttpOp::PostMultipartBytes(const QString& url, const QString& extraHeader,
     body += content;
     body += tail;
     StringASource source(body);
-    const QByteArray contentType = "Content-Type: multipart/form-data; boundary=" + boundary;
-    const int64_t limit = GetNetworkCfg()->HttpOption.MaxTextAnswerSize;
-
-    CCritSecLock guard(m_lock);
-    StringATarget target(response);
-    RunTries(status, target,
-             [&] { return Request(EVerb::Post, url, extraHeader, &source, target, status, limit, contentType); });
+    PostMultipartBody(url, extraHeader, boundary, source, response, status);
 }
 
 int32_t CHttpOp::CheckUrl(const QString& url, const QString& extraHeader) {

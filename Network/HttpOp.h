@@ -232,6 +232,9 @@ private:
     static QByteArray ChooseMultipartBoundary(const ZopMultipartParams& textFields, const QString& fileFieldName,
                                               const QString& filePath,
                                               const std::function<bool(const QByteArray&)>& fileHolds);
+    // Posts a multipart body cut by `boundary`, tried as Send tries, under the operation's lock.
+    void PostMultipartBody(const QString& url, const QString& extraHeader, const QByteArray& boundary, Source& body,
+                           QByteArray& response, int32_t& status);
     // The scheme (lower case), host and port of the url, parsed once for as long as the operation's
     // requests go to the same url. INETERR_PARSE_URL or INETERR_WRONG_SERVICE_TYPE as Request raises them.
     struct SUrlTarget {
