@@ -21,6 +21,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <algorithm>
@@ -627,10 +628,7 @@ bool CPictureMove::CollectPictures(const CDescPictureHtml& document, PictureUrlM
 
 int32_t CPictureMove::MovePicture(const QString& name, const QString& title, PictureUrlMap& map, int32_t& failed) {
     // A picture fetched ahead for this goods is not kept past it.
-    struct SDropPrefetch {
-        CPictureMove& move;
-        ~SDropPrefetch() { move.DropPrefetch(); }
-    } dropPrefetch{*this};
+    const auto dropPrefetch = qScopeGuard([this] { DropPrefetch(); });
     bool moved = false;
     int32_t n = 0;
     const QString today = GetServerDateString();
