@@ -3,6 +3,7 @@
 // as in the program. These suites link no widget module. Built with QUILLMATE_TEST_GUI (the suites of
 // code that draws, quillmate_tests(... GUI)), it makes a QGuiApplication, for fonts and paint devices.
 
+#include "support/TestDeadline.h"
 #include "support/TestRoot.h"
 
 #include "common/AppPathes.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
 #endif
     testing::InitGoogleTest(&argc, argv);
+    test::InstallTestDeadline(nullptr);
     CAppPathes::SetDataRoot(test::ProcessDataRoot());
     return RUN_ALL_TESTS();
 }

@@ -188,7 +188,10 @@ TEST_F(TradeSyncTest, ACancelStopsTheRunBeforeTheNextSliceAndTheNextRunGoesOn) {
     UseSettings(30, 1);
     Sandbox().AddFault({{"kind", "delay"}, {"ms", 200}, {"method", "zanvel.trades.sold.increment.get"}, {"count", -1}});
     std::thread canceller([&] {
-        while (MethodRequests("zanvel.trades.sold.increment.get").empty())
+        // Cancels once the first slice was asked for, or at the deadline, so that the run ends either way.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (MethodRequests("zanvel.trades.sold.increment.get").empty() &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         sync.Cancel();
     });

@@ -19,6 +19,7 @@
 #include "common/GuiConfig.h"
 #include "common/widgets/UiServices.h"
 #include "support/widgets/RecordingUiServices.h"
+#include "support/widgets/ShownWindows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,7 +42,7 @@ namespace live {
 namespace {
 
 // Answers the windows of a batch run as they come up: the sender dialog, the rating text dialog and the
-// progress window (closed once it shows its summary, which is kept).
+// progress window (closed once it shows its summary, which is kept); any other modal window fails the test.
 struct SBatchAnswers {
     bool acceptSender = true;
     QString senderPrompt;
@@ -94,6 +95,9 @@ void AnswerBatchWindows(SBatchAnswers* answers) {
                 poll->stop();
                 return;
             }
+            // Any other window would wait for an answer that never comes.
+            if (test::RefuseUnexpectedWindow(window))
+                return;
         }
     });
     poll->start(10);
@@ -331,6 +335,8 @@ TEST_F(BatchWindowsTest, TheListMenusBatchEditNumbersTheSelectedTradesAndTheList
                 dialog->ExpressPage().SinglyButton()->click();
                 dialog->ExpressPage().StartEdit()->setText(QStringLiteral("ZJS0001"));
                 dialog->OnSave();
+            } else {
+                test::RefuseUnexpectedWindow(window);
             }
     });
     answer.start(10);

@@ -1,8 +1,10 @@
 // The main of the suites that test widgets: every test process gets its own temporary data root before
 // anything asks for the application folders, and an offscreen QApplication so that widgets, timers and
-// queued calls work as in the program.
+// queued calls work as in the program; every test has a deadline (support/TestDeadline.h).
 
+#include "support/TestDeadline.h"
 #include "support/TestRoot.h"
+#include "support/widgets/ShownWindows.h"
 
 #include "common/AppPathes.h"
 
@@ -20,6 +22,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // A window nobody answers fails its test by name instead of hanging the program.
+    test::InstallTestDeadline(&test::CloseModalWindows);
     CAppPathes::SetDataRoot(test::ProcessDataRoot());
     return RUN_ALL_TESTS();
 }
