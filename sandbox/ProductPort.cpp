@@ -1,4 +1,5 @@
 #include "sandbox/ProductPort.h"
+#include "sandbox/Marketplace.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@ std::unique_ptr<productserver::ProductServer> StartProductPort(const ProductPort
     serverOptions.keyFiller = options.keyFiller;
     serverOptions.maxPackageBytes = options.maxPackageBytes;
     serverOptions.users = options.users;
+    serverOptions.clock = [] { return NowSeconds(); };
     auto server = std::make_unique<productserver::ProductServer>(serverOptions);
     // A tunnelled request is the form body the client would post to the gateway: it goes there as
     // such, and the gateway's answer (an error answer included) comes back with result 0. Only a

@@ -152,7 +152,10 @@ std::string ProductServer::Execute(const std::string& command) {
 }
 
 uint32_t ProductServer::ServerTime() const {
-    return m_fixedServerTime != 0 ? m_fixedServerTime : uint32_t(uint64_t(std::time(nullptr)) & 0xFFFFFFFFu);
+    if (m_fixedServerTime != 0)
+        return m_fixedServerTime;
+    const int64_t now = m_options.clock ? m_options.clock() : int64_t(std::time(nullptr));
+    return uint32_t(uint64_t(now) & 0xFFFFFFFFu);
 }
 
 void ProductServer::Loop() {

@@ -34,6 +34,9 @@ struct Options {
     // Member name to password. While it is empty every member logs in (the digest then serves as the
     // session key unchecked).
     std::map<std::string, std::string> users;
+    // The clock its keep-alives carry, in seconds since 1970; empty: the machine's. zvsandbox hands in
+    // its own, so that a pinned clock holds on both ports.
+    std::function<int64_t()> clock;
 };
 
 struct ZopAnswer {

@@ -6,7 +6,11 @@
 #include "support/SandboxProcess.h"
 #include "zvclient/ZVTestDoubles.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -15,7 +19,9 @@ public:
     void OnLogin(int result) override {
         Store([&] { logins.push_back(result); });
     }
-    void OnKeepAlive(uint32_t) override {}
+    void OnKeepAlive(uint32_t serverTime) override {
+        Store([&] { keepAliveTimes.push_back(serverTime); });
+    }
     void OnAppData(int result, const std::string& msg) override {
         Store([&] { answers.emplace_back(result, msg); });
     }
@@ -34,6 +40,7 @@ public:
     std::vector<int> logins;
     std::vector<std::pair<int, std::string>> answers;
     std::vector<std::string> notices;
+    std::vector<uint32_t> keepAliveTimes;
 
 private:
     template <class Change>
@@ -119,5 +126,40 @@ TEST(ZVSandboxProductPort, TheInitialKeyAndFillerAreSettingsOnBothSides) {
         }
         DestroyZVQClientInstance();
     }
+    sandbox.Stop();
+}
+
+// A pinned stand-in clock holds on the product port too: its keep-alives carry the pinned time, which the
+// client adopts as the server's, not the machine's.
+TEST(ZVSandboxProductPort, KeepAlivesCarryThePinnedClock) {
+    zvtest::UseSettings([](CZVClientConfig::SProductServer& p) {
+        p.StartPauseMs = 0;
+        p.ReadyPollMs = 5;
+        p.KeepAliveMs = 100;
+    });
+    test::SandboxProcess sandbox;
+    ASSERT_TRUE(sandbox.Start(QString(), {QStringLiteral("--product-port"), QStringLiteral("0")}))
+        << sandbox.Error().toStdString();
+    sandbox.ControlPost("/__control/clock", {{"now", "2020-03-15 12:00:00"}});
+    const std::string portReply = sandbox.ControlPost("/__control/product", {{"command", "port"}})["reply"];
+    ASSERT_EQ(portReply.rfind("ok ", 0), 0u) << portReply;
+
+    CSandboxSink sink;
+    IZVQClient* client = GetZVQClientInstance();
+    ASSERT_EQ(client->Initialize(&sink, "127.0.0.1:" + portReply.substr(3), false, zvtest::ClientLogWhenKept()), 0);
+    ASSERT_EQ(client->Login("demoseller", "demo1234"), 0);
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return !sink.Read(sink.logins).empty(); }));
+    EXPECT_EQ(sandbox.ControlPost("/__control/product", {{"command", "keepalive"}})["reply"], "ok 1");
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return !sink.Read(sink.keepAliveTimes).empty(); }));
+
+    // The pinned text is local time; a day's margin either side covers every time zone, and the
+    // machine's clock is years from it.
+    const QDateTime pinned =
+        QDateTime::fromString(QStringLiteral("2020-03-15 12:00:00"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const qint64 expected = pinned.toSecsSinceEpoch();
+    for (const uint32_t seen : sink.Read(sink.keepAliveTimes))
+        EXPECT_LE(std::llabs(qint64(seen) - expected), 86400) << seen;
+
+    DestroyZVQClientInstance();
     sandbox.Stop();
 }
