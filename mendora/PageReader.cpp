@@ -296,8 +296,13 @@ std::vector<int> CPageReader::TornCells(const QByteArray& page, int header) cons
         offsets.push_back(at);
         cellInRun = cellInRun || at >= zeroRun;
     }
-    // Without a cell in the run, the zeros are the end of the last cell's own bytes or freed space.
-    if (!cellInRun)
+    // Without a cell in the run, a short run is the end of the last cell's own bytes or freed space; a run
+    // of a whole disk sector or more that a cell reaches into is a write that stopped.
+    constexpr int kSector = 512;
+    const bool cellReachesLongRun = m_usable - zeroRun >= kSector &&
+                                    std::any_of(offsets.begin(), offsets.end(),
+                                                [&](int at) { return at < zeroRun && CellEnd(page, at) > zeroRun; });
+    if (!cellInRun && !cellReachesLongRun)
         return torn;
     for (const int at : offsets)
         if (at >= zeroRun || CellEnd(page, at) > zeroRun)

@@ -5,7 +5,8 @@
 // file is checked before it is used, so a damaged page gives fewer rows, never a wrong read. It also tells
 // the rows of torn table leaf pages: pages whose last part never reached the disk, so that cells there read
 // as zeros (a cell starts in the zero run that ends the page, which no sound cell can: its first byte, the
-// payload size, is never 0). The repair worker uses one reader per job.
+// payload size, is never 0; or a cell reaches into a run of a sector or more). The repair worker uses one
+// reader per job.
 
 #include "mendora/RepairDatabase.h"
 

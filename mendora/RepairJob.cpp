@@ -197,6 +197,7 @@ private:
         return m_result;
     }
     bool ReadSchema();
+    bool SchemaReadWhole();
     bool RebuildSchema();
     void FindLostRoots();
     void CopyFileSettings();
@@ -283,11 +284,26 @@ bool CRepairRun::ReadSchema() {
     }
 }
 
+// Whether the schema SQLite read is the whole schema: a schema table whose page was torn reads without
+// error, its lost cells as rows of nothing.
+bool CRepairRun::SchemaReadWhole() {
+    if (!m_readerOpen)
+        m_readerOpen = m_reader.Open(m_paths.Copy, m_form);
+    if (!m_readerOpen)
+        return true;
+    m_reader.WalkTree(1);
+    if (m_reader.HasTornRows(1) || m_reader.DamageOf(1) == ETreeDamage::Leaves)
+        return false;
+    return std::none_of(m_schema.begin(), m_schema.end(),
+                        [](const SSchemaRow& row) { return row.Type.isEmpty() || row.Name.isEmpty(); });
+}
+
 // The schema table cannot be read: the schema is rebuilt from the pages and the program's known store
 // schemas (mendora/SchemaRecovery.h). False when nothing of a schema is found.
 bool CRepairRun::RebuildSchema() {
     m_schema.clear();
-    m_readerOpen = m_reader.Open(m_paths.Copy, m_form);
+    if (!m_readerOpen)
+        m_readerOpen = m_reader.Open(m_paths.Copy, m_form);
     if (!m_readerOpen)
         return false;
     m_reader.MarkFreelist();
@@ -822,7 +838,7 @@ SRepairResult CRepairRun::Run() {
     } catch (const CXException&) {
         return End(ERepairOutcome::Failed, Text(kUnrecognisedFileText));
     }
-    if (!(sourceOpen && ReadSchema()) && !RebuildSchema()) {
+    if (!(sourceOpen && ReadSchema() && SchemaReadWhole()) && !RebuildSchema()) {
         if (m_cancel.load())
             return End(ERepairOutcome::Cancelled, Text(kRepairCancelledText));
         return End(ERepairOutcome::Failed, Text(sourceOpen ? kSchemaDamagedText : kUnrecognisedFileText));

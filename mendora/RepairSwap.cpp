@@ -76,7 +76,9 @@ qint64 FreeSpaceIn(const QString& folder) {
 qint64 RepairSpaceNeeded(const QString& source) {
     const qint64 size = QFileInfo(source).size();
     const qint64 journal = QFileInfo(JournalOf(source)).size();
-    return std::max(size + journal + size, size + size);
+    // The new file's pages are filled in another order than the old one's: an eighth more for that.
+    const qint64 newFile = size + size / 8;
+    return std::max(size + journal, size) + newFile;
 }
 
 bool IsDiskFull(const QString& folder, qint64 bytes) { return FreeSpaceIn(folder) < bytes; }

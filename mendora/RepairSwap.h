@@ -55,7 +55,7 @@ void InstallFreeSpaceProbe(FreeSpaceProbe probe);
 
 // The bytes a repair of `source` needs free beside it: the private copy of the file and its journal and
 // the new file while rows are read, then the new file and the backup of the old one (the private copy is
-// gone by then). The new file is taken as large as the old one.
+// gone by then). The new file is taken as large as the old one and an eighth.
 qint64 RepairSpaceNeeded(const QString& source);
 
 // Whether the disk of `folder` is too full for `bytes` more: what a failed write is reported as then.
