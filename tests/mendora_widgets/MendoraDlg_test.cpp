@@ -7,6 +7,7 @@
 #include "support/DamagedStores.h"
 #include "support/widgets/RecordingUiServices.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
