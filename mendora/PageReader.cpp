@@ -2,8 +2,7 @@
 
 #include "dbcommon/DbPageScrambler.h"
 
-#include <QStringDecoder>
-
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -39,6 +38,16 @@ int64_t ReadBigSigned(const QByteArray& bytes, int at, int size) {
     for (int i = 0; i < size; ++i)
         value = (value << 8) | uint8_t(bytes[at + i]);
     return int64_t(value);
+}
+
+// How much of a table leaf cell's payload stays on the page, as the file format fixes it.
+int64_t LocalPayloadSize(int64_t size, int32_t usable) {
+    const int64_t maxLocal = usable - 35;
+    const int64_t minLocal = ((usable - 12) * 32 / 255) - 23;
+    if (size <= maxLocal)
+        return size;
+    const int64_t k = minLocal + ((size - minLocal) % (usable - 4));
+    return k <= maxLocal ? k : minLocal;
 }
 
 }  // namespace
@@ -80,29 +89,53 @@ void CPageReader::Claim(uint32_t page, uint32_t root) {
 }
 
 void CPageReader::WalkTree(uint32_t root) {
-    std::vector<uint32_t> pending{root};
+    // Pages with their depth below the root: all leaves of a sound tree are at one depth, so a page that
+    // could not be read above that depth was an interior page, whose rows are still on leaves below it.
+    std::vector<std::pair<uint32_t, int>> pending{{root, 0}};
     std::unordered_map<uint32_t, bool> seen;
     uint8_t treeKind = 0;  // 5/13 for a table tree, 2/10 for an index tree, from the root
+    int leafDepth = -1;
+    int deepestMissing = -1;
+    const auto missing = [&](int depth) { deepestMissing = std::max(deepestMissing, depth); };
     while (!pending.empty()) {
-        const uint32_t page = pending.back();
+        const auto [page, depth] = pending.back();
         pending.pop_back();
         if (seen[page])
             continue;
         seen[page] = true;
         const QByteArray bytes = Page(page);
-        if (bytes.isEmpty())
+        if (bytes.isEmpty()) {
+            missing(depth);
             continue;
+        }
         const int header = page == 1 ? 100 : 0;
         const uint8_t kind = uint8_t(bytes[header]);
         const bool table = kind == 5 || kind == 13;
         const bool index = kind == 2 || kind == 10;
-        if (!table && !index)
+        if (!table && !index) {
+            missing(depth);
             continue;
+        }
         if (treeKind == 0)
             treeKind = table ? 5 : 2;
-        if ((treeKind == 5) != table)
+        if ((treeKind == 5) != table) {
+            missing(depth);
             continue;
+        }
         Claim(page, root);
+        ++m_treePages[root];
+        if (kind == 13 || kind == 10)
+            leafDepth = leafDepth < 0 ? depth : std::min(leafDepth, depth);
+        if (kind == 13) {
+            m_leafCells[root] += Big16(bytes, header + 3);
+            for (const int cell : TornCells(bytes, header)) {
+                int at = cell;
+                int64_t size = 0;
+                int64_t rowid = 0;
+                if (ReadVarint(bytes, at, m_usable, size) && ReadVarint(bytes, at, m_usable, rowid))
+                    m_torn[root].insert(rowid);
+            }
+        }
         if (kind == 13 || kind == 10)
             continue;
         const uint32_t cells = Big16(bytes, header + 3);
@@ -111,10 +144,38 @@ void CPageReader::WalkTree(uint32_t root) {
         for (uint32_t i = 0; i < cells; ++i) {
             const uint32_t at = Big16(bytes, header + 12 + int(i) * 2);
             if (at + 4 <= uint32_t(m_usable))
-                pending.push_back(Big32(bytes, int(at)));
+                pending.emplace_back(Big32(bytes, int(at)), depth + 1);
         }
-        pending.push_back(Big32(bytes, header + 8));
+        pending.emplace_back(Big32(bytes, header + 8), depth + 1);
     }
+    if (treeKind == 5)
+        m_tableTrees.insert(root);
+    if (deepestMissing < 0)
+        m_damage[root] = ETreeDamage::None;
+    else if (leafDepth > deepestMissing)
+        m_damage[root] = ETreeDamage::InteriorOnly;
+    else
+        m_damage[root] = ETreeDamage::Leaves;
+}
+
+int64_t CPageReader::TreePages(uint32_t root) const {
+    const auto it = m_treePages.find(root);
+    return it == m_treePages.end() ? 0 : it->second;
+}
+
+int64_t CPageReader::LeafCells(uint32_t root) const {
+    const auto it = m_leafCells.find(root);
+    return it == m_leafCells.end() ? 0 : it->second;
+}
+
+uint32_t CPageReader::HeaderField(int offset) {
+    const QByteArray first = Page(1);
+    return first.size() >= offset + 4 ? Big32(first, offset) : 0;
+}
+
+ETreeDamage CPageReader::DamageOf(uint32_t root) const {
+    const auto it = m_damage.find(root);
+    return it == m_damage.end() ? ETreeDamage::Leaves : it->second;
 }
 
 void CPageReader::MarkFreelist() {
@@ -146,20 +207,111 @@ uint32_t CPageReader::OwnerOf(uint32_t page) const {
     return it->second;
 }
 
+std::vector<uint32_t> CPageReader::UnreferencedTablePages() {
+    std::vector<uint32_t> tablePages;
+    std::unordered_set<uint32_t> referenced;
+    for (uint32_t page = 2; page <= m_pageCount; ++page) {
+        if (OwnerOf(page) == kFreePage)
+            continue;
+        const QByteArray bytes = Page(page);
+        if (bytes.isEmpty())
+            continue;
+        const uint8_t kind = uint8_t(bytes[0]);
+        if (kind != 5 && kind != 13)
+            continue;
+        tablePages.push_back(page);
+        if (kind == 13)
+            continue;
+        const uint32_t cells = Big16(bytes, 3);
+        if (12 + int(cells) * 2 > m_usable)
+            continue;
+        for (uint32_t i = 0; i < cells; ++i) {
+            const uint32_t at = Big16(bytes, 12 + int(i) * 2);
+            if (at + 4 <= uint32_t(m_usable))
+                referenced.insert(Big32(bytes, int(at)));
+        }
+        referenced.insert(Big32(bytes, 8));
+    }
+    std::vector<uint32_t> roots;
+    for (const uint32_t page : tablePages)
+        if (referenced.count(page) == 0)
+            roots.push_back(page);
+    return roots;
+}
+
+uint32_t CPageReader::FirstLeafBelow(uint32_t page) {
+    // A sound tree is at most a few dozen levels deep; the bound ends a loop of damaged pointers.
+    for (int depth = 0; depth < 64 && page != 0; ++depth) {
+        const QByteArray bytes = Page(page);
+        const int header = page == 1 ? 100 : 0;
+        if (bytes.isEmpty())
+            return 0;
+        const uint8_t kind = uint8_t(bytes[header]);
+        if (kind == 13)
+            return page;
+        if (kind != 5 || Big16(bytes, header + 3) == 0)
+            return 0;
+        const uint32_t at = Big16(bytes, header + 12);
+        if (at + 4 > uint32_t(m_usable))
+            return 0;
+        page = Big32(bytes, int(at));
+    }
+    return 0;
+}
+
 bool CPageReader::IsTableLeaf(uint32_t page) {
     const QByteArray bytes = Page(page);
     return !bytes.isEmpty() && uint8_t(bytes[page == 1 ? 100 : 0]) == 13;
 }
 
-QByteArray CPageReader::Payload(const QByteArray& page, int at, int64_t size) {
-    // How much of the payload stays on the page, as the file format fixes it.
-    const int64_t maxLocal = m_usable - 35;
-    const int64_t minLocal = ((m_usable - 12) * 32 / 255) - 23;
-    int64_t local = size;
-    if (size > maxLocal) {
-        const int64_t k = minLocal + ((size - minLocal) % (m_usable - 4));
-        local = k <= maxLocal ? k : minLocal;
+bool CPageReader::IsTornRow(uint32_t root, int64_t rowid) const {
+    const auto it = m_torn.find(root);
+    return it != m_torn.end() && it->second.count(rowid) != 0;
+}
+
+int CPageReader::CellEnd(const QByteArray& page, int at) const {
+    int64_t size = 0;
+    int64_t rowid = 0;
+    if (!ReadVarint(page, at, m_usable, size) || !ReadVarint(page, at, m_usable, rowid) || size < 0)
+        return m_usable;
+    const int64_t local = LocalPayloadSize(size, m_usable);
+    return int(std::min<int64_t>(m_usable, at + local + (local < size ? 4 : 0)));
+}
+
+std::vector<int> CPageReader::TornCells(const QByteArray& page, int header) const {
+    std::vector<int> torn;
+    const uint32_t cells = Big16(page, header + 3);
+    const int pointers = header + 8;
+    if (pointers + int(cells) * 2 > m_usable)
+        return torn;
+    int zeroRun = m_usable;
+    while (zeroRun > pointers + int(cells) * 2 && page[zeroRun - 1] == '\0')
+        --zeroRun;
+    std::vector<int> offsets;
+    bool cellInRun = false;
+    for (uint32_t i = 0; i < cells; ++i) {
+        const int at = int(Big16(page, pointers + int(i) * 2));
+        if (at < pointers + int(cells) * 2 || at >= m_usable)
+            continue;
+        offsets.push_back(at);
+        cellInRun = cellInRun || at >= zeroRun;
     }
+    // Without a cell in the run, a short run is the end of the last cell's own bytes or freed space; a run
+    // of a whole disk sector or more that a cell reaches into is a write that stopped.
+    constexpr int kSector = 512;
+    const bool cellReachesLongRun = m_usable - zeroRun >= kSector &&
+                                    std::any_of(offsets.begin(), offsets.end(),
+                                                [&](int at) { return at < zeroRun && CellEnd(page, at) > zeroRun; });
+    if (!cellInRun && !cellReachesLongRun)
+        return torn;
+    for (const int at : offsets)
+        if (at >= zeroRun || CellEnd(page, at) > zeroRun)
+            torn.push_back(at);
+    return torn;
+}
+
+QByteArray CPageReader::Payload(const QByteArray& page, int at, int64_t size) {
+    const int64_t local = LocalPayloadSize(size, m_usable);
     if (size < 0 || at + local > m_usable || (local < size && at + local + 4 > m_usable))
         return {};
     QByteArray payload = page.mid(at, int(local));
@@ -222,20 +374,11 @@ bool CPageReader::DecodeRecord(const QByteArray& payload, SPageRow& row) const {
             value.Type = 4;
             value.Bytes = payload.mid(pos, int(size));
         } else {
+            // Kept as stored, NUL characters and all: what the program wrote is what comes back.
             value.Type = 3;
-            const QByteArray raw = payload.mid(pos, int(size));
-            // A NUL or a text not valid in the file's encoding is a cell whose bytes never reached the disk.
-            if (m_textEncoding == 1) {
-                if (raw.contains('\0') || !QUtf8StringView(raw).isValidUtf8())
-                    return false;
-                value.Bytes = raw;
-            } else {
-                QStringDecoder decoder(m_textEncoding == 2 ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-                const QString text = decoder(raw);
-                if (decoder.hasError() || raw.size() % 2 != 0 || text.contains(QChar(0)))
-                    return false;
-                value.Bytes = text.toUtf8();
-            }
+            value.Bytes = payload.mid(pos, int(size));
+            if (m_textEncoding != 1 && value.Bytes.size() % 2 != 0)
+                return false;
         }
         body += size;
         row.Values.push_back(std::move(value));
@@ -253,9 +396,10 @@ std::vector<SPageRow> CPageReader::LeafRows(uint32_t page) {
     const int pointers = header + 8;
     if (pointers + int(cells) * 2 > m_usable)
         return rows;
+    const std::vector<int> torn = TornCells(bytes, header);
     for (uint32_t i = 0; i < cells; ++i) {
         int at = int(Big16(bytes, pointers + int(i) * 2));
-        if (at < pointers + int(cells) * 2 || at >= m_usable)
+        if (at < pointers + int(cells) * 2 || at >= m_usable || std::find(torn.begin(), torn.end(), at) != torn.end())
             continue;
         int64_t size = 0;
         SPageRow row;

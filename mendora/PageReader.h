@@ -2,8 +2,11 @@
 // Reads a database file's pages without SQLite, for the rows a damaged b-tree no longer leads to: it
 // walks the trees from their roots to learn which pages each reaches, and decodes the cells of table leaf
 // pages into rows (rowid and values, overflow chains followed). Every page number and size read from the
-// file is checked before it is used, so a damaged page gives fewer rows, never a wrong read. The repair
-// worker uses one reader per job.
+// file is checked before it is used, so a damaged page gives fewer rows, never a wrong read. It also tells
+// the rows of torn table leaf pages: pages whose last part never reached the disk, so that cells there read
+// as zeros (a cell starts in the zero run that ends the page, which no sound cell can: its first byte, the
+// payload size, is never 0; or a cell reaches into a run of a sector or more). The repair worker uses one
+// reader per job.
 
 #include "mendora/RepairDatabase.h"
 
@@ -13,10 +16,12 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct SPageValue {
-    int Type = 5;  // SQLite's fundamental type: 1 integer, 2 real, 3 text (UTF-8 in Bytes), 4 blob, 5 null
+    int Type = 5;  // SQLite's fundamental type: 1 integer, 2 real, 3 text, 4 blob, 5 null
+    // A text's bytes as stored, in the file's encoding (see CPageReader::TextEncoding); a blob's bytes.
     int64_t Integer = 0;
     double Real = 0;
     QByteArray Bytes;
@@ -28,27 +33,59 @@ struct SPageRow {
     std::vector<SPageValue> Values;
 };
 
+// What the walk of a tree met: no page it could not read, only interior pages (every leaf below them is
+// still in the file, unreached), or leaf pages too (or a tree whose leaves it never reached).
+enum class ETreeDamage { None, InteriorOnly, Leaves };
+
 class CPageReader {
 public:
     // False when the file cannot be read or its header names no usable page size.
     bool Open(const QString& path, EDbFileForm form);
+    // Lets go of the file, so that it can be removed; what was learnt of its pages stays.
+    void Close() { m_file.close(); }
 
     uint32_t PageCount() const { return m_pageCount; }
+    int32_t PageSize() const { return m_pageSize; }
+    // The big-endian 32-bit field of the file header at `offset` (0 to 96).
+    uint32_t HeaderField(int offset);
 
     // Walks the table or index b-tree whose root is `root` and records each page it reaches as that
     // root's; a page that two trees reach belongs to neither, since one of them was led there by a
     // damaged pointer. Pages that are not b-tree pages of the tree's kind end the walk on that branch.
     void WalkTree(uint32_t root);
+    // What the walk from `root` met; Leaves for a root never walked.
+    ETreeDamage DamageOf(uint32_t root) const;
+    // Whether the walk from `root` found a table b-tree there (not an index tree, nor nothing).
+    bool IsTableTree(uint32_t root) const { return m_tableTrees.count(root) != 0; }
+    // The pages the walk from `root` reached.
+    int64_t TreePages(uint32_t root) const;
+    // The cells on the table leaf pages the walk from `root` reached: its rows, when the walk met no damage.
+    int64_t LeafCells(uint32_t root) const;
+    // The rowids of the cells of the torn table leaf pages the walk from `root` reached, whose values may
+    // read as zeros that were never stored: those that start in or reach into the zero run ending the page.
+    // A cell that starts there reads as rowid 0.
+    bool IsTornRow(uint32_t root, int64_t rowid) const;
+    bool HasTornRows(uint32_t root) const { return m_torn.count(root) != 0; }
+
+    // The file's text encoding as its header names it: 1 UTF-8, 2 UTF-16le, 3 UTF-16be.
+    int TextEncoding() const { return m_textEncoding; }
+
     // Records the pages of the free list, whose old rows must not come back.
     void MarkFreelist();
     // The root of the tree that reaches the page; 0 when none does (or two do); kFreePage on the free list.
     uint32_t OwnerOf(uint32_t page) const;
     static constexpr uint32_t kFreePage = 0xFFFFFFFFu;
 
+    // The table b-tree pages, interior or leaf, that no table interior page points to (page 1 and the free
+    // list's pages left out): the roots of table trees, and pages whose parent is gone.
+    std::vector<uint32_t> UnreferencedTablePages();
+    // The leftmost leaf below a table interior page, the page itself for a leaf; 0 when none is reached.
+    uint32_t FirstLeafBelow(uint32_t page);
+
     // Whether the page is a table leaf page (kind 13).
     bool IsTableLeaf(uint32_t page);
-    // The rows of a table leaf page whose header and cell pointers are sound; a cell that does not decode
-    // is left out. Empty for any other page.
+    // The rows of a table leaf page whose header and cell pointers are sound; a cell that does not decode,
+    // or that a tear reached, is left out. Empty for any other page.
     std::vector<SPageRow> LeafRows(uint32_t page);
 
 private:
@@ -56,6 +93,9 @@ private:
     bool DecodeRecord(const QByteArray& payload, SPageRow& row) const;
     QByteArray Payload(const QByteArray& page, int at, int64_t size);
     void Claim(uint32_t page, uint32_t root);
+    // The cell offsets of a table leaf page that a tear reached (empty for a page that is not torn).
+    std::vector<int> TornCells(const QByteArray& page, int header) const;
+    int CellEnd(const QByteArray& page, int at) const;
 
     QFile m_file;
     EDbFileForm m_form = EDbFileForm::Unknown;
@@ -64,4 +104,9 @@ private:
     int32_t m_textEncoding = 1;
     uint32_t m_pageCount = 0;
     std::unordered_map<uint32_t, uint32_t> m_owner;
+    std::unordered_map<uint32_t, std::unordered_set<int64_t>> m_torn;  // root → rowids of torn cells
+    std::unordered_map<uint32_t, ETreeDamage> m_damage;
+    std::unordered_map<uint32_t, int64_t> m_leafCells;
+    std::unordered_map<uint32_t, int64_t> m_treePages;
+    std::unordered_set<uint32_t> m_tableTrees;
 };

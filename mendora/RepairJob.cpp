@@ -4,9 +4,12 @@
 #include "common/XException.h"
 #include "mendora/PageReader.h"
 #include "mendora/RepairDatabase.h"
+#include "mendora/SchemaRecovery.h"
+#include "mendora/SellerTableNames.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 
 #include <sqlite3.h>
 
@@ -17,6 +20,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <utility>
 
 const char16_t kRepairDoneText[] = u"修复已完成！";
 const char16_t kSchemaDamagedText[] = u"主表被破坏，无法修复！";
@@ -53,6 +58,7 @@ struct SSchemaRow {
 struct STableCopy {
     QString Name;
     QStringList Columns;
+    QStringList Types;   // the columns' declared types
     QString RowidName;   // a name of the rowid that no column hides; empty when all do
     int IpkColumn = -1;  // the column that is the rowid, -1 when none
     bool WithoutRowid = false;
@@ -177,39 +183,6 @@ QString ColumnText(sqlite3_stmt* statement, int column) {
 
 enum class ECopyEnd { Done, Cancelled, WriteFailed };
 
-// A stored text that holds a NUL character or is not valid in the file's encoding was not written by
-// any program through SQLite: it is what a page whose second part never reached the disk reads as (its
-// cells keep their sizes, their bytes are zeros). Such a row is counted as lost rather than copied.
-bool IsSoundText(sqlite3_stmt* statement, int column, bool utf16) {
-    if (utf16) {
-        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement, column));
-        const int units = sqlite3_column_bytes16(statement, column) / 2;
-        for (int i = 0; i < units; ++i) {
-            const char16_t unit = text[i];
-            if (unit == 0)
-                return false;
-            if (QChar::isHighSurrogate(unit)) {
-                if (i + 1 >= units || !QChar::isLowSurrogate(text[i + 1]))
-                    return false;
-                ++i;
-            } else if (QChar::isLowSurrogate(unit)) {
-                return false;
-            }
-        }
-        return true;
-    }
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    const int bytes = sqlite3_column_bytes(statement, column);
-    return std::memchr(text, 0, size_t(bytes)) == nullptr && QUtf8StringView(text, bytes).isValidUtf8();
-}
-
-bool IsSoundRow(sqlite3_stmt* statement, int first, int last, bool utf16) {
-    for (int i = first; i <= last; ++i)
-        if (sqlite3_column_type(statement, i) == SQLITE_TEXT && !IsSoundText(statement, i, utf16))
-            return false;
-    return true;
-}
-
 class CRepairRun {
 public:
     CRepairRun(const SRepairPaths& paths, const SRepairCallbacks& callbacks, const std::atomic<bool>& cancel)
@@ -224,13 +197,44 @@ private:
         return m_result;
     }
     bool ReadSchema();
+    bool SchemaReadWhole();
+    bool RebuildSchema();
+    void FindLostRoots();
     void CopyFileSettings();
+    void CopyHeaderSettings();
+    STableCopy* TableOfPage(const std::vector<SPageRow>& rows, const std::vector<STableCopy*>& candidates) const;
     void MakeTables();
     ECopyEnd CopyRows(STableCopy& table);
     ECopyEnd CopyRowsWithoutRowid(STableCopy& table);
     void CopySequence();
+    void WalkPages();
     bool ReadUnreachedRows();
     void MakeLaterObjects();
+    void ListLosses();
+    // The text of a failed write of the new file: the disk-full text when the disk has no room for
+    // another file of the source's size, else the write-error text.
+    QString WriteFailedMessage() const {
+        const QString folder = QFileInfo(m_paths.Temp).absolutePath();
+        const qint64 size = QFileInfo(m_paths.Source).size();
+        return IsDiskFull(folder, size) ? DiskFullMessage(RepairSpaceNeeded(m_paths.Source), FreeSpaceIn(folder))
+                                        : Text(kWriteFailedText);
+    }
+    // The pages read so far, reported when their share of the whole grew by a thousandth.
+    void ReportPages(int64_t done) {
+        if (!m_callbacks.PagesRead || m_pagesTotal <= 0)
+            return;
+        const int64_t share = std::min(done, m_pagesTotal) * 1000 / m_pagesTotal;
+        if (share == m_pagesShare)
+            return;
+        m_pagesShare = share;
+        m_callbacks.PagesRead(std::min(done, m_pagesTotal), m_pagesTotal);
+    }
+    // The pages of the table's tree read by its copy by rowid, by the rows of it read so far.
+    void ReportTablePages(const STableCopy& table, int64_t rowsRead) {
+        const int64_t pages = m_reader.TreePages(table.Root);
+        const int64_t cells = std::max<int64_t>(1, m_reader.LeafCells(table.Root));
+        ReportPages(m_pagesCopied + pages * std::min(rowsRead, cells) / cells);
+    }
     void RowCopied() {
         ++m_result.Copied;
         if (m_callbacks.RowCopied)
@@ -248,9 +252,15 @@ private:
     const SRepairCallbacks& m_callbacks;
     const std::atomic<bool>& m_cancel;
     EDbFileForm m_form = EDbFileForm::Unknown;
-    bool m_utf16 = false;
     sqlite3xx::SQLite3Database m_source;
     sqlite3xx::SQLite3Database m_target;
+    CPageReader m_reader;
+    bool m_readerOpen = false;
+    bool m_schemaRebuilt = false;
+    int64_t m_pagesTotal = 0;   // the pages the copies by rowid and the page scan read
+    int64_t m_pagesCopied = 0;  // of them, those of the tables copied by rowid so far
+    int64_t m_pagesShare = -1;
+    std::set<uint32_t> m_schemaPages;  // pages of the schema table's rows, when it was rebuilt
     std::vector<SSchemaRow> m_schema;
     std::vector<STableCopy> m_tables;
     QString m_lostAndFound;
@@ -274,6 +284,83 @@ bool CRepairRun::ReadSchema() {
     }
 }
 
+// Whether the schema SQLite read is the whole schema: a schema table whose page was torn reads without
+// error, its lost cells as rows of nothing.
+bool CRepairRun::SchemaReadWhole() {
+    if (!m_readerOpen)
+        m_readerOpen = m_reader.Open(m_paths.Copy, m_form);
+    if (!m_readerOpen)
+        return true;
+    m_reader.WalkTree(1);
+    if (m_reader.HasTornRows(1) || m_reader.DamageOf(1) == ETreeDamage::Leaves)
+        return false;
+    return std::none_of(m_schema.begin(), m_schema.end(),
+                        [](const SSchemaRow& row) { return row.Type.isEmpty() || row.Name.isEmpty(); });
+}
+
+// The schema table cannot be read: the schema is rebuilt from the pages and the program's known store
+// schemas (mendora/SchemaRecovery.h). False when nothing of a schema is found.
+bool CRepairRun::RebuildSchema() {
+    m_schema.clear();
+    if (!m_readerOpen)
+        m_readerOpen = m_reader.Open(m_paths.Copy, m_form);
+    if (!m_readerOpen)
+        return false;
+    m_reader.MarkFreelist();
+    SRecoveredSchema recovered = RecoverSchema(m_reader, QFileInfo(m_paths.Source).fileName(), m_cancel);
+    for (SRecoveredObject& object : recovered.Objects)
+        m_schema.push_back({object.Type, object.Name, object.TableName, object.Sql, object.Root});
+    m_schemaPages = std::move(recovered.SchemaPages);
+    m_schemaRebuilt = true;
+    return std::any_of(m_schema.begin(), m_schema.end(),
+                       [](const SSchemaRow& row) { return row.Type == QLatin1String("table") && !row.Sql.isEmpty(); });
+}
+
+// Tables whose root the rebuilt schema does not know: a tree that no page points to and no schema row
+// names is a table's when the rows of its leftmost leaf fit that table alone, and no other such tree's do.
+void CRepairRun::FindLostRoots() {
+    std::vector<STableCopy*> rootless;
+    for (STableCopy& table : m_tables)
+        if (table.Root == 0 && !table.WithoutRowid && !table.RowidName.isEmpty())
+            rootless.push_back(&table);
+    if (rootless.empty() || !m_readerOpen)
+        return;
+    std::set<uint32_t> named;
+    for (const SSchemaRow& row : m_schema)
+        named.insert(row.Root);
+    std::map<STableCopy*, std::vector<uint32_t>> trees;
+    for (const uint32_t page : m_reader.UnreferencedTablePages()) {
+        if (named.count(page) != 0 || m_schemaPages.count(page) != 0 || m_reader.OwnerOf(page) != 0)
+            continue;
+        const uint32_t leaf = m_reader.FirstLeafBelow(page);
+        if (leaf == 0)
+            continue;
+        if (STableCopy* table = TableOfPage(m_reader.LeafRows(leaf), rootless))
+            trees[table].push_back(page);
+    }
+    for (const auto& [table, roots] : trees) {
+        if (roots.size() != 1)
+            continue;
+        table->Root = roots.front();
+        m_reader.WalkTree(table->Root);
+    }
+}
+
+// The settings of the new file from the damaged file's header, when SQLite cannot read the file's schema
+// (its pragmas then fail): page size, encoding, vacuum mode and the numbers the program may keep there.
+void CRepairRun::CopyHeaderSettings() {
+    const int64_t vacuum = m_reader.HeaderField(52) == 0 ? 0 : (m_reader.HeaderField(64) != 0 ? 2 : 1);
+    const int64_t settings[][2] = {{0, m_reader.PageSize()},
+                                   {1, vacuum},
+                                   {2, int32_t(m_reader.HeaderField(60))},
+                                   {3, int32_t(m_reader.HeaderField(68))}};
+    const char* names[] = {"page_size", "auto_vacuum", "user_version", "application_id"};
+    for (const auto& setting : settings)
+        m_target.Exec(QStringLiteral("PRAGMA main.%1 = %2").arg(QLatin1String(names[setting[0]])).arg(setting[1]));
+    const char* encodings[] = {"UTF-8", "UTF-16le", "UTF-16be"};
+    m_target.Exec(QStringLiteral("PRAGMA encoding = '%1'").arg(QLatin1String(encodings[m_reader.TextEncoding() - 1])));
+}
+
 // The settings that shape the new file as the old one: page size, text encoding, the numbers the
 // program may keep in the header. Only integers and names from a fixed list reach the statements.
 void CRepairRun::CopyFileSettings() {
@@ -290,7 +377,6 @@ void CRepairRun::CopyFileSettings() {
         for (const char* known : {"UTF-8", "UTF-16le", "UTF-16be"})
             if (name == QLatin1String(known))
                 m_target.Exec(QStringLiteral("PRAGMA encoding = '%1'").arg(QLatin1String(known)));
-        m_utf16 = name.startsWith(QLatin1String("UTF-16"));
     }
 }
 
@@ -312,6 +398,7 @@ void CRepairRun::MakeTables() {
         bool pkInteger = false;
         while (info && sqlite3_step(info.get()) == SQLITE_ROW) {
             table.Columns << ColumnText(info.get(), 1);
+            table.Types << ColumnText(info.get(), 2);
             if (sqlite3_column_int(info.get(), 5) > 0) {
                 ++pkColumns;
                 pkIndex = int(table.Columns.size()) - 1;
@@ -370,11 +457,6 @@ ECopyEnd CRepairRun::CopyRowsWithoutRowid(STableCopy& table) {
             table.CutOff = true;
             RowFailed();
             return ECopyEnd::Done;
-        }
-        if (!IsSoundRow(select.get(), 0, int(table.Columns.size()) - 1, m_utf16)) {
-            ++table.Failed;
-            RowFailed();
-            continue;
         }
         for (int i = 0; i < table.Columns.size(); ++i)
             sqlite3_bind_value(insert.get(), i + 1, sqlite3_column_value(select.get(), i));
@@ -440,7 +522,8 @@ ECopyEnd CRepairRun::CopyRows(STableCopy& table) {
             continue;
         }
         const sqlite3_int64 rowid = sqlite3_column_int64(select.get(), 0);
-        if (!IsSoundRow(select.get(), 1, count, m_utf16)) {
+        // A row SQLite reads is copied as it is, unless it sits where a torn page's zeros replaced it.
+        if (m_reader.IsTornRow(table.Root, rowid)) {
             ++table.Failed;
             ++failuresInRow;
             RowFailed();
@@ -463,6 +546,7 @@ ECopyEnd CRepairRun::CopyRows(STableCopy& table) {
             ++failuresInRow;
             RowFailed();
         }
+        ReportTablePages(table, table.Copied + table.Failed);
         if (rowid == std::numeric_limits<sqlite3_int64>::max())
             return ECopyEnd::Done;
         next = rowid + 1;
@@ -486,7 +570,7 @@ void CRepairRun::CopySequence() {
     }
 }
 
-void BindPageValue(sqlite3_stmt* statement, int index, const SPageValue& value) {
+void BindPageValue(sqlite3_stmt* statement, int index, const SPageValue& value, int textEncoding) {
     switch (value.Type) {
     case SQLITE_INTEGER:
         sqlite3_bind_int64(statement, index, value.Integer);
@@ -495,7 +579,18 @@ void BindPageValue(sqlite3_stmt* statement, int index, const SPageValue& value) 
         sqlite3_bind_double(statement, index, value.Real);
         break;
     case SQLITE_TEXT:
-        sqlite3_bind_text(statement, index, value.Bytes.constData(), int(value.Bytes.size()), SQLITE_TRANSIENT);
+        if (textEncoding == 1) {
+            sqlite3_bind_text(statement, index, value.Bytes.constData(), int(value.Bytes.size()), SQLITE_TRANSIENT);
+        } else {
+            // UTF-16 in the file's byte order, bound in this machine's: the new file has the same encoding, so
+            // the stored bytes come back unchanged.
+            QByteArray units = value.Bytes;
+            const bool bigEndianFile = textEncoding == 3;
+            if (bigEndianFile != (QSysInfo::ByteOrder == QSysInfo::BigEndian))
+                for (qsizetype i = 0; i + 1 < units.size(); i += 2)
+                    std::swap(units[i], units[i + 1]);
+            sqlite3_bind_text16(statement, index, units.constData(), int(units.size()), SQLITE_TRANSIENT);
+        }
         break;
     case SQLITE_BLOB:
         sqlite3_bind_blob(statement, index, value.Bytes.constData(), int(value.Bytes.size()), SQLITE_TRANSIENT);
@@ -521,7 +616,7 @@ bool CRepairRun::InsertPageRow(const STableCopy& table, const SPageRow& row) {
     int index = 2;
     for (int i = 0; i < fields; ++i)
         if (i != skip)
-            BindPageValue(insert.get(), index++, row.Values[size_t(i)]);
+            BindPageValue(insert.get(), index++, row.Values[size_t(i)], m_reader.TextEncoding());
     return sqlite3_step(insert.get()) == SQLITE_DONE && sqlite3_changes(Handle(m_target)) > 0;
 }
 
@@ -554,7 +649,7 @@ bool CRepairRun::InsertLostAndFound(const SPageRow& row) {
     sqlite3_bind_int64(insert.get(), 2, row.Rowid);
     sqlite3_bind_int64(insert.get(), 3, fields);
     for (int i = 0; i < fields; ++i)
-        BindPageValue(insert.get(), 4 + i, row.Values[size_t(i)]);
+        BindPageValue(insert.get(), 4 + i, row.Values[size_t(i)], m_reader.TextEncoding());
     return sqlite3_step(insert.get()) == SQLITE_DONE;
 }
 
@@ -562,19 +657,32 @@ bool CRepairRun::InsertLostAndFound(const SPageRow& row) {
 // met a failure, and those of pages no tree leads to any more. A page that a tree reaches gives its rows
 // to that table; an unreached one to the one table whose column count is its rows' field count, else to
 // the lost-and-found table.
-bool CRepairRun::ReadUnreachedRows() {
-    CPageReader reader;
-    if (!reader.Open(m_paths.Copy, m_form))
-        return true;
-    reader.WalkTree(1);
+// Which page belongs to which tree, and which rows torn pages hold, before any row is copied.
+void CRepairRun::WalkPages() {
+    if (!m_readerOpen)
+        m_readerOpen = m_reader.Open(m_paths.Copy, m_form);
+    if (!m_readerOpen)
+        return;
+    m_reader.WalkTree(1);
     for (const SSchemaRow& row : m_schema)
         if (row.Root > 1)
-            reader.WalkTree(row.Root);
-    reader.MarkFreelist();
+            m_reader.WalkTree(row.Root);
+    m_reader.MarkFreelist();
+}
+
+bool CRepairRun::ReadUnreachedRows() {
+    if (!m_readerOpen)
+        return true;
+    CPageReader& reader = m_reader;
     std::map<uint32_t, STableCopy*> byRoot;
-    for (STableCopy& table : m_tables)
-        if (!table.WithoutRowid && !table.RowidName.isEmpty())
+    std::vector<STableCopy*> candidates;
+    for (STableCopy& table : m_tables) {
+        if (table.WithoutRowid || table.RowidName.isEmpty())
+            continue;
+        candidates.push_back(&table);
+        if (table.Root > 1)
             byRoot[table.Root] = &table;
+    }
     std::map<uint32_t, bool> rootsOfAllTrees;
     for (const SSchemaRow& row : m_schema)
         rootsOfAllTrees[row.Root] = true;
@@ -584,8 +692,9 @@ bool CRepairRun::ReadUnreachedRows() {
             m_target.RollbackTransaction();
             return false;
         }
+        ReportPages(m_pagesCopied + page);
         const uint32_t owner = reader.OwnerOf(page);
-        if (owner == CPageReader::kFreePage)
+        if (owner == CPageReader::kFreePage || m_schemaPages.count(page) != 0)
             continue;
         STableCopy* target = nullptr;
         if (owner != 0) {
@@ -599,19 +708,9 @@ bool CRepairRun::ReadUnreachedRows() {
         } else if (rootsOfAllTrees.count(page) != 0 || !reader.IsTableLeaf(page)) {
             continue;
         }
-        for (const SPageRow& row : reader.LeafRows(page)) {
-            STableCopy* into = target;
-            if (into == nullptr) {
-                for (const auto& [root, candidate] : byRoot) {
-                    if (candidate->Columns.size() != qsizetype(row.Values.size()))
-                        continue;
-                    if (into != nullptr) {
-                        into = nullptr;  // two tables fit: nothing tells which
-                        break;
-                    }
-                    into = candidate;
-                }
-            }
+        const std::vector<SPageRow> rows = reader.LeafRows(page);
+        STableCopy* into = target != nullptr ? target : TableOfPage(rows, candidates);
+        for (const SPageRow& row : rows) {
             if (into != nullptr && qsizetype(row.Values.size()) <= into->Columns.size()) {
                 if (InsertPageRow(*into, row)) {
                     ++into->Copied;
@@ -627,6 +726,65 @@ bool CRepairRun::ReadUnreachedRows() {
     }
     m_target.CommitTransaction();
     return true;
+}
+
+// The one table a page no tree leads to belongs to, by the shape of its rows (all rows of a leaf page are
+// one table's): the table whose column count is the rows' field count, or among several such tables the
+// one whose declared types every value fits. Null when none or more than one fit.
+STableCopy* CRepairRun::TableOfPage(const std::vector<SPageRow>& rows,
+                                    const std::vector<STableCopy*>& candidates) const {
+    if (rows.empty())
+        return nullptr;
+    std::vector<STableCopy*> sized;
+    for (STableCopy* table : candidates)
+        if (std::all_of(rows.begin(), rows.end(),
+                        [table](const SPageRow& row) { return qsizetype(row.Values.size()) == table->Columns.size(); }))
+            sized.push_back(table);
+    if (sized.size() <= 1)
+        return sized.empty() ? nullptr : sized.front();
+    STableCopy* fitting = nullptr;
+    for (STableCopy* table : sized) {
+        const bool fits = std::all_of(rows.begin(), rows.end(), [table](const SPageRow& row) {
+            for (size_t i = 0; i < row.Values.size(); ++i)
+                if (!ValueFitsDeclaredType(row.Values[i], table->Types[qsizetype(i)]))
+                    return false;
+            return true;
+        });
+        if (!fits)
+            continue;
+        if (fitting != nullptr)
+            return nullptr;  // two tables fit: nothing tells which
+        fitting = table;
+    }
+    return fitting;
+}
+
+// A table is named only where rows are known or likely to be missing. When its b-tree could not be
+// counted, the walk of its pages still tells whether rows can be missing: a tree that lost only interior
+// pages keeps every row on leaves, all of which the page scan read.
+void CRepairRun::ListLosses() {
+    for (const STableCopy& table : m_tables) {
+        // A table of the known schema whose root the file no longer names and none of whose rows was found:
+        // nothing tells that it held any.
+        if (m_schemaRebuilt && table.Root == 0 && table.Copied == 0)
+            continue;
+        STableLoss loss{table.Name, table.Counted, table.Copied, -1, table.CutOff && !m_readerOpen};
+        if (table.Counted >= 0) {
+            loss.Lost = std::max<int64_t>(0, table.Counted - table.Copied);
+            if (loss.Lost == 0)
+                continue;
+        } else if (m_readerOpen && m_reader.IsTableTree(table.Root) && !m_reader.HasTornRows(table.Root) &&
+                   m_reader.DamageOf(table.Root) != ETreeDamage::Leaves) {
+            if (m_reader.DamageOf(table.Root) == ETreeDamage::InteriorOnly)
+                continue;
+            // A sound tree SQLite could not count: its rows are the cells of its leaves.
+            loss.Before = m_reader.LeafCells(table.Root);
+            loss.Lost = std::max<int64_t>(0, loss.Before - table.Copied);
+            if (loss.Lost == 0)
+                continue;
+        }
+        m_result.Losses.push_back(loss);
+    }
 }
 
 void CRepairRun::MakeLaterObjects() {
@@ -646,37 +804,67 @@ SRepairResult CRepairRun::Run() {
         return End(ERepairOutcome::Failed, Text(kUnrecognisedFileText));
     if (IsLockFileHeld(MemberLockFileIn(source.absolutePath())))
         return End(ERepairOutcome::Failed, Text(kMainProgramRunningText));
+    // The space the whole repair needs is asked for first: a repair that fills the disk half-way would
+    // only fail later.
+    const QString folder = source.absolutePath();
+    const qint64 needed = RepairSpaceNeeded(m_paths.Source);
+    if (IsDiskFull(folder, needed))
+        return End(ERepairOutcome::Failed, DiskFullMessage(needed, FreeSpaceIn(folder)));
     // The private copy: a hot journal beside the original is rolled back into the copy, never into the
     // original, and no lock of the repair touches the original.
+    const auto copyFailed = [&] {
+        return End(ERepairOutcome::Failed, IsDiskFull(folder, needed) ? DiskFullMessage(needed, FreeSpaceIn(folder))
+                                                                      : Text(kFolderNotWritableText));
+    };
     if (!QFile::copy(m_paths.Source, m_paths.Copy) ||
         !QFile::setPermissions(m_paths.Copy, QFile::ReadOwner | QFile::WriteOwner))
-        return End(ERepairOutcome::Failed, Text(kFolderNotWritableText));
+        return copyFailed();
     const QString journal = JournalOf(m_paths.Source);
     if (QFileInfo::exists(journal) && !QFile::copy(journal, JournalOf(m_paths.Copy)))
-        return End(ERepairOutcome::Failed, Text(kFolderNotWritableText));
+        return copyFailed();
     QFile::setPermissions(JournalOf(m_paths.Copy), QFile::ReadOwner | QFile::WriteOwner);
     m_form = DetectDbFileForm(m_paths.Copy);
     if (m_form == EDbFileForm::Unknown || !MendDbHeader(m_paths.Copy, m_form))
         return End(ERepairOutcome::Failed, Text(kUnrecognisedFileText));
+    // A schema SQLite cannot read can keep the file from opening at all: the pages are read then.
+    bool sourceOpen = true;
     try {
         m_source = OpenRepairDatabase(m_paths.Copy, m_form, ERepairOpen::Damaged);
+    } catch (const CXException&) {
+        sourceOpen = false;
+    }
+    try {
         m_target = OpenRepairDatabase(m_paths.Temp, m_form);
     } catch (const CXException&) {
         return End(ERepairOutcome::Failed, Text(kUnrecognisedFileText));
     }
-    if (!ReadSchema())
-        return End(ERepairOutcome::Failed, Text(kSchemaDamagedText));
+    if (!(sourceOpen && ReadSchema() && SchemaReadWhole()) && !RebuildSchema()) {
+        if (m_cancel.load())
+            return End(ERepairOutcome::Cancelled, Text(kRepairCancelledText));
+        return End(ERepairOutcome::Failed, Text(sourceOpen ? kSchemaDamagedText : kUnrecognisedFileText));
+    }
+    m_result.SchemaRebuilt = m_schemaRebuilt;
+    WalkPages();
     try {
-        CopyFileSettings();
+        if (m_schemaRebuilt)
+            CopyHeaderSettings();
+        else
+            CopyFileSettings();
         MakeTables();
+        if (m_schemaRebuilt)
+            FindLostRoots();
     } catch (const CXException&) {
         return End(ERepairOutcome::Failed, Text(kUnrecognisedFileText));
     }
-    bool counted = true;
+    bool counted = !m_schemaRebuilt;
     int64_t total = 0;
+    // Without a readable schema SQLite reads no table: the rows come from the pages alone.
     for (STableCopy& table : m_tables) {
+        if (m_schemaRebuilt)
+            break;
+        // Counted on the table's own b-tree: an index may be damaged where the table is not.
         CRawStatement count(Handle(m_source),
-                            QStringLiteral("SELECT COUNT(*) FROM main.%1").arg(QuoteName(table.Name)));
+                            QStringLiteral("SELECT COUNT(*) FROM main.%1 NOT INDEXED").arg(QuoteName(table.Name)));
         if (count && sqlite3_step(count.get()) == SQLITE_ROW) {
             table.Counted = sqlite3_column_int64(count.get(), 0);
             total += table.Counted;
@@ -684,12 +872,19 @@ SRepairResult CRepairRun::Run() {
             counted = false;
         }
     }
+    // Progress is told by pages, which are known whether or not the rows could be counted.
+    if (m_readerOpen) {
+        for (const STableCopy& table : m_tables)
+            m_pagesTotal += m_schemaRebuilt ? 0 : m_reader.TreePages(table.Root);
+        m_pagesTotal += m_reader.PageCount();
+        ReportPages(0);
+    }
     if (m_callbacks.Totals)
         m_callbacks.Totals(counted, total);
     if (m_cancel.load())
         return End(ERepairOutcome::Cancelled, Text(kRepairCancelledText));
     try {
-        for (auto it = m_tables.rbegin(); it != m_tables.rend(); ++it) {
+        for (auto it = m_tables.rbegin(); it != m_tables.rend() && !m_schemaRebuilt; ++it) {
             m_target.BeginTransaction();
             const ECopyEnd end = CopyRows(*it);
             if (end == ECopyEnd::Cancelled) {
@@ -697,31 +892,41 @@ SRepairResult CRepairRun::Run() {
                 return End(ERepairOutcome::Cancelled, Text(kRepairCancelledText));
             }
             if (end == ECopyEnd::WriteFailed)
-                return End(ERepairOutcome::Failed, Text(kWriteFailedText));
+                return End(ERepairOutcome::Failed, WriteFailedMessage());
             m_target.CommitTransaction();
+            m_pagesCopied += m_reader.TreePages(it->Root);
+            ReportPages(m_pagesCopied);
         }
-        CopySequence();
+        if (!m_schemaRebuilt)
+            CopySequence();
         if (!ReadUnreachedRows())
             return End(ERepairOutcome::Cancelled, Text(kRepairCancelledText));
+        ReportPages(m_pagesTotal);
         MakeLaterObjects();
     } catch (const CXException&) {
-        return End(ERepairOutcome::Failed, Text(kWriteFailedText));
+        return End(ERepairOutcome::Failed, WriteFailedMessage());
     }
     try {
-        m_source.Close();
+        if (m_source.IsOpen())
+            m_source.Close();
         m_target.Close();
     } catch (const CXException&) {
         return End(ERepairOutcome::Failed, Text(kUnrecognisedFileText));
     }
-    for (const STableCopy& table : m_tables) {
-        const int64_t lost = table.Counted >= 0 ? std::max<int64_t>(0, table.Counted - table.Copied) : -1;
-        if (lost != 0 || table.CutOff)
-            m_result.Losses.push_back({table.Name, lost, table.CutOff});
-    }
+    // Everything is read: the private copy goes before the backup is written, so the two never take
+    // space at once.
+    m_reader.Close();
+    QFile::remove(m_paths.Copy);
+    QFile::remove(JournalOf(m_paths.Copy));
+    ListLosses();
     if (m_cancel.load())
         return End(ERepairOutcome::Cancelled, Text(kRepairCancelledText));
-    if (SwapRepairedDatabase(m_paths, m_callbacks.AskRetry) != ESwapResult::Swapped)
-        return End(ERepairOutcome::Failed, Text(kSwapFailedText));
+    if (SwapRepairedDatabase(m_paths, m_callbacks.AskRetry) != ESwapResult::Swapped) {
+        const QString folder = QFileInfo(m_paths.Backup).absolutePath();
+        const qint64 size = QFileInfo(m_paths.Source).size();
+        return End(ERepairOutcome::Failed,
+                   IsDiskFull(folder, size) ? DiskFullMessage(size, FreeSpaceIn(folder)) : Text(kSwapFailedText));
+    }
     return End(ERepairOutcome::Done, RepairDoneMessage(m_result));
 }
 
@@ -738,8 +943,14 @@ SRepairResult CRepairJob::Run() {
                                     backupPart, backupPart + QStringLiteral("-part")})
             QFile::remove(path);
     };
-    // Leftovers of an earlier run that ended before it could clean up.
+    // Leftovers of an earlier run that ended before it could clean up; the old file's own journal first
+    // goes back beside it when that run stopped in the middle of its swap.
     removeWorkFiles();
+    if (!RestoreInterruptedSwap(m_paths)) {
+        SRepairResult failed;
+        failed.Message = QString::fromUtf16(kSwapFailedText);
+        return failed;
+    }
     SRepairResult result;
     {
         CRepairRun run(m_paths, m_callbacks, m_cancel);
@@ -751,14 +962,22 @@ SRepairResult CRepairJob::Run() {
 
 QString RepairDoneMessage(const SRepairResult& result) {
     QString message = QString::fromUtf16(kRepairDoneText);
+    if (result.Losses.empty() && result.SchemaLosses.isEmpty() && result.LostAndFound == 0 && !result.SchemaRebuilt)
+        return message;
+    if (result.SchemaRebuilt)
+        message += QStringLiteral("\n数据库的主表已损坏，表结构已按本程序的数据库结构重建。");
     if (result.Losses.empty() && result.SchemaLosses.isEmpty() && result.LostAndFound == 0)
         return message;
     message += QStringLiteral("\n以下数据未能全部恢复：");
     for (const STableLoss& loss : result.Losses) {
-        if (loss.Lost >= 0)
-            message += QStringLiteral("\n表 %1：丢失 %2 条数据").arg(loss.Table, QString::number(loss.Lost));
+        const QString name = SellerTableName(loss.Table);
+        if (loss.Before >= 0)
+            message += QStringLiteral("\n%1：原有 %2 条，已恢复 %3 条，丢失 %4 条")
+                           .arg(name, QString::number(loss.Before), QString::number(loss.Recovered),
+                                QString::number(loss.Lost));
         else
-            message += QStringLiteral("\n表 %1：部分数据丢失（数量无法统计）").arg(loss.Table);
+            message += QStringLiteral("\n%1：已恢复 %2 条，原有数量无法统计，可能有数据丢失")
+                           .arg(name, QString::number(loss.Recovered));
         if (loss.CutOff)
             message += QStringLiteral("，连续读取失败过多，其后的数据未能读取");
     }

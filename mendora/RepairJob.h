@@ -15,6 +15,7 @@
 #include "mendora/RepairSwap.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -23,7 +24,7 @@
 
 // The texts the job ends with.
 extern const char16_t kRepairDoneText[];          // done, no row lost
-extern const char16_t kSchemaDamagedText[];       // the schema table cannot be read
+extern const char16_t kSchemaDamagedText[];       // neither the schema table nor its rows can be read
 extern const char16_t kWriteFailedText[];         // the new file cannot be written
 extern const char16_t kSwapFailedText[];          // the new file could not take the old one's place
 extern const char16_t kUnrecognisedFileText[];    // not a database file of either form
@@ -34,6 +35,10 @@ extern const char16_t kRepairCancelledText[];
 struct SRepairCallbacks {
     // Once, after the schema is copied: whether every table could be counted, and the rows counted.
     std::function<void(bool counted, int64_t total)> Totals;
+    // The pages read of all the job will read (each table's pages by its copy by rowid, then every page
+    // once by the page scan), whether or not its rows could be counted; called as the share read grows
+    // by a thousandth, first with 0 before the totals.
+    std::function<void(int64_t done, int64_t total)> PagesRead;
     // Per row read into the new file, and per row that could not be read or written.
     std::function<void()> RowCopied;
     std::function<void()> RowFailed;
@@ -43,11 +48,14 @@ struct SRepairCallbacks {
 
 enum class ERepairOutcome { Done, Cancelled, Failed };
 
-// What a table lost: rows counted in the damaged file (or read from its pages) that are not in the new
-// file, and whether its copy was cut off after too many failures in a row.
+// What a table lost: the rows its own b-tree held in the damaged file (-1 when they could not be
+// counted), the rows of it in the new file, and whether its copy by rowid was cut off after too many
+// failures in a row with no page of it read after.
 struct STableLoss {
-    QString Table;
-    int64_t Lost = 0;
+    QString Table;  // the table's name in the file
+    int64_t Before = -1;
+    int64_t Recovered = 0;
+    int64_t Lost = 0;  // Before - Recovered, -1 when Before is not known
     bool CutOff = false;
 };
 
@@ -56,8 +64,9 @@ struct SRepairResult {
     QString Message;  // the text shown at the end: one of the texts above, for Done with the losses named
     int64_t Copied = 0;
     int64_t Failed = 0;
-    int64_t FromPages = 0;     // of Copied, the rows read from pages the b-trees no longer lead to
-    int64_t LostAndFound = 0;  // of FromPages, the rows put into the lost-and-found table
+    int64_t FromPages = 0;       // of Copied, the rows read from pages the b-trees no longer lead to
+    int64_t LostAndFound = 0;    // of FromPages, the rows put into the lost-and-found table
+    bool SchemaRebuilt = false;  // the schema table could not be read and was rebuilt (mendora/SchemaRecovery.h)
     std::vector<STableLoss> Losses;
     QStringList SchemaLosses;  // indexes, views and triggers that could not be made again
 };
@@ -82,5 +91,5 @@ private:
 };
 
 // The end message of a repair that finished: "修复已完成！" alone when nothing was lost, else followed by
-// each table's lost rows and each object that could not be made again.
+// each table that lost rows, with its rows before and after, and each object that could not be made again.
 QString RepairDoneMessage(const SRepairResult& result);

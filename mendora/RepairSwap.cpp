@@ -3,15 +3,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 const char16_t kRenameFailedText[] = u"数据库文件重命名失败！";
+const char16_t kDiskFullText[] = u"磁盘空间不足，修复需要数据库文件所在磁盘至少有 %1 MB 可用空间，当前可用 %2 MB。";
 
 namespace {
 
 SwapProbe g_swapProbe;
+FreeSpaceProbe g_freeSpaceProbe;
 
 void Reach(ESwapStep step) {
     if (g_swapProbe)
@@ -34,9 +39,54 @@ bool RenameOver(const QString& from, const QString& to) {
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+bool SameBytes(const QString& first, const QString& second) {
+    QFile a(first);
+    QFile b(second);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    while (!a.atEnd()) {
+        const QByteArray block = a.read(1 << 20);
+        if (block.isEmpty() || block != b.read(block.size()))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
+bool RestoreInterruptedSwap(const SRepairPaths& paths) {
+    const QString sourceJournal = JournalOf(paths.Source);
+    const QString backupJournal = JournalOf(paths.Backup);
+    if (QFileInfo::exists(sourceJournal) || !QFileInfo::exists(backupJournal) || !SameBytes(paths.Source, paths.Backup))
+        return true;
+    return RenameOver(backupJournal, sourceJournal) && SyncFolderOf(paths.Source);
+}
+
 void InstallSwapProbe(SwapProbe probe) { g_swapProbe = std::move(probe); }
+
+void InstallFreeSpaceProbe(FreeSpaceProbe probe) { g_freeSpaceProbe = std::move(probe); }
+
+qint64 FreeSpaceIn(const QString& folder) {
+    if (g_freeSpaceProbe)
+        return g_freeSpaceProbe(folder);
+    const QStorageInfo storage(folder);
+    return storage.isValid() ? std::max<qint64>(0, storage.bytesAvailable()) : 0;
+}
+
+qint64 RepairSpaceNeeded(const QString& source) {
+    const qint64 size = QFileInfo(source).size();
+    const qint64 journal = QFileInfo(JournalOf(source)).size();
+    // The new file's pages are filled in another order than the old one's: an eighth more for that.
+    const qint64 newFile = size + size / 8;
+    return std::max(size + journal, size) + newFile;
+}
+
+bool IsDiskFull(const QString& folder, qint64 bytes) { return FreeSpaceIn(folder) < bytes; }
+
+QString DiskFullMessage(qint64 needed, qint64 free) {
+    constexpr qint64 kMegabyte = 1024 * 1024;
+    return QString::fromUtf16(kDiskFullText).arg((needed + kMegabyte - 1) / kMegabyte).arg(free / kMegabyte);
+}
 
 SRepairPaths RepairPathsFor(const QString& source) {
     const QFileInfo info(source);
@@ -87,7 +137,12 @@ ESwapResult SwapRepairedDatabase(const SRepairPaths& paths, const std::function<
         }
         if (!backedUp) {
             QFile::remove(BackupPartOf(paths));
-            if (!askRetry || !askRetry(QString::fromUtf16(kRenameFailedText))) {
+            // A backup that could not be written for want of space is said so, with the space it needs.
+            const QString folder = QFileInfo(paths.Backup).absolutePath();
+            const qint64 needed = QFileInfo(paths.Source).size();
+            const QString text = IsDiskFull(folder, needed) ? DiskFullMessage(needed, FreeSpaceIn(folder))
+                                                            : QString::fromUtf16(kRenameFailedText);
+            if (!askRetry || !askRetry(text)) {
                 QFile::remove(paths.Temp);
                 return ESwapResult::Failed;
             }

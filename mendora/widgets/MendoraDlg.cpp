@@ -24,6 +24,8 @@ const char16_t kAlreadyRepairedText[] = u"该文件已被修复过！";
 const char16_t kAskCancelText[] = u"是否取消修复！";
 const char16_t kReadyText[] = u"准备就绪";
 const char16_t kCountingFailedText[] = u"数据统计失败，无法估计正确的进度。";
+const char16_t kProgressText[] = u"正在恢复数据，已读取 %1 条数据，失败 %2 条。";
+const char16_t kFinishedText[] = u"恢复结束，已读取 %1 条数据，失败 %2 条。";
 
 namespace {
 
@@ -93,10 +95,20 @@ CMendoraDlg::CMendoraDlg(QWidget* parent) : QDialog(parent) {
 CMendoraDlg::~CMendoraDlg() = default;
 
 void CMendoraDlg::UpdateProgress(int64_t copied, int64_t failed) {
-    m_progressText->setText(QStringLiteral("正在恢复数据，已读取 %1 条数据，失败 %2 条。")
-                                .arg(QString::number(copied), QString::number(failed)));
-    if (m_total > 0 && copied + failed > 0)
+    m_progressText->setText(Text(kProgressText).arg(QString::number(copied), QString::number(failed)));
+    const int64_t pagesTotal = m_pagesTotal.load();
+    if (pagesTotal > 0)
+        m_bar->setValue(int(std::min<int64_t>(m_pagesDone.load() * 100 / pagesTotal, 100)));
+    else if (m_total > 0 && copied + failed > 0)
         m_bar->setValue(int(std::min<int64_t>((copied + failed) * 100 / m_total, 100)));
+}
+
+void CMendoraDlg::OnPagesRead(int64_t done, int64_t total) {
+    // The total first: a reader of both never sees pages read of no total.
+    m_pagesTotal.store(total);
+    m_pagesDone.store(done);
+    if (total > 0)
+        m_statusText->clear();
 }
 
 void CMendoraDlg::RefreshFromWorker() { UpdateProgress(m_copied.load(), m_failed.load()); }
@@ -139,6 +151,8 @@ void CMendoraDlg::RunRepair(const QString& path) {
     m_counted = false;
     m_copied = 0;
     m_failed = 0;
+    m_pagesDone = 0;
+    m_pagesTotal = 0;
     m_bar->setValue(0);
     UpdateProgress(0, 0);
     m_statusText->clear();
@@ -151,6 +165,10 @@ void CMendoraDlg::RunRepair(const QString& path) {
     callbacks.Totals = [this](bool counted, int64_t total) {
         QMetaObject::invokeMethod(this, "OnRepairTotals", Qt::QueuedConnection, Q_ARG(bool, counted),
                                   Q_ARG(qint64, total));
+    };
+    callbacks.PagesRead = [this](int64_t done, int64_t total) {
+        m_pagesTotal.store(total);
+        m_pagesDone.store(done);
     };
     callbacks.RowCopied = [this] { m_copied.fetch_add(1, std::memory_order_relaxed); };
     callbacks.RowFailed = [this] { m_failed.fetch_add(1, std::memory_order_relaxed); };
@@ -171,6 +189,11 @@ void CMendoraDlg::RunRepair(const QString& path) {
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     m_job = nullptr;
     RefreshFromWorker();
+    // The counts stay, but no longer as a repair under way.
+    m_progressText->setText(
+        work.Result.Outcome == ERepairOutcome::Failed
+            ? Text(kReadyText)
+            : Text(kFinishedText).arg(QString::number(m_copied.load()), QString::number(m_failed.load())));
 
     m_cancelButton->setEnabled(false);
     m_repairButton->setEnabled(true);
@@ -209,7 +232,8 @@ void CMendoraDlg::OnCancelRepair() {
 void CMendoraDlg::OnRepairTotals(bool counted, qint64 total) {
     m_counted = counted;
     m_total = counted ? total : 0;
-    m_statusText->setText(counted ? QString() : Text(kCountingFailedText));
+    // Without a count of rows the bar still follows the pages read, when the repair tells them.
+    m_statusText->setText(counted || m_pagesTotal.load() > 0 ? QString() : Text(kCountingFailedText));
 }
 
 bool CMendoraDlg::MayClose() {

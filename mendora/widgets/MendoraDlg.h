@@ -27,7 +27,9 @@ extern const char16_t kFileMissingText[];      // start with a path where no fil
 extern const char16_t kAlreadyRepairedText[];  // start with the path repaired last in this run
 extern const char16_t kAskCancelText[];        // cancel or close during a repair
 extern const char16_t kReadyText[];            // the progress text before the first repair
-extern const char16_t kCountingFailedText[];   // the status text when the rows could not be counted
+extern const char16_t kCountingFailedText[];   // the status text when neither rows nor pages could be counted
+extern const char16_t kProgressText[];         // the progress text while a repair runs: rows read, rows failed
+extern const char16_t kFinishedText[];         // the progress text after a repair that ended: the same counts
 
 class CMendoraDlg : public QDialog {
     Q_OBJECT
@@ -44,9 +46,12 @@ public:
     QProgressBar* GetProgressBar() const { return m_bar; }
     bool IsRunning() const { return m_job != nullptr; }
 
-    // The progress text and bar for these counts: the bar at (copied + failed) × 100 / total, at most
-    // 100; with no total or no row yet the bar stays where it is.
+    // The progress text and bar for these counts. The bar follows the pages the repair has read when it
+    // tells them (see SRepairCallbacks::PagesRead); else it is at (copied + failed) × 100 / total, at most
+    // 100, and with no total or no row yet it stays where it is.
     void UpdateProgress(int64_t copied, int64_t failed);
+    // The pages read of all the repair will read, as the worker tells them.
+    void OnPagesRead(int64_t done, int64_t total);
 
 public slots:
     void OnStart();
@@ -82,4 +87,6 @@ private:
     CRepairJob* m_job = nullptr;  // the running job, owned by RunRepair's frame
     std::atomic<int64_t> m_copied{0};
     std::atomic<int64_t> m_failed{0};
+    std::atomic<int64_t> m_pagesDone{0};
+    std::atomic<int64_t> m_pagesTotal{0};
 };

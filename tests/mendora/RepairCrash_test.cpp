@@ -107,16 +107,26 @@ TEST_P(RepairCrash, ThePathHoldsTheOldOrTheRepairedStoreAndTheOldBytesSurvive) {
             EXPECT_EQ(test::ReadBytes(backup), oldBytes);
         }
     }
-    // The next repair starts clean and leaves only the store and its backup, with the journal that was
-    // beside the store.
-    const bool journalAtPath = QFile::exists(path + QStringLiteral("-journal"));
+    // The next repair starts clean: it first puts back the old file's journal wherever the first one left
+    // it, so it rebuilds the old store as it was committed, and leaves only the store and its backup, with
+    // the old file's journal beside the backup while the backup holds the old file's bytes.
     const test::SRepairRun again = test::RunRepair(path);
     EXPECT_EQ(again.Result.Outcome, ERepairOutcome::Done) << again.Result.Message.toStdString();
     QStringList left{QStringLiteral("Backup_User4.db"), QStringLiteral("User4.db")};
-    if (journalAtPath)
+    if (point.WithJournal && !point.Swapped)
         left.insert(1, QStringLiteral("Backup_User4.db-journal"));
     EXPECT_EQ(test::FolderEntries(folder), left);
     EXPECT_EQ(test::IntegrityOf(path, transform), QStringLiteral("ok"));
+    if (point.WithJournal) {
+        EXPECT_EQ(test::ReadStoredRows(path, nullptr), committed);
+        // The backup, opened with the journal beside it, is the old store as it was committed too.
+        const QString opened = test::NewTempFolder() + QStringLiteral("/Backup.db");
+        ASSERT_TRUE(QFile::copy(backup, opened));
+        if (QFile::exists(backup + QStringLiteral("-journal"))) {
+            ASSERT_TRUE(QFile::copy(backup + QStringLiteral("-journal"), opened + QStringLiteral("-journal")));
+        }
+        EXPECT_EQ(test::ReadStoredRows(opened, nullptr), committed);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -43,6 +43,8 @@ inline constexpr SFaultCase kFaultCases[] = {
     {"BrokenIndex", EDbStore::Goods, "Goods", EDbFault::BrokenIndex},
     {"TradesZeroedLeaf", EDbStore::Trade, "Trades", EDbFault::ZeroedLeaf},
     {"TradesZeroedRoot", EDbStore::Trade, "Trades", EDbFault::ZeroedRoot},
+    {"SchemaHalfZeroed", EDbStore::Goods, "Goods", EDbFault::HalfFirstPage},
+    {"TradesSchemaHalfZeroed", EDbStore::Trade, "Trades", EDbFault::HalfFirstPage},
 };
 
 struct SRepairRun {

@@ -3,7 +3,9 @@
 
 #include "mendora/RepairJob.h"
 #include "mendora/RepairDatabase.h"
+#include "mendora/RepairSwap.h"
 #include "support/DamagedStores.h"
+#include "tests/database/GoodsStoreFixture.h"
 #include "tests/mendora/RepairFixture.h"
 
 #include <QDir>
@@ -111,6 +113,234 @@ TEST(RepairJob, UndamagedStoreComesBackWholeAndSaysSoAlone) {
     EXPECT_TRUE(run.TotalsCounted);
     EXPECT_EQ(run.Result.Failed, 0);
     EXPECT_EQ(test::ReadStoredRows(path, nullptr), test::ReadStoredRows(SoundStore(EDbStore::Goods), nullptr));
+}
+
+// Goods the seller stored through the goods store, every fifth with a NUL character inside its description,
+// enough of them for the table to span many leaf pages; returns the plain copy of the store file.
+QString StoreGoodsWithNulTexts(const QString& nick) {
+    {
+        std::unique_ptr<CUserDB> store = test::OpenStore(nick);
+        for (int i = 0; i < 240; ++i) {
+            SGoodsRecord goods = test::FullGoodsRecord(i);
+            goods.ClientId = QStringLiteral("NUL-%1").arg(i);
+            if (i % 5 == 0)
+                goods.Description = QStringLiteral("<p>尺码表") + QChar(0) + QStringLiteral("S/M/L %1</p>").arg(i);
+            goods.Description += QStringLiteral("面料说明").repeated(30);
+            store->StoreNewGoods(QStringLiteral("G-nul"), goods);
+        }
+    }
+    // The store writes in the form the configuration names; the damage is written on the plain twin.
+    const QString stored = test::StoreFilePath(nick);
+    QByteArray bytes = test::ReadBytes(stored);
+    if (DetectDbFileForm(stored) == EDbFileForm::Scrambled)
+        ScrambleDbPage(0, 0, reinterpret_cast<const uint8_t*>(bytes.constData()),
+                       reinterpret_cast<uint8_t*>(bytes.data()), int32_t(bytes.size()), 0);
+    const QString plain = test::NewTempFolder() + QStringLiteral("/User4.db");
+    test::WriteBytes(plain, bytes);
+    return plain;
+}
+
+// A row SQLite reads without error comes back with its bytes unchanged, a NUL inside its text included,
+// whether it is read through the table or, its table's root gone, from its page.
+TEST(RepairJob, AStoredTextWithANulCharacterComesBackUnchanged) {
+    const QString sound = StoreGoodsWithNulTexts(QStringLiteral("卖家nul"));
+    const test::StoredRows original = test::ReadStoredRows(sound, nullptr);
+    int withNul = 0;
+    // In the store's encoding, whichever it is.
+    for (const auto& [rowid, row] : original.at(QStringLiteral("Goods")))
+        withNul += row.contains(QByteArray("\0S/M/L", 6)) || row.contains(QByteArray("\0\0S\0/\0M\0/\0L\0", 12));
+    ASSERT_EQ(withNul, 48);
+    struct SCase {
+        const char* Name;
+        bool Damaged;
+    };
+    for (const SCase& kase : {SCase{"undamaged", false}, SCase{"root page zeroed", true}}) {
+        SCOPED_TRACE(kase.Name);
+        const QString folder = test::NewTempFolder();
+        const QString path = folder + QStringLiteral("/User4.db");
+        if (kase.Damaged)
+            test::WriteDamagedCopy(sound, path, EDbFault::ZeroedRoot, QStringLiteral("Goods"), false);
+        else
+            ASSERT_TRUE(QFile::copy(sound, path));
+        const SRepairRun run = RunRepair(path);
+        ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
+        EXPECT_EQ(run.Result.LostAndFound, 0);
+        EXPECT_EQ(test::ReadStoredRows(path, nullptr, QStringLiteral("Goods")).at(QStringLiteral("Goods")),
+                  original.at(QStringLiteral("Goods")));
+        if (!kase.Damaged) {
+            EXPECT_EQ(run.Result.Failed, 0);
+            EXPECT_EQ(run.Result.Message, QString::fromUtf16(kRepairDoneText));
+        }
+    }
+}
+
+// The end report names only tables that lost rows, by the names the seller knows, with the rows before
+// (counted on the table's own b-tree) and the rows back: damage every row survives is no loss, and a
+// table that was empty before is never named.
+TEST(RepairJob, TheEndReportNamesOnlyRealLossesWithTheRowsBeforeAndAfter) {
+    struct SCase {
+        const char* Name;
+        EDbFault Fault;
+        int RowsLost;    // 0 none, 1 some, 2 whatever the torn half held
+        bool Countable;  // whether the table's b-tree can still be counted
+    };
+    const SCase cases[] = {
+        {"an index page zeroed", EDbFault::BrokenIndex, 0, true},
+        {"an interior page zeroed", EDbFault::ZeroedInterior, 0, false},
+        {"a leaf page zeroed", EDbFault::ZeroedLeaf, 1, false},
+        {"a leaf page torn", EDbFault::TornLeaf, 2, true},
+    };
+    const QString sound = SoundStore(EDbStore::Goods);
+    const test::StoredRows original = test::ReadStoredRows(sound, nullptr);
+    const int64_t goodsBefore = int64_t(original.at(QStringLiteral("Goods")).size());
+    for (const SCase& kase : cases) {
+        SCOPED_TRACE(kase.Name);
+        const QString path = test::NewTempFolder() + QStringLiteral("/User4.db");
+        test::WriteDamagedCopy(sound, path, kase.Fault, QStringLiteral("Goods"), false);
+        const SRepairRun run = RunRepair(path);
+        ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
+        const test::StoredRows repaired = test::ReadStoredRows(path, nullptr);
+        const int64_t goodsBack = int64_t(repaired.at(QStringLiteral("Goods")).size());
+        EXPECT_FALSE(run.Result.Message.contains(QStringLiteral("连续读取失败过多")))
+            << run.Result.Message.toStdString();
+        if (kase.RowsLost == 0) {
+            EXPECT_EQ(goodsBack, goodsBefore);
+        }
+        if (goodsBack == goodsBefore && kase.RowsLost != 1) {
+            EXPECT_EQ(repaired, original);
+            EXPECT_EQ(run.Result.Message, QString::fromUtf16(kRepairDoneText));
+            EXPECT_TRUE(run.Result.Losses.empty());
+            continue;
+        }
+        ASSERT_LT(goodsBack, goodsBefore);
+        ASSERT_EQ(run.Result.Losses.size(), 1u) << run.Result.Message.toStdString();
+        const STableLoss& loss = run.Result.Losses.front();
+        EXPECT_EQ(loss.Table, QStringLiteral("Goods"));
+        EXPECT_EQ(loss.Recovered, goodsBack);
+        const QString heading = QString::fromUtf16(kRepairDoneText) + QStringLiteral("\n以下数据未能全部恢复：\n");
+        if (kase.Countable) {
+            EXPECT_EQ(loss.Before, goodsBefore);
+            EXPECT_EQ(loss.Lost, goodsBefore - goodsBack);
+            EXPECT_EQ(run.Result.Message, heading + QStringLiteral("商品：原有 %1 条，已恢复 %2 条，丢失 %3 条")
+                                                        .arg(goodsBefore)
+                                                        .arg(goodsBack)
+                                                        .arg(goodsBefore - goodsBack));
+        } else {
+            EXPECT_EQ(loss.Before, -1);
+            EXPECT_EQ(run.Result.Message,
+                      heading + QStringLiteral("商品：已恢复 %1 条，原有数量无法统计，可能有数据丢失").arg(goodsBack));
+        }
+    }
+}
+
+QStringList SchemaObjectNames(const QString& path, DbPageTransform transform) {
+    SetPageCodec(transform);
+    QStringList names;
+    {
+        sqlite3xx::SQLite3Database db(path);
+        for (sqlite3xx::SQLite3Statement list = db.Query(QStringLiteral(
+                 "SELECT type || ' ' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+             !list.IsEof(); list.NextRow())
+            names << list.FieldAt(0).AsString();
+    }
+    SetPageCodec(nullptr);
+    names.sort();
+    return names;
+}
+
+// With the cells of the schema table gone from page 1, the schema is rebuilt from the rows of it that
+// other pages keep and from the store's known schema, and every row of every table comes back.
+TEST(RepairJob, ASchemaPageWithItsCellsGoneIsRebuiltAndEveryRowComesBack) {
+    for (const EDbStore store : {EDbStore::Goods, EDbStore::Trade}) {
+        for (const bool scrambled : {false, true}) {
+            SCOPED_TRACE(std::string(store == EDbStore::Goods ? "goods" : "trades") + (scrambled ? " scrambled" : ""));
+            const QString sound = SoundStore(store);
+            const QString path = test::NewTempFolder() + QLatin1Char('/') + QFileInfo(sound).fileName();
+            test::WriteDamagedCopy(sound, path, EDbFault::HalfFirstPage,
+                                   store == EDbStore::Goods ? QStringLiteral("Goods") : QStringLiteral("Trades"),
+                                   scrambled);
+            const SRepairRun run = RunRepair(path);
+            ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
+            EXPECT_TRUE(run.Result.SchemaRebuilt);
+            const DbPageTransform transform = scrambled ? ScrambleDbPage : nullptr;
+            EXPECT_EQ(IntegrityOf(path, transform), QStringLiteral("ok"));
+            EXPECT_EQ(test::ReadStoredRows(path, transform), test::ReadStoredRows(sound, nullptr));
+            EXPECT_EQ(SchemaObjectNames(path, transform), SchemaObjectNames(sound, nullptr));
+            EXPECT_EQ(run.Result.LostAndFound, 0);
+            EXPECT_TRUE(run.Result.Losses.empty()) << run.Result.Message.toStdString();
+        }
+    }
+}
+
+// The free space is asked for before anything is written, and a disk too full is said so with the space
+// needed; the private copy is gone before the backup is written, so the repair never needs more than it
+// asked for.
+TEST(RepairJob, AsksForTheSpaceItNeedsFirstAndNeverHoldsThePrivateCopyBesideTheBackup) {
+    const QString folder = test::NewTempFolder();
+    const QString path = folder + QStringLiteral("/User4.db");
+    test::WriteDamagedCopy(SoundStore(EDbStore::Goods), path, EDbFault::ZeroedLeaf, QStringLiteral("Goods"), false);
+    const QByteArray before = test::FileDigest(path);
+    const qint64 size = QFileInfo(path).size();
+    const qint64 needed = RepairSpaceNeeded(path);
+    EXPECT_GE(needed, 2 * size);
+    EXPECT_LT(needed, 3 * size);
+
+    InstallFreeSpaceProbe([needed](const QString&) { return needed - 1; });
+    const SRepairRun full = RunRepair(path);
+    InstallFreeSpaceProbe(nullptr);
+    EXPECT_EQ(full.Result.Outcome, ERepairOutcome::Failed);
+    EXPECT_EQ(full.Result.Message, DiskFullMessage(needed, needed - 1));
+    EXPECT_TRUE(full.Result.Message.contains(QString::number((needed + 1024 * 1024 - 1) / (1024 * 1024)) +
+                                             QStringLiteral(" MB")));
+    EXPECT_EQ(test::FileDigest(path), before);
+    EXPECT_EQ(FolderEntries(folder), QStringList({QStringLiteral("User4.db")}));
+
+    const SRepairPaths paths = RepairPathsFor(path);
+    qint64 largestHeld = 0;
+    bool copyBesideBackup = false;
+    InstallSwapProbe([&](ESwapStep) {
+        qint64 held = 0;
+        for (const QString& file : {paths.Copy, paths.Temp, BackupPartOf(paths), paths.Backup})
+            held += QFileInfo(file).size();
+        largestHeld = std::max(largestHeld, held);
+        copyBesideBackup = copyBesideBackup || QFile::exists(paths.Copy);
+    });
+    const SRepairRun run = RunRepair(path);
+    InstallSwapProbe(nullptr);
+    ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
+    EXPECT_FALSE(copyBesideBackup);
+    EXPECT_LE(largestHeld, needed);
+}
+
+// Progress is told by pages read, from 0 before the totals to the whole at the end, whether or not the
+// rows could be counted.
+TEST(RepairJob, TellsThePagesReadFromNoneToAllEvenWhenTheRowsCannotBeCounted) {
+    for (const EDbFault fault : {EDbFault::ZeroedLeaf, EDbFault::HalfFirstPage}) {
+        const QString path = test::NewTempFolder() + QStringLiteral("/User4.db");
+        test::WriteDamagedCopy(SoundStore(EDbStore::Goods), path, fault, QStringLiteral("Goods"), false);
+        std::vector<std::pair<int64_t, int64_t>> reports;
+        size_t reportsAtTotals = 0;
+        bool counted = true;
+        SRepairCallbacks callbacks;
+        callbacks.PagesRead = [&](int64_t done, int64_t total) { reports.emplace_back(done, total); };
+        callbacks.Totals = [&](bool rowsCounted, int64_t) {
+            counted = rowsCounted;
+            reportsAtTotals = reports.size();
+        };
+        CRepairJob job(path, callbacks);
+        ASSERT_EQ(job.Run().Outcome, ERepairOutcome::Done);
+        EXPECT_FALSE(counted);
+        ASSERT_GE(reports.size(), 10u);
+        EXPECT_EQ(reportsAtTotals, 1u);
+        EXPECT_EQ(reports.front().first, 0);
+        const int64_t total = reports.front().second;
+        EXPECT_GT(total, 0);
+        for (size_t i = 1; i < reports.size(); ++i) {
+            EXPECT_EQ(reports[i].second, total);
+            EXPECT_GT(reports[i].first, reports[i - 1].first);
+        }
+        EXPECT_EQ(reports.back().first, total);
+    }
 }
 
 TEST(RepairJob, AFirstPageGoneLeavesTheFileAsItWasAndSaysWhy) {

@@ -111,9 +111,12 @@ TEST(RepairSafety, ATableThatCannotBeReadEndsAfterTheFailureLimitAndIsNamed) {
     ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
     EXPECT_EQ(run.Result.Failed, CRepairJob::kFailureLimit);
     EXPECT_FALSE(run.TotalsCounted);
+    // Its pages were read after the copy by rowid ended, so its loss is named without a count and without
+    // claiming that nothing after the failures could be read.
     ASSERT_EQ(run.Result.Losses.size(), 1u);
     EXPECT_EQ(run.Result.Losses.front().Table, QStringLiteral("gone"));
-    EXPECT_TRUE(run.Result.Losses.front().CutOff);
+    EXPECT_EQ(run.Result.Losses.front().Before, -1);
+    EXPECT_FALSE(run.Result.Losses.front().CutOff);
     EXPECT_TRUE(run.Result.Message.startsWith(DoneAlone()));
     EXPECT_TRUE(run.Result.Message.contains(QStringLiteral("gone")));
     EXPECT_EQ(test::ReadStoredRows(path, nullptr, QStringLiteral("kept"))[QStringLiteral("kept")].size(), 2u);

@@ -3,14 +3,17 @@
 
 #include "mendora/widgets/MendoraDlg.h"
 #include "mendora/RepairJob.h"
+#include "mendora/widgets/QtTranslations.h"
 #include "support/DamagedStores.h"
 #include "support/widgets/RecordingUiServices.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -79,10 +82,13 @@ TEST(MendoraDlg, RepairsAStoreShowsItsProgressAndRefusesTheSamePathAgain) {
     dialog.GetRepairButton()->click();
     ASSERT_EQ(services.messageBoxes.size(), 1);
     EXPECT_TRUE(services.messageBoxes[0].text.startsWith(T(kRepairDoneText)));
-    EXPECT_TRUE(services.messageBoxes[0].text.contains(QStringLiteral("Goods"))) << "the lost rows are named";
+    EXPECT_TRUE(services.messageBoxes[0].text.contains(QStringLiteral("商品"))) << "the lost rows are named";
     EXPECT_EQ(services.messageBoxes[0].icon, EMsgIcon::Information);
     EXPECT_EQ(dialog.GetProgressBar()->value(), 100);
-    EXPECT_TRUE(dialog.GetProgressText()->text().startsWith(QStringLiteral("正在恢复数据，已读取 ")));
+    // The counts stay after the end, no longer as a repair under way.
+    EXPECT_TRUE(dialog.GetProgressText()->text().startsWith(QStringLiteral("恢复结束，已读取 ")))
+        << dialog.GetProgressText()->text().toStdString();
+    EXPECT_FALSE(dialog.GetProgressText()->text().contains(QStringLiteral("正在恢复数据")));
     EXPECT_FALSE(dialog.GetProgressText()->text().contains(QStringLiteral("已读取 0 条")));
     EXPECT_TRUE(dialog.GetRepairButton()->isEnabled());
     EXPECT_FALSE(dialog.GetCancelButton()->isEnabled());
@@ -112,6 +118,32 @@ TEST(MendoraDlg, TheBarFollowsTheCountsUpToAHundred) {
     dialog.UpdateProgress(1000, 0);
     EXPECT_EQ(dialog.GetProgressBar()->value(), 100);
     EXPECT_EQ(dialog.GetStatusText()->text(), T(kCountingFailedText));
+}
+
+// Rows that cannot be counted do not stop the bar: it follows the pages the repair has read.
+TEST(MendoraDlg, TheBarFollowsThePagesReadWhenTheRowsCannotBeCounted) {
+    CMendoraDlg dialog;
+    dialog.OnPagesRead(0, 400);
+    dialog.OnRepairTotals(false, 0);
+    EXPECT_EQ(dialog.GetStatusText()->text(), QString());
+    const struct {
+        int64_t Pages;
+        int Bar;
+    } steps[] = {{100, 25}, {399, 99}, {400, 100}};
+    for (const auto& step : steps) {
+        dialog.OnPagesRead(step.Pages, 400);
+        dialog.UpdateProgress(step.Pages * 3, 0);
+        EXPECT_EQ(dialog.GetProgressBar()->value(), step.Bar) << step.Pages;
+    }
+}
+
+TEST(MendoraDlg, QtsOwnButtonsAndDialogsAreInChinese) {
+    const std::unique_ptr<QTranslator> translator = LoadQtChineseTranslator();
+    ASSERT_NE(translator, nullptr) << "the Qt translations (qt6-translations-l10n) are missing";
+    QCoreApplication::installTranslator(translator.get());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Retry"), QStringLiteral("重试"));
+    QCoreApplication::removeTranslator(translator.get());
 }
 
 TEST(MendoraDlg, ACancelAnsweredYesEndsTheRepairAndLeavesTheFile) {

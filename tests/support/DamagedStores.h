@@ -217,6 +217,7 @@ enum class EDbFault {
     ZeroedInterior,   // an interior page of the table below its root
     ZeroedRoot,       // the table's root page
     ZeroedFirstPage,  // page 1: the header and the schema
+    HalfFirstPage,    // page 1's second half, where the schema's cells are: the header kept
     CutAtPage,        // the file ends three pages early, at a page boundary
     CutInsidePage,    // the file ends in the middle of its last page
     BadMagic,
@@ -282,6 +283,9 @@ inline SDamagedCopy WriteDamagedCopy(const QString& plain, const QString& target
         break;
     case EDbFault::ZeroedFirstPage:
         zero(1);
+        break;
+    case EDbFault::HalfFirstPage:
+        file.replace(pageSize / 2, pageSize / 2, QByteArray(pageSize / 2, '\0'));
         break;
     case EDbFault::CutAtPage:
         for (uint32_t page = pageCount - 2; page <= pageCount; ++page)
