@@ -258,7 +258,10 @@ void CMainFrame::StartGoodsTimeUpdate() {
     settings.LastUpdateStatus.LastUpdateStatus = QStringLiteral("Success");
 }
 
-void CMainFrame::StartDataCheckTimer() { m_dataCheckTimer->start(); }
+void CMainFrame::StartDataCheckTimer() {
+    if (m_setup.dataCheck)
+        m_dataCheckTimer->start();
+}
 
 bool CMainFrame::IsDataCheckTimerActive() const { return m_dataCheckTimer && m_dataCheckTimer->isActive(); }
 

@@ -471,6 +471,14 @@ TEST_F(MainFrameTest, TheTimerRunsBothChecksOnceHalfASecondAfterTheWindowOpens) 
     EXPECT_EQ(features.log.size(), 2);
 }
 
+TEST_F(MainFrameTest, AWindowWithoutTheDataCheckRunsNeitherCheck) {
+    SRecordedFeatures features;
+    CMainFrame& window = MakeFrame(&features, false);
+    EXPECT_FALSE(window.IsDataCheckTimerActive());
+    MainFrameWait(CMainFrame::kDataCheckDelayMs + 300);
+    EXPECT_TRUE(features.log.isEmpty());
+}
+
 TEST_F(MainFrameTest, ABusyStoreInTheUpgradeCheckIsReportedAndTheUpdateCheckStillRuns) {
     SRecordedFeatures features;
     // Another connection holds the store while the program's own upgrade check reads it.
