@@ -205,6 +205,12 @@ void CMainFrame::ConnectNotifier() {
     connect(&notifier, &CAppNotifier::searchDiagnosis, this, &CMainFrame::OnSearchDiagnosis);
     connect(&notifier, &CAppNotifier::openTradeManager, this, &CMainFrame::OnOpenTradeManager);
     connect(&notifier, &CAppNotifier::setStatusText, this, &CMainFrame::OnSetStatusText);
+    // The goods list told of other goods, another group's among them: the tool buttons whose rule reads
+    // the current group (the picture move) follow it, as the menu does when it opens.
+    connect(&notifier, &CAppNotifier::goodsChanged, this, [this] {
+        if (m_toolbarView)
+            m_toolbarView->GetToolDlg()->UpdateButtonStates();
+    });
 }
 
 QString CMainFrame::AppName() const { return GetMainLanguage()->Strings.TxtDescr_MainPage_MainAppName; }
