@@ -299,9 +299,11 @@ endif()
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 600)
   else()
+    # Each test gets a time-out like a whole suite's: one that hangs (a modal window opened by mistake
+    # waits for an answer nobody gives) fails instead of holding the run.
     gtest_discover_tests(${target}
       DISCOVERY_TIMEOUT 60
       NO_PRETTY_VALUES
-      PROPERTIES LABELS ${ARG_LABEL})
+      PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300)
   endif()
 endfunction()

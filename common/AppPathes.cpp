@@ -1,6 +1,7 @@
 #include "common/AppPathes.h"
 
 #include "common/CatalogueError.h"
+#include "common/ChildPath.h"
 #include "common/ConfigHolder.h"
 #include "common/SystemErrorText.h"
 #include "common/TemplateFileNames.h"
@@ -116,7 +117,7 @@ QString CAppPathes::GetUserFolder(const QString& nick) const {
 }
 
 QString CAppPathes::GetUserImagesFolder(const QString& nick) const {
-    return GetUserFolder(nick) + QStringLiteral("Images/");
+    return FindChildFolder(GetUserFolder(nick), QStringLiteral("Images"));
 }
 
 QString CAppPathes::GetUserImagesBackupFolder(const QString& nick) const {

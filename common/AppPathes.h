@@ -48,6 +48,8 @@ public:
     // another place (empty, "." or "..", a path separator, a control character) is refused with
     // DISKERR_MAKESURE_DIR before any path is formed.
     QString GetUserFolder(const QString& nick) const;
+    // The member's picture folder, "Images/"; a folder of that name in another letter case (older
+    // layouts wrote "images/") is the picture folder when there is no "Images/".
     QString GetUserImagesFolder(const QString& nick) const;
     QString GetUserImagesBackupFolder(const QString& nick) const;
     QString GetUserAdsFolder(const QString& nick) const;

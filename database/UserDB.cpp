@@ -7,6 +7,7 @@
 #include "common/FileUtils.h"
 #include "common/MainLanguage.h"
 #include "common/XException.h"
+#include "database/ColumnAdditions.h"
 #include "database/DatabaseCfg.h"
 #include "database/StoreSchemas.h"
 #include "database/StoreTransaction.h"
@@ -391,12 +392,16 @@ void CUserDB::RunSchemaStatements(const SSchemaStatements& statements, bool writ
     const QString format = QString::fromUtf16(statements.LogFormat);
     CStoreTransaction transaction(db, CStoreTransaction::ENesting::Refuse);
     for (const EDbText id : texts) {
-        const QString& sql = cfg->Text(id);
-        try {
-            db.Exec(sql);
-        } catch (const CXException&) {
-            // A column or table that is already there fails here: logged and skipped.
-            WriteDbLog(GetUserDbFailureLog(), kDbLogSkippedStatementLevel, format, {sql});
+        // A column already there is not added again; anything else that fails is logged and skipped.
+        const std::vector<QString> statements = CDatabaseCfg::Info(id).Role == EDbTextRole::AddColumn
+                                                    ? MissingColumnAdditions(db, cfg->Text(id))
+                                                    : std::vector<QString>{cfg->Text(id)};
+        for (const QString& sql : statements) {
+            try {
+                db.Exec(sql);
+            } catch (const CXException&) {
+                WriteDbLog(GetUserDbFailureLog(), kDbLogSkippedStatementLevel, format, {sql});
+            }
         }
     }
     transaction.Commit();

@@ -5,6 +5,7 @@
 #include "database/TradeInfo.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -42,16 +43,16 @@ QString InvoiceRowsLabel(const CMainLanguage& catalogue, int firstRow, int rowCo
     return FormatStringText(catalogue, &SStringTexts::OrderNos, {firstRow, firstRow + rowCount - 1});
 }
 
-CInvoiceLayout::CInvoiceLayout(const SInvoiceInput& input, const std::vector<CTradeInfo>& trades,
-                               const CMainLanguage& catalogue, bool printing, int& pageNumber)
-    : m_input(input),
-      m_trades(trades),
+CInvoiceLayout::CInvoiceLayout(SInvoiceInput input, std::vector<CTradeInfo> trades, const CMainLanguage& catalogue,
+                               bool printing, int& pageNumber)
+    : m_input(std::move(input)),
+      m_trades(std::move(trades)),
       m_catalogue(catalogue),
       m_printing(printing),
       m_pageNumber(pageNumber),
-      m_u(input.PageWidth / 20),
-      m_t(int(input.PageWidth * 17.7 / 20)),
-      m_pageLimit(input.PageHeight) {}
+      m_u(m_input.PageWidth / 20),
+      m_t(int(m_input.PageWidth * 17.7 / 20)),
+      m_pageLimit(m_input.PageHeight) {}
 
 QString CInvoiceLayout::Strings(QString SStringTexts::*text) const { return m_catalogue.Strings.*text; }
 

@@ -10,6 +10,7 @@
 
 #include "common/DateTime.h"
 #include "common/StringTexts.h"
+#include "database/TradeInfo.h"
 #include "printing/PrintItems.h"
 
 #include <QFont>
@@ -18,7 +19,6 @@
 #include <vector>
 
 class CMainLanguage;
-class CTradeInfo;
 
 // What a note shows, as the seller chose it.
 struct SInvoiceContent {
@@ -95,8 +95,11 @@ QString InvoiceRowsLabel(const CMainLanguage& catalogue, int firstRow, int rowCo
 class CInvoiceLayout {
 public:
     // `pageNumber` runs over the job: the caller adds 1 before each note, the layout adds 1 per page break.
-    CInvoiceLayout(const SInvoiceInput& input, const std::vector<CTradeInfo>& trades, const CMainLanguage& catalogue,
-                   bool printing, int& pageNumber);
+    // The layout keeps its own copy of the input and the trades: whoever builds it may hand over values
+    // that are gone before it lays out (a list made for the call, a preview's trades replaced meanwhile).
+    // The catalogue is the process's own, and the page number belongs to the running job.
+    CInvoiceLayout(SInvoiceInput input, std::vector<CTradeInfo> trades, const CMainLanguage& catalogue, bool printing,
+                   int& pageNumber);
 
     // Lays the whole note out: title, receiver block, goods table, seller block and remarks.
     void LayOut();
@@ -139,8 +142,8 @@ private:
     void CellRow(int top, int bottom, const std::vector<QString>& cells, const QString& prefix);
     QString Strings(QString SStringTexts::*text) const;
 
-    const SInvoiceInput& m_input;
-    const std::vector<CTradeInfo>& m_trades;
+    const SInvoiceInput m_input;
+    const std::vector<CTradeInfo> m_trades;
     const CMainLanguage& m_catalogue;
     bool m_printing;
     int& m_pageNumber;

@@ -205,6 +205,12 @@ void CMainFrame::ConnectNotifier() {
     connect(&notifier, &CAppNotifier::searchDiagnosis, this, &CMainFrame::OnSearchDiagnosis);
     connect(&notifier, &CAppNotifier::openTradeManager, this, &CMainFrame::OnOpenTradeManager);
     connect(&notifier, &CAppNotifier::setStatusText, this, &CMainFrame::OnSetStatusText);
+    // The goods list told of other goods, another group's among them: the tool buttons whose rule reads
+    // the current group (the picture move) follow it, as the menu does when it opens.
+    connect(&notifier, &CAppNotifier::goodsChanged, this, [this] {
+        if (m_toolbarView)
+            m_toolbarView->GetToolDlg()->UpdateButtonStates();
+    });
 }
 
 QString CMainFrame::AppName() const { return GetMainLanguage()->Strings.TxtDescr_MainPage_MainAppName; }
@@ -258,7 +264,10 @@ void CMainFrame::StartGoodsTimeUpdate() {
     settings.LastUpdateStatus.LastUpdateStatus = QStringLiteral("Success");
 }
 
-void CMainFrame::StartDataCheckTimer() { m_dataCheckTimer->start(); }
+void CMainFrame::StartDataCheckTimer() {
+    if (m_setup.dataCheck)
+        m_dataCheckTimer->start();
+}
 
 bool CMainFrame::IsDataCheckTimerActive() const { return m_dataCheckTimer && m_dataCheckTimer->isActive(); }
 

@@ -59,6 +59,9 @@ struct SMainFrameSetup {
     std::function<bool(const QString& nick)> runLoginDialog;
     // Whether the tool panel fetches its advertisement at its first paint.
     bool refreshAdvertisement = true;
+    // Whether the data check (upgrade, reference-data update, updater check) runs shortly after each
+    // login; its update opens modal windows of its own. Off for a window only shown, as its pictures are.
+    bool dataCheck = true;
 };
 
 class CMainFrame : public QMainWindow {

@@ -104,7 +104,7 @@ bool CMainFrame::IsToolButtonEnabled(int buttonId) {
     case kDownloadGoodsButton:
         return IsCommandEnabled(kDownloadGoodsCmd);
     case kPictureMoveButton:
-        return HasCommandFeature(m_features, kPictureMoveCmd);
+        return IsCommandEnabled(kPictureMoveCmd);
     case kFindGoodsButton:
         return bool(m_features.findGoods);
     case kTradeManagerButton:

@@ -415,7 +415,7 @@ void CEditGoodsBasicPage::WatchEdits(QWidget* control) {
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         connect(edit, &QLineEdit::textEdited, this, edited);
     } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
-        connect(box, &QCheckBox::clicked, this, [this, box, edited] {
+        connect(box, &QCheckBox::clicked, this, [box, edited] {
             // A box that showed "differs" takes only checked and unchecked from now on.
             if (box->checkState() == Qt::PartiallyChecked)
                 box->setCheckState(Qt::Checked);

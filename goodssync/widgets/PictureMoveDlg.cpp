@@ -528,7 +528,6 @@ void CPictureMoveDlg::OnMoveEnded(int32_t state) {
         if (state == PicMoveSpaceFull) {
             m_lackNotice = new CPicSpaceLackDlg(GetNetworkCfg()->ZOPServer.UpSpaceUrl, this);
             m_lackNotice->setAttribute(Qt::WA_DeleteOnClose);
-            connect(m_lackNotice, &QObject::destroyed, this, [this] { m_lackNotice = nullptr; });
             m_lackNotice->open();
         } else if (state == PicMoveUploadsFailed || state == PicMoveUpdatesFailed) {
             ShowMessageBox(this,

@@ -15,6 +15,7 @@
 #include "goodssync/PictureMove.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -151,7 +152,9 @@ private:
     CXStatusBar* m_statusBar = nullptr;
     QTimer* m_moveTimer = nullptr;
     QTimer* m_estimateTimer = nullptr;
-    CPicSpaceLackDlg* m_lackNotice = nullptr;
+    // Cleared by Qt when the notice goes, even when it goes with this dialog as its child after this
+    // dialog's own destructor has run.
+    QPointer<CPicSpaceLackDlg> m_lackNotice;
 };
 
 // Opens the picture move over the goods marked for it: false without a dialog when none is marked;

@@ -100,21 +100,32 @@ TEST(UserDB, SpecialGroupKindsAndTheRootForAnyOtherKind) {
     EXPECT_EQ(detached.GetSpecialGroupId(0xFFFFFFFFu), QString());
 }
 
-TEST(UserDB, ACurrentStoreRunsTheLastStepAgainAndLogsItsThreeColumnAdditions) {
+TEST(UserDB, ACurrentStoreRunsTheLastStepAgainWithoutAddingAColumnTwice) {
     test::OpenStore().reset();
     auto store = test::OpenStore();
     EXPECT_DOUBLE_EQ(store->GetOpenedVersion(), 5.1);
-    const QString log = DbLogText();
-    EXPECT_EQ(CountOf(log, QStringLiteral("failed!")), 3);
-    EXPECT_EQ(CountOf(log, QStringLiteral("CUserDB::DB5_1ToDB5_2sql: ALTER TABLE SkuUnit ADD COLUMN")), 2);
-    EXPECT_EQ(CountOf(log, QStringLiteral("CUserDB::DB5_1ToDB5_2sql: ALTER TABLE GOODS ADD COLUMN PendingAddTime")), 1);
+    EXPECT_EQ(CountOf(DbLogText(), QStringLiteral("failed!")), 0) << DbLogText().toStdString();
     EXPECT_EQ(StoredVersion(store->GetThreadConnection()), QStringLiteral("5.1"));
+    EXPECT_TRUE(test::ColumnNames(store->GetThreadConnection(), QStringLiteral("Goods"))
+                    .contains(QStringLiteral("PendingAddTime")));
+
+    // A store made before the column was added gets it at its next opening, once.
+    store.reset();
+    {
+        SQLite3Database db = test::OpenStoreFile();
+        db.Exec(QStringLiteral("ALTER TABLE Goods DROP COLUMN PendingAddTime"));
+    }
+    store = test::OpenStore();
+    EXPECT_TRUE(test::ColumnNames(store->GetThreadConnection(), QStringLiteral("Goods"))
+                    .contains(QStringLiteral("PendingAddTime")));
+    store.reset();
+    store = test::OpenStore();
+    EXPECT_EQ(CountOf(DbLogText(), QStringLiteral("failed!")), 0) << DbLogText().toStdString();
 }
 
 struct SGoodsUpgradeCase {
     const char* script;
     double version;
-    int failedStatements;     // column additions that meet a column already there
     const char* skippedStep;  // a step before the version, which would fail if it ran again
 };
 
@@ -130,9 +141,10 @@ TEST_P(UserDBUpgrade, RunsTheStepsFromItsVersionOnAndKeepsTheData) {
     ExpectCurrentLayout(db);
     EXPECT_EQ(StoredVersion(db), QStringLiteral("5.1"));
 
+    // A column a step adds that is already there (a later step's table made with it, the last step run
+    // again) is not added twice, so nothing fails.
     const QString log = DbLogText();
-    EXPECT_EQ(CountOf(log, QStringLiteral("failed!")), c.failedStatements) << log.toStdString();
-    EXPECT_EQ(CountOf(log, QStringLiteral("CUserDB::DB5_1ToDB5_2sql")), 2);
+    EXPECT_EQ(CountOf(log, QStringLiteral("failed!")), 0) << log.toStdString();
     if (c.skippedStep) {
         EXPECT_EQ(CountOf(log, QString::fromLatin1(c.skippedStep)), 0);
     }
@@ -154,9 +166,9 @@ TEST_P(UserDBUpgrade, RunsTheStepsFromItsVersionOnAndKeepsTheData) {
 INSTANTIATE_TEST_SUITE_P(Layouts, UserDBUpgrade,
                          testing::Values(
                              // Step 4 creates the uploaded-content table with its NumberId already, so step 6 meets it.
-                             SGoodsUpgradeCase{"layout_4_1.sql", 4.1, 3, nullptr},
-                             SGoodsUpgradeCase{"layout_4_5.sql", 4.5, 2, "DB4_4ToDB4_5"},
-                             SGoodsUpgradeCase{"layout_5_0.sql", 5.0, 2, "DB4_9ToDB5_0"}));
+                             SGoodsUpgradeCase{"layout_4_1.sql", 4.1, nullptr},
+                             SGoodsUpgradeCase{"layout_4_5.sql", 4.5, "DB4_4ToDB4_5"},
+                             SGoodsUpgradeCase{"layout_5_0.sql", 5.0, "DB4_9ToDB5_0"}));
 
 struct SUnreadVersionCase {
     const char* name;

@@ -101,6 +101,30 @@ TEST(LayoutMigration, TheMovedAsideStoreKeepsItsPicturesFromTheMembersOwnPicture
     EXPECT_FALSE(LayoutMigrationPictureExists("cccc3333cccc3333cccc3333cccc3333"));
 }
 
+// Older layouts named the member's picture folder "images"; on a file system that tells case apart the
+// migration at the login finds it all the same, and the program keeps using it.
+TEST(LayoutMigration, APictureFolderInAnotherLetterCaseKeepsThePictureRows) {
+    const QString member = CAppPathes::instance().GetUserFolder(test::TestNick());
+    ASSERT_TRUE(QDir().mkpath(member + QStringLiteral("images")));
+    ASSERT_FALSE(QFileInfo::exists(member + QStringLiteral("Images")));
+    test::WriteOldDb(test::StoreFilePath(),
+                     test::OldV4Schema(QStringLiteral("4"), test::TestNick()) +
+                         test::OldV4Goods(1, GetDatabaseCfg()->GoodsGroupSqls.StockGroupId) +
+                         QStringLiteral("INSERT INTO PicUnit VALUES ('G1', 'ps1', 'pc1', 0, 0, '', "
+                                        "'dddd4444dddd4444dddd4444dddd4444', 'http://img/4.jpg', 1);"));
+    test::WriteBytes(member + QStringLiteral("images/dddd4444dddd4444dddd4444dddd4444.zvi"), "dddd");
+    CLayoutMigrationRunner runner;
+    std::unique_ptr<CUserDB> store = test::OpenStore();
+    ASSERT_EQ(runner.runs, 1);
+    sqlite3xx::SQLite3Database db = store->GetThreadConnection();
+    EXPECT_EQ(test::CountOf(db, QStringLiteral("SELECT COUNT(*) FROM PicUnit WHERE Name = "
+                                               "'dddd4444dddd4444dddd4444dddd4444' AND PicServerId = 'ps1'")),
+              1);
+    EXPECT_EQ(CAppPathes::instance().GetUserImagesFolder(test::TestNick()), member + QStringLiteral("images/"));
+    EXPECT_FALSE(QFileInfo::exists(member + QStringLiteral("Images")));
+    EXPECT_TRUE(LayoutMigrationPictureExists("dddd4444dddd4444dddd4444dddd4444"));
+}
+
 TEST(LayoutMigration, CompressionKeepsWhatAStoreSetAsideNamesAndEverythingWhenOneCannotBeRead) {
     // Without a runner the moved file stays aside, the new store empty: its goods can still be imported.
     WriteOldStoreWithPictures();

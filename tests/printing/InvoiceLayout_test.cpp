@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 constexpr int kA4Width = 793;    // 2100 tenths of a millimetre at 96 pixels per inch
@@ -199,6 +201,33 @@ TEST(InvoiceLayout, MergedRemarksNameTheRowsOfEachTrade) {
     const SLaidOut merged = LayOutNote(input, trades, true);
     EXPECT_TRUE(FindText(merged.items, QStringLiteral("交易订单号：多条订单编号")));
     EXPECT_TRUE(FindText(LayOutNote(input, {second}, true).items, QStringLiteral("交易订单号：T2")));
+}
+
+// A layout may be built from values that are gone or changed before it lays out: a list made for the
+// call, a preview's trades replaced meanwhile. It lays out what it was given.
+TEST(InvoiceLayout, TheLayoutKeepsWhatItWasGiven) {
+    int pageNumber = 1;
+    SInvoiceInput input = A4Input();
+    std::vector<CTradeInfo> trades{NoteTrade(QStringLiteral("T1"), {NoteOrder(QStringLiteral("甲"), 1, 1)})};
+    trades.front().seller_memo = QStringLiteral("先发");
+    trades.front().buyer_message = QStringLiteral("周末送");
+    CInvoiceLayout layout(input, trades, CMainLanguage::BuiltIn(), true, pageNumber);
+    trades.front().seller_memo = QStringLiteral("改了");
+    trades.clear();
+    input.Content.LeaveWord = false;
+    input.PageWidth = 400;
+    EXPECT_EQ(layout.BuildRemarks(), QStringLiteral("卖家备注：先发\n\n买家留言：周末送"));
+    EXPECT_EQ(layout.T(), 701);
+
+    // Built from a list made for the call, laid out after the list is gone.
+    std::unique_ptr<CInvoiceLayout> kept;
+    {
+        const std::vector<CTradeInfo> made{NoteTrade(QStringLiteral("T9"), {NoteOrder(QStringLiteral("乙"), 2, 3)})};
+        kept = std::make_unique<CInvoiceLayout>(A4Input(), made, CMainLanguage::BuiltIn(), false, pageNumber);
+    }
+    kept->LayOut();
+    EXPECT_EQ(kept->Totals().Quantity, 2);
+    EXPECT_TRUE(FindText(kept->Items(), QStringLiteral("乙")));
 }
 
 TEST(InvoiceLayout, ALongTablePrintsOnNumberedPagesWithoutARepeatedHeader) {

@@ -16,10 +16,12 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -60,13 +62,38 @@ protected:
         EXPECT_TRUE(picture.save(ScreensFolder() + name + QStringLiteral(".png"))) << name.toStdString();
     }
 
+    // Runs the event loop for `milliseconds`; any modal window opening meanwhile is answered (rejected)
+    // and counted, so that a window wrongly opened fails the test instead of holding it.
+    static int ModalWindowsWithin(int milliseconds) {
+        int opened = 0;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&opened] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ++opened;
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            }
+        });
+        watch.start();
+        const QDeadlineTimer deadline(milliseconds);
+        while (!deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return opened;
+    }
+
     test::CFakeWebKiss webKiss;
     std::unique_ptr<CUserCenter> center;
 };
 
+// The pictures are of the window only: its data check after the login, whose update opens modal windows,
+// stays off, however long the drawing takes.
 TEST_F(MainWindowScreens, TheMainWindowAfterTheLogin) {
     SMainFrameSetup setup;
     setup.refreshAdvertisement = false;
+    setup.dataCheck = false;
     CMainFrame window(std::move(setup));
     window.GetStatusPanes()->SetPaneText(1, QStringLiteral("您有 3 笔新订单"));
     // The advertisement as its alternative text, as when its picture cannot be shown.
@@ -81,6 +108,7 @@ TEST_F(MainWindowScreens, TheMainWindowAfterTheLogin) {
                              QStringLiteral("https://promo.zanvel.example/"), QStringLiteral("卖家上新季")});
     EXPECT_TRUE(strip->ShowAdvertisement());
     RenderAt(window, QSize(1280, 800), QStringLiteral("main_window_advertisement"));
+    EXPECT_EQ(ModalWindowsWithin(CMainFrame::kDataCheckDelayMs + 500), 0);
 }
 
 // After a first login: the product server's login result arrived while the first-login question held the
@@ -104,6 +132,7 @@ TEST_F(MainWindowScreens, TheMainWindowAfterAFirstLogin) {
 
     SMainFrameSetup setup;
     setup.refreshAdvertisement = false;
+    setup.dataCheck = false;
     CMainFrame window(std::move(setup));
     ShowMaximizedOnScreen(window);
     QApplication::processEvents();

@@ -154,8 +154,9 @@ protected:
     }
 
     // The window with recording panes; `features` null: the program's own (none yet).
-    CMainFrame& MakeFrame(SRecordedFeatures* features = nullptr) {
+    CMainFrame& MakeFrame(SRecordedFeatures* features = nullptr, bool dataCheck = true) {
         SMainFrameSetup setup;
+        setup.dataCheck = dataCheck;
         setup.createPanes = [this] {
             auto made = std::make_unique<CRecordingPanes>();
             panes = made.get();

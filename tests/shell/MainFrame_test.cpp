@@ -190,8 +190,10 @@ void ExpectToolPanelFollowsTheMenusRule(CMainFrame& window, SRecordedFeatures& f
 TEST_F(MainFrameTest, TheToolPanelDisablesTheButtonsOfTheFeaturesTheProgramLacksAsTheMenuDoes) {
     SRecordedFeatures unused;
     CMainFrame& window = MakeFrame();
-    // In a group that allows the picture move, so that the menu's rule is only the feature's.
+    // In a group that allows the picture move, so that the menu's rule is only the feature's; the goods
+    // list tells when it shows another group.
     panes->currentGroup = user->GetOnlineStorageGroup();
+    NotifyAllGoodsChanged(nullptr);
     ExpectToolPanelFollowsTheMenusRule(window, unused, false);
 }
 
@@ -199,21 +201,35 @@ TEST_F(MainFrameTest, WithEveryFeatureEveryToolButtonIsLive) {
     SRecordedFeatures features;
     CMainFrame& window = MakeFrame(&features);
     panes->currentGroup = user->GetOnlineStorageGroup();
+    NotifyAllGoodsChanged(nullptr);
     ExpectToolPanelFollowsTheMenusRule(window, features, true);
 }
 
-// Once the picture move is there, its button stays live in every group and tells where the move is not
-// allowed; the menu greys its command there.
-TEST_F(MainFrameTest, ThePictureMoveButtonTellsWhereTheMoveIsNotAllowed) {
+// The picture move's button and menu item follow one rule: live only where the move is allowed, the
+// button following the goods list into another group.
+TEST_F(MainFrameTest, ThePictureMoveButtonIsGreyedWhereTheMenuGreysItsCommand) {
     SRecordedFeatures features;
     CMainFrame& window = MakeFrame(&features);
-    panes->currentGroup = user->GetStockGroup();
     QToolButton* button = window.GetToolbarView()->GetToolDlg()->GetButton(kPictureMoveButton);
-    EXPECT_TRUE(button->isEnabled());
-    EXPECT_FALSE(window.IsCommandEnabled(kPictureMoveCmd));
+    struct SCase {
+        IGoodsGroup* group;
+        bool allowed;
+    };
+    for (const SCase& row : {SCase{user->GetStockGroup(), false}, SCase{user->GetOnlineStorageGroup(), true},
+                             SCase{user->GetTemplateGroup(), false}, SCase{nullptr, false}}) {
+        SCOPED_TRACE(row.group ? row.group->GetTranslationKey().toStdString() : "none");
+        panes->currentGroup = row.group;
+        // What the goods list tells when it shows another group.
+        NotifyAllGoodsChanged(nullptr);
+        EXPECT_EQ(window.IsCommandEnabled(kPictureMoveCmd), row.allowed);
+        EXPECT_EQ(button->isEnabled(), row.allowed);
+        EXPECT_EQ(window.IsToolButtonEnabled(kPictureMoveButton), row.allowed);
+    }
+    // A click on the greyed button reaches nothing: no notice, no dialog.
+    panes->currentGroup = user->GetStockGroup();
+    NotifyAllGoodsChanged(nullptr);
     button->click();
-    ASSERT_EQ(ui.messageBoxes.size(), 1);
-    EXPECT_EQ(ui.messageBoxes[0].text, GetMainLanguage()->Messages.PicMoveErrorMsg);
+    EXPECT_TRUE(ui.messageBoxes.isEmpty());
     EXPECT_FALSE(features.log.contains(QStringLiteral("picture move")));
 }
 
@@ -469,6 +485,14 @@ TEST_F(MainFrameTest, TheTimerRunsBothChecksOnceHalfASecondAfterTheWindowOpens) 
     EXPECT_EQ(features.log, (QStringList{QStringLiteral("data upgrade"), QStringLiteral("update forced=1 ask=0")}));
     MainFrameWait(CMainFrame::kDataCheckDelayMs + 100);
     EXPECT_EQ(features.log.size(), 2);
+}
+
+TEST_F(MainFrameTest, AWindowWithoutTheDataCheckRunsNeitherCheck) {
+    SRecordedFeatures features;
+    CMainFrame& window = MakeFrame(&features, false);
+    EXPECT_FALSE(window.IsDataCheckTimerActive());
+    MainFrameWait(CMainFrame::kDataCheckDelayMs + 300);
+    EXPECT_TRUE(features.log.isEmpty());
 }
 
 TEST_F(MainFrameTest, ABusyStoreInTheUpgradeCheckIsReportedAndTheUpdateCheckStillRuns) {
