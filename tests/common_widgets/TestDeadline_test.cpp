@@ -74,8 +74,9 @@ TEST(TestDeadline, AMainThreadBlockedOutsideTheEventLoopEndsTheProgramAfterTheGr
     const SChildRun run = RunChild("DISABLED_BlocksTheMainThread");
     ASSERT_TRUE(run.finished) << run.output.toStdString();
     EXPECT_NE(run.exitCode, 0);
-    EXPECT_TRUE(run.output.contains(QStringLiteral("TestDeadlineChild.DISABLED_BlocksTheMainThread still ran 1 s after "
-                                                   "its deadline of 1 s")))
+    EXPECT_TRUE(
+        run.output.contains(QStringLiteral("TestDeadlineChild.DISABLED_BlocksTheMainThread still ran 1 s after "
+                                           "its deadline of 1 s")))
         << run.output.toStdString();
     EXPECT_LT(run.ms, 30000) << "long before the test's own two minutes";
 }

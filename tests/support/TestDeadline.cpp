@@ -5,19 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace test {
 
 namespace {
 
-constexpr int kDefaultDeadlineSeconds = 300;
+constexpr int kDefaultDeadlineSeconds = 240;
 // How long a test past its deadline may take to unwind before the program is ended: as long again as
 // the deadline, at most a minute.
 int GraceSeconds(int deadlineSeconds) { return std::min(deadlineSeconds, 60); }
@@ -48,7 +48,8 @@ public:
             std::lock_guard<std::mutex> guard(m_lock);
             m_running = name;
             m_report.clear();
-            m_hardDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_seconds + GraceSeconds(m_seconds));
+            m_hardDeadline =
+                std::chrono::steady_clock::now() + std::chrono::seconds(m_seconds + GraceSeconds(m_seconds));
             ++m_generation;
         }
         m_changed.notify_all();
@@ -89,10 +90,10 @@ private:
             const auto deadline = m_hardDeadline;
             if (m_changed.wait_until(lock, deadline, [&] { return m_stopping || m_generation != generation; }))
                 continue;
-            const std::string message = m_running + " still ran " + std::to_string(GraceSeconds(m_seconds)) +
-                                        " s after its deadline of " + std::to_string(m_seconds) +
-                                        " s, its main thread blocked outside the event loop: the program ends.\n" +
-                                        (m_report.empty() ? std::string() : "Shown at the deadline:\n" + m_report + "\n");
+            const std::string message =
+                m_running + " still ran " + std::to_string(GraceSeconds(m_seconds)) + " s after its deadline of " +
+                std::to_string(m_seconds) + " s, its main thread blocked outside the event loop: the program ends.\n" +
+                (m_report.empty() ? std::string() : "Shown at the deadline:\n" + m_report + "\n");
             [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
             ::_exit(1);
         }
