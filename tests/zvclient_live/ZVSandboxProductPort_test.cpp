@@ -52,23 +52,33 @@ private:
 
 }  // namespace
 
-TEST(ZVSandboxProductPort, RequestsTunnelIntoTheStandInGateway) {
+// Starts the stand-in with its product port (its clock pinned at `pinnedClock` when given) and logs the client
+// in there; the sink has the login's answer.
+void StartAndLogIn(test::SandboxProcess& sandbox, CSandboxSink& sink, IZVQClient*& client,
+                   const char* pinnedClock = nullptr) {
     zvtest::UseSettings([](CZVClientConfig::SProductServer& p) {
         p.StartPauseMs = 0;
         p.ReadyPollMs = 5;
         p.KeepAliveMs = 100;
     });
-    test::SandboxProcess sandbox;
     ASSERT_TRUE(sandbox.Start(QString(), {QStringLiteral("--product-port"), QStringLiteral("0")}))
         << sandbox.Error().toStdString();
+    if (pinnedClock)
+        sandbox.ControlPost("/__control/clock", {{"now", pinnedClock}});
     const std::string portReply = sandbox.ControlPost("/__control/product", {{"command", "port"}})["reply"];
     ASSERT_EQ(portReply.rfind("ok ", 0), 0u) << portReply;
 
-    CSandboxSink sink;
-    IZVQClient* client = GetZVQClientInstance();
+    client = GetZVQClientInstance();
     ASSERT_EQ(client->Initialize(&sink, "127.0.0.1:" + portReply.substr(3), false, zvtest::ClientLogWhenKept()), 0);
     ASSERT_EQ(client->Login("demoseller", "demo1234"), 0);
     ASSERT_TRUE(zvtest::WaitUntil([&] { return !sink.Read(sink.logins).empty(); }));
+}
+
+TEST(ZVSandboxProductPort, RequestsTunnelIntoTheStandInGateway) {
+    test::SandboxProcess sandbox;
+    CSandboxSink sink;
+    IZVQClient* client = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartAndLogIn(sandbox, sink, client));
     EXPECT_EQ(sink.Read(sink.logins)[0], 0);
 
     // Unsigned: the gateway's own refusal comes back through the tunnel as the answer.
@@ -132,23 +142,10 @@ TEST(ZVSandboxProductPort, TheInitialKeyAndFillerAreSettingsOnBothSides) {
 // A pinned stand-in clock holds on the product port too: its keep-alives carry the pinned time, which the
 // client adopts as the server's, not the machine's.
 TEST(ZVSandboxProductPort, KeepAlivesCarryThePinnedClock) {
-    zvtest::UseSettings([](CZVClientConfig::SProductServer& p) {
-        p.StartPauseMs = 0;
-        p.ReadyPollMs = 5;
-        p.KeepAliveMs = 100;
-    });
     test::SandboxProcess sandbox;
-    ASSERT_TRUE(sandbox.Start(QString(), {QStringLiteral("--product-port"), QStringLiteral("0")}))
-        << sandbox.Error().toStdString();
-    sandbox.ControlPost("/__control/clock", {{"now", "2020-03-15 12:00:00"}});
-    const std::string portReply = sandbox.ControlPost("/__control/product", {{"command", "port"}})["reply"];
-    ASSERT_EQ(portReply.rfind("ok ", 0), 0u) << portReply;
-
     CSandboxSink sink;
-    IZVQClient* client = GetZVQClientInstance();
-    ASSERT_EQ(client->Initialize(&sink, "127.0.0.1:" + portReply.substr(3), false, zvtest::ClientLogWhenKept()), 0);
-    ASSERT_EQ(client->Login("demoseller", "demo1234"), 0);
-    ASSERT_TRUE(zvtest::WaitUntil([&] { return !sink.Read(sink.logins).empty(); }));
+    IZVQClient* client = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartAndLogIn(sandbox, sink, client, "2020-03-15 12:00:00"));
     EXPECT_EQ(sandbox.ControlPost("/__control/product", {{"command", "keepalive"}})["reply"], "ok 1");
     ASSERT_TRUE(zvtest::WaitUntil([&] { return !sink.Read(sink.keepAliveTimes).empty(); }));
 
