@@ -25,7 +25,7 @@ CHECKS_CMAKE = cmake -S . $$(command -v ninja >/dev/null 2>&1 && echo -G Ninja) 
 configure_checks = @if test -f $(1)/CMakeCache.txt; then cmake -S . -B $(1) $(2) >/dev/null; \
                    else $(CHECKS_CMAKE) -B $(1) $(2); fi
 
-.PHONY: all deps deps-checks configure build test run bench clean format format-check build-cost fuzz test-asan test-tsan
+.PHONY: all deps deps-checks configure build test run bench clean format format-check build-cost fuzz test-asan test-tsan soak
 
 all: build
 
@@ -45,6 +45,17 @@ build: configure
 # The format check comes first: it takes seconds, the build minutes.
 test: format-check build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS) $(CTEST_ARGS)
+
+# The send-once fault schedules, SCHEDULES of them from seed SEED_FIRST, for long runs; a failing schedule
+# prints its seed and the line that replays it.
+SCHEDULES ?= 2000
+SEED_FIRST ?= 1
+SOAK_WORKERS ?= 2
+soak: configure
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target test_sendonce
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen QUILLMATE_SENDONCE_SCHEDULES=$(SCHEDULES) \
+	  QUILLMATE_SENDONCE_FIRST=$(SEED_FIRST) QUILLMATE_SENDONCE_WORKERS=$(SOAK_WORKERS) \
+	  ./tests/test_sendonce --gtest_filter='SendOnce.*'
 
 run: build
 	./scripts/run.sh $(BUILD_DIR)

@@ -42,6 +42,14 @@ void NoteUnknownOutcome(int32_t status, const CNetworkOpBase& op) {
         CSendOnceScope::NoteOutcomeUnknown();
 }
 
+// The tunnel failed a request it may have passed on: whatever result code the product server gave (it
+// answers one when it cannot reach the gateway, or loses the gateway's answer), the marketplace may have
+// carried the request out.
+void NoteTunnelFailure(const CNetworkOpBase& op) {
+    if (op.LastSendMayHaveArrived())
+        CSendOnceScope::NoteOutcomeUnknown();
+}
+
 }  // namespace
 
 QString CCommunicator::BodyForLog(const QByteArray& body) {
@@ -63,13 +71,14 @@ void CCommunicator::SendData(const QString& url, const QString& extraHeader, QBy
     }
     if (m_log)
         m_log->Write(QStringLiteral("SendData失败：") + BodyForLog(body));
+    // Only the tunnel fails a send (an HTTP send always gives its status).
     if (m_mode != ModeTcpThenHttp) {
-        noteUnknownOutcome(*m_currentOp);
+        NoteTunnelFailure(*m_currentOp);
         return;
     }
     // A request that must arrive once is not sent again when the product server may have delivered it.
     if (CSendOnceScope::IsActive() && m_currentOp->LastSendMayHaveArrived()) {
-        noteUnknownOutcome(*m_currentOp);
+        NoteTunnelFailure(*m_currentOp);
         return;
     }
 

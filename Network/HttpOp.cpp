@@ -198,6 +198,10 @@ struct STransfer {
     int64_t bodyLength = 0;
     int64_t bodySent = 0;
     bool bodyInMemory = false;  // named to libcurl as post fields, not read through the callback
+    // A request that changes the marketplace: once any of its body has gone out, libcurl may not rewind
+    // it to send it again on a fresh connection (it does so by itself when a reused connection closes
+    // before an answer).
+    bool sendOnce = false;
     bool bodyRanDry = false;
     CHttpOp::Target* target = nullptr;
     int32_t answerStatus = 0;  // of the last complete head
@@ -241,6 +245,8 @@ int SeekBody(void* userData, curl_off_t offset, int origin) {
     auto& transfer = *static_cast<STransfer*>(userData);
     if (offset != 0 || origin != SEEK_SET || !transfer.body)
         return CURL_SEEKFUNC_CANTSEEK;
+    if (transfer.sendOnce && transfer.bodySent > 0)
+        return CURL_SEEKFUNC_FAIL;  // the request may have arrived: it ends here, its outcome unknown
     try {
         transfer.body->Rewind();
         transfer.bodySent = 0;
@@ -637,9 +643,11 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
         curl_easy_setopt(connection, CURLOPT_POST, 1L);
         transfer.bodyLength = body ? body->GetLength() : 0;
         transfer.body = body;
-        if (transfer.bodyLength > 0 && body->WholeBody()) {
+        transfer.sendOnce = CSendOnceScope::IsActive();
+        if (transfer.bodyLength > 0 && body->WholeBody() && !transfer.sendOnce) {
             // A body in memory goes out with the head: through the read callback libcurl sends the head
-            // alone first, and every request costs a second packet and a wait for it.
+            // alone first, and every request costs a second packet and a wait for it. Not for a request
+            // sent once: libcurl resends post fields by itself, and only the read callback can stop it.
             transfer.bodyInMemory = true;
             curl_easy_setopt(connection, CURLOPT_POSTFIELDS, body->WholeBody()->constData());
             curl_easy_setopt(connection, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer.bodyLength));
@@ -658,16 +666,21 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
     curl_easy_setopt(connection, CURLOPT_WRITEDATA, &transfer);
 
     const CURLcode code = curl_easy_perform(connection);
-    curl_off_t connectTime = 0;
-    curl_easy_getinfo(connection, CURLINFO_CONNECT_TIME_T, &connectTime);
     if (transfer.bodyInMemory) {
         // No read callback counted the body out: libcurl tells how much of it left.
         curl_off_t uploaded = 0;
         curl_easy_getinfo(connection, CURLINFO_SIZE_UPLOAD_T, &uploaded);
         transfer.bodySent = int64_t(uploaded);
     }
-    // A request whose connection was never made cannot have reached the server.
-    t_lastRequestLeft = !IsConnectionError(code) && !(code == CURLE_OPERATION_TIMEDOUT && connectTime == 0);
+    // What really went out decides, not whether a connection was made: a request on a kept-alive
+    // connection makes none, and a connection made anew by libcurl after a reused one closed says
+    // nothing of what the first one carried. Only a request of which no byte left, and to which no byte
+    // came back, provably never reached the server.
+    long headSent = 0;
+    long headReceived = 0;
+    curl_easy_getinfo(connection, CURLINFO_REQUEST_SIZE, &headSent);
+    curl_easy_getinfo(connection, CURLINFO_HEADER_SIZE, &headReceived);
+    t_lastRequestLeft = headSent > 0 || headReceived > 0 || transfer.bodySent > 0;
     if (head) {
         head->hasContentLength = transfer.hasContentLength;
         head->contentLength = transfer.contentLength;
@@ -691,11 +704,9 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
         RaiseAnswerTooLarge(transfer);
     if (code == CURLE_UNSUPPORTED_PROTOCOL)
         RAISE_NETWORK_ERROR(kSource, "INETERR_WRONG_SERVICE_TYPE", QString(), Internet, WrongServiceType, url);
-    if (code == CURLE_OPERATION_TIMEDOUT) {
-        if (connectTime == 0)
-            RAISE_NETWORK_ERROR(kSource, "INETERR_HTTP_CONNECTION", text, Internet, GetHttpConnection, host, int(port),
-                                int(code));
-    }
+    if (code == CURLE_OPERATION_TIMEDOUT && !t_lastRequestLeft)
+        RAISE_NETWORK_ERROR(kSource, "INETERR_HTTP_CONNECTION", text, Internet, GetHttpConnection, host, int(port),
+                            int(code));
     if (transfer.headComplete || transfer.bodySent >= transfer.bodyLength) {
         if (!transfer.headComplete && transfer.bodyLength == 0 && code == CURLE_SEND_ERROR)
             RAISE_NETWORK_ERROR(kSource, "INETERR_SEND_REQUEST", text, Internet, SendRequest, int(code));

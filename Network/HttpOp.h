@@ -166,9 +166,10 @@ public:
     // As Post; always 1: the outcome is only in the status.
     int32_t Send(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
                  int32_t& status) override;
-    // False when the calling thread's last request (through any HTTP operation) never left: its
-    // connection was never made (refused, unresolved, a failed TLS handshake, the connect time-out) or
-    // it failed before libcurl tried. Asked right after the send, on the same thread.
+    // False when the calling thread's last request (through any HTTP operation) never left: libcurl
+    // sent no byte of it and received none (a connection refused, unresolved or timed out, a failed
+    // TLS handshake, a failure before libcurl tried). A request on a kept-alive connection that timed
+    // out may have arrived. Asked right after the send, on the same thread.
     bool LastSendMayHaveArrived() const override;
     // Multipart POST of the text fields (in map order) and the file. The boundary is new for every call
     // and occurs in none of the parts: before the first try, random candidates are checked against the

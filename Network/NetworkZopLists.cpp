@@ -5,7 +5,10 @@
 
 #include "Network/ZopNick.h"
 
+#include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -85,8 +88,9 @@ void CNetworkController::DownloadGoodsList(const QString& cid, const QString& se
 void CNetworkController::GetItem(const QString& iid, int64_t numIid, bool detailUrlOnly, ZopItem& item, QString& code,
                                  QString& message) {
     const QString nick = ZopNickForRequest(GetLoginNick());
+    const QString method = GetNetworkCfg()->ZOPServer.ZOPItemGet;
     const QString answer = SendZopRequest(
-        GetNetworkCfg()->ZOPServer.ZOPItemGet,
+        method,
         [&](ZopParamMap& params) {
             // The trailing blank of the address-only list is part of what the marketplace expects.
             params.Set(QStringLiteral("fields"), detailUrlOnly ? QStringLiteral("detail_url ") : kItemFields);
@@ -95,6 +99,10 @@ void CNetworkController::GetItem(const QString& iid, int64_t numIid, bool detail
         },
         QStringLiteral("HTTPCTLERR_DOWNLOAD_GOOD"), &HttpTexts::DownloadGood);
     m_converter.ParseItem(answer, item, code, message);
+    // An answer that is not JSON at all says so, and of which method, rather than "unknown error".
+    ZopJsonValue root;
+    if (code == ZopJsonConverter::kUnknownCode && !ReadZopJson(answer, root))
+        message = FormatMessageText(&SMessageTexts::AnswerNotJson, {method});
 }
 
 void CNetworkController::GetNumberIds(const QString& iid, ZopOnsaleItemRecord& ids, QString& code, QString& message) {

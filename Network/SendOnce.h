@@ -3,15 +3,18 @@
 // reach it at most once: when its answer is lost the marketplace may have carried it out, and a second
 // send would create a duplicate.
 // While a CSendOnceScope lives on a thread, the transports send each request of that thread once: the
-// HTTP operation makes a single try, and the communicator does not send it again by HTTP after the product
-// server failed. The caller then learns of the failure and decides (the data service looks the item up).
+// HTTP operation makes a single try and does not let libcurl resend the body on a new connection when a
+// kept-alive one closes, and the communicator does not send it again by HTTP after the product server
+// failed. The caller then learns of the failure and decides (the data service looks the item up).
 // A session renewal's resend stays: the marketplace refused the first send, so nothing was carried out.
 // Any thread may open a scope; it covers only the thread that opened it.
 //
 // The scope also tells its opener how a failed request ended: the communicator notes a request whose
 // outcome is unknown (it may have reached the marketplace, and no whole answer came back: a time-out, a
-// connection lost after sending). A refusal (an HTTP error status, an error answer, the product server's
-// result) and a request known never to have left are not noted: nothing was carried out. A note made
+// connection lost after sending, any failure of the product server's tunnel after the request went to
+// it). A refusal (an HTTP error status, an error answer) and a request known never to have left (no byte
+// of it sent) are not noted: nothing was carried out. The member's intent journal builds on this
+// (database/SendJournal.h). A note made
 // in an inner scope reaches the scopes around it.
 
 class CSendOnceScope {

@@ -67,6 +67,31 @@ double AmountFromText(QStringView text, bool* outOfRange) {
     return number[0] == '-' ? -value : value;
 }
 
+bool ReadPlainAmount(QStringView text, double& value) {
+    qsizetype at = 0;
+    const qsizetype size = text.size();
+    qsizetype whole = 0;
+    while (at < size && IsDigit(text[at]))
+        ++at, ++whole;
+    if (whole == 0)
+        return false;
+    if (at < size && text[at] == u'.') {
+        const qsizetype point = at++;
+        while (at < size && IsDigit(text[at]))
+            ++at;
+        if (at == point + 1)
+            return false;
+    }
+    if (at != size)
+        return false;
+    bool outOfRange = false;
+    const double read = AmountFromText(text, &outOfRange);
+    if (outOfRange || !(read <= kMaxPlainAmount))
+        return false;
+    value = read;
+    return true;
+}
+
 QString LoginTimestampText(int64_t secondsSinceEpoch) {
     return QString::number(secondsSinceEpoch) + QStringLiteral("000");
 }

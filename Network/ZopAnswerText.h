@@ -14,6 +14,12 @@
 // and sets `outOfRange` when given.
 double AmountFromText(QStringView text, bool* outOfRange = nullptr);
 
+// An amount as the marketplace writes one, read strictly: digits, optionally a point and more digits,
+// nothing before or after, at most kMaxPlainAmount. False for any other text (a word, a sign, an
+// exponent, a unit, a number beyond that bound), so that a caller can refuse it rather than store 0.
+inline constexpr double kMaxPlainAmount = 1e12;
+bool ReadPlainAmount(QStringView text, double& value);
+
 // The decimal digits of a 64-bit id, with a leading "-" for a negative one.
 inline QString IdText(int64_t id) { return QString::number(id); }
 

@@ -60,6 +60,17 @@ public:
         Get(key, value);
         return Low32(key, value);
     }
+    // An amount as the answer wrote it: a text as it stands, a JSON number as its digits (so that a number
+    // where a text belongs is still seen, and judged, by the caller); empty when absent.
+    QString AmountText(std::string_view key) const {
+        QString text = Text(key);  // a number is noted as the wrong type all the same
+        if (m_object.is_object()) {
+            const auto found = m_object.find(key);
+            if (found != m_object.end() && found->is_number())
+                return QString::fromStdString(found->dump());
+        }
+        return text;
+    }
     // An amount text as a double; 0.0 when absent or not a number.
     double Amount(std::string_view key) const {
         bool outOfRange = false;

@@ -44,10 +44,10 @@ void ZopJsonConverter::ReadItemFields(const ZopJsonValue& itemObject, ZopItem& i
     item.list_time = fields.Text("list_time");
     item.is_timing = fields.Bool("is_timing");
     item.stuff_status = fields.Text("stuff_status");
-    item.price = fields.Text("price");
-    item.post_fee = fields.Text("post_fee");
-    item.express_fee = fields.Text("express_fee");
-    item.ems_fee = fields.Text("ems_fee");
+    item.price = fields.AmountText("price");
+    item.post_fee = fields.AmountText("post_fee");
+    item.express_fee = fields.AmountText("express_fee");
+    item.ems_fee = fields.AmountText("ems_fee");
     item.postage_id = fields.Int("postage_id");
     item.has_discount = fields.Bool("has_discount");
     item.freight_payer = fields.Text("freight_payer");
@@ -57,7 +57,7 @@ void ZopJsonConverter::ReadItemFields(const ZopJsonValue& itemObject, ZopItem& i
     item.has_showcase = fields.Bool("has_showcase");
     item.auto_repost = fields.Bool("auto_repost");
     item.modified = fields.Text("modified");
-    item.increment = fields.Text("increment");
+    item.increment = fields.AmountText("increment");
     item.approve_status = fields.Text("approve_status");
     item.auction_point = fields.Int("auction_point");
     item.property_alias = fields.Text("property_alias");
@@ -87,7 +87,7 @@ void ZopJsonConverter::ReadItemFields(const ZopJsonValue& itemObject, ZopItem& i
         ZopItemSku sku;
         sku.properties = element.Text("properties");
         sku.outer_id = element.Text("outer_id");
-        sku.price = element.Text("price");
+        sku.price = element.AmountText("price");
         sku.quantity = element.Int("quantity");
         sku.properties_name = element.Text("properties_name");
         item.skus.push_back(std::move(sku));

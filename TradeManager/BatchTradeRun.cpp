@@ -1,8 +1,8 @@
 #include "TradeManager/BatchTradeRun.h"
 
-#include "Network/SendOnce.h"
 #include "app/core/UserCenter.h"
 #include "app/core/WebKissTrades.h"
+#include "app/core/dataservice/JournalledRequest.h"
 #include "common/ErrorMsgs.h"
 #include "common/ExactlyTime.h"
 #include "common/ExceptionReport.h"
@@ -11,6 +11,7 @@
 #include "common/ServiceResult.h"
 #include "common/SideThread.h"
 #include "common/XException.h"
+#include "database/SendJournal.h"
 #include "database/StoreTransaction.h"
 #include "database/TradeDB.h"
 
@@ -111,7 +112,8 @@ void CBatchTradeRun::Work(const StepCallback& step) {
 
     // Each trade is stored on a side thread while the next one is sent: the store's commit overlaps the wait
     // for the marketplace, and the sending never waits for a thread to wake. A trade counts as done once
-    // stored, as before; the side thread works on a store connection of its own.
+    // stored, as before; the side thread works on a store connection of its own. Its progress is told as
+    // soon as its answer is in, before the next request: a cancel at that step sends nothing more.
     CSideThread storer;
     constexpr size_t kNone = SIZE_MAX;
     size_t storing = kNone;
@@ -121,11 +123,10 @@ void CBatchTradeRun::Work(const StepCallback& step) {
         if (storing == kNone)
             return;
         const size_t index = std::exchange(storing, kNone);
+        m_storing = 0;
         stored.get();
         m_done[index] = true;
         ++m_succeeded;
-        if (step)
-            step(int32_t(index) + 1, ProgressText(int32_t(index) + 1));
     };
     for (size_t i = 0; i < m_rowIds.size(); ++i) {
         if (m_cancel) {
@@ -134,8 +135,9 @@ void CBatchTradeRun::Work(const StepCallback& step) {
         }
         QString message;
         int result = ServiceResultFailure;
+        std::vector<int64_t> rows;
         try {
-            result = SendOnce(i, message);
+            result = SendOnce(*store, i, message, rows);
         } catch (...) {
             // The send's exception is the one reported; the trade stored meanwhile still counts.
             try {
@@ -149,7 +151,10 @@ void CBatchTradeRun::Work(const StepCallback& step) {
             QString now;
             CExactlyTime::instance()->GetTimeText(now);
             storing = i;
-            stored = storer.Run([this, store, i, now] { StoreSuccess(*store, i, now); });
+            m_storing = 1;
+            stored = storer.Run([this, store, i, now, rows] { StoreSuccess(*store, i, now, rows); });
+            if (step)
+                step(int32_t(i) + 1, ProgressText(int32_t(i) + 1));
             continue;
         }
         if (result == ServiceResultFailure) {
@@ -176,42 +181,102 @@ void CBatchTradeRun::Work(const StepCallback& step) {
     m_changed = changed;
 }
 
-int CBatchTradeRun::SendOnce(size_t index, QString& message) {
+std::optional<bool> CBatchTradeRun::CarriedOut(size_t index) {
     IWebKissTrades* service = GetWebKissTrades();
+    if (service == nullptr)
+        return std::nullopt;
+    const bool consign = m_kind == EBatchTradeKind::Consign;
+    CTradeInfo trade;
+    QString code, text;
+    try {
+        service->GetTradeFullInfo(consign ? m_items[index].tid : m_tids[int(index)], trade, code, text);
+    } catch (const CXException&) {
+        return std::nullopt;
+    }
+    IDataServiceHooks* hooks = GetDataServiceHooks();
+    if (hooks == nullptr || !hooks->IsSuccessCode(code))
+        return std::nullopt;
+    if (consign)
+        return trade.status == trade_status::kWaitBuyerConfirmGoods || trade.status == trade_status::kTradeFinished;
+    return trade.seller_rate != 0;
+}
+
+int CBatchTradeRun::SendOnce(CTradeDB& store, size_t index, QString& message, std::vector<int64_t>& rows) {
+    IWebKissTrades* service = GetWebKissTrades();
+    const bool consign = m_kind == EBatchTradeKind::Consign;
+    const QString tid = consign ? m_items[index].tid : m_tids[int(index)];
+    const QString operation = QString::fromUtf16(consign ? send_op::kConsign : send_op::kRating);
+    CSendJournal journal(store.GetConnection());
+    const auto unknownOutcome = [&] {
+        message = FormatMessageText(&SMessageTexts::TradeOutcomeUnknown, {});
+        return ServiceResultFailure;
+    };
+
+    // A request of this trade whose outcome stayed unknown (its answer lost, the program killed): the
+    // trade says whether it was carried out before anything is sent again.
+    const std::vector<SSendIntent> earlier = journal.Find(tid, operation);
+    if (!earlier.empty()) {
+        const std::optional<bool> done = CarriedOut(index);
+        if (!done)
+            return unknownOutcome();
+        for (const SSendIntent& row : earlier)
+            rows.push_back(row.id);
+        if (*done)
+            return ServiceResultSuccess;
+        CStoreTransaction close(store.GetConnection());
+        for (const SSendIntent& row : earlier)
+            journal.Close(row.id);
+        close.Commit();
+        rows.clear();
+    }
+
     QString answered;
-    const auto operation = [&](QString& code, QString& text) {
+    const auto operationCall = [&](QString& code, QString& text) {
         if (service == nullptr)
             return;
-        if (m_kind == EBatchTradeKind::Consign) {
+        if (consign) {
             const SConsignItem& item = m_items[index];
             service->SendDelivery(item.tid, item.company_code, item.out_sid, m_trades[index], code, text, QString());
         } else {
             QString created;
-            service->AddTradeRate(m_tids[int(index)], m_ratingText, created, code, text);
+            service->AddTradeRate(tid, m_ratingText, created, code, text);
         }
         answered = text.isEmpty() ? code : text;
     };
-    // A consignment or a rating whose answer was lost may have been carried out: it is never sent again.
-    CSendOnceScope once;
+    CJournalledRequest request(journal, tid, operation, QString());
     QString error;
     int result = ServiceResultFailure;
     try {
         if (index == 0) {
             QString code;
             QString text;
-            operation(code, text);
+            operationCall(code, text);
             result = CheckServiceResult(error, code, text);
         } else {
-            result = RunServiceOperation(error, operation);
+            result = RunServiceOperation(error, operationCall);
         }
-    } catch (const CXException& e) {
-        // The request went out and its answer was lost: a failure of this trade, not of the run. The
-        // closing download shows whether the marketplace carried it out.
-        if (!once.OutcomeUnknown())
+    } catch (const CXException&) {
+        if (!request.OutcomeUnknown()) {
+            request.Close();  // never sent: nothing was carried out
             throw;
-        message = e.Desc.isEmpty() ? e.Code : e.Desc;
+        }
+        // The answer was lost: the trade tells what became of the request.
+        const std::optional<bool> done = CarriedOut(index);
+        if (!done)
+            return unknownOutcome();  // the row stays: the next run looks again
+        if (*done) {
+            rows.push_back(request.Id());
+            return ServiceResultSuccess;
+        }
+        request.Close();
+        message = FormatMessageText(&SMessageTexts::TradeNotCarriedOut, {});
         return ServiceResultFailure;
     }
+    if (result == ServiceResultSuccess) {
+        rows.push_back(request.Id());
+        return result;
+    }
+    request.Close();  // refused: nothing was carried out
     if (result == ServiceResultFailure)
         message = error.isEmpty() ? answered : error;
     else if (result == ServiceResultSessionLost)
@@ -219,10 +284,15 @@ int CBatchTradeRun::SendOnce(size_t index, QString& message) {
     return result;
 }
 
-void CBatchTradeRun::StoreSuccess(CTradeDB& store, size_t index, const QString& consignTime) {
+void CBatchTradeRun::StoreSuccess(CTradeDB& store, size_t index, const QString& consignTime,
+                                  const std::vector<int64_t>& rows) {
+    // The trade's new state and the close of its journal rows in one commit.
+    CStoreTransaction transaction(store.GetConnection());
+    CSendJournal journal(store.GetConnection());
+    for (const int64_t row : rows)
+        journal.Close(row);
     if (m_kind == EBatchTradeKind::Rating) {
-        // A rated trade has nothing left for the seller to do. It leaves with its order lines, in one commit.
-        CStoreTransaction transaction(store.GetConnection());
+        // A rated trade has nothing left for the seller to do. It leaves with its order lines.
         store.DeleteATrade(m_tids[int(index)]);
         transaction.Commit();
         return;
@@ -231,6 +301,7 @@ void CBatchTradeRun::StoreSuccess(CTradeDB& store, size_t index, const QString& 
     consigned.status = trade_status::kWaitBuyerConfirmGoods;
     consigned.consign_time = consignTime;
     store.UpdateTradeFields(m_rowIds[index], consigned, {QStringLiteral("status"), QStringLiteral("consign_time")});
+    transaction.Commit();
 }
 
 void CBatchTradeRun::CountFailure(const QString& message, int32_t trades) {
@@ -251,7 +322,7 @@ std::vector<int64_t> CBatchTradeRun::Unfinished() const {
 QString CBatchTradeRun::ProgressText(int32_t position) const {
     return FormatStringText(m_kind == EBatchTradeKind::Consign ? &SStringTexts::ProgressUploadOrders
                                                                : &SStringTexts::ProgressEvaluationOrders,
-                            {position, Total(), m_succeeded, m_failed});
+                            {position, Total(), m_succeeded + m_storing, m_failed});
 }
 
 QString CBatchTradeRun::SummaryText() const {

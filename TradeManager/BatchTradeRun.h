@@ -5,15 +5,19 @@
 // marketplace's state. It counts what succeeded and why the rest failed, and gives the summary the
 // seller reads and the row keys of the trades it did not consign or rate.
 //
-// Every consign and rating request is sent at most once (CSendOnceScope): an answer that was lost counts
-// as a failure, and the download that follows shows whether the marketplace carried it out. A session
+// Every consign and rating request is sent at most once, under its row of the trade store's intent
+// journal (database/SendJournal.h): a request whose answer was lost, in this run or one that was killed,
+// is looked up (the trade's full information) before anything is sent again, and counts as what it turned
+// out to be: done, not done, or, when the trade cannot be read, a failure whose outcome is not yet known
+// (its row stays for the next run). The row closes with the store's update of the trade. A session
 // renewed at the very first trade ends the run with every trade failed (nothing was carried out); later a
 // renewed session repeats the trade once, and a second session error counts as a lost session, which ends
 // the run and counts every trade not done as failed under its message.
 //
-// Run runs on a worker thread and reports each step through the callback, on that thread. Cancel may be
-// called from any thread and stops the run before its next trade (a running download is not
-// interrupted). Read the results only after Run has returned.
+// Run runs on a worker thread and reports each step through the callback, on that thread, as soon as a
+// trade's answer is in and before the next request goes out. Cancel may be called from any thread and
+// stops the run before its next trade: the request in flight finishes and is counted (a running download
+// is not interrupted). Read the results only after Run has returned.
 
 #include "TradeManager/TradeSync.h"
 #include "database/TradeInfo.h"
@@ -25,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class CTradeDB;
@@ -88,8 +93,11 @@ public:
 private:
     void Work(const StepCallback& step);
     // Sends one trade's request; the service's result class (0, 1 or 3), with `message` the failure text.
-    int SendOnce(size_t index, QString& message);
-    void StoreSuccess(CTradeDB& store, size_t index, const QString& consignTime);
+    // On success `rows` holds the journal rows to close with the trade's update.
+    int SendOnce(CTradeDB& store, size_t index, QString& message, std::vector<int64_t>& rows);
+    // Whether the marketplace holds the trade consigned (or rated); nullopt when it cannot be read.
+    std::optional<bool> CarriedOut(size_t index);
+    void StoreSuccess(CTradeDB& store, size_t index, const QString& consignTime, const std::vector<int64_t>& rows);
     void CountFailure(const QString& message, int32_t trades);
 
     EBatchTradeKind m_kind;
@@ -101,6 +109,8 @@ private:
     QString m_ratingText;
     int32_t m_skipped = 0;
     int32_t m_succeeded = 0;
+    // 1 while a trade the marketplace carried out is being stored: the progress counts it already.
+    int32_t m_storing = 0;
     int32_t m_failed = 0;
     std::map<QString, int32_t> m_failures;
     std::atomic<bool> m_cancel{false};

@@ -158,6 +158,32 @@ std::vector<STradeListColumnSetting> ShippedTradeListColumns() {
     return columns;
 }
 
+namespace {
+
+// The display positions once the print states the settings lacked are in: they take their places (the
+// second and third), every other column keeps its order among the others (equal positions in table
+// order), and the positions are 0..n-1 once each, also over a file whose places were rearranged or repeat.
+void PlacePrintStates(TradeListColumnTable& table, const std::vector<QString>& added) {
+    const auto isAdded = [&](const STradeListColumn& column) {
+        return std::find(added.begin(), added.end(), column.Name) != added.end();
+    };
+    std::vector<size_t> order;
+    for (size_t i = 0; i < table.size(); ++i)
+        if (!isAdded(table[i]))
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return table[a].Position < table[b].Position; });
+    for (size_t i = 0; i < table.size(); ++i)
+        if (isAdded(table[i])) {
+            const size_t slot = std::min<size_t>(size_t(std::max(table[i].Position, 0)), order.size());
+            order.insert(order.begin() + qsizetype(slot), i);
+        }
+    for (size_t place = 0; place < order.size(); ++place)
+        table[order[place]].Position = int32_t(place);
+}
+
+}  // namespace
+
 TradeListColumnTable BuildTradeListColumnTable(const CTradeListCtrlConfig& settings, int tab,
                                                const TextIntMap& cellsByName, const TextMap& headings,
                                                int32_t defaultWidth) {
@@ -172,7 +198,7 @@ TradeListColumnTable BuildTradeListColumnTable(const CTradeListCtrlConfig& setti
                          column.Width[t], column.Visible[t]});
         left.erase(listed);
     }
-    int32_t printColumns = 0;
+    std::vector<QString> printColumns;
     for (const auto& [name, cell] : left) {
         STradeListColumn entry{name, HeadingOf(headings, name), cell, 0, 0, 0};
         size_t at = table.size();
@@ -181,15 +207,15 @@ TradeListColumnTable BuildTradeListColumnTable(const CTradeListCtrlConfig& setti
             entry.Width = kPrintStateColumnWidth;
             entry.Shown = 1;
             at = std::min<size_t>(size_t(entry.Position), table.size());
-            ++printColumns;
+            printColumns.push_back(name);
         } else {
             entry.Position = int32_t(table.size());
             entry.Width = defaultWidth;
         }
         table.insert(table.begin() + qsizetype(at), entry);
     }
-    for (size_t i = 3; printColumns > 0 && i < table.size(); ++i)
-        table[i].Position += printColumns;
+    if (!printColumns.empty())
+        PlacePrintStates(table, printColumns);
     return table;
 }
 

@@ -70,7 +70,8 @@ inline constexpr int32_t kPrintStateColumnWidth = 174;
 // The column table of a tab: the settings' columns that the GUI settings list, in the settings' order with
 // the tab's places, widths and visibility; then the listed names the settings lack, in name order, hidden
 // at `defaultWidth` at the end, except the two print-state columns, which are shown at display positions
-// 1 and 2 (174 wide) and move the columns after them on.
+// 1 and 2 (174 wide). When they come in, the display positions are made a permutation 0..n-1 that keeps
+// the other columns' order, so a rearranged layout gets no two columns at one place.
 TradeListColumnTable BuildTradeListColumnTable(const CTradeListCtrlConfig& settings, int tab,
                                                const TextIntMap& cellsByName, const TextMap& headings,
                                                int32_t defaultWidth);

@@ -59,8 +59,12 @@ void LoadTradeListSettings(const CIniNode& document, CTradeListCtrlConfig& setti
             LoadKeyInt(sort, TabKey("Asc_", tab), settings.SortAscending[size_t(tab)]);
         }
     const CIniSection* filter = document.FindSection(kFilterSection);
-    if (HasKeys(filter))
+    if (HasKeys(filter)) {
         LoadKeyInt(filter, kTimeFilterKey, settings.IndexTimeFliter);
+        // Out of the list, the box would stay blank while the list showed some other span.
+        if (settings.IndexTimeFliter < 0 || settings.IndexTimeFliter >= kTimeFilterCount)
+            settings.IndexTimeFliter = kDefaultTimeFilter;
+    }
 }
 
 void SaveTradeListSettings(CIniNode& document, const CTradeListCtrlConfig& settings) {

@@ -20,6 +20,9 @@
 
 // The three status tabs of the trade manager: waiting for shipment, shipped, finished and not yet rated.
 inline constexpr int kTradeTabCount = 3;
+// The entries of the time-filter list, and the one a file without a valid entry gets (three days).
+inline constexpr int kTimeFilterCount = 6;
+inline constexpr int kDefaultTimeFilter = 1;
 
 struct STradeListColumnSetting {
     QString ColumnField;  // the column's name in the GUI settings' column list
@@ -43,8 +46,8 @@ public:
     std::array<int32_t, kTradeTabCount> SortIndex{0, 0, 0};
     std::array<int32_t, kTradeTabCount> SortAscending{1, 1, 1};
     // The position in the time-filter list: 0 one day, 1 three days, 2 a week, 3 half a month, 4 a month,
-    // 5 all time.
-    int32_t IndexTimeFliter = 1;
+    // 5 all time. A file naming no entry of the list (a number out of range) gives the default.
+    int32_t IndexTimeFliter = kDefaultTimeFilter;
 
     bool operator==(const CTradeListCtrlConfig&) const = default;
 };

@@ -36,8 +36,10 @@ bool SaveTradeShipping(CTradeDB& store, const CRegionTable& regions, int64_t row
     if (tids.isEmpty() || tids.front().isEmpty())
         return false;
     store.UpdateTradeFields(rowId, edits, ShippingSaveColumns());
+    // The save changes no buyer nick, and a label depends only on the trades of its buyer: only that
+    // buyer's trades can get another one.
     std::vector<int64_t> rowIds;
-    store.GetAllTradeRowIds(rowIds);
+    store.GetBuyerRowIds(rowId, rowIds);
     std::vector<STradeListRow> rows;
     store.GetTMListHeaders(rowIds, rows);
     GenerateNickOrders(store, rowIds, rows);

@@ -23,7 +23,7 @@ const QStringList& ShippingSaveColumns();
 std::vector<LogisticsCompanyRecord> ShippingCompanies(CTradeDB& store);
 
 // Writes the columns of ShippingSaveColumns() from `edits` for the trade, its region code from the
-// region table, and relabels the merged orders of every stored trade, all in one transaction: a failure
+// region table, and relabels the merged orders of the trades of its buyer, all in one transaction: a failure
 // raises CXException and leaves the store as it was. False, with nothing written, when the trade is no
 // longer stored (another window deleted it).
 bool SaveTradeShipping(CTradeDB& store, const CRegionTable& regions, int64_t rowId, CTradeInfo edits);

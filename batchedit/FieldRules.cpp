@@ -121,11 +121,16 @@ SMoneyResult ApplyMoneyChange(EOperation operation, const SMoneyChange& change, 
         return result;
     }
     if (change.Mode == SMoneyChange::EMode::SetValue) {
-        // Only the EMS fee may be set to nothing at all.
+        // Only the EMS fee may be set to nothing at all. The value is judged as typed: rounded first,
+        // 0.005 would pass as the cent it was refused for.
         const double least = operation == EOperation::EmsFee ? 0.0 : 0.01;
-        const double value = RoundToCents(*number);
-        if (value < least) {
+        if (*number < least) {
             result.Refusal = EMoneyRefusal::BadValue;
+            return result;
+        }
+        const double value = RoundToCents(*number);
+        if (!std::isfinite(value) || value > kMaxMoney) {
+            result.Refusal = EMoneyRefusal::TooHigh;
             return result;
         }
         for (SGoodsRecord& record : goods)
@@ -159,7 +164,12 @@ SMoneyResult ApplyMoneyChange(EOperation operation, const SMoneyChange& change, 
         field = RoundToCents(value);
         if (result.Refused())
             continue;
-        if (IsPostageFee(operation) ? field < 0.0 : (operation == EOperation::Price && field < 0.01)) {
+        // A product far beyond the range (or infinity) is no amount the marketplace takes; a bid increment
+        // below a cent is no increment, as no price is.
+        if (!std::isfinite(value) || field > kMaxMoney) {
+            result.Refusal = EMoneyRefusal::TooHigh;
+            result.Goods = int(i);
+        } else if (IsPostageFee(operation) ? field < 0.0 : field < 0.01) {
             result.Refusal = IsPostageFee(operation) ? EMoneyRefusal::FeeNegative : EMoneyRefusal::PriceTooLow;
             result.Goods = int(i);
         }

@@ -69,6 +69,7 @@ enum class EMoneyRefusal {
     BadValue,     // the value is below 0.01 (below 0 for the EMS fee), or the operand below 0.01
     PriceTooLow,  // a goods' new price or increment would be below 0.01 (Goods names it)
     FeeNegative,  // a goods' new postage fee would be below 0 (Goods names it)
+    TooHigh,      // the value, or a goods' new value (Goods names it), passes kMaxMoney or is no finite number
 };
 struct SMoneyResult {
     EMoneyRefusal Refusal = EMoneyRefusal::None;
@@ -79,12 +80,16 @@ struct SMoneyResult {
 
 // A money amount rounded to whole cents, as the marketplace stores it.
 double RoundToCents(double value);
+// The largest amount the marketplace takes in a money field (nine whole digits and the cents).
+inline constexpr double kMaxMoney = 999999999.99;
 
 // Writes the change into the money field of every goods: set-value gives every goods the value, the
 // formula computes each goods' new value from its old one (the caller reset the goods to the loaded
-// ones first). Results are rounded to cents. A refused change leaves the goods as they were, except
-// that a refusal of a result (PriceTooLow, FeeNegative) comes after every goods was computed: the
-// caller resets before the next try.
+// ones first). A set value is checked as typed, a result once rounded to cents (as it is stored): one
+// below the field's least (0.01 for the price and the bid increment, 0 for a postage fee, the EMS fee
+// may also be set to 0) or above kMaxMoney is refused. A refused change leaves the goods as they were, except that a
+// refusal of a result (PriceTooLow, FeeNegative, TooHigh with a goods) comes after every goods was
+// computed: the caller resets before the next try.
 SMoneyResult ApplyMoneyChange(EOperation operation, const SMoneyChange& change, std::vector<SGoodsRecord>& goods);
 
 // The quantity page's text as a new quantity: above 0, else nothing (no goods is changed).

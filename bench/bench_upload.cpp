@@ -7,10 +7,16 @@
 //   outcome stored, from a copy of the prepared member folder in every iteration. The pacing of the
 //   upload is 0.
 // - BM_Baseline_BareCurlLoop: the gateway requests one upload run made (the adds and the picture
-//   uploads with their files), signed again and posted with one reused libcurl handle.
+//   uploads with their files), signed again and posted with one reused libcurl handle; the pictures from
+//   memory, nothing read and nothing stored.
+// - BM_Baseline_CurlFileTwoCommits: the fair floor. The same requests with the same handle, each picture
+//   read from its file by libcurl, and the two commits every goods needs, with the simplest statements on
+//   the member's own store (same settings as the store's connection): its ids as soon as the add answered,
+//   then its outcome with its digest.
 //
-// The ratio upload run / bare loop is printed at the end; the target is at most 1.5: digests, the store
-// and the picture files must not dominate the network.
+// Both ratios are printed at the end: against the bare loop (what the network alone costs), and against
+// the fair floor, whose target is at most 1.3: digests, reads and the store's guards must not add much
+// to what the upload has to do anyway.
 
 #include "Network/NetworkController.h"
 #include "app/core/LoginedUser.h"
@@ -42,8 +48,10 @@
 #include <benchmark/benchmark.h>
 
 #include <curl/curl.h>
+#include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,8 +77,10 @@ struct SRequest {
 
 struct SSetup : SSandboxMember {
     QString prepared;  // the member folder with the goods marked for upload, copied back every iteration
-    std::vector<QByteArray> pictures;  // the goods' main pictures, in goods order
-    std::vector<SRequest> requests;    // what one upload run sent
+    std::vector<QByteArray> pictures;   // the goods' main pictures, in goods order
+    std::vector<QString> pictureFiles;  // their files in the member's picture folder, in goods order
+    std::vector<int64_t> rowIds;        // the goods' rows, in goods order
+    std::vector<SRequest> requests;     // what one upload run sent
 };
 
 SSetup& Setup() {
@@ -159,10 +169,12 @@ void PrepareGoods() {
         picture.ImgStatus = 2;
         QFile file(GetGoodsPictureFile(kSeller, picture.Name));
         Check(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(), "writing a picture");
+        setup.pictureFiles.push_back(file.fileName());
         store.UpdateOrInsertPicUnit(picture);
     }
     store.CommitTransaction();
     store.SetGoodsSyncStatus(rowIds, 1);
+    setup.rowIds = rowIds;
 }
 
 std::unique_ptr<CUploadRun> MakeRun() {
@@ -330,8 +342,205 @@ void BM_Baseline_BareCurlLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
+// The fair floor's store: a plain connection to the member's goods store with the settings the store's
+// own connection uses, and the simplest statements for the two commits of a goods.
+class CFloorStore {
+public:
+    explicit CFloorStore(const QString& path) {
+        Check(sqlite3_open16(path.utf16(), &m_db) == SQLITE_OK, "opening the store");
+        Exec("PRAGMA synchronous = OFF; PRAGMA cache_size = 65536; PRAGMA journal_mode = PERSIST;");
+        m_ids = Prepare("UPDATE Goods SET ServerId = ?, NumberId = ? WHERE rowid = ?");
+        m_outcome = Prepare(
+            "UPDATE Goods SET LastModifyTime = ?, UploadFailedMsg = '', UploadStatus = 100 "
+            "WHERE rowid = ?");
+        m_digest = Prepare("REPLACE INTO UniqueGoodsRecord (NumberId, ServerId, md5, UpdateTime) VALUES (?, ?, ?, ?)");
+        if (kIntentJournal) {
+            Exec("CREATE TABLE IF NOT EXISTS FloorIntent (id INTEGER PRIMARY KEY, method TEXT)");
+            m_intent = Prepare("INSERT INTO FloorIntent (method) VALUES (?)");
+            m_intentDone = Prepare("DELETE FROM FloorIntent WHERE id = ?");
+        }
+    }
+    ~CFloorStore() {
+        for (sqlite3_stmt* statement : {m_ids, m_outcome, m_digest, m_intent, m_intentDone})
+            sqlite3_finalize(statement);
+        sqlite3_close(m_db);
+    }
+    CFloorStore(const CFloorStore&) = delete;
+    CFloorStore& operator=(const CFloorStore&) = delete;
+
+    // The first commit: the ids of the item the add made.
+    void CommitIds(int64_t rowId, const std::string& serverId, int64_t numberId) {
+        Exec("BEGIN");
+        sqlite3_bind_text(m_ids, 1, serverId.data(), int(serverId.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(m_ids, 2, numberId);
+        sqlite3_bind_int64(m_ids, 3, rowId);
+        Step(m_ids);
+        Exec("COMMIT");
+    }
+    // The second: the outcome with the digest of the goods' content.
+    void CommitOutcome(int64_t rowId, const std::string& serverId, int64_t numberId, const std::string& modified,
+                       const std::string& md5) {
+        Exec("BEGIN");
+        sqlite3_bind_text(m_outcome, 1, modified.data(), int(modified.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(m_outcome, 2, rowId);
+        Step(m_outcome);
+        static const char kTime[] = "2026-01-01 00:00:00";
+        sqlite3_bind_int64(m_digest, 1, numberId);
+        sqlite3_bind_text(m_digest, 2, serverId.data(), int(serverId.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_digest, 3, md5.data(), int(md5.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_digest, 4, kTime, -1, SQLITE_STATIC);
+        Step(m_digest);
+        Exec("COMMIT");
+    }
+
+    // ---- the intent row of every marketplace change ----
+    // The upload on this branch writes no intent before a change yet, so neither does its floor: a floor
+    // doing more than the run would flatter the ratio. Once the upload journals its intents, set this to
+    // true (or replace the stand-in below by the journal's own insert and settle): one row is written
+    // and committed before each request that changes the marketplace, and settled after its answer.
+    static constexpr bool kIntentJournal = false;
+    int64_t WriteIntent(const QString& method) {
+        if (!kIntentJournal)
+            return 0;
+        const QByteArray text = method.toUtf8();
+        sqlite3_bind_text(m_intent, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        Step(m_intent);
+        return sqlite3_last_insert_rowid(m_db);
+    }
+    void SettleIntent(int64_t id) {
+        if (!kIntentJournal)
+            return;
+        sqlite3_bind_int64(m_intentDone, 1, id);
+        Step(m_intentDone);
+    }
+
+private:
+    sqlite3_stmt* Prepare(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        Check(sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) == SQLITE_OK, sql);
+        return statement;
+    }
+    void Step(sqlite3_stmt* statement) {
+        Check(sqlite3_step(statement) == SQLITE_DONE, "a floor statement");
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+    void Exec(const char* sql) { Check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql); }
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_ids = nullptr;
+    sqlite3_stmt* m_outcome = nullptr;
+    sqlite3_stmt* m_digest = nullptr;
+    sqlite3_stmt* m_intent = nullptr;
+    sqlite3_stmt* m_intentDone = nullptr;
+};
+
+// A text value of the answer ("key":"value"), empty when absent: the floor reads what it stores from the
+// answer as the run does, with the least work.
+std::string AnswerText(const std::string& body, const char* key) {
+    const std::string quoted = std::string("\"") + key + "\":\"";
+    const size_t at = body.find(quoted);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t from = at + quoted.size();
+    const size_t to = body.find('"', from);
+    return to == std::string::npos ? std::string() : body.substr(from, to - from);
+}
+
+int64_t AnswerNumber(const std::string& body, const char* key) {
+    const std::string quoted = std::string("\"") + key + "\":";
+    const size_t at = body.find(quoted);
+    return at == std::string::npos ? 0 : std::strtoll(body.c_str() + at + quoted.size(), nullptr, 10);
+}
+
+// The fair floor: the same requests as the bare loop, each picture read from its file, and per goods the
+// commit of its ids once the add answered and the commit of its outcome with a digest after its last
+// request. A goods' requests are those up to and including its picture upload.
+void BM_Baseline_CurlFileTwoCommits(benchmark::State& state) {
+    SSetup& setup = Setup();
+    CNetworkController& controller = setup.webKiss->Controller();
+    const std::string gateway = GetNetworkCfg()->ZOPServer.ServerUrl.toStdString();
+    std::vector<QByteArray> files;
+    for (const QString& file : setup.pictureFiles)
+        files.push_back(QFile::encodeName(file));
+    CURL* curl = curl_easy_init();
+    Check(curl != nullptr, "curl_easy_init");
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_URL, gateway.c_str());
+    size_t goodsDone = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetShop();
+        RestorePreparedMember();
+        auto store = std::make_unique<CFloorStore>(setup.user->GetUserDB()->GetDatabasePath());
+        state.ResumeTiming();
+        goodsDone = 0;
+        std::string serverId;
+        int64_t numberId = 0;
+        std::string modified;
+        for (const SRequest& request : setup.requests) {
+            ZopParamMap params;
+            controller.AddSystemParams(request.method, params);
+            for (const auto& [name, value] : request.params)
+                params.Set(name, value);
+            params.Set(QStringLiteral("sign"), CNetworkController::Sign(params.BuildSignBase()));
+            body.clear();
+            curl_mime* form = nullptr;
+            QByteArray query;
+            const bool withFile = !request.fileField.empty();
+            if (!withFile) {
+                query = params.BuildQuery().toLatin1();
+                curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
+                curl_easy_setopt(curl, CURLOPT_POSTFIELDS, query.constData());
+                curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(query.size()));
+            } else {
+                Check(goodsDone < files.size(), "a picture file for every picture upload");
+                form = curl_mime_init(curl);
+                for (const auto& [name, value] : params.GetEntries()) {
+                    curl_mimepart* part = curl_mime_addpart(form);
+                    curl_mime_name(part, name.toUtf8().constData());
+                    const QByteArray text = value.ToString().toUtf8();
+                    curl_mime_data(part, text.constData(), size_t(text.size()));
+                }
+                curl_mimepart* file = curl_mime_addpart(form);
+                curl_mime_name(file, request.fileField.c_str());
+                Check(curl_mime_filedata(file, files[goodsDone].constData()) == CURLE_OK, "the picture file");
+                curl_mime_filename(file, request.fileName.c_str());
+                curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
+            }
+            const int64_t intent = store->WriteIntent(request.method);
+            const bool ok = curl_easy_perform(curl) == CURLE_OK && body.find("error_response") == std::string::npos;
+            if (form)
+                curl_mime_free(form);
+            Check(ok, "a floor request");
+            store->SettleIntent(intent);
+            if (numberId == 0 && (numberId = AnswerNumber(body, "num_iid")) != 0) {
+                serverId = AnswerText(body, "iid");
+                modified = AnswerText(body, "modified");
+                store->CommitIds(setup.rowIds[goodsDone], serverId, numberId);
+            }
+            if (withFile) {
+                // The goods' last request: its outcome, with the digest of what was sent.
+                const QByteArray md5 = Md5Hex(query.isEmpty() ? request.fileBytes : query).toLatin1();
+                store->CommitOutcome(setup.rowIds[goodsDone], serverId, numberId, modified, md5.toStdString());
+                ++goodsDone;
+                numberId = 0;
+            }
+        }
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    curl_easy_cleanup(curl);
+    Check(goodsDone == setup.rowIds.size(), "the floor's goods");
+}
+BENCHMARK(BM_Baseline_CurlFileTwoCommits)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunBareCurlComparison(argc, argv, "bench_upload", StartUp, ShutDown, "BM_UploadRun");
+    return RunBareCurlComparison(argc, argv, "bench_upload", StartUp, ShutDown, "BM_UploadRun", "BM_UploadRun",
+                                 "BM_Baseline_CurlFileTwoCommits");
 }

@@ -8,10 +8,10 @@ QUILLMATE_SETTINGS_HOLDERS_INSTANTIATE(CDatabaseCfg);
 
 static_assert(SettingsLayout<CDatabaseCfg>().size() == 24, "twenty-four sets: twenty-three of texts and Misc");
 static_assert(CountSettingsSections<CDatabaseCfg>(ESettingSection::Keys) == 20, "Database.ini has twenty sections");
-static_assert(kDbTextCount == 325, "three hundred and twenty-five texts");
+static_assert(kDbTextCount == 327, "three hundred and twenty-seven texts");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"KeyValuesSqls") == 9, "KeyValuesSqls");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"UserSqls") == 9, "UserSqls");
-static_assert(SettingsSectionKeys<CDatabaseCfg>(u"GoodsSqls") == 61, "GoodsSqls");
+static_assert(SettingsSectionKeys<CDatabaseCfg>(u"GoodsSqls") == 62, "GoodsSqls");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"UpdateDataSql") == 6, "UpdateDataSql");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"CategorySqls") == 22, "CategorySqls");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"ShopCategorySqls") == 6, "ShopCategorySqls");
@@ -27,7 +27,7 @@ static_assert(SettingsSectionKeys<CDatabaseCfg>(u"UniqueGoodsRecordSqls") == 7, 
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"VideoUnitSqls") == 8, "VideoUnitSqls");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"SkuUnitSqls") == 10, "SkuUnitSqls");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"UserInfoSqls") == 16, "UserInfoSqls");
-static_assert(SettingsSectionKeys<CDatabaseCfg>(u"TradesSqls") == 44, "TradesSqls");
+static_assert(SettingsSectionKeys<CDatabaseCfg>(u"TradesSqls") == 45, "TradesSqls");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"OrdersSqls") == 13, "OrdersSqls");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"LogisticCompanyInfoSqls") == 5, "LogisticCompanyInfoSqls");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"TradesUpdateDataSqls") == 4, "TradesUpdateDataSqls");

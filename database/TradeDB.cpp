@@ -6,6 +6,7 @@
 #include "common/ServiceHooks.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
+#include "database/SendJournal.h"
 #include "database/StoreSchemas.h"
 #include "database/StoreThreads.h"
 #include "database/StoreTransaction.h"
@@ -14,7 +15,9 @@
 #include "dbcommon/PageCodec.h"
 #include "dbcommon/Sqlite3Errors.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 #include <iterator>
 
@@ -25,6 +28,14 @@ namespace {
 // Up to 600 seconds of waiting while another thread's connection writes.
 constexpr int32_t kBusyRetryCount = 3000;
 constexpr int32_t kBusySleepMs = 200;
+// The UI thread's connection waits two seconds at most: a window must not freeze while another program
+// or a long write holds the file; its work fails as busy and the window says so.
+constexpr int32_t kUiBusyRetryCount = 10;
+
+bool OnUiThread() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application != nullptr && QThread::currentThread() == application->thread();
+}
 
 // Ended threads' connections are looked for once the map holds more than this.
 constexpr size_t kConnectionsBeforeCleanUp = 4;
@@ -89,6 +100,8 @@ CTradeDB::CTradeDB(const QString& nick) : m_nick(nick) {
     connection.Exec(kSynchronousOff);
     connection.Exec(kPageSize);
     connection.Exec(kCacheSize);
+    // The intent journal of consigns and ratings, made at every opening as for the goods store.
+    CSendJournal::CreateTable(connection);
 }
 
 CTradeDB::~CTradeDB() {
@@ -123,7 +136,7 @@ std::unique_ptr<CTradeDB::SThreadConnection> CTradeDB::OpenThreadConnection() {
     }
     auto connection = std::make_unique<SThreadConnection>();
     connection->ThreadAlive = CurrentThreadAliveFlag();
-    connection->Database.Open(m_path, kBusyRetryCount, kBusySleepMs);
+    connection->Database.Open(m_path, OnUiThread() ? kUiBusyRetryCount : kBusyRetryCount, kBusySleepMs);
     connection->Database.Exec(kSynchronousOff);
     connection->Database.Exec(kCacheSize);
     connection->Database.Exec(kJournalPersist);

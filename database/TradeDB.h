@@ -6,9 +6,11 @@
 // Many threads use it at once (the trade views and printing on the UI thread, the order download,
 // consign and rating workers), so every calling thread gets its own connection, made on its first call
 // and kept in a map under one lock. Each connection waits up to 3000 times 200 ms for a file locked by
-// another connection. The rollback journal, Trade.db-journal, stays beside the file between commits with
-// its header cleared (at most 4 MiB of it). Statements and transactions of a thread always run on that thread's
-// connection. The connections of ended threads are closed once the map has grown past four entries.
+// another connection, except the UI thread's, which waits two seconds at most so that no window freezes:
+// its work then fails as busy (sqlite3xx::IsBusyFailure) and the window tells the seller. The rollback journal,
+// Trade.db-journal, stays beside the file between commits with its header cleared (at most 4 MiB of it). Statements and
+// transactions of a thread always run on that thread's connection. The connections of ended threads are closed once the
+// map has grown past four entries.
 //
 // The file stores no version of its own: which upgrade steps an existing file needs follows from the
 // version the member's goods store read when it was opened just before.
@@ -101,6 +103,9 @@ public:
     // The row ids of every trade sharing the trade's merge number (itself included); empty when the
     // trade is not merged or does not exist.
     void GetMergedRowIds(int64_t rowId, std::vector<int64_t>& rowIds);
+    // The row ids of every trade of the trade's buyer (the exact nick; itself included); empty when the
+    // trade does not exist.
+    void GetBuyerRowIds(int64_t rowId, std::vector<int64_t>& rowIds);
 
     // Replaces the company list in one transaction: a failure leaves the old list.
     void SetLogisticCompanyInfo(const std::vector<LogisticsCompanyRecord>& companies);

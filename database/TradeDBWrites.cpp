@@ -201,6 +201,19 @@ void CTradeDB::MergeTrades(const std::vector<int64_t>& rowIds, bool clear) {
     transaction.Commit();
 }
 
+void CTradeDB::GetBuyerRowIds(int64_t rowId, std::vector<int64_t>& rowIds) {
+    rowIds.clear();
+    SThreadConnection& connection = ThreadConnection();
+    CKeptStatement buyer =
+        connection.Statements.Prepare(connection.Database, GetDatabaseCfg()->TradesSqls.GetRowIdsOfSameBuyer);
+    buyer.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
+    for (buyer.Execute(); !buyer.IsEof(); buyer.NextRow()) {
+        int64_t id = 0;
+        ReadFirstColumn(buyer, ReadField<int64_t>(QString(), &id));
+        rowIds.push_back(id);
+    }
+}
+
 void CTradeDB::GetMergedRowIds(int64_t rowId, std::vector<int64_t>& rowIds) {
     rowIds.clear();
     const auto cfg = GetDatabaseCfg();

@@ -9,6 +9,7 @@
 #include "common/XException.h"
 #include "database/ColumnAdditions.h"
 #include "database/DatabaseCfg.h"
+#include "database/SendJournal.h"
 #include "database/StoreSchemas.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDBGoodsMapping.h"
@@ -108,6 +109,8 @@ CUserDB::CUserDB(const QString& memberName) : m_memberName(memberName) {
         BuildDatabase();
     // After the version check: the settings read the file, which may be no store at all.
     ApplyConnectionSettings(m_main);
+    // The intent journal is a table of its own, made at every opening: older stores gain it as they are.
+    CSendJournal::CreateTable(m_main);
 
     // Written with a two-digit year, so the text order is the time order within one century.
     const QDateTime limit = QDateTime::currentDateTime().addSecs(-kUniqueGoodsKeepSeconds);

@@ -214,6 +214,8 @@ public:
     // for a row that does not exist). Setting 0 clears it.
     int64_t GetPendingAddTime(int64_t rowId);
     void SetPendingAddTime(int64_t rowId, int64_t addStarted);
+    // Whether a goods other than row `rowId` names the item (by either id).
+    bool OtherGoodsNamesItem(int64_t rowId, const QString& serverId, int64_t numberId);
 
     void SaveUniqueGoodsRecord(const QString& serverId, int64_t numberId, const QString& md5);
     void GetUniqueGoodsMd5ByServerId(std::map<QString, QString>& md5s);

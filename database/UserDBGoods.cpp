@@ -468,6 +468,15 @@ void CUserDB::SetPendingAddTime(int64_t rowId, int64_t addStarted) {
     statement.Execute();
 }
 
+bool CUserDB::OtherGoodsNamesItem(int64_t rowId, const QString& serverId, int64_t numberId) {
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetOtherRowNamingItem);
+    statement.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
+    statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);
+    statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
+    statement.Execute();
+    return !statement.IsEof();
+}
+
 void CUserDB::SetAddedGoodsIds(int64_t rowId, const QString& serverId, int64_t numberId) {
     auto statement = Keep(GetDatabaseCfg()->GoodsSqls.SetAddedGoodsIds);
     statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);

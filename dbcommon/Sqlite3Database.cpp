@@ -3,7 +3,17 @@
 #include "dbcommon/SqlNames.h"
 #include "dbcommon/Sqlite3Errors.h"
 
+#include "common/XException.h"
+
+#include <sqlite3.h>
+
 namespace sqlite3xx {
+
+bool IsBusyFailure(const CXException& failure) {
+    // A failed call carries SQLite's own message as its extra description.
+    return failure.Code.startsWith(QStringLiteral("DBERR_")) &&
+           failure.ExtraDesc == QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY));
+}
 
 using detail::RaiseDbError;
 using detail::TextArg;

@@ -11,7 +11,13 @@
 
 #include <cstdint>
 
+class CXException;
+
 namespace sqlite3xx {
+
+// True when the failure is a file another connection kept locked past the busy wait (SQLITE_BUSY): the
+// work may succeed when tried again later.
+bool IsBusyFailure(const CXException& failure);
 
 using DatabaseRef = x_ptr<SQLite3DatabaseHandle>::ref_ptr;
 

@@ -29,9 +29,13 @@ int32_t WholeNumber(const QString& text) {
     return ok ? value : 0;
 }
 
-// A quantity text whose number does not fit the goods quantity (the SKU rows' sum can pass it): the
-// stored value would be held at the limit, so Save reports it instead.
-bool QuantityBeyondRange(const QString& text) {
+// The most goods the marketplace takes in one item (the quantity field takes no more digits); the SKU
+// rows' total can pass it, and so can a quantity stored before.
+constexpr int32_t kMaxGoodsQuantity = 999999;
+
+// A quantity text whose number passes the limit, however many digits it has (the stored value is held
+// at the range of a whole number, so the text decides).
+bool QuantityBeyondLimit(const QString& text) {
     const QString digits = text.trimmed();
     qsizetype at = digits.startsWith(u'+') ? 1 : 0;
     while (at < digits.size() && digits[at] == u'0')
@@ -39,10 +43,11 @@ bool QuantityBeyondRange(const QString& text) {
     qsizetype end = at;
     while (end < digits.size() && digits[end].isDigit())
         ++end;
-    const qsizetype length = end - at;
-    if (length != 10)
-        return length > 10;
-    return digits.mid(at, length) > QStringLiteral("2147483647");
+    const QString number = digits.mid(at, end - at);
+    const QString limit = QString::number(kMaxGoodsQuantity);
+    if (number.size() != limit.size())
+        return number.size() > limit.size();
+    return number > limit;
 }
 
 }  // namespace
@@ -71,8 +76,11 @@ int32_t ValidateBasicRecord(const SGoodsRecord& record, const SBasicPageValues& 
         AppendLine(&SMessageTexts::Err_PropertyMustNotNew, {++n}, errors);
 
     const int32_t auctionType = record.GetAuctionType();
-    const bool quantityBeyond = values.QuantityText && QuantityBeyondRange(*values.QuantityText);
-    if (auctionType >= 0 && (record.Quantity <= 0 || quantityBeyond))
+    const bool quantityBeyond =
+        (values.QuantityText && QuantityBeyondLimit(*values.QuantityText)) || record.Quantity > kMaxGoodsQuantity;
+    if (auctionType >= 0 && quantityBeyond)
+        AppendLine(&SMessageTexts::Err_BscEdt_QuantityLimit, {++n, kMaxGoodsQuantity}, errors);
+    else if (auctionType >= 0 && record.Quantity <= 0)
         AppendLine(&SMessageTexts::Err_BscEdt_Quantity, {++n}, errors);
     if (auctionType == 0) {
         if (record.Price < 0.01)

@@ -6,6 +6,7 @@
 #include "app/core/WebKissGoods.h"
 #include "app/core/WebKissReference.h"
 #include "app/core/groups/GoodsGroupInterface.h"
+#include "common/DateTime.h"
 #include "common/ErrorMsgs.h"
 #include "common/ExceptionReport.h"
 #include "common/MainLanguage.h"
@@ -51,10 +52,11 @@ void NormaliseDownloadWindow(CTime& from, CTime& to) {
     const auto clamp = [&](CTime time) {
         return std::clamp(time, CTime(earliest.toSecsSinceEpoch()), CTime(latest.toSecsSinceEpoch()));
     };
-    const QDate fromDay = QDateTime::fromSecsSinceEpoch(clamp(from)).date();
-    const QDate toDay = QDateTime::fromSecsSinceEpoch(clamp(to)).date();
-    from = QDateTime(fromDay, QTime(0, 0)).toSecsSinceEpoch();
-    to = QDateTime(toDay, QTime(23, 59, 59)).toSecsSinceEpoch();
+    // An end without a date (an unticked picker) stays open.
+    if (from != kNoTimeBound)
+        from = QDateTime(QDateTime::fromSecsSinceEpoch(clamp(from)).date(), QTime(0, 0)).toSecsSinceEpoch();
+    if (to != kNoTimeBound)
+        to = QDateTime(QDateTime::fromSecsSinceEpoch(clamp(to)).date(), QTime(23, 59, 59)).toSecsSinceEpoch();
 }
 
 void AddToHistory(std::vector<int64_t>& history, int64_t value, int32_t max) {
@@ -227,8 +229,6 @@ bool CDownloadRun::NeedDownload(const ZopItemIdRecord& item, int32_t positionCod
         return true;
     if (info.LastModifyTime.isEmpty() || Criteria.Force)
         return true;
-    const CTime local = ParseDateTime(info.LastModifyTime);
-    const CTime listed = ParseDateTime(item.modified);
     if (IsChangedLocally(info.UploadStatus)) {
         ConflictsPresent = true;
         SDownloadResultEntry entry;
@@ -244,6 +244,11 @@ bool CDownloadRun::NeedDownload(const ZopItemIdRecord& item, int32_t positionCod
         ++OpenConflicts;
         return false;
     }
+    // A time that cannot be read tells nothing about the goods: it is fetched, never taken as unchanged.
+    CTime local = 0;
+    CTime listed = 0;
+    if (!TryParseDateTime(info.LastModifyTime, local) || !TryParseDateTime(item.modified, listed))
+        return true;
     if (local >= listed) {
         ++Succeeded;
         return false;

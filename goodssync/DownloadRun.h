@@ -13,6 +13,7 @@
 // dialog through IDownloadView (which hands the work to the UI thread) and the main window through the
 // application notifier.
 
+#include "app/core/WebKissGoods.h"
 #include "common/DateTime.h"
 #include "goodssync/DownloadResults.h"
 
@@ -51,8 +52,9 @@ struct SDownloadCriteria {
     QString CategoryName;         // the category is sent only with a name and a non-zero id
     int64_t ShopCategoryId = -1;  // -1: any shop category
     int32_t PositionCode = DownloadPositionAll;
-    CTime TimeFrom = 0;  // the modification window, local time, both ends included
-    CTime TimeTo = 0;
+    // The modification window, local time, both ends included; an end of kNoTimeBound is open.
+    CTime TimeFrom = kNoTimeBound;
+    CTime TimeTo = kNoTimeBound;
     QString Keyword;
     bool Force = false;  // download even goods that are unchanged or changed locally
 };
@@ -154,7 +156,8 @@ private:
 };
 
 // The modification window as a run takes it (local time): each end is raised to 2000-01-01 00:00:00 and
-// lowered to 2056-01-01 00:00:00, then the start goes to 00:00:00 and the end to 23:59:59 of its day.
+// lowered to 2056-01-01 00:00:00, then the start goes to 00:00:00 and the end to 23:59:59 of its day. An
+// open end (kNoTimeBound) stays open.
 void NormaliseDownloadWindow(CTime& from, CTime& to);
 
 // Puts the value at the front of a history (newest first), without a second copy, cut to `max` entries.

@@ -923,6 +923,7 @@ void CPictureMove::DiscardUploadedPictures(PictureUrlMap& map) {
         if (record.picture_id == 0 || record.usedtimes != 0)
             continue;
         ids << QString::number(record.picture_id);
+        m_uploader->GiveUpSpaceUpload(record);
         record.newpath.clear();
         record.oldpath.clear();
         record.picture_id = 0;

@@ -96,11 +96,9 @@ void CUpdateSelectedRun::UpdateItems() {
             failure = FormatMessageText(&SMessageTexts::DownloadItemWithoutIds, {});
         }
         if (result != ServiceResultSuccess) {
-            try {
-                store.SetUploadErrorResult(rowId, failure);
-            } catch (const CXException&) {
-                m_storeFailed = true;
-            }
+            // A read that failed tells nothing about the goods: its row stays as it was (marking it refused
+            // would make every later download take it for a local change), and the end text says why.
+            NoteFailure(failure);
             m_result = UpdateSelectedSomeFailed;
         } else {
             QString clientId;
@@ -122,6 +120,12 @@ void CUpdateSelectedRun::UpdateItems() {
     batch.Finish();
     if (!m_deleted.empty())
         PutAwayDeleted();
+}
+
+void CUpdateSelectedRun::NoteFailure(const QString& failure) {
+    const QString text = failure.isEmpty() ? GetMainLanguage()->Strings.UnknownError : failure;
+    if (!m_failures.contains(text))
+        m_failures.append(text);
 }
 
 void CUpdateSelectedRun::PutAwayDeleted() {
@@ -169,8 +173,8 @@ QString CUpdateSelectedRun::ResultMessage() const {
     default:
         break;
     }
-    // A failure that could not even be noted on its goods is said too.
-    if (m_storeFailed)
-        text += u'\n' + catalogue->Messages.UpdateDBFailed;
+    // Why goods failed, each reason once.
+    for (const QString& failure : m_failures)
+        text += u'\n' + strings.UpdateItemError + failure;
     return text;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The update of the goods the seller selected in the goods list: each selected goods that carries the
-// marketplace's ids is fetched again and stored over its local row, in its own group and then moved into
+// marketplace's ids is fetched again and stored over its local row (a goods whose fetch fails keeps its
+// row as it was; the end text gives the reasons), in its own group and then moved into
 // the built-in group of its marketplace state; goods the marketplace reports as deleted are detached
 // from it (no ids, not for upload) and go to the Dustbin when they were in one of the three online groups.
 //
@@ -9,6 +10,7 @@
 // are read after the run.
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -52,6 +54,7 @@ public:
 
 private:
     void UpdateItems();
+    void NoteFailure(const QString& failure);
     void PutAwayDeleted();
 
     ILoginedUser& m_user;
@@ -61,5 +64,5 @@ private:
     std::atomic<int32_t> m_result{UpdateSelectedDone};
     QString m_errorText;
     std::map<int64_t, QString> m_deleted;
-    bool m_storeFailed = false;  // a goods' failure could not be noted in the store
+    QStringList m_failures;  // the reasons goods failed, each once, in the order met
 };

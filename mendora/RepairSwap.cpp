@@ -3,11 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 #include <algorithm>
+#include <limits>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 const char16_t kRenameFailedText[] = u"数据库文件重命名失败！";
@@ -69,8 +70,13 @@ void InstallFreeSpaceProbe(FreeSpaceProbe probe) { g_freeSpaceProbe = std::move(
 qint64 FreeSpaceIn(const QString& folder) {
     if (g_freeSpaceProbe)
         return g_freeSpaceProbe(folder);
-    const QStorageInfo storage(folder);
-    return storage.isValid() ? std::max<qint64>(0, storage.bytesAvailable()) : 0;
+    // Asked of the folder's file system itself: a list of mount points (what Qt reads) may not cover the
+    // folder, as in a container whose root is no mount of its own. A space that cannot be told is no
+    // reason to refuse the repair: a write that runs out is told when it fails.
+    struct statvfs info {};
+    if (statvfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return std::numeric_limits<qint64>::max();
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
 }
 
 qint64 RepairSpaceNeeded(const QString& source) {

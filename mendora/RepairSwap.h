@@ -47,7 +47,8 @@ enum class ESwapResult {
 // whether to try again; no is a failure. After a failure the repaired file is removed.
 ESwapResult SwapRepairedDatabase(const SRepairPaths& paths, const std::function<bool(const QString&)>& askRetry);
 
-// The bytes free for a file in `folder` (0 when it cannot be told), through the probe installed below.
+// The bytes free for a file in `folder` (the most a qint64 holds when it cannot be told), through the
+// probe installed below.
 qint64 FreeSpaceIn(const QString& folder);
 // What tests install to make the disk look fuller than it is; the program installs none. Null removes it.
 using FreeSpaceProbe = std::function<qint64(const QString& folder)>;

@@ -3,6 +3,7 @@
 #include "common/MainLanguage.h"
 #include "printing/LayoutUnits.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -88,7 +89,15 @@ SRealSize ParseRealSize(const QString& text) {
     return {LeadingLayoutNumber(text.left(comma)), LeadingLayoutNumber(text.mid(comma + 1))};
 }
 
-QSize CanvasPixelSize(const SRealSize& size, int dpiX, int dpiY) {
+SRealSize ClampedRealSize(const SRealSize& size, bool* clamped) {
+    const SRealSize cut{std::min(size.width, kMaxFormMillimetres), std::min(size.height, kMaxFormMillimetres)};
+    if (clamped)
+        *clamped = cut.width != size.width || cut.height != size.height;
+    return cut;
+}
+
+QSize CanvasPixelSize(const SRealSize& wanted, int dpiX, int dpiY) {
+    const SRealSize size = ClampedRealSize(wanted);
     const auto pixels = [](double millimetres, int dpi) {
         const double value = dpi * millimetres / kLayoutMillimetresPerInch;
         // A form is never larger than a few hundred millimetres; garbage must not overflow the int.

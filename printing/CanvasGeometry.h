@@ -44,7 +44,14 @@ struct SRealSize {
     double height = 0;
 };
 SRealSize ParseRealSize(const QString& text);
-// The canvas of a form of that size at the screen's resolution, truncated to whole pixels.
+// The largest side of a form, in millimetres, that is shown and printed: the most a template's properties
+// accept (printing/TemplateProperties.h), so a hand-edited size never makes a canvas, a window or a page
+// that Qt cannot paint or a printer cannot take.
+inline constexpr double kMaxFormMillimetres = 300;
+// The size with each side cut to kMaxFormMillimetres; `clamped` tells whether a side was.
+SRealSize ClampedRealSize(const SRealSize& size, bool* clamped = nullptr);
+// The canvas of a form of that size (clamped as ClampedRealSize does) at the screen's resolution,
+// truncated to whole pixels.
 QSize CanvasPixelSize(const SRealSize& size, int dpiX, int dpiY);
 
 // Whether two rectangle texts name the same rectangle within a pixel at the resolutions: each number

@@ -187,7 +187,12 @@ void CPrintEngine::DrawExpressPage(QPainter& painter, int dx, int dy, const QRec
             continue;
         SPrintItem item;
         item.Rect = label.Rect.translated(dx, dy);
-        item.Flags = kPrintWordBreak;
+        // A label's text is never cut off unseen: a face wider than the template's, a long address or a
+        // merged page's many goods lines are drawn smaller, and what still does not fit is marked. The goods
+        // total keeps its line.
+        item.Flags = kPrintWordBreak | kPrintShrinkToFit;
+        if (i == size_t(kGoodsLabel) && (label.Show & kGoodsQuantityBit))
+            item.Flags |= kPrintKeepLastLine;
         item.Text = text;
         item.Font = int(i);
         item.Colour = label.Colour;

@@ -1,5 +1,6 @@
 #include "printing/PrintEngineSettings.h"
 
+#include "common/MainLanguage.h"
 #include "printing/CanvasGeometry.h"
 #include "printing/LayoutUnits.h"
 #include "printing/PrintConfiguration.h"
@@ -67,9 +68,11 @@ std::vector<SWaybillLabel> LoadWaybillLayout(const QString& templateName) {
     return labels;
 }
 
-bool ReadTemplatePaper(const QString& templateName, double& widthMm, double& heightMm) {
+bool ReadTemplatePaper(const QString& templateName, double& widthMm, double& heightMm, bool* clamped) {
     widthMm = 0;
     heightMm = 0;
+    if (clamped)
+        *clamped = false;
     const QString path = TemplateSettingsPath(templateName);
     if (path.isEmpty())
         return false;
@@ -79,8 +82,18 @@ bool ReadTemplatePaper(const QString& templateName, double& widthMm, double& hei
     const QString size = holder.Get()->Info.RealSize;
     if (!size.contains(u','))
         return false;
-    const SRealSize parts = ParseRealSize(size);
+    const SRealSize parts = ClampedRealSize(ParseRealSize(size), clamped);
     widthMm = parts.width;
     heightMm = parts.height;
     return widthMm > 0 && heightMm > 0;
+}
+
+QString TemplatePaperClampedText(const QString& templateName) {
+    double width = 0;
+    double height = 0;
+    bool clamped = false;
+    if (!ReadTemplatePaper(templateName, width, height, &clamped) || !clamped)
+        return QString();
+    // The rule the template's properties keep to, which the size was cut to.
+    return GetMainLanguage()->Strings.CheckWAndH;
 }

@@ -1,5 +1,6 @@
 #include "printing/PrintItems.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -56,6 +57,66 @@ QString CutToWidth(const QString& text, const QFont& font, int width) {
     return text.left(cut);
 }
 
+constexpr QChar kEllipsis(0x2026);
+
+// Whether the whole text fits the box in the font: laid out only down to the box's bottom, so a long text
+// that does not fit costs no more than the lines that do.
+bool FitsWhole(const QFont& font, const QString& text, QSize box) {
+    QTextLayout layout(text, font);
+    LayOutLines(layout, box.width(), false, box.height());
+    qreal height = 0;
+    int end = 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        height += line.height();
+        if (height > box.height())
+            return false;
+        end = line.textStart() + line.textLength();
+    }
+    return end >= text.size();
+}
+
+QFont WithPixelSize(const QFont& font, int pixels) {
+    QFont sized = font;
+    sized.setPixelSize(pixels);
+    return sized;
+}
+
+int PixelSizeOf(const QFont& font) { return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize(); }
+
+// The text's first lines that fit the box, the last of them holding as much of the rest as fits before
+// "…". Empty when not even one line fits. The mark may come from another face with taller lines: a
+// shortened text that no longer fits gives up a line.
+QString ShortenedToBox(const QFont& font, const QString& text, QSize box) {
+    QTextLayout layout(text, font);
+    LayOutLines(layout, box.width(), false, box.height());
+    qreal height = 0;
+    int whole = 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        height += layout.lineAt(i).height();
+        if (height > box.height())
+            break;
+        whole = i + 1;
+    }
+    const QFontMetricsF metrics(font);
+    for (; whole > 0; --whole) {
+        const int lastStart = layout.lineAt(whole - 1).textStart();
+        QString rest = text.mid(lastStart);
+        rest.replace(QChar(QChar::LineSeparator), u' ');
+        // The mark always shows: something was left out.
+        QString last = metrics.elidedText(rest, Qt::ElideRight, box.width());
+        if (!last.endsWith(kEllipsis)) {
+            last = metrics.elidedText(rest + kEllipsis + kEllipsis, Qt::ElideRight, box.width());
+            if (!last.endsWith(kEllipsis))
+                last += kEllipsis;
+        }
+        const QString shortened = text.left(lastStart) + last;
+        if (FitsWhole(font, shortened, box))
+            return shortened;
+    }
+    return QString();
+}
+
 // The painter's font, set again only when another font is asked for: on a widget every set looks up the
 // screen's resolution, and the labels of a form mostly share one font.
 class CPainterFont {
@@ -90,14 +151,20 @@ void DrawText(QPainter& painter, CPainterFont& painterFont, const QFont& font, c
     QString text = PrintableText(item.Text, singleLine);
     if (singleLine)
         text = CutToWidth(text, font, rect.width());
+    QFont drawn = font;
+    if (!singleLine && (item.Flags & kPrintShrinkToFit)) {
+        SFittedText fitted = FitWrappedText(font, item.Text, rect.size(), item.Flags);
+        drawn = fitted.Font;
+        text = std::move(fitted.Text);
+    }
     // Laid out as measured, without the device's own metrics, so that the layout's measures hold on paper.
     // A wrapped text is laid out down to its first line that does not fit, where its drawing stops.
-    QTextLayout layout(text, font);
+    QTextLayout layout(text, drawn);
     if (singleLine)
         LayOutLines(layout, rect.width(), true);
     else
         LayOutLines(layout, rect.width(), false, rect.height());
-    painterFont.Set(font);
+    painterFont.Set(drawn);
     painter.setPen(item.Colour);
     // The top of a line stands where its rectangle's top is, also when the rectangle begins above the paper.
     const int top = singleLine ? item.Rect.top() : rect.top();
@@ -195,6 +262,69 @@ bool DrawPrintItems(QPainter& painter, const std::vector<QFont>& fonts, const st
     painter.setFont(painterFont);
     painter.setPen(painterPen);
     return true;
+}
+
+SFittedText FitWrappedText(const QFont& font, const QString& text, QSize box, int flags) {
+    SFittedText fitted{font, PrintableText(text, false)};
+    // Line ends after the last line draw nothing and need no room.
+    while (fitted.Text.endsWith(QChar(QChar::LineSeparator)))
+        fitted.Text.chop(1);
+    if (fitted.Text.isEmpty() || box.width() <= 0 || box.height() <= 0 || FitsWhole(font, fitted.Text, box))
+        return fitted;
+    // The largest size that fits, found by halving the sizes between the smallest and the font's.
+    const int size = PixelSizeOf(font);
+    int low = kPrintMinFitPixels;
+    int high = size - 1;
+    int best = 0;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        if (FitsWhole(WithPixelSize(font, middle), fitted.Text, box)) {
+            best = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    if (best > 0) {
+        fitted.Font = WithPixelSize(font, best);
+        return fitted;
+    }
+    fitted.Font = WithPixelSize(font, std::min(size, kPrintMinFitPixels));
+    fitted.Shortened = true;
+    const qsizetype lastBreak = fitted.Text.lastIndexOf(QChar(QChar::LineSeparator));
+    if ((flags & kPrintKeepLastLine) && lastBreak > 0) {
+        // The last line keeps the bottom of the box; the lines above it are shortened into what is left.
+        const QFontMetricsF metrics(fitted.Font);
+        const QString lastLine = metrics.elidedText(fitted.Text.mid(lastBreak + 1), Qt::ElideRight, box.width());
+        QTextLayout tail(lastLine, fitted.Font);
+        LayOutLines(tail, box.width(), true);
+        // The room the last line takes, grown while the whole does not fit (its glyphs may come from a face
+        // with taller lines than the measure says).
+        for (int tailHeight = int(std::ceil(tail.lineCount() > 0 ? tail.lineAt(0).height() : metrics.height()));
+             tailHeight < box.height(); ++tailHeight) {
+            const QString body =
+                ShortenedToBox(fitted.Font, fitted.Text.left(lastBreak), QSize(box.width(), box.height() - tailHeight));
+            if (body.isEmpty())
+                break;
+            const QString whole = body + QChar(QChar::LineSeparator) + lastLine;
+            if (FitsWhole(fitted.Font, whole, box)) {
+                fitted.Text = whole;
+                return fitted;
+            }
+        }
+    }
+    // A box lower than a line of the smallest size takes one line of a size that fits it.
+    for (int pixels = std::min(size, kPrintMinFitPixels); pixels >= 1; --pixels) {
+        const QFont smaller = WithPixelSize(font, pixels);
+        const QString shortened = ShortenedToBox(smaller, fitted.Text, box);
+        if (!shortened.isEmpty()) {
+            fitted.Font = smaller;
+            fitted.Text = shortened;
+            return fitted;
+        }
+    }
+    fitted.Text.clear();
+    return fitted;
 }
 
 int WrappedTextHeight(const QFont& font, int width, const QString& text) {

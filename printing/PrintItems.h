@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QLine>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -21,13 +22,22 @@ class QPainter;
 
 // How a text sits in its rectangle: left, centred or right on each line, top-aligned; on one line (cut at
 // the rectangle's sides) or wrapped at word boundaries (or anywhere in a word longer than the line).
+// A wrapped text may be fitted: one taller than its rectangle is drawn in a smaller size of its font, the
+// largest that lets it fit, down to kPrintMinFitPixels; what does not fit even then is not dropped unseen:
+// the last line shown ends with "…" and holds as much of the rest as fits on it. Keeping the last line,
+// the text's last line (a total) still shows below the marked one.
 enum EPrintTextFlags : int {
     kPrintLeft = 0,
     kPrintCenter = 0x1,
     kPrintRight = 0x2,
     kPrintSingleLine = 0x4,
     kPrintWordBreak = 0x8,
+    kPrintShrinkToFit = 0x10,
+    kPrintKeepLastLine = 0x20,
 };
+
+// The smallest character height, in pixels, a fitted text is drawn in (5 points at 96 pixels per inch).
+inline constexpr int kPrintMinFitPixels = 7;
 
 enum class EPrintItem { Text, Line, Rule, Fill, NewPage };
 
@@ -55,6 +65,15 @@ inline constexpr int kRuleTileWidth = 19;
 // the part of its rectangle on the paper, and no line of text, no rule and no line is drawn below it.
 bool DrawPrintItems(QPainter& painter, const std::vector<QFont>& fonts, const std::vector<SPrintItem>& items,
                     const QRect& paper, const std::function<bool()>& newPage);
+
+// What a fitted text (kPrintShrinkToFit) draws in a rectangle of that size: the font, smaller than the
+// given one when the text needs it, and the text, with "…" where lines were left out. Flags as the item's.
+struct SFittedText {
+    QFont Font;
+    QString Text;
+    bool Shortened = false;  // lines were left out
+};
+SFittedText FitWrappedText(const QFont& font, const QString& text, QSize box, int flags);
 
 // The lines of a wrapped text as the drawing breaks it: the height the text needs in the width (DT_CALCRECT).
 int WrappedTextHeight(const QFont& font, int width, const QString& text);

@@ -52,11 +52,12 @@ QString WaybillSenderHtml(const CUserConfig& config) {
                                EscapeHtml(custom[1]),
                                CustomLabel(s.customField3_, custom[2]),
                                EscapeHtml(custom[2])};
+    // The telephone cell keeps room on its right: a long number wraps short of the mobile's label.
     return FillSlots(
         "<table style='width:100%;font-size:x-small' ><tr><td style='width:20%;vertical-align:top'>%s</td>"
         "<td style='width:25%;vertical-align:top'>%s</td><td style='width:20%;vertical-align:top'>%s</td>"
         "<td style='width:35%;vertical-align:top'>%s</td></tr><tr><td style='vertical-align:top'>%s</td>"
-        "<td style='vertical-align:top;word-wrap:break-word;word-break:break-all'>%s</td>"
+        "<td style='vertical-align:top;word-wrap:break-word;word-break:break-all;padding-right:8px'>%s</td>"
         "<td style='vertical-align:top'>%s</td><td style='vertical-align:top'>%s</td></tr>"
         "<tr><td style='vertical-align:top'>%s</td><td style='vertical-align:top'>%s</td>"
         "<td style='vertical-align:top'>%s</td><td style='vertical-align:top'>%s</td></tr>"

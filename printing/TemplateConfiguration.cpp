@@ -1,15 +1,53 @@
 #include "printing/TemplateConfiguration.h"
 
 #include "common/MainLanguage.h"
+#include "common/TextFile.h"
 #include "printing/LayoutUnits.h"
 #include "printing/TemplateFiles.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
 template void LoadSettings<CTemplateConfiguration>(const CIniNode& document, CTemplateConfiguration& settings);
-template bool LoadSettingsFile<CTemplateConfiguration>(const QString& path, CTemplateConfiguration& settings,
-                                                       ESettingsFileState* state);
+
+template <>
+bool LoadSettingsFile<CTemplateConfiguration>(const QString& path, CTemplateConfiguration& settings,
+                                              ESettingsFileState* state) {
+    CIniNode document;
+    const ETemplateFileState read = ReadTemplateDocument(path, document);
+    if (state)
+        *state = read == ETemplateFileState::Loaded    ? ESettingsFileState::Loaded
+                 : read == ETemplateFileState::Missing ? ESettingsFileState::Missing
+                                                       : ESettingsFileState::Unreadable;
+    if (read != ETemplateFileState::Loaded)
+        return false;
+    LoadSettings(document, settings);
+    return true;
+}
+
 template class CDynamicConfig<CTemplateConfiguration>;
 
 namespace {
+
+// A text that only binary bytes give: control characters other than line ends and tabs, or characters
+// the code page could not decode.
+bool HoldsBinary(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0x7F || u == 0xFFFD;
+    });
+}
+
+bool HoldsTemplateSection(const CIniNode& document) {
+    if (document.FindSection(QStringLiteral("Info")))
+        return true;
+    for (int i = 0; i < kTemplateLabelCount; ++i)
+        if (document.FindSection(TemplateLabelSection(i)))
+            return true;
+    return false;
+}
 
 // The label every default starts from: Arial in character set 0, 11 points bold, blue.
 TemplateLabel BaseLabel() {
@@ -79,6 +117,39 @@ ref_ptr<CTemplateConfiguration> ReadTemplate(CDynamicConfig<CTemplateConfigurati
 }
 
 }  // namespace
+
+ETemplateFileState ReadTemplateDocument(const QString& path, CIniNode& document) {
+    if (path.isEmpty())
+        return ETemplateFileState::Missing;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QFileInfo::exists(path) ? ETemplateFileState::Unreadable : ETemplateFileState::Missing;
+    if (file.size() > kMaxTemplateFileBytes)
+        return ETemplateFileState::TooLarge;
+    // The size may change, or not be known (a device): no more than one byte past the bound is read.
+    const QByteArray bytes = file.read(kMaxTemplateFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return ETemplateFileState::Unreadable;
+    if (bytes.size() > kMaxTemplateFileBytes)
+        return ETemplateFileState::TooLarge;
+    CTextFile text;
+    if (!text.ReadBytes(bytes) || text.HasInvalidText())
+        return ETemplateFileState::Unreadable;
+    const QString& content = text.GetText();
+    if (HoldsBinary(content))
+        return ETemplateFileState::Unreadable;
+    CIniNode parsed;
+    parsed.Parse(content);
+    if (!content.trimmed().isEmpty() && !HoldsTemplateSection(parsed))
+        return ETemplateFileState::Unreadable;
+    document.Parse(content);
+    return ETemplateFileState::Loaded;
+}
+
+ETemplateFileState TemplateFileState(const QString& name) {
+    CIniNode document;
+    return ReadTemplateDocument(TemplateSettingsPath(name), document);
+}
 
 QString TemplateLabelSection(int index) {
     static const char16_t* const kSections[kTemplateLabelCount] = {

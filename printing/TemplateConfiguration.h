@@ -158,9 +158,31 @@ public:
 // The section name of a label.
 QString TemplateLabelSection(int index);
 
+// The most a template's settings file may hold. A template is a few KB; a larger file is no template and
+// is refused without reading it, so a stray huge file cannot hold the manager and its memory.
+inline constexpr qint64 kMaxTemplateFileBytes = 256 * 1024;
+
+// What reading a template's settings file found.
+enum class ETemplateFileState {
+    Loaded,      // read: a template's sections, or an empty file
+    Missing,     // no such file
+    Unreadable,  // there, but it cannot be read or is no template: binary bytes, invalid text, or text
+                 // that holds none of the template's sections
+    TooLarge,    // over kMaxTemplateFileBytes; not read
+};
+
+// Reads the file into the document, at most kMaxTemplateFileBytes of it; the document is filled only when
+// the file is Loaded.
+ETemplateFileState ReadTemplateDocument(const QString& path, CIniNode& document);
+// The state of the template's file by its name (Missing for a name that cannot be a template's).
+ETemplateFileState TemplateFileState(const QString& name);
+
 // Each operation holds its own configuration; there is no process-wide one, so only these are
-// instantiated (once, in TemplateConfiguration.cpp).
+// instantiated (once, in TemplateConfiguration.cpp). Every read of a template's file, through a holder
+// or directly, goes through ReadTemplateDocument: a file it does not load counts as Unreadable, so a
+// holder never writes over it.
 extern template void LoadSettings<CTemplateConfiguration>(const CIniNode& document, CTemplateConfiguration& settings);
-extern template bool LoadSettingsFile<CTemplateConfiguration>(const QString& path, CTemplateConfiguration& settings,
-                                                              ESettingsFileState* state);
+template <>
+bool LoadSettingsFile<CTemplateConfiguration>(const QString& path, CTemplateConfiguration& settings,
+                                              ESettingsFileState* state);
 extern template class CDynamicConfig<CTemplateConfiguration>;

@@ -28,6 +28,7 @@ constexpr KindName kKinds[] = {
     {FaultKind::MissingPicture, "missing_picture"},
     {FaultKind::LoseRequest, "lose_request"},
     {FaultKind::RefuseItem, "refuse_item"},
+    {FaultKind::TunnelCut, "tunnel_cut"},
 };
 
 void RequireField(const json& script, const char* key, bool (json::*isType)() const noexcept, const char* what) {
@@ -121,6 +122,15 @@ int FaultScript::Add(const json& script) {
         if (!IsItemRefusalReason(script["reason"].get<std::string>()))
             throw std::invalid_argument("\"reason\" must be \"old_goods\" or \"goods_deleted\"");
         fault.nick = OptionalText(script, "nick");
+        break;
+    case FaultKind::TunnelCut:
+        if (script.contains("result")) {
+            RequireField(script, "result", &json::is_number_integer, "a result code");
+            if (script["result"].get<int64_t>() < 1 || script["result"].get<int64_t>() > 0xFFFFFFFFLL)
+                throw std::invalid_argument("\"result\" must be a result code other than 0");
+        }
+        if (script.contains("carried"))
+            RequireField(script, "carried", &json::is_boolean, "true or false");
         break;
     case FaultKind::BadSignature:
     case FaultKind::BadContainerSign:

@@ -31,6 +31,15 @@
 //                                                          (its path below the host, "i2/1001/g5.png"),
 //                                                          or for any picture when none is named; with
 //                                                          "body" it answers 200 with that text instead
+//   tunnel_cut         result, carried, method             the product server cannot reach the gateway
+//                                                          for a tunnelled request: it answers that
+//                                                          result code (default 1) without a text; with
+//                                                          "carried": true (the default) the gateway has
+//                                                          carried the request out first and only its
+//                                                          answer is lost, with false it never got there
+// A picture join held in flight before it is carried out is `delay` with that method
+// ("zanvel.item.joint.img", count -1 for every join of a run); one carried out whose answer comes late is
+// `hold_answer` with that method.
 // `path` limits a fault to request paths that begin with it; `method` to one ZOP method (for http_status,
 // delay and lose_request too, so that a proxy's refusal can meet one method). `after`: n lets
 // the first n-1 matching requests pass, so that the fault meets the n-th (a session that ends in the
@@ -59,6 +68,7 @@ enum class FaultKind {
     MissingPicture,
     LoseRequest,
     RefuseItem,
+    TunnelCut,
 };
 
 // What a request offers a fault to match besides its path.

@@ -1,13 +1,27 @@
 #include "sandbox/ProductPort.h"
 #include "sandbox/Marketplace.h"
 
+#include "sandbox/WireText.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 namespace zvsandbox {
 
+namespace {
+
+// The ZOP method a tunnelled form body names, for faults limited to one method.
+std::string TunnelledMethod(const std::string& request) {
+    for (const auto& [name, value] : SplitForm(request))
+        if (PercentDecode(name, true) == "method")
+            return PercentDecode(value, true);
+    return {};
+}
+
+}  // namespace
+
 std::unique_ptr<productserver::ProductServer> StartProductPort(const ProductPortOptions& options, int httpPort,
-                                                               std::string& error) {
+                                                               SandboxContext& ctx, std::string& error) {
     if (!options.port)
         return nullptr;
     productserver::Options serverOptions;
@@ -20,10 +34,23 @@ std::unique_ptr<productserver::ProductServer> StartProductPort(const ProductPort
     // A tunnelled request is the form body the client would post to the gateway: it goes there as
     // such, and the gateway's answer (an error answer included) comes back with result 0. Only a
     // transport failure gives a non-zero result, the HTTP status or 1.
-    server->SetZopHandler([httpPort](const std::string&, const std::string& request) {
+    server->SetZopHandler([httpPort, &ctx](const std::string&, const std::string& request) {
         httplib::Client gateway("127.0.0.1", httpPort);
         gateway.set_read_timeout(60, 0);
         productserver::ZopAnswer answer;
+        const std::string method = TunnelledMethod(request);
+        if (const auto cut = ctx.faults.Take(FaultKind::TunnelCut, "/openapi/rest", method)) {
+            // The road to the gateway breaks before the answer comes back, or before the request left.
+            if (cut->script.value("carried", true))
+                gateway.Post("/openapi/rest", request, "application/x-www-form-urlencoded");
+            else
+                ctx.log.Add({{"http_method", "POST"},
+                             {"path", "/openapi/rest"},
+                             {"zop_method", method},
+                             {"fault", "tunnel_cut"}});
+            answer.result = uint32_t(cut->script.value("result", int64_t(1)));
+            return answer;
+        }
         const auto result = gateway.Post("/openapi/rest", request, "application/x-www-form-urlencoded");
         if (!result) {
             answer.result = 1;

@@ -26,9 +26,11 @@ struct ProductPortOptions {
 };
 
 // Starts the product server when the options ask for one; its requests go to the gateway at
-// 127.0.0.1:httpPort. Null when none was asked for or it cannot listen (then `error` says why).
+// 127.0.0.1:httpPort. A `tunnel_cut` fault of ctx's script (Faults.h) cuts a tunnelled request between the
+// product server and the gateway; one that never got there is logged with "fault": "tunnel_cut". Null
+// when none was asked for or it cannot listen (then `error` says why).
 std::unique_ptr<productserver::ProductServer> StartProductPort(const ProductPortOptions& options, int httpPort,
-                                                               std::string& error);
+                                                               SandboxContext& ctx, std::string& error);
 
 // Routes POST /__control/product to the product server's control hook.
 void RegisterProductControl(SandboxServer& server, productserver::ProductServer* product);

@@ -495,6 +495,19 @@ json ItemGet(ZopCall& call) {
     });
 }
 
+// The item part of an add's answer. A marketplace fault a test can script on the member's user record
+// ("add_answer_without_ids": true, through /__control/user): the add is carried out and answered as a
+// success, but without the new item's ids.
+namespace {
+
+json AddAnswerItem(const Member& member, const json& item, const std::string& created) {
+    if (member.user.is_object() && member.user.value("add_answer_without_ids", false))
+        return {{"created", created}};
+    return {{"iid", item["iid"]}, {"num_iid", item["num_iid"]}, {"created", created}};
+}
+
+}  // namespace
+
 json ItemVipAdd(ZopCall& call) {
     for (const char* name : {"title", "cid", "price", "num", "type", "stuff_status"})
         call.RequireParam(name);
@@ -521,8 +534,7 @@ json ItemVipAdd(ZopCall& call) {
         ApplyMainPicture(call, state, member, item);
         ShopItemList(member).push_back(item);
         NoteAddedItem(member);
-        return json{
-            {ZopResponseKey(call.method), {{"item", {{"iid", item["iid"]}, {"num_iid", numIid}, {"created", now}}}}}};
+        return json{{ZopResponseKey(call.method), {{"item", AddAnswerItem(member, item, now)}}}};
     });
 }
 

@@ -3,6 +3,7 @@
 // a shutdown through its control interface, or (with --watch-stdin) the end of its standard input.
 
 #include "sandbox/AdsPage.h"
+#include "sandbox/ControlListings.h"
 #include "sandbox/ControlService.h"
 #include "sandbox/DataLoader.h"
 #include "sandbox/LoginService.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     RegisterAdsPage(server, options.dataPath);
     RegisterPictureSpacePages(server);
     RegisterPictureSpaceControl(server);
+    RegisterListingControl(server);
     RegisterControlService(server, [&server] { std::thread([&server] { server.Stop(); }).detach(); });
 
     const int port = server.Bind(options.port);
@@ -85,7 +87,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     market.SetBaseUrl("http://127.0.0.1:" + std::to_string(port));
-    const std::unique_ptr<productserver::ProductServer> product = StartProductPort(options.product, port, error);
+    const std::unique_ptr<productserver::ProductServer> product =
+        StartProductPort(options.product, port, server.Context(), error);
     if (options.product.port && !product) {
         std::cerr << "zvsandbox: " << error << "\n";
         return 1;

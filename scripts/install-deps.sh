@@ -4,6 +4,8 @@
 # With --checks it adds what the sanitizer and fuzz builds need (make test-asan, test-tsan, fuzz): clang,
 # its sanitizer and libFuzzer runtimes, and llvm-symbolizer for readable reports. The ordinary build and
 # `make test` need none of them.
+# fonts-liberation gives the faces the waybill templates name ("Arial" and the like) their metrics, so a
+# label's text takes the room its template was made for.
 set -eu
 
 PACKAGES="
@@ -13,7 +15,7 @@ PACKAGES="
   libsqlite3-dev sqlite3 libcurl4-openssl-dev ca-certificates nlohmann-json3-dev libxml2-dev
   libace-dev libssl-dev zlib1g-dev libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth poppler-utils fonts-wqy-microhei
+  xvfb xauth poppler-utils fonts-wqy-microhei fonts-liberation
 "
 
 # clang 14 is Debian 12's; libclang-rt-14-dev holds the ASan, UBSan, TSan and libFuzzer runtimes.

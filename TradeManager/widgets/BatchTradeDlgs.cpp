@@ -132,7 +132,10 @@ void CBatchTradeProgressDlg::ShowResult() {
     m_summary->show();
     resize(width(), std::max(height(), 200));
     // Only now does the button close the window: the run has ended before, and the summary is in place.
+    // It becomes the default button, so Enter closes the window as Escape does.
     m_finished = true;
+    m_button->setDefault(true);
+    m_button->setFocus();
 }
 
 void CBatchTradeProgressDlg::OnCancelButton() {
@@ -161,7 +164,8 @@ void CBatchTradeProgressDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CBatchTradeProgressDlg::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (event->key() == Qt::Key_Escape || (enter && m_finished)) {
         OnCancelButton();
         return;
     }

@@ -30,6 +30,7 @@ CTradeBatEditExpressPage::CTradeBatEditExpressPage(QWidget* parent) : CBatEidtBa
     grid->addWidget(m_company, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("开始运单号："), this), 1, 0);
     m_start = new QLineEdit(this);
+    m_start->setMaxLength(kWaybillNumberMaxLength);
     SetControlId(m_start, kStartNumberId);
     grid->addWidget(m_start, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("运单号规则："), this), 2, 0);
@@ -113,7 +114,7 @@ void CTradeBatEditExpressPage::SetMerged(bool merged) {
     m_singlyButton->setChecked(!merged);
     m_mergedButton->setChecked(merged);
     // Without a start number there is nothing to preview: the numbers stay empty, as many as the mode needs.
-    if (m_start->text().isEmpty()) {
+    if (CleanStart().isEmpty()) {
         m_numbers.clear();
         for (int32_t i = 0; i < NumberCount(); ++i)
             m_numbers << QString();
@@ -126,8 +127,10 @@ void CTradeBatEditExpressPage::SetMerged(bool merged) {
 
 int32_t CTradeBatEditExpressPage::NumberCount() const { return m_singly ? m_tradeCount : int32_t(m_grouping.size()); }
 
+QString CTradeBatEditExpressPage::CleanStart() const { return TypedWaybillNumber(m_start->text()); }
+
 void CTradeBatEditExpressPage::OnStartChanged() {
-    if (!m_start->text().isEmpty()) {
+    if (!CleanStart().isEmpty()) {
         RefreshPreview();
     } else {
         m_preview->clear();
@@ -138,12 +141,12 @@ void CTradeBatEditExpressPage::OnStartChanged() {
 }
 
 void CTradeBatEditExpressPage::OnStepChanged() {
-    if (!m_start->text().isEmpty())
+    if (!CleanStart().isEmpty())
         RefreshPreview();
 }
 
 void CTradeBatEditExpressPage::RefreshPreview() {
-    GenerateWaybillNumbers(m_start->text(), m_step->currentText(), NumberCount(), m_numbers);
+    GenerateWaybillNumbers(CleanStart(), m_step->currentText(), NumberCount(), m_numbers);
     QString text;
     for (const QString& number : m_numbers)
         text += number + u'\n';
@@ -153,7 +156,7 @@ void CTradeBatEditExpressPage::RefreshPreview() {
 QString CTradeBatEditExpressPage::CompanyName() const {
     return m_company->currentIndex() >= 0 ? m_company->currentText() : QString();
 }
-QString CTradeBatEditExpressPage::StartNumber() const { return m_start->text(); }
+QString CTradeBatEditExpressPage::StartNumber() const { return CleanStart(); }
 QString CTradeBatEditExpressPage::PreviewText() const { return m_preview->toPlainText(); }
 
 QString CTradeBatEditExpressPage::CountText() const {

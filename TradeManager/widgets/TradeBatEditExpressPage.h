@@ -72,6 +72,8 @@ private:
     void OnStartChanged();
     void OnStepChanged();
     void RefreshPreview();
+    // The start number cleaned as every typed waybill number is.
+    QString CleanStart() const;
 
     int32_t m_filtered = 0;
     int32_t m_tradeCount = 0;

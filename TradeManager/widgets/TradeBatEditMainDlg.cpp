@@ -2,11 +2,13 @@
 
 #include "TradeManager/widgets/TradeBatEditExpressPage.h"
 #include "common/MainLanguage.h"
+#include "common/XException.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowHelpers.h"
 #include "common/widgets/WindowTexts.h"
 #include "database/TradeDB.h"
+#include "dbcommon/Sqlite3Database.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,7 +24,10 @@ enum EListColumn { kOrderColumn, kNameColumn, kCurrentColumn, kModifiedColumn };
 
 }  // namespace
 
-QString TradeExpressValue(const CTradeInfo& trade) { return trade.company_name + u'(' + trade.out_sid + u')'; }
+// The company with the number in brackets; an empty part is left out rather than shown as "()".
+QString TradeExpressValue(const CTradeInfo& trade) {
+    return trade.out_sid.isEmpty() ? trade.company_name : trade.company_name + u'(' + trade.out_sid + u')';
+}
 
 CTradeBatEditMainDlg::CTradeBatEditMainDlg(CTradeDB& store, const std::vector<int64_t>& rowIds, QWidget* parent)
     : QDialog(parent), m_store(store) {
@@ -166,13 +171,22 @@ void CTradeBatEditMainDlg::OnReset() {
 
 void CTradeBatEditMainDlg::OnSave() {
     const CWaitCursor wait;
-    OnPreview();
-    STradeBatchEdit edit;
-    edit.rowIds = m_rowIds;
-    edit.trades = m_working;
-    edit.merged = m_page->IsMerged();
-    edit.grouping = m_page->Grouping();
-    SaveTradeBatchEdit(m_store, edit);
+    try {
+        OnPreview();
+        STradeBatchEdit edit;
+        edit.rowIds = m_rowIds;
+        edit.trades = m_working;
+        edit.merged = m_page->IsMerged();
+        edit.grouping = m_page->Grouping();
+        SaveTradeBatchEdit(m_store, edit);
+    } catch (const CXException& failure) {
+        // Another program or a long write holds the store: nothing was saved, the dialog stays with the edits.
+        if (!sqlite3xx::IsBusyFailure(failure))
+            throw;
+        ShowMessageBox(this, GetMainLanguage()->Messages.TradeStoreBusy, windowTitle(), EMsgButtons::Ok,
+                       EMsgIcon::Warning);
+        return;
+    }
     accept();
 }
 

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -57,9 +58,6 @@ CTradeOrderPage::CTradeOrderPage(CTradeDB& store, QWidget* parent) : CPropertyPa
                                        s.ColumnSellProperty, s.ColumnPrice, s.ColumnNumber, s.ColumnDiscount,
                                        s.ColumnTradeInfo});
     m_list->setColumnHidden(0, true);
-    const int widths[] = {0, 300, 240, 80, 160, 80, 80, 80, 240};
-    for (int column = 1; column < order_column::kCount; ++column)
-        m_list->setColumnWidth(column, widths[column]);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setShowGrid(true);
     m_list->verticalHeader()->hide();
@@ -78,6 +76,15 @@ CTradeOrderPage::CTradeOrderPage(CTradeDB& store, QWidget* parent) : CPropertyPa
     // The caption is the page's tab text; the catalogue's "Title" replaces it.
     setWindowTitle(QStringLiteral("订单详细信息"));
     ApplyDialogTexts(this, catalogue->TradeOrderPage, m_font);
+    const int widths[] = {0, 300, 240, 80, 160, 80, 80, 80, 240};
+    // After the catalogue's texts and font: a column is never narrower than its heading with the sort arrow
+    // a click puts beside it, which a narrower one wraps or cuts.
+    QHeaderView* header = m_list->horizontalHeader();
+    const int arrow = style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) +
+                      2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int column = 1; column < order_column::kCount; ++column)
+        m_list->setColumnWidth(column, std::max(widths[column], header->sectionSizeHint(column) + arrow));
+    m_list->setWordWrap(false);
 }
 
 void CTradeOrderPage::ShowTrade(int64_t rowId, const CTradeInfo& trade) {

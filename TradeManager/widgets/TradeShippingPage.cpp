@@ -7,10 +7,13 @@
 #include "common/MainLanguage.h"
 #include "common/ServiceHooks.h"
 #include "common/ServiceResult.h"
+#include "common/XException.h"
 #include "common/widgets/ControlIds.h"
+#include "common/widgets/UiServices.h"
 #include "common/widgets/WindowScrollBars.h"
 #include "common/widgets/WindowTexts.h"
 #include "database/TradeDB.h"
+#include "dbcommon/Sqlite3Database.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -46,7 +49,7 @@ CTradeShippingPage::CTradeShippingPage(CTradeDB& store, const CRegionTable& regi
         m_edits[id] = e;
         return e;
     };
-    edit(kWaybillId, 50);
+    edit(kWaybillId, kWaybillNumberMaxLength);
     edit(kNameId, 50);
     edit(kZipId, 50);
     edit(kMobileId, 50);
@@ -117,11 +120,10 @@ CTradeShippingPage::CTradeShippingPage(CTradeDB& store, const CRegionTable& regi
     grid->addWidget(m_buyerMessage, 8, 1);
     grid->addWidget(label(u"卖家备注："), 8, 2);
     grid->addWidget(m_sellerMemo, 8, 3);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_save);
-    buttons->addWidget(m_redownload);
-    grid->addLayout(buttons, 9, 0, 1, 4);
+    // The buttons stand at the top right, beside the logistics fields: the pane under the trade lists is
+    // lower than the page, and buttons under the last row would be out of sight at the window's size.
+    grid->addWidget(m_save, 0, 4);
+    grid->addWidget(m_redownload, 1, 4);
 
     connect(m_company, &QComboBox::activated, this, &CTradeShippingPage::OnCompanyChanged);
     connect(m_save, &QPushButton::clicked, this, &CTradeShippingPage::Save);
@@ -250,7 +252,18 @@ void CTradeShippingPage::Save() {
         m_edits[id]->setText(m_edits[id]->text().trimmed());
         edits.*member = m_edits[id]->text();
     }
-    if (!SaveTradeShipping(m_store, m_regions, m_rowId, edits)) {
+    bool saved = false;
+    try {
+        saved = SaveTradeShipping(m_store, m_regions, m_rowId, edits);
+    } catch (const CXException& failure) {
+        // Another program or a long write holds the store: nothing was saved and the edits stay on the page.
+        if (!sqlite3xx::IsBusyFailure(failure))
+            throw;
+        ShowMessageBox(this, GetMainLanguage()->Messages.TradeStoreBusy, window()->windowTitle(), EMsgButtons::Ok,
+                       EMsgIcon::Warning);
+        return;
+    }
+    if (!saved) {
         // Another window deleted the trade while it was shown.
         ClearFields();
         emit tradeSaved();

@@ -4,15 +4,18 @@
 #include "app/core/PictureSpaceLinks.h"
 #include "common/FileUtils.h"
 #include "common/NetworkCfg.h"
+#include "common/SystemErrorText.h"
 #include "common/TextFile.h"
 #include "common/TextFormat.h"
 #include "common/XException.h"
+#include "platform/AtomicFile.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -91,10 +94,47 @@ bool DownloadUrlText(const QString& url, QString& text, QString* error) {
     return true;
 }
 
-bool DownloadTemplateText(const QString& path, QString& text, QString& error) {
-    QString answer;
-    if (!DownloadUrlText(MakeCdnPictureUrl(path), answer, &error))
+namespace {
+
+// The template's bytes by one GET: an answer, 404 included, is the server's last word on the template, and
+// the seller can ask again after a failure on the way. False with the reason.
+bool FetchTemplate(const QString& path, QByteArray& body, QString& error) {
+    const QString url = MakeCdnPictureUrl(path);
+    if (url.isEmpty()) {
+        error = QStringLiteral("not a template path");
         return false;
+    }
+    int32_t status = 0;
+    try {
+        CHttpOp http;
+        http.SetAnswerLimit(kMaxTemplateBytes);
+        CHttpOp::StringATarget target(body);
+        http.GetOnce(url, QString(), target, status);
+    } catch (const CXException& e) {
+        error = e.Desc;
+        return false;
+    }
+    if (status != 200) {
+        error = QStringLiteral("HTTP status %1").arg(status);
+        return false;
+    }
+    if (body.size() > kMaxTemplateBytes) {
+        error = QStringLiteral("too large");
+        return false;
+    }
+    return true;
+}
+
+// The template's bytes as text: decoded by their byte-order mark, and refused with "模板不是文字" when they
+// hold control characters (a picture or another binary file, which the ANSI code page decodes without
+// complaint).
+bool TemplateBytesToText(const QByteArray& body, QString& text, QString& error) {
+    CTextFile file;
+    if (!file.ReadBytes(body) || file.HasInvalidText()) {
+        error = QStringLiteral("模板不是文字");
+        return false;
+    }
+    const QString& answer = file.GetText();
     const bool isText = std::none_of(answer.begin(), answer.end(), [](QChar c) {
         return (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() == 0x7F;
     });
@@ -103,6 +143,26 @@ bool DownloadTemplateText(const QString& path, QString& text, QString& error) {
         return false;
     }
     text = answer;
+    return true;
+}
+
+}  // namespace
+
+bool DownloadTemplateText(const QString& path, QString& text, QString& error) {
+    QByteArray body;
+    return FetchTemplate(path, body, error) && TemplateBytesToText(body, text, error);
+}
+
+bool DownloadTemplateToFile(const QString& path, const QString& filePath, QString& error) {
+    QByteArray body;
+    QString text;
+    if (!FetchTemplate(path, body, error) || !TemplateBytesToText(body, text, error))
+        return false;
+    // The file keeps the template's own bytes and encoding, and appears whole or not at all.
+    if (!platform::AtomicWriteFile(filePath, body)) {
+        error = SystemErrorText(errno);
+        return false;
+    }
     return true;
 }
 

@@ -33,11 +33,18 @@ bool DownloadUrlText(const QString& url, QString& text);
 // The same, with the reason of a failure in `error` when given.
 bool DownloadUrlText(const QString& url, QString& text, QString* error);
 
-// The template at a relative path (IsRelativeTemplatePath) as text, for the editors' template insert:
-// DownloadUrlText of its address, and an answer that holds control characters (a picture or another
+// The template at a relative path (IsRelativeTemplatePath) as text, for the editors' template insert: one
+// GET of its address (a template the server does not have, 404, is asked for once, not again), read as
+// DownloadUrlText reads an answer, and an answer that holds control characters (a picture or another
 // binary file, which the ANSI code page decodes without complaint) fails too, with "模板不是文字". False
 // with the reason in `error`; `text` is then untouched. An empty template succeeds with an empty text.
 bool DownloadTemplateText(const QString& path, QString& text, QString& error);
+
+// The template at a relative path into the file, for the editors' template download: fetched and checked
+// as DownloadTemplateText does (one request; "模板不是文字" for a picture or another binary answer), then
+// its bytes, as the server sent them, replace the file as a whole. False with the reason in `error`, the
+// file then left as it was.
+bool DownloadTemplateToFile(const QString& path, const QString& filePath, QString& error);
 
 // Downloads the address into the file: the file appears whole or not at all (after a failure an earlier
 // file of that name is left as it was). False, with the reason in `error` when given, as DownloadUrlText.

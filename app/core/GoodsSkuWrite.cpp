@@ -8,6 +8,14 @@
 #include "database/UserDB.h"
 
 int32_t SGoodsSkuRecord::WriteSaleProperties(SGoodsRecord& target, QString& message, int32_t messageCounter) {
+    // The report names what the seller left out, judged before the selection is emptied below: a
+    // property with ticked values is not missing because another one has none.
+    QStringList missing;
+    for (const CategoryPropertyRecord& property : SaleProperties) {
+        if (property.Required == 1 && Selection.count(property.PropertyId) == 0)
+            missing << property.AliasName;
+    }
+
     // Chosen values that make no SKU are not sale properties of the goods.
     if (SkuRows.empty())
         Selection.clear();
@@ -24,11 +32,6 @@ int32_t SGoodsSkuRecord::WriteSaleProperties(SGoodsRecord& target, QString& mess
     aliases.chop(1);
     target.Properties_alias = aliases;
 
-    QStringList missing;
-    for (const CategoryPropertyRecord& property : SaleProperties) {
-        if (property.Required == 1 && Selection.count(property.PropertyId) == 0)
-            missing << property.AliasName;
-    }
     if (!missing.isEmpty()) {
         ++messageCounter;
         message += FormatMessageText(&SMessageTexts::Err_StorageEdt_Property,

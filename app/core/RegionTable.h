@@ -6,7 +6,9 @@
 // The table has no file of its own: it is built from three sections of the UI text catalogue
 // ("ADDRSTATE", "ADDRPROVINCE", "ADDRCITY"), so a language pack supplies or changes the regions. Entries
 // are written name@code, separated by ",". InstallRegionTable puts the builder into the catalogue's hook
-// (common/RegionTableHook.h), which rebuilds the table at start-up and after every language switch.
+// (common/RegionTableHook.h), which rebuilds the table at start-up and after every language switch. The
+// program ships the regions (every province and prefecture-level city with their codes, the districts of the
+// largest cities) in its language pack, shell/Languages/简体中文/MainLang.ini, copied beside the program.
 //
 // Built and rebuilt on the UI thread; read on the UI thread and by the order download's worker. Rebuilds
 // come only from start-up and the language menu, which cannot run while a download is open, so reads

@@ -198,7 +198,9 @@ QString AddDecimalStrings(const QString& a, const QString& b) {
     return carry != 0 ? QStringLiteral("1") + sum : sum;
 }
 
-QString TypedWaybillNumber(const QString& typed) { return FullWidthApostrophes(typed).trimmed(); }
+QString TypedWaybillNumber(const QString& typed) {
+    return FullWidthApostrophes(typed).trimmed().left(kWaybillNumberMaxLength).trimmed();
+}
 
 void GenerateWaybillNumbers(const QString& start, const QString& step, int32_t count, QStringList& numbers) {
     numbers.clear();

@@ -54,8 +54,13 @@ std::map<int64_t, QString> NickOrdersOfGroup(const std::map<int64_t, const STrad
 // row of each key, in the same order. The number of labels stored.
 int32_t GenerateNickOrders(CTradeDB& store, const std::vector<int64_t>& rowIds, const std::vector<STradeListRow>& rows);
 
+// The longest waybill number a trade stores, in UTF-16 code units: the waybill edits take no more.
+inline constexpr int kWaybillNumberMaxLength = 50;
+
 // A waybill number as the seller typed it, as it is stored and shown: ASCII apostrophes become full-width
-// ones (U+FF07) and white space is trimmed from both ends.
+// ones (U+FF07), white space is trimmed from both ends and the text is cut to kWaybillNumberMaxLength.
+// The one rule of every path that takes a typed number: the shipping page, printing's start number and the
+// batch edit's.
 QString TypedWaybillNumber(const QString& typed);
 
 // `count` waybill numbers from the start number on, the last run of digits counting up by `step` (a

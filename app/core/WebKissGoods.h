@@ -14,11 +14,14 @@
 #include <cstdint>
 #include <vector>
 
+// An end of a goods list's time window that is left open: that end is sent empty and filters nothing.
+inline constexpr CTime kNoTimeBound = 0;
+
 class IWebKissGoods : public virtual IDataServiceHooks {
 public:
     // The shop's items changed in a time window (approve selector: 1 on sale, 2 in stock, 3 irregular,
-    // 5 all, any other value no filter). Every page is listed, however many items the shop has; a page
-    // that fails ends the listing with its code and message, and the list is then not complete.
+    // 5 all, any other value no filter; an end of kNoTimeBound is open). Every page is listed, however many items the
+    // shop has; a page that fails ends the listing with its code and message, and the list is then not complete.
     virtual void GetGoodsList(const QString& categoryId, const QString& shopCategoryIds, int32_t approveSelector,
                               CTime startTime, CTime endTime, const QString& keyword,
                               std::vector<ZopItemIdRecord>& items, int32_t& total, QString& code, QString& message) = 0;

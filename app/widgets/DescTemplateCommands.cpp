@@ -22,7 +22,7 @@ void DownloadTemplateToChosenFile(QWidget* parent, const QString& templatePath) 
     if (chosen.isEmpty())
         return;
     QString error;
-    if (!DownloadUrlToFile(address, chosen.front(), kMaxTemplateBytes, &error))
+    if (!DownloadTemplateToFile(templatePath, chosen.front(), error))
         ShowTemplateFailure(parent, error);
 }
 

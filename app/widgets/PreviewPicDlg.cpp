@@ -25,6 +25,12 @@ CPreviewPicDlg::CPreviewPicDlg(IPrintPreviewEngine* engine, QWidget* parent) : Q
     m_scrollBar->setEnabled(false);
     connect(m_scrollBar, &QScrollBar::actionTriggered, this, &CPreviewPicDlg::OnScrollAction);
     connect(m_scrollBar, &QScrollBar::valueChanged, this, &CPreviewPicDlg::ScrollTo);
+    SetDrawMode(m_drawMode);
+}
+
+void CPreviewPicDlg::SetDrawMode(int mode) {
+    m_drawMode = mode == PageMode ? PageMode : TemplateMode;
+    m_scrollBar->setHidden(m_drawMode == TemplateMode);
 }
 
 void CPreviewPicDlg::Initialize() {
@@ -68,7 +74,10 @@ int CPreviewPicDlg::ViewHeight() const {
     return PreviewViewHeight(parentWidget() ? parentWidget()->height() : height() + kPreviewParentMargin);
 }
 
-QRect CPreviewPicDlg::ClientRect() const { return QRect(0, 0, std::max(0, width() - m_scrollBar->width()), height()); }
+QRect CPreviewPicDlg::ClientRect() const {
+    const int bar = m_scrollBar->isHidden() ? 0 : m_scrollBar->width();
+    return QRect(0, 0, std::max(0, width() - bar), height());
+}
 
 int CPreviewPicDlg::ScaledHeight() const {
     return PreviewScaledHeight(PreviewContentHeight(m_pageHeight, m_pageCount), m_zoom);

@@ -44,7 +44,9 @@ public:
     // The engine is not owned and must outlive the preview.
     CPreviewPicDlg(IPrintPreviewEngine* engine, QWidget* parent = nullptr);
 
-    void SetDrawMode(int mode) { m_drawMode = mode == PageMode ? PageMode : TemplateMode; }
+    // A waybill form (TemplateMode) is one page drawn at its size: it has no scroll bar, which would take
+    // its width from the form and squeeze the picture under the labels.
+    void SetDrawMode(int mode);
     int GetDrawMode() const { return m_drawMode; }
     // Whether a template is shown: without one the waybill preview is white behind its labels.
     void SetOwner(bool hasTemplate) { m_hasOwner = hasTemplate; }

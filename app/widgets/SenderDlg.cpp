@@ -120,6 +120,12 @@ CSenderDlg::CSenderDlg(ILoginedUser& user, const CRegionTable& regions, QWidget*
 
     connect(m_province, &QComboBox::activated, this, &CSenderDlg::OnProvinceChanged);
     connect(m_city, &QComboBox::activated, this, &CSenderDlg::OnCityChanged);
+    // The error line speaks of the fields as they were at OK: once the seller changes one it is gone, so
+    // no stale error stands beside a corrected field.
+    for (QLineEdit* field : findChildren<QLineEdit*>())
+        connect(field, &QLineEdit::textEdited, m_error, &QLabel::clear);
+    for (QComboBox* box : {m_province, m_city, m_county})
+        connect(box, &QComboBox::activated, m_error, &QLabel::clear);
 
     LoadFields();
     const auto catalogue = GetMainLanguage();

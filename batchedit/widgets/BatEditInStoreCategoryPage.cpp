@@ -24,6 +24,8 @@ bool ChooseShopCategories(QString& ids, QString& names, QWidget* parent) {
 }  // namespace
 
 CBatEditInStoreCategoryPage::CBatEditInStoreCategoryPage(QWidget* parent) : CBatEidtBasePropPage(kDialogId, parent) {
+    // The tab's caption, unless the catalogue's section gives the page a title of its own.
+    setWindowTitle(QStringLiteral("店铺内类目"));
     auto* layout = new QGridLayout(this);
     m_combo = new QComboBox(this);
     SetControlId(m_combo, kComboId);

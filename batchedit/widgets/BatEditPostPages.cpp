@@ -10,6 +10,8 @@
 #include <QLabel>
 
 CBatEditPostPages::CBatEditPostPages(QWidget* parent) : CBatEidtBasePropPage(kDialogId, parent) {
+    // The tab's caption, unless the catalogue's section gives the page a title of its own.
+    setWindowTitle(QStringLiteral("邮费模版"));
     auto* layout = new QGridLayout(this);
     m_combo = new QComboBox(this);
     SetControlId(m_combo, kComboId);

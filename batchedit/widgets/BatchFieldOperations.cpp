@@ -122,14 +122,27 @@ public:
             Refuse(dialog, StringText(&SStringTexts::TxtDescr_PageErr_Operand));
             return false;
         case batchedit::EMoneyRefusal::PriceTooLow:
+            dialog.ResetWorkingGoods();
+            RefuseGoods(dialog,
+                        StringText(Operation() == EOperation::Increment ? &SStringTexts::BatEditIncrementTooLow
+                                                                        : &SStringTexts::BatEditPriceTooLow),
+                        result.Goods);
+            return false;
         case batchedit::EMoneyRefusal::FeeNegative:
             dialog.ResetWorkingGoods();
-            RefuseGoods(
-                dialog,
-                StringText(result.Refusal == batchedit::EMoneyRefusal::PriceTooLow ? &SStringTexts::BatEditPriceTooLow
-                                                                                   : &SStringTexts::BatEditFeeNegative),
-                result.Goods);
+            RefuseGoods(dialog, StringText(&SStringTexts::BatEditFeeNegative), result.Goods);
             return false;
+        case batchedit::EMoneyRefusal::TooHigh: {
+            const QString text =
+                FormatStringText(&SStringTexts::BatEditMoneyTooHigh, {QString::number(batchedit::kMaxMoney, 'f', 2)});
+            if (result.Goods < 0) {
+                Refuse(dialog, text);
+                return false;
+            }
+            dialog.ResetWorkingGoods();
+            RefuseGoods(dialog, text, result.Goods);
+            return false;
+        }
         }
         if (mode & batchedit::kShowNewValues)
             dialog.ShowColumnValues(CBatEditMainDlg::kNewColumn);

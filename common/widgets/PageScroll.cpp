@@ -32,7 +32,8 @@ int ScrollCodeOf(int sliderAction) {
     }
 }
 
-// Range, page size and position in one go. A direction that does not scroll keeps its bar, disabled.
+// Range, page size and position in one go. A direction that does not scroll hides its bar: a disabled
+// bar left on a page that has grown back would only take room from its controls.
 void SetScrollBar(QScrollBar* bar, int rangeMax, int page, int pos) {
     if (page > 0) {
         // The bar's values run over the thumb's top positions: 0 to rangeMax - page + 1.
@@ -40,14 +41,16 @@ void SetScrollBar(QScrollBar* bar, int rangeMax, int page, int pos) {
         bar->setPageStep(page);
         bar->setSingleStep(CPageScroller::kLineStep);
         bar->setEnabled(true);
+        bar->setValue(pos);
+        bar->show();
+        bar->update();
     } else {
         bar->setRange(0, 0);
         bar->setPageStep(0);
         bar->setEnabled(false);
+        bar->setValue(pos);
+        bar->hide();
     }
-    bar->setValue(pos);
-    bar->show();
-    bar->update();
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // Scrolls a page that has become smaller than its display size (the size its controls were made for).
 //
-// The scroller gives the page its own horizontal and vertical scroll bar (WindowScrollBars.h), keeps the
-// bars' range, page size and position, and moves the page's controls when the user moves a bar or turns
+// The scroller gives the page its own horizontal and vertical scroll bar (WindowScrollBars.h), shown only
+// while the page is smaller than its contents in that direction, keeps the bars' range, page size and
+// position, and moves the page's controls when the user moves a bar or turns
 // the mouse wheel. The page layout reads the same positions, so both agree on where a control lies.
 //
 // The owning page creates a scroller with its layout and attaches both; on its first size change with a

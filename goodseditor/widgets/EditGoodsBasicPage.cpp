@@ -247,7 +247,10 @@ void CEditGoodsBasicPage::CreateControls() {
     place(m_stuffStatus, kLeft, y, kWide);
     place(MakeLabel(this, kQuantityLabelId, QStringLiteral("数量(&Q)")), kRightLabel, y, kLabelWidth);
     m_quantity = Make<QLineEdit>(this, kQuantityId);
-    m_quantity->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_quantity));
+    // The limit is on what the seller types, not on the text: a stored quantity or the SKU rows' total may
+    // be longer, and a cut text would be stored as a smaller number than the one the goods holds.
+    m_quantity->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(kQuantityMaxChars)), m_quantity));
     place(m_quantity, kRight, y, 100);
 
     y += 30;
@@ -490,7 +493,6 @@ void CEditGoodsBasicPage::InitCombos() {
     }
     m_title->setCurrentIndex(-1);
     m_sellerCode->setMaxLength(kSellerCodeMaxChars);
-    m_quantity->setMaxLength(kQuantityMaxChars);
 
     m_category->clear();
     m_category->view()->setMinimumWidth(layout.CategoryComboDropWidth);
@@ -1108,7 +1110,7 @@ void CEditGoodsBasicPage::SetLocationText(const QString& text) {
     m_location->insertItem(1, text);
     m_location->setCurrentIndex(1);
     if (ILoginedUser* user = LoggedInUser())
-        PushHistory(user->GetUserConfig().HistoryOp.Locale, text);
+        PushHistory(user->GetUserConfig().HistoryOp.Locale, text, EHistoryLimit::None);
 }
 
 void CEditGoodsBasicPage::OnCategoryActivated(int index) {

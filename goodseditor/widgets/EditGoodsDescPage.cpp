@@ -265,12 +265,13 @@ void CEditGoodsDescPage::StoreValues(SBasicPageValues& values) {
         values.Description = m_text.Text();
 }
 
-void CEditGoodsDescPage::PageEntered() {
+bool CEditGoodsDescPage::PageEntered() {
     m_active = true;
     if (IDescDesignView* view = View()) {
         if (m_text.HasGoods() && view->BodyHtml() != m_text.Text())
             view->SetBodyHtml(m_text.Text());
     }
+    return true;
 }
 
 void CEditGoodsDescPage::StandardProductApplied(const SStandardProductRecord& product) {
@@ -509,11 +510,12 @@ bool CHtmlSrcPage::TakeText() {
     return true;
 }
 
-void CHtmlSrcPage::PageEntered() {
+bool CHtmlSrcPage::PageEntered() {
     m_active = true;
     m_warned = false;
     if (m_edit->toPlainText() != m_text.Text())
         m_edit->setPlainText(m_text.Text());
+    return true;
 }
 
 void CHtmlSrcPage::PageLeft() {
@@ -549,7 +551,13 @@ void CEditGoodsPreviewTab::LoadGoods(const SEditorGoods& goods) {
         m_preview->ShowDescription(goods.Records.front().Description);
 }
 
-void CEditGoodsPreviewTab::PageEntered() { m_preview->ShowDescription(m_text.Text()); }
+bool CEditGoodsPreviewTab::PageEntered() {
+    // An empty description leaves a blank page and nothing to look at: the tab is refused. Judged by the
+    // text, not by the browser, so that the answer holds where the browser cannot be made.
+    const QString text = m_text.Text();
+    m_preview->ShowDescription(text);
+    return !text.isEmpty();
+}
 
 void CEditGoodsPreviewTab::ApplyLanguage() {
     ApplyPageTexts(this, QStringLiteral("宝贝描述预览"), &CMainLanguage::GoodsDescPreviewPage);

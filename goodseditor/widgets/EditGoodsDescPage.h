@@ -56,7 +56,7 @@ public:
     QWidget* GetPageWidget() override { return this; }
     void LoadGoods(const SEditorGoods& goods) override;
     void StoreValues(SBasicPageValues& values) override;
-    void PageEntered() override;
+    bool PageEntered() override;
     void PageLeft() override;
     void ApplyLanguage() override;
     void StandardProductApplied(const SStandardProductRecord& product) override;
@@ -128,7 +128,7 @@ public:
     QWidget* GetPageWidget() override { return this; }
     void LoadGoods(const SEditorGoods& goods) override;
     void StoreValues(SBasicPageValues& values) override;
-    void PageEntered() override;
+    bool PageEntered() override;
     void PageLeft() override;
     void ApplyLanguage() override;
     void StandardProductApplied(const SStandardProductRecord& product) override;
@@ -155,7 +155,7 @@ public:
     QWidget* GetPageWidget() override { return this; }
     void LoadGoods(const SEditorGoods& goods) override;
     void StoreValues(SBasicPageValues&) override {}
-    void PageEntered() override;
+    bool PageEntered() override;
     void ApplyLanguage() override;
     CGoodsDescPreviewPage* Preview() const { return m_preview; }
 

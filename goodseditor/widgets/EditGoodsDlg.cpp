@@ -140,11 +140,16 @@ void CEditGoodsDlg::AddPageTab(IEditGoodsPage* page) {
 }
 
 void CEditGoodsDlg::OnTabChanged(int index) {
-    if (m_currentTab >= 0 && m_currentTab < int(m_pages.size()))
-        m_pages[size_t(m_currentTab)]->PageLeft();
+    const int left = m_currentTab;
+    if (left >= 0 && left < int(m_pages.size()))
+        m_pages[size_t(left)]->PageLeft();
     m_currentTab = index;
     if (index >= 0 && index < int(m_pages.size())) {
-        m_pages[size_t(index)]->PageEntered();
+        if (!m_pages[size_t(index)]->PageEntered() && left >= 0 && left != index) {
+            // The page refused: the seller stays on the tab he came from, which is entered again.
+            m_tabs->setCurrentIndex(left);
+            return;
+        }
         m_pages[size_t(index)]->GetPageWidget()->setFocus();
     }
 }

@@ -45,8 +45,9 @@ public:
     virtual void StandardProductApplied(const SStandardProductRecord& product) { (void)product; }
     // Puts the catalogue's texts on the page again.
     virtual void ApplyLanguage() {}
-    // Its tab becomes the current one, or stops being it.
-    virtual void PageEntered() {}
+    // Its tab becomes the current one (false: the page has nothing to show, and the editor goes back to
+    // the tab the seller came from), or stops being it.
+    virtual bool PageEntered() { return true; }
     virtual void PageLeft() {}
 
     virtual ~IEditGoodsPage() = default;

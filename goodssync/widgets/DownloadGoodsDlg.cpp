@@ -143,8 +143,17 @@ void CDownloadGoodsDlg::BuildControls() {
     fromLabel->setBuddy(m_timeFrom);
     toLabel->setBuddy(m_timeTo);
     auto* times = new QHBoxLayout;
+    // The pickers' check: an unticked end filters nothing, and both start unticked, so the dialog's first
+    // state downloads the whole shop.
+    m_timeFromOn = new QCheckBox(criteria);
+    m_timeToOn = new QCheckBox(criteria);
+    for (QCheckBox* box : {m_timeFromOn, m_timeToOn})
+        connect(box, &QCheckBox::toggled, this, &CDownloadGoodsDlg::EnableTimePickers);
+    EnableTimePickers();
+    times->addWidget(m_timeFromOn);
     times->addWidget(m_timeFrom, 1);
     times->addWidget(toLabel);
+    times->addWidget(m_timeToOn);
     times->addWidget(m_timeTo, 1);
     grid->addWidget(fromLabel, 3, 0);
     grid->addLayout(times, 3, 1, 1, 3);
@@ -211,8 +220,10 @@ void CDownloadGoodsDlg::BuildControls() {
     m_toolTip.AddTool(criteria, tips.DownPositionStatic);
     m_toolTip.AddTool(fromLabel, tips.DownTimeFromStatic);
     m_toolTip.AddTool(m_timeFrom, tips.DownTimeFromPicker);
+    m_toolTip.AddTool(m_timeFromOn, tips.DownTimeFromPicker);
     m_toolTip.AddTool(toLabel, tips.DownTimeToStatic);
     m_toolTip.AddTool(m_timeTo, tips.DownTimeToPicker);
+    m_toolTip.AddTool(m_timeToOn, tips.DownTimeToPicker);
     m_toolTip.AddTool(keywordLabel, tips.DownTitleKeyWordStatic);
     m_toolTip.AddTool(m_keyword, tips.DownTitleKeyWordCombo);
     m_toolTip.AddTool(m_progress, tips.DownProgress);
@@ -291,14 +302,21 @@ void CDownloadGoodsDlg::ReadCriteria() {
     criteria.CategoryName = m_category->currentText();
     criteria.ShopCategoryId = m_shopCategory->currentData().toLongLong();
     criteria.PositionCode = m_position->currentData().toInt();
-    criteria.TimeFrom = ToTime(m_timeFrom->date());
-    criteria.TimeTo = ToTime(m_timeTo->date());
+    criteria.TimeFrom = m_timeFromOn->isChecked() ? ToTime(m_timeFrom->date()) : kNoTimeBound;
+    criteria.TimeTo = m_timeToOn->isChecked() ? ToTime(m_timeTo->date()) : kNoTimeBound;
+}
+
+void CDownloadGoodsDlg::EnableTimePickers() {
+    const bool criteriaOn = m_timeFromOn->isEnabled();
+    m_timeFrom->setEnabled(criteriaOn && m_timeFromOn->isChecked());
+    m_timeTo->setEnabled(criteriaOn && m_timeToOn->isChecked());
 }
 
 void CDownloadGoodsDlg::EnableCriteria(bool enable) {
     for (QWidget* control : std::initializer_list<QWidget*>{m_force, m_chooseCategory, m_category, m_shopCategory,
-                                                            m_position, m_timeFrom, m_timeTo, m_keyword, m_ok})
+                                                            m_position, m_timeFromOn, m_timeToOn, m_keyword, m_ok})
         control->setEnabled(enable);
+    EnableTimePickers();
 }
 
 QString CDownloadGoodsDlg::StatusText() const { return m_statusBar->GetPaneText(0); }
@@ -314,7 +332,7 @@ void CDownloadGoodsDlg::OnOK() {
         ShowControlTip(m_toolTip, m_position, catalogue->Tooltips.DownPositionStatic);
         return;
     }
-    if (criteria.TimeFrom > criteria.TimeTo) {
+    if (criteria.TimeFrom != kNoTimeBound && criteria.TimeTo != kNoTimeBound && criteria.TimeFrom > criteria.TimeTo) {
         ShowControlTip(m_toolTip, m_timeFrom, catalogue->Messages.TimeSetError);
         return;
     }

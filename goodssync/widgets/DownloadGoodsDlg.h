@@ -64,6 +64,9 @@ public:
     QComboBox* KeywordCombo() const { return m_keyword; }
     QDateEdit* TimeFromEdit() const { return m_timeFrom; }
     QDateEdit* TimeToEdit() const { return m_timeTo; }
+    // The pickers' checks: a ticked picker bounds its end of the window.
+    QCheckBox* TimeFromCheck() const { return m_timeFromOn; }
+    QCheckBox* TimeToCheck() const { return m_timeToOn; }
     QCheckBox* ForceCheck() const { return m_force; }
     QPushButton* Button(int id) const;
     CPPToolTip& ToolTip() { return m_toolTip; }
@@ -85,6 +88,8 @@ private:
     void FillCriteriaCombos();
     void ReadCriteria();
     void EnableCriteria(bool enable);
+    // A picker takes dates only while its check is ticked and the criteria are open.
+    void EnableTimePickers();
     void StartTimer();
     void StopTimer();
     void EndOfRun();
@@ -109,6 +114,8 @@ private:
     QComboBox* m_shopCategory = nullptr;
     QDateEdit* m_timeFrom = nullptr;
     QDateEdit* m_timeTo = nullptr;
+    QCheckBox* m_timeFromOn = nullptr;
+    QCheckBox* m_timeToOn = nullptr;
     QComboBox* m_keyword = nullptr;
     QCheckBox* m_force = nullptr;
     QLabel* m_positionLabel = nullptr;

@@ -158,7 +158,10 @@ int PrintExpressagePages(QWidget* parent, const PrintGroups& groups, IPrintJobPr
     }
     double width = 0;
     double height = 0;
-    // An unusable size keeps the printer's own paper.
+    // An unusable size keeps the printer's own paper; one too large prints on the largest a form may have.
+    const QString clamped = TemplatePaperClampedText(settings.TemplateName);
+    if (!clamped.isEmpty())
+        ShowMessageBox(parent, clamped, GetMainLanguage()->Strings.TipTitle, EMsgButtons::Ok, EMsgIcon::Warning);
     if (ReadTemplatePaper(settings.TemplateName, width, height))
         printer->setPageSize(QPageSize(QSizeF(width, height), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
     printer->setCopyCount(1);

@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 // Millimetres per inch as the form sizes have always been converted.
@@ -205,7 +207,12 @@ void CPrintPreviewDlg::LayOut() {
     m_print->setGeometry(x, 5, 90, 30);
     m_background->setGeometry(x + 90 + 30, 0, 90, 35);
     if (m_kind == kPrintWaybills) {
-        m_preview->setGeometry(0, 40, int(m_pageSize.width()), int(m_pageSize.height()));
+        // The form keeps its size; a window larger than the least it can be centres it in the room below the
+        // buttons instead of leaving it in the top-left corner.
+        const QSize minimum = MinimumTrackingSize();
+        m_preview->setGeometry(std::max(0, (width() - minimum.width()) / 2),
+                               40 + std::max(0, (height() - minimum.height()) / 2), int(m_pageSize.width()),
+                               int(m_pageSize.height()));
     } else {
         m_preview->setGeometry(0, 40, width(), std::max(0, height() - 40));
         m_preview->update();

@@ -6,6 +6,7 @@
 #include "common/widgets/UiServices.h"
 #include "printing/CanvasGeometry.h"
 #include "printing/LayoutUnits.h"
+#include "printing/PrintEngineSettings.h"
 #include "printing/TemplateFiles.h"
 #include "printing/TemplateProperties.h"
 #include "printing/widgets/AddExpressage.h"
@@ -112,6 +113,9 @@ CTemplateDesignDlg::CTemplateDesignDlg(QWidget* parent) : QDialog(parent) {
     SetControlId(m_sizeLabel, 1371);
     m_companyLabel = new QLabel(texts.StaticExpressName, this);
     SetControlId(m_companyLabel, 1369);
+    // Both show texts of the template's file: what they hold is shown as written, never read as markup.
+    m_sizeLabel->setTextFormat(Qt::PlainText);
+    m_companyLabel->setTextFormat(Qt::PlainText);
 
     connect(m_new, &QPushButton::clicked, this, &CTemplateDesignDlg::OnNewTemplate);
     connect(m_delete, &QPushButton::clicked, this, &CTemplateDesignDlg::OnDeleteTemplate);
@@ -226,6 +230,12 @@ void CTemplateDesignDlg::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWid
     m_restore->setEnabled(system);
     Canvas()->LoadTemplate(name, true);
     ShowInfoOf(name);
+    // An empty pane alone would not say why, nor a form cut to the largest size shown.
+    if (!WarnUnusableTemplateFile(this, name)) {
+        const QString clamped = TemplatePaperClampedText(name);
+        if (!clamped.isEmpty())
+            ShowMessageBox(this, clamped, GetMainLanguage()->Strings.TipTitle, EMsgButtons::Ok, EMsgIcon::Warning);
+    }
 }
 
 void CTemplateDesignDlg::ShowInfoOf(const QString& name) {

@@ -58,6 +58,16 @@ SLabelFont FontOf(const TemplateLabel& label) {
 
 }  // namespace
 
+bool WarnUnusableTemplateFile(QWidget* parent, const QString& name) {
+    const ETemplateFileState state = TemplateFileState(name);
+    if (state != ETemplateFileState::Unreadable && state != ETemplateFileState::TooLarge)
+        return false;
+    const auto catalogue = GetMainLanguage();
+    ShowMessageBox(parent, FormatMessageText(*catalogue, &SMessageTexts::templateUnreadable_, {name}),
+                   catalogue->Strings.TipTitle, EMsgButtons::Ok, EMsgIcon::Error);
+    return true;
+}
+
 void InstallPointerSetter(std::function<void(QPoint)> setter) {
     std::lock_guard<std::mutex> guard(PointerLock());
     PointerSetter() = std::move(setter);
@@ -127,6 +137,8 @@ void CTemplatePicDlg::ApplyShow(int index, uint8_t show, bool dropLastSlash) {
 }
 
 bool CTemplatePicDlg::Save(const QString& name) {
+    if (WarnUnusableTemplateFile(window(), name))
+        return false;
     const bool saved = CTemplateConfiguration::SaveLayout(name, CollectLabels());
     const auto catalogue = GetMainLanguage();
     const QString text = saved ? catalogue->Strings.SaveSuccess

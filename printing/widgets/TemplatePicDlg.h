@@ -25,6 +25,10 @@ using TemplateShowFlags = std::array<uint8_t, kTemplateLabelCount>;
 // default; tests install their own. An empty function restores the default.
 void InstallPointerSetter(std::function<void(QPoint)> setter);
 
+// Tells the seller, over `parent`, that the template's file cannot be read (it is no template, or far
+// too large to be one), and gives true; false, showing nothing, for a file that reads (or is not there).
+bool WarnUnusableTemplateFile(QWidget* parent, const QString& name);
+
 class CTemplatePicDlg : public QWidget {
     Q_OBJECT
 
@@ -35,7 +39,8 @@ public:
     // `relayout` every label takes its place, font, colour and visibility from the file as well.
     // Without a picture file the canvas gets size 0 (the labels are still loaded).
     void LoadTemplate(const QString& name, bool relayout);
-    // Writes the labels into the template's file and tells the seller whether that worked.
+    // Writes the labels into the template's file and tells the seller whether that worked. A file that
+    // cannot be read is never written over: the seller is told it cannot be read.
     bool Save(const QString& name);
     // Whether any label differs from the template's file; false for an empty name.
     bool IsModified(const QString& name) const;

@@ -64,6 +64,13 @@ TEST(EditHistory, AnOverlongStoredHistoryIsCutAtTheNextNewValueAndNumbersWorkAli
     EXPECT_EQ(titles.front(), QStringLiteral("新"));
     EXPECT_EQ(titles.back(), QStringLiteral("标题18"));
 
+    // A history kept whole takes every new value, whatever the limit.
+    QStringList places = titles;
+    EXPECT_TRUE(PushHistory(places, QStringLiteral("浙江/杭州"), EHistoryLimit::None));
+    EXPECT_FALSE(PushHistory(places, QStringLiteral("新"), EHistoryLimit::None));
+    EXPECT_EQ(places.size(), 21);
+    EXPECT_EQ(places.front(), QStringLiteral("浙江/杭州"));
+
     std::vector<int64_t> categories{5, 6};
     EXPECT_TRUE(PushHistory(categories, int64_t(50012345678LL)));
     EXPECT_FALSE(PushHistory(categories, int64_t(6)));

@@ -269,6 +269,43 @@ TEST_F(GoodsGroupGoods, MovedGoodsChangeGroupInStoreListsAndCounts) {
     EXPECT_EQ(b->GetGoodsCount(), 2);
 }
 
+// A failed upload moves its goods into the Error group. A goods already on the marketplace keeps the state
+// of its pictures and videos there, whatever the group row's flags say: reset, the next update would join
+// every picture onto the item again. A goods never published starts its pictures afresh as before.
+TEST_F(GoodsGroupGoods, TheErrorGroupKeepsThePictureStateOfAPublishedGoodsWhateverItsFlags) {
+    // A new store has no Error group: it is made as the program makes it, with no flag that keeps the
+    // upload state.
+    SGoodsGroupRow row;
+    row.Id = store->GetSpecialGroupId(kErrorGroup);
+    row.Flags = 0;
+    store->InserGroup(row);
+    const std::vector<int64_t> rows = StoreGoods(Stock()->GetId(), {QStringLiteral("上架"), QStringLiteral("新品")});
+    store->SetGoodsServerId({rows[0]}, QStringLiteral("IID-PUBLISHED"), 7700001);
+    store->SetGoodsServerId({rows[1]}, QString(), 0);
+    QString published, fresh, groupId;
+    store->GetClientIdByRowId(rows[0], published, groupId);
+    store->GetClientIdByRowId(rows[1], fresh, groupId);
+    for (const QString& goods : {published, fresh}) {
+        StorePicture(goods, goods + QStringLiteral("-1.jpg"), 1, 0);
+        StoreVideo(goods, goods + QStringLiteral("-v.jpg"), 1, 11);
+    }
+    Reload();
+    Stock()->MoveGoodsTo(rows, Builtin(kErrorGroup), true);
+    ASSERT_EQ(StoredGroupOf(rows[0]), Builtin(kErrorGroup)->GetId());
+    for (const SPicUnit& picture : Pictures(published)) {
+        EXPECT_EQ(picture.ImgStatus, 1);
+        EXPECT_FALSE(picture.PicServerId.isEmpty());
+    }
+    for (const SVideoUnit& video : Videos(published))
+        EXPECT_EQ(video.VideoStatus, 1);
+    for (const SPicUnit& picture : Pictures(fresh)) {
+        EXPECT_EQ(picture.ImgStatus, 2);
+        EXPECT_TRUE(picture.PicServerId.isEmpty());
+    }
+    for (const SVideoUnit& video : Videos(fresh))
+        EXPECT_EQ(video.VideoStatus, 2);
+}
+
 TEST_F(GoodsGroupGoods, AMoveTheModelRefusesMovesNoRowInTheStore) {
     const std::vector<int64_t> rows = StoreGoods(Stock()->GetId(), {QStringLiteral("s1")});
     Reload();

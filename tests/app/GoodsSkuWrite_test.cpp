@@ -42,18 +42,31 @@ TEST_F(GoodsSkuWrite, SelectedPairsAndTheirAliasesAreWrittenIntoTheRecord) {
                                                                          {{1, 12}, QStringLiteral("海；蓝")}}));
 }
 
-TEST_F(GoodsSkuWrite, WithoutRowsNothingIsSelectedAndMissingPropertiesAreReported) {
-    SGoodsSkuRecord model = Loaded(Goods({{kColour, 11}}, QStringLiteral("1:11:酒红")));
-    EXPECT_TRUE(Lines(model).empty());
+TEST_F(GoodsSkuWrite, WithoutRowsNothingIsSelectedAndOnlyThePropertiesWithoutATickedValueAreReported) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> pairs;
+        const char* missing;
+    } cases[] = {
+        {"a colour, no size", {{kColour, 11}}, "尺码"},
+        {"sizes, every colour unticked", {{kSize, 21}, {kSize, 22}}, "颜色"},
+        {"nothing ticked", {}, "颜色, 尺码"},
+    };
+    for (const auto& c : cases) {
+        SGoodsSkuRecord model = Loaded(Goods(c.pairs, QStringLiteral("1:11:酒红")));
+        EXPECT_TRUE(Lines(model).empty()) << c.name;
 
-    SGoodsRecord target = Goods();
-    target.Properties_alias = QStringLiteral("stale");
-    QString message = QStringLiteral("(1): 标题太长\r\n");
-    EXPECT_EQ(model.WriteSaleProperties(target, message, 1), 2);
-    EXPECT_TRUE(model.Selection.empty());
-    EXPECT_TRUE(target.PropertiesBytes().isEmpty());
-    EXPECT_EQ(target.Properties_alias, QString());
-    EXPECT_EQ(message, QStringLiteral("(1): 标题太长\r\n(2): 您还没有输入这些销售属性: 颜色, 尺码；\r\n"));
+        SGoodsRecord target = Goods();
+        target.Properties_alias = QStringLiteral("stale");
+        QString message = QStringLiteral("(1): 标题太长\r\n");
+        EXPECT_EQ(model.WriteSaleProperties(target, message, 1), 2) << c.name;
+        EXPECT_TRUE(model.Selection.empty()) << c.name;
+        EXPECT_TRUE(target.PropertiesBytes().isEmpty()) << c.name;
+        EXPECT_EQ(target.Properties_alias, QString()) << c.name;
+        EXPECT_EQ(message, QStringLiteral("(1): 标题太长\r\n(2): 您还没有输入这些销售属性: %1；\r\n")
+                               .arg(QString::fromUtf8(c.missing)))
+            << c.name;
+    }
 }
 
 TEST_F(GoodsSkuWrite, SavingTheRowsReplacesTheGoodsRows) {

@@ -107,6 +107,25 @@ TEST_F(QueryGoodsGroup, PositionsAreResolvedInTheResults) {
     EXPECT_EQ(serverIds, QStringLiteral("5"));
 }
 
+TEST_F(QueryGoodsGroup, MainPicturesChangedThroughTheResultsReachTheGoodsAtThosePositions) {
+    const std::vector<int64_t> rows =
+        StoreGoods(Stock()->GetId(), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    Reload();
+    CQueryGoodsGroup& results = Results(Stock(), QueryItem());
+    results.AddResult(rows[2]);
+    results.AddResult(rows[0]);
+    std::vector<SGoodsRecord> records;
+    results.GetGoodsRecord({0, 1}, records);
+    ASSERT_EQ(records.size(), 2u);
+
+    const SMainPicChange stored{SMainPicChange::kStoredFile, QStringLiteral("storedname"), QString(), 0};
+    results.UpdatePicUnitColumns({0, 1, 7}, {records[0], records[1], records[1]}, {stored});
+    EXPECT_EQ(store->GetPicNames(StoredGoods(rows[2]).ClientId), QStringLiteral("storedname"));
+    EXPECT_EQ(store->GetPicNames(StoredGoods(rows[0]).ClientId), QStringLiteral("storedname"));
+    EXPECT_EQ(StoredGoods(rows[0]).UploadStatus, 200);
+    EXPECT_EQ(store->GetPicNames(StoredGoods(rows[1]).ClientId), QString());
+}
+
 TEST_F(QueryGoodsGroup, MovingResultsMovesTheGoodsOutOfTheSearchedGroup) {
     const std::vector<int64_t> rows =
         StoreGoods(Stock()->GetId(), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});

@@ -44,6 +44,10 @@ inline QByteArray BlobOf(const std::vector<std::pair<int32_t, int32_t>>& pairs) 
 class SkuModelTest : public testing::Test {
 protected:
     void SetUp() override {
+        // Each test its own store: the categories, goods and SKU rows an earlier test of the process
+        // stored would clash with this one's.
+        RemoveEarlierMembers();
+        CAppPathes::instance().MakeSureUserFolders(TestNick());
         store = OpenStore();
         member = std::make_unique<LoggedInWorkspaceMember>(store.get());
         AddCategory(kClothing, QString());

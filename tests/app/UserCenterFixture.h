@@ -68,15 +68,6 @@ protected:
     }
 
     std::unique_ptr<CUserCenter> center;
-
-private:
-    // The members an earlier test of this process registered and filled (Common.db, Users/): left in
-    // place, their stores would answer the next test's goods with a clash of keys.
-    static void RemoveEarlierMembers() {
-        const CAppPathes& paths = CAppPathes::instance();
-        QDir(paths.UsersFolder).removeRecursively();
-        QFile::remove(paths.CommonDbFile);
-    }
 };
 
 }  // namespace test

@@ -13,7 +13,8 @@ const QString kAppKey = QStringLiteral("APP_LIVE_TEST_KEY1");
 const QString kAppSecret = QStringLiteral("{A11CE5E0000111122223333444455556}");
 
 [[maybe_unused]] testing::Environment* const g_sandboxEnvironment = testing::AddGlobalTestEnvironment(
-    new test::SandboxEnvironment({QStringLiteral("--app-key"), kAppKey, QStringLiteral("--app-secret"), kAppSecret}));
+    new test::SandboxEnvironment({QStringLiteral("--app-key"), kAppKey, QStringLiteral("--app-secret"), kAppSecret,
+                                  QStringLiteral("--product-port"), QStringLiteral("0")}));
 
 // The client's network settings: those that point at the stand-in, no pacing.
 void UseSandboxNetworkSettings() {

@@ -59,6 +59,58 @@ TEST_F(DescTemplateLive, AMissingTemplateIsAFailureAndLeavesTheTextAndNoFile) {
     EXPECT_TRUE(QDir(Folder()).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty());
 }
 
+// How often the stand-in was asked for the path since the log was cleared.
+int RequestsFor(const std::string& path) {
+    const nlohmann::json requests = Sandbox().Requests();
+    const nlohmann::json& list = requests.is_array() ? requests : requests.value("requests", nlohmann::json::array());
+    int count = 0;
+    for (const nlohmann::json& request : list)
+        count += request.value("path", std::string()) == path ? 1 : 0;
+    return count;
+}
+
+// The template download into the seller's file checks the answer as the insert does: a picture is refused
+// both ways and leaves the chosen file as it was; a missing template is asked for once per click.
+TEST_F(DescTemplateLive, TheDownloadIntoAFileRefusesWhatTheInsertRefusesAndAsksForAMissingTemplateOnce) {
+    QDir().mkpath(Folder());
+    const QString file = Folder() + QStringLiteral("/SysTemplate.html");
+    const QByteArray earlier("<p>the seller's own page</p>");
+    test::WriteBytes(file, earlier);
+    const struct {
+        const char* path;
+        const char* error;  // nullptr: downloaded
+    } cases[] = {
+        {"desc/picture.html", "模板不是文字"},
+        {"desc/none.html", "HTTP status 404"},
+        {"desc/utf8bom.html", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString path = QString::fromLatin1(c.path);
+        const std::string served = "/zvfscom/" + std::string(c.path);
+        Sandbox().ClearRequests();
+        QString text = QStringLiteral("before");
+        QString insertError;
+        EXPECT_EQ(DownloadTemplateText(path, text, insertError), c.error == nullptr) << c.path;
+        EXPECT_EQ(RequestsFor(served), 1) << c.path;
+
+        Sandbox().ClearRequests();
+        QString fileError;
+        EXPECT_EQ(DownloadTemplateToFile(path, file, fileError), c.error == nullptr) << c.path;
+        EXPECT_EQ(RequestsFor(served), 1) << c.path;
+        if (c.error) {
+            EXPECT_EQ(text, QStringLiteral("before")) << c.path;
+            EXPECT_EQ(insertError, QString::fromUtf8(c.error)) << c.path;
+            EXPECT_EQ(fileError, QString::fromUtf8(c.error)) << c.path;
+            EXPECT_EQ(test::ReadBytes(file), earlier) << c.path;
+        } else {
+            EXPECT_EQ(text, QStringLiteral("<p>宝贝描述模板</p>"));
+            // The server's bytes, byte-order mark and all.
+            EXPECT_EQ(test::ReadBytes(file), QByteArray("\xEF\xBB\xBF<p>宝贝描述模板</p>"));
+        }
+    }
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("SysTemplate.html")});
+}
+
 TEST_F(DescTemplateLive, PagePicturesAreKeptUnderTheirMd5OnlyWhenTheyArePicturesWithinTheSize) {
     // a picture the stand-in serves, as a page would name it
     const QString picture = Base() + QStringLiteral("/go/rgn/zvq/ads-banner.png");

@@ -1,4 +1,4 @@
-#include "DataServiceFixture.h"
+#include "GoodsPublishFixture.h"
 
 #include "app/core/dataservice/GoodsItemConversion.h"
 #include "app/core/dataservice/WebKissTexts.h"
@@ -15,124 +15,6 @@
 namespace live {
 
 namespace {
-
-constexpr int32_t kStockGroup = 2;
-
-class GoodsPublishTest : public DataServiceTest {
-protected:
-    void SetUp() override {
-        DataServiceTest::SetUp();
-        SUserInfo info = user->GetUserInfo();
-        info.PicCount = 5;
-        info.SkuPicCount = 5;
-        user->SetUserInfo(info);
-        // A small shop keeps the title look-ups short.
-        Sandbox().ControlPost("/__control/shop", {{"nick", "demoseller"}, {"items", 40}});
-    }
-
-    // A goods made from a shop item with SKUs of custom values and several pictures, as new: no ids, every
-    // picture and video still to be sent, the main picture a local file, the others the host's addresses.
-    int64_t NewGoods(const QString& title, const QString& outerId, SGoodsRecord& goods) {
-        QString code;
-        for (const ZopItemIdRecord& entry : ListShop(code)) {
-            const ZopItem market = MarketItem(entry.num_iid);
-            bool custom = false;
-            for (const ZopItemSku& sku : market.skus)
-                custom = custom || (sku.properties.contains(u';') && sku.properties.contains(u":-"));
-            if (!custom || market.images.size() < 2)
-                continue;
-            SDownloaded d = Download(QString(), entry.num_iid);
-            EXPECT_EQ(d.code, QStringLiteral("1000"));
-            d.goods.ServerId.clear();
-            d.goods.NumberId = 0;
-            d.goods.Title = title;
-            d.goods.SellerCode = outerId;
-            d.goods.ApproveStatus = -2;
-            for (SPicUnit& p : d.pictures) {
-                p.ImgStatus = 2;
-                p.PicServerId.clear();
-                if (p.Type == 0 && p.PicIndex == 0)
-                    p.Url.clear();
-            }
-            // The seller's own values last, as the SKU editor writes them.
-            for (SSkuUnit& sku : d.skus) {
-                QStringList pairs = sku.Properties.split(u';');
-                std::stable_partition(pairs.begin(), pairs.end(),
-                                      [](const QString& pair) { return !pair.contains(u":-"); });
-                sku.Properties = pairs.join(u';');
-                ZopItemSku reordered;
-                reordered.properties = sku.Properties;
-                sku.Extension = ConvertItemSku(reordered).Extension;
-            }
-            for (SVideoUnit& v : d.videos) {
-                v.VideoStatus = 2;
-                v.VideoServerId = 0;
-            }
-            const int64_t rowId = StoreDownloaded(d, Store().GetSpecialGroupId(kStockGroup));
-            user->ReloadGoodsGroups();  // the groups count the goods stored beside them
-            goods = StoredGoods(rowId);
-            return rowId;
-        }
-        ADD_FAILURE() << "no shop item with custom SKU values and two pictures";
-        return 0;
-    }
-
-    void UseRetryTimes(int32_t tries) {
-        CAutoLoadConfigIni<CNetworkCfg>& holder = CAutoLoadConfigIni<CNetworkCfg>::instance();
-        auto* cfg = new CNetworkCfg(*holder.Get());
-        cfg->AuctionWSServer.ZopRetryTimes = tries;
-        holder.Reset(cfg);
-    }
-
-    std::vector<SPicUnit> Pictures(const SGoodsRecord& goods) {
-        std::vector<SPicUnit> pictures;
-        Store().GetPicUnitProperty(goods.ClientId, pictures);
-        return pictures;
-    }
-
-    // How many of the shop's items (any state) carry the title.
-    int ItemsTitled(const QString& title) {
-        QString code;
-        int count = 0;
-        for (const ZopItemIdRecord& entry : ListShop(code))
-            count += MarketItem(entry.num_iid).title == title;
-        return count;
-    }
-
-    // An item on sale since long before the test, with a seller's code: the kind of item a new goods
-    // with the same code must never take over.
-    SItemOuterId OldItemWithSellerCode() {
-        std::vector<SItemOuterId> items;
-        int32_t total = 0;
-        QString code, message;
-        WebKiss().Controller().GetItemPageWithOuterIds(true, 1, items, total, code, message);
-        EXPECT_EQ(code, QStringLiteral("1000")) << message.toStdString();
-        for (const SItemOuterId& item : items)
-            if (!item.outer_id.isEmpty())
-                return item;
-        ADD_FAILURE() << "no item on sale with an outer id";
-        return SItemOuterId();
-    }
-
-    // The gateway methods the stand-in received since the requests were cleared, in order.
-    std::vector<std::string> MethodsInOrder() {
-        std::vector<std::string> methods;
-        const nlohmann::json requests = Sandbox().Requests();
-        const nlohmann::json& list =
-            requests.is_array() ? requests : requests.value("requests", nlohmann::json::array());
-        for (const nlohmann::json& request : list) {
-            const nlohmann::json params = request.value("params", nlohmann::json::object());
-            if (params.is_object() && params.contains("method"))
-                methods.push_back(params.value("method", std::string()));
-        }
-        return methods;
-    }
-
-    bool LookedUp() {
-        return !MethodRequests("zanvel.items.onsale.get").empty() ||
-               !MethodRequests("zanvel.items.inventory.get").empty();
-    }
-};
 
 TEST_F(GoodsPublishTest, ANewGoodsIsAddedWithItsSkusAndPicturesAndThenUpdatedNeverAddedAgain) {
     SGoodsRecord goods;
@@ -245,7 +127,7 @@ TEST_F(GoodsPublishTest, AnAddWhoseAnswerIsLostIsFoundAgainAndNeverSentTwice) {
         EXPECT_FALSE(stored.ServerId.isEmpty());
         EXPECT_GT(stored.NumberId, 0);
         EXPECT_NE(stored.NumberId, old.num_iid);
-        EXPECT_EQ(Store().GetPendingAddTime(rowId), 0);
+        EXPECT_FALSE(AddInDoubt(rowId));
         const auto pages = MethodRequests("zanvel.items.onsale.get");
         ASSERT_FALSE(pages.empty());
         EXPECT_EQ(pages[0]["params"].value("fields", std::string()), "iid,num_iid,outer_id,title,created");
@@ -304,7 +186,7 @@ TEST_F(GoodsPublishTest, ARefusedAddLooksNothingUpAndNeverTakesOverAnItemWithThe
         SGoodsRecord stored = StoredGoods(rowId);
         EXPECT_TRUE(stored.ServerId.isEmpty()) << c.name;
         EXPECT_EQ(stored.NumberId, 0) << c.name;
-        EXPECT_EQ(Store().GetPendingAddTime(rowId), 0) << c.name;
+        EXPECT_FALSE(AddInDoubt(rowId)) << c.name;
 
         // The next upload adds the goods as an item of its own.
         Sandbox().ClearFaults();
@@ -349,7 +231,7 @@ TEST_F(GoodsPublishTest, ALostAddThatMadeNothingMarksTheGoodsAndTheNextUploadLoo
     SGoodsRecord stored = StoredGoods(rowId);
     EXPECT_TRUE(stored.ServerId.isEmpty());
     EXPECT_EQ(stored.NumberId, 0);
-    EXPECT_GT(Store().GetPendingAddTime(rowId), 0);
+    EXPECT_TRUE(AddInDoubt(rowId));
     EXPECT_EQ(ItemsTitled(old.title), 1);
 
     // A new data service, as after a restart: the mark is in the store.
@@ -367,7 +249,7 @@ TEST_F(GoodsPublishTest, ALostAddThatMadeNothingMarksTheGoodsAndTheNextUploadLoo
     EXPECT_GT(stored.NumberId, 0);
     EXPECT_NE(stored.NumberId, old.num_iid);
     EXPECT_NE(stored.NumberId, otherResult.num_iid);
-    EXPECT_EQ(Store().GetPendingAddTime(rowId), 0);
+    EXPECT_FALSE(AddInDoubt(rowId));
     EXPECT_EQ(MarketItem(old.num_iid).title, old.title);
     EXPECT_EQ(MarketItem(otherResult.num_iid).title, other.title);
     EXPECT_EQ(ItemsTitled(old.title), 2);
@@ -385,7 +267,7 @@ TEST_F(GoodsPublishTest, AnItemALostAddMadeIsFoundByTheNextUploadWhenTheFirstLoo
     QString code, message;
     EXPECT_THROW(WebKiss().UploadGoods(rowId, goods, code, message), CXException);
     EXPECT_TRUE(StoredGoods(rowId).ServerId.isEmpty());
-    EXPECT_GT(Store().GetPendingAddTime(rowId), 0);
+    EXPECT_TRUE(AddInDoubt(rowId));
     EXPECT_EQ(ItemsTitled(goods.Title), 1);
 
     // While the list cannot be read, nothing is added either: the refusal is the upload's outcome.
@@ -395,7 +277,7 @@ TEST_F(GoodsPublishTest, AnItemALostAddMadeIsFoundByTheNextUploadWhenTheFirstLoo
     WebKiss().UploadGoods(rowId, goods, code, message);
     EXPECT_TRUE(code.startsWith(QStringLiteral("code:7,"))) << code.toStdString();
     EXPECT_TRUE(MethodRequests("zanvel.item.vip.add").empty());
-    EXPECT_GT(Store().GetPendingAddTime(rowId), 0);
+    EXPECT_TRUE(AddInDoubt(rowId));
 
     Sandbox().ClearRequests();
     goods = StoredGoods(rowId);
@@ -405,7 +287,7 @@ TEST_F(GoodsPublishTest, AnItemALostAddMadeIsFoundByTheNextUploadWhenTheFirstLoo
     const SGoodsRecord stored = StoredGoods(rowId);
     EXPECT_GT(stored.NumberId, 0);
     EXPECT_EQ(MarketItem(stored.NumberId).title, goods.Title);
-    EXPECT_EQ(Store().GetPendingAddTime(rowId), 0);
+    EXPECT_FALSE(AddInDoubt(rowId));
     EXPECT_EQ(ItemsTitled(goods.Title), 1);
 }
 
@@ -430,7 +312,7 @@ TEST_F(GoodsPublishTest, AFailureAfterTheAddKeepsTheItemsIdsAndMarksTheGoodsForA
     // A transport failure amid the pictures of the first upload: the item's ids were stored before, the
     // exception reaches the caller and the goods waits for another upload.
     UseRetryTimes(1);
-    Sandbox().AddFault({{"kind", "hold_answer"}, {"method", "zanvel.item.joint.img"}, {"close", true}});
+    Sandbox().AddFault({{"kind", "lose_request"}, {"method", "zanvel.item.joint.img"}});
     QString code, message;
     EXPECT_THROW(WebKiss().UploadGoods(rowId, goods, code, message), CXException);
     SGoodsRecord stored = StoredGoods(rowId);

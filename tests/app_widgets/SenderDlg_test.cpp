@@ -5,10 +5,14 @@
 
 #include "app/core/RegionTable.h"
 #include "app/core/UserConfig.h"
+#include "common/AppPathes.h"
+#include "common/LanguageList.h"
+#include "common/MainLanguage.h"
 #include "tests/app/UserCenterFixture.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -132,6 +136,64 @@ TEST_F(SenderDlgTest, AFileThatCannotBeWrittenIsReportedAndTheDialogStaysOpen) {
     EXPECT_EQ(user->GetUserConfig().SenderInfo.SenderName, before.SenderName);
     EXPECT_EQ(dlg->Edit(ESenderField::Name)->text(), QStringLiteral("王小明"));
     QDir(path).removeRecursively();
+}
+
+// The regions the program ships, in its language pack: once the pack is chosen the dialog offers every
+// province, a seller picks a province, city and district and the sender gets that district's code; the
+// receiver names the marketplace sends find their codes too.
+TEST_F(SenderDlgTest, TheShippedPackLetsASellerChooseARegion) {
+    const QString languages = CAppPathes::instance().LanguagesFolder;
+    const QString pack = languages + QStringLiteral("简体中文/");
+    ASSERT_TRUE(QDir().mkpath(pack));
+    QFile::remove(pack + QStringLiteral("MainLang.ini"));
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(QUILLMATE_LANGUAGES_DIR "/简体中文/MainLang.ini"),
+                            pack + QStringLiteral("MainLang.ini")));
+    CLanguageList::instance().Enumerate(languages);
+    ASSERT_EQ(CLanguageList::instance().GetPacks().size(), 1u);
+    CLanguageList::instance().Select(2052);
+    const auto catalogue = GetMainLanguage();
+    const CRegionTable shipped(catalogue->ADDRSTATE, catalogue->ADDRPROVINCE, catalogue->ADDRCITY);
+    ASSERT_EQ(shipped.ProvinceCount(), 34);
+    for (int province = 0; province < shipped.ProvinceCount(); ++province) {
+        EXPECT_FALSE(shipped.GetProvince(province).Name.isEmpty());
+        EXPECT_EQ(shipped.GetProvince(province).Code.size(), 6) << province;
+    }
+
+    CSenderDlg dlg(*user, shipped);
+    FillGood(dlg);
+    const int zhejiang = dlg.Province()->findText(QStringLiteral("浙江省"));
+    ASSERT_GE(zhejiang, 0);
+    dlg.Province()->setCurrentIndex(zhejiang);
+    emit dlg.Province()->activated(zhejiang);
+    const int hangzhou = dlg.City()->findText(QStringLiteral("杭州市"));
+    ASSERT_GE(hangzhou, 0);
+    dlg.City()->setCurrentIndex(hangzhou);
+    emit dlg.City()->activated(hangzhou);
+    const int xihu = dlg.County()->findText(QStringLiteral("西湖区"));
+    ASSERT_GE(xihu, 0);
+    dlg.County()->setCurrentIndex(xihu);
+    dlg.accept();
+    ASSERT_EQ(dlg.result(), QDialog::Accepted) << dlg.ErrorText().toStdString();
+    const auto& sender = user->GetUserConfig().SenderInfo;
+    EXPECT_EQ(sender.Province, QStringLiteral("浙江省"));
+    EXPECT_EQ(sender.City, QStringLiteral("杭州市"));
+    EXPECT_EQ(sender.County, QStringLiteral("西湖区"));
+    EXPECT_EQ(sender.Area_Id, QStringLiteral("330106"));
+
+    const struct {
+        const char* province;
+        const char* city;
+        const char* district;
+        const char* code;
+    } receivers[] = {{"北京市", "北京市", "海淀区", "110108"},       {"广东省", "深圳市", "南山区", "440305"},
+                     {"上海市", "上海市", "浦东新区", "310115"},     {"四川省", "成都市", "武侯区", "510100"},
+                     {"新疆维吾尔自治区", "喀什地区", "", "653100"}, {"香港特别行政区", "", "", "810000"}};
+    for (const auto& r : receivers) {
+        QString code;
+        shipped.FindAreaId(QString::fromUtf8(r.province), QString::fromUtf8(r.city), QString::fromUtf8(r.district),
+                           code);
+        EXPECT_EQ(code, QString::fromUtf8(r.code)) << r.province << r.city << r.district;
+    }
 }
 
 }  // namespace

@@ -48,6 +48,36 @@ TEST(NormalizeHtml, ATextThatMakesNoDocumentStaysAsItIs) {
     EXPECT_EQ(text, deep);
 }
 
+TEST(NormalizeHtml, AMarkupDeclarationIsTheCommentABrowserMakesOfItNeverVisibleText) {
+    struct SCase {
+        QString stored;
+        QString normalized;
+    };
+    const SCase cases[] = {
+        {QStringLiteral("<p>新品</p><![CDATA[ x ]]>"), QStringLiteral("<p>新品</p><!--[CDATA[ x ]]-->")},
+        // The declaration ends at its first ">", as in a browser.
+        {QStringLiteral("<p>1<![CDATA[ a > b ]]>2</p>"), QStringLiteral("<p>1<!--[CDATA[ a --> b ]]&gt;2</p>")},
+        {QStringLiteral("<p>a<!x>b</p>"), QStringLiteral("<p>a<!--x-->b</p>")},
+        // Text that only looks like one, and a script's text, stay as they are.
+        {QStringLiteral("&lt;![CDATA[ y ]]&gt;"), QStringLiteral("&lt;![CDATA[ y ]]&gt;")},
+        {QStringLiteral("<script>var s = \"<![CDATA[z]]>\";</script>"),
+         QStringLiteral("<script>var s = \"<![CDATA[z]]>\";</script>")},
+        {QStringLiteral("<!-- 备注 <![CDATA[ w ]]> -->"), QStringLiteral("<!-- 备注 <![CDATA[ w ]]> -->")},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(NormalizedHtml(c.stored).toStdString(), c.normalized.toStdString());
+        EXPECT_EQ(NormalizedHtml(c.normalized).toStdString(), c.normalized.toStdString());
+    }
+    // In an attribute value it is no declaration at all.
+    const QString attribute = NormalizedHtml(QStringLiteral("<span title=\"<![CDATA[t]]>\">v</span>"));
+    EXPECT_FALSE(attribute.contains(QStringLiteral("<!--"))) << attribute.toStdString();
+    EXPECT_TRUE(attribute.endsWith(QStringLiteral(">v</span>"))) << attribute.toStdString();
+
+    CDescriptionBatch batch({QStringLiteral("<p>旧款</p><![CDATA[ x ]]>")});
+    batch.SearchReplace(QStringLiteral("旧款"), QStringLiteral("新款"), SDescSearchOptions{});
+    EXPECT_EQ(batch.Working()[0].toStdString(), "<p>新款</p><!--[CDATA[ x ]]-->");
+}
+
 // Upper-case markup: its normalised form differs, so a search copied from the editor finds it only there.
 const QString kUpperStored = QStringLiteral("<P>新品<B>上市</B></P>");
 const QString kLowerStored = QStringLiteral("<p>新品<b>上市</b></p>\r\n");

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -117,6 +118,25 @@ TEST_F(BatchEditTest, RedoReturnsToTheLoadedGoodsAndTheStartInputsAndDisablesSav
     EXPECT_EQ(Cell(*dialog, 0, 3), QString());
     EXPECT_FALSE(test::FindControl<QCheckBox>(FirstPage(*dialog), CBatEditLikeStringPage::kPrefixCheckId)->isChecked());
     EXPECT_FALSE(dialog->SaveButton()->isEnabled());
+}
+
+TEST_F(BatchEditTest, EveryTabOfEveryOperationHasACaption) {
+    StoreTitled(1);
+    // The pages whose caption is their own rather than the operation's; the others are checked non-empty.
+    const std::map<EOperation, QString> own = {{EOperation::ShopCategories, QStringLiteral("店铺内类目")},
+                                               {EOperation::PostageTemplate, QStringLiteral("邮费模版")}};
+    for (int index = 0; index < batchedit::kOperationCount; ++index) {
+        const auto operation = EOperation(index);
+        if (!IsBatchOperationBuilt(operation))
+            continue;
+        auto dialog = Batch(operation, {0});
+        ASSERT_GE(dialog->Tabs()->count(), 1) << index;
+        for (int tab = 0; tab < dialog->Tabs()->count(); ++tab)
+            EXPECT_FALSE(dialog->Tabs()->tabText(tab).trimmed().isEmpty()) << index << " tab " << tab;
+        if (const auto found = own.find(operation); found != own.end()) {
+            EXPECT_EQ(dialog->Tabs()->tabText(0), found->second) << index;
+        }
+    }
 }
 
 TEST_F(BatchEditTest, AnOperationNotBuiltOpensNoPageAndSavesNothing) {

@@ -31,28 +31,33 @@ struct ScrolledPage {
     }
 };
 
-TEST(PageScroller, ABarIsDisabledWhileThePageIsLargeEnough) {
+TEST(PageScroller, ABarIsShownOnlyWhileThePageIsSmallerThanItsContents) {
     ScrolledPage s({400, 400}, {400, 1000});
     QScrollBar* horizontal = s.Bar(Qt::Horizontal);
     QScrollBar* vertical = s.Bar(Qt::Vertical);
     ASSERT_NE(horizontal, nullptr);
     ASSERT_NE(vertical, nullptr);
-    EXPECT_FALSE(horizontal->isHidden());
+    EXPECT_TRUE(horizontal->isHidden());
     EXPECT_FALSE(horizontal->isEnabled());
     EXPECT_EQ(horizontal->value(), 0);
     EXPECT_EQ(s.scroller.PageWidth(), 0);
+    EXPECT_FALSE(vertical->isHidden());
     EXPECT_TRUE(vertical->isEnabled());
     EXPECT_EQ(s.scroller.PageHeight(), 400);
     // Bars sit on the page's edges and their space still counts as usable.
     EXPECT_EQ(vertical->geometry().right(), 399);
     EXPECT_EQ(GetUsableClientSize(&s.page), QSize(400, 400));
+    EXPECT_EQ(GetClientSize(&s.page), QSize(400 - ScrollBarExtent(&s.page), 400));
 
     s.ResizeTo(300, 400);
+    EXPECT_FALSE(horizontal->isHidden());
     EXPECT_TRUE(horizontal->isEnabled());
     EXPECT_EQ(s.scroller.PageWidth(), 300);
+    // Grown past its contents, the page shows no bar and its whole client area is the controls'.
     s.ResizeTo(500, 1200);
-    EXPECT_FALSE(horizontal->isEnabled());
-    EXPECT_FALSE(vertical->isEnabled());
+    EXPECT_TRUE(horizontal->isHidden());
+    EXPECT_TRUE(vertical->isHidden());
+    EXPECT_EQ(GetClientSize(&s.page), QSize(500, 1200));
 }
 
 TEST(PageScroller, LineStepsStopAtTheEndAndTheNextUpdateLimitsThePosition) {

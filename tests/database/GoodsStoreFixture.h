@@ -13,6 +13,8 @@
 #include "dbcommon/Sqlite3Database.h"
 #include "support/TestRoot.h"
 
+#include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -72,6 +74,15 @@ inline void WriteStoreFromScript(const QString& scriptName, const QString& extra
 }
 
 inline std::unique_ptr<CUserDB> OpenStore(const QString& nick = TestNick()) { return std::make_unique<CUserDB>(nick); }
+
+// The members an earlier test of this process registered and filled (Common.db, Users/): left in place,
+// their stores would answer the next test's goods and reference data with a clash of keys, so a test
+// program run as one process starts each test from fresh files as ctest's process per test does.
+inline void RemoveEarlierMembers() {
+    const CAppPathes& paths = CAppPathes::instance();
+    QDir(paths.UsersFolder).removeRecursively();
+    QFile::remove(paths.CommonDbFile);
+}
 
 // A second connection on the member's file, under the store's page transform.
 inline sqlite3xx::SQLite3Database OpenStoreFile(const QString& nick = TestNick()) {

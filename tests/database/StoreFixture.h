@@ -2,6 +2,7 @@
 // Fresh database files of each store, built from the configuration's texts as the stores build them.
 
 #include "database/DatabaseCfg.h"
+#include "database/SendJournal.h"
 #include "database/StoreSchemas.h"
 #include "dbcommon/Sqlite3Database.h"
 #include "support/TestRoot.h"
@@ -21,6 +22,9 @@ inline sqlite3xx::SQLite3Database NewStoreDatabase(EDbStore store, const CDataba
     sqlite3xx::SQLite3Database db(path);
     for (const EDbText id : StoreBuildStatements(store).Texts)
         EXPECT_NO_THROW(db.Exec(cfg.Text(id))) << QString::fromUtf16(CDatabaseCfg::Info(id).Key).toStdString();
+    // The goods and trade stores gain their intent journal at every opening.
+    if (store == EDbStore::Goods || store == EDbStore::Trade)
+        CSendJournal::CreateTable(db);
     return db;
 }
 

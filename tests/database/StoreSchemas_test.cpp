@@ -125,10 +125,11 @@ TEST(StoreSchemas, EveryCreationTextBuildsItsStoreAndNothingElse) {
 
 TEST(StoreSchemas, ANewGoodsStoreHoldsTheBuiltInGroupsAndTheVersionOnly) {
     SQLite3Database db = test::NewStoreDatabase(EDbStore::Goods);
-    EXPECT_EQ(test::TableNames(db),
-              (QStringList{"Category", "CategoryProperty", "CategoryPropertyValue", "Goods", "GoodsGroup", "KeyValues",
-                           "PicUnit", "PostPages", "PropertyValueRelation", "ShopCategory", "ShopCategoryMapGroup",
-                           "SkuUnit", "UniqueGoodsRecord", "UpdateData", "UserInfo", "VideoUnit"}));
+    EXPECT_EQ(
+        test::TableNames(db),
+        (QStringList{"Category", "CategoryProperty", "CategoryPropertyValue", "Goods", "GoodsGroup", "KeyValues",
+                     "PicUnit", "PostPages", "PropertyValueRelation", "SendIntent", "ShopCategory",
+                     "ShopCategoryMapGroup", "SkuUnit", "UniqueGoodsRecord", "UpdateData", "UserInfo", "VideoUnit"}));
     for (const QString& table : test::TableNames(db)) {
         const int64_t expected = table == u"GoodsGroup" ? 7 : table == u"KeyValues" ? 1 : 0;
         EXPECT_EQ(test::CountRows(db, table), expected) << table.toStdString();
@@ -179,7 +180,8 @@ TEST(StoreSchemas, NewTradePictureAndCommonFilesHoldTheirTablesAndNoRows) {
         QStringList tables;
     };
     for (const Expected& expected :
-         {Expected{EDbStore::Trade, {"LogisticCompanyInfo", "Orders", "TradeLocalData", "Trades", "TradesUpdateData"}},
+         {Expected{EDbStore::Trade,
+                   {"LogisticCompanyInfo", "Orders", "SendIntent", "TradeLocalData", "Trades", "TradesUpdateData"}},
           Expected{EDbStore::Pictures, {"pictures"}}, Expected{EDbStore::Common, {"Users"}}}) {
         SQLite3Database db = test::NewStoreDatabase(expected.store);
         EXPECT_EQ(test::TableNames(db), expected.tables);

@@ -279,7 +279,7 @@ TEST_F(TradeDBWrites, ColumnNamesOutsideTheBinderListAreRefusedBeforeAnythingIsW
     const CTradeInfo stored = Stored(QStringLiteral("T1"));
     EXPECT_EQ(stored.status, trade_status::kWaitSellerSendGoods);
     EXPECT_EQ(stored.buyer_nick, QStringLiteral("买家T1"));
-    EXPECT_EQ(TableNames(Db()).size(), 5);
+    EXPECT_EQ(TableNames(Db()).size(), 6) << "five and the intent journal";
     EXPECT_EQ(TradeColumnBinders().size(), 49u);
 }
 

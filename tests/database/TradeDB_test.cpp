@@ -34,7 +34,7 @@ void OnOtherThread(const std::function<void()>& work) { std::thread(work).join()
 
 // ---- building ----
 
-TEST(TradeDB, ANewFileGetsItsFiveTablesScrambledAndNoVersion) {
+TEST(TradeDB, ANewFileGetsItsFiveTablesAndTheIntentJournalScrambledAndNoVersion) {
     FakeServices services;
     MakeMemberFolder();
     const QString path = GetTradeDBPath(kTradeNick);
@@ -50,8 +50,8 @@ TEST(TradeDB, ANewFileGetsItsFiveTablesScrambledAndNoVersion) {
 
     SQLite3Database db = OpenTradeFile();
     EXPECT_EQ(TableNames(db), (QStringList{QStringLiteral("LogisticCompanyInfo"), QStringLiteral("Orders"),
-                                           QStringLiteral("TradeLocalData"), QStringLiteral("Trades"),
-                                           QStringLiteral("TradesUpdateData")}));
+                                           QStringLiteral("SendIntent"), QStringLiteral("TradeLocalData"),
+                                           QStringLiteral("Trades"), QStringLiteral("TradesUpdateData")}));
     for (const QString& table : TableNames(db))
         EXPECT_EQ(CountRows(db, table), 0) << table.toStdString();
     EXPECT_FALSE(QFile::exists(GetDbFailureLogPath()));
@@ -64,7 +64,7 @@ TEST(TradeDB, ABuildStatementThatFailsIsLoggedAndTheOthersStillRun) {
     { CTradeDB store(kTradeNick); }
 
     SQLite3Database db = OpenTradeFile();
-    EXPECT_EQ(TableNames(db).size(), 4);
+    EXPECT_EQ(TableNames(db).size(), 5) << "the four built and the intent journal";
     EXPECT_FALSE(TableNames(db).contains(QStringLiteral("TradeLocalData")));
     const QString log = FailureLogText();
     EXPECT_TRUE(log.contains(QStringLiteral("CTradeDB::BuildDatabasesql: CREATE TABLE broken ( failed!\r\n")))

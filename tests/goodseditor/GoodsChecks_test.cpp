@@ -70,25 +70,40 @@ TEST_F(GoodsChecksTest, EachProblemIsOneLineNumberedInCheckOrder) {
              g.Price = 0.005;
          },
          Line(&M::Err_BscEdt_Quantity, {1}) + Line(&M::Err_BscEdt_Price, {2})},
-        // The SKU rows' sum shown in the quantity field: one beyond the range is reported, not held at it.
+        // The SKU rows' sum shown in the quantity field: one beyond the marketplace's limit is reported with
+        // the limit, whatever the number of its digits, as is a quantity stored beyond it.
         {"quantity of the SKU sum at the limit",
          [](SGoodsRecord& g, SBasicPageValues& v, auto&) {
-             v.QuantityText = QStringLiteral("2147483647");
-             g.Quantity = INT32_MAX;
+             v.QuantityText = QStringLiteral("999999");
+             g.Quantity = 999999;
          },
          QString()},
         {"quantity of the SKU sum one beyond the limit",
          [](SGoodsRecord& g, SBasicPageValues& v, auto&) {
+             v.QuantityText = QStringLiteral("1000000");
+             g.Quantity = 1000000;
+         },
+         Line(&M::Err_BscEdt_QuantityLimit, {1, 999999})},
+        {"quantity beyond the range of a whole number",
+         [](SGoodsRecord& g, SBasicPageValues& v, auto&) {
              v.QuantityText = QStringLiteral("2147483648");
              g.Quantity = INT32_MAX;
          },
-         Line(&M::Err_BscEdt_Quantity, {1})},
+         Line(&M::Err_BscEdt_QuantityLimit, {1, 999999})},
         {"quantity far beyond the limit",
          [](SGoodsRecord& g, SBasicPageValues& v, auto&) {
              v.QuantityText = QStringLiteral(" 0004294967306");
              g.Quantity = INT32_MAX;
          },
-         Line(&M::Err_BscEdt_Quantity, {1})},
+         Line(&M::Err_BscEdt_QuantityLimit, {1, 999999})},
+        {"quantity with leading zeros at the limit",
+         [](SGoodsRecord& g, SBasicPageValues& v, auto&) {
+             v.QuantityText = QStringLiteral("000999999");
+             g.Quantity = 999999;
+         },
+         QString()},
+        {"stored quantity beyond the limit, field untouched",
+         [](SGoodsRecord& g, auto&, auto&) { g.Quantity = 1250000; }, Line(&M::Err_BscEdt_QuantityLimit, {1, 999999})},
         {"auction price 0.005, increment 0",
          [](SGoodsRecord& g, auto&, auto&) {
              g.AuctionType = QStringLiteral("a");

@@ -99,8 +99,8 @@ TEST_F(SkuTableTest, AQuantitySumBeyondTheGoodsQuantityIsShownWholeAndReportedBy
     values.QuantityText = field.Text;
     QString errors;
     ValidateBasicRecord(goods, values, {}, errors);
-    const QString& builtIn = CMainLanguage::BuiltIn().Messages.Err_BscEdt_Quantity;
-    EXPECT_TRUE(errors.contains(FormatText(builtIn, builtIn, {2}).mid(5))) << errors.toStdString();
+    const QString& builtIn = CMainLanguage::BuiltIn().Messages.Err_BscEdt_QuantityLimit;
+    EXPECT_TRUE(errors.contains(FormatText(builtIn, builtIn, {2, 999999}).mid(5))) << errors.toStdString();
 }
 
 TEST_F(SkuTableTest, ACategoryThatPricesSkusAtTheGoodsPriceHasNoPriceColumnAndSavesThatPrice) {

@@ -278,6 +278,26 @@ TEST_F(BasicPageTest, ATypedTitleGoesToTheTopOfAFullHistoryWhichKeepsItsLimit) {
     EXPECT_EQ(title->currentText(), QStringLiteral("历史标题 3"));
 }
 
+TEST_F(BasicPageTest, EveryPlaceTheSellerChoseStaysInTheLocationHistoryBeyondTheTitlesLimit) {
+    QStringList places;
+    for (int i = 0; i < 20; ++i)
+        places << QStringLiteral("省%1/市%1").arg(i);
+    user->GetUserConfig().HistoryOp.Locale = places;
+    // A goods without a place of its own: opening one with a place lists that place too.
+    StoreGoods(1, [](SGoodsRecord& goods) {
+        goods.Prov.clear();
+        goods.City.clear();
+    });
+    auto editor = Editor({0});
+    const int limit = GetGuiConfig()->GoodsEditDlg.MaxHistoryOpCount;
+    for (int i = 0; i < limit + 2; ++i)
+        editor->GetBasicPage()->SetLocationText(QStringLiteral("新省%1/新市%1").arg(i));
+    const QStringList& history = user->GetUserConfig().HistoryOp.Locale;
+    ASSERT_EQ(history.size(), places.size() + limit + 2);
+    EXPECT_EQ(history.front(), QStringLiteral("新省%1/新市%1").arg(limit + 1));
+    EXPECT_EQ(history.back(), QStringLiteral("省19/市19"));
+}
+
 TEST_F(BasicPageTest, AnEditorMadeBeforeTheLoginListsTheMembersHistoryAndTemplatesOnceItLoadsGoods) {
     StoreGoods(1);
     user->GetUserConfig().HistoryOp.GoodsTitles = {QStringLiteral("以前用过的标题")};

@@ -193,6 +193,23 @@ TEST_F(EditorWindowTest, TheBasicPageIsTheFirstTabAndScrollsWhenTheEditorIsSmall
     EXPECT_LT(editor->GetBasicPage()->height(), CEditGoodsBasicPage::kDesignHeight);
 }
 
+TEST_F(EditorWindowTest, ThePreviewTabRefusesAnEmptyDescriptionAndTheSellerStaysOnHisTab) {
+    StoreGoods(1, [](SGoodsRecord& g) { g.Description.clear(); });
+    StoreGoods(2);
+    const struct {
+        int32_t position;
+        int expected;
+    } cases[] = {{0, CEditGoodsDlg::kSourceTab}, {1, CEditGoodsDlg::kPreviewTab}};
+    for (const auto& c : cases) {
+        auto editor = Editor({c.position});
+        editor->show();
+        QTabWidget* tabs = editor->GetTabs();
+        tabs->setCurrentIndex(CEditGoodsDlg::kSourceTab);
+        tabs->setCurrentIndex(CEditGoodsDlg::kPreviewTab);
+        EXPECT_EQ(tabs->currentIndex(), c.expected) << c.position;
+    }
+}
+
 TEST_F(EditorWindowTest, AGoodsDeletedWhileItWasEditedIsNamedAndNothingIsWrittenOrTold) {
     StoreGoods(1);
     auto editor = Editor({0});

@@ -32,6 +32,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QValidator>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -288,6 +289,57 @@ TEST_F(SalePagesTest, TwoByThreeValuesGiveSixRowsWhoseQuantitiesMakeTheGoodsQuan
     colours->item(2, CEditGoodsStorageInfoPage::kNameColumn)->setCheckState(Qt::Checked);
     EXPECT_EQ(skus->rowCount(), 9);
     EXPECT_EQ(Quantity(*editor)->text(), QStringLiteral("21"));
+}
+
+TEST_F(SalePagesTest, ASkuTotalOfSevenDigitsIsShownWholeAndSaveNamesTheMarketplacesLimitOrStoresItWhole) {
+    SeedSaleProperties();
+    const QString id = StoreSixSkuShirt(1);
+    auto editor = ShownEditor();
+    CListCtrlExt* skus = editor->GetStoragePage()->SkuList();
+    const CSkuTableModel& table = editor->GetStoragePage()->SkuTable();
+    ASSERT_EQ(skus->rowCount(), 6);
+    TypeIntoCell(skus, 0, table.QuantityColumn(), QStringLiteral("600000"));
+    TypeIntoCell(skus, 1, table.QuantityColumn(), QStringLiteral("650000"));
+    EXPECT_EQ(Quantity(*editor)->text(), QStringLiteral("1250000"));
+    EXPECT_FALSE(Quantity(*editor)->isEnabled());
+
+    // The report names the limit; answered No, nothing is written.
+    ui.messageBoxAnswers = {EMsgAnswer::No};
+    EXPECT_FALSE(editor->Save());
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_TRUE(ui.messageBoxes.front().text.contains(
+        FormatMessageText(&SMessageTexts::Err_BscEdt_QuantityLimit, {1, 999999}).mid(5)))
+        << ui.messageBoxes.front().text.toStdString();
+    EXPECT_EQ(Stored(id).Quantity, 13);
+    EXPECT_TRUE(StoredSkus(id).empty());
+
+    // Saved anyway, the goods holds the whole total of its rows.
+    ui.messageBoxes.clear();
+    ui.messageBoxAnswers = {EMsgAnswer::Yes};
+    ASSERT_TRUE(editor->Save());
+    int64_t total = 0;
+    for (const SSkuUnit& sku : StoredSkus(id))
+        total += sku.Quantity;
+    EXPECT_EQ(total, 1250000);
+    EXPECT_EQ(Stored(id).Quantity, 1250000);
+
+    // Loaded again, the stored quantity is shown as it is; the seller still types at most six digits.
+    editor.reset();
+    StoreGoods(2, [](SGoodsRecord& goods) {
+        goods.CategoryId = test::kEditorCategory;
+        goods.Quantity = 1250000;
+    });
+    auto plain = Editor({1});
+    EXPECT_EQ(Quantity(*plain)->text(), QStringLiteral("1250000"));
+    const QValidator* typed = Quantity(*plain)->validator();
+    ASSERT_NE(typed, nullptr);
+    for (const auto& [text, state] : {std::pair{"123456", QValidator::Acceptable},
+                                      {"1234567", QValidator::Invalid},
+                                      {"12a", QValidator::Invalid}}) {
+        QString input = QString::fromLatin1(text);
+        int at = int(input.size());
+        EXPECT_EQ(typed->validate(input, at), state) << text;
+    }
 }
 
 TEST_F(SalePagesTest, AnAuctionKeepsItsQuantityEditableAndItsSalePropertiesShut) {

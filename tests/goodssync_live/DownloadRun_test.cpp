@@ -205,6 +205,91 @@ TEST_F(DownloadRunTest, AnItemAnswerWithoutIdsFailsThatGoodsWithAMessageAndStore
     EXPECT_EQ(user->GetOnlineSellingGroup()->GetGoodsCount() + user->GetOnlineStorageGroup()->GetGoodsCount(), 2);
 }
 
+TEST_F(DownloadRunTest, AHostileItemAnswerFailsItsGoodsSayingWhatWasWrongAndLeavesTheStoredGoodsAsItWas) {
+    UseShop(3);
+    const std::vector<ZopItemIdRecord> items = Shop();
+    ASSERT_EQ(items.size(), 3u);
+    // The goods as downloaded earlier, unchanged since on either side, with a price of their own.
+    std::vector<int64_t> rowIds;
+    for (const ZopItemIdRecord& item : items) {
+        const int64_t rowId = AddLocalGoods(*user->GetOnlineStorageGroup(), item.iid, item.num_iid, item.modified, 100,
+                                            QStringLiteral("旧标题"));
+        SGoodsRecord goods = StoredGoods(rowId);
+        goods.Price = 12.5;
+        Store().UpdateAGoods(goods);
+        rowIds.push_back(rowId);
+    }
+    struct SCase {
+        const char* name;
+        nlohmann::json set;    // the change the marketplace answers for the goods
+        nlohmann::json fault;  // a fault for its read, or null
+        QString message;
+    };
+    const SCase cases[] = {
+        {"a price that is a word",
+         {{"price", "abc"}},
+         nullptr,
+         FormatMessageText(CMainLanguage::BuiltIn(), &SMessageTexts::DownloadAmountUnreadable,
+                           {QStringLiteral("price"), QStringLiteral("abc")})},
+        {"a price beyond any amount",
+         {{"price", 1e300}},
+         nullptr,
+         FormatMessageText(CMainLanguage::BuiltIn(), &SMessageTexts::DownloadAmountUnreadable,
+                           {QStringLiteral("price"), QStringLiteral("1e+300")})},
+        {"an answer that is not JSON",
+         nlohmann::json::object(),
+         {{"kind", "http_status"},
+          {"method", "zanvel.item.get"},
+          {"status", 200},
+          {"body", "<html>系统维护中</html>"},
+          {"count", -1}},
+         FormatMessageText(CMainLanguage::BuiltIn(), &SMessageTexts::AnswerNotJson,
+                           {QStringLiteral("zanvel.item.get")})},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const SCase& c = cases[i];
+        const ZopItemIdRecord& item = items[i % items.size()];
+        const int64_t rowId = rowIds[i % items.size()];
+        // Changed on the marketplace since, so the download reads it again.
+        nlohmann::json set = c.set;
+        set["title"] = "市场上改过的标题";
+        ChangeItem(item.num_iid, set);
+        if (!c.fault.is_null())
+            AddFault(c.fault);
+        auto run = MakeRun();
+        ASSERT_TRUE(RunDownload(*run)) << c.name;
+        Sandbox().ClearFaults();
+        EXPECT_EQ(run->Failed.load(), 1) << c.name;
+        ASSERT_EQ(run->Results.RowCount(), 1) << c.name;
+        SDownloadResultEntry failure;
+        ASSERT_TRUE(run->Results.EntryAtRow(0, failure));
+        EXPECT_EQ(failure.NumberId, item.num_iid) << c.name;
+        EXPECT_EQ(failure.Message, c.message) << c.name;
+        const SGoodsRecord kept = StoredGoods(rowId);
+        EXPECT_EQ(kept.Title, QStringLiteral("旧标题")) << c.name;
+        EXPECT_EQ(kept.Price, 12.5) << c.name;
+        EXPECT_EQ(kept.UploadStatus, 100) << c.name;
+        EXPECT_EQ(kept.LastModifyTime, item.modified) << c.name;
+        // The next case starts from a readable answer for this goods, still newer than the stored one.
+        ChangeItem(item.num_iid, {{"price", "12.50"}, {"modified", item.modified.toStdString()}});
+    }
+}
+
+TEST_F(DownloadRunTest, AListedTimeThatIsNoTimeCountsTheGoodsAsChangedAndItIsReadAgain) {
+    UseShop(2);
+    const std::vector<ZopItemIdRecord> items = Shop();
+    ASSERT_EQ(items.size(), 2u);
+    const int64_t rowId =
+        AddLocalGoods(*user->GetOnlineStorageGroup(), items[0].iid, items[0].num_iid, items[0].modified, 100);
+    ChangeItem(items[0].num_iid, {{"title", "市场上改过的标题"}, {"modified", "刚刚"}});
+    auto run = MakeRun();
+    run->Criteria.TimeFrom = kNoTimeBound;
+    run->Criteria.TimeTo = kNoTimeBound;
+    ASSERT_TRUE(RunDownload(*run));
+    EXPECT_EQ(run->Failed.load(), 0);
+    EXPECT_EQ(StoredGoods(rowId).Title, QStringLiteral("市场上改过的标题"));
+}
+
 TEST_F(DownloadRunTest, ListsConflictsFirstNewestOnTopThenFailuresInTheirOrder) {
     UseShop(6);
     const std::vector<ZopItemIdRecord> items = Shop();

@@ -1,6 +1,6 @@
 // The update of selected goods against the stand-in: goods read again over their local rows, a failing
-// one noted on its goods, deleted goods detached and put into the Dustbin from the online groups only, a
-// renewed session, and cancelling.
+// one left as it was with its reason in the end text, deleted goods detached and put into the Dustbin from the online
+// groups only, a renewed session, and cancelling.
 
 #include "SyncFixture.h"
 
@@ -50,20 +50,52 @@ TEST_F(UpdateSelectedTest, TheSecondOfThreeFailingIsNotedOnItsGoodsAndTheOthersA
     const auto update = Run(rowIds);
     EXPECT_EQ(update->Result(), UpdateSelectedSomeFailed);
     EXPECT_EQ(update->Updated(), 2);
-    EXPECT_EQ(update->ResultMessage(), QStringLiteral("宝贝更新结束，共3条，成功2条，失败1条。"));
+    // The counts, then why the goods failed.
+    EXPECT_EQ(update->ResultMessage(),
+              QStringLiteral("宝贝更新结束，共3条，成功2条，失败1条。\n更新没有成功，原因是:商品被锁定"));
     EXPECT_EQ(progress, (std::vector<std::pair<int32_t, int32_t>>{{3, 1}, {3, 2}, {3, 3}}));
     const SGoodsRecord first = StoredGoods(rowIds[0]);
     EXPECT_EQ(first.Title, QStringLiteral("市场上改过的标题"));
     EXPECT_EQ(first.UploadStatus, 100);
+    // The goods whose read failed is left as it was: still the seller's change waiting for upload.
     const SGoodsRecord second = StoredGoods(rowIds[1]);
     EXPECT_EQ(second.Title, QStringLiteral("旧标题"));
-    EXPECT_EQ(second.UploadStatus, 300);
-    EXPECT_EQ(second.UploadFailedMsg, QStringLiteral("商品被锁定"));
+    EXPECT_EQ(second.UploadStatus, 200);
+    EXPECT_EQ(second.UploadFailedMsg, QString());
     // Each goods went into the group of its marketplace state.
     const SGoodsRecord market = StoredGoods(rowIds[2]);
     const QString expected =
         market.ApproveStatus == 0 ? user->GetOnlineSellingGroup()->GetId() : user->GetOnlineStorageGroup()->GetId();
     EXPECT_EQ(GroupOf(rowIds[2]), expected);
+}
+
+TEST_F(UpdateSelectedTest, AFailedReadLeavesAnUnchangedGoodsAsItWasSoTheNextDownloadRefreshesIt) {
+    // The three goods as downloaded earlier and not changed since by the seller.
+    for (const ZopItemIdRecord& item : items)
+        rowIds.push_back(AddLocalGoods(*user->GetOnlineStorageGroup(), item.iid, item.num_iid,
+                                       QStringLiteral("2001-01-01 00:00:00"), 100, QStringLiteral("旧标题")));
+    ChangeItem(items[1].num_iid, {{"title", "市场上改过的标题"}});
+    // Every read of the second goods meets a proxy that is down, whatever the transport tries again.
+    AddFault({{"kind", "http_status"}, {"method", "zanvel.item.get"}, {"status", 503}, {"count", -1}});
+    const auto update = Run({rowIds[1]});
+    EXPECT_EQ(update->Result(), UpdateSelectedSomeFailed);
+    EXPECT_EQ(update->Updated(), 0);
+    const QString text = update->ResultMessage();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("宝贝更新结束，共1条，成功0条，失败1条。\n更新没有成功，原因是:")))
+        << text.toStdString();
+    const SGoodsRecord kept = StoredGoods(rowIds[1]);
+    EXPECT_EQ(kept.UploadStatus, 100);
+    EXPECT_EQ(kept.UploadFailedMsg, QString());
+    EXPECT_EQ(kept.Title, QStringLiteral("旧标题"));
+
+    // The marketplace answers again: the download takes the goods for unchanged locally and refreshes it.
+    Sandbox().ClearFaults();
+    auto run = MakeRun();
+    ASSERT_TRUE(RunDownload(*run));
+    EXPECT_EQ(run->OpenConflicts.load(), 0);
+    EXPECT_FALSE(run->ConflictsPresent.load());
+    EXPECT_EQ(StoredGoods(rowIds[1]).Title, QStringLiteral("市场上改过的标题"));
+    EXPECT_EQ(StoredGoods(rowIds[1]).UploadStatus, 100);
 }
 
 TEST_F(UpdateSelectedTest, DeletedGoodsOfAnOnlineGroupGoToTheDustbinWithoutIdsWhileOneOfTheSellersOwnGroupStays) {

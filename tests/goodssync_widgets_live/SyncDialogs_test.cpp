@@ -54,10 +54,23 @@ protected:
             QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
     }
 
-    // The whole shop, whenever its goods changed.
+    // The whole shop, whenever its goods changed, through both pickers ticked.
     static void WholeWindow(CDownloadGoodsDlg& dialog) {
+        TickPickers(dialog);
         dialog.TimeFromEdit()->setDate(QDate(2000, 1, 1));
         dialog.TimeToEdit()->setDate(QDate(2055, 12, 31));
+    }
+    static void TickPickers(CDownloadGoodsDlg& dialog, bool from = true, bool to = true) {
+        dialog.TimeFromCheck()->setChecked(from);
+        dialog.TimeToCheck()->setChecked(to);
+    }
+    // The start_date and end_date of the first list request since the requests were last cleared.
+    std::pair<std::string, std::string> ListedWindow() {
+        const std::vector<nlohmann::json> requests = MethodRequests("zanvel.items.download");
+        if (requests.empty())
+            return {"no request", "no request"};
+        const nlohmann::json params = requests.front().value("params", nlohmann::json::object());
+        return {params.value("start_date", std::string("absent")), params.value("end_date", std::string("absent"))};
     }
 
     test::CRecordingUiServices ui;
@@ -88,6 +101,7 @@ TEST_F(SyncDialogsTest, TheTimeWindowIsClampedToItsYearsAndWholeDays) {
     UseShop(2);
     CDownloadGoodsDlg dialog(*user, nullptr);
     RenderScreen(dialog, QStringLiteral("goodssync-download-idle"));
+    TickPickers(dialog);
     dialog.TimeFromEdit()->setDate(QDate(1999, 6, 1));
     dialog.TimeToEdit()->setDate(QDate(2060, 1, 1));
     dialog.OnOK();
@@ -101,6 +115,7 @@ TEST_F(SyncDialogsTest, TheTimeWindowIsClampedToItsYearsAndWholeDays) {
 TEST_F(SyncDialogsTest, AReversedRangeShowsTheBalloonAndStartsNothing) {
     CDownloadGoodsDlg dialog(*user, nullptr);
     dialog.show();
+    TickPickers(dialog);
     dialog.TimeFromEdit()->setDate(QDate(2024, 3, 2));
     dialog.TimeToEdit()->setDate(QDate(2024, 3, 1));
     Sandbox().ClearRequests();
@@ -110,6 +125,49 @@ TEST_F(SyncDialogsTest, AReversedRangeShowsTheBalloonAndStartsNothing) {
     EXPECT_EQ(ui.balloons[0].text, CMainLanguage::BuiltIn().Messages.TimeSetError);
     EXPECT_TRUE(ListedPositions().empty());
     EXPECT_TRUE(dialog.Button(1)->isEnabled());
+}
+
+TEST_F(SyncDialogsTest, TheFirstStateDownloadsTheWholeShopWithBothPickersUnticked) {
+    UseShop(2);
+    // Goods changed long before today: a window of today alone would find none of them.
+    QString code;
+    for (const ZopItemIdRecord& item : ListShop(code))
+        ChangeItem(item.num_iid, {{"modified", "2009-05-06 07:08:09"}});
+    CDownloadGoodsDlg dialog(*user, nullptr);
+    EXPECT_FALSE(dialog.TimeFromCheck()->isChecked());
+    EXPECT_FALSE(dialog.TimeToCheck()->isChecked());
+    EXPECT_FALSE(dialog.TimeFromEdit()->isEnabled());
+    EXPECT_FALSE(dialog.TimeToEdit()->isEnabled());
+    Sandbox().ClearRequests();
+    dialog.OnOK();
+    EXPECT_EQ(dialog.Run().Criteria.TimeFrom, kNoTimeBound);
+    EXPECT_EQ(dialog.Run().Criteria.TimeTo, kNoTimeBound);
+    EXPECT_EQ(ListedWindow(), (std::pair<std::string, std::string>{"", ""}));
+    EXPECT_EQ(user->GetOnlineSellingGroup()->GetGoodsCount() + user->GetOnlineStorageGroup()->GetGoodsCount(), 2);
+}
+
+TEST_F(SyncDialogsTest, AnUntickedPickerLeavesItsEndOpenAndATickedOneBoundsIt) {
+    struct Case {
+        bool from, to;
+        std::string start, end;
+    };
+    UseShop(1);
+    const Case cases[] = {
+        {true, false, "2009-05-01 00:00:00", ""}, {false, true, "", "2009-05-31 23:59:59"}, {false, false, "", ""}};
+    for (const Case& c : cases) {
+        CDownloadGoodsDlg dialog(*user, nullptr);
+        TickPickers(dialog, c.from, c.to);
+        EXPECT_EQ(dialog.TimeFromEdit()->isEnabled(), c.from);
+        EXPECT_EQ(dialog.TimeToEdit()->isEnabled(), c.to);
+        dialog.TimeFromEdit()->setDate(QDate(2009, 5, 1));
+        dialog.TimeToEdit()->setDate(QDate(2009, 5, 31));
+        Sandbox().ClearRequests();
+        dialog.OnOK();
+        EXPECT_EQ(ListedWindow(), std::make_pair(c.start, c.end)) << c.from << c.to;
+        // Once a run ends the criteria open again, the pickers only where ticked.
+        EXPECT_EQ(dialog.TimeFromEdit()->isEnabled(), c.from);
+        EXPECT_TRUE(dialog.TimeFromCheck()->isEnabled());
+    }
 }
 
 TEST_F(SyncDialogsTest, KeywordsAndCategoriesGoToTheFrontOfTheirHistoriesCutAtTheLimit) {

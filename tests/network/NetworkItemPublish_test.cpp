@@ -6,6 +6,7 @@
 
 #include "common/CommonConfiguration.h"
 #include "common/MainLanguage.h"
+#include "common/XException.h"
 
 namespace {
 

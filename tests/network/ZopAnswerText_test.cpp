@@ -40,6 +40,46 @@ TEST(AmountFromText, DoesNotDependOnTheLocale) {
         std::setlocale(LC_NUMERIC, "C");
 }
 
+TEST(ReadPlainAmount, OnlyDigitsWithAtMostOneFractionAndNoMoreThanTheBound) {
+    struct Case {
+        const char* text;
+        bool read;
+        double value;
+    };
+    const Case cases[] = {
+        {"99.90", true, 99.9},
+        {"0", true, 0.0},
+        {"00012", true, 12.0},
+        {"1000000000000", true, 1e12},
+        {"0.01", true, 0.01},
+        {"", false, 0},
+        {"abc", false, 0},
+        {"12.50元", false, 0},
+        {" 7", false, 0},
+        {"7 ", false, 0},
+        {"-1.50", false, 0},
+        {"+3", false, 0},
+        {".5", false, 0},
+        {"5.", false, 0},
+        {"1e3", false, 0},
+        {"1e+300", false, 0},
+        {"1.2.3", false, 0},
+        {"1,000", false, 0},
+        {"1000000000000.01", false, 0},
+        {"99999999999999999999999999", false, 0},
+        {"inf", false, 0},
+        {"nan", false, 0},
+    };
+    for (const Case& c : cases) {
+        double value = -1.0;
+        EXPECT_EQ(ReadPlainAmount(QString::fromUtf8(c.text), value), c.read) << c.text;
+        if (c.read)
+            EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+        else
+            EXPECT_EQ(value, -1.0) << c.text;  // left as it was
+    }
+}
+
 TEST(IdText, EveryDigitAndTheSign) {
     EXPECT_EQ(IdText(0), QStringLiteral("0"));
     EXPECT_EQ(IdText(9223372036854775807LL), QStringLiteral("9223372036854775807"));

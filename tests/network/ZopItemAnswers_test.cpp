@@ -179,16 +179,16 @@ TEST(ZopParseItem, WrongTypesReadAsAbsentAndNameTheirKeys) {
     QString code;
     const ZopItem item = ParsedItem(QStringLiteral("wrong_types.json"), FilledItem(), &code);
     EXPECT_EQ(code, kSuccess);
-    EXPECT_EQ(item.iid, QString());    // a number
-    EXPECT_EQ(item.num_iid, 0);        // a text
-    EXPECT_EQ(item.cid, 0);            // 2^64
-    EXPECT_EQ(item.num, 5);            // 2^32+5: its low 32 bits
-    EXPECT_EQ(item.valid_thru, 0);     // 2^63
-    EXPECT_EQ(item.title, QString());  // an object
-    EXPECT_FALSE(item.is_timing);      // 1
-    EXPECT_EQ(item.postage_id, 0);     // "3"
-    EXPECT_EQ(item.price, QString());  // 59.0
-    EXPECT_EQ(item.auction_point, 0);  // 2^32: low 32 bits
+    EXPECT_EQ(item.iid, QString());                 // a number
+    EXPECT_EQ(item.num_iid, 0);                     // a text
+    EXPECT_EQ(item.cid, 0);                         // 2^64
+    EXPECT_EQ(item.num, 5);                         // 2^32+5: its low 32 bits
+    EXPECT_EQ(item.valid_thru, 0);                  // 2^63
+    EXPECT_EQ(item.title, QString());               // an object
+    EXPECT_FALSE(item.is_timing);                   // 1
+    EXPECT_EQ(item.postage_id, 0);                  // "3"
+    EXPECT_EQ(item.price, QStringLiteral("59.0"));  // a number: noted, and kept for the goods' check
+    EXPECT_EQ(item.auction_point, 0);               // 2^32: low 32 bits
     EXPECT_EQ(item.location.city, QString());
     // The text element is skipped; 2^63 gives the id text "0"; "prop_img" as an object and "skus" as an
     // array give no elements.

@@ -63,15 +63,39 @@ TEST(CanvasGeometry, TheCanvasTakesTheFormsRealSizeAtTheScreenResolution) {
         int pixelsWide, pixelsHigh;
     };
     const SCase cases[] = {
-        {"230,127", 230, 127, 869, 480}, {"230.00,127.00", 230, 127, 869, 480},
-        {"127", 0, 127, 0, 480},         {"", 0, 0, 0, 0},
-        {"abc,x", 0, 0, 0, 0},           {"-5,1e30", -5, 1e30, 0, 0},
+        {"230,127", 230, 127, 869, 480},
+        {"230.00,127.00", 230, 127, 869, 480},
+        {"127", 0, 127, 0, 480},
+        {"", 0, 0, 0, 0},
+        {"abc,x", 0, 0, 0, 0},
+        {"-5,1e30", -5, 1e30, 0, 1133},
+        // A hand-edited size shows at the largest a form may have, 300 mm.
+        {"26000,26000", 26000, 26000, 1133, 1133},
+        {"300,127", 300, 127, 1133, 480},
     };
     for (const SCase& c : cases) {
         const SRealSize size = ParseRealSize(QString::fromLatin1(c.realSize));
         EXPECT_DOUBLE_EQ(size.width, c.width) << c.realSize;
         EXPECT_DOUBLE_EQ(size.height, c.height) << c.realSize;
         EXPECT_EQ(CanvasPixelSize(size, 96, 96), QSize(c.pixelsWide, c.pixelsHigh)) << c.realSize;
+    }
+}
+
+TEST(CanvasGeometry, SizesAreClampedToTheLargestFormAndSayWhenTheyWere) {
+    const struct {
+        SRealSize size;
+        double width, height;
+        bool clamped;
+    } cases[] = {
+        {{230, 127}, 230, 127, false},  {{300, 300}, 300, 300, false}, {{26000, 26000}, 300, 300, true},
+        {{230, 300.5}, 230, 300, true}, {{-5, 0}, -5, 0, false},
+    };
+    for (const auto& c : cases) {
+        bool clamped = !c.clamped;
+        const SRealSize cut = ClampedRealSize(c.size, &clamped);
+        EXPECT_DOUBLE_EQ(cut.width, c.width) << c.size.width;
+        EXPECT_DOUBLE_EQ(cut.height, c.height) << c.size.height;
+        EXPECT_EQ(clamped, c.clamped) << c.size.width << "," << c.size.height;
     }
 }
 

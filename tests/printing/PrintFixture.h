@@ -120,6 +120,15 @@ inline QString PdfLayoutText(const QString& path, int page = 0) {
     return RunPoppler(QStringLiteral("pdftotext"), arguments);
 }
 
+// The text of every page in the order it was drawn (pdftotext -raw), white space left out: a text drawn in
+// one piece reads back in one piece whatever face printed it and whatever lies beside or under it.
+inline QString PdfDrawnText(const QString& path) {
+    QString text = RunPoppler(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")});
+    static const QRegularExpression space(QStringLiteral("\\s"));
+    text.remove(space);
+    return text;
+}
+
 // A PDF file as the job's document, with the paper at its corner; a failed job leaves no file.
 class CPdfDocument : public IPrintDocument {
 public:

@@ -118,3 +118,74 @@ TEST(PrintItems, FontsKeepTheirSizeStylesAndAShortFaceName) {
 }
 
 }  // namespace
+
+// A fitted text is never cut off unseen. The boxes are measured in the font that is installed, so each
+// case holds whatever face the name finds: a box narrower than the number (as a face wider than the
+// template's makes it) and one line high, a list of many lines with its total, a text that fits as it is.
+TEST(PrintItems, AFittedTextShrinksToItsBoxOrMarksWhatItLeftOut) {
+    InstallPrintFontSubstitutions();
+    const QFont font = MakePrintFont(QStringLiteral("Arial"), 15, 700);
+    const int line = PrintLineHeight(font);
+    const QString mobile = QStringLiteral("13912345678");
+    const int numberWidth = SingleLineWidth(font, mobile);
+    QString goods;
+    for (int i = 1; i <= 40; ++i)
+        goods += QStringLiteral("Goods%1/2pcs\n").arg(i);
+    goods += QString::fromUtf8("总计:80件");
+    const struct {
+        const char* what;
+        QRect box;
+        int flags;
+        QString text;
+        bool smaller;
+        bool shortened;
+        std::vector<const char*> shown;
+    } cases[] = {
+        {"number wider than its box",
+         QRect(50, 50, numberWidth * 4 / 5, line + 2),
+         kPrintWordBreak | kPrintShrinkToFit,
+         mobile,
+         true,
+         false,
+         {"13912345678"}},
+        {"many lines and their total",
+         QRect(50, 50, 300, line * 5),
+         kPrintWordBreak | kPrintShrinkToFit | kPrintKeepLastLine,
+         goods,
+         true,
+         true,
+         {"Goods1/2pcs", "…", "总计:80件"}},
+        {"many lines without a total to keep",
+         QRect(50, 50, 300, line * 5),
+         kPrintWordBreak | kPrintShrinkToFit,
+         goods,
+         true,
+         true,
+         {"Goods1/2pcs", "…"}},
+        {"a text that fits",
+         QRect(50, 50, numberWidth + 20, line + 2),
+         kPrintWordBreak | kPrintShrinkToFit,
+         mobile,
+         false,
+         false,
+         {"13912345678"}},
+    };
+    for (const auto& c : cases) {
+        const SFittedText fitted = FitWrappedText(font, c.text, c.box.size(), c.flags);
+        EXPECT_EQ(fitted.Font.pixelSize() < font.pixelSize(), c.smaller) << c.what;
+        EXPECT_GE(fitted.Font.pixelSize(), std::min(font.pixelSize(), kPrintMinFitPixels)) << c.what;
+        EXPECT_EQ(fitted.Shortened, c.shortened) << c.what;
+        EXPECT_LE(WrappedTextHeight(fitted.Font, c.box.width(), fitted.Text), c.box.height()) << c.what;
+
+        const QString path = DrawOnA4({TextItem(c.box, c.flags, c.text)}, {font});
+        const QString read = PdfDrawnText(path);
+        for (const char* expected : c.shown)
+            EXPECT_TRUE(read.contains(QString::fromUtf8(expected)))
+                << c.what << ": " << expected << " in " << read.toStdString();
+    }
+
+    // Without fitting, the number wraps and its second line does not fit: the fault the fitting mends.
+    const QString cut =
+        DrawOnA4({TextItem(QRect(50, 50, numberWidth * 4 / 5, line + 2), kPrintWordBreak, mobile)}, {font});
+    EXPECT_FALSE(PdfDrawnText(cut).contains(mobile));
+}

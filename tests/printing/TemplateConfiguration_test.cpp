@@ -226,3 +226,63 @@ TEST(TemplateConfiguration, SavingOverAFileThatCouldNotBeDecodedWritesNothing) {
     EXPECT_FALSE(CTemplateConfiguration::SaveLayout(QStringLiteral("Broken"), labels));
     EXPECT_EQ(test::ReadBytes(folder + QStringLiteral("Broken.ini")), broken);
 }
+
+// What a template's file holds decides whether it is read, and a file that is not read is never written
+// over: a picture's bytes, text with none of the template's sections, a file over the bound.
+TEST(TemplateConfiguration, FilesThatAreNoTemplateAreNotReadAndNeverWrittenOver) {
+    const QString folder = test::TemplateFolder();
+    struct SCase {
+        const char* name;
+        QByteArray bytes;
+        ETemplateFileState state;
+    };
+    QByteArray picture("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x01\0", 20);
+    QByteArray noise;
+    for (int i = 0; i < 4096; ++i)
+        noise.append(char((i * 73 + 11) % 256));
+    QByteArray large("[Info]\r\nRealSize=230,127\r\n");
+    large.append(QByteArray(int(kMaxTemplateFileBytes), ';'));
+    const SCase cases[] = {
+        {"Picture", picture, ETemplateFileState::Unreadable},
+        {"Noise", noise, ETemplateFileState::Unreadable},
+        {"Words", QByteArray("just some words\r\nno section here\r\n"), ETemplateFileState::Unreadable},
+        {"TooLarge", large, ETemplateFileState::TooLarge},
+        {"Empty", QByteArray(), ETemplateFileState::Loaded},
+        {"Ansi", QByteArray("[LabelFromName]\r\nRect=1,2,3,4\r\nFontName=\xBA\xDA\xCC\xE5\r\n"),
+         ETemplateFileState::Loaded},
+    };
+    for (const SCase& c : cases) {
+        const QString name = QLatin1String(c.name);
+        const QString path = folder + name + QStringLiteral(".ini");
+        test::WriteBytes(path, c.bytes);
+        EXPECT_EQ(TemplateFileState(name), c.state) << c.name;
+        const TemplateLabelList labels = Layout(name);
+        ASSERT_EQ(labels.size(), std::size_t(kTemplateLabelCount)) << c.name;
+        const bool loaded = c.state == ETemplateFileState::Loaded;
+        EXPECT_EQ(CTemplateConfiguration::SaveLayout(name, labels), loaded) << c.name;
+        if (!loaded) {
+            EXPECT_EQ(test::ReadBytes(path), c.bytes) << c.name;
+        }
+    }
+    EXPECT_EQ(Layout(QStringLiteral("Ansi"))[0].Rect, QStringLiteral("1,2,3,4"));
+    EXPECT_EQ(TemplateFileState(QStringLiteral("NotThere")), ETemplateFileState::Missing);
+}
+
+// A huge file is refused by its size, without reading it: a sparse file of 2 GB takes no time.
+TEST(TemplateConfiguration, AHugeFileIsRefusedByItsSizeWithoutBeingRead) {
+    const QString path = test::TemplateFolder() + QStringLiteral("Huge.ini");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Info]\r\nRealSize=230,127\r\n");
+        ASSERT_TRUE(file.resize(qint64(2) * 1024 * 1024 * 1024));
+    }
+    CIniNode document;
+    EXPECT_EQ(ReadTemplateDocument(path, document), ETemplateFileState::TooLarge);
+    EXPECT_EQ(document.FindSection(QStringLiteral("Info")), nullptr);
+    CDynamicConfig<CTemplateConfiguration> holder;
+    EXPECT_EQ(holder.LoadFromFile(path), ESettingsFileState::Unreadable);
+    EXPECT_FALSE(holder.SaveToFile(path));
+    EXPECT_EQ(QFileInfo(path).size(), qint64(2) * 1024 * 1024 * 1024);
+    QFile::remove(path);
+}

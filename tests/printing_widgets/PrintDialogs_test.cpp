@@ -14,6 +14,7 @@
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/printing/PrintFixture.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -25,6 +26,9 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <functional>
@@ -441,7 +445,7 @@ TEST_F(WaybillPrintDialog, TheSenderBoxEscapesEveryValue) {
         "<td style='width:25%;vertical-align:top'>张&lt;三&gt;</td><td style='width:20%;vertical-align:top'>"
         "单位名称：</td><td style='width:35%;vertical-align:top'>A&amp;B</td></tr><tr>"
         "<td style='vertical-align:top'>电话：</td><td style='vertical-align:top;word-wrap:break-word;"
-        "word-break:break-all'>0571-8888</td><td style='vertical-align:top'>手机：</td>"
+        "word-break:break-all;padding-right:8px'>0571-8888</td><td style='vertical-align:top'>手机：</td>"
         "<td style='vertical-align:top'>13800000000</td></tr><tr><td style='vertical-align:top'>开始地址：</td>"
         "<td style='vertical-align:top'>杭州</td><td style='vertical-align:top'>邮编：</td>"
         "<td style='vertical-align:top'>310000</td></tr><tr><td style='vertical-align:top'>详细地址：</td>"
@@ -453,6 +457,49 @@ TEST_F(WaybillPrintDialog, TheSenderBoxEscapesEveryValue) {
     dialog.OnEditSender();
     EXPECT_TRUE(edited);
     EXPECT_TRUE(dialog.SenderHtml().contains(QStringLiteral("李四")));
+}
+
+// Where the text of a block ends on the laid-out page: its left edge plus its widest line.
+qreal BlockRight(const QTextDocument& document, const QTextBlock& block) {
+    const QRectF rect = document.documentLayout()->blockBoundingRect(block);
+    qreal right = rect.left();
+    for (int i = 0; block.layout() && i < block.layout()->lineCount(); ++i) {
+        const QTextLine line = block.layout()->lineAt(i);
+        right = std::max(right, rect.left() + line.x() + line.naturalTextWidth());
+    }
+    return right;
+}
+
+// A telephone number longer than its cell wraps inside it short of the "手机：" label, with room between.
+TEST_F(WaybillPrintDialog, ALongTelephoneNumberWrapsShortOfTheMobileLabelInTheSenderBox) {
+    auto& sender = user->GetUserConfig().SenderInfo;
+    sender.SenderName = QStringLiteral("王");
+    sender.Code = QStringLiteral("0571");
+    sender.Number = QString(60, u'8');
+    sender.Cell = QStringLiteral("13800000000");
+    CExpressagePrintDlgEx dialog({BuyerTrade(QStringLiteral("庚"))}, nullptr);
+    QTextDocument document;
+    document.setHtml(dialog.SenderHtml());
+    // The width of the dialog's sender box.
+    document.setTextWidth(600);
+    QTextBlock phone;
+    QTextBlock mobileLabel;
+    QTextBlock mobile;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        if (text.startsWith(QStringLiteral("0571-")))
+            phone = block;
+        else if (text == QString::fromUtf8("手机："))
+            mobileLabel = block;
+        else if (text.startsWith(QStringLiteral("1380")))
+            mobile = block;
+    }
+    ASSERT_TRUE(phone.isValid() && mobileLabel.isValid() && mobile.isValid());
+    const qreal labelLeft = document.documentLayout()->blockBoundingRect(mobileLabel).left();
+    EXPECT_LE(BlockRight(document, phone) + 6, labelLeft);
+    EXPECT_GT(phone.layout()->lineCount(), 1);
+    EXPECT_LE(BlockRight(document, mobile), document.textWidth() + 0.5);
+    EXPECT_LE(BlockRight(document, mobileLabel), document.documentLayout()->blockBoundingRect(mobile).left() + 0.5);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "app/widgets/PreviewPicDlg.h"
 #include "common/widgets/ControlIds.h"
+#include "printing/LayoutUnits.h"
 #include "printing/widgets/PrintJob.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/printing/PrintFixture.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 using namespace test;
@@ -131,6 +133,24 @@ TEST_F(PrintPreviewWindow, TheControlsStandInOneRowAboveThePageAtTheMinimumSize)
         EXPECT_EQ(dialog.PageCombo()->pos(), QPoint(505, 10)) << kind;
         // The page under the separator at y = 39: the form's size, or all the rest of the window.
         EXPECT_EQ(dialog.Preview()->geometry(), notes ? QRect(0, 40, 1000, 620) : QRect(0, 40, 869, 480)) << kind;
+    }
+}
+
+// The waybill form is drawn at its size: no scroll bar takes width from it (which squeezed the picture
+// under the labels), and a window larger than its least centres the form. Delivery notes keep their bar.
+TEST_F(PrintPreviewWindow, TheWaybillFormHasNoScrollBarAndIsCentredInALargerWindow) {
+    for (const int kind : {kPrintWaybills, kPrintInvoices}) {
+        CPrintPreviewDlg dialog(Groups(1), kind, 1, nullptr);
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.Preview()->GetScrollBar()->isVisible(), kind == kPrintInvoices) << kind;
+        dialog.resize(1601, 1000);
+        QApplication::processEvents();
+        if (kind == kPrintWaybills) {
+            EXPECT_EQ(dialog.Preview()->geometry(), QRect((1601 - 879) / 2, 40 + (1000 - 560) / 2, 869, 480));
+        } else {
+            EXPECT_EQ(dialog.Preview()->geometry(), QRect(0, 40, 1601, 960));
+        }
     }
 }
 

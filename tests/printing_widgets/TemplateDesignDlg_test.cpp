@@ -339,6 +339,97 @@ TEST_F(TemplateManagerTest, EditingAnUnreadableTemplateNeverWritesOverIt) {
     EXPECT_EQ(test::ReadBytes(TemplateSettingsPath(QStringLiteral("Broken"))), broken);
 }
 
+// A garbled file, a file far too large and a read-only one: the seller is told, and none is written over.
+TEST_F(TemplateManagerTest, UnusableTemplateFilesAreNamedAndNeverWrittenOver) {
+    MakeTemplate(QStringLiteral("A"));
+    MakeTemplate(QStringLiteral("Garbled"));
+    MakeTemplate(QStringLiteral("Huge"));
+    MakeTemplate(QStringLiteral("ReadOnly"));
+    QByteArray garbled;
+    for (int i = 0; i < 2048; ++i)
+        garbled.append(char((i * 151 + 7) % 256));
+    test::WriteBytes(TemplateSettingsPath(QStringLiteral("Garbled")), garbled);
+    const qint64 hugeSize = qint64(50) * 1024 * 1024;
+    {
+        QFile huge(TemplateSettingsPath(QStringLiteral("Huge")));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        huge.write("[Info]\r\nRealSize=230,127\r\n");
+        ASSERT_TRUE(huge.resize(hugeSize));
+    }
+    const QString readOnlyPath = TemplateSettingsPath(QStringLiteral("ReadOnly"));
+    const QByteArray readOnly = test::ReadBytes(readOnlyPath);
+    ASSERT_TRUE(QFile::setPermissions(readOnlyPath, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+
+    auto dialog = Open();
+    struct SCase {
+        const char* name;
+        const char* shown;  // when selected
+        const char* saved;  // after a label moved and Save
+    };
+    const SCase cases[] = {
+        {"Garbled", "模板[Garbled]的文件无法读取，请检查该文件。", "模板[Garbled]的文件无法读取，请检查该文件。"},
+        {"Huge", "模板[Huge]的文件无法读取，请检查该文件。", "模板[Huge]的文件无法读取，请检查该文件。"},
+        {"ReadOnly", nullptr, "模板[ReadOnly]没有保存：无法写入模板文件。"},
+    };
+    for (const SCase& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        ui.messageBoxes.clear();
+        ui.messageBoxAnswers = {EMsgAnswer::Ok, EMsgAnswer::Ok};
+        Select(*dialog, name);
+        EXPECT_EQ(MessageTexts(), c.shown ? QStringList{QString::fromUtf8(c.shown)} : QStringList()) << c.name;
+        ui.messageBoxes.clear();
+        MoveALabel(*dialog);
+        dialog->OnSaveTemplate();
+        EXPECT_EQ(MessageTexts(), QStringList{QString::fromUtf8(c.saved)}) << c.name;
+        // Back to A without saving what moved.
+        ui.messageBoxAnswers = {EMsgAnswer::Cancel};
+        Select(*dialog, QStringLiteral("A"));
+    }
+    EXPECT_EQ(test::ReadBytes(TemplateSettingsPath(QStringLiteral("Garbled"))), garbled);
+    EXPECT_EQ(QFileInfo(TemplateSettingsPath(QStringLiteral("Huge"))).size(), hugeSize);
+    EXPECT_EQ(test::ReadBytes(readOnlyPath), readOnly);
+    QFile::setPermissions(readOnlyPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A hand-edited size of 26 metres: the canvas takes the largest form size and the seller is told the rule.
+TEST_F(TemplateManagerTest, AHugeFormSizeShowsClampedWithAMessage) {
+    MakeTemplate(QStringLiteral("A"));
+    MakeTemplate(QStringLiteral("Huge"));
+    {
+        CDynamicConfig<CTemplateConfiguration> holder;
+        ASSERT_EQ(holder.LoadFromFile(TemplateSettingsPath(QStringLiteral("Huge"))), ESettingsFileState::Loaded);
+        auto* configuration = new CTemplateConfiguration(*holder.Get());
+        configuration->Info.RealSize = QStringLiteral("26000,26000");
+        holder.Reset(configuration);
+        ASSERT_TRUE(holder.SaveToFile(TemplateSettingsPath(QStringLiteral("Huge"))));
+    }
+    auto dialog = Open();
+    EXPECT_TRUE(ui.messageBoxes.isEmpty());
+    ui.messageBoxAnswers = {EMsgAnswer::Ok};
+    Select(*dialog, QStringLiteral("Huge"));
+    EXPECT_EQ(MessageTexts(), QStringList{QString::fromUtf8("请检查宽度和高度，范围都要求在50 - 300毫米之间!")});
+    EXPECT_EQ(dialog->Canvas()->size(), QSize(1133, 1133));
+}
+
+// The company and the size come from the template's file: markup in them is shown as the characters.
+TEST_F(TemplateManagerTest, TheCompanyAndSizeLabelsShowTheFilesTextAsWritten) {
+    MakeTemplate(QStringLiteral("Marked"));
+    {
+        CDynamicConfig<CTemplateConfiguration> holder;
+        ASSERT_EQ(holder.LoadFromFile(TemplateSettingsPath(QStringLiteral("Marked"))), ESettingsFileState::Loaded);
+        auto* configuration = new CTemplateConfiguration(*holder.Get());
+        configuration->Info.LogisticsCompany = QStringLiteral("<b>&amp;</b>");
+        configuration->Info.RealSize = QStringLiteral("230,<i>127</i>");
+        holder.Reset(configuration);
+        ASSERT_TRUE(holder.SaveToFile(TemplateSettingsPath(QStringLiteral("Marked"))));
+    }
+    auto dialog = Open();
+    for (const QLabel* label : {dialog->CompanyLabel(), dialog->SizeLabel()})
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    EXPECT_EQ(dialog->CompanyLabel()->text(), QString::fromUtf8("所属物流: <b>&amp;</b>"));
+    EXPECT_TRUE(dialog->SizeLabel()->text().endsWith(QStringLiteral("230 * <i>127</i>")));
+}
+
 TEST_F(TemplateManagerTest, ThePrintContentShowsAndHidesTheLabelsUntilSaved) {
     MakeTemplate(QStringLiteral("A"));
     auto dialog = Open();

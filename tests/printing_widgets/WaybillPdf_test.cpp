@@ -5,7 +5,10 @@
 
 #include "app/core/UserConfig.h"
 #include "printing/LayoutUnits.h"
+#include "printing/PrintItems.h"
+#include "printing/TemplateFiles.h"
 #include "printing/widgets/PrintJob.h"
+#include "printing/widgets/PrintPreviewDlg.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/printing/PrintFixture.h"
 
@@ -119,6 +122,74 @@ TEST_F(WaybillPdf, EveryLabelsWordsStandInItsRectangleMovedByTheOffset) {
     }
 }
 
+// The shipped templates' labels in a face wider than they were made for (a size at which the number no
+// longer fits its box in whatever face "Arial" finds here), on a merged page of two trades with many goods
+// lines: both mobile numbers print whole, and the goods label keeps its total and marks what it left out.
+TEST_F(WaybillPdf, ShippedTemplatesPrintWholeNumbersAndTheGoodsTotalInAWiderFace) {
+    const QString shipped = QStringLiteral(QUILLMATE_SYSTEM_TEMPLATES_DIR "/");
+    const QStringList names = ListTemplateNames(shipped);
+    ASSERT_GE(names.size(), 2);
+    const QString mobile = QStringLiteral("13912345678");
+    CTradeInfo first = WaybillTrade(QStringLiteral("M1"));
+    first.receiver_mobile = mobile;
+    first.orders.clear();
+    CTradeInfo second = WaybillTrade(QStringLiteral("M2"));
+    second.orders.clear();
+    for (int i = 1; i <= 10; ++i) {
+        first.orders.push_back(MakeOrder(QStringLiteral("M1"), QStringLiteral("M1-%1").arg(i)));
+        second.orders.push_back(MakeOrder(QStringLiteral("M2"), QStringLiteral("M2-%1").arg(i)));
+    }
+    first.child_orders_count = second.child_orders_count = 10;
+    const PrintGroups groups{{StoreTrade(first), StoreTrade(second)}};
+
+    for (const QString& name : names) {
+        CTemplateConfiguration shippedConfig;
+        ASSERT_TRUE(LoadSettingsFile(TemplateSettingsPathIn(shipped, name), shippedConfig));
+        WriteWaybillTemplate(QStringLiteral("EMS"), shippedConfig.Info.RealSize, [&](CTemplateConfiguration& config) {
+            config = shippedConfig;
+            for (const int index : {int(LabelFromMobile), int(LabelToMobile)}) {
+                TemplateLabel& label = config.Label(index);
+                const int boxWidth = ParseLabelRect(label.Rect, 96, 96).width();
+                int points = label.FontHeight;
+                while (points < 40 &&
+                       SingleLineWidth(MakePrintFont(label.FontName, -PointsToDeviceHeight(points, 96), label.FontBold),
+                                       mobile) <= boxWidth)
+                    ++points;
+                label.FontHeight = points;
+            }
+        });
+        CPrintEngine::FreeInstance();
+        ASSERT_EQ(PrintExpressagePages(nullptr, groups), 1) << name.toStdString();
+        const QString all = PdfDrawnText(path);
+        // The sender's mobile and the receiver's.
+        for (const QString& number : {QStringLiteral("13800000000"), mobile})
+            EXPECT_TRUE(all.contains(number))
+                << name.toStdString() << ": " << number.toStdString() << " in " << all.toStdString();
+        EXPECT_TRUE(all.contains(QString::fromUtf8("总计:40件"))) << name.toStdString() << ": " << all.toStdString();
+        // Twenty goods lines do not fit the goods box even at the smallest size: the left-out ones are marked.
+        EXPECT_TRUE(all.contains(QChar(0x2026))) << name.toStdString() << ": " << all.toStdString();
+    }
+}
+
+// A hand-edited size far beyond any paper prints on the largest form the properties allow, and the seller
+// is told the rule; the preview's page is no larger either.
+TEST_F(WaybillPdf, AHugeFormSizeIsClampedWithAMessage) {
+    WriteWaybillTemplate(QStringLiteral("EMS"), QStringLiteral("26000,26000"),
+                         [](CTemplateConfiguration& config) { config.Label(LabelToName).Rect = GridRect(0); });
+    const PrintGroups groups{{StoreTrade(WaybillTrade(QStringLiteral("H1")))}};
+    ASSERT_EQ(PrintExpressagePages(nullptr, groups), 1);
+    const std::vector<SPdfPage> pages = PdfPages(path);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NEAR(pages[0].WidthMm, 300, 1);
+    EXPECT_NEAR(pages[0].HeightMm, 300, 1);
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text, QString::fromUtf8("请检查宽度和高度，范围都要求在50 - 300毫米之间!"));
+    EXPECT_TRUE(PdfDrawnText(path).contains(QStringLiteral("ReceiverLi")));
+    const QSizeF preview = PreviewPageSize(kPrintWaybills, 96, 96);
+    EXPECT_LE(preview.width(), 1134);
+    EXPECT_LE(preview.height(), 1134);
+}
+
 TEST_F(WaybillPdf, BadTemplatesAndHugeTextsPrintWithinThePaper) {
     WriteWaybillTemplate(QStringLiteral("EMS"), QStringLiteral("230,127"), [](CTemplateConfiguration& config) {
         const char* rects[] = {"", "abc", "10,10", "-50,-50,20,20", "200,100,400,300", "30,30,10,10", "0,0,230,127"};
@@ -142,15 +213,15 @@ TEST_F(WaybillPdf, BadTemplatesAndHugeTextsPrintWithinThePaper) {
     const PrintGroups groups{{StoreTrade(trade)}};
     ASSERT_EQ(PrintExpressagePages(nullptr, groups), 1);
     ASSERT_EQ(PdfPages(path).size(), 1u);
-    bool markup = false;
     for (const SPdfWord& word : PdfWords(path)) {
         EXPECT_GE(word.Top, -0.5) << word.Text.toStdString();
         EXPECT_LE(word.Bottom, 127.5) << word.Text.toStdString();
         EXPECT_GE(word.Left, -0.5) << word.Text.toStdString();
         EXPECT_LE(word.Right, 230.5) << word.Text.toStdString();
-        markup = markup || word.Text == QStringLiteral("<b>");
     }
-    EXPECT_TRUE(markup);
+    // The markup prints as the characters it is made of, read in the order they were drawn: how a face
+    // splits the name into words, and what other labels lie under the page-wide one, do not matter.
+    EXPECT_TRUE(PdfDrawnText(path).contains(QStringLiteral("<b>&amp;名名"))) << PdfDrawnText(path).toStdString();
 
     EditPrintSettings([](CPrintConfiguration& settings) {
         settings.Invoice.titleFontSize_ = 200;

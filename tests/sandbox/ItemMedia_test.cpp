@@ -3,6 +3,9 @@
 
 #include "ShopTest.h"
 
+#include <chrono>
+#include <thread>
+
 class ItemMedia : public ShopTest {};
 
 TEST_F(ItemMedia, JoinedMainAndPropertyPicturesBelongToTheItem) {
@@ -88,4 +91,47 @@ TEST_F(ItemMedia, VideosAreAttachedAndDetached) {
     EXPECT_EQ(ErrorCode(Call("zanvel.item.video.delete", {{"num_iid", "4100000001"}, {"id", added["id"].dump()}})), 41);
     EXPECT_EQ(ErrorCode(Call("zanvel.item.video.upload", {{"num_iid", "4100000001"}})), 40);
     EXPECT_EQ(ErrorCode(Call("zanvel.item.video.upload", {{"num_iid", "4100000001"}, {"video_id", "x"}})), 41);
+}
+
+// A join held in flight is carried out when the delay ends, after the client gave up on it; the item
+// list of the control interface shows it with the digest of the bytes the host serves, and the picture
+// space list shows the member's live pictures the same way.
+TEST_F(ItemMedia, ADelayedJoinLandsAfterTheClientGaveUpAndTheControlListsShowIt) {
+    Sandbox().AddFault({{"kind", "delay"}, {"ms", 1500}, {"method", "zanvel.item.joint.img"}});
+    sandboxtest::WireClient impatient(Sandbox());
+    impatient.Http().set_read_timeout(0, 300000);
+    EXPECT_FALSE(RawCall(impatient, "zanvel.item.joint.img",
+                         {{"num_iid", "4100000002"}, {"position", "3"}, {"pic_path", "i1/1001/20001.png"}}))
+        << "the answer came before the delay ended";
+    const auto joined = [&] {
+        const nlohmann::json items = Sandbox().ControlGet("/__control/items?nick=demoseller")["items"];
+        for (const nlohmann::json& item : items)
+            if (item.value("num_iid", int64_t(0)) == 4100000002)
+                for (const nlohmann::json& picture : item["item_imgs"]["item_img"])
+                    if (picture.value("position", int64_t(-1)) == 3)
+                        return picture;
+        return nlohmann::json();
+    };
+    EXPECT_TRUE(joined().is_null()) << "carried out before the delay ended";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (joined().is_null() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const nlohmann::json picture = joined();
+    ASSERT_FALSE(picture.is_null()) << "the join was never carried out";
+    EXPECT_EQ(picture["url"], "i1/1001/20001.png");
+
+    const httplib::Result bytes = client.Http().Get("/imgextra/i1/1001/20001.png");
+    ASSERT_TRUE(bytes && bytes->status == 200);
+    EXPECT_EQ(picture["md5"], sandboxtest::Md5Hex(bytes->body));
+
+    const nlohmann::json space = Sandbox().ControlGet("/__control/space?nick=demoseller")["pictures"];
+    ASSERT_FALSE(space.empty());
+    bool found = false;
+    for (const nlohmann::json& entry : space)
+        if (entry["path"] == "i1/1001/20001.png") {
+            found = true;
+            EXPECT_EQ(entry["md5"], picture["md5"]);
+        }
+    EXPECT_TRUE(found) << space.dump();
+    EXPECT_THROW(Sandbox().ControlGet("/__control/items?nick=nobody"), std::runtime_error);
 }

@@ -1,7 +1,8 @@
 // The batch editor's category, picture and release pages in the dialog over Chinese demo goods, rendered
 // into build/screens/: the category page after a new category was chosen (with the previewed paths), the
-// picture page with a local picture in the first slot, and the release page set to a timed release every
-// two hours.
+// picture page with a local picture in the first slot, the release page set to a timed release every
+// two hours, and the property, location, shop-category, postage-template, rebate and recharge-type pages as
+// they open, each under its tab's caption.
 
 #include "batchedit/widgets/BatEditCategoryPage.h"
 #include "batchedit/widgets/BatEditMainDlg.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTabWidget>
 #include <QTimeEdit>
 
 #include <memory>
@@ -119,6 +121,32 @@ TEST_F(BatchPagesScreens, ReleasePageTimedEveryTwoHours) {
     page->UnitCombo()->setCurrentIndex(page->UnitCombo()->findData(3600));
     dialog->Preview();
     Save(*dialog, QStringLiteral("batchedit_release"));
+}
+
+TEST_F(BatchPagesScreens, TheOtherFieldPagesUnderTheirCaptions) {
+    StoreDemo();
+    const struct {
+        batchedit::EOperation operation;
+        const char* name;
+    } pages[] = {
+        {batchedit::EOperation::Properties, "batchedit_property"},
+        {batchedit::EOperation::Location, "batchedit_location"},
+        {batchedit::EOperation::ShopCategories, "batchedit_shopcategory"},
+        {batchedit::EOperation::PostageTemplate, "batchedit_postagetemplate"},
+        {batchedit::EOperation::ActionPoint, "batchedit_actionpoint"},
+        {batchedit::EOperation::AutoFill, "batchedit_autofill"},
+    };
+    for (const auto& page : pages) {
+        auto dialog = Dialog(page.operation);
+        ASSERT_GE(dialog->Tabs()->count(), 1) << page.name;
+        EXPECT_FALSE(dialog->Tabs()->tabText(0).trimmed().isEmpty()) << page.name;
+        // A list that offers choices shows its first one, as after the seller picked it.
+        for (QComboBox* combo : dialog->Pages().front()->findChildren<QComboBox*>()) {
+            if (combo->isEnabled() && combo->count() > 0 && combo->currentIndex() < 0)
+                combo->setCurrentIndex(0);
+        }
+        Save(*dialog, QString::fromLatin1(page.name));
+    }
 }
 
 }  // namespace

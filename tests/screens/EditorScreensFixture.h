@@ -20,6 +20,8 @@ protected:
         Screens::SetUp();
         if (HasFatalFailure())
             return;
+        // Each picture from the member's fresh files, also when many run in one process.
+        test::RemoveEarlierMembers();
         CAppPathes::instance().MakeSureAppFolders();
         CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage());
         center = std::make_unique<CUserCenter>();

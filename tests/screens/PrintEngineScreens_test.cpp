@@ -9,7 +9,9 @@
 #include "common/AppPathes.h"
 #include "printing/PrintEngine.h"
 #include "printing/TemplateFiles.h"
+#include "printing/widgets/ExpressagePrintDlgEx.h"
 #include "printing/widgets/InvoicePrintDlgExSettings.h"
+#include "printing/widgets/PrintPreviewDlg.h"
 #include "printing/widgets/PrintPreviewEngine.h"
 #include "support/TestRoot.h"
 #include "tests/printing/PrintFixture.h"
@@ -19,6 +21,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +176,76 @@ TEST_F(PrintEngineScreens, WaybillOverItsFormInThePicturePreview) {
     EXPECT_EQ(engine.GetLabelRects().size(), kTemplateLabelCount);
     EXPECT_EQ(engine.GetPaperSize(), QSize(2300, 1270));
     EXPECT_TRUE(dialog.grab().save(ScreensFolder() + QStringLiteral("picture-preview.png")));
+}
+
+// The waybill preview window maximised on a large screen: the form centred below the buttons, its picture
+// the form's own width under the labels (no scroll bar beside it).
+TEST_F(PrintEngineScreens, TheWaybillPreviewWindowLargerThanItsForm) {
+    WriteWaybillForm(TemplatePicturePath(QStringLiteral("EMS")));
+    test::WriteWaybillTemplate(QStringLiteral("EMS"), QStringLiteral("230,127"), [](CTemplateConfiguration& config) {
+        for (int i = 0; i < kTemplateLabelCount; ++i)
+            config.Label(i).Show = 0;
+        const struct {
+            int label;
+            const char* rect;
+        } placed[] = {{0, "8,19,60,27"},     {2, "60,19,110,27"},   {9, "120,17,170,28"},
+                      {11, "170,19,224,27"}, {13, "120,27,224,45"}, {23, "8,73,110,107"}};
+        for (const auto& p : placed) {
+            TemplateLabel& label = config.Label(p.label);
+            label.Rect = QString::fromLatin1(p.rect);
+            label.Show = p.label == 23 ? 30 : 1;
+            label.FontName = p.label == 2 || p.label == 11 ? QStringLiteral("Arial") : QStringLiteral("宋体");
+            label.FontHeight = 11;
+            label.FontBold = 700;
+        }
+    });
+    const PrintGroups groups{{StoreTrade(ScreensTrade(QStringLiteral("S3"), 3))}};
+    CPrintPreviewDlg dialog(groups, kPrintWaybills, 1, nullptr);
+    dialog.resize(1400, 860);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(dialog.Preview()->GetScrollBar()->isVisible());
+    EXPECT_TRUE(dialog.grab().save(ScreensFolder() + QStringLiteral("printing_waybill_preview_large.png")));
+}
+
+// The waybill print dialog with a telephone number longer than its cell of the sender box.
+TEST_F(PrintEngineScreens, TheWaybillPrintDialogWithALongTelephoneNumber) {
+    auto& sender = user->GetUserConfig().SenderInfo;
+    sender.Code = QStringLiteral("0571");
+    sender.Number = QStringLiteral("8888666612345678-8001");
+    sender.Cell = QStringLiteral("13800001234");
+    CExpressagePrintDlgEx dialog({StoreTrade(ScreensTrade(QStringLiteral("S4"), 2))}, nullptr);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.grab().save(ScreensFolder() + QStringLiteral("printing_waybill_dialog_long_phone.png")));
+}
+
+// A merged page of two trades on a shipped template, its mobile labels in a size too wide for their boxes
+// in the face installed here, printed into a PDF file and turned into a picture as the seller would see it.
+TEST_F(PrintEngineScreens, AMergedWaybillOnAShippedTemplateInAWideFace) {
+    const QString shipped = QStringLiteral(QUILLMATE_SYSTEM_TEMPLATES_DIR "/");
+    const QStringList names = ListTemplateNames(shipped);
+    ASSERT_FALSE(names.isEmpty());
+    CTemplateConfiguration form;
+    ASSERT_TRUE(LoadSettingsFile(TemplateSettingsPathIn(shipped, names.front()), form));
+    form.Label(LabelFromMobile).FontHeight = 15;
+    form.Label(LabelToMobile).FontHeight = 15;
+    ASSERT_TRUE(WriteSettingsFile(TemplateSettingsPath(QStringLiteral("EMS")), QString(), form));
+    ASSERT_TRUE(
+        CopyFileReplacing(TemplatePicturePathIn(shipped, names.front()), TemplatePicturePath(QStringLiteral("EMS"))));
+    const QString pdf = test::NewTempFolder() + QStringLiteral("/merged.pdf");
+    test::CPdfDocument document(pdf, QPageSize(QSizeF(230, 127), QPageSize::Millimeter));
+    SPrintJobOptions options;
+    options.PauseMs = 0;
+    const SPrintJobResult result = CPrintEngine::GetInstance().PrintPages(
+        document,
+        {{StoreTrade(ScreensTrade(QStringLiteral("S5"), 5)), StoreTrade(ScreensTrade(QStringLiteral("S6"), 4))}},
+        options);
+    ASSERT_EQ(result.PagesStarted, 1);
+    const QString prefix = ScreensFolder() + QStringLiteral("printing_merged_waybill");
+    test::RunPoppler(QStringLiteral("pdftoppm"),
+                     {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"), pdf, prefix});
+    EXPECT_FALSE(QImage(prefix + QStringLiteral("-1.png")).isNull());
 }
 
 TEST_F(PrintEngineScreens, TheTwoPagesOfALongDeliveryNote) {

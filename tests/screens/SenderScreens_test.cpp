@@ -28,7 +28,13 @@ TEST_F(SenderScreens, TheSenderDialogWithAnErrorLine) {
     CSenderDlg dialog(member, regions);
     dialog.SetPromptText(QStringLiteral("有 2个订单因未填写运单号或物流公司编码而被取消发货！"));
     dialog.Validate();
+    EXPECT_FALSE(dialog.ErrorText().isEmpty());
     screens::Render(dialog, QStringLiteral("sender_dialog_error"));
+    // The seller corrects the field: the error line speaks of what was there and goes.
+    dialog.Edit(ESenderField::Zip)->setText(QStringLiteral("310000"));
+    emit dialog.Edit(ESenderField::Zip)->textEdited(QStringLiteral("310000"));
+    EXPECT_TRUE(dialog.ErrorText().isEmpty());
+    screens::Render(dialog, QStringLiteral("sender_dialog_corrected"));
 }
 
 }  // namespace

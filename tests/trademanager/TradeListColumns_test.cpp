@@ -45,6 +45,13 @@ STradeListColumnSetting Placed(const char* name, int32_t order, int32_t width, i
     return column;
 }
 
+std::vector<int32_t> Positions(const TradeListColumnTable& table) {
+    std::vector<int32_t> positions;
+    for (const STradeListColumn& column : table)
+        positions.push_back(column.Position);
+    return positions;
+}
+
 std::vector<QString> Names(const TradeListColumnTable& table) {
     std::vector<QString> names;
     for (const STradeListColumn& column : table)
@@ -73,18 +80,67 @@ TEST(TradeListColumnTable, SettingsColumnsComeFirstThenTheRestWithThePrintStates
                                                       QStringLiteral("PayTime"), QStringLiteral("Broken"),
                                                       QStringLiteral("OutSid")}));
         const int32_t t = tab;
-        // The settings' columns keep the tab's values; those from table position 3 on move two places.
-        EXPECT_EQ(table[0], (STradeListColumn{QStringLiteral("BuyerNick"), QStringLiteral("买家"), 1, 10 * t, 100 + t,
-                                              tab == 2 ? 0 : 1}));
+        // The settings' columns keep the tab's widths and visibility; the display positions become 0..6 with
+        // the print states second and third and the others in the order of their places (tab 0: BuyerNick 0,
+        // PayTime 2, Title 3, Broken 3 after it in the table, OutSid 6; tabs 1 and 2 put the settings'
+        // columns, at 10 and 20 on, after Broken and OutSid).
+        const std::vector<int32_t> positions =
+            tab == 0 ? std::vector<int32_t>{0, 1, 2, 4, 3, 5, 6} : std::vector<int32_t>{4, 1, 2, 6, 5, 0, 3};
+        EXPECT_EQ(Positions(table), positions);
+        EXPECT_EQ(table[0], (STradeListColumn{QStringLiteral("BuyerNick"), QStringLiteral("买家"), 1, positions[0],
+                                              100 + t, tab == 2 ? 0 : 1}));
         EXPECT_EQ(table[1], (STradeListColumn{QStringLiteral("ExpressPrintStatus"), QString(), 12, 1, 174, 1}));
         EXPECT_EQ(table[2], (STradeListColumn{QStringLiteral("InvoicePrintStatus"), QString(), 13, 2, 174, 1}));
-        EXPECT_EQ(table[3].Position, 3 + 10 * t + 2);
         EXPECT_EQ(table[3].Width, 200 + t);
         EXPECT_EQ(table[4].Shown, tab == 2 ? 1 : 0);
-        // Names the settings lack are hidden at the default width, in name order, each placed at the table's
-        // size when it came.
-        EXPECT_EQ(table[5], (STradeListColumn{QStringLiteral("Broken"), QString(), 18, 3 + 2, 48, 0}));
-        EXPECT_EQ(table[6], (STradeListColumn{QStringLiteral("OutSid"), QStringLiteral("运单号"), 14, 6 + 2, 48, 0}));
+        // Names the settings lack are hidden at the default width, in name order.
+        EXPECT_EQ(table[5], (STradeListColumn{QStringLiteral("Broken"), QString(), 18, positions[5], 48, 0}));
+        EXPECT_EQ(table[6],
+                  (STradeListColumn{QStringLiteral("OutSid"), QStringLiteral("运单号"), 14, positions[6], 48, 0}));
+    }
+}
+
+// A layout the seller rearranged (and one whose file repeats a place) gets the print states second and
+// third; every column has a place of its own and the others keep their order.
+TEST(TradeListColumnTable, ThePrintStatesComingInKeepTheDisplayPositionsAPermutation) {
+    const char* names[] = {"Title", "BuyerNick", "PayTime", "TotalPrice", "OutSid", "CompanyName"};
+    const struct {
+        const char* what;
+        std::vector<int32_t> places;
+    } cases[] = {
+        {"in order", {0, 1, 2, 3, 4, 5}}, {"rearranged", {5, 0, 3, 1, 4, 2}}, {"a place repeated", {2, 2, 0, 9, 1, 1}}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        CTradeListCtrlConfig settings;
+        TextIntMap cells = {{QStringLiteral("ExpressPrintStatus"), 12}, {QStringLiteral("InvoicePrintStatus"), 13}};
+        for (size_t i = 0; i < std::size(names); ++i) {
+            settings.Columns.push_back(Placed(names[i], item.places[i], 80, 1));
+            cells[QString::fromLatin1(names[i])] = kEveryColumn.at(QString::fromLatin1(names[i]));
+        }
+        const TradeListColumnTable table = BuildTradeListColumnTable(settings, 0, cells, {}, 48);
+        ASSERT_EQ(table.size(), 8u);
+        std::vector<int32_t> sorted = Positions(table);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+        std::vector<QString> shown(8);
+        for (const STradeListColumn& column : table)
+            shown[size_t(column.Position)] = column.Name;
+        EXPECT_EQ(shown[1], QStringLiteral("ExpressPrintStatus"));
+        EXPECT_EQ(shown[2], QStringLiteral("InvoicePrintStatus"));
+        // The rest in the order of their places, equal places in the settings' order.
+        std::vector<size_t> byPlace(std::size(names));
+        for (size_t i = 0; i < byPlace.size(); ++i)
+            byPlace[i] = i;
+        std::stable_sort(byPlace.begin(), byPlace.end(),
+                         [&](size_t a, size_t b) { return item.places[a] < item.places[b]; });
+        std::vector<QString> others;
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (i != 1 && i != 2)
+                others.push_back(shown[i]);
+        std::vector<QString> expected;
+        for (const size_t i : byPlace)
+            expected.push_back(QString::fromLatin1(names[i]));
+        EXPECT_EQ(others, expected);
     }
 }
 

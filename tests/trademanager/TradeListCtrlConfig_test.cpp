@@ -111,6 +111,29 @@ TEST(TradeListCtrlConfig, TheWholeStructureIsWrittenInItsOrderAsUtf16) {
     EXPECT_EQ(again, settings);
 }
 
+// A time filter naming no entry of the list gives the default entry; the first and the last are kept.
+TEST(TradeListCtrlConfig, ATimeFilterOutOfTheListFallsBackToTheDefault) {
+    const struct {
+        int32_t written;
+        int32_t read;
+    } cases[] = {{42, kDefaultTimeFilter},
+                 {-1, kDefaultTimeFilter},
+                 {kTimeFilterCount, kDefaultTimeFilter},
+                 {0, 0},
+                 {kTimeFilterCount - 1, kTimeFilterCount - 1}};
+    const QString path = test::NewTempFolder() + QStringLiteral("/TradeListCtrl.ini");
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.written);
+        CTradeListCtrlConfig settings;
+        settings.IndexTimeFliter = item.written;
+        ASSERT_TRUE(SaveTradeListSettings(path, settings));
+        CTradeListCtrlConfig read;
+        read.IndexTimeFliter = 3;
+        ASSERT_TRUE(LoadTradeListSettings(path, read));
+        EXPECT_EQ(read.IndexTimeFliter, item.read);
+    }
+}
+
 TEST(TradeListCtrlConfig, TheHolderLoadsTheConfigurationsFileOnceAndWritesItBack) {
     const QString path = GetTradeListSettingsPath();
     EXPECT_TRUE(path.endsWith(QStringLiteral("/TradeListCtrl.ini")));

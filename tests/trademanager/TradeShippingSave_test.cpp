@@ -12,9 +12,17 @@
 #include "database/TradeInfo.h"
 #include "tests/database/TradeStoreFixture.h"
 
+#include "dbcommon/Sqlite3Database.h"
+
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 using namespace test;
 
@@ -153,6 +161,86 @@ TEST_F(TradeShippingSaveTest, ARedownloadedTradeTakesTheStoresCodeOfItsCompany) 
     EXPECT_EQ(listed.back().company_code, QStringLiteral("@WUXUWULIU"));
     EXPECT_EQ(listed.back().company_name, QStringLiteral("无需物流"));
     EXPECT_EQ(listed.back().company_id, QStringLiteral("-100"));
+}
+
+// A save relabels the trades of the buyer it touched and leaves every other buyer's label as it stands, so
+// its cost follows the buyer's trades, not the store's.
+TEST_F(TradeShippingSaveTest, ASaveRelabelsOnlyTheTradesOfItsBuyer) {
+    CTradeInfo first = MakeTrade(QStringLiteral("R1"), 1);
+    first.buyer_nick = QStringLiteral("买家甲");
+    CTradeInfo second = MakeTrade(QStringLiteral("R2"), 1);
+    second.buyer_nick = first.buyer_nick;
+    CTradeInfo other = MakeTrade(QStringLiteral("R3"), 1);
+    other.buyer_nick = QStringLiteral("买家乙");
+    const int64_t one = Store(first);
+    const int64_t two = Store(second);
+    const int64_t three = Store(other);
+    // A label another buyer's trade carries that a relabelling of every trade would change.
+    CTradeInfo stale;
+    stale.nick_order = QStringLiteral("旧标签");
+    store->UpdateTradeFields(three, stale, {QStringLiteral("nick_order")});
+
+    std::vector<int64_t> buyer;
+    store->GetBuyerRowIds(two, buyer);
+    std::sort(buyer.begin(), buyer.end());
+    EXPECT_EQ(buyer, (std::vector<int64_t>{one, two}));
+    store->GetBuyerRowIds(three + 100, buyer);
+    EXPECT_TRUE(buyer.empty());
+
+    CTradeInfo edits = Load(one);
+    edits.receiver_name = Load(two).receiver_name;
+    edits.receiver_address = Load(two).receiver_address;
+    edits.receiver_state = Load(two).receiver_state;
+    edits.receiver_city = Load(two).receiver_city;
+    edits.receiver_distrinct = Load(two).receiver_distrinct;
+    ASSERT_TRUE(SaveTradeShipping(*store, regions, one, edits));
+    EXPECT_FALSE(NickOrder(one).isEmpty());
+    EXPECT_EQ(NickOrder(one), NickOrder(two));
+    EXPECT_NE(NickOrder(one), first.buyer_nick);
+    EXPECT_EQ(NickOrder(three), QStringLiteral("旧标签"));
+}
+
+// Another connection holds the store: a save on the UI thread gives up after a short wait with a busy
+// failure and leaves the trade as it was; once the store is free the same save goes through.
+TEST_F(TradeShippingSaveTest, ABusyStoreFailsTheSaveOnTheUiThreadAfterAShortWait) {
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
+    const int64_t rowId = Store(MakeTrade(QStringLiteral("B1"), 1));
+    CTradeInfo edits = Load(rowId);
+    edits.out_sid = QStringLiteral("BUSY1");
+
+    std::promise<void> locked;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread holder([&] {
+        sqlite3xx::SQLite3Database other = OpenTradeFile();
+        other.Exec(QStringLiteral("BEGIN EXCLUSIVE;"));
+        locked.set_value();
+        // Never longer than the deadline, so a save that waits for it cannot hang the test.
+        released.wait_for(std::chrono::seconds(30));
+        other.Exec(QStringLiteral("ROLLBACK;"));
+    });
+    locked.get_future().wait();
+    const auto started = std::chrono::steady_clock::now();
+    bool busy = false;
+    try {
+        SaveTradeShipping(*store, regions, rowId, edits);
+    } catch (const CXException& failure) {
+        busy = sqlite3xx::IsBusyFailure(failure);
+    }
+    const auto waited = std::chrono::steady_clock::now() - started;
+    release.set_value();
+    holder.join();
+    EXPECT_TRUE(busy) << "a busy store ends in a busy failure";
+    EXPECT_LT(waited, std::chrono::seconds(20)) << "the UI thread waited for the other connection";
+    EXPECT_EQ(Load(rowId).out_sid, QString());
+    EXPECT_TRUE(SaveTradeShipping(*store, regions, rowId, edits));
+    EXPECT_EQ(Load(rowId).out_sid, QStringLiteral("BUSY1"));
+
+    // A failure of another kind is not taken for a busy store.
+    CXException other(QStringLiteral("here"), 1);
+    other.Code = QStringLiteral("DBERR_DATABASE_EXECUTING");
+    other.ExtraDesc = QStringLiteral("no such table: Trades");
+    EXPECT_FALSE(sqlite3xx::IsBusyFailure(other));
 }
 
 }  // namespace

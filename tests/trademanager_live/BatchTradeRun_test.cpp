@@ -7,6 +7,7 @@
 
 #include "TradeManager/BatchTradeRun.h"
 #include "common/MainLanguage.h"
+#include "database/SendJournal.h"
 
 #include <algorithm>
 #include <string>
@@ -147,9 +148,9 @@ TEST_F(BatchTradeTest, FailuresSessionsAndCancelsCountEachTradeOnceAndHandTheUnf
         {"loss in the middle", kLostInTheMiddle, 1, 3, 2, {1, 2, 3}},
         {"loss under a message already counted", kLostAfterSameMessage, 0, 4, 2, {0, 1, 2, 3}},
         {"a renewal that does not help counts as lost", kRenewedButStillDead, 1, 3, 3, {1, 2, 3}},
-        // Progress is told once a trade is stored, while the next one is already being sent: that one is
-        // carried out and counted, the last is handed back.
-        {"cancel at the second trade's progress", kCancelAfterSecond, 3, 0, 3, {3}},
+        // Progress is told as soon as a trade's answer is in, before the next request: a cancel there sends
+        // nothing more, and the two trades not reached are handed back.
+        {"cancel at the second trade's progress", kCancelAfterSecond, 2, 0, 2, {2, 3}},
     };
     QString lostMessage;
     for (const auto& c : cases) {
@@ -238,7 +239,7 @@ TEST_F(BatchTradeTest, FailuresSessionsAndCancelsCountEachTradeOnceAndHandTheUnf
             break;
         case kCancelAfterSecond:
             EXPECT_TRUE(run.Cancelled());
-            EXPECT_EQ(run.SummaryText(), BatchText(&SStringTexts::UploadCancel, {3}));
+            EXPECT_EQ(run.SummaryText(), BatchText(&SStringTexts::UploadCancel, {2}));
             break;
         default:
             break;
@@ -254,31 +255,95 @@ TEST_F(BatchTradeTest, FailuresSessionsAndCancelsCountEachTradeOnceAndHandTheUnf
     }
 }
 
-TEST_F(BatchTradeTest, AnAnswerLostAfterTheConsignmentIsNotSentAgainAndTheDownloadShowsItConsigned) {
+// A consignment whose answer was lost is never sent again: the trade is read, and the consignment counts
+// as what it turned out to be. Carried out, it is a success like the others; lost on the way, a failure
+// under the catalogue's text, never the transport's English.
+TEST_F(BatchTradeTest, AConsignmentWhoseAnswerWasLostIsSentOnceAndCountsAsWhatItTurnedOutToBe) {
+    struct SCase {
+        const char* name;
+        const char* faultKind;
+        bool carriedOut;
+    };
     for (const char* networkType : {"3", "2"}) {
-        SCOPED_TRACE(networkType);
-        const std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, "WAIT_SELLER_SEND_GOODS"), 2);
-        UseNetworkType(networkType);
-        // Time goes on after the last download, so that the closing one asks for what changed since.
-        MoveClock(TradeTimeAfter(now, 60));
-        Sandbox().AddFault({{"kind", "hold_answer"}, {"close", true}, {"method", "zanvel.delivery.send"}});
-        std::vector<int64_t> rowKeys = keys;
-        std::vector<SConsignItem> items;
-        CheckConsignItems(Store(), rowKeys, items);
-        CBatchTradeRun run(items, 0);
-        validations = 0;
-        run.Run();
-        Sandbox().ClearFaults();
-        EXPECT_FALSE(run.Error()) << run.SummaryText().toStdString();
-        EXPECT_EQ(run.Succeeded(), 1);
-        EXPECT_EQ(run.Failed(), 1);
-        EXPECT_EQ(run.Unfinished(), std::vector<int64_t>{keys[0]});
-        const std::vector<nlohmann::json> sent = MethodRequests("zanvel.delivery.send");
-        ASSERT_EQ(sent.size(), 2u) << "the first trade went out once";
-        EXPECT_EQ(Param(sent[0], "tid"), items[0].tid.toStdString());
-        EXPECT_EQ(Stored(keys[0]).status, trade_status::kWaitBuyerConfirmGoods)
-            << "the marketplace carried it out, and the download says so";
+        for (const SCase& c :
+             {SCase{"answer lost", "hold_answer", true}, SCase{"lost on the way", "lose_request", false}}) {
+            SCOPED_TRACE(std::string(networkType) + ", " + c.name);
+            const std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, "WAIT_SELLER_SEND_GOODS"), 2);
+            UseNetworkType(networkType);
+            // Time goes on after the last download, so that the closing one asks for what changed since.
+            MoveClock(TradeTimeAfter(now, 60));
+            nlohmann::json fault = {{"kind", c.faultKind}, {"method", "zanvel.delivery.send"}};
+            if (c.carriedOut)
+                fault["close"] = true;
+            Sandbox().AddFault(fault);
+            std::vector<int64_t> rowKeys = keys;
+            std::vector<SConsignItem> items;
+            CheckConsignItems(Store(), rowKeys, items);
+            CBatchTradeRun run(items, 0);
+            validations = 0;
+            run.Run();
+            Sandbox().ClearFaults();
+            EXPECT_FALSE(run.Error()) << run.SummaryText().toStdString();
+            const std::vector<nlohmann::json> sent = MethodRequests("zanvel.delivery.send");
+            ASSERT_EQ(sent.size(), 2u) << "the first trade went out once";
+            EXPECT_EQ(Param(sent[0], "tid"), items[0].tid.toStdString());
+            if (c.carriedOut) {
+                EXPECT_EQ(run.Succeeded(), 2);
+                EXPECT_EQ(run.Failed(), 0);
+                EXPECT_TRUE(run.Unfinished().empty());
+                EXPECT_EQ(run.SummaryText(), BatchText(&SStringTexts::UploadInfo, {2, 2, 0}) + kLineEnd);
+                EXPECT_EQ(Stored(keys[0]).status, trade_status::kWaitBuyerConfirmGoods);
+            } else {
+                EXPECT_EQ(run.Succeeded(), 1);
+                EXPECT_EQ(run.Failed(), 1);
+                EXPECT_EQ(run.Unfinished(), std::vector<int64_t>{keys[0]});
+                const QString notDone = FormatMessageText(&SMessageTexts::TradeNotCarriedOut, {});
+                EXPECT_EQ(run.SummaryText(), BatchText(&SStringTexts::UploadInfo, {2, 1, 1}) + kLineEnd +
+                                                 BatchText(&SStringTexts::UploadTradesMsg, {1, notDone}) + kLineEnd);
+                EXPECT_EQ(Stored(keys[0]).status, trade_status::kWaitSellerSendGoods);
+            }
+        }
     }
+}
+
+// A run killed after its consignment left leaves the trade's row in the store's intent journal: the next
+// run reads the trade first and, the marketplace having carried it out, sends nothing for it.
+TEST_F(BatchTradeTest, AConsignmentAKilledRunLeftInDoubtIsLookedUpBeforeAnythingIsSent) {
+    const std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, "WAIT_SELLER_SEND_GOODS"), 2);
+    std::vector<int64_t> rowKeys = keys;
+    std::vector<SConsignItem> items;
+    CheckConsignItems(Store(), rowKeys, items);
+    ASSERT_EQ(items.size(), 2u);
+    // What the killed run did: the row written, the consignment carried out, nothing stored after.
+    CSendJournal(Store().GetConnection()).Open(items[0].tid, QString::fromUtf16(send_op::kConsign), QString(), 1);
+    ChangeTrade(items[0].tid.toLongLong(), {{"status", "WAIT_BUYER_CONFIRM_GOODS"}});
+    Sandbox().ClearRequests();
+
+    CBatchTradeRun run(items, 0);
+    run.Run();
+    EXPECT_FALSE(run.Error()) << run.SummaryText().toStdString();
+    EXPECT_EQ(run.Succeeded(), 2);
+    EXPECT_EQ(run.Failed(), 0);
+    const std::vector<nlohmann::json> sent = MethodRequests("zanvel.delivery.send");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Param(sent[0], "tid"), items[1].tid.toStdString());
+    EXPECT_TRUE(CSendJournal(Store().GetConnection()).FindAll(QString::fromUtf16(send_op::kConsign)).empty());
+}
+
+// A rating whose answer was lost: the trade is read, it is rated, and it leaves the store like the others.
+TEST_F(BatchTradeTest, ARatingWhoseAnswerWasLostIsSentOnceAndCountsAsDone) {
+    const std::vector<int64_t> all = SeedTrades(3, "TRADE_FINISHED");
+    ASSERT_EQ(all.size(), 3u);
+    Sandbox().AddFault(
+        {{"kind", "hold_answer"}, {"close", true}, {"method", "zanvel.traderate.list.add"}, {"after", 2}});
+    CBatchTradeRun run(all, QStringLiteral("谢谢惠顾"));
+    run.Run();
+    EXPECT_FALSE(run.Error()) << run.SummaryText().toStdString();
+    EXPECT_EQ(run.Succeeded(), 3);
+    EXPECT_EQ(run.Failed(), 0);
+    EXPECT_EQ(MethodRequests("zanvel.traderate.list.add").size(), 3u);
+    for (const int64_t key : all)
+        EXPECT_TRUE(Stored(key).tid.isEmpty());
 }
 
 TEST_F(BatchTradeTest, AStoreFailureEndsTheRunWithItsTextAndHandsBackEveryTradeNotStored) {
@@ -335,8 +400,10 @@ TEST_F(BatchTradeTest, RatingRemovesEachRatedTradeAtOnceAndKeepsTheFailedOne) {
                         {"after", 2}});
     CBatchTradeRun run(all, text);
     std::vector<size_t> storedAtStep;
+    // A trade is stored beside the sending of the next one: by the second step the first rated trade is
+    // gone, while the second (refused) one is still there.
     run.Run([&](int32_t position, const QString&) {
-        if (position == 1) {
+        if (position == 2) {
             std::vector<int64_t> rowIds;
             Store().GetAllTradeRowIds(rowIds);
             storedAtStep.push_back(rowIds.size());

@@ -12,6 +12,9 @@
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/database/TradeStoreFixture.h"
 
+#include "common/MainLanguage.h"
+#include "dbcommon/Sqlite3Database.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +24,10 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include <memory>
 
@@ -183,16 +190,26 @@ TEST_F(TradeBatEditTest, StepsResetAndTheCompanyOfTheFirstTrade) {
     EXPECT_EQ(other.ExpressPage().CompanyName(), QStringLiteral("之江速递"));
 }
 
-TEST_F(TradeBatEditTest, WithoutAStartNumberTheTradesKeepTheirNumbersAndOddStartNumbersAreStoredAsTyped) {
+// The start number is cleaned as the shipping page and printing clean a typed number: full-width
+// apostrophes, trimmed, no longer than the field.
+TEST_F(TradeBatEditTest, WithoutAStartNumberTheTradesKeepTheirNumbersAndStartNumbersAreCleanedAsEverywhere) {
+    const QString fifty(kWaybillNumberMaxLength, QChar(u'X'));
     const struct {
         QString start;
         QStringList numbers;
     } cases[] = {
         {QString(), {"OLD-A1", "OLD-B1"}},
+        {QStringLiteral("   "), {"OLD-A1", "OLD-B1"}},
         {QStringLiteral("ABC"), {"ABC", "ABC"}},
         {QStringLiteral("ZJ\uFF07009"), {QStringLiteral("ZJ\uFF07009"), QStringLiteral("ZJ\uFF07010")}},
-        {QStringLiteral("'; DROP TABLE Trades; --7"), {"'; DROP TABLE Trades; --7", "'; DROP TABLE Trades; --8"}},
-        {QString(199, QChar(u'X')) + u'1', {QString(199, QChar(u'X')) + u'1', QString(199, QChar(u'X')) + u'2'}},
+        {QStringLiteral("SF'0098"), {QStringLiteral("SF\uFF070098"), QStringLiteral("SF\uFF070099")}},
+        {QStringLiteral("  SF 12 "), {"SF 12", "SF 13"}},
+        {QStringLiteral("'; DROP TABLE Trades; --7"),
+         {QStringLiteral("\uFF07; DROP TABLE Trades; --7"), QStringLiteral("\uFF07; DROP TABLE Trades; --8")}},
+        {QString(199, QChar(u'X')) + u'1', {fifty, fifty}},
+        {QString(kWaybillNumberMaxLength - 1, QChar(u'X')) + u'1',
+         {QString(kWaybillNumberMaxLength - 1, QChar(u'X')) + u'1',
+          QString(kWaybillNumberMaxLength - 1, QChar(u'X')) + u'2'}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start.left(20).toStdString());
@@ -234,6 +251,54 @@ TEST_F(TradeBatEditTest, ATradeDeletedWhileTheDialogIsOpenIsSkippedAndAFailedSav
     EXPECT_EQ(Load(p2).merge_num, group);
     EXPECT_EQ(Load(p1).out_sid, QStringLiteral("N1"));
     EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+// A current value without a number or without anything shows what there is, never "()".
+TEST_F(TradeBatEditTest, EmptyCurrentValuesShowNoEmptyBrackets) {
+    const int64_t a = AddTrade(QStringLiteral("E1"), QStringLiteral("甲"));
+    const int64_t b = AddTrade(QStringLiteral("E2"), QStringLiteral("乙"));
+    const int64_t c = AddTrade(QStringLiteral("E3"), QStringLiteral("丙"));
+    CTradeInfo none;
+    store->UpdateTradeFields(
+        a, none, {QStringLiteral("company_name"), QStringLiteral("company_code"), QStringLiteral("out_sid")});
+    store->UpdateTradeFields(b, none, {QStringLiteral("out_sid")});
+    CTradeBatEditMainDlg dialog(*store, {a, b, c});
+    ASSERT_EQ(dialog.List().topLevelItemCount(), 3);
+    EXPECT_EQ(dialog.List().topLevelItem(0)->text(2), QString());
+    EXPECT_EQ(dialog.List().topLevelItem(1)->text(2), QStringLiteral("圆通快递"));
+    EXPECT_EQ(dialog.List().topLevelItem(2)->text(2), QStringLiteral("圆通快递(OLD-E3)"));
+}
+
+// Another connection holds the store: Save gives up after a short wait, says so and keeps the dialog open
+// with its edits; nothing is written.
+TEST_F(TradeBatEditTest, ABusyStoreEndsTheSaveInAMessageAndKeepsTheEdits) {
+    const int64_t a = AddTrade(QStringLiteral("K1"), QStringLiteral("甲"));
+    CTradeBatEditMainDlg dialog(*store, {a});
+    dialog.ExpressPage().SinglyButton()->click();
+    dialog.ExpressPage().StartEdit()->setText(QStringLiteral("NEW1"));
+
+    std::promise<void> locked;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread holder([&] {
+        sqlite3xx::SQLite3Database other = OpenTradeFile();
+        other.Exec(QStringLiteral("BEGIN EXCLUSIVE;"));
+        locked.set_value();
+        // Never longer than the deadline, so a save that waits for it cannot hang the test.
+        released.wait_for(std::chrono::seconds(30));
+        other.Exec(QStringLiteral("ROLLBACK;"));
+    });
+    locked.get_future().wait();
+    dialog.OnSave();
+    release.set_value();
+    holder.join();
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text, GetMainLanguage()->Messages.TradeStoreBusy);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.ExpressPage().StartNumber(), QStringLiteral("NEW1"));
+    EXPECT_EQ(Load(a).out_sid, QStringLiteral("OLD-K1"));
+    dialog.OnSave();
+    EXPECT_EQ(Load(a).out_sid, QStringLiteral("NEW1"));
 }
 
 }  // namespace

@@ -2,17 +2,24 @@
 // the shipping page of an ordinary and a cash-on-delivery trade; and the command strip with the tooltip of
 // the button under the pointer.
 
+#include "TradeManager/widgets/BatchTradeDlgs.h"
 #include "TradeManager/widgets/TradeDetailPages.h"
 #include "TradeManager/widgets/TradeManagerToolBar.h"
+#include "TradeManager/widgets/TradeOrderPage.h"
 #include "TradeManager/widgets/TradeShippingPage.h"
+#include "app/widgets/ListCtrlExt.h"
 #include "database/TradeDB.h"
 #include "tests/database/TradeStoreFixture.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -82,6 +89,17 @@ TEST(TradeDetailScreens, TheOrderAndShippingPagesOfOrdinaryAndCashOnDeliveryTrad
     details.show();
     details.ShowTrade(RowIdOf(db, trade.tid));
     SaveDetailScreen(details, QStringLiteral("trades_order_page"));
+    // Every order-line column is as wide as its heading with the sort arrow beside it: none wraps or cuts.
+    CListCtrlExt* lines = details.OrderPage().List();
+    QHeaderView* header = lines->horizontalHeader();
+    header->setSortIndicatorShown(true);
+    for (int column = 0; column < lines->columnCount(); ++column) {
+        if (!lines->isColumnHidden(column)) {
+            EXPECT_GE(lines->columnWidth(column), header->sectionSizeHint(column))
+                << lines->horizontalHeaderItem(column)->text().toStdString();
+        }
+    }
+    header->setSortIndicatorShown(false);
     details.setCurrentIndex(1);
     SaveDetailScreen(details, QStringLiteral("trades_shipping_page"));
     details.ShowTrade(RowIdOf(db, cod.tid));
@@ -119,6 +137,34 @@ TEST(TradeDetailScreens, TheCommandStripWithTheTooltipOfItsPrintButton) {
     QDir().mkpath(folder);
     EXPECT_TRUE(picture.save(folder + QStringLiteral("trades_toolbar_tooltip.png")));
     QToolTip::hideText();
+}
+
+// The consign window at its end: Enter closes it as its button and Escape do.
+TEST(TradeDetailScreens, TheFinishedConsignWindowClosesOnEnter) {
+    UseChineseFont();
+    CUploadTradesProgressDlg dialog({}, 2);
+    bool pressed = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (clock.elapsed() > 20000) {
+            dialog.done(99);
+            return;
+        }
+        if (!dialog.IsFinished() || pressed)
+            return;
+        pressed = true;
+        SaveDetailScreen(dialog, QStringLiteral("trades_consign_finished"));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(&dialog, &enter);
+    });
+    poll.start(10);
+    dialog.exec();
+    poll.stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 }  // namespace

@@ -7,18 +7,25 @@
 #include "TradeManager/widgets/TradeDetailPages.h"
 #include "app/core/RegionTable.h"
 #include "common/MainLanguage.h"
+#include "common/widgets/UiServices.h"
 #include "common/widgets/WindowScrollBars.h"
 #include "database/TradeDB.h"
+#include "dbcommon/Sqlite3Database.h"
+#include "support/widgets/RecordingUiServices.h"
 #include "tests/database/TradeStoreFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 using namespace test;
 
@@ -127,6 +134,50 @@ TEST_F(TradeShippingPageTest, SavingWritesTheTrimmedEditsAndTheCompanyChosen) {
     EXPECT_EQ(Waybill()->text(), QStringLiteral("SD＇9"));
     EXPECT_EQ(Load(rowId).out_sid, QStringLiteral("SD＇9"));
     EXPECT_EQ(Load(rowId).company_name, QStringLiteral("顺达快递"));
+}
+
+// Another connection holds the store: 保存 gives up after a short wait instead of freezing the window,
+// says so, and the edits stay on the page; once the store is free the same save goes through.
+TEST_F(TradeShippingPageTest, ABusyStoreEndsTheSaveInAMessageWithTheEditsKept) {
+    test::CRecordingUiServices ui;
+    CScopedUiServices scopedUi{&ui};
+    CTradeInfo trade = MakeTrade(QStringLiteral("S9"), 1);
+    const int64_t rowId = Store(trade);
+    int saved = 0;
+    QObject::connect(page.get(), &CTradeShippingPage::tradeSaved, [&saved] { ++saved; });
+    page->ShowTrade(rowId, trade);
+    Waybill()->setText(QStringLiteral("BUSY-9"));
+    page->Edit(CTradeShippingPage::kNameId)->setText(QStringLiteral("王五"));
+
+    std::promise<void> locked;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread holder([&] {
+        sqlite3xx::SQLite3Database other = OpenTradeFile();
+        other.Exec(QStringLiteral("BEGIN EXCLUSIVE;"));
+        locked.set_value();
+        // Never longer than the deadline, so a save that waits for it cannot hang the test.
+        released.wait_for(std::chrono::seconds(30));
+        other.Exec(QStringLiteral("ROLLBACK;"));
+    });
+    locked.get_future().wait();
+    QElapsedTimer clock;
+    clock.start();
+    page->Save();
+    const qint64 waited = clock.elapsed();
+    release.set_value();
+    holder.join();
+    EXPECT_LT(waited, 20000) << "the window waited for the other connection";
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text, GetMainLanguage()->Messages.TradeStoreBusy);
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(Waybill()->text(), QStringLiteral("BUSY-9"));
+    EXPECT_EQ(page->Edit(CTradeShippingPage::kNameId)->text(), QStringLiteral("王五"));
+    EXPECT_EQ(Load(rowId).out_sid, trade.out_sid);
+
+    page->Save();
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(Load(rowId).out_sid, QStringLiteral("BUSY-9"));
 }
 
 TEST_F(TradeShippingPageTest, ATradeDeletedWhileShownClearsThePageAndWritesNothing) {

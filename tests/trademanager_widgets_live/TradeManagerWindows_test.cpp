@@ -8,10 +8,12 @@
 #include "TradeManager/TradeListCtrlConfig.h"
 #include "TradeManager/widgets/KeyWordEdit.h"
 #include "TradeManager/widgets/OrderDownloadDlg.h"
+#include "TradeManager/widgets/TradeDetailPages.h"
 #include "TradeManager/widgets/TradeListView.h"
 #include "TradeManager/widgets/TradeManager.h"
 #include "TradeManager/widgets/TradeManagerFeature.h"
 #include "TradeManager/widgets/TradePrintCommands.h"
+#include "TradeManager/widgets/TradeShippingPage.h"
 #include "app/core/TradeGrouping.h"
 #include "app/core/UserConfig.h"
 #include "app/widgets/PreviewPicDlg.h"
@@ -611,6 +613,26 @@ TEST_F(TradeWindowsScreens, TheManagerWithTheDemoTrades) {
     SaveScreen(*manager, QStringLiteral("trades_manager"));
     manager->ShowDownloadResult(false, 3);
     SaveScreen(*manager, QStringLiteral("trades_manager_waiting"));
+}
+
+// At the size the manager opens with, the shipping page under the lists shows its two buttons.
+TEST_F(TradeWindowsScreens, TheShippingPageShowsItsButtonsAtTheManagersSize) {
+    const auto manager = OpenManager();
+    ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+    manager->TimeFilter().setCurrentIndex(5);
+    CTradeListView& list = manager->List(0);
+    ASSERT_GE(list.Model().rowCount(), 1);
+    list.selectRow(0);
+    CTradeDetailPages& details = manager->Details();
+    details.setCurrentIndex(1);
+    QApplication::processEvents();
+    CTradeShippingPage& page = details.ShippingPage();
+    for (QPushButton* button : {page.SaveButton(), page.RedownloadButton()}) {
+        EXPECT_TRUE(button->isVisible()) << button->text().toStdString();
+        EXPECT_TRUE(page.rect().contains(button->geometry()))
+            << button->text().toStdString() << " lies outside the page's " << page.width() << "x" << page.height();
+    }
+    SaveScreen(*manager, QStringLiteral("trades_manager_shipping_page"));
 }
 
 // One printer writing a PDF file, as the print dialogs see it.

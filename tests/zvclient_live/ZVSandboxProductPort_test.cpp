@@ -160,3 +160,55 @@ TEST(ZVSandboxProductPort, KeepAlivesCarryThePinnedClock) {
     DestroyZVQClientInstance();
     sandbox.Stop();
 }
+
+// A tunnel that cannot reach the gateway answers a result code and no text, whether the gateway carried
+// the request out before the road broke or never saw it; the request log tells the two apart.
+TEST(ZVSandboxProductPort, ACutTunnelAnswersAResultCodeWhetherOrNotTheGatewayGotTheRequest) {
+    zvtest::UseSettings([](CZVClientConfig::SProductServer& p) {
+        p.StartPauseMs = 0;
+        p.ReadyPollMs = 5;
+        p.KeepAliveMs = 100;
+    });
+    test::SandboxProcess sandbox;
+    ASSERT_TRUE(sandbox.Start(QString(), {QStringLiteral("--product-port"), QStringLiteral("0")}))
+        << sandbox.Error().toStdString();
+    const std::string portReply = sandbox.ControlPost("/__control/product", {{"command", "port"}})["reply"];
+    ASSERT_EQ(portReply.rfind("ok ", 0), 0u) << portReply;
+
+    CSandboxSink sink;
+    IZVQClient* client = GetZVQClientInstance();
+    ASSERT_EQ(client->Initialize(&sink, "127.0.0.1:" + portReply.substr(3), false, zvtest::ClientLogWhenKept()), 0);
+    ASSERT_EQ(client->Login("demoseller", "demo1234"), 0);
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return !sink.Read(sink.logins).empty(); }));
+
+    struct Case {
+        bool carried;
+        int result;  // 0: the default
+    };
+    for (const Case& c : {Case{true, 0}, Case{false, 0}, Case{true, 12}}) {
+        SCOPED_TRACE(testing::Message() << "carried " << c.carried << ", result " << c.result);
+        sandbox.ClearRequests();
+        nlohmann::json fault = {{"kind", "tunnel_cut"}, {"method", "zanvel.time.get"}, {"carried", c.carried}};
+        if (c.result)
+            fault["result"] = c.result;
+        sandbox.AddFault(fault);
+        const size_t before = sink.Read(sink.answers).size();
+        ASSERT_EQ(client->ZopRequest("method=zanvel.time.get&api_key=QUILLMATE_DEMO_APP&timestamp=1"), 0);
+        ASSERT_TRUE(zvtest::WaitUntil([&] { return sink.Read(sink.answers).size() > before; }));
+        const auto answer = sink.Read(sink.answers)[before];
+        EXPECT_EQ(answer.first, c.result ? c.result : 1);
+        EXPECT_EQ(answer.second, "");
+        const nlohmann::json requests = sandbox.Requests();
+        ASSERT_EQ(requests.size(), 1u) << requests.dump();
+        EXPECT_EQ(requests[0].value("zop_method", ""), "zanvel.time.get");
+        EXPECT_EQ(requests[0].value("fault", ""), c.carried ? "" : "tunnel_cut") << requests.dump();
+    }
+    // Used up: the next request goes through.
+    const size_t before = sink.Read(sink.answers).size();
+    ASSERT_EQ(client->ZopRequest("method=zanvel.time.get&api_key=QUILLMATE_DEMO_APP&timestamp=1"), 0);
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return sink.Read(sink.answers).size() > before; }));
+    EXPECT_EQ(sink.Read(sink.answers)[before].first, 0);
+
+    DestroyZVQClientInstance();
+    sandbox.Stop();
+}

@@ -317,6 +317,89 @@ QString WithoutNonHtmlCharacters(const QString& html) {
     return kept;
 }
 
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool StartsWithNoCase(const QByteArray& text, qsizetype at, const char* word) {
+    const qsizetype length = qsizetype(std::strlen(word));
+    return at + length <= text.size() && qstrnicmp(text.constData() + at, word, length) == 0;
+}
+
+// The end of the tag that starts at `at` (the index of its ">", or the text's size): a ">" inside a quoted
+// attribute value does not end it.
+qsizetype TagEnd(const QByteArray& html, qsizetype at) {
+    qsizetype i = at + 1;
+    while (i < html.size() && html[i] != '>') {
+        if (html[i] == '=') {
+            ++i;
+            while (i < html.size() && (html[i] == ' ' || html[i] == '\t' || html[i] == '\n' || html[i] == '\r'))
+                ++i;
+            if (i < html.size() && (html[i] == '"' || html[i] == '\'')) {
+                const qsizetype close = html.indexOf(html[i], i + 1);
+                i = close < 0 ? html.size() : close + 1;
+            }
+            continue;
+        }
+        ++i;
+    }
+    return i;
+}
+
+// Elements whose content is text to the parser or to a browser: no markup declaration is looked for there.
+bool IsTextOnlyElement(const QByteArray& name) {
+    static const char* const names[] = {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes"};
+    return std::any_of(std::begin(names), std::end(names),
+                       [&name](const char* known) { return name.compare(known, Qt::CaseInsensitive) == 0; });
+}
+
+// A markup declaration that is neither a comment nor a doctype ("<![CDATA[ x ]]>" in HTML, say) is a
+// comment to a browser, up to the first ">": the parser keeps it as text, which would be written back
+// escaped and shown to the buyer. It is given to the parser as the comment the browser makes of it.
+QByteArray WithDeclarationsAsComments(const QByteArray& html) {
+    if (!html.contains("<!"))
+        return html;
+    QByteArray out;
+    out.reserve(html.size() + 16);
+    qsizetype i = 0;
+    while (i < html.size()) {
+        const qsizetype open = html.indexOf('<', i);
+        if (open < 0 || open + 1 >= html.size()) {
+            out += html.mid(i);
+            break;
+        }
+        out += html.mid(i, open - i);
+        const char next = html[open + 1];
+        qsizetype end = open + 1;  // what is copied as it is, up to here
+        if (next == '!' && StartsWithNoCase(html, open, "<!--")) {
+            const qsizetype close = html.indexOf("-->", open + 4);
+            end = close < 0 ? html.size() : close + 3;
+        } else if (next == '!' && !StartsWithNoCase(html, open, "<!doctype")) {
+            const qsizetype close = html.indexOf('>', open + 2);
+            const qsizetype stop = close < 0 ? html.size() : close;
+            out += "<!--";
+            out += html.mid(open + 2, stop - open - 2);
+            out += "-->";
+            i = close < 0 ? html.size() : close + 1;
+            continue;
+        } else if (IsAsciiLetter(next)) {
+            qsizetype nameEnd = open + 1;
+            while (nameEnd < html.size() &&
+                   (IsAsciiLetter(html[nameEnd]) || (html[nameEnd] >= '0' && html[nameEnd] <= '9')))
+                ++nameEnd;
+            const QByteArray name = html.mid(open + 1, nameEnd - open - 1);
+            end = std::min(TagEnd(html, open) + 1, html.size());
+            if (IsTextOnlyElement(name)) {
+                qsizetype close = end;
+                while ((close = html.indexOf("</", close)) >= 0 && !StartsWithNoCase(html, close + 2, name.constData()))
+                    close += 2;
+                end = close < 0 ? html.size() : close;
+            }
+        }
+        out += html.mid(open, end - open);
+        i = end;
+    }
+    return out;
+}
+
 // What the parse of one description keeps beside the parser.
 struct SParseState {
     bool tooDeep = false;
@@ -382,7 +465,8 @@ bool CDescPictureHtml::Write(const QString& html) {
     m_document.reset();
     // An explicit body keeps a leading <style>, <meta> or <script> of the description in the body
     // instead of letting the parser move it to a head that the written-back body leaves out.
-    const QByteArray bytes = QByteArrayLiteral("<body>") + WithoutNonHtmlCharacters(html).toUtf8();
+    const QByteArray bytes =
+        QByteArrayLiteral("<body>") + WithDeclarationsAsComments(WithoutNonHtmlCharacters(html).toUtf8());
     // The text is UTF-8 whatever a <meta> inside claims; nothing is fetched from the network. The parser's
     // own nesting limit is lifted for ours (StartElementKeepingName).
     const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |

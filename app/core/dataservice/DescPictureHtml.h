@@ -9,8 +9,9 @@
 // deeply the elements nest; attribute values and texts are escaped only where HTML needs it ("&", "<",
 // ">", '"' and the non-breaking space), and an address nobody changed is never re-encoded. Markup the
 // parser had to mend (a missing end tag, say) comes back mended, names in lower case; what follows a stray
-// </body> stays in the description; control characters HTML has no place for are left out. What is
-// written back reads again as the same document.
+// </body> stays in the description; control characters HTML has no place for are left out; a markup
+// declaration that is no comment ("<![CDATA[ x ]]>") comes back as the comment a browser reads it as
+// ("<!--[CDATA[ x ]]-->"), never as text. What is written back reads again as the same document.
 //
 // One object per description, used by one thread at a time.
 

@@ -4,8 +4,10 @@
 #include "app/core/dataservice/DescPictureUploader.h"
 
 #include "Network/SendOnce.h"
+#include "app/core/MemberGoodsStore.h"
 #include "app/core/WebKissPictures.h"
 #include "app/core/dataservice/DescPictureHtml.h"
+#include "app/core/dataservice/JournalledRequest.h"
 #include "app/core/dataservice/PictureFileAccess.h"
 #include "common/DebugLog.h"
 #include "common/ErrorMsgs.h"
@@ -15,8 +17,10 @@
 #include "common/PictureFiles.h"
 #include "common/ServiceResult.h"
 #include "common/XException.h"
+#include "database/UserDB.h"
 
 #include <exception>
+#include <optional>
 #include <set>
 
 namespace {
@@ -29,6 +33,18 @@ bool IsSpaceFullMessage(const QString& message) {
 QString ImageInputTitle(const QString& path) {
     const int slash = int(path.lastIndexOf(u'/'));
     return slash < 0 ? path : path.mid(slash + 1);
+}
+
+// The journal's record of the uploads into one category of the picture space.
+QString SpaceRecord(int64_t categoryId) { return QStringLiteral("space:") + QString::number(categoryId); }
+
+// The logged-in member's goods store, which keeps the intent journal; none without a logged-in member.
+CUserDB* MemberStore() {
+    try {
+        return &GetMemberGoodsStore();
+    } catch (const CXException&) {
+        return nullptr;
+    }
 }
 
 }  // namespace
@@ -84,6 +100,18 @@ int32_t CDescPictureUploader::UploadPicture(const QString& title, SPictureRecord
     const QString sameContent = record.picmd5.isEmpty() ? record.oldpath : record.picmd5.toLower();
     if (m_outcomeUnknown.count(sameContent))
         return PictureHeldBack;
+    // An upload of this content whose answer was lost, in this run or an earlier one (its journal row is
+    // still open): the space may hold it, and the marketplace gives no way to find a picture by its
+    // content, so it is never sent again.
+    std::optional<CSendJournal> journal;
+    if (CUserDB* store = MemberStore())
+        journal.emplace(store->GetThreadConnection());
+    const QString spaceRecord = SpaceRecord(m_categoryId);
+    const QString spaceOperation = QString::fromUtf16(send_op::kSpacePicture);
+    if (journal && !journal->Find(spaceRecord, spaceOperation, sameContent).empty()) {
+        m_outcomeUnknown.insert(sameContent);
+        return PictureHeldBack;
+    }
 
     ZopSpaceUploadRequest request;
     request.picture_category_id = m_categoryId;
@@ -100,7 +128,10 @@ int32_t CDescPictureUploader::UploadPicture(const QString& title, SPictureRecord
     int outcome = ServiceResultFailure;
     // A second try after a lost answer would leave a second copy in the space. The marketplace offers no
     // way to find the picture a lost upload made (the space is read only by picture id), so such an
-    // upload fails and its content is held back for the rest of the run.
+    // upload fails and its content is held back while its journal row stays open.
+    std::optional<CJournalledRequest> journalled;
+    if (journal)
+        journalled.emplace(*journal, spaceRecord, spaceOperation, sameContent);
     const CSendOnceScope sendOnce;
     try {
         IWebKissPictures* service = GetWebKissPictures();
@@ -122,8 +153,14 @@ int32_t CDescPictureUploader::UploadPicture(const QString& title, SPictureRecord
                 {record.oldpath});
             return PictureOutcomeUnknown;
         }
+        if (journalled)
+            journalled->Close();  // refused, or never sent: the space holds nothing of it
         return IsSpaceFullMessage(message) ? PictureSpaceFull : PictureUploadFailed;
     }
+    // The row closes once the picture map holds the address (SettleSpaceUploads): killed before, the
+    // next run finds the row and holds the content back rather than send it a second time.
+    if (journalled)
+        m_uploadRows[sameContent] = journalled->Id();
 
     record.picture_id = pictureId;
     record.newpath = address;

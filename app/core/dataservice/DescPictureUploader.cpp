@@ -1,13 +1,16 @@
 #include "app/core/dataservice/DescPictureUploader.h"
 
 #include "Network/HttpOp.h"
+#include "app/core/MemberGoodsStore.h"
 #include "app/core/UserCenter.h"
 #include "app/core/WebKissPictures.h"
 #include "common/DateTime.h"
 #include "common/ExactlyTime.h"
 #include "common/NetworkCfg.h"
 #include "common/UrlEncode.h"
+#include "database/SendJournal.h"
 #include "database/StoreTransaction.h"
+#include "database/UserDB.h"
 
 #include <QFile>
 
@@ -197,6 +200,7 @@ void CDescPictureUploader::UpdatePicUsedTimes(const QString& md5, int32_t usedTi
 void CDescPictureUploader::InsertPic(const SPictureRecord& record) {
     if (m_pictures)
         m_pictures->InsertPic(record);
+    SettleSpaceUpload(record);
 }
 
 void CDescPictureUploader::DeletePicFromId(int64_t pictureId) {
@@ -240,6 +244,26 @@ void CDescPictureUploader::UpdateUsedTimes(PictureUrlMap& pictures) {
         }
     }
     transaction.Commit();
+    for (const auto& [reference, entry] : pictures)
+        SettleSpaceUpload(entry.record);
+}
+
+void CDescPictureUploader::SettleSpaceUpload(const SPictureRecord& record) {
+    if (!record.newpath.isEmpty())
+        CloseSpaceUploadRow(record);
+}
+
+void CDescPictureUploader::GiveUpSpaceUpload(const SPictureRecord& record) { CloseSpaceUploadRow(record); }
+
+void CDescPictureUploader::CloseSpaceUploadRow(const SPictureRecord& record) {
+    if (m_uploadRows.empty())
+        return;
+    const QString sameContent = record.picmd5.isEmpty() ? record.oldpath : record.picmd5.toLower();
+    const auto found = m_uploadRows.find(sameContent);
+    if (found == m_uploadRows.end())
+        return;
+    CSendJournal(GetMemberGoodsStore().GetThreadConnection()).Close(found->second);
+    m_uploadRows.erase(found);
 }
 
 QString FindNewUrl(const PictureUrlMap& pictures, const QString& reference) {

@@ -51,9 +51,10 @@ enum EPictureUploadResult : int32_t {
     PictureUploadFailed = 4,  // this picture failed; the next may go on
     PictureSpaceFull = 5,     // not uploaded: the picture space has no room for it; stop uploading
     // Sent, but no answer came back: the space may hold the picture now, and nothing can tell which of
-    // its pictures it would be. It fails; the same content is not sent again by this uploader.
+    // its pictures it would be. It fails; the same content is not sent again while its journal row is open.
     PictureOutcomeUnknown = 6,
-    // Not sent: an earlier upload of the same content by this uploader ended with its outcome unknown.
+    // Not sent: an earlier upload of the same content (this run's or an earlier one's) ended with its
+    // outcome unknown.
     PictureHeldBack = 7,
 };
 
@@ -99,9 +100,11 @@ public:
     // Uploads the record's oldpath into the picture space under the title ("<title>_<index>" for an
     // index other than 0). On success the record gets the picture's id and address and a use count of 0,
     // and `size` the size the marketplace gave. When the space is counted and the file is larger than
-    // the remaining space, nothing is sent and the result is PictureSpaceFull. The picture is sent once:
-    // when its answer is lost (PictureOutcomeUnknown) it is not sent again, neither now nor later by this
-    // uploader (PictureHeldBack for the same MD5), since a second send could leave two copies in the space.
+    // the remaining space, nothing is sent and the result is PictureSpaceFull. The picture is sent once,
+    // under its row of the member's intent journal: when its answer is lost (PictureOutcomeUnknown) it is
+    // not sent again, neither now nor in a later run (PictureHeldBack for the same MD5 and category while
+    // the row is open), since a second send could leave two copies in the space. The row of an answered
+    // upload closes when the picture map records it (UpdateUsedTimes, InsertPic).
     // Never raises. With `content` the picture's bytes are those, held in memory, and the record's oldpath
     // only names the file (its last component is the file name the upload gives); nothing is read from disk.
     int32_t UploadPicture(const QString& title, SPictureRecord& record, uint32_t& size, int32_t index,
@@ -168,6 +171,9 @@ public:
     void InsertPic(const SPictureRecord& record);
     void DeletePicFromId(int64_t pictureId);
     void DeletePicFromMd5(const QString& md5);
+    // The caller gives up a copy this uploader made (it deletes it from the space): the upload's outcome
+    // is known, so its journal row closes and the same content may be sent again.
+    void GiveUpSpaceUpload(const SPictureRecord& record);
     // By source path (`byOldPath`) or by MD5.
     bool GetPic(const QString& key, SPictureRecord& record, bool byOldPath);
 
@@ -178,6 +184,9 @@ private:
     // The map's usable row for the MD5, else a cleared record.
     bool ResolveFromMap(const QString& md5, SPictureRecord& record);
     CHttpOp& Http();
+    // Closes the journal row of the record's upload once the picture map holds it.
+    void SettleSpaceUpload(const SPictureRecord& record);
+    void CloseSpaceUploadRow(const SPictureRecord& record);
 
     CPicturesDB* m_pictures = nullptr;
     std::unique_ptr<CHttpOp> m_http;
@@ -187,6 +196,9 @@ private:
     int64_t m_categoryId = 0;
     // The MD5s (else the paths) of the pictures whose upload ended with its outcome unknown.
     std::set<QString> m_outcomeUnknown;
+    // The journal rows of uploads the marketplace answered, by MD5 (else path), until the picture map
+    // holds their addresses.
+    std::map<QString, int64_t> m_uploadRows;
     // The second connection of the space checks, opened at the first start (null: checks in line), and
     // the thread and checks under way on it (declared after it: they end before it goes).
     std::unique_ptr<IPictureCheckConnection> m_checkConnection;

@@ -28,11 +28,13 @@
 #include <vector>
 
 class CDescPictureUploader;
+class CJournalledRequest;
 class CWebKissController;
 class CUserDB;
 class ILoginedUser;
 struct ZopItem;
 struct ZopItemResult;
+struct SSendIntent;
 
 class CWebKiss : public IWebKiss {
 public:
@@ -118,15 +120,19 @@ private:
     // Downloads a picture into memory and writes it into the member's picture folder under the MD5 of its
     // content: the name, or an empty text when the download failed or the body is no JPEG, PNG or GIF.
     QString DownloadPictureByDigest(const QString& nick, const QString& url);
-    // The add of the new goods of row `rowId`; when an add's outcome is unknown, the item that add made,
-    // found on the marketplace instead, now or at the next upload (see WebKissPublishRecovery.cpp). A
-    // lost answer whose item is not found raises the add's failure with the goods marked in the store.
+    // The add of the new goods of row `rowId` under its row of the intent journal; when an add's outcome
+    // is unknown, the item that add made, found on the marketplace instead, now or at the next upload (see
+    // WebKissPublishRecovery.cpp). A lost answer whose item is not found raises the add's failure with its
+    // row left open. A success leaves the row for the caller to close where it stores the item's ids.
     void AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const ZopItem& item, ZopItemResult& result,
                         QString& code, QString& message);
-    // Looks for the item an add that began at `addStarted` (server time) made for the goods: true with its
-    // ids and creation time in `found`. The code is a success when every page was read, else the refused
-    // page's code and message (and nothing is found).
-    bool FindAddedItem(const SGoodsRecord& goods, CTime addStarted, ZopItemResult& found, QString& code,
+    // The update of a goods's item, sent once under its row of the intent journal.
+    void UpdateItemOnce(const SGoodsRecord& goods, const ZopItem& item, ZopItemResult& result, QString& code,
+                        QString& message);
+    // Looks for the item an add whose row was written at `addStarted` (server time) made for the goods of
+    // row `rowId`: true with its ids and creation time in `found`. The code is a success when every page
+    // was read, else the refused page's code and message (and nothing is found).
+    bool FindAddedItem(int64_t rowId, const SGoodsRecord& goods, CTime addStarted, ZopItemResult& found, QString& code,
                        QString& message);
     // The picture and video work after the item was accepted; the failed step's text when the outcome
     // is a failure. The picture-space copy of the main picture (`mainPictureName`) was looked for before
@@ -135,6 +141,19 @@ private:
                       CDescPictureUploader& pictureMap, const QString& mainPictureAddress,
                       const QString& mainPictureName, QString& code, QString& message, QString& failedStep);
     bool StoreNumberIdPages(bool onsale, QString& code);
+
+    // What the item holds on a picture's place, read after a join or upload of it ended in doubt.
+    enum class EPlaceHolds { Picture, Nothing, Unread };
+    // Reads the item's pictures: when one is on the picture's place it is taken as this picture's and
+    // stored as sent; unless the item could not be read, the rows (and the request's) are closed with it.
+    EPlaceHolds AdoptPictureOnItem(const ZopItemResult& result, SPicUnit& picture, const std::vector<SSendIntent>& rows,
+                                   CJournalledRequest* request);
+    // Sends a picture's join or upload under its journal row: true when an answer came (a refusal closes
+    // the row), false when the answer was lost and the item showed the picture on its place (stored as
+    // sent). A failure whose outcome stays unknown passes on with the row open.
+    bool SendPictureOnce(CJournalledRequest& request, const ZopItemResult& result, SPicUnit& picture,
+                         const std::function<void(QString&, QString&)>& send, QString& code, QString& message);
+    void StorePictureSentClosing(CUserDB& store, const SPicUnit& picture, CJournalledRequest& request);
 
     std::unique_ptr<CWebKissController> m_controller;
 };

@@ -1,5 +1,7 @@
 #include "app/core/dataservice/WebKiss.h"
 
+#include "Network/ZopAnswerText.h"
+#include "Network/ZopJsonConverter.h"
 #include "app/core/MemberGoodsStore.h"
 #include "app/core/dataservice/GoodsItemConversion.h"
 #include "app/core/dataservice/WebKissController.h"
@@ -70,6 +72,32 @@ bool StorePictureFile(const QString& target, const QByteArray& bytes) {
     return WriteWholeFile(path, O_CREAT | O_TRUNC, bytes) == EFileWrite::Written;
 }
 
+// The first amount of the item that is not a plain amount, as its field name and text; false when every
+// amount reads. An amount that cannot be read would otherwise be stored as 0 and published so later.
+bool FindUnreadableAmount(const ZopItem& item, QString& field, QString& text) {
+    const std::pair<const char*, const QString*> amounts[] = {{"price", &item.price},
+                                                              {"post_fee", &item.post_fee},
+                                                              {"express_fee", &item.express_fee},
+                                                              {"ems_fee", &item.ems_fee},
+                                                              {"increment", &item.increment}};
+    double value = 0.0;
+    for (const auto& [name, amount] : amounts) {
+        if (!amount->isEmpty() && !ReadPlainAmount(*amount, value)) {
+            field = QString::fromLatin1(name);
+            text = *amount;
+            return true;
+        }
+    }
+    for (const ZopItemSku& sku : item.skus) {
+        if (!sku.price.isEmpty() && !ReadPlainAmount(sku.price, value)) {
+            field = QStringLiteral("sku.price");
+            text = sku.price;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void CWebKiss::GetGoodsList(const QString& categoryId, const QString& shopCategoryIds, int32_t approveSelector,
@@ -78,8 +106,9 @@ void CWebKiss::GetGoodsList(const QString& categoryId, const QString& shopCatego
     const QString format = GetNetworkCfg()->AuctionWSServer.DateTimeFormat;
     // The controller lists every page, also of shops above 5000 items, and ends with the code of a page
     // that failed: the list is complete only on success.
-    m_controller->DownloadGoodsList(categoryId, shopCategoryIds, approveSelector, FormatTime(format, startTime),
-                                    FormatTime(format, endTime), keyword, items, total, code, message);
+    const auto bound = [&format](CTime time) { return time == kNoTimeBound ? QString() : FormatTime(format, time); };
+    m_controller->DownloadGoodsList(categoryId, shopCategoryIds, approveSelector, bound(startTime), bound(endTime),
+                                    keyword, items, total, code, message);
 }
 
 QString CWebKiss::DownloadPictureByDigest(const QString& nick, const QString& url) {
@@ -113,6 +142,13 @@ void CWebKiss::DownloadGoods(const QString& iid, int64_t numIid, SGoodsRecord& g
     }
 
     m_controller->GetItem(iid, numIid, false, item, code, message);
+    QString field;
+    QString amount;
+    if (IsSuccessCode(code) && FindUnreadableAmount(item, field, amount)) {
+        // Failed before any picture is fetched: nothing of the goods is stored.
+        code = ZopJsonConverter::kUnknownCode;
+        message = WebKissMessage(&SMessageTexts::DownloadAmountUnreadable, {field, amount});
+    }
     if (IsSuccessCode(code)) {
         const QString nick = GetMemberNick();
         CAppPathes::instance().MakeSureUserFolders(nick);

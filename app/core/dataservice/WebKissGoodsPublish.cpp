@@ -4,12 +4,14 @@
 #include "app/core/UserCenter.h"
 #include "app/core/dataservice/DescPictureUploader.h"
 #include "app/core/dataservice/GoodsItemConversion.h"
+#include "app/core/dataservice/JournalledRequest.h"
 #include "app/core/dataservice/WebKissController.h"
 #include "app/core/dataservice/WebKissPacing.h"
 #include "app/core/dataservice/WebKissTexts.h"
 #include "common/CommonConfiguration.h"
 #include "common/NetworkCfg.h"
 #include "common/XException.h"
+#include "database/SendJournal.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 
@@ -50,7 +52,34 @@ void CWebKiss::UpdateGoods(const SGoodsRecord& goods, QString& code, QString& me
     for (const SSkuUnit& unit : units)
         item.skus.push_back(MakePublishSku(unit, false));
     ZopItemResult result;
-    m_controller->UpdateItem(item, result, code, message);
+    UpdateItemOnce(goods, item, result, code, message);
+}
+
+void CWebKiss::UpdateItemOnce(const SGoodsRecord& goods, const ZopItem& item, ZopItemResult& result, QString& code,
+                              QString& message) {
+    // An update names its item and sets what it holds: one whose outcome stayed unknown is simply sent
+    // again, so its earlier rows go with the new one's outcome.
+    CUserDB& store = GetMemberGoodsStore();
+    sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
+    CSendJournal journal(connection);
+    const QString operation = QString::fromUtf16(send_op::kItemUpdate);
+    const std::vector<SSendIntent> earlier = journal.Find(goods.ClientId, operation);
+    CJournalledRequest request(journal, goods.ClientId, operation, QString::number(goods.NumberId));
+    const auto closeAll = [&] {
+        CStoreTransaction close(connection, CStoreTransaction::ENesting::Refuse);
+        for (const SSendIntent& row : earlier)
+            journal.Close(row.id);
+        request.Close();
+        close.Commit();
+    };
+    try {
+        m_controller->UpdateItem(item, result, code, message);
+    } catch (const CXException&) {
+        if (!request.OutcomeUnknown())
+            closeAll();
+        throw;
+    }
+    closeAll();
 }
 
 void CWebKiss::RunWithRetry(const std::function<void(QString& code, QString& message)>& call, QString& code,
@@ -101,7 +130,7 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
     ZopItemResult result;
     const auto send = [&] {
         if (update)
-            m_controller->UpdateItem(item, result, code, message);
+            UpdateItemOnce(goods, item, result, code, message);
         else
             AddItemOrAdopt(rowId, goods, item, result, code, message);
     };
@@ -129,18 +158,26 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
     sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
     {
         CStoreTransaction ids(connection, CStoreTransaction::ENesting::Refuse);
-        // With its ids stored the goods is no longer one that may have been added: both in one write.
-        if (update)
+        // With its ids stored the goods is no longer one that may have been added: the ids and the close
+        // of the add's rows in one write.
+        if (update) {
             store.SetGoodsServerId({rowId}, result.iid, result.num_iid);
-        else
+        } else {
             store.SetAddedGoodsIds(rowId, result.iid, result.num_iid);
+            CSendJournal journal(connection);
+            for (const SSendIntent& row : journal.Find(goods.ClientId, QString::fromUtf16(send_op::kItemAdd)))
+                journal.Close(row.id);
+        }
         ids.Commit();
     }
 
     QString failedStep;
-    std::optional<CStoreTransaction> transaction(std::in_place, connection, CStoreTransaction::ENesting::Refuse);
+    std::optional<CStoreTransaction> transaction;
     try {
+        // Each picture and video the marketplace took is stored with the close of its journal row in a
+        // write of its own: a kill half-way leaves what was sent known as sent.
         PublishMedia(user, store, goods, result, pictureMap, main.address, main.name, code, message, failedStep);
+        transaction.emplace(connection, CStoreTransaction::ENesting::Refuse);
         user.SetGoodsOnlineState(rowId, goods.GoodsGroupId, goods.ApproveStatus == 0 ? 1 : 2);
         store.SetGoodsUploaded(rowId, result.modified);
         if (!failedStep.isEmpty())

@@ -1,14 +1,21 @@
 #include "app/core/dataservice/WebKiss.h"
 
+#include "app/core/MemberGoodsStore.h"
 #include "app/core/UserCenter.h"
 #include "app/core/dataservice/DescPictureUploader.h"
 #include "app/core/dataservice/GoodsItemConversion.h"
+#include "app/core/dataservice/JournalledRequest.h"
 #include "app/core/dataservice/WebKissController.h"
 #include "app/core/dataservice/WebKissTexts.h"
 #include "common/DebugLog.h"
 #include "common/FileUtils.h"
 #include "common/PictureFiles.h"
+#include "common/XException.h"
+#include "database/StoreTransaction.h"
 #include "database/UserDB.h"
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -33,6 +40,17 @@ void StorePictureSent(CUserDB& store, const SPicUnit& picture) {
         store.UpdateOrInsertPicUnit(picture);
 }
 
+// What a picture's journal rows are about: its place on the item.
+QString PicturePlace(const SPicUnit& picture) {
+    return QString::number(picture.Type) + u':' + QString::number(picture.PicIndex) + u':' + picture.Properties;
+}
+
+// The operations that can have put a picture on its place.
+const QString kJoinOperation = QString::fromUtf16(send_op::kPictureJoin);
+QString UploadOperation(const SPicUnit& picture) {
+    return QString::fromUtf16(picture.Type == 0 ? send_op::kItemPicture : send_op::kPropertyPicture);
+}
+
 }  // namespace
 
 void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& goods, const ZopItemResult& result,
@@ -40,6 +58,74 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
                             const QString& mainPictureName, QString& code, QString& message, QString& failedStep) {
     SMediaOutcome outcome;
     const QString nick = user.GetNick();
+
+    CSendJournal journal(store.GetThreadConnection());
+    // Whether the item no longer holds what `held` looks for; nullopt when the item cannot be read.
+    const auto goneFromItem = [&](const std::function<bool(const ZopItem&)>& held) -> std::optional<bool> {
+        ZopItem item;
+        QString readCode, readMessage;
+        try {
+            m_controller->GetItem(result.iid, result.num_iid, false, item, readCode, readMessage);
+        } catch (const CXException&) {
+            return std::nullopt;
+        }
+        if (!IsSuccessCode(readCode))
+            return std::nullopt;
+        return !held(item);
+    };
+    // A delete of a picture or video sent under its journal row; one whose outcome stayed unknown is
+    // settled by the item: gone means done. `storeDone` forgets the local row, in the write that closes
+    // the journal's.
+    const auto deleteOnce = [&](const QString& operation, const QString& key,
+                                const std::function<bool(const ZopItem&)>& held,
+                                const std::function<void(QString&, QString&)>& send,
+                                const std::function<void()>& storeDone, QString SMessageTexts::*step) {
+        const auto settle = [&](const std::vector<SSendIntent>& rows, CJournalledRequest* request, bool done) {
+            sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
+            CStoreTransaction write(connection, CStoreTransaction::ENesting::Refuse);
+            if (done)
+                storeDone();
+            for (const SSendIntent& row : rows)
+                journal.Close(row.id);
+            if (request)
+                request->Close();
+            write.Commit();
+        };
+        const std::vector<SSendIntent> earlier = journal.Find(goods.ClientId, operation, key);
+        if (!earlier.empty()) {
+            const std::optional<bool> gone = goneFromItem(held);
+            if (!gone) {
+                outcome.Fail(QStringLiteral("1001"), step,
+                             WebKissMessage(&SMessageTexts::UploadPictureUnconfirmed, {key}));
+                return;
+            }
+            settle(earlier, nullptr, *gone);
+            if (*gone)
+                return;
+        }
+        CJournalledRequest request(journal, goods.ClientId, operation, key);
+        QString callCode, callMessage;
+        try {
+            send(callCode, callMessage);
+        } catch (const CXException&) {
+            if (!request.OutcomeUnknown()) {
+                request.Close();
+                throw;
+            }
+            const std::optional<bool> gone = goneFromItem(held);
+            if (gone)
+                settle({}, &request, *gone);
+            if (gone && *gone)
+                return;
+            throw;
+        }
+        if (!IsSuccessCode(callCode)) {
+            request.Close();
+            outcome.Fail(callCode, step, callMessage);
+            return;
+        }
+        settle({}, &request, true);
+    };
 
     std::vector<SVideoUnit> videos;
     store.GetVideoUnits(goods.ClientId, videos);
@@ -51,15 +137,26 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         request.num_iid = result.num_iid;
         request.video_id = video.VideoId;
         request.id = video.VideoServerId;
-        ZopVideoResult answer;
-        QString callCode, callMessage;
-        m_controller->DeleteItemVideo(request, answer, callCode, callMessage);
-        if (!IsSuccessCode(callCode)) {
-            outcome.Fail(callCode, &SMessageTexts::UploadStepVideoDelete, callMessage);
-            continue;
-        }
-        store.DeleteVideoUnit(video);
-        DeleteBackupPictureFileIfUnused(video.VideoPreviewName);
+        bool deleted = false;
+        deleteOnce(
+            QString::fromUtf16(send_op::kVideoDelete), QString::number(video.VideoServerId),
+            [&](const ZopItem& item) {
+                for (const ZopItemVideo& held : item.videos)
+                    if (held.id == video.VideoServerId)
+                        return true;
+                return false;
+            },
+            [&](QString& c, QString& m) {
+                ZopVideoResult answer;
+                m_controller->DeleteItemVideo(request, answer, c, m);
+            },
+            [&] {
+                store.DeleteVideoUnit(video);
+                deleted = true;
+            },
+            &SMessageTexts::UploadStepVideoDelete);
+        if (deleted)
+            DeleteBackupPictureFileIfUnused(video.VideoPreviewName);
     }
     for (SVideoUnit video : videos) {
         if (video.VideoStatus != VideoToUpload)
@@ -70,15 +167,72 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         request.video_id = video.VideoId;
         ZopVideoResult answer;
         QString callCode, callMessage;
-        RunWithRetry([&](QString& c, QString& m) { m_controller->AddItemVideo(request, answer, c, m); }, callCode,
-                     callMessage);
+        const QString videoKey = QString::number(video.VideoId);
+        const QString videoOperation = QString::fromUtf16(send_op::kVideo);
+        const std::vector<SSendIntent> earlier = journal.Find(goods.ClientId, videoOperation, videoKey);
+        const auto storeVideo = [&](bool made, int64_t serverId, const std::vector<SSendIntent>& rows,
+                                    CJournalledRequest* sent) {
+            sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
+            CStoreTransaction write(connection, CStoreTransaction::ENesting::Refuse);
+            if (made) {
+                video.VideoServerId = serverId;
+                video.VideoStatus = VideoUploaded;
+                store.UpdateOrInsertVideoUnit(video);
+            }
+            for (const SSendIntent& row : rows)
+                journal.Close(row.id);
+            if (sent)
+                sent->Close();
+            write.Commit();
+        };
+        // An add of this video whose outcome stayed unknown: the item shows whether it holds the video.
+        const auto videoOnItem = [&](int64_t& serverId) {
+            ZopItem item;
+            QString readCode, readMessage;
+            try {
+                m_controller->GetItem(result.iid, result.num_iid, false, item, readCode, readMessage);
+            } catch (const CXException&) {
+                return false;
+            }
+            if (!IsSuccessCode(readCode))
+                return false;
+            serverId = 0;
+            for (const ZopItemVideo& held : item.videos)
+                if (held.video_id == video.VideoId)
+                    serverId = held.id;
+            return true;
+        };
+        if (!earlier.empty()) {
+            int64_t serverId = 0;
+            if (!videoOnItem(serverId)) {
+                outcome.Fail(QStringLiteral("1001"), &SMessageTexts::UploadStepVideoAdd,
+                             WebKissMessage(&SMessageTexts::UploadPictureUnconfirmed, {videoKey}));
+                continue;
+            }
+            storeVideo(serverId != 0, serverId, earlier, nullptr);
+            if (serverId != 0)
+                continue;
+        }
+        CJournalledRequest add(journal, goods.ClientId, videoOperation, videoKey);
+        try {
+            RunWithRetry([&](QString& c, QString& m) { m_controller->AddItemVideo(request, answer, c, m); }, callCode,
+                         callMessage);
+        } catch (const CXException&) {
+            int64_t serverId = 0;
+            if (!add.OutcomeUnknown())
+                add.Close();
+            else if (videoOnItem(serverId))
+                storeVideo(serverId != 0, serverId, {}, &add);
+            if (serverId != 0)
+                continue;
+            throw;
+        }
         if (!IsSuccessCode(callCode)) {
+            add.Close();
             outcome.Fail(callCode, &SMessageTexts::UploadStepVideoAdd, callMessage);
             continue;
         }
-        video.VideoServerId = answer.id;
-        video.VideoStatus = VideoUploaded;
-        store.UpdateOrInsertVideoUnit(video);
+        storeVideo(true, answer.id, {}, &add);
     }
 
     std::vector<SPicUnit> pictures;
@@ -102,15 +256,26 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         if (picture.ImgStatus != 3 || picture.PicServerId.isEmpty() || picture.PicServerId == u"0" ||
             passedOver(picture))
             continue;
-        ZopItemImageResult answer;
-        QString callCode, callMessage;
-        m_controller->DeleteItemImage(requestFor(picture), answer, callCode, callMessage);
-        if (!IsSuccessCode(callCode)) {
-            outcome.Fail(callCode, &SMessageTexts::UploadStepPictureDelete, callMessage);
-            continue;
-        }
-        store.DeletePicUnit(picture);
-        DeletePictureFileIfUnused(picture.Name);
+        bool deleted = false;
+        deleteOnce(
+            QString::fromUtf16(send_op::kPictureDelete), picture.PicServerId,
+            [&](const ZopItem& item) {
+                for (const ZopItemImage& held : item.images)
+                    if (held.id == picture.PicServerId)
+                        return true;
+                return false;
+            },
+            [&](QString& c, QString& m) {
+                ZopItemImageResult answer;
+                m_controller->DeleteItemImage(requestFor(picture), answer, c, m);
+            },
+            [&] {
+                store.DeletePicUnit(picture);
+                deleted = true;
+            },
+            &SMessageTexts::UploadStepPictureDelete);
+        if (deleted)
+            DeletePictureFileIfUnused(picture.Name);
     }
 
     const QString today = GetServerDateString();
@@ -132,6 +297,23 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
             pictureMap.UpdatePicUsedTimes(copy.picmd5, copy.usedtimes + 1, today);
         }
 
+        // A join or upload of this place whose outcome stayed unknown (an answer lost, the program killed)
+        // may have put the picture there: the item's pictures are read before anything is sent again.
+        const QString place = PicturePlace(picture);
+        std::vector<SSendIntent> earlier = journal.Find(goods.ClientId, kJoinOperation, place);
+        for (SSendIntent& row : journal.Find(goods.ClientId, UploadOperation(picture), place))
+            earlier.push_back(std::move(row));
+        if (!earlier.empty()) {
+            const EPlaceHolds holds = AdoptPictureOnItem(result, picture, earlier, nullptr);
+            if (holds == EPlaceHolds::Unread) {
+                outcome.Fail(QStringLiteral("1001"), &SMessageTexts::UploadStepPictureJoint,
+                             WebKissMessage(&SMessageTexts::UploadPictureUnconfirmed, {picture.Name}));
+                continue;
+            }
+            if (holds == EPlaceHolds::Picture)
+                continue;
+        }
+
         ZopItemImageRequest request = requestFor(picture);
         ZopItemImageResult answer;
         QString callCode, callMessage;
@@ -139,12 +321,20 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         if (IsWebPictureAddress(address)) {
             request.path = address;
             StripToPictureServerSegment(request.path);
-            RunWithRetry([&](QString& c, QString& m) { m_controller->JointItemImage(request, answer, c, m); }, callCode,
-                         callMessage);
+            CJournalledRequest join(journal, goods.ClientId, kJoinOperation, place);
+            if (!SendPictureOnce(
+                    join, result, picture,
+                    [&](QString& c, QString& m) {
+                        RunWithRetry(
+                            [&](QString& c2, QString& m2) { m_controller->JointItemImage(request, answer, c2, m2); }, c,
+                            m);
+                    },
+                    callCode, callMessage))
+                continue;  // adopted from the item, or left for the next run's look-up
             if (IsSuccessCode(callCode)) {
                 picture.PicServerId = answer.id;
                 picture.ImgStatus = 1;
-                StorePictureSent(store, picture);
+                StorePictureSentClosing(store, picture, join);
                 sendFile = false;
             } else if (callMessage.trimmed() != kPictureUrlRefused) {
                 outcome.Fail(callCode, &SMessageTexts::UploadStepPictureJoint, callMessage);
@@ -171,8 +361,16 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
             continue;
         }
         answer = ZopItemImageResult();
-        RunWithRetry([&](QString& c, QString& m) { m_controller->UploadItemImage(request, answer, c, m); }, callCode,
-                     callMessage);
+        CJournalledRequest upload(journal, goods.ClientId, UploadOperation(picture), place);
+        if (!SendPictureOnce(
+                upload, result, picture,
+                [&](QString& c, QString& m) {
+                    RunWithRetry(
+                        [&](QString& c2, QString& m2) { m_controller->UploadItemImage(request, answer, c2, m2); }, c,
+                        m);
+                },
+                callCode, callMessage))
+            continue;
         if (!IsSuccessCode(callCode)) {
             outcome.Fail(callCode, &SMessageTexts::UploadStepPictureUpload, callMessage);
             continue;
@@ -180,7 +378,10 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         picture.PicServerId = answer.id;
         picture.Url = isMain ? QString() : answer.url;
         picture.ImgStatus = 1;
+        sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
+        CStoreTransaction sent(connection, CStoreTransaction::ENesting::Refuse);
         StorePictureSent(store, picture);
+        upload.Close();
         if (!picture.Url.isEmpty()) {
             SPictureRecord record;
             record.newpath = picture.Url;
@@ -189,6 +390,7 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
             record.modifydate = today;
             pictureMap.InsertPic(record);
         }
+        sent.Commit();
     }
 
     if (!outcome.failedStep.isEmpty()) {
@@ -196,4 +398,76 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         message = outcome.failedStep;
         failedStep = outcome.failedStep;
     }
+}
+
+void CWebKiss::StorePictureSentClosing(CUserDB& store, const SPicUnit& picture, CJournalledRequest& request) {
+    sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
+    CStoreTransaction sent(connection, CStoreTransaction::ENesting::Refuse);
+    StorePictureSent(store, picture);
+    request.Close();
+    sent.Commit();
+}
+
+CWebKiss::EPlaceHolds CWebKiss::AdoptPictureOnItem(const ZopItemResult& result, SPicUnit& picture,
+                                                   const std::vector<SSendIntent>& rows, CJournalledRequest* request) {
+    CUserDB& store = GetMemberGoodsStore();
+    ZopItem item;
+    QString code, message;
+    // A picture the item holds already is replaced by its id, never added beside it: sending it again
+    // cannot double it, so nothing is adopted.
+    const bool replaces = !picture.PicServerId.isEmpty() && picture.PicServerId != u"0";
+    if (!replaces) {
+        try {
+            m_controller->GetItem(result.iid, result.num_iid, false, item, code, message);
+        } catch (const CXException&) {
+            return EPlaceHolds::Unread;
+        }
+        if (!IsSuccessCode(code))
+            return EPlaceHolds::Unread;
+    }
+    const ZopItemImage* found = nullptr;
+    for (const ZopItemImage& image : item.images)
+        if (image.type == picture.Type && image.position == picture.PicIndex &&
+            (picture.Type == 0 || image.properties == picture.Properties))
+            found = &image;
+    sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
+    CSendJournal journal(connection);
+    CStoreTransaction close(connection, CStoreTransaction::ENesting::Refuse);
+    if (found) {
+        // The request that is in doubt put it there: it is this picture, stored as sent.
+        picture.PicServerId = found->id;
+        if (!(picture.Type == 0 && picture.PicIndex == 0))
+            picture.Url = found->url;
+        picture.ImgStatus = 1;
+        StorePictureSent(store, picture);
+    }
+    // Either way the rows are settled: the picture is there, or the requests made nothing.
+    for (const SSendIntent& row : rows)
+        journal.Close(row.id);
+    if (request)
+        request->Close();
+    close.Commit();
+    return found ? EPlaceHolds::Picture : EPlaceHolds::Nothing;
+}
+
+bool CWebKiss::SendPictureOnce(CJournalledRequest& request, const ZopItemResult& result, SPicUnit& picture,
+                               const std::function<void(QString&, QString&)>& send, QString& code, QString& message) {
+    try {
+        send(code, message);
+    } catch (const CXException&) {
+        if (!request.OutcomeUnknown()) {
+            request.Close();
+            throw;
+        }
+        // The answer was lost: the item tells whether the picture is on its place. When it cannot be read
+        // the row stays for the next run, and the failure goes on.
+        if (AdoptPictureOnItem(result, picture, {}, &request) == EPlaceHolds::Unread)
+            throw;
+        if (picture.ImgStatus == 1)
+            return false;  // the picture is there
+        throw;             // nothing was made: the failure is the outcome, the row is closed
+    }
+    if (!IsSuccessCode(code))
+        request.Close();  // refused: nothing was made
+    return true;
 }

@@ -11,6 +11,7 @@
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 
+#include <map>
 #include <unordered_set>
 
 using namespace goodsgroup;
@@ -105,8 +106,11 @@ void CGoodsGroup::MoveRows(const std::vector<int64_t>& rowIds, CGoodsGroup* targ
         CStoreTransaction transaction(db);
         Store().MoveGoods(moving, target->m_row.Id);
         if (!(target->m_row.Flags & kKeepsUploadState)) {
-            Store().ChangePic4MoveGoods(moving);
-            Store().ChangeVideo4MoveGoods(moving);
+            const std::vector<int64_t> resetting = target->IsErrorGroup() ? Unpublished(moving) : moving;
+            if (!resetting.empty()) {
+                Store().ChangePic4MoveGoods(resetting);
+                Store().ChangeVideo4MoveGoods(resetting);
+            }
         }
         transaction.Commit();
     }
@@ -118,6 +122,24 @@ void CGoodsGroup::MoveRows(const std::vector<int64_t>& rowIds, CGoodsGroup* targ
         AdjustGoodsCount(-int32_t(moving.size()));
     }
     target->AppendNewGoods(moving);
+}
+
+bool CGoodsGroup::IsErrorGroup() const {
+    return !m_row.Id.isEmpty() && m_row.Id == Store().GetSpecialGroupId(kErrorGroup);
+}
+
+std::vector<int64_t> CGoodsGroup::Unpublished(const std::vector<int64_t>& rowIds) {
+    // A failed update leaves its goods on the marketplace with the pictures it has there: their state
+    // stays, or the next update would join every picture again.
+    std::map<int64_t, SGoodsRecord> records;
+    Store().GetGoodsDetailsInfoEx(rowIds, records);
+    std::vector<int64_t> unpublished;
+    for (const int64_t rowId : rowIds) {
+        const auto found = records.find(rowId);
+        if (found == records.end() || (found->second.ServerId.isEmpty() && found->second.NumberId <= 0))
+            unpublished.push_back(rowId);
+    }
+    return unpublished;
 }
 
 bool CGoodsGroup::InOnlineSellingFamily() const {

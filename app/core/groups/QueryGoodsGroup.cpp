@@ -95,12 +95,8 @@ void CQueryGoodsGroup::GetGoodsRecord(const std::vector<int32_t>& positions, std
     Store().GetGoodsDetailsInfo(ResultsAtPositions(positions), records);
 }
 
-void CQueryGoodsGroup::UpdateGoodsColumns(const std::vector<int32_t>& positions,
-                                          const std::vector<SGoodsRecord>& records, const QStringList& columns) {
-    if (columns.isEmpty())
-        return;
-    std::vector<int64_t> rowIds;
-    std::vector<SGoodsRecord> paired;
+void CQueryGoodsGroup::PairWithResults(const std::vector<int32_t>& positions, const std::vector<SGoodsRecord>& records,
+                                       std::vector<int64_t>& rowIds, std::vector<SGoodsRecord>& paired) const {
     for (size_t i = 0; i < positions.size() && i < records.size(); ++i) {
         const int32_t position = positions[i];
         if (position >= 0 && size_t(position) < m_resultRowIds.size()) {
@@ -108,8 +104,29 @@ void CQueryGoodsGroup::UpdateGoodsColumns(const std::vector<int32_t>& positions,
             paired.push_back(records[i]);
         }
     }
+}
+
+void CQueryGoodsGroup::UpdateGoodsColumns(const std::vector<int32_t>& positions,
+                                          const std::vector<SGoodsRecord>& records, const QStringList& columns) {
+    if (columns.isEmpty())
+        return;
+    std::vector<int64_t> rowIds;
+    std::vector<SGoodsRecord> paired;
+    PairWithResults(positions, records, rowIds, paired);
     if (!rowIds.empty())
         Store().UpdateGoodsFields(rowIds, paired, columns);
+}
+
+void CQueryGoodsGroup::UpdatePicUnitColumns(const std::vector<int32_t>& positions,
+                                            const std::vector<SGoodsRecord>& records,
+                                            const std::vector<SMainPicChange>& changes) {
+    // The results' goods live in their searched groups: the user-store flag this group reports is not
+    // theirs, and the base's row ids (none) are not the results.
+    std::vector<int64_t> rowIds;
+    std::vector<SGoodsRecord> paired;
+    PairWithResults(positions, records, rowIds, paired);
+    if (!rowIds.empty())
+        Store().SavePicUnitByIndex(rowIds, paired, changes);
 }
 
 void CQueryGoodsGroup::SetGoodsSyncStatusAtPositions(const std::vector<int32_t>& positions, int32_t status) {

@@ -43,6 +43,9 @@ public:
     void GetGoodsRecord(const std::vector<int32_t>& positions, std::vector<SGoodsRecord>& records) override;
     void UpdateGoodsColumns(const std::vector<int32_t>& positions, const std::vector<SGoodsRecord>& records,
                             const QStringList& columns) override;
+    // The main pictures of the goods at the positions in the results, paired as UpdateGoodsColumns pairs.
+    void UpdatePicUnitColumns(const std::vector<int32_t>& positions, const std::vector<SGoodsRecord>& records,
+                              const std::vector<SMainPicChange>& changes) override;
     // Moves the goods at the positions out of the searched group into `target` (only those still in the
     // searched group); the result group's counts fall by the positions given.
     void MoveGoodsFromPositions(const std::vector<int32_t>& positions, IGoodsGroup* target) override;
@@ -70,6 +73,9 @@ public:
 
 private:
     std::vector<int64_t> ResultsAtPositions(const std::vector<int32_t>& positions) const;
+    // Each position's result row id with the record given for it; positions past the results are left out.
+    void PairWithResults(const std::vector<int32_t>& positions, const std::vector<SGoodsRecord>& records,
+                         std::vector<int64_t>& rowIds, std::vector<SGoodsRecord>& paired) const;
 
     std::vector<int64_t> m_resultRowIds;
     SGoodsGroupRow m_ownRow;  // Name and Flags

@@ -331,6 +331,27 @@ void CheckWrittenBack(const char* structure, const QString& path, const CIniNode
                std::string(structure) + ": written, read back and written again gives other bytes");
 }
 
+// A waybill template's file is read only when it holds a template's sections, or nothing: any other file
+// is refused (so no holder writes over it) and the template keeps its built-in values.
+void CheckTemplate(const QString& path, const CIniNode& document) {
+    CIniNode read;
+    if (ReadTemplateDocument(path, read) == ETemplateFileState::Loaded) {
+        CheckStructure<CTemplateConfiguration>("a waybill template", path, document);
+        CheckWrittenBack<CTemplateConfiguration>("a waybill template", path, document);
+        return;
+    }
+    const auto builtIn = std::make_unique<CTemplateConfiguration>();
+    CRecordingBinder recorder;
+    WalkSettings(*builtIn, recorder);
+    const auto loaded = std::make_unique<CTemplateConfiguration>();
+    ESettingsFileState state = ESettingsFileState::Loaded;
+    FUZZ_CHECK(!LoadSettingsFile(path, *loaded, &state) && state != ESettingsFileState::Loaded,
+               "a waybill template: a file that is no template loaded");
+    const CIniNode nothing;
+    CCheckingBinder checker(nothing, recorder.values, "a waybill template");
+    WalkSettings(*loaded, checker);
+}
+
 }  // namespace
 
 int FuzzSettingsFiles(const uint8_t* data, size_t size) {
@@ -355,7 +376,7 @@ int FuzzSettingsFiles(const uint8_t* data, size_t size) {
     CheckStructure<CDatabaseCfg>("Database.ini", path, document);
     CheckStructure<CUserConfig>("UserCfg.ini", path, document);
     CheckStructure<CPrintConfiguration>("Print.ini", path, document);
-    CheckStructure<CTemplateConfiguration>("a waybill template", path, document);
+    CheckTemplate(path, document);
 
     CheckWrittenBack<CCommonConfiguration>("common.ini", path, document);
     CheckWrittenBack<CErrorMsgs>("error messages", path, document);
@@ -363,6 +384,5 @@ int FuzzSettingsFiles(const uint8_t* data, size_t size) {
     CheckWrittenBack<CZVClientConfig>("zvclient.ini", path, document);
     CheckWrittenBack<CUserConfig>("UserCfg.ini", path, document);
     CheckWrittenBack<CPrintConfiguration>("Print.ini", path, document);
-    CheckWrittenBack<CTemplateConfiguration>("a waybill template", path, document);
     return 0;
 }

@@ -1,0 +1,43 @@
+#pragma once
+// One request that changes the marketplace, sent under its row of the member's intent journal
+// (database/SendJournal.h) and sent once (Network/SendOnce.h).
+//
+// Made right before the request: it commits the intent row (outside any transaction of the caller) and
+// opens the send-once scope, so the transports neither retry the request nor let libcurl resend it, and
+// note when its outcome is unknown. After the request the caller closes the row in the transaction that
+// stores the outcome, or at once when the marketplace refused the request or it never left; a row left
+// open (the outcome unknown, or the program killed) is what the next run looks up before it repeats the
+// request. Made, used and ended on one thread, the one whose store connection the journal holds.
+
+#include "Network/SendOnce.h"
+#include "database/SendJournal.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class CJournalledRequest {
+public:
+    CJournalledRequest(CSendJournal& journal, const QString& record, const QString& operation, const QString& key);
+    CJournalledRequest(const CJournalledRequest&) = delete;
+    CJournalledRequest& operator=(const CJournalledRequest&) = delete;
+
+    // Whether a request sent since it was made ended with its outcome unknown.
+    bool OutcomeUnknown() const { return m_scope.OutcomeUnknown(); }
+    // Deletes the row: the outcome is stored, or nothing was carried out.
+    void Close();
+    // The row's time (the marketplace's clock): what the request made was made after it.
+    int64_t Started() const { return m_started; }
+    // The row's id, for a close after this object is gone (CSendJournal::Close).
+    int64_t Id() const { return m_id; }
+
+private:
+    CSendJournal& m_journal;
+    int64_t m_started;
+    int64_t m_id;
+    bool m_closed = false;
+    CSendOnceScope m_scope;  // after the row: nothing is sent before the row is written
+};
+
+// The marketplace's time now, as the server clock keeps it.
+int64_t MarketplaceNow();

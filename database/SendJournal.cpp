@@ -1,0 +1,83 @@
+#include "database/SendJournal.h"
+
+#include "dbcommon/Sqlite3Statement.h"
+
+namespace {
+
+// The index serves every look-up: a record's rows of one operation.
+const QString kCreateTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS SendIntent (Id INTEGER PRIMARY KEY, Record TEXT NOT NULL, "
+    "Operation TEXT NOT NULL, OpKey TEXT NOT NULL DEFAULT '', Started INTEGER NOT NULL DEFAULT 0)");
+const QString kCreateIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS SendIntent_Record ON SendIntent (Record, Operation)");
+const QString kInsert = QStringLiteral(
+    "INSERT INTO SendIntent (Record, Operation, OpKey, Started) VALUES (:Record, :Operation, :OpKey, :Started) "
+    "RETURNING Id");
+const QString kDelete = QStringLiteral("DELETE FROM SendIntent WHERE Id = :Id");
+const QString kSelectOfRecord = QStringLiteral(
+    "SELECT Id, Record, Operation, OpKey, Started FROM SendIntent WHERE Record = :Record AND Operation = "
+    ":Operation ORDER BY Id");
+const QString kSelectOfKey = QStringLiteral(
+    "SELECT Id, Record, Operation, OpKey, Started FROM SendIntent WHERE Record = :Record AND Operation = "
+    ":Operation AND OpKey = :OpKey ORDER BY Id");
+const QString kSelectOfOperation = QStringLiteral(
+    "SELECT Id, Record, Operation, OpKey, Started FROM SendIntent WHERE Operation = :Operation ORDER BY Id");
+
+}  // namespace
+
+CSendJournal::CSendJournal(sqlite3xx::SQLite3Database connection) : m_connection(std::move(connection)) {}
+
+void CSendJournal::CreateTable(sqlite3xx::SQLite3Database& connection) {
+    connection.Exec(kCreateTable);
+    connection.Exec(kCreateIndex);
+}
+
+int64_t CSendJournal::Open(const QString& record, const QString& operation, const QString& key, int64_t started) {
+    sqlite3xx::SQLite3Statement insert = m_connection.Prepare(kInsert);
+    insert.ParamByName(QStringLiteral("Record")).BindString(record);
+    insert.ParamByName(QStringLiteral("Operation")).BindString(operation);
+    insert.ParamByName(QStringLiteral("OpKey")).BindString(key);
+    insert.ParamByName(QStringLiteral("Started")).BindInt64(started);
+    insert.Execute();
+    const int64_t id = insert.FieldAt(0).AsInt64();
+    insert.Reset();  // the insert ends here, so an autocommit write is committed before the request goes
+    return id;
+}
+
+void CSendJournal::Close(int64_t id) {
+    sqlite3xx::SQLite3Statement remove = m_connection.Prepare(kDelete);
+    remove.ParamByName(QStringLiteral("Id")).BindInt64(id);
+    remove.Execute();
+}
+
+std::vector<SSendIntent> CSendJournal::Find(const QString& record, const QString& operation,
+                                            const std::optional<QString>& key) {
+    sqlite3xx::SQLite3Statement rows = m_connection.Prepare(key ? kSelectOfKey : kSelectOfRecord);
+    rows.ParamByName(QStringLiteral("Record")).BindString(record);
+    rows.ParamByName(QStringLiteral("Operation")).BindString(operation);
+    if (key)
+        rows.ParamByName(QStringLiteral("OpKey")).BindString(*key);
+    rows.Execute();
+    return Rows(rows);
+}
+
+std::vector<SSendIntent> CSendJournal::FindAll(const QString& operation) {
+    sqlite3xx::SQLite3Statement rows = m_connection.Prepare(kSelectOfOperation);
+    rows.ParamByName(QStringLiteral("Operation")).BindString(operation);
+    rows.Execute();
+    return Rows(rows);
+}
+
+std::vector<SSendIntent> CSendJournal::Rows(sqlite3xx::SQLite3Statement& rows) {
+    std::vector<SSendIntent> found;
+    for (; !rows.IsEof(); rows.NextRow()) {
+        SSendIntent intent;
+        intent.id = rows.FieldAt(0).AsInt64();
+        intent.record = rows.FieldAt(1).AsString();
+        intent.operation = rows.FieldAt(2).AsString();
+        intent.key = rows.FieldAt(3).AsString();
+        intent.started = rows.FieldAt(4).AsInt64();
+        found.push_back(std::move(intent));
+    }
+    return found;
+}

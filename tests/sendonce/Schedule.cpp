@@ -1,0 +1,171 @@
+#include "Schedule.h"
+
+#include <array>
+
+namespace sendonce {
+
+namespace {
+
+// splitmix64: small, and the same numbers everywhere.
+class Random {
+public:
+    // The seed is mixed first: neighbouring seeds would otherwise give the same numbers one draw apart.
+    explicit Random(uint64_t seed) : m_state(Mix(seed ^ 0x632BE59BD9B4E019ULL)) {}
+    uint64_t Next() { return Mix(m_state += 0x9E3779B97F4A7C15ULL); }
+    int Below(int n) { return int(Next() % uint64_t(n)); }
+    bool OneIn(int n) { return Below(n) == 0; }
+    template <class T, size_t N>
+    const T& Pick(const std::array<T, N>& choices) {
+        return choices[size_t(Below(int(N)))];
+    }
+
+private:
+    static uint64_t Mix(uint64_t z) {
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+
+    uint64_t m_state;
+};
+
+// The requests that change the marketplace, the add (whose loss makes a second item) most often, and
+// those that only read it.
+constexpr std::array<const char*, 12> kChanges = {
+    "zanvel.item.vip.add",    "zanvel.item.vip.add",        "zanvel.item.vip.add",      "zanvel.item.vip.update",
+    "zanvel.item.vip.update", "zanvel.item.joint.img",      "zanvel.item.joint.img",    "zanvel.item.joint.propimg",
+    "zanvel.item.img.upload", "zanvel.item.propimg.upload", "zanvel.item.video.upload", "zanvel.picture.upload",
+};
+constexpr std::array<const char*, 3> kLookUps = {"zanvel.items.onsale.get", "zanvel.items.inventory.get",
+                                                 "zanvel.item.get"};
+constexpr std::array<const char*, 3> kLists = {"zanvel.items.download", "zanvel.items.onsale.get",
+                                               "zanvel.items.inventory.get"};
+// Changes twice as often as look-ups: they are what must not happen twice.
+const char* ChangeOrLookUp(Random& random) {
+    return random.Below(3) < 2 ? random.Pick(kChanges) : random.Pick(kLookUps);
+}
+
+nlohmann::json MakeFault(Random& random, Transport transport) {
+    nlohmann::json fault;
+    const int kinds = transport == Transport::Tunnel ? 10 : 9;
+    switch (random.Below(kinds)) {
+    case 0:
+        fault = {{"kind", "hold_answer"},
+                 {"method", ChangeOrLookUp(random)},
+                 {"ms", random.Pick(std::array<int, 3>{300, 1500, 4500})}};
+        break;
+    case 1:
+        fault = {{"kind", "hold_answer"}, {"method", ChangeOrLookUp(random)}, {"close", true}};
+        break;
+    case 2:
+        fault = {{"kind", "lose_request"}, {"method", ChangeOrLookUp(random)}};
+        break;
+    case 3:
+        fault = {{"kind", "http_status"},
+                 {"method", random.OneIn(4) ? random.Pick(kLists) : ChangeOrLookUp(random)},
+                 {"status", random.Pick(std::array<int, 4>{500, 502, 503, 504})}};
+        break;
+    case 4:
+        fault = {{"kind", "expire_sessions"},
+                 {"method", random.OneIn(3) ? random.Pick(kLists) : ChangeOrLookUp(random)}};
+        break;
+    case 5:
+        fault = {{"kind", "error_answer"},
+                 {"method", random.Pick(kLists)},
+                 {"page_no", 1 + random.Below(2)},
+                 {"code", 7},
+                 {"msg", "App Call Limited"}};
+        break;
+    case 6:
+        fault = {{"kind", "missing_picture"}};
+        break;
+    case 7:
+        fault = {{"kind", "refuse_item"},
+                 {"method", random.OneIn(2) ? "zanvel.item.vip.add" : "zanvel.item.vip.update"},
+                 {"reason", random.OneIn(2) ? "old_goods" : "goods_deleted"}};
+        break;
+    case 8:
+        fault = {{"kind", "delay"},
+                 {"method", random.OneIn(2) ? "zanvel.item.joint.img" : "zanvel.item.joint.propimg"},
+                 {"ms", random.Pick(std::array<int, 3>{300, 1500, 2500})}};
+        break;
+    default:
+        fault = {{"kind", "tunnel_cut"}, {"method", random.Pick(kChanges)}, {"carried", !random.OneIn(3)}};
+        break;
+    }
+    fault["count"] = random.Below(10) < 7 ? 1 : 2;
+    if (random.Below(10) < 3)
+        fault["after"] = 2;
+    return fault;
+}
+
+const char* TransportName(Transport transport) {
+    switch (transport) {
+    case Transport::Http:
+        return "http";
+    case Transport::Fallback:
+        return "networktype3-fallback";
+    case Transport::Tunnel:
+        return "tunnel";
+    }
+    return "?";
+}
+
+const char* RoleName(Role role) {
+    switch (role) {
+    case Role::New:
+    case Role::Copy:
+        return "甲";
+    case Role::Described:
+        return "乙";
+    case Role::Published:
+        return "丙";
+    }
+    return "?";
+}
+
+}  // namespace
+
+Schedule MakeSchedule(uint64_t seed) {
+    Random random(seed);
+    Schedule schedule;
+    schedule.seed = seed;
+    schedule.transport = Transport(random.Below(3));
+    schedule.withCopy = random.OneIn(3);
+    const int faults = 1 + random.Below(3);
+    for (int i = 0; i < faults; ++i)
+        schedule.faults.push_back(MakeFault(random, schedule.transport));
+    // Exactly a quarter of the seeds kill their first round.
+    if (seed % 4 == 3) {
+        schedule.kill = KillWindow(1 + random.Below(3));
+        schedule.killDelayMs = schedule.kill == KillWindow::AtTime ? 200 + random.Below(3800) : random.Below(300);
+    }
+    return schedule;
+}
+
+std::string Describe(const Schedule& schedule) {
+    std::string text = std::string("transport ") + TransportName(schedule.transport) +
+                       (schedule.withCopy ? ", with a copy" : "") + ", faults";
+    for (const nlohmann::json& fault : schedule.faults)
+        text += " " + fault.dump();
+    static const char* const kWindows[] = {"none", "at time", "once an item exists", "once an item has a picture"};
+    text += ", kill: " + std::string(kWindows[int(schedule.kill)]);
+    if (schedule.kill != KillWindow::None)
+        text += " +" + std::to_string(schedule.killDelayMs) + " ms";
+    return text;
+}
+
+QString TitleOf(Role role, uint64_t seed) {
+    return QStringLiteral("送达一次 %1 %2").arg(seed).arg(QString::fromUtf8(RoleName(role)));
+}
+
+QString MarkerOf(Role role, uint64_t seed) {
+    return QStringLiteral("<p>送达说明 %1 %2%3</p>")
+        .arg(seed)
+        .arg(QString::fromUtf8(RoleName(role)))
+        .arg(role == Role::Copy ? QStringLiteral(" 副本") : QString());
+}
+
+double PriceOf(Role role, uint64_t seed) { return double(10 + seed % 80) + 0.25 * double(int(role) + 1); }
+
+}  // namespace sendonce
