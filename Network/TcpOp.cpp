@@ -98,8 +98,12 @@ int32_t CTcpOp::Login(const QString& userID, const QString& password) {
     const std::string address = Narrow(platform::ToAnsi(cfg->CommunicateMode.ZVQM_URL));
     m_loginWaiter.Arm();
     const int32_t prepared = m_client->Initialize(m_sink.get(), address, IsPlainFraming(*cfg), IsNetworkLogOn(*cfg));
-    m_client->Login(Narrow(platform::ToAnsi(userID)), Narrow(platform::ToAnsi(password)));
     const int64_t wait = prepared != 0 ? 1 : ZvqmTimeoutMilliseconds(*cfg);
+    // No time to wait fails at once, whatever the speed of the answer: nothing is sent that could log in
+    // behind the caller's back.
+    if (wait <= 0)
+        return 1;
+    m_client->Login(Narrow(platform::ToAnsi(userID)), Narrow(platform::ToAnsi(password)));
     if (m_loginWaiter.Wait(wait) != CWaitForEvent::EOutcome::Signalled)
         return 1;
     return m_loginWaiter.Result();

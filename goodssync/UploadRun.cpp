@@ -16,6 +16,8 @@
 #include "goodssync/DownloadRun.h"
 #include "goodssync/SyncWorker.h"
 
+#include <QFileInfo>
+
 #include <set>
 
 namespace {
@@ -403,6 +405,9 @@ QString CUploadRun::MovePictures(SGoodsRecord& goods, CDescPictureHtml& document
     const uint64_t largest = GetNetworkCfg()->HttpOption.UploadPicSize;
     size_t done = 0;
     int32_t k = 0;
+    // Pictures whose upload got no answer, now or in an earlier run: the space may hold them, and it
+    // cannot be asked by content, so they are not sent again.
+    QStringList heldBack;
     for (auto& [reference, entry] : pictures) {
         if (Cancel || m_spaceFull)
             break;
@@ -442,6 +447,10 @@ QString CUploadRun::MovePictures(SGoodsRecord& goods, CDescPictureHtml& document
         case PictureSpaceFull:
             m_spaceFull = true;
             break;
+        case PictureOutcomeUnknown:
+        case PictureHeldBack:
+            heldBack << QFileInfo(picture.oldpath).fileName();
+            break;
         default:
             break;
         }
@@ -454,7 +463,10 @@ QString CUploadRun::MovePictures(SGoodsRecord& goods, CDescPictureHtml& document
     }
     if (done < pictures.size()) {
         SetItemStatus(false);
-        return FormatStringText(&SStringTexts::UpLoadGoodsPicUploadFailed, {int32_t(pictures.size() - done)});
+        QString text = FormatStringText(&SStringTexts::UpLoadGoodsPicUploadFailed, {int32_t(pictures.size() - done)});
+        if (!heldBack.isEmpty())
+            text += u' ' + FormatMessageText(&SMessageTexts::SpacePictureHeldBack, {heldBack.join(u'、')});
+        return text;
     }
     return QString();
 }

@@ -336,30 +336,37 @@ TEST_F(GoodsGroupGoods, OnlyGoodsOfTheSourceGroupMove) {
     ExpectInStep(Builtin(kDustbinGroup));
 }
 
-TEST_F(GoodsGroupGoods, MovingIntoOnlineSellingKeepsUploadStatesAndElsewhereResetsThem) {
+// The pictures and videos of a goods on the marketplace are on its item: whatever group it goes to, their
+// state stays, or its next update would attach each of them a second time. A goods with no item starts
+// them afresh in every group but those that keep the upload state.
+TEST_F(GoodsGroupGoods, AMoveResetsTheUploadStateOnlyOfAGoodsWithNoItemAndOnlyWhereTheGroupSaysSo) {
     struct SCase {
         uint32_t target;
-        int32_t imgStatus;
-        bool serverIdsKept;
+        bool published;
+        bool kept;
     };
-    for (const SCase& c : {SCase{kOnlineSellingGroup, 1, true}, SCase{kStockGroup, 2, false}}) {
-        SCOPED_TRACE(c.target);
+    for (const SCase& c :
+         {SCase{kOnlineSellingGroup, false, true}, SCase{kStockGroup, false, false}, SCase{kStockGroup, true, true},
+          SCase{kDustbinGroup, true, true}, SCase{kDustbinGroup, false, false}}) {
+        SCOPED_TRACE(std::to_string(c.target) + (c.published ? " published" : " unpublished"));
         const int64_t rowId = StoreGoodsWithUnits(Template()->GetId(), QStringLiteral("goods"));
+        if (!c.published)
+            store->SetGoodsServerId({rowId}, QString(), 0);
         const QString clientId = StoredGoods(rowId).ClientId;
         Reload();
         Template()->MoveGoodsTo({rowId}, Builtin(c.target), true);
         EXPECT_EQ(StoredGroupOf(rowId), Builtin(c.target)->GetId());
         for (const SPicUnit& picture : Pictures(clientId)) {
             if (picture.Name.endsWith(QStringLiteral("-main"))) {
-                EXPECT_EQ(picture.ImgStatus, c.imgStatus);
+                EXPECT_EQ(picture.ImgStatus, c.kept ? 1 : 2);
             }
-            EXPECT_EQ(picture.PicServerId.isEmpty(), !c.serverIdsKept);
+            EXPECT_EQ(picture.PicServerId.isEmpty(), !c.kept);
         }
         for (const SVideoUnit& video : Videos(clientId)) {
-            if (!c.serverIdsKept) {
+            if (!c.kept) {
                 EXPECT_EQ(video.VideoStatus, 2);
             }
-            EXPECT_EQ(video.VideoServerId == 0, !c.serverIdsKept);
+            EXPECT_EQ(video.VideoServerId == 0, !c.kept);
         }
     }
 }

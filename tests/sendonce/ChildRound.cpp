@@ -10,6 +10,7 @@
 #include "app/core/dataservice/WebKiss.h"
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/AppPathes.h"
+#include "common/MainLanguage.h"
 #include "common/MainThreadCall.h"
 #include "common/NetworkCfg.h"
 #include "common/PictureFiles.h"
@@ -288,6 +289,16 @@ void DownloadShop(Program& program) {
     RunSyncWorker(QStringLiteral("DownloadGoodsDlg"), [&run] { run.DownloadGoods(); });
 }
 
+// Whether the failure holds the text of a description picture held back because an upload of it got no
+// answer: the picture space cannot be asked by content, so the goods rightly waits for the seller.
+bool SaysPictureHeldBack(const QString& failure) {
+    const QStringList parts = GetMainLanguage()->Messages.SpacePictureHeldBack.split(QStringLiteral("%s"));
+    for (const QString& part : parts)
+        if (!failure.contains(part))
+            return false;
+    return true;
+}
+
 // Every goods row of the store, the group's kind with it.
 nlohmann::json Rows(Program& program) {
     std::vector<SGoodsGroupRow> groups;
@@ -315,6 +326,7 @@ nlohmann::json Rows(Program& program) {
                             {"upload_status", goods.UploadStatus},
                             {"sync_status", goods.SyncStatus},
                             {"failure", ToText(goods.UploadFailedMsg)},
+                            {"picture_held_back", SaysPictureHeldBack(goods.UploadFailedMsg)},
                             {"dustbin", groupId == dustbin}});
         }
     }

@@ -74,11 +74,18 @@ std::vector<std::string> Violations(const Evidence& evidence) {
             CheckItemPictures(item, found);
         }
     }
+    // A goods waiting on a description picture whose upload got no answer is not published by the
+    // re-upload (the space cannot be asked whether it holds the picture): it may be missing from the
+    // marketplace, never doubled.
+    std::set<std::string> heldBack;
+    for (const json& row : evidence.rows)
+        if (row.value("picture_held_back", false))
+            heldBack.insert(Text(row, "title"));
     for (const auto& [title, count] : expected) {
         if (onMarket[title] > count)
             found.push_back(std::to_string(onMarket[title]) + " items titled \"" + title +
                             "\" on the marketplace for " + std::to_string(count) + " local goods");
-        else if (onMarket[title] < count)
+        else if (onMarket[title] < count && !heldBack.count(title))
             found.push_back(std::to_string(onMarket[title]) + " items titled \"" + title +
                             "\" on the marketplace after the re-upload, for " + std::to_string(count) + " local goods");
     }
@@ -103,6 +110,8 @@ std::vector<std::string> Violations(const Evidence& evidence) {
         if (Text(row, "description").find(Text(seeded, "marker")) == std::string::npos)
             found.push_back(name + ": the local description lost its text");
         if (row.value("upload_status", 0) != 100) {
+            if (row.value("picture_held_back", false))
+                continue;
             found.push_back(name + " is not uploaded after the faults were cleared (upload status " +
                             std::to_string(row.value("upload_status", 0)) + ": " + Text(row, "failure") + ")");
             continue;

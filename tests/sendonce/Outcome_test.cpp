@@ -101,4 +101,22 @@ TEST(SendOnceOutcome, ACleanOutcomeHoldsAndEveryBrokenRuleIsNamed) {
     }
 }
 
+// A goods waiting on a description picture whose upload got no answer may stay off the marketplace, but
+// it is still never doubled.
+TEST(SendOnceOutcome, AGoodsHeldBackForAPictureMayBeMissingButNeverDoubled) {
+    Evidence waiting = CleanEvidence();
+    waiting.rows[2]["upload_status"] = 300;
+    waiting.rows[2]["number_id"] = 0;
+    waiting.rows[2]["server_id"] = "";
+    waiting.rows[2]["picture_held_back"] = true;
+    waiting.items.erase(2);
+    EXPECT_TRUE(Violations(waiting).empty()) << testing::PrintToString(Violations(waiting));
+
+    waiting.items.push_back(OutcomeItem(13, "乙", "i13"));
+    waiting.items.push_back(OutcomeItem(14, "乙", "i14"));
+    const std::vector<std::string> found = Violations(waiting);
+    ASSERT_EQ(found.size(), 1u) << testing::PrintToString(found);
+    EXPECT_EQ(found[0], "2 items titled \"乙\" on the marketplace for 1 local goods");
+}
+
 }  // namespace sendonce

@@ -138,7 +138,9 @@ Schedule MakeSchedule(uint64_t seed) {
     // Exactly a quarter of the seeds kill their first round.
     if (seed % 4 == 3) {
         schedule.kill = KillWindow(1 + random.Below(3));
-        schedule.killDelayMs = schedule.kill == KillWindow::AtTime ? 200 + random.Below(3800) : random.Below(300);
+        // A round against the stand-in takes well under a second unless a fault holds an answer: the
+        // delays fall inside it, so that the kill lands mid-run rather than after the round ended.
+        schedule.killDelayMs = schedule.kill == KillWindow::AtTime ? 20 + random.Below(600) : random.Below(40);
     }
     return schedule;
 }

@@ -210,6 +210,13 @@ ScheduleResult RunSchedule(test::SandboxProcess& sandbox, uint64_t seed) {
             if (killed) {
                 first.Kill();
                 result.killed = true;
+                // A seller takes longer to start the program again than the marketplace takes to carry out
+                // what the killed one sent: the stand-in finishes its held and delayed requests first.
+                int heldMs = 0;
+                for (const nlohmann::json& fault : schedule.faults)
+                    if (fault.contains("ms") && fault["ms"].is_number_integer())
+                        heldMs = std::max(heldMs, fault["ms"].get<int>());
+                QThread::msleep(static_cast<unsigned long>(heldMs + 250));
             } else if (!first.WaitFor(kRoundDone, kRoundDeadlineMs)) {
                 return fail("the round with faults did not end within " + std::to_string(kRoundDeadlineMs / 1000) +
                             " s: " + first.Failure());

@@ -46,6 +46,10 @@ protected:
             Sandbox().ControlPost("/__control/clock", {{"now", now.toStdString()}});
         ReleaseExactlyTime();
         StartDataService();
+        // The clock takes the stand-in's time now, while nothing else is under way: a first ask made later
+        // (the trade manager's first load, say) could meet a case's scripted fault, and a clock that could
+        // not ask reads the machine's day instead.
+        ASSERT_TRUE(CExactlyTime::instance()->Sync());
     }
 
     void UseSettings(int32_t windowDays, int32_t sliceDays) {

@@ -163,8 +163,6 @@ private:
     int32_t RemoveFromList(const std::vector<int64_t>& rowIds);
     // Whether goods leaving this group leave the OnlineSelling family (this is OnlineSelling or a view).
     bool InOnlineSellingFamily() const;
-    // Whether this is the built-in group of goods whose upload failed.
-    bool IsErrorGroup() const;
     // The rows of the list whose goods has no item on the marketplace.
     std::vector<int64_t> Unpublished(const std::vector<int64_t>& rowIds);
     // Reads the lists of OnlineSelling and its views, so that they can tell which rows they list before

@@ -106,7 +106,9 @@ void CGoodsGroup::MoveRows(const std::vector<int64_t>& rowIds, CGoodsGroup* targ
         CStoreTransaction transaction(db);
         Store().MoveGoods(moving, target->m_row.Id);
         if (!(target->m_row.Flags & kKeepsUploadState)) {
-            const std::vector<int64_t> resetting = target->IsErrorGroup() ? Unpublished(moving) : moving;
+            // A goods on the marketplace keeps the state of the pictures and videos its item holds, whatever
+            // group it goes to: reset, its next update would attach every one of them a second time.
+            const std::vector<int64_t> resetting = Unpublished(moving);
             if (!resetting.empty()) {
                 Store().ChangePic4MoveGoods(resetting);
                 Store().ChangeVideo4MoveGoods(resetting);
@@ -124,13 +126,7 @@ void CGoodsGroup::MoveRows(const std::vector<int64_t>& rowIds, CGoodsGroup* targ
     target->AppendNewGoods(moving);
 }
 
-bool CGoodsGroup::IsErrorGroup() const {
-    return !m_row.Id.isEmpty() && m_row.Id == Store().GetSpecialGroupId(kErrorGroup);
-}
-
 std::vector<int64_t> CGoodsGroup::Unpublished(const std::vector<int64_t>& rowIds) {
-    // A failed update leaves its goods on the marketplace with the pictures it has there: their state
-    // stays, or the next update would join every picture again.
     std::map<int64_t, SGoodsRecord> records;
     Store().GetGoodsDetailsInfoEx(rowIds, records);
     std::vector<int64_t> unpublished;
