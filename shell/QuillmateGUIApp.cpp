@@ -12,6 +12,7 @@
 #include "common/MainLanguage.h"
 #include "common/PumpStep.h"
 #include "common/Startup.h"
+#include "common/widgets/QtTranslations.h"
 #include "common/widgets/UiServices.h"
 #include "shell/AppCore.h"
 #include "shell/LoginState.h"
@@ -21,7 +22,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLibraryInfo>
 #include <QScreen>
 #include <QTranslator>
 #include <QWidget>
@@ -34,20 +34,6 @@ namespace {
 constexpr int32_t kBuiltInTextsLanguage = 2052;
 
 }  // namespace
-
-QString QtTranslationLocale(int32_t langId) {
-    switch (langId) {
-    case 2052:  // Chinese (PRC)
-    case 4100:  // Chinese (Singapore)
-        return QStringLiteral("zh_CN");
-    case 1028:  // Chinese (Taiwan)
-    case 3076:  // Chinese (Hong Kong)
-    case 5124:  // Chinese (Macao)
-        return QStringLiteral("zh_TW");
-    default:
-        return QString();
-    }
-}
 
 CQuillmateGUIApp::CQuillmateGUIApp() = default;
 
@@ -65,13 +51,7 @@ void CQuillmateGUIApp::InstallExceptionReport() {
 }
 
 std::unique_ptr<QTranslator> LoadQtTranslator(int32_t packLanguage) {
-    const QString locale = QtTranslationLocale(packLanguage != 0 ? packLanguage : kBuiltInTextsLanguage);
-    if (locale.isEmpty())
-        return nullptr;
-    auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QStringLiteral("qtbase_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return nullptr;
-    return translator;
+    return LoadQtTranslation(QtTranslationLocale(packLanguage != 0 ? packLanguage : kBuiltInTextsLanguage));
 }
 
 void ShowMaximizedOnScreen(QWidget& window) {

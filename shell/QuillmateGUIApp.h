@@ -45,10 +45,6 @@ private:
     std::unique_ptr<CMainFrame> m_mainWindow;
 };
 
-// The Qt translation of the standard dialog buttons for a Windows language identifier ("zh_CN" for
-// 2052); empty for a language whose buttons stay in English.
-QString QtTranslationLocale(int32_t langId);
-
 // Qt's own texts (standard buttons, edit menus) in the language the program's texts are in: the pack's
 // (`packLanguage`), or Simplified Chinese for the built-in texts (0). Null when there is no translation.
 std::unique_ptr<QTranslator> LoadQtTranslator(int32_t packLanguage);

@@ -1,15 +1,16 @@
 // Mendora: the repair program for a damaged member database. It takes no arguments; the program ends
 // when its window closes.
 
+#include "common/widgets/QtTranslations.h"
 #include "mendora/widgets/MendoraDlg.h"
-#include "mendora/widgets/QtTranslations.h"
 
 #include <QApplication>
 #include <QTranslator>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const std::unique_ptr<QTranslator> qtTexts = LoadQtChineseTranslator();
+    // Mendora's texts are all Simplified Chinese, whatever language pack the main program uses.
+    const std::unique_ptr<QTranslator> qtTexts = LoadQtTranslation(QtTranslationLocale(2052));
     if (qtTexts)
         QCoreApplication::installTranslator(qtTexts.get());
     CMendoraDlg window;

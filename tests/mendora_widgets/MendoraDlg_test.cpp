@@ -2,8 +2,8 @@
 // cancel and a failure, answered through the recording UI services.
 
 #include "mendora/widgets/MendoraDlg.h"
+#include "common/widgets/QtTranslations.h"
 #include "mendora/RepairJob.h"
-#include "mendora/widgets/QtTranslations.h"
 #include "support/DamagedStores.h"
 #include "support/widgets/RecordingUiServices.h"
 
@@ -138,7 +138,7 @@ TEST(MendoraDlg, TheBarFollowsThePagesReadWhenTheRowsCannotBeCounted) {
 }
 
 TEST(MendoraDlg, QtsOwnButtonsAndDialogsAreInChinese) {
-    const std::unique_ptr<QTranslator> translator = LoadQtChineseTranslator();
+    const std::unique_ptr<QTranslator> translator = LoadQtTranslation(QtTranslationLocale(2052));
     ASSERT_NE(translator, nullptr) << "the Qt translations (qt6-translations-l10n) are missing";
     QCoreApplication::installTranslator(translator.get());
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));

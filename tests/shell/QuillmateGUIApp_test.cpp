@@ -10,6 +10,7 @@
 #include "common/MainThreadCall.h"
 #include "common/PumpStep.h"
 #include "common/XException.h"
+#include "common/widgets/QtTranslations.h"
 #include "shell/AppCore.h"
 #include "shell/ValidateUserDlg.h"
 #include "support/widgets/RecordingUiServices.h"
