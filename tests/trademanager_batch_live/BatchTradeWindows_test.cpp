@@ -110,6 +110,10 @@ class BatchWindowsTest : public BatchTradeTest {
 protected:
     void SetUp() override {
         BatchTradeTest::SetUp();
+        // A seller who has opened the trade manager since the program was updated: a new member's settings
+        // say "just updated", and the manager's first load (300 ms after it is shown, which a loaded
+        // machine reaches inside a case) would then download the whole window in a modal window.
+        user->GetUserConfig().Updater.newUpdate = 0;
         auto* settings = new CTradeListCtrlConfig();
         for (const char* name : {"BuyerNick", "ReceiverName", "Title", "CompanyName", "OutSid"}) {
             STradeListColumnSetting column;
