@@ -4,6 +4,7 @@
 // trade manager's entries with the lists, checks and merge groups afterwards.
 
 #include "tests/trademanager_live/BatchTradeFixture.h"
+#include "tests/trademanager_live/TradeScreens.h"
 
 #include "TradeManager/TradeListCtrlConfig.h"
 #include "TradeManager/widgets/BatchTradeCommands.h"
@@ -354,25 +355,11 @@ TEST_F(BatchWindowsTest, TheListMenusBatchEditNumbersTheSelectedTradesAndTheList
     EXPECT_EQ(numbers, (QStringList{"ZJS0001", "ZJS0002", "ZJS0003"}));
 }
 
-// The pictures of the windows, as the seller sees them, into the screens folder.
-void SaveBatchScreen(QWidget& window, const QString& name) {
-    QApplication::processEvents();
-    const QPixmap picture = window.grab();
-    EXPECT_GE(picture.width(), 120) << name.toStdString();
-    const QString folder = QStringLiteral(QUILLMATE_SCREENS_DIR "/");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(picture.save(folder + name + QStringLiteral(".png"))) << name.toStdString();
-}
-
 class BatchWindowsScreens : public BatchWindowsTest {
 protected:
     void SetUp() override {
         BatchWindowsTest::SetUp();
-        // The CJK font the program relies on: without it Chinese prints as boxes.
-        const QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
-        ASSERT_FALSE(families.isEmpty()) << "no font with Chinese glyphs is installed";
-        if (families.contains(QStringLiteral("WenQuanYi Micro Hei")))
-            QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+        UseTradeScreensFont();
     }
 
     // Runs the window to its summary, taking its picture once while it runs and once at the end.
@@ -382,11 +369,11 @@ protected:
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (!running && dialog.IsProgressVisible() && dialog.GetProgressValue() >= 2) {
                 running = true;
-                SaveBatchScreen(dialog, name + QStringLiteral("_running"));
+                SaveTradeScreen(dialog, name + QStringLiteral("_running"));
             }
             if (dialog.IsFinished()) {
                 watch.stop();
-                SaveBatchScreen(dialog, name + QStringLiteral("_summary"));
+                SaveTradeScreen(dialog, name + QStringLiteral("_summary"));
                 dialog.OnCancelButton();
             }
         });
@@ -420,7 +407,7 @@ TEST_F(BatchWindowsScreens, TheConsignAndRatingWindowsRunningAndWithTheirSummari
     user->GetUserConfig().Evaluation.SenderEvaluation = QStringLiteral("宝贝很好，发货及时，欢迎再来！");
     CEvaluationDlg text(*user);
     text.show();
-    SaveBatchScreen(text, QStringLiteral("trades_batch_rating_text"));
+    SaveTradeScreen(text, QStringLiteral("trades_batch_rating_text"));
 }
 
 TEST_F(BatchWindowsScreens, TheBatchEditInBothModesWithAPreview) {
@@ -453,7 +440,7 @@ TEST_F(BatchWindowsScreens, TheBatchEditInBothModesWithAPreview) {
             dialog.ExpressPage().SinglyButton()->click();
         dialog.ExpressPage().StartEdit()->setText(QStringLiteral("ZJS2026061500"));
         dialog.OnPreview();
-        SaveBatchScreen(
+        SaveTradeScreen(
             dialog, merged ? QStringLiteral("trades_batch_edit_merged") : QStringLiteral("trades_batch_edit_singly"));
     }
 }

@@ -4,6 +4,7 @@
 // and the settings written at close).
 
 #include "tests/trademanager_live/TradeClockFixture.h"
+#include "tests/trademanager_live/TradeScreens.h"
 
 #include "TradeManager/TradeListCtrlConfig.h"
 #include "TradeManager/widgets/KeyWordEdit.h"
@@ -544,25 +545,11 @@ namespace live {
 
 namespace {
 
-// The pictures of the windows, as the seller sees them, into the screens folder.
-void SaveScreen(QWidget& window, const QString& name) {
-    QApplication::processEvents();
-    const QPixmap picture = window.grab();
-    EXPECT_GE(picture.width(), 120) << name.toStdString();
-    const QString folder = QStringLiteral(QUILLMATE_SCREENS_DIR "/");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(picture.save(folder + name + QStringLiteral(".png"))) << name.toStdString();
-}
-
 class TradeWindowsScreens : public TradeWindowsTest {
 protected:
     void SetUp() override {
         TradeWindowsTest::SetUp();
-        // The CJK font the program relies on: without it Chinese prints as boxes.
-        const QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
-        ASSERT_FALSE(families.isEmpty()) << "no font with Chinese glyphs is installed";
-        if (families.contains(QStringLiteral("WenQuanYi Micro Hei")))
-            QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+        UseTradeScreensFont();
     }
 };
 
@@ -575,11 +562,11 @@ TEST_F(TradeWindowsScreens, TheOrderDownloadRunningAndEnded) {
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!running && dialog.IsProgressVisible() && dialog.GetProgressValue() >= 2) {
             running = true;
-            SaveScreen(dialog, QStringLiteral("trades_order_download_running"));
+            SaveTradeScreen(dialog, QStringLiteral("trades_order_download_running"));
         }
         if (dialog.IsFinished()) {
             watch.stop();
-            SaveScreen(dialog, QStringLiteral("trades_order_download_ended"));
+            SaveTradeScreen(dialog, QStringLiteral("trades_order_download_ended"));
             dialog.OnCancelButton();
         }
     });
@@ -610,9 +597,9 @@ TEST_F(TradeWindowsScreens, TheManagerWithTheDemoTrades) {
     list.selectRow(model.RowOf(pair[0]));
     model.SetMergedRows(pair);
     manager->resize(960, 640);
-    SaveScreen(*manager, QStringLiteral("trades_manager"));
+    SaveTradeScreen(*manager, QStringLiteral("trades_manager"));
     manager->ShowDownloadResult(false, 3);
-    SaveScreen(*manager, QStringLiteral("trades_manager_waiting"));
+    SaveTradeScreen(*manager, QStringLiteral("trades_manager_waiting"));
 }
 
 // At the size the manager opens with, the shipping page under the lists shows its two buttons.
@@ -632,7 +619,7 @@ TEST_F(TradeWindowsScreens, TheShippingPageShowsItsButtonsAtTheManagersSize) {
         EXPECT_TRUE(page.rect().contains(button->geometry()))
             << button->text().toStdString() << " lies outside the page's " << page.width() << "x" << page.height();
     }
-    SaveScreen(*manager, QStringLiteral("trades_manager_shipping_page"));
+    SaveTradeScreen(*manager, QStringLiteral("trades_manager_shipping_page"));
 }
 
 // One printer writing a PDF file, as the print dialogs see it.
@@ -706,7 +693,7 @@ TEST_F(TradePrintScreens, PrintingWaybillsFromTheManagerMarksNumbersAndKeepsTheP
         sawDialog = true;
         dialog->OneByOneRadio()->click();
         dialog->StartNumberEdit()->setText(QStringLiteral("ZJ20240001"));
-        SaveScreen(*dialog, QStringLiteral("print_waybill_dialog"));
+        SaveTradeScreen(*dialog, QStringLiteral("print_waybill_dialog"));
         dialog->PrintButton()->click();
     });
     manager->OnCommand(trade_manager_command::kPrintExpress);
@@ -747,13 +734,13 @@ TEST_F(TradePrintScreens, TheNoteDialogThePreviewsAndTheProgressWindow) {
     {
         CInvoicePrintDlgEx notes(ids, nullptr);
         notes.show();
-        SaveScreen(notes, QStringLiteral("print_note_dialog"));
+        SaveTradeScreen(notes, QStringLiteral("print_note_dialog"));
     }
     {
         CPrintPreviewDlg waybill({{ids[0]}, {ids[1]}}, kPrintWaybills, 1, nullptr);
         waybill.show();
         QCoreApplication::processEvents();
-        SaveScreen(waybill, QStringLiteral("print_preview_waybill"));
+        SaveTradeScreen(waybill, QStringLiteral("print_preview_waybill"));
     }
     {
         CPrintPreviewDlg notes({{ids[0], ids[1]}, {ids[2]}}, kPrintInvoices, 1, nullptr);
@@ -762,7 +749,7 @@ TEST_F(TradePrintScreens, TheNoteDialogThePreviewsAndTheProgressWindow) {
         QCoreApplication::processEvents();
         notes.FitButton()->click();
         QCoreApplication::processEvents();
-        SaveScreen(notes, QStringLiteral("print_preview_notes"));
+        SaveTradeScreen(notes, QStringLiteral("print_preview_notes"));
     }
     {
         // A trade of many order lines runs over two pages: at the window's opening size and the actual
@@ -807,13 +794,13 @@ TEST_F(TradePrintScreens, TheNoteDialogThePreviewsAndTheProgressWindow) {
         ASSERT_GE(page.GetPageCount(), 2);
         page.Scroll(int(EPreviewScroll::Thumb), int(notes.PageSize().height()) - 300);
         QCoreApplication::processEvents();
-        SaveScreen(notes, QStringLiteral("print_preview_notes_two_pages"));
+        SaveTradeScreen(notes, QStringLiteral("print_preview_notes_two_pages"));
     }
     CPrintProgressDlg progress(nullptr);
     progress.Start(3);
     progress.SetProgress(1);
     QCoreApplication::processEvents();
-    SaveScreen(progress, QStringLiteral("print_progress"));
+    SaveTradeScreen(progress, QStringLiteral("print_progress"));
     progress.Finish();
 }
 
