@@ -48,6 +48,8 @@ std::atomic<HttpRetryPause> g_retryPause{nullptr};
 
 // Whether the calling thread's last request may have reached its server (see LastSendMayHaveArrived).
 thread_local bool t_lastRequestLeft = true;
+// Whether the calling thread's last request failed on an answer past its limit.
+thread_local bool t_lastAnswerTooLarge = false;
 
 void PauseBeforeNextTry() {
     const HttpRetryPause pause = g_retryPause.load();
@@ -215,6 +217,7 @@ struct STransfer {
 };
 
 [[noreturn]] void RaiseAnswerTooLarge(const STransfer& transfer) {
+    t_lastAnswerTooLarge = true;
     RAISE_NETWORK_ERROR(kSource, "INETERR_RECV_RESPONSE",
                         QStringLiteral("the answer goes past the limit of %1 bytes").arg(transfer.answerLimit),
                         Internet, RecvResponse, int(CURLE_FILESIZE_EXCEEDED));
@@ -589,6 +592,7 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
                       int32_t& status, int64_t answerLimit, const QByteArray& contentTypeLine, SResponseHead* head) {
     // Until libcurl has tried to connect, nothing of this request has left.
     t_lastRequestLeft = false;
+    t_lastAnswerTooLarge = false;
     const SUrlTarget& urlTarget = UrlTarget(url);
     const QString host = urlTarget.host;
     const uint16_t port = urlTarget.port;
@@ -737,6 +741,10 @@ bool CHttpOp::RunTries(int32_t& status, Target& target, Attempt&& attempt) {
             } catch (...) {
                 // The download's file is removed all the same.
             }
+            // An answer past its limit is no passing failure: the same request brings it again. It is
+            // neither fetched again nor held again, by an allocator that keeps freed memory a while.
+            if (t_lastAnswerTooLarge)
+                break;
         }
         PauseBeforeNextTry();
     }

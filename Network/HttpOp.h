@@ -20,7 +20,8 @@
 // An answer may bring at most MaxTextAnswerSize bytes (Get, Post, PostMultipart) or MaxDownloadSize
 // bytes (Download) of the network settings, counted after the transfer decoding libcurl applies
 // unasked (a gzip transfer encoding inflates a small answer into a huge one); a longer answer, or one
-// that announces a longer length, fails its try as soon as it goes past the limit.
+// that announces a longer length, fails as soon as it goes past the limit, without a second try: the
+// same request would bring the same answer.
 
 #include "Network/NetworkOpBase.h"
 
@@ -141,7 +142,7 @@ public:
     void SetReceiveTimeout(uint32_t milliseconds);
 
     // A bound on the answers of this operation below the settings' (MaxTextAnswerSize, MaxDownloadSize):
-    // an answer past it fails its try as one past those does. 0 or less leaves the settings' bounds.
+    // an answer past it fails as one past those does. 0 or less leaves the settings' bounds.
     void SetAnswerLimit(int64_t bytes) { m_answerLimit = bytes; }
 
     // GET; the answer body replaces the response.

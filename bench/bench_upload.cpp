@@ -12,7 +12,8 @@
 // - BM_Baseline_CurlFileTwoCommits: the fair floor. The same requests with the same handle, each picture
 //   read from its file by libcurl, and the two commits every goods needs, with the simplest statements on
 //   the member's own store (same settings as the store's connection): its ids as soon as the add answered,
-//   then its outcome with its digest.
+//   then its outcome with its digest; before each request its row in the member's intent table, committed
+//   on its own, and deleted in the commit that stores the request's outcome.
 //
 // Both ratios are printed at the end: against the bare loop (what the network alone costs), and against
 // the fair floor, whose target is at most 1.3: digests, reads and the store's guards must not add much
@@ -354,11 +355,9 @@ public:
             "UPDATE Goods SET LastModifyTime = ?, UploadFailedMsg = '', UploadStatus = 100 "
             "WHERE rowid = ?");
         m_digest = Prepare("REPLACE INTO UniqueGoodsRecord (NumberId, ServerId, md5, UpdateTime) VALUES (?, ?, ?, ?)");
-        if (kIntentJournal) {
-            Exec("CREATE TABLE IF NOT EXISTS FloorIntent (id INTEGER PRIMARY KEY, method TEXT)");
-            m_intent = Prepare("INSERT INTO FloorIntent (method) VALUES (?)");
-            m_intentDone = Prepare("DELETE FROM FloorIntent WHERE id = ?");
-        }
+        // The member's own intent table, as the store opened it; the run finds no row open before the goods.
+        m_intent = Prepare("INSERT INTO SendIntent (Record, Operation, OpKey, Started) VALUES (?, ?, ?, ?)");
+        m_intentDone = Prepare("DELETE FROM SendIntent WHERE Id = ?");
     }
     ~CFloorStore() {
         for (sqlite3_stmt* statement : {m_ids, m_outcome, m_digest, m_intent, m_intentDone})
@@ -369,8 +368,9 @@ public:
     CFloorStore& operator=(const CFloorStore&) = delete;
 
     // The first commit: the ids of the item the add made.
-    void CommitIds(int64_t rowId, const std::string& serverId, int64_t numberId) {
+    void CommitIds(int64_t rowId, const std::string& serverId, int64_t numberId, int64_t intent) {
         Exec("BEGIN");
+        SettleIntent(intent);
         sqlite3_bind_text(m_ids, 1, serverId.data(), int(serverId.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(m_ids, 2, numberId);
         sqlite3_bind_int64(m_ids, 3, rowId);
@@ -379,8 +379,9 @@ public:
     }
     // The second: the outcome with the digest of the goods' content.
     void CommitOutcome(int64_t rowId, const std::string& serverId, int64_t numberId, const std::string& modified,
-                       const std::string& md5) {
+                       const std::string& md5, int64_t intent) {
         Exec("BEGIN");
+        SettleIntent(intent);
         sqlite3_bind_text(m_outcome, 1, modified.data(), int(modified.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(m_outcome, 2, rowId);
         Step(m_outcome);
@@ -393,25 +394,17 @@ public:
         Exec("COMMIT");
     }
 
-    // ---- the intent row of every marketplace change ----
-    // The upload on this branch writes no intent before a change yet, so neither does its floor: a floor
-    // doing more than the run would flatter the ratio. Once the upload journals its intents, set this to
-    // true (or replace the stand-in below by the journal's own insert and settle): one row is written
-    // and committed before each request that changes the marketplace, and settled after its answer.
-    static constexpr bool kIntentJournal = false;
-    int64_t WriteIntent(const QString& method) {
-        if (!kIntentJournal)
-            return 0;
-        const QByteArray text = method.toUtf8();
-        sqlite3_bind_text(m_intent, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    // The intent row of a request that changes the marketplace, committed before it is sent (an
+    // autocommit insert) and deleted in the commit that stores its outcome.
+    int64_t WriteIntent(int64_t rowId, const QString& method) {
+        const std::string record = std::to_string(rowId);
+        const QByteArray operation = method.toUtf8();
+        sqlite3_bind_text(m_intent, 1, record.data(), int(record.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_intent, 2, operation.constData(), int(operation.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_intent, 3, "", 0, SQLITE_STATIC);
+        sqlite3_bind_int64(m_intent, 4, 0);
         Step(m_intent);
         return sqlite3_last_insert_rowid(m_db);
-    }
-    void SettleIntent(int64_t id) {
-        if (!kIntentJournal)
-            return;
-        sqlite3_bind_int64(m_intentDone, 1, id);
-        Step(m_intentDone);
     }
 
 private:
@@ -426,6 +419,10 @@ private:
         sqlite3_clear_bindings(statement);
     }
     void Exec(const char* sql) { Check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql); }
+    void SettleIntent(int64_t id) {
+        sqlite3_bind_int64(m_intentDone, 1, id);
+        Step(m_intentDone);
+    }
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_ids = nullptr;
@@ -510,21 +507,20 @@ void BM_Baseline_CurlFileTwoCommits(benchmark::State& state) {
                 curl_mime_filename(file, request.fileName.c_str());
                 curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
             }
-            const int64_t intent = store->WriteIntent(request.method);
+            const int64_t intent = store->WriteIntent(setup.rowIds[goodsDone], request.method);
             const bool ok = curl_easy_perform(curl) == CURLE_OK && body.find("error_response") == std::string::npos;
             if (form)
                 curl_mime_free(form);
             Check(ok, "a floor request");
-            store->SettleIntent(intent);
             if (numberId == 0 && (numberId = AnswerNumber(body, "num_iid")) != 0) {
                 serverId = AnswerText(body, "iid");
                 modified = AnswerText(body, "modified");
-                store->CommitIds(setup.rowIds[goodsDone], serverId, numberId);
+                store->CommitIds(setup.rowIds[goodsDone], serverId, numberId, intent);
             }
             if (withFile) {
                 // The goods' last request: its outcome, with the digest of what was sent.
                 const QByteArray md5 = Md5Hex(query.isEmpty() ? request.fileBytes : query).toLatin1();
-                store->CommitOutcome(setup.rowIds[goodsDone], serverId, numberId, modified, md5.toStdString());
+                store->CommitOutcome(setup.rowIds[goodsDone], serverId, numberId, modified, md5.toStdString(), intent);
                 ++goodsDone;
                 numberId = 0;
             }

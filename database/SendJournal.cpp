@@ -25,7 +25,12 @@ const QString kSelectOfOperation = QStringLiteral(
 
 }  // namespace
 
-CSendJournal::CSendJournal(sqlite3xx::SQLite3Database connection) : m_connection(std::move(connection)) {}
+CSendJournal::CSendJournal(sqlite3xx::SQLite3Database connection, CStatementCache* kept)
+    : m_connection(std::move(connection)), m_kept(kept) {}
+
+CKeptStatement CSendJournal::Statement(const QString& sql) {
+    return m_kept ? m_kept->Prepare(m_connection, sql) : CKeptStatement(m_connection.Prepare(sql), nullptr);
+}
 
 void CSendJournal::CreateTable(sqlite3xx::SQLite3Database& connection) {
     connection.Exec(kCreateTable);
@@ -33,7 +38,7 @@ void CSendJournal::CreateTable(sqlite3xx::SQLite3Database& connection) {
 }
 
 int64_t CSendJournal::Open(const QString& record, const QString& operation, const QString& key, int64_t started) {
-    sqlite3xx::SQLite3Statement insert = m_connection.Prepare(kInsert);
+    CKeptStatement insert = Statement(kInsert);
     insert.ParamByName(QStringLiteral("Record")).BindString(record);
     insert.ParamByName(QStringLiteral("Operation")).BindString(operation);
     insert.ParamByName(QStringLiteral("OpKey")).BindString(key);
@@ -45,14 +50,14 @@ int64_t CSendJournal::Open(const QString& record, const QString& operation, cons
 }
 
 void CSendJournal::Close(int64_t id) {
-    sqlite3xx::SQLite3Statement remove = m_connection.Prepare(kDelete);
+    CKeptStatement remove = Statement(kDelete);
     remove.ParamByName(QStringLiteral("Id")).BindInt64(id);
     remove.Execute();
 }
 
 std::vector<SSendIntent> CSendJournal::Find(const QString& record, const QString& operation,
                                             const std::optional<QString>& key) {
-    sqlite3xx::SQLite3Statement rows = m_connection.Prepare(key ? kSelectOfKey : kSelectOfRecord);
+    CKeptStatement rows = Statement(key ? kSelectOfKey : kSelectOfRecord);
     rows.ParamByName(QStringLiteral("Record")).BindString(record);
     rows.ParamByName(QStringLiteral("Operation")).BindString(operation);
     if (key)
@@ -62,7 +67,7 @@ std::vector<SSendIntent> CSendJournal::Find(const QString& record, const QString
 }
 
 std::vector<SSendIntent> CSendJournal::FindAll(const QString& operation) {
-    sqlite3xx::SQLite3Statement rows = m_connection.Prepare(kSelectOfOperation);
+    CKeptStatement rows = Statement(kSelectOfOperation);
     rows.ParamByName(QStringLiteral("Operation")).BindString(operation);
     rows.Execute();
     return Rows(rows);

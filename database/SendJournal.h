@@ -15,10 +15,12 @@
 // the store opens, so older stores gain it and older programs leave it alone. Closed rows are deleted, so
 // the table holds only what is in doubt.
 //
-// A journal works on the connection it was given, on that connection's thread. Open commits at once when
-// the connection is outside a transaction; inside the caller's transaction it is part of it (callers that
+// A journal works on the connection it was given, on that connection's thread. Given the store's statement
+// cache, its statements are compiled once per connection: a run asks before every request it sends. Open commits at
+// once when the connection is outside a transaction; inside the caller's transaction it is part of it (callers that
 // send right after open the row outside one).
 
+#include "database/StatementCache.h"
 #include "dbcommon/Sqlite3Database.h"
 
 #include <QString>
@@ -52,7 +54,7 @@ inline constexpr char16_t kRating[] = u"trade.rating";
 
 class CSendJournal {
 public:
-    explicit CSendJournal(sqlite3xx::SQLite3Database connection);
+    explicit CSendJournal(sqlite3xx::SQLite3Database connection, CStatementCache* kept = nullptr);
 
     // Creates the table and its index when the store lacks them; run at every opening of a store.
     static void CreateTable(sqlite3xx::SQLite3Database& connection);
@@ -68,7 +70,9 @@ public:
     std::vector<SSendIntent> FindAll(const QString& operation);
 
 private:
+    CKeptStatement Statement(const QString& sql);
     std::vector<SSendIntent> Rows(sqlite3xx::SQLite3Statement& rows);
 
     sqlite3xx::SQLite3Database m_connection;
+    CStatementCache* m_kept;
 };

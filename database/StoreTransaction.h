@@ -31,6 +31,9 @@ public:
     CStoreTransaction& operator=(const CStoreTransaction&) = delete;
 
     void Commit();
+    // Open, and a transaction of its own rather than a savepoint in the caller's: its Commit makes what
+    // it wrote durable.
+    bool IsOwnTransaction() const { return m_open && !m_nested; }
     // Undoes it now, raising what fails (leaving the scope undoes it too, but passes over a failure).
     void Rollback();
 

@@ -177,6 +177,11 @@ CKeptStatement CUserDB::Keep(const QString& sql) {
     return m_statements.Prepare(GetThreadConnection(), sql, !m_databasePath.isEmpty());
 }
 
+CSendJournal CUserDB::Journal() {
+    // A detached store keeps nothing (see Keep).
+    return CSendJournal(GetThreadConnection(), m_databasePath.isEmpty() ? nullptr : &m_statements);
+}
+
 CKeptStatement CUserDB::KeepQuery(const QString& sql) {
     CKeptStatement statement = Keep(sql);
     statement.Execute();

@@ -24,6 +24,7 @@
 #include "common/ServiceHooks.h"
 #include "database/GoodsRecords.h"
 #include "database/ReferenceRecords.h"
+#include "database/SendJournal.h"
 #include "database/StatementCache.h"
 #include "database/UserDBRecords.h"
 #include "dbcommon/Sqlite3Database.h"
@@ -84,6 +85,8 @@ public:
 
     // The connection the calling thread must use (see the head of this file).
     sqlite3xx::SQLite3Database GetThreadConnection();
+    // The intent journal on the calling thread's connection, its statements kept there as the store's are.
+    CSendJournal Journal();
 
     // A transaction without a name on the calling thread's connection.
     void BeginTransaction();

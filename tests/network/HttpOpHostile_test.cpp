@@ -281,11 +281,11 @@ TEST_F(HttpOpHostileTest, AnAnswerAboveTheLimitFailsBeforeItIsAllRead) {
             Call(op, call, server.Url(QStringLiteral("/big")), response, status);
             EXPECT_EQ(status, -1) << c.name << " " << CallName(call);
             EXPECT_TRUE(response.isEmpty()) << c.name << " " << CallName(call);
-            EXPECT_EQ(server.RequestCount(), 3u) << c.name << " " << CallName(call);
+            // No second try: the same request brings the same answer, fetched and held again for nothing.
+            EXPECT_EQ(server.RequestCount(), 1u) << c.name << " " << CallName(call);
             if (c.endless) {
                 // The operation hung up long before the server reached its own bound.
-                EXPECT_LT(server.BytesSent(), 3 * LoopbackHttpServer::kMaxAnswerBytes)
-                    << c.name << " " << CallName(call);
+                EXPECT_LT(server.BytesSent(), LoopbackHttpServer::kMaxAnswerBytes) << c.name << " " << CallName(call);
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "ZopOperationsFixture.h"
 
 #include "common/AppPathes.h"
+#include "common/XException.h"
 #include "support/TestRoot.h"
 
 #include <QDir>

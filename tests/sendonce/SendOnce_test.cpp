@@ -131,7 +131,9 @@ private:
 bool ItemOfScheduleHolds(const test::SandboxProcess& sandbox, const Schedule& schedule, bool picture,
                          int64_t publishedItem) {
     const QString prefix = QStringLiteral("送达一次 %1 ").arg(schedule.seed);
-    for (const nlohmann::json& item : sandbox.ControlGet("/__control/items?nick=" + std::string(kNick))["items"]) {
+    // The answer is kept whole: a loop over a part of a temporary would read it after it is gone.
+    const nlohmann::json items = sandbox.ControlGet("/__control/items?nick=" + std::string(kNick));
+    for (const nlohmann::json& item : items["items"]) {
         if (!QString::fromStdString(item.value("title", std::string())).startsWith(prefix))
             continue;
         if (picture && item.value("num_iid", int64_t(0)) == publishedItem)
@@ -173,8 +175,8 @@ ScheduleResult RunSchedule(test::SandboxProcess& sandbox, uint64_t seed) {
                                       {"prop_pictures_of_sku_items", 80}};
         sandbox.ControlPost("/__control/shop", {{"nick", kNick}, {"items", kShopItems}, {"seed", {{"share", share}}}});
         Evidence evidence;
-        for (const nlohmann::json& picture :
-             sandbox.ControlGet("/__control/space?nick=" + std::string(kNick))["pictures"])
+        const nlohmann::json space = sandbox.ControlGet("/__control/space?nick=" + std::string(kNick));
+        for (const nlohmann::json& picture : space["pictures"])
             evidence.spaceBefore.insert(picture.value("picture_id", int64_t(0)));
 
         const QString root = test::NewTempFolder();

@@ -11,14 +11,22 @@
 
 #include "Network/SendOnce.h"
 #include "database/SendJournal.h"
+#include "database/StoreTransaction.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class CJournalledRequest {
 public:
     CJournalledRequest(CSendJournal& journal, const QString& record, const QString& operation, const QString& key);
+    // The same, with the row written in `decided`: the transaction of its own (not a savepoint) that read
+    // what decided the request. It is committed here with the row and then let go, so the reads and the
+    // row cost one commit and the row is durable before anything is sent. Without a transaction in it,
+    // the row is committed on its own.
+    CJournalledRequest(CSendJournal& journal, const QString& record, const QString& operation, const QString& key,
+                       std::optional<CStoreTransaction>& decided);
     CJournalledRequest(const CJournalledRequest&) = delete;
     CJournalledRequest& operator=(const CJournalledRequest&) = delete;
 

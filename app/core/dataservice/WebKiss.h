@@ -25,7 +25,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+class CStoreTransaction;
 
 class CDescPictureUploader;
 class CJournalledRequest;
@@ -124,11 +127,13 @@ private:
     // is unknown, the item that add made, found on the marketplace instead, now or at the next upload (see
     // WebKissPublishRecovery.cpp). A lost answer whose item is not found raises the add's failure with its
     // row left open. A success leaves the row for the caller to close where it stores the item's ids.
+    // `decided`, when it holds the caller's transaction of the goods' reads, takes the row and its reads
+    // and is committed with the row (see CJournalledRequest); it is empty on return.
     void AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const ZopItem& item, ZopItemResult& result,
-                        QString& code, QString& message);
-    // The update of a goods's item, sent once under its row of the intent journal.
+                        QString& code, QString& message, std::optional<CStoreTransaction>& decided);
+    // The update of a goods's item, sent once under its row of the intent journal; `decided` as for the add.
     void UpdateItemOnce(const SGoodsRecord& goods, const ZopItem& item, ZopItemResult& result, QString& code,
-                        QString& message);
+                        QString& message, std::optional<CStoreTransaction>& decided);
     // Looks for the item an add whose row was written at `addStarted` (server time) made for the goods of
     // row `rowId`: true with its ids and creation time in `found`. The code is a success when every page
     // was read, else the refused page's code and message (and nothing is found).

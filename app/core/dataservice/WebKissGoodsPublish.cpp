@@ -52,19 +52,20 @@ void CWebKiss::UpdateGoods(const SGoodsRecord& goods, QString& code, QString& me
     for (const SSkuUnit& unit : units)
         item.skus.push_back(MakePublishSku(unit, false));
     ZopItemResult result;
-    UpdateItemOnce(goods, item, result, code, message);
+    std::optional<CStoreTransaction> noReads;
+    UpdateItemOnce(goods, item, result, code, message, noReads);
 }
 
 void CWebKiss::UpdateItemOnce(const SGoodsRecord& goods, const ZopItem& item, ZopItemResult& result, QString& code,
-                              QString& message) {
+                              QString& message, std::optional<CStoreTransaction>& decided) {
     // An update names its item and sets what it holds: one whose outcome stayed unknown is simply sent
     // again, so its earlier rows go with the new one's outcome.
     CUserDB& store = GetMemberGoodsStore();
     sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
-    CSendJournal journal(connection);
+    CSendJournal journal = store.Journal();
     const QString operation = QString::fromUtf16(send_op::kItemUpdate);
     const std::vector<SSendIntent> earlier = journal.Find(goods.ClientId, operation);
-    CJournalledRequest request(journal, goods.ClientId, operation, QString::number(goods.NumberId));
+    CJournalledRequest request(journal, goods.ClientId, operation, QString::number(goods.NumberId), decided);
     const auto closeAll = [&] {
         CStoreTransaction close(connection, CStoreTransaction::ENesting::Refuse);
         for (const SSendIntent& row : earlier)
@@ -106,6 +107,11 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
     CUserDB& store = GetMemberGoodsStore();
     ILoginedUser& user = *GetUserCenter()->GetLoginedUser();
 
+    sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
+    // The reads that decide the item's request are made in the transaction that then writes its journal
+    // row: one commit instead of a lock and a look at the journal file for every read. IMMEDIATE, so that
+    // the row's write never meets another connection's write half-way (which SQLite would refuse at once).
+    std::optional<CStoreTransaction> decided(std::in_place, connection, CStoreTransaction::ELock::Immediate);
     ZopItem item;
     ConvertGoodsToItem(goods, item);
     if (goods.GetAuctionType() != 0) {
@@ -130,9 +136,10 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
     ZopItemResult result;
     const auto send = [&] {
         if (update)
-            UpdateItemOnce(goods, item, result, code, message);
+            UpdateItemOnce(goods, item, result, code, message, decided);
         else
-            AddItemOrAdopt(rowId, goods, item, result, code, message);
+            AddItemOrAdopt(rowId, goods, item, result, code, message, decided);
+        decided.reset();  // a second send reads nothing more: its row is committed on its own
     };
     send();
     message = message.trimmed();
@@ -155,7 +162,6 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
         result.num_iid = goods.NumberId;
     goods.ServerId = result.iid;
     goods.NumberId = result.num_iid;
-    sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
     {
         CStoreTransaction ids(connection, CStoreTransaction::ENesting::Refuse);
         // With its ids stored the goods is no longer one that may have been added: the ids and the close
@@ -164,7 +170,7 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
             store.SetGoodsServerId({rowId}, result.iid, result.num_iid);
         } else {
             store.SetAddedGoodsIds(rowId, result.iid, result.num_iid);
-            CSendJournal journal(connection);
+            CSendJournal journal = store.Journal();
             for (const SSendIntent& row : journal.Find(goods.ClientId, QString::fromUtf16(send_op::kItemAdd)))
                 journal.Close(row.id);
         }

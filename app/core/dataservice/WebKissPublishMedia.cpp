@@ -14,6 +14,7 @@
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -59,7 +60,7 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
     SMediaOutcome outcome;
     const QString nick = user.GetNick();
 
-    CSendJournal journal(store.GetThreadConnection());
+    CSendJournal journal = store.Journal();
     // Whether the item no longer holds what `held` looks for; nullopt when the item cannot be read.
     const auto goneFromItem = [&](const std::function<bool(const ZopItem&)>& held) -> std::optional<bool> {
         ZopItem item;
@@ -127,8 +128,20 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         settle({}, &request, true);
     };
 
+    // The goods' reads and those of its first picture to send are made in the transaction that writes
+    // that picture's journal row, as the item's are (see UploadGoods); a request of another kind before
+    // it ends the transaction first, so that none stays open over a request.
+    sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
+    std::optional<CStoreTransaction> decided(std::in_place, connection, CStoreTransaction::ELock::Immediate);
     std::vector<SVideoUnit> videos;
     store.GetVideoUnits(goods.ClientId, videos);
+    std::vector<SPicUnit> pictures;
+    store.GetPicUnitProperty(goods.ClientId, pictures);
+    const auto toDelete = [](const SPicUnit& picture) {
+        return picture.ImgStatus == 3 && !picture.PicServerId.isEmpty() && picture.PicServerId != u"0";
+    };
+    if (!videos.empty() || std::any_of(pictures.begin(), pictures.end(), toDelete))
+        decided.reset();
     for (const SVideoUnit& video : videos) {
         if (video.VideoStatus != VideoToDelete || video.VideoServerId == 0)
             continue;
@@ -172,7 +185,6 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         const std::vector<SSendIntent> earlier = journal.Find(goods.ClientId, videoOperation, videoKey);
         const auto storeVideo = [&](bool made, int64_t serverId, const std::vector<SSendIntent>& rows,
                                     CJournalledRequest* sent) {
-            sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
             CStoreTransaction write(connection, CStoreTransaction::ENesting::Refuse);
             if (made) {
                 video.VideoServerId = serverId;
@@ -235,8 +247,6 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         storeVideo(true, answer.id, {}, &add);
     }
 
-    std::vector<SPicUnit> pictures;
-    store.GetPicUnitProperty(goods.ClientId, pictures);
     const SUserInfo& info = user.GetUserInfo();
     const auto passedOver = [&](const SPicUnit& picture) {
         return picture.Type == 0 ? picture.PicIndex >= info.PicCount : info.SkuPicCount == 0;
@@ -253,8 +263,7 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
     };
 
     for (const SPicUnit& picture : pictures) {
-        if (picture.ImgStatus != 3 || picture.PicServerId.isEmpty() || picture.PicServerId == u"0" ||
-            passedOver(picture))
+        if (!toDelete(picture) || passedOver(picture))
             continue;
         bool deleted = false;
         deleteOnce(
@@ -300,10 +309,13 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         // A join or upload of this place whose outcome stayed unknown (an answer lost, the program killed)
         // may have put the picture there: the item's pictures are read before anything is sent again.
         const QString place = PicturePlace(picture);
+        if (!decided)
+            decided.emplace(connection, CStoreTransaction::ELock::Immediate);
         std::vector<SSendIntent> earlier = journal.Find(goods.ClientId, kJoinOperation, place);
         for (SSendIntent& row : journal.Find(goods.ClientId, UploadOperation(picture), place))
             earlier.push_back(std::move(row));
         if (!earlier.empty()) {
+            decided.reset();  // the item is read first
             const EPlaceHolds holds = AdoptPictureOnItem(result, picture, earlier, nullptr);
             if (holds == EPlaceHolds::Unread) {
                 outcome.Fail(QStringLiteral("1001"), &SMessageTexts::UploadStepPictureJoint,
@@ -321,7 +333,7 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         if (IsWebPictureAddress(address)) {
             request.path = address;
             StripToPictureServerSegment(request.path);
-            CJournalledRequest join(journal, goods.ClientId, kJoinOperation, place);
+            CJournalledRequest join(journal, goods.ClientId, kJoinOperation, place, decided);
             if (!SendPictureOnce(
                     join, result, picture,
                     [&](QString& c, QString& m) {
@@ -361,7 +373,7 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
             continue;
         }
         answer = ZopItemImageResult();
-        CJournalledRequest upload(journal, goods.ClientId, UploadOperation(picture), place);
+        CJournalledRequest upload(journal, goods.ClientId, UploadOperation(picture), place, decided);
         if (!SendPictureOnce(
                 upload, result, picture,
                 [&](QString& c, QString& m) {
@@ -378,7 +390,6 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         picture.PicServerId = answer.id;
         picture.Url = isMain ? QString() : answer.url;
         picture.ImgStatus = 1;
-        sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
         CStoreTransaction sent(connection, CStoreTransaction::ENesting::Refuse);
         StorePictureSent(store, picture);
         upload.Close();
@@ -393,6 +404,7 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         sent.Commit();
     }
 
+    decided.reset();  // no picture was sent after the last reads
     if (!outcome.failedStep.isEmpty()) {
         code = outcome.code;
         message = outcome.failedStep;
@@ -431,7 +443,7 @@ CWebKiss::EPlaceHolds CWebKiss::AdoptPictureOnItem(const ZopItemResult& result, 
             (picture.Type == 0 || image.properties == picture.Properties))
             found = &image;
     sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
-    CSendJournal journal(connection);
+    CSendJournal journal = store.Journal();
     CStoreTransaction close(connection, CStoreTransaction::ENesting::Refuse);
     if (found) {
         // The request that is in doubt put it there: it is this picture, stored as sent.

@@ -37,10 +37,10 @@ const QString kAddKey;  // an add is one per goods: its rows have no key
 }  // namespace
 
 void CWebKiss::AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const ZopItem& item, ZopItemResult& result,
-                              QString& code, QString& message) {
+                              QString& code, QString& message, std::optional<CStoreTransaction>& decided) {
     CUserDB& store = GetMemberGoodsStore();
     sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
-    CSendJournal journal(connection);
+    CSendJournal journal = store.Journal();
     const QString addOperation = QString::fromUtf16(send_op::kItemAdd);
 
     // Earlier adds of this goods whose outcome is unknown: their rows, or the mark an older program left.
@@ -52,6 +52,7 @@ void CWebKiss::AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const Zo
         if (earliest <= 0 || row.started < earliest)
             earliest = row.started;
     if (earliest > 0) {
+        decided.reset();  // no transaction stays open over the look-up's requests
         if (FindAddedItem(rowId, goods, earliest, result, code, message) || !IsSuccessCode(code))
             return;  // found (a success: the caller stores the ids and closes the rows), or a page refused
         // Nothing of theirs is on the marketplace: those adds made nothing.
@@ -62,7 +63,7 @@ void CWebKiss::AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const Zo
         clear.Commit();
     }
 
-    CJournalledRequest add(journal, goods.ClientId, addOperation, kAddKey);
+    CJournalledRequest add(journal, goods.ClientId, addOperation, kAddKey, decided);
     const auto adoptOrKeepRow = [&](QString& lookupCode, QString& lookupMessage) {
         try {
             return FindAddedItem(rowId, goods, add.Started(), result, lookupCode, lookupMessage);
