@@ -2,6 +2,7 @@
 
 #include "dbcommon/PageCodec.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -160,11 +161,32 @@ int SQLite3DatabaseHandle::SetBusyHandler(int32_t retryCount, int32_t sleepMs) {
                                 install ? this : nullptr);
 }
 
+int32_t SQLite3DatabaseHandle::BusySleepFor(int priorCalls, int32_t retryCount, int32_t sleepMs) {
+    if (retryCount <= 0 || sleepMs <= 0)
+        return 0;
+    const int64_t budget = int64_t(retryCount) * sleepMs;
+    // What the calls before this one slept: 1, 2, 4 ... ms up to the set sleep, then the set sleep.
+    int64_t slept = 0;
+    int64_t step = 1;
+    int calls = 0;
+    while (calls < priorCalls && step < sleepMs) {
+        slept += step;
+        step *= 2;
+        ++calls;
+    }
+    step = std::min<int64_t>(step, sleepMs);
+    slept += int64_t(priorCalls - calls) * step;
+    if (slept >= budget)
+        return 0;
+    return int32_t(std::min(step, budget - slept));
+}
+
 int SQLite3DatabaseHandle::BusyHandler(void* handle, int priorCalls) {
     const auto* self = static_cast<const SQLite3DatabaseHandle*>(handle);
-    if (priorCalls >= self->m_busyRetryCount)
+    const int32_t sleep = BusySleepFor(priorCalls, self->m_busyRetryCount, self->m_busySleepMs);
+    if (sleep <= 0)
         return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(self->m_busySleepMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(sleep));
     return 1;
 }
 

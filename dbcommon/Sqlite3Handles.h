@@ -53,8 +53,12 @@ public:
     int32_t BusyRetryCount() const { return m_busyRetryCount; }
     int32_t BusySleepMs() const { return m_busySleepMs; }
     // What SQLite calls while a file is locked: `handle` is this object, `priorCalls` how often it was
-    // already called for the same lock. Sleeps and asks for another try until the retries are used up.
+    // already called for the same lock. Sleeps and asks for another try until the wait is used up.
     static int BusyHandler(void* handle, int priorCalls);
+    // The sleep of the call after `priorCalls` others, 0 when the wait is over. A lock held for a commit
+    // is gone within milliseconds, so the first sleeps are short (1, 2, 4 ... ms) and grow to `sleepMs`;
+    // the whole wait stays within `retryCount` × `sleepMs`, what the settings promise.
+    static int32_t BusySleepFor(int priorCalls, int32_t retryCount, int32_t sleepMs);
 
     // Statements prepared on this connection carry values that must not be shown (see SQLite3Param).
     bool SensitiveValues = false;

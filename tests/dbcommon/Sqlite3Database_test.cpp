@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 using namespace sqlite3xx;
 using dbtest::ErrCodeText;
@@ -270,6 +271,35 @@ TEST(SQLite3DatabaseTest, TheBusyHandlerRetriesUntilItsCountIsUsedUp) {
     EXPECT_EQ(SQLite3DatabaseHandle::BusyHandler(&handle, 0), 1);
     EXPECT_EQ(SQLite3DatabaseHandle::BusyHandler(&handle, 2), 1);
     EXPECT_EQ(SQLite3DatabaseHandle::BusyHandler(&handle, 3), 0);
+}
+
+// A commit holds the file for milliseconds: a writer that meets one (a run storing on a side thread while
+// it journals the next request) must not sleep the whole set wait. The sleeps start at 1 ms and double up
+// to the set one, and the wait as a whole is what the settings say.
+TEST(SQLite3DatabaseTest, TheBusyWaitStartsShortAndEndsWhereTheSettingsSay) {
+    struct Case {
+        int32_t retries;
+        int32_t sleepMs;
+        std::vector<int32_t> firstSleeps;
+    };
+    const Case cases[] = {
+        {3000, 200, {1, 2, 4, 8, 16, 32, 64, 128, 200, 200}},
+        {3, 1, {1, 1, 1, 0}},
+        {2, 5, {1, 2, 4, 3, 0}},
+        {0, 200, {0}},
+        {10, 0, {0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> sleeps;
+        for (int call = 0; call < int(c.firstSleeps.size()); ++call)
+            sleeps.push_back(SQLite3DatabaseHandle::BusySleepFor(call, c.retries, c.sleepMs));
+        EXPECT_EQ(sleeps, c.firstSleeps) << c.retries << " x " << c.sleepMs;
+        int64_t total = 0;
+        int call = 0;
+        for (int32_t sleep; (sleep = SQLite3DatabaseHandle::BusySleepFor(call, c.retries, c.sleepMs)) > 0; ++call)
+            total += sleep;
+        EXPECT_EQ(total, int64_t(c.retries > 0 ? c.retries : 0) * c.sleepMs) << c.retries << " x " << c.sleepMs;
+    }
 }
 
 TEST(SQLite3DatabaseTest, WithoutABusyHandlerALockedFileFailsAtOnce) {
