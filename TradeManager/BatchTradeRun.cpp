@@ -111,13 +111,20 @@ void CBatchTradeRun::Work(const StepCallback& step) {
         store->GetTidByRowid(m_rowIds, m_tids);
 
     // Each trade is stored on a side thread while the next one is sent: the store's commit overlaps the wait
-    // for the marketplace, and the sending never waits for a thread to wake. A trade counts as done once
-    // stored, as before; the side thread works on a store connection of its own. Its progress is told as
-    // soon as its answer is in, before the next request: a cancel at that step sends nothing more.
+    // for the marketplace, and the sending never waits for a thread to wake. The store starts once the next
+    // request's journal row is committed, so the two writes never meet on the file (the row's write would
+    // wait for the store's commit). A trade counts as done once stored, as before; the side thread works
+    // on a store connection of its own. Its progress is told as soon as its answer is in, before the next
+    // request: a cancel at that step sends nothing more.
     CSideThread storer;
     constexpr size_t kNone = SIZE_MAX;
     size_t storing = kNone;
     std::future<void> stored;
+    std::function<void()> pendingStore;  // the last trade's store, not started yet
+    const auto startPendingStore = [&] {
+        if (pendingStore)
+            stored = storer.Run(std::exchange(pendingStore, nullptr));
+    };
     // Waits for the store of the trade sent last and counts it; a failed store's exception passes on.
     const auto countStored = [&] {
         if (storing == kNone)
@@ -137,22 +144,24 @@ void CBatchTradeRun::Work(const StepCallback& step) {
         int result = ServiceResultFailure;
         std::vector<int64_t> rows;
         try {
-            result = SendOnce(*store, i, message, rows);
+            result = SendOnce(*store, i, message, rows, startPendingStore);
         } catch (...) {
             // The send's exception is the one reported; the trade stored meanwhile still counts.
             try {
+                startPendingStore();
                 countStored();
             } catch (...) {
             }
             throw;
         }
+        startPendingStore();  // no request went
         countStored();
         if (result == ServiceResultSuccess) {
             QString now;
             CExactlyTime::instance()->GetTimeText(now);
             storing = i;
             m_storing = 1;
-            stored = storer.Run([this, store, i, now, rows] { StoreSuccess(*store, i, now, rows); });
+            pendingStore = [this, store, i, now, rows] { StoreSuccess(*store, i, now, rows); };
             if (step)
                 step(int32_t(i) + 1, ProgressText(int32_t(i) + 1));
             continue;
@@ -172,6 +181,7 @@ void CBatchTradeRun::Work(const StepCallback& step) {
         if (step)
             step(int32_t(i) + 1, ProgressText(int32_t(i) + 1));
     }
+    startPendingStore();
     countStored();
 
     m_syncPhase = true;
@@ -201,12 +211,13 @@ std::optional<bool> CBatchTradeRun::CarriedOut(size_t index) {
     return trade.seller_rate != 0;
 }
 
-int CBatchTradeRun::SendOnce(CTradeDB& store, size_t index, QString& message, std::vector<int64_t>& rows) {
+int CBatchTradeRun::SendOnce(CTradeDB& store, size_t index, QString& message, std::vector<int64_t>& rows,
+                             const std::function<void()>& beforeSend) {
     IWebKissTrades* service = GetWebKissTrades();
     const bool consign = m_kind == EBatchTradeKind::Consign;
     const QString tid = consign ? m_items[index].tid : m_tids[int(index)];
     const QString operation = QString::fromUtf16(consign ? send_op::kConsign : send_op::kRating);
-    CSendJournal journal(store.GetConnection());
+    CSendJournal journal = store.Journal();
     const auto unknownOutcome = [&] {
         message = FormatMessageText(&SMessageTexts::TradeOutcomeUnknown, {});
         return ServiceResultFailure;
@@ -214,8 +225,12 @@ int CBatchTradeRun::SendOnce(CTradeDB& store, size_t index, QString& message, st
 
     // A request of this trade whose outcome stayed unknown (its answer lost, the program killed): the
     // trade says whether it was carried out before anything is sent again.
+    // The look for earlier rows and the new row are one write (see CJournalledRequest); IMMEDIATE, so that
+    // the row's write never meets another connection's half-way.
+    std::optional<CStoreTransaction> decided(std::in_place, store.GetConnection(), CStoreTransaction::ELock::Immediate);
     const std::vector<SSendIntent> earlier = journal.Find(tid, operation);
     if (!earlier.empty()) {
+        decided.reset();  // the trade is read on the marketplace first
         const std::optional<bool> done = CarriedOut(index);
         if (!done)
             return unknownOutcome();
@@ -243,7 +258,8 @@ int CBatchTradeRun::SendOnce(CTradeDB& store, size_t index, QString& message, st
         }
         answered = text.isEmpty() ? code : text;
     };
-    CJournalledRequest request(journal, tid, operation, QString());
+    CJournalledRequest request(journal, tid, operation, QString(), decided);
+    beforeSend();
     QString error;
     int result = ServiceResultFailure;
     try {
@@ -288,7 +304,7 @@ void CBatchTradeRun::StoreSuccess(CTradeDB& store, size_t index, const QString& 
                                   const std::vector<int64_t>& rows) {
     // The trade's new state and the close of its journal rows in one commit.
     CStoreTransaction transaction(store.GetConnection());
-    CSendJournal journal(store.GetConnection());
+    CSendJournal journal = store.Journal();
     for (const int64_t row : rows)
         journal.Close(row);
     if (m_kind == EBatchTradeKind::Rating) {

@@ -93,8 +93,10 @@ public:
 private:
     void Work(const StepCallback& step);
     // Sends one trade's request; the service's result class (0, 1 or 3), with `message` the failure text.
-    // On success `rows` holds the journal rows to close with the trade's update.
-    int SendOnce(CTradeDB& store, size_t index, QString& message, std::vector<int64_t>& rows);
+    // On success `rows` holds the journal rows to close with the trade's update. `beforeSend` runs once
+    // the request's journal row is committed, right before the request goes (not at all when none goes).
+    int SendOnce(CTradeDB& store, size_t index, QString& message, std::vector<int64_t>& rows,
+                 const std::function<void()>& beforeSend);
     // Whether the marketplace holds the trade consigned (or rated); nullopt when it cannot be read.
     std::optional<bool> CarriedOut(size_t index);
     void StoreSuccess(CTradeDB& store, size_t index, const QString& consignTime, const std::vector<int64_t>& rows);

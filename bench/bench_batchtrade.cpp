@@ -5,7 +5,9 @@
 // buyer and removes the trade, and both end with the download of what changed, as the windows run them.
 // The closing download finds nothing new on the stand-in's pinned clock, so the bare loops post each trade's
 // request only, with the parameters the data service sends (for a consignment the member's sender and, cash
-// on delivery, the buyer's side). The ratios run / bare loop are printed at the end; the target is at most 1.5
+// on delivery, the buyer's side). The fair floors post the same requests and make the durable writes a run
+// must: each trade's intent row committed before its request, its new state with the close of the row
+// after. The ratios run / bare loop and run / fair floor are printed at the end; the target is at most 1.5
 // each.
 
 #include "Network/NetworkController.h"
@@ -20,10 +22,12 @@
 #include "database/TradeDB.h"
 
 #include "bench/support/BareCurl.h"
+#include "bench/support/FloorStore.h"
 #include "bench/support/SandboxMember.h"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -226,9 +230,107 @@ void BM_Baseline_BareCurlRatingLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_BareCurlRatingLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
+// ---- The fair floors: the same requests as the bare loops, and per trade the durable writes a run must
+// make, with the simplest statements on the member's trade store (its own connection's settings): the
+// trade's intent row committed before its request, and after the answer its new state with the close of
+// the row in one commit (a consigned trade's status and time; a rated trade removed with its order lines).
+
+constexpr char kTradeStoreSettings[] =
+    "PRAGMA synchronous = OFF; PRAGMA cache_size = 65536; PRAGMA journal_mode = PERSIST; "
+    "PRAGMA journal_size_limit = 4194304;";
+
+void BM_Baseline_CurlJournalledConsign(benchmark::State& state) {
+    CNetworkController& controller = Member().webKiss->Controller();
+    const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
+    const std::string gateway = cfg->ZOPServer.ServerUrl.toStdString();
+    const QString operation = QStringLiteral("trade.consign");
+    std::string body;
+    CURL* curl = BareCurl(kName, body);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<int64_t> rowIds;
+        std::vector<CTradeInfo> trades;
+        const std::vector<SConsignItem> items = PrepareTrades("WAIT_SELLER_SEND_GOODS", rowIds, &trades);
+        Check(trades.size() == items.size() && rowIds.size() == items.size(), "the trades to consign");
+        const DeliverySenderRecord sender = DeliverySender(Member().user->GetUserConfig(), QString());
+        auto floor =
+            std::make_unique<CFloorConnection>(kName, Member().user->GetTradeDB()->GetPath(), kTradeStoreSettings);
+        CFloorConnection& store = *floor;
+        sqlite3_stmt* consigned =
+            store.Prepare("UPDATE Trades SET status = 'WAIT_BUYER_CONFIRM_GOODS', consign_time = ? WHERE rowid = ?");
+        state.ResumeTiming();
+        for (size_t i = 0; i < items.size(); ++i) {
+            const OwnParams own = ConsignParams(items[i], trades[i], sender);
+            const bool cod = own[1].second == QStringLiteral("cod");
+            const int64_t intent = store.WriteIntent(items[i].tid.toStdString(), operation);
+            PostSigned(kName, curl, controller, gateway,
+                       cod ? cfg->ZOPServer.ZOPCodSend : cfg->ZOPServer.ZOPDeliverySend, own, body,
+                       cod ? "delivery_cod_send_response" : "delivery_send_response");
+            store.Exec("BEGIN");
+            store.SettleIntent(intent);
+            sqlite3_bind_text(consigned, 1, kClock, -1, SQLITE_STATIC);
+            sqlite3_bind_int64(consigned, 2, rowIds[i]);
+            store.Step(consigned);
+            store.Exec("COMMIT");
+        }
+        state.PauseTiming();
+        floor.reset();  // the closing of the connection is outside the clock, as the run's is
+        state.ResumeTiming();
+    }
+    curl_easy_cleanup(curl);
+}
+BENCHMARK(BM_Baseline_CurlJournalledConsign)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_Baseline_CurlJournalledRating(benchmark::State& state) {
+    CNetworkController& controller = Member().webKiss->Controller();
+    const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
+    const std::string gateway = cfg->ZOPServer.ServerUrl.toStdString();
+    const QString operation = QStringLiteral("trade.rating");
+    std::string body;
+    CURL* curl = BareCurl(kName, body);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<int64_t> rowIds;
+        PrepareTrades("TRADE_FINISHED", rowIds);
+        QStringList tids;
+        Member().user->GetTradeDB()->GetTidByRowid(rowIds, tids);
+        auto floor =
+            std::make_unique<CFloorConnection>(kName, Member().user->GetTradeDB()->GetPath(), kTradeStoreSettings);
+        CFloorConnection& store = *floor;
+        sqlite3_stmt* trade = store.Prepare("DELETE FROM Trades WHERE tid = ?");
+        sqlite3_stmt* orders = store.Prepare("DELETE FROM Orders WHERE parent_tid = ?");
+        state.ResumeTiming();
+        for (const QString& tid : tids) {
+            const std::string key = tid.toStdString();
+            const int64_t intent = store.WriteIntent(key, operation);
+            PostSigned(kName, curl, controller, gateway, cfg->ZOPServer.ZOPTraderateAdd,
+                       {{QStringLiteral("tid"), tid},
+                        {QStringLiteral("content"), kRating},
+                        {QStringLiteral("result"), QStringLiteral("good")},
+                        {QStringLiteral("anony"), QStringLiteral("false")},
+                        {QStringLiteral("role"), QStringLiteral("seller")}},
+                       body, "traderate_list_add_response");
+            store.Exec("BEGIN");
+            store.SettleIntent(intent);
+            for (sqlite3_stmt* statement : {trade, orders}) {
+                sqlite3_bind_text(statement, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
+                store.Step(statement);
+            }
+            store.Exec("COMMIT");
+        }
+        state.PauseTiming();
+        floor.reset();  // the closing of the connection is outside the clock, as the run's is
+        state.ResumeTiming();
+    }
+    curl_easy_cleanup(curl);
+}
+BENCHMARK(BM_Baseline_CurlJournalledRating)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunBareCurlComparison(argc, argv, kName, StartUp, ShutDown, "BM_ConsignRun", "BM_RatingRun",
-                                 "BM_Baseline_BareCurlRatingLoop");
+    return RunBareCurlComparison(argc, argv, kName, StartUp, ShutDown, "BM_ConsignRun",
+                                 {{"BM_RatingRun", "BM_Baseline_BareCurlRatingLoop"},
+                                  {"BM_ConsignRun", "BM_Baseline_CurlJournalledConsign"},
+                                  {"BM_RatingRun", "BM_Baseline_CurlJournalledRating"}});
 }

@@ -43,6 +43,7 @@
 #include <QImage>
 
 #include "bench/support/BenchRun.h"
+#include "bench/support/FloorStore.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/SandboxMember.h"
 
@@ -347,89 +348,53 @@ BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1
 // own connection uses, and the simplest statements for the two commits of a goods.
 class CFloorStore {
 public:
-    explicit CFloorStore(const QString& path) {
-        Check(sqlite3_open16(path.utf16(), &m_db) == SQLITE_OK, "opening the store");
-        Exec("PRAGMA synchronous = OFF; PRAGMA cache_size = 65536; PRAGMA journal_mode = PERSIST;");
-        m_ids = Prepare("UPDATE Goods SET ServerId = ?, NumberId = ? WHERE rowid = ?");
-        m_outcome = Prepare(
+    explicit CFloorStore(const QString& path)
+        : m_store("bench_upload", path,
+                  "PRAGMA synchronous = OFF; PRAGMA cache_size = 65536; PRAGMA journal_mode = PERSIST;") {
+        m_ids = m_store.Prepare("UPDATE Goods SET ServerId = ?, NumberId = ? WHERE rowid = ?");
+        m_outcome = m_store.Prepare(
             "UPDATE Goods SET LastModifyTime = ?, UploadFailedMsg = '', UploadStatus = 100 "
             "WHERE rowid = ?");
-        m_digest = Prepare("REPLACE INTO UniqueGoodsRecord (NumberId, ServerId, md5, UpdateTime) VALUES (?, ?, ?, ?)");
-        // The member's own intent table, as the store opened it; the run finds no row open before the goods.
-        m_intent = Prepare("INSERT INTO SendIntent (Record, Operation, OpKey, Started) VALUES (?, ?, ?, ?)");
-        m_intentDone = Prepare("DELETE FROM SendIntent WHERE Id = ?");
+        m_digest =
+            m_store.Prepare("REPLACE INTO UniqueGoodsRecord (NumberId, ServerId, md5, UpdateTime) VALUES (?, ?, ?, ?)");
     }
-    ~CFloorStore() {
-        for (sqlite3_stmt* statement : {m_ids, m_outcome, m_digest, m_intent, m_intentDone})
-            sqlite3_finalize(statement);
-        sqlite3_close(m_db);
-    }
-    CFloorStore(const CFloorStore&) = delete;
-    CFloorStore& operator=(const CFloorStore&) = delete;
 
-    // The first commit: the ids of the item the add made.
+    // The intent row of a request, committed before it is sent.
+    int64_t WriteIntent(int64_t rowId, const QString& method) {
+        return m_store.WriteIntent(std::to_string(rowId), method);
+    }
+    // The first commit: the ids of the item the add made, with the close of the add's row.
     void CommitIds(int64_t rowId, const std::string& serverId, int64_t numberId, int64_t intent) {
-        Exec("BEGIN");
-        SettleIntent(intent);
+        m_store.Exec("BEGIN");
+        m_store.SettleIntent(intent);
         sqlite3_bind_text(m_ids, 1, serverId.data(), int(serverId.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(m_ids, 2, numberId);
         sqlite3_bind_int64(m_ids, 3, rowId);
-        Step(m_ids);
-        Exec("COMMIT");
+        m_store.Step(m_ids);
+        m_store.Exec("COMMIT");
     }
-    // The second: the outcome with the digest of the goods' content.
+    // The second: the outcome with the digest of the goods' content, with the close of the upload's row.
     void CommitOutcome(int64_t rowId, const std::string& serverId, int64_t numberId, const std::string& modified,
                        const std::string& md5, int64_t intent) {
-        Exec("BEGIN");
-        SettleIntent(intent);
+        m_store.Exec("BEGIN");
+        m_store.SettleIntent(intent);
         sqlite3_bind_text(m_outcome, 1, modified.data(), int(modified.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(m_outcome, 2, rowId);
-        Step(m_outcome);
+        m_store.Step(m_outcome);
         static const char kTime[] = "2026-01-01 00:00:00";
         sqlite3_bind_int64(m_digest, 1, numberId);
         sqlite3_bind_text(m_digest, 2, serverId.data(), int(serverId.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(m_digest, 3, md5.data(), int(md5.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(m_digest, 4, kTime, -1, SQLITE_STATIC);
-        Step(m_digest);
-        Exec("COMMIT");
-    }
-
-    // The intent row of a request that changes the marketplace, committed before it is sent (an
-    // autocommit insert) and deleted in the commit that stores its outcome.
-    int64_t WriteIntent(int64_t rowId, const QString& method) {
-        const std::string record = std::to_string(rowId);
-        const QByteArray operation = method.toUtf8();
-        sqlite3_bind_text(m_intent, 1, record.data(), int(record.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(m_intent, 2, operation.constData(), int(operation.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(m_intent, 3, "", 0, SQLITE_STATIC);
-        sqlite3_bind_int64(m_intent, 4, 0);
-        Step(m_intent);
-        return sqlite3_last_insert_rowid(m_db);
+        m_store.Step(m_digest);
+        m_store.Exec("COMMIT");
     }
 
 private:
-    sqlite3_stmt* Prepare(const char* sql) {
-        sqlite3_stmt* statement = nullptr;
-        Check(sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) == SQLITE_OK, sql);
-        return statement;
-    }
-    void Step(sqlite3_stmt* statement) {
-        Check(sqlite3_step(statement) == SQLITE_DONE, "a floor statement");
-        sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
-    }
-    void Exec(const char* sql) { Check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql); }
-    void SettleIntent(int64_t id) {
-        sqlite3_bind_int64(m_intentDone, 1, id);
-        Step(m_intentDone);
-    }
-
-    sqlite3* m_db = nullptr;
+    CFloorConnection m_store;
     sqlite3_stmt* m_ids = nullptr;
     sqlite3_stmt* m_outcome = nullptr;
     sqlite3_stmt* m_digest = nullptr;
-    sqlite3_stmt* m_intent = nullptr;
-    sqlite3_stmt* m_intentDone = nullptr;
 };
 
 // A text value of the answer ("key":"value"), empty when absent: the floor reads what it stores from the

@@ -115,6 +115,11 @@ CTradeDB::~CTradeDB() {
 
 SQLite3Database& CTradeDB::GetConnection() { return ThreadConnection().Database; }
 
+CSendJournal CTradeDB::Journal() {
+    SThreadConnection& connection = ThreadConnection();
+    return CSendJournal(connection.Database, &connection.Statements);
+}
+
 CTradeDB::SThreadConnection& CTradeDB::ThreadConnection() {
     const uint32_t thread = CurrentStoreThreadId();
     CCritSecLock hold(m_lock);

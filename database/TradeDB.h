@@ -19,6 +19,7 @@
 // tables of its records, TradeDBRows.h), TradeDBWrites.cpp (writes), TradeDBQueries.cpp (queries).
 
 #include "common/CritSec.h"
+#include "database/SendJournal.h"
 #include "database/StatementCache.h"
 #include "database/TradeDBRecords.h"
 #include "database/TradeInfo.h"
@@ -60,6 +61,8 @@ public:
     // The calling thread's connection, made and opened on its first call. The reference stays valid
     // for the calling thread while the store lives.
     sqlite3xx::SQLite3Database& GetConnection();
+    // The intent journal on the calling thread's connection, its statements kept there.
+    CSendJournal Journal();
     // "BEGIN TRANSACTION " / "COMMIT TRANSACTION " on the calling thread's connection.
     void BeginTransaction();
     void CommitTransaction();

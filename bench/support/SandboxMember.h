@@ -25,6 +25,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 struct SSandboxMember {
     test::SandboxProcess sandbox;
@@ -104,9 +106,10 @@ inline void RestartMemberStores(ILoginedUser& user, const QString& nick) {
 // memory file system, the stand-in started and stopped around the interleaved run, and the ratio of
 // `measured` to the loop printed against the target of 1.5 (and, when given, of `alsoMeasured` to its own
 // loop `alsoBaseline`).
+// `others`: more pairs of a case and the baseline it is printed against (a fair floor that persists
+// what the run must persist, beside the bare loop that persists nothing).
 inline int RunBareCurlComparison(int argc, char** argv, const char* name, void (*startUp)(), void (*shutDown)(),
-                                 const char* measured, const char* alsoMeasured = nullptr,
-                                 const char* alsoBaseline = nullptr) {
+                                 const char* measured, const std::vector<std::pair<const char*, const char*>>& others) {
     const QTemporaryDir root = MemoryTempDir(QString::fromLatin1(name));
     CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -121,7 +124,16 @@ inline int RunBareCurlComparison(int argc, char** argv, const char* name, void (
 
     std::printf("\nFastest repetition as a multiple of the bare libcurl loop (target: at most 1.5):\n");
     reporter.PrintRatio(measured, "BM_Baseline_BareCurlLoop");
-    if (alsoMeasured && alsoBaseline)
-        reporter.PrintRatio(alsoMeasured, alsoBaseline);
+    for (const auto& [other, baseline] : others)
+        reporter.PrintRatio(other, baseline);
     return 0;
+}
+
+inline int RunBareCurlComparison(int argc, char** argv, const char* name, void (*startUp)(), void (*shutDown)(),
+                                 const char* measured, const char* alsoMeasured = nullptr,
+                                 const char* alsoBaseline = nullptr) {
+    std::vector<std::pair<const char*, const char*>> others;
+    if (alsoMeasured && alsoBaseline)
+        others.emplace_back(alsoMeasured, alsoBaseline);
+    return RunBareCurlComparison(argc, argv, name, startUp, shutDown, measured, others);
 }
