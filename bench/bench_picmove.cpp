@@ -11,8 +11,11 @@
 //   titles, and the whole item as the move publishes it (the goods read back from a store, the description
 //   in the form the description parser writes). The first move checks that its item updates carry what
 //   the loop would post for them, parameter by parameter.
+// - BM_Baseline_CurlJournalledMove: the fair floor, the bare loop's requests with the durable writes the
+//   move must make: before each upload and each item update its intent row, after an upload the picture
+//   map's row and the row's close, after an update the goods' description with the row's close.
 //
-// The ratio move / bare loop is printed at the end; the target is at most 1.5.
+// The ratios move / bare loop and move / fair floor are printed at the end; the target is at most 1.5.
 
 #include "Network/NetworkController.h"
 #include "Network/ZopParamMap.h"
@@ -21,6 +24,8 @@
 #include "app/core/dataservice/GoodsItemConversion.h"
 #include "app/core/dataservice/WebKiss.h"
 #include "app/core/dataservice/WebKissController.h"
+#include "common/AppPathes.h"
+#include "common/Md5.h"
 #include "common/NetworkCfg.h"
 #include "common/ServiceHooks.h"
 #include "database/PicturesDB.h"
@@ -29,6 +34,7 @@
 #include "platform/AnsiCodec.h"
 
 #include "bench/support/BareCurl.h"
+#include "bench/support/FloorStore.h"
 #include "bench/support/SandboxMember.h"
 
 #include <benchmark/benchmark.h>
@@ -38,6 +44,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -222,73 +229,159 @@ void BM_PictureMove(benchmark::State& state) {
 }
 BENCHMARK(BM_PictureMove)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-void BM_Baseline_BareCurlLoop(benchmark::State& state) {
+// The durable writes of the fair floor, with the simplest statements: before each picture upload and
+// each item update its intent row in the goods store; after an upload the picture map's row (its own file)
+// and the close of the row; after an update the goods' new description with the close of its row.
+class CMoveFloorWrites {
+public:
+    explicit CMoveFloorWrites(ILoginedUser& user)
+        : m_goods("bench_picmove", user.GetUserDB()->GetDatabasePath(),
+                  "PRAGMA synchronous = OFF; PRAGMA cache_size = 65536; PRAGMA journal_mode = PERSIST;"),
+          m_pictures("bench_picmove", CAppPathes::instance().GetUserFolder(kSeller) + QStringLiteral("Pictures.db"),
+                     "PRAGMA synchronous = OFF; PRAGMA cache_size = 65536;") {
+        m_picture = m_pictures.Prepare(
+            "REPLACE INTO pictures (oldpath, newpath, picmd5, usedtimes, modifydate) VALUES (?, ?, ?, 1, ?)");
+        m_description = m_goods.Prepare("UPDATE Goods SET Description = ? WHERE ClientId = ?");
+    }
+
+    int64_t BeforeUpload(const std::string& address) { return m_goods.WriteIntent(address, m_spaceUpload); }
+    void AfterUpload(int64_t intent, const std::string& address, const std::string& copy, const std::string& md5) {
+        static const char kDay[] = "2026-06-15";
+        sqlite3_bind_text(m_picture, 1, address.data(), int(address.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_picture, 2, copy.data(), int(copy.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_picture, 3, md5.data(), int(md5.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_picture, 4, kDay, -1, SQLITE_STATIC);
+        m_pictures.Step(m_picture);
+        m_goods.Exec("BEGIN");
+        m_goods.SettleIntent(intent);
+        m_goods.Exec("COMMIT");
+    }
+    int64_t BeforeUpdate(const QString& clientId) { return m_goods.WriteIntent(clientId.toStdString(), m_itemUpdate); }
+    void AfterUpdate(int64_t intent, const QString& clientId, const QString& description) {
+        const QByteArray text = description.toUtf8();
+        const QByteArray id = clientId.toUtf8();
+        m_goods.Exec("BEGIN");
+        m_goods.SettleIntent(intent);
+        sqlite3_bind_text(m_description, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_description, 2, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        m_goods.Step(m_description);
+        m_goods.Exec("COMMIT");
+    }
+
+private:
+    const QString m_spaceUpload = QStringLiteral("space.upload");
+    const QString m_itemUpdate = QStringLiteral("item.update");
+    CFloorConnection m_goods;
+    CFloorConnection m_pictures;
+    sqlite3_stmt* m_picture = nullptr;
+    sqlite3_stmt* m_description = nullptr;
+};
+
+// The move's requests with one reused libcurl handle; with `writes`, the floor's durable writes around them.
+void MoveLoop(CURL* curl, std::string& body, CMoveFloorWrites* writes, size_t& updated) {
     SSetup& setup = Setup();
     CNetworkController& controller = setup.webKiss->Controller();
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
     const std::string gateway = cfg->ZOPServer.ServerUrl.toStdString();
+    updated = 0;
+    std::map<std::string, std::string> uploaded;  // address → its copy in the space
+    for (size_t i = 0; i < setup.stored.size(); ++i) {
+        const QString name = picmove::ShortName(setup.stored[i].Title);
+        int32_t n = 0;
+        for (const std::string& address : setup.pictures[i]) {
+            ++n;
+            if (uploaded.count(address))
+                continue;
+            FetchBare("bench_picmove", curl, address, body);
+            const std::string picture = body;
+            // The fields of the move's upload: the multipart system fields (no session_uid, no
+            // lang), the category, the file's name and the numbered title.
+            ZopParamMap system;
+            controller.AddSystemParams(cfg->ZOPServer.ZOPPictureUpLoad, system);
+            ZopParamMap params;
+            for (const auto& [field, value] : system.GetEntries())
+                if (field != u"session_uid" && field != u"lang")
+                    params[field] = value;
+            params.Set(QStringLiteral("picture_category_id"), int64_t(0));
+            params.Set(QStringLiteral("image_input_title"), QStringLiteral("picmove.bin"));
+            params.Set(QStringLiteral("title"), name + u'_' + QString::number(n));
+            params.Set(QStringLiteral("sign"), CNetworkController::Sign(params.BuildSignBase()));
+            curl_mime* form = curl_mime_init(curl);
+            for (const auto& [field, value] : params.GetEntries()) {
+                curl_mimepart* part = curl_mime_addpart(form);
+                curl_mime_name(part, field.toUtf8().constData());
+                const QByteArray bytes = value.ToString().toUtf8();
+                curl_mime_data(part, bytes.constData(), size_t(bytes.size()));
+            }
+            curl_mimepart* file = curl_mime_addpart(form);
+            curl_mime_name(file, "img");
+            curl_mime_filename(file, "picmove.bin");
+            curl_mime_data(file, picture.data(), picture.size());
+            const int64_t intent = writes ? writes->BeforeUpload(address) : 0;
+            body.clear();
+            curl_easy_setopt(curl, CURLOPT_URL, gateway.c_str());
+            curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
+            Check(curl_easy_perform(curl) == CURLE_OK, "a bare upload");
+            curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
+            curl_mime_free(form);
+            const size_t at = body.find("\"picture_path\":\"");
+            Check(at != std::string::npos, "a bare upload's answer");
+            const size_t from = at + 16;
+            const std::string copy = body.substr(from, body.find('"', from) - from);
+            uploaded.emplace(address, copy);
+            if (writes)
+                writes->AfterUpload(intent, address, copy,
+                                    Md5Hex(QByteArray(picture.data(), qsizetype(picture.size()))).toStdString());
+        }
+        const ZopParamMap update = ItemUpdate(controller, setup.stored[i], setup.pictures[i], uploaded);
+        const int64_t intent = writes ? writes->BeforeUpdate(setup.stored[i].ClientId) : 0;
+        PostBare("bench_picmove", curl, gateway, update, body, "item_vip_update_response", "a bare item update");
+        if (writes)
+            writes->AfterUpdate(intent, setup.stored[i].ClientId, update.Value(QStringLiteral("desc")));
+        ++updated;
+    }
+}
+
+void BM_Baseline_BareCurlLoop(benchmark::State& state) {
     std::string body;
     CURL* curl = BareCurl("bench_picmove", body);
     size_t updated = 0;
-    for (auto _ : state) {
-        updated = 0;
-        std::map<std::string, std::string> uploaded;  // address → its copy in the space
-        for (size_t i = 0; i < setup.stored.size(); ++i) {
-            const QString name = picmove::ShortName(setup.stored[i].Title);
-            int32_t n = 0;
-            for (const std::string& address : setup.pictures[i]) {
-                ++n;
-                if (uploaded.count(address))
-                    continue;
-                FetchBare("bench_picmove", curl, address, body);
-                const std::string picture = body;
-                // The fields of the move's upload: the multipart system fields (no session_uid, no
-                // lang), the category, the file's name and the numbered title.
-                ZopParamMap system;
-                controller.AddSystemParams(cfg->ZOPServer.ZOPPictureUpLoad, system);
-                ZopParamMap params;
-                for (const auto& [field, value] : system.GetEntries())
-                    if (field != u"session_uid" && field != u"lang")
-                        params[field] = value;
-                params.Set(QStringLiteral("picture_category_id"), int64_t(0));
-                params.Set(QStringLiteral("image_input_title"), QStringLiteral("picmove.bin"));
-                params.Set(QStringLiteral("title"), name + u'_' + QString::number(n));
-                params.Set(QStringLiteral("sign"), CNetworkController::Sign(params.BuildSignBase()));
-                curl_mime* form = curl_mime_init(curl);
-                for (const auto& [field, value] : params.GetEntries()) {
-                    curl_mimepart* part = curl_mime_addpart(form);
-                    curl_mime_name(part, field.toUtf8().constData());
-                    const QByteArray bytes = value.ToString().toUtf8();
-                    curl_mime_data(part, bytes.constData(), size_t(bytes.size()));
-                }
-                curl_mimepart* file = curl_mime_addpart(form);
-                curl_mime_name(file, "img");
-                curl_mime_filename(file, "picmove.bin");
-                curl_mime_data(file, picture.data(), picture.size());
-                body.clear();
-                curl_easy_setopt(curl, CURLOPT_URL, gateway.c_str());
-                curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
-                Check(curl_easy_perform(curl) == CURLE_OK, "a bare upload");
-                curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
-                curl_mime_free(form);
-                const size_t at = body.find("\"picture_path\":\"");
-                Check(at != std::string::npos, "a bare upload's answer");
-                const size_t from = at + 16;
-                uploaded.emplace(address, body.substr(from, body.find('"', from) - from));
-            }
-            PostBare("bench_picmove", curl, gateway,
-                     ItemUpdate(controller, setup.stored[i], setup.pictures[i], uploaded), body,
-                     "item_vip_update_response", "a bare item update");
-            ++updated;
-        }
-    }
+    for (auto _ : state)
+        MoveLoop(curl, body, nullptr, updated);
     curl_easy_cleanup(curl);
     Check(updated == kGoods, "the updated goods");
 }
 BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
+// The fair floor: the bare loop's requests with the durable writes the move must make, on the goods store
+// and picture map of a fresh member folder with the goods in it, as the move's own iterations start from.
+void BM_Baseline_CurlJournalledMove(benchmark::State& state) {
+    SSetup& setup = Setup();
+    std::string body;
+    CURL* curl = BareCurl("bench_picmove", body);
+    size_t updated = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RestartMemberStores(*setup.user, kSeller);
+        CUserDB& store = *setup.user->GetUserDB();
+        const QString group = store.GetSpecialGroupId(6);
+        for (SGoodsRecord goods : setup.goods)
+            store.InsertGoods(group, goods);
+        auto writes = std::make_unique<CMoveFloorWrites>(*setup.user);
+        state.ResumeTiming();
+        MoveLoop(curl, body, writes.get(), updated);
+        state.PauseTiming();
+        writes.reset();
+        state.ResumeTiming();
+    }
+    curl_easy_cleanup(curl);
+    Check(updated == kGoods, "the floor's updated goods");
+}
+BENCHMARK(BM_Baseline_CurlJournalledMove)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunBareCurlComparison(argc, argv, "bench_picmove", StartUp, ShutDown, "BM_PictureMove");
+    return RunBareCurlComparison(argc, argv, "bench_picmove", StartUp, ShutDown, "BM_PictureMove", "BM_PictureMove",
+                                 "BM_Baseline_CurlJournalledMove");
 }

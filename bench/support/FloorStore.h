@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,6 @@ public:
     CFloorConnection(const char* benchmark, const QString& path, const char* settings) : m_benchmark(benchmark) {
         Check(sqlite3_open16(path.utf16(), &m_db) == SQLITE_OK, "opening the store");
         Exec(settings);
-        m_intent = Prepare("INSERT INTO SendIntent (Record, Operation, OpKey, Started) VALUES (?, ?, ?, ?)");
-        m_intentDone = Prepare("DELETE FROM SendIntent WHERE Id = ?");
     }
     ~CFloorConnection() {
         for (sqlite3_stmt* statement : m_prepared)
@@ -35,7 +34,9 @@ public:
 
     sqlite3_stmt* Prepare(const char* sql) {
         sqlite3_stmt* statement = nullptr;
-        Check(sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) == SQLITE_OK, sql);
+        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "%s: %s\n", m_benchmark, sqlite3_errmsg(m_db));
+        Check(statement != nullptr, sql);
         m_prepared.push_back(statement);
         return statement;
     }
@@ -49,6 +50,11 @@ public:
 
     // The intent row of a request, committed before it is sent; its id.
     int64_t WriteIntent(const std::string& record, const QString& operation) {
+        // Prepared at the first use: a store without the journal (the picture map) needs none.
+        if (!m_intent) {
+            m_intent = Prepare("INSERT INTO SendIntent (Record, Operation, OpKey, Started) VALUES (?, ?, ?, ?)");
+            m_intentDone = Prepare("DELETE FROM SendIntent WHERE Id = ?");
+        }
         const QByteArray text = operation.toUtf8();
         sqlite3_bind_text(m_intent, 1, record.data(), int(record.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(m_intent, 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
