@@ -47,13 +47,14 @@ test: format-check build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS) $(CTEST_ARGS)
 
 # The send-once fault schedules, SCHEDULES of them from seed SEED_FIRST, for long runs; a failing schedule
-# prints its seed and the line that replays it.
+# prints its seed and the line that replays it. A soak runs as long as its schedules take: no test deadline
+# (each schedule keeps its own).
 SCHEDULES ?= 2000
 SEED_FIRST ?= 1
 SOAK_WORKERS ?= 2
 soak: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target test_sendonce
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen QUILLMATE_SENDONCE_SCHEDULES=$(SCHEDULES) \
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen QUILLMATE_TEST_DEADLINE=0 QUILLMATE_SENDONCE_SCHEDULES=$(SCHEDULES) \
 	  QUILLMATE_SENDONCE_FIRST=$(SEED_FIRST) QUILLMATE_SENDONCE_WORKERS=$(SOAK_WORKERS) \
 	  ./tests/test_sendonce --gtest_filter='SendOnce.*'
 

@@ -27,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -172,158 +173,145 @@ OwnParams ConsignParams(const SConsignItem& item, const CTradeInfo& trade, const
     return own;
 }
 
-// The consignments of the run with one libcurl handle and nothing else: the same parameters, gathered
-// outside the clock, signed and posted.
-void BM_Baseline_BareCurlLoop(benchmark::State& state) {
-    CNetworkController& controller = Member().webKiss->Controller();
-    const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
-    const std::string gateway = cfg->ZOPServer.ServerUrl.toStdString();
-    std::string body;
-    CURL* curl = BareCurl(kName, body);
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<int64_t> rowIds;
-        std::vector<CTradeInfo> trades;
-        const std::vector<SConsignItem> items = PrepareTrades("WAIT_SELLER_SEND_GOODS", rowIds, &trades);
-        Check(trades.size() == items.size(), "the trades to consign");
-        const DeliverySenderRecord sender = DeliverySender(Member().user->GetUserConfig(), QString());
-        std::vector<std::pair<bool, OwnParams>> requests;
-        for (size_t i = 0; i < items.size(); ++i) {
-            Check(trades[i].tid == items[i].tid, "the trade of a consign item");
-            OwnParams own = ConsignParams(items[i], trades[i], sender);
-            requests.emplace_back(own[1].second == QStringLiteral("cod"), std::move(own));
-        }
-        state.ResumeTiming();
-        for (const auto& [cod, own] : requests)
-            PostSigned(kName, curl, controller, gateway,
-                       cod ? cfg->ZOPServer.ZOPCodSend : cfg->ZOPServer.ZOPDeliverySend, own, body,
-                       cod ? "delivery_cod_send_response" : "delivery_send_response");
-    }
-    curl_easy_cleanup(curl);
-}
-BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-
-// The ratings of the run with one libcurl handle and nothing else.
-void BM_Baseline_BareCurlRatingLoop(benchmark::State& state) {
-    CNetworkController& controller = Member().webKiss->Controller();
-    const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
-    const std::string gateway = cfg->ZOPServer.ServerUrl.toStdString();
-    std::string body;
-    CURL* curl = BareCurl(kName, body);
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<int64_t> rowIds;
-        PrepareTrades("TRADE_FINISHED", rowIds);
-        QStringList tids;
-        Member().user->GetTradeDB()->GetTidByRowid(rowIds, tids);
-        state.ResumeTiming();
-        for (const QString& tid : tids)
-            PostSigned(kName, curl, controller, gateway, cfg->ZOPServer.ZOPTraderateAdd,
-                       {{QStringLiteral("tid"), tid},
-                        {QStringLiteral("content"), kRating},
-                        {QStringLiteral("result"), QStringLiteral("good")},
-                        {QStringLiteral("anony"), QStringLiteral("false")},
-                        {QStringLiteral("role"), QStringLiteral("seller")}},
-                       body, "traderate_list_add_response");
-    }
-    curl_easy_cleanup(curl);
-}
-BENCHMARK(BM_Baseline_BareCurlRatingLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-
-// ---- The fair floors: the same requests as the bare loops, and per trade the durable writes a run must
-// make, with the simplest statements on the member's trade store (its own connection's settings): the
-// trade's intent row committed before its request, and after the answer its new state with the close of
-// the row in one commit (a consigned trade's status and time; a rated trade removed with its order lines).
+// The bare loops post the run's requests with one libcurl handle and nothing else: the same parameters,
+// gathered outside the clock, signed and posted. The fair floors post the same requests and make the
+// durable writes a run must, with the simplest statements on the member's trade store (its own
+// connection's settings): each trade's intent row committed before its request, and after the answer its
+// new state with the close of the row in one commit (a consigned trade's status and time; a rated trade
+// removed with its order lines).
 
 constexpr char kTradeStoreSettings[] =
     "PRAGMA synchronous = OFF; PRAGMA cache_size = 65536; PRAGMA journal_mode = PERSIST; "
     "PRAGMA journal_size_limit = 4194304;";
 
-void BM_Baseline_CurlJournalledConsign(benchmark::State& state) {
-    CNetworkController& controller = Member().webKiss->Controller();
-    const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
-    const std::string gateway = cfg->ZOPServer.ServerUrl.toStdString();
-    const QString operation = QStringLiteral("trade.consign");
+// One trade's request of a loop: its key, and its post.
+struct SLoopRequest {
+    std::string tid;
+    std::function<void(CURL*, std::string&)> post;
+};
+
+// Runs the requests of every iteration, made by `prepare` outside the clock; with `journalled`, each
+// with the floor's writes: `storeOutcome` writes the trade's new state inside the commit that closes
+// its row.
+void RunTradeLoop(benchmark::State& state, const QString& operation, bool journalled,
+                  const std::function<std::vector<SLoopRequest>(CFloorConnection*)>& prepare,
+                  const std::function<void(CFloorConnection&, size_t, const std::string&)>& storeOutcome) {
     std::string body;
     CURL* curl = BareCurl(kName, body);
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<int64_t> rowIds;
+        std::unique_ptr<CFloorConnection> floor;
+        std::vector<SLoopRequest> requests = prepare(nullptr);
+        if (journalled) {
+            floor =
+                std::make_unique<CFloorConnection>(kName, Member().user->GetTradeDB()->GetPath(), kTradeStoreSettings);
+            prepare(floor.get());  // the floor's statements
+        }
+        state.ResumeTiming();
+        for (size_t i = 0; i < requests.size(); ++i) {
+            const int64_t intent = floor ? floor->WriteIntent(requests[i].tid, operation) : 0;
+            requests[i].post(curl, body);
+            if (!floor)
+                continue;
+            floor->Exec("BEGIN");
+            floor->SettleIntent(intent);
+            storeOutcome(*floor, i, requests[i].tid);
+            floor->Exec("COMMIT");
+        }
+        state.PauseTiming();
+        floor.reset();  // the closing of the connection is outside the clock, as the run's is
+        state.ResumeTiming();
+    }
+    curl_easy_cleanup(curl);
+}
+
+void ConsignLoop(benchmark::State& state, bool journalled) {
+    CNetworkController& controller = Member().webKiss->Controller();
+    const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
+    const std::string gateway = cfg->ZOPServer.ServerUrl.toStdString();
+    std::vector<int64_t> rowIds;
+    sqlite3_stmt* consigned = nullptr;
+    const auto prepare = [&](CFloorConnection* floor) {
+        std::vector<SLoopRequest> requests;
+        if (floor) {
+            consigned = floor->Prepare(
+                "UPDATE Trades SET status = 'WAIT_BUYER_CONFIRM_GOODS', consign_time = ? WHERE rowid = ?");
+            return requests;
+        }
+        rowIds.clear();
         std::vector<CTradeInfo> trades;
         const std::vector<SConsignItem> items = PrepareTrades("WAIT_SELLER_SEND_GOODS", rowIds, &trades);
         Check(trades.size() == items.size() && rowIds.size() == items.size(), "the trades to consign");
         const DeliverySenderRecord sender = DeliverySender(Member().user->GetUserConfig(), QString());
-        auto floor =
-            std::make_unique<CFloorConnection>(kName, Member().user->GetTradeDB()->GetPath(), kTradeStoreSettings);
-        CFloorConnection& store = *floor;
-        sqlite3_stmt* consigned =
-            store.Prepare("UPDATE Trades SET status = 'WAIT_BUYER_CONFIRM_GOODS', consign_time = ? WHERE rowid = ?");
-        state.ResumeTiming();
         for (size_t i = 0; i < items.size(); ++i) {
+            Check(trades[i].tid == items[i].tid, "the trade of a consign item");
             const OwnParams own = ConsignParams(items[i], trades[i], sender);
             const bool cod = own[1].second == QStringLiteral("cod");
-            const int64_t intent = store.WriteIntent(items[i].tid.toStdString(), operation);
-            PostSigned(kName, curl, controller, gateway,
-                       cod ? cfg->ZOPServer.ZOPCodSend : cfg->ZOPServer.ZOPDeliverySend, own, body,
-                       cod ? "delivery_cod_send_response" : "delivery_send_response");
-            store.Exec("BEGIN");
-            store.SettleIntent(intent);
-            sqlite3_bind_text(consigned, 1, kClock, -1, SQLITE_STATIC);
-            sqlite3_bind_int64(consigned, 2, rowIds[i]);
-            store.Step(consigned);
-            store.Exec("COMMIT");
+            requests.push_back(
+                {items[i].tid.toStdString(), [&controller, &cfg, &gateway, own, cod](CURL* curl, std::string& body) {
+                     PostSigned(kName, curl, controller, gateway,
+                                cod ? cfg->ZOPServer.ZOPCodSend : cfg->ZOPServer.ZOPDeliverySend, own, body,
+                                cod ? "delivery_cod_send_response" : "delivery_send_response");
+                 }});
         }
-        state.PauseTiming();
-        floor.reset();  // the closing of the connection is outside the clock, as the run's is
-        state.ResumeTiming();
-    }
-    curl_easy_cleanup(curl);
+        return requests;
+    };
+    RunTradeLoop(state, QStringLiteral("trade.consign"), journalled, prepare,
+                 [&](CFloorConnection& floor, size_t i, const std::string&) {
+                     sqlite3_bind_text(consigned, 1, kClock, -1, SQLITE_STATIC);
+                     sqlite3_bind_int64(consigned, 2, rowIds[i]);
+                     floor.Step(consigned);
+                 });
 }
-BENCHMARK(BM_Baseline_CurlJournalledConsign)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-void BM_Baseline_CurlJournalledRating(benchmark::State& state) {
+void RatingLoop(benchmark::State& state, bool journalled) {
     CNetworkController& controller = Member().webKiss->Controller();
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
     const std::string gateway = cfg->ZOPServer.ServerUrl.toStdString();
-    const QString operation = QStringLiteral("trade.rating");
-    std::string body;
-    CURL* curl = BareCurl(kName, body);
-    for (auto _ : state) {
-        state.PauseTiming();
+    sqlite3_stmt* trade = nullptr;
+    sqlite3_stmt* orders = nullptr;
+    const auto prepare = [&](CFloorConnection* floor) {
+        std::vector<SLoopRequest> requests;
+        if (floor) {
+            trade = floor->Prepare("DELETE FROM Trades WHERE tid = ?");
+            orders = floor->Prepare("DELETE FROM Orders WHERE parent_tid = ?");
+            return requests;
+        }
         std::vector<int64_t> rowIds;
         PrepareTrades("TRADE_FINISHED", rowIds);
         QStringList tids;
         Member().user->GetTradeDB()->GetTidByRowid(rowIds, tids);
-        auto floor =
-            std::make_unique<CFloorConnection>(kName, Member().user->GetTradeDB()->GetPath(), kTradeStoreSettings);
-        CFloorConnection& store = *floor;
-        sqlite3_stmt* trade = store.Prepare("DELETE FROM Trades WHERE tid = ?");
-        sqlite3_stmt* orders = store.Prepare("DELETE FROM Orders WHERE parent_tid = ?");
-        state.ResumeTiming();
-        for (const QString& tid : tids) {
-            const std::string key = tid.toStdString();
-            const int64_t intent = store.WriteIntent(key, operation);
-            PostSigned(kName, curl, controller, gateway, cfg->ZOPServer.ZOPTraderateAdd,
-                       {{QStringLiteral("tid"), tid},
-                        {QStringLiteral("content"), kRating},
-                        {QStringLiteral("result"), QStringLiteral("good")},
-                        {QStringLiteral("anony"), QStringLiteral("false")},
-                        {QStringLiteral("role"), QStringLiteral("seller")}},
-                       body, "traderate_list_add_response");
-            store.Exec("BEGIN");
-            store.SettleIntent(intent);
-            for (sqlite3_stmt* statement : {trade, orders}) {
-                sqlite3_bind_text(statement, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
-                store.Step(statement);
-            }
-            store.Exec("COMMIT");
-        }
-        state.PauseTiming();
-        floor.reset();  // the closing of the connection is outside the clock, as the run's is
-        state.ResumeTiming();
-    }
-    curl_easy_cleanup(curl);
+        for (const QString& tid : tids)
+            requests.push_back({tid.toStdString(), [&controller, &cfg, &gateway, tid](CURL* curl, std::string& body) {
+                                    PostSigned(kName, curl, controller, gateway, cfg->ZOPServer.ZOPTraderateAdd,
+                                               {{QStringLiteral("tid"), tid},
+                                                {QStringLiteral("content"), kRating},
+                                                {QStringLiteral("result"), QStringLiteral("good")},
+                                                {QStringLiteral("anony"), QStringLiteral("false")},
+                                                {QStringLiteral("role"), QStringLiteral("seller")}},
+                                               body, "traderate_list_add_response");
+                                }});
+        return requests;
+    };
+    RunTradeLoop(state, QStringLiteral("trade.rating"), journalled, prepare,
+                 [&](CFloorConnection& floor, size_t, const std::string& tid) {
+                     for (sqlite3_stmt* statement : {trade, orders}) {
+                         sqlite3_bind_text(statement, 1, tid.data(), int(tid.size()), SQLITE_TRANSIENT);
+                         floor.Step(statement);
+                     }
+                 });
 }
+
+void BM_Baseline_BareCurlLoop(benchmark::State& state) { ConsignLoop(state, false); }
+BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_Baseline_BareCurlRatingLoop(benchmark::State& state) { RatingLoop(state, false); }
+BENCHMARK(BM_Baseline_BareCurlRatingLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_Baseline_CurlJournalledConsign(benchmark::State& state) { ConsignLoop(state, true); }
+BENCHMARK(BM_Baseline_CurlJournalledConsign)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_Baseline_CurlJournalledRating(benchmark::State& state) { RatingLoop(state, true); }
 BENCHMARK(BM_Baseline_CurlJournalledRating)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace

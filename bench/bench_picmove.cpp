@@ -72,6 +72,19 @@ SSetup& Setup() {
     return setup;
 }
 
+// A new goods store and picture map of the member holding the shop's goods, as every move starts from;
+// the goods' rows.
+std::vector<int64_t> FreshStoreWithGoods() {
+    SSetup& setup = Setup();
+    RestartMemberStores(*setup.user, kSeller);
+    CUserDB& store = *setup.user->GetUserDB();
+    const QString group = store.GetSpecialGroupId(6);
+    std::vector<int64_t> rows;
+    for (SGoodsRecord goods : setup.goods)
+        rows.push_back(store.InsertGoods(group, goods));
+    return rows;
+}
+
 void StartUp() {
     SSetup& setup = Setup();
     StartSandboxMember(
@@ -122,12 +135,8 @@ void StartUp() {
         setup.pictures.push_back(addresses);
     }
     // The goods as the move reads them from its store.
-    RestartMemberStores(*setup.user, kSeller);
+    const std::vector<int64_t> rows = FreshStoreWithGoods();
     CUserDB& store = *setup.user->GetUserDB();
-    const QString group = store.GetSpecialGroupId(6);
-    std::vector<int64_t> rows;
-    for (SGoodsRecord goods : setup.goods)
-        rows.push_back(store.InsertGoods(group, goods));
     std::map<int64_t, SGoodsRecord> records;
     store.GetGoodsDetailsInfoEx(rows, records);
     for (const int64_t row : rows)
@@ -204,12 +213,7 @@ void BM_PictureMove(benchmark::State& state) {
     SSetup& setup = Setup();
     for (auto _ : state) {
         state.PauseTiming();
-        RestartMemberStores(*setup.user, kSeller);
-        CUserDB& store = *setup.user->GetUserDB();
-        const QString group = store.GetSpecialGroupId(6);
-        std::vector<int64_t> rows;
-        for (SGoodsRecord goods : setup.goods)
-            rows.push_back(store.InsertGoods(group, goods));
+        const std::vector<int64_t> rows = FreshStoreWithGoods();
         CPictureMove engine(*setup.user, *setup.webKiss);
         engine.Init(rows, uint64_t(1) << 40, uint64_t(1) << 40, 0, kSeller);
         if (!setup.compared)
@@ -362,11 +366,7 @@ void BM_Baseline_CurlJournalledMove(benchmark::State& state) {
     size_t updated = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        RestartMemberStores(*setup.user, kSeller);
-        CUserDB& store = *setup.user->GetUserDB();
-        const QString group = store.GetSpecialGroupId(6);
-        for (SGoodsRecord goods : setup.goods)
-            store.InsertGoods(group, goods);
+        FreshStoreWithGoods();
         auto writes = std::make_unique<CMoveFloorWrites>(*setup.user);
         state.ResumeTiming();
         MoveLoop(curl, body, writes.get(), updated);
