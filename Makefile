@@ -14,7 +14,12 @@ CHECK_JOBS ?= 4
 TSAN_LABELS ?= ^(common|zvclient|network|database)$$
 TSAN_TARGETS ?= test_common test_common_widgets test_zvclient test_network test_database
 # The embedded-browser suite starts the stand-in and the browser's own processes, like the live suites.
-TSAN_EXCLUDE ?= _live$$|^test_network_widgets$$
+# The two deadline tests that start a child program do so through Qt's process start too; two crash
+# cases fork a child of the threaded test program that starts a thread before it crashes on purpose,
+# which this ThreadSanitizer refuses (it ends such a child before the crash). All four run in the plain
+# and the AddressSanitizer runs.
+TSAN_CHILD_TESTS := ^TestDeadline\.(AWindowNobody|AMainThreadBlocked)|^Cases/CrashKinds\..*/(uncaughtException|twoThreadsAtOnce)$$
+TSAN_EXCLUDE ?= _live$$|^test_network_widgets$$|$(TSAN_CHILD_TESTS)
 SANITIZER_FILES := $(CURDIR)/tests/sanitizers
 CHECKS_CMAKE = cmake -S . $$(command -v ninja >/dev/null 2>&1 && echo -G Ninja) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
                -DCMAKE_CXX_COMPILER=clang++ -DQUILLMATE_BUILD_BENCH=OFF
