@@ -223,11 +223,11 @@ int CBatchTradeRun::SendOnce(CTradeDB& store, size_t index, QString& message, st
         return ServiceResultFailure;
     };
 
-    // A request of this trade whose outcome stayed unknown (its answer lost, the program killed): the
-    // trade says whether it was carried out before anything is sent again.
     // The look for earlier rows and the new row are one write (see CJournalledRequest); IMMEDIATE, so that
     // the row's write never meets another connection's half-way.
     std::optional<CStoreTransaction> decided(std::in_place, store.GetConnection(), CStoreTransaction::ELock::Immediate);
+    // A request of this trade whose outcome stayed unknown (its answer lost, the program killed): the
+    // trade says whether it was carried out before anything is sent again.
     const std::vector<SSendIntent> earlier = journal.Find(tid, operation);
     if (!earlier.empty()) {
         decided.reset();  // the trade is read on the marketplace first

@@ -28,10 +28,9 @@
 #include <optional>
 #include <vector>
 
-class CStoreTransaction;
-
 class CDescPictureUploader;
 class CJournalledRequest;
+class CStoreTransaction;
 class CWebKissController;
 class CUserDB;
 class ILoginedUser;
