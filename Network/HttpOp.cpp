@@ -523,8 +523,12 @@ void CHttpOp::ApplyTimeouts(CURL* connection) const {
 }
 
 uint64_t CHttpOp::RequestDeadline() const {
+    return RequestDeadlineMs(m_connectTimeout, m_sendTimeout, m_receiveTimeout);
+}
+
+uint64_t CHttpOp::RequestDeadlineMs(uint32_t connect, uint32_t send, uint32_t receive) {
     uint64_t deadline = 0;
-    for (const uint32_t timeout : {m_connectTimeout, m_sendTimeout, m_receiveTimeout})
+    for (const uint32_t timeout : {connect, send, receive})
         deadline += timeout != 0 ? timeout : kUnsetTimeoutDeadlineMs;
     return deadline;
 }
@@ -964,14 +968,21 @@ void CHttpOp::PostMultipartBytes(const QString& url, const QString& extraHeader,
 }
 
 int32_t CHttpOp::CheckUrl(const QString& url, const QString& extraHeader) {
+    return ProbeUrl(url, extraHeader) == EUrlState::Answers ? 1 : 0;
+}
+
+CHttpOp::EUrlState CHttpOp::ProbeUrl(const QString& url, const QString& extraHeader) {
     CCritSecLock guard(m_lock);
     try {
         int32_t status = 0;
         CNullTarget target;
-        const bool answered = Request(EVerb::Head, url, extraHeader, nullptr, target, status, kNoAnswerLimit);
-        return answered && status > 0 && status < 400 ? 1 : 0;
+        if (!Request(EVerb::Head, url, extraHeader, nullptr, target, status, kNoAnswerLimit) || status <= 0)
+            return EUrlState::Unknown;
+        if (status < 400)
+            return EUrlState::Answers;
+        return status == 404 || status == 410 ? EUrlState::Gone : EUrlState::Unknown;
     } catch (...) {
-        return 0;
+        return EUrlState::Unknown;
     }
 }
 

@@ -140,6 +140,9 @@ public:
     void SetConnectTimeout(uint32_t milliseconds);
     void SetSendTimeout(uint32_t milliseconds);
     void SetReceiveTimeout(uint32_t milliseconds);
+    // The longest a request may take with these time-outs (milliseconds, 0 counting as 60 s): how long a
+    // caller waits at most before it takes the outcome of a request for unknown.
+    static uint64_t RequestDeadlineMs(uint32_t connect, uint32_t send, uint32_t receive);
 
     // A bound on the answers of this operation below the settings' (MaxTextAnswerSize, MaxDownloadSize):
     // an answer past it fails as one past those does. 0 or less leaves the settings' bounds.
@@ -193,6 +196,11 @@ public:
 
     // One HEAD request without retries: 1 when the status is below 400, 0 otherwise or on any failure.
     int32_t CheckUrl(const QString& url, const QString& extraHeader);
+    // What one HEAD request without retries learnt of an address. Only the server's own word that nothing
+    // is there (404, 410) is Gone; a failure, a time-out, a cut-off answer and any other error status
+    // (5xx, 403, ...) tell nothing of what the address holds and are Unknown.
+    enum class EUrlState { Answers, Gone, Unknown };
+    EUrlState ProbeUrl(const QString& url, const QString& extraHeader);
     // As CheckUrl; `length` receives the Content-Length header as a 32-bit decimal number (0 without one).
     int32_t GetContentLength(const QString& url, const QString& extraHeader, int32_t& length);
 

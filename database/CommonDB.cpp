@@ -27,6 +27,12 @@ using CatalogueText = QString error_msgs_detail::SDatabase::*;
     RaiseCatalogueError(QString::fromUtf16(kRaisingFile), line, code, QString(), &CErrorMsgs::Database, text, {nick});
 }
 
+// Another instance may be in the middle of writing the file (its login stores a member's row) when this
+// one starts or logs in: every call waits for it, up to five seconds, rather than failing at once. Its
+// writes are single rows, so a longer hold fails the call as busy.
+constexpr int32_t kBusyRetryCount = 50;
+constexpr int32_t kBusySleepMs = 100;
+
 void InstallTransformFor(int32_t encrypted) { SetPageCodec(encrypted != 0 ? ScrambleDbPage : nullptr); }
 
 // A missing file is created empty, readable and writable by its owner only, before SQLite opens it (SQLite
@@ -82,7 +88,7 @@ void CCommonDB::Open(const QString& path) {
         InstallTransformFor(encrypted.load());
 
     CreateOwnerOnlyFile(path);
-    m_db.Open(path);
+    m_db.Open(path, kBusyRetryCount, kBusySleepMs);
     m_db.SetSensitiveValues(true);
 
     // The open succeeded, so the file is readable in the current mode as far as its first page goes. When

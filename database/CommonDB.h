@@ -11,7 +11,9 @@
 // which stand for the passwords towards the marketplace. Bound values (names and hashes) never appear in
 // a failure text: the connection marks its statements as holding sensitive values.
 //
-// One object has one connection and no lock; its owner uses it from one thread at a time.
+// One object has one connection and no lock; its owner uses it from one thread at a time. While another
+// process writes the file, a call waits up to five seconds before it fails as busy
+// (sqlite3xx::IsBusyFailure).
 
 #include "dbcommon/Sqlite3Database.h"
 #include "dbcommon/Sqlite3Statement.h"

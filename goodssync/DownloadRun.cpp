@@ -143,6 +143,10 @@ void CDownloadRun::DownloadGoods() {
         return;
     }
 
+    // Items made by adds whose answers were lost go to their goods before any listed item is compared
+    // with the local rows.
+    m_openAdds = m_goods.SettleOpenAdds();
+
     SetStatusText(Strings(&SStringTexts::ProgressGettingDownloadGoodsCount));
     const int32_t chosen = Criteria.PositionCode;
     std::vector<int32_t> positions;
@@ -227,8 +231,10 @@ bool CDownloadRun::GetGoodsList(int32_t positionCode, std::vector<ZopItemIdRecor
 bool CDownloadRun::NeedDownload(const ZopItemIdRecord& item, int32_t positionCode, SGoodsDownloadInfo& info) {
     if (!m_user.GetUserDB()->GetGoodsDownloadInfo(item.iid, item.num_iid, info))
         return true;
-    if (info.LastModifyTime.isEmpty() || Criteria.Force)
+    if (Criteria.Force)
         return true;
+    // Changed locally before anything else: a goods whose item was added but never downloaded (no
+    // modification time yet) still holds the seller's edits that are not on the marketplace.
     if (IsChangedLocally(info.UploadStatus)) {
         ConflictsPresent = true;
         SDownloadResultEntry entry;
@@ -244,6 +250,8 @@ bool CDownloadRun::NeedDownload(const ZopItemIdRecord& item, int32_t positionCod
         ++OpenConflicts;
         return false;
     }
+    if (info.LastModifyTime.isEmpty())
+        return true;
     // A time that cannot be read tells nothing about the goods: it is fetched, never taken as unchanged.
     CTime local = 0;
     CTime listed = 0;
@@ -311,6 +319,16 @@ bool CDownloadRun::SettleFetched(SFetchedGoods& goods) {
         ++Processed;
         return true;
     }
+    if (goods.Info.GoodsGroupId.isEmpty()) {
+        if (const SOpenAdd* add = OpenAddOf(goods.Goods.Goods)) {
+            // Stored as a new goods, the item would never be found again by the upload that made it, which
+            // would add the goods a second time.
+            AddGoodsFailure(goods.Item, goods.Goods.Title, 0,
+                            FormatMessageText(&SMessageTexts::DownloadItemOfOpenAdd, {add->Title}));
+            ++Processed;
+            return true;
+        }
+    }
     if (goods.Info.ClientId.isEmpty())
         goods.Info.ClientId = goods.Goods.Goods.ClientId;
     try {
@@ -324,6 +342,13 @@ bool CDownloadRun::SettleFetched(SFetchedGoods& goods) {
     }
     ++Processed;
     return true;
+}
+
+const SOpenAdd* CDownloadRun::OpenAddOf(const SGoodsRecord& fetched) const {
+    for (const SOpenAdd& add : m_openAdds)
+        if (add.SellerCode == fetched.SellerCode && add.Title == fetched.Title)
+            return &add;
+    return nullptr;
 }
 
 bool CDownloadRun::FetchGoods(const std::vector<ZopItemIdRecord>& list, int32_t positionCode, CSideThread& fetcher) {

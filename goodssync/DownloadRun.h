@@ -5,7 +5,9 @@
 // built-in group of their position (OnlineSelling, OnlineStorage, Contraband). A local copy changed and
 // not yet published (UploadStatus 200, or 300 after a failed upload) is never overwritten: it is listed
 // as a conflict, which the forced download replaces on the seller's word. Goods that fail are listed with
-// the reason.
+// the reason. An item that an upload's add made while its answer was lost belongs to the goods that sent
+// it: the run first has the data service attach such items to their goods, and a listed item that may
+// still be one (its add unsettled, the same seller code and title) is not stored as a new goods.
 //
 // The run object belongs to the download dialog. The dialog sets the criteria and starts DownloadGoods or
 // ForceDownload through the worker frame (RunSyncWorker); the worker writes the counters, texts and
@@ -130,6 +132,8 @@ private:
     // the fetch lost the session (the result text is set). A fetch not made counts nothing. Passes a broken
     // batch's exception on.
     bool SettleFetched(SFetchedGoods& goods);
+    // The unsettled add whose goods a fetched goods without a local row may be; null when none.
+    const SOpenAdd* OpenAddOf(const SGoodsRecord& fetched) const;
     void AddGoodsFailure(const ZopItemIdRecord& item, const QString& title, int64_t rowId, const QString& text);
     // Stores a fetched goods into the group of its position; CXException when it was not stored.
     void StoreGoods(SDownloadedGoods& goods, const SGoodsDownloadInfo& info, int32_t positionCode);
@@ -149,6 +153,7 @@ private:
     IWebKissReference& m_reference;
     IDownloadView* m_view = nullptr;
     std::unique_ptr<CGoodsBatchStore> m_batch;
+    std::vector<SOpenAdd> m_openAdds;  // the adds still unsettled when this run started
     mutable std::mutex m_textLock;
     QString m_statusText;
     QString m_resultText;

@@ -307,8 +307,24 @@ bool CPictureMove::IsMarketplace(const QString& address) const {
     return market;
 }
 
-bool CPictureMove::IsUrlReachable(const QString& address) {
-    return IsWebAddress(address) && m_http->CheckUrl(address, GetNetworkCfg()->ZOPServer.ExtraHeader) == 1;
+ESpaceCopy CPictureMove::CheckCopyAddress(const QString& address) {
+    if (!IsWebAddress(address))
+        return ESpaceCopy::None;
+    switch (m_http->ProbeUrl(address, GetNetworkCfg()->ZOPServer.ExtraHeader)) {
+    case CHttpOp::EUrlState::Answers:
+        return ESpaceCopy::Reusable;
+    case CHttpOp::EUrlState::Gone:
+        return ESpaceCopy::None;
+    case CHttpOp::EUrlState::Unknown:
+        break;
+    }
+    return ESpaceCopy::Unchecked;
+}
+
+void CPictureMove::HoldBackUncheckedCopy(const QString& address, int32_t& failed) {
+    Log(FormatMessageText(&SMessageTexts::SpaceCopyUnchecked, {address}));
+    Step(2);
+    ++failed;
 }
 
 // ---- the estimate --------------------------------------------------------------------------------------
@@ -605,19 +621,27 @@ bool CPictureMove::CollectPictures(const CDescPictureHtml& document, PictureUrlM
         if (map.count(address))
             continue;
         SPictureRecord record;
+        bool unchecked = false;
         if (checkMap && m_uploader->GetPic(address, record, true)) {
             if (record.picture_id != 0) {
-                // A copy whose state the marketplace could not tell is not taken; a fresh upload replaces
-                // its row. The check runs beside the goods' other pictures and is settled before the copy
-                // is used (ResolveSpaceChecks).
+                // A copy whose state the marketplace could not tell is not taken here; the picture's bytes
+                // are then looked up by their digest, whose check decides (FindReusablePicture). The check
+                // runs beside the goods' other pictures and is settled before the copy is used
+                // (ResolveSpaceChecks).
                 checks.push_back(record.picture_id);
                 m_pendingChecks.push_back(address);
-            } else if (!IsUrlReachable(record.newpath)) {
-                m_uploader->DeletePicFromMd5(record.picmd5);
-                record = SPictureRecord();
+            } else {
+                const ESpaceCopy copy = CheckCopyAddress(record.newpath);
+                if (copy == ESpaceCopy::None)
+                    m_uploader->DeletePicFromMd5(record.picmd5);
+                // A row without a digest cannot be found again by the bytes: an unchecked copy is held back
+                // here, its row kept, so that no second copy goes up beside it.
+                unchecked = copy == ESpaceCopy::Unchecked;
+                if (copy != ESpaceCopy::Reusable)
+                    record = SPictureRecord();
             }
         }
-        map.emplace(address, PictureUrlPair{address, record});
+        map.emplace(address, PictureUrlPair{address, record, unchecked});
     }
     if (!checks.empty())
         m_uploader->StartSpaceChecks(checks);
@@ -645,6 +669,10 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
             moved = true;
             continue;
         }
+        if (it->second.copyUnchecked) {
+            HoldBackUncheckedCopy(address, failed);
+            continue;
+        }
         SetStatus(FormatStringText(&SStringTexts::PicMoveDownLoadPicInfo, {name, n}));
         QByteArray bytes;
         EFetch fetched = EFetch::Failed;
@@ -654,7 +682,7 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
         // The next picture to fetch comes from its web site while this one is hashed and sent. Copies in
         // the space (checked or not yet) are not fetched ahead, nor files on disk.
         for (auto next = std::next(it); next != map.end(); ++next) {
-            if (!next->second.record.newpath.isEmpty())
+            if (!next->second.record.newpath.isEmpty() || next->second.copyUnchecked)
                 continue;
             if (!IsLocalFileUrl(next->first))
                 StartPrefetch(next->first);
@@ -691,9 +719,15 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
                 break;
             }
         }
-        // A picture moved before, by an earlier goods or run, whose copy still exists.
+        // A picture moved before, by an earlier goods or run, whose copy still exists. One whose copy could
+        // not be checked waits: the space may still hold it.
         SPictureRecord row;
-        if (!settled && m_uploader->FindReusablePicture(md5, row)) {
+        const ESpaceCopy copy = settled ? ESpaceCopy::None : m_uploader->FindReusablePicture(md5, row);
+        if (copy == ESpaceCopy::Unchecked) {
+            HoldBackUncheckedCopy(address, failed);
+            continue;
+        }
+        if (copy == ESpaceCopy::Reusable) {
             record.picture_id = row.picture_id;
             record.newpath = row.newpath;
             record.usedtimes = std::max(row.usedtimes, 1);

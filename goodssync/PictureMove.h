@@ -4,7 +4,8 @@
 // copies, published on the marketplace and stored. An estimate first sums the sizes the move will need.
 //
 // Each picture goes up once: within a goods by the MD5 of its bytes, across goods and runs through the
-// member's picture map (Pictures.db), whose copies are checked to still exist before they are used again.
+// member's picture map (Pictures.db), whose copies are checked to still exist before they are used again; a
+// copy whose check gets no answer is neither used nor sent again, and its picture stays unmoved for a later run.
 // A goods is published only when at least one of its pictures moved; a goods given up after uploads
 // takes those pictures out of the space again. Only goods moved wholly lose their mark, so the next move
 // takes up the rest.
@@ -200,7 +201,12 @@ private:
     bool UpdateItem(const SGoodsRecord& goods);
     void DiscardUploadedPictures(PictureUrlMap& map);
     bool IsMarketplace(const QString& address) const;
-    bool IsUrlReachable(const QString& address);
+    // The state of a map copy known only by its address, by one HEAD request: Reusable while it answers,
+    // None once its host answers that nothing is there (or it is no web address at all), Unchecked when the
+    // host did not answer or answered another error.
+    ESpaceCopy CheckCopyAddress(const QString& address);
+    // Logs that the picture at the address waits for its copy in the space to be checked, and counts it failed.
+    void HoldBackUncheckedCopy(const QString& address, int32_t& failed);
 
     void Log(const QString& line);
     void SetStatus(const QString& status);

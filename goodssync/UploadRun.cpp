@@ -408,6 +408,9 @@ QString CUploadRun::MovePictures(SGoodsRecord& goods, CDescPictureHtml& document
     // Pictures whose upload got no answer, now or in an earlier run: the space may hold them, and it
     // cannot be asked by content, so they are not sent again.
     QStringList heldBack;
+    // Pictures whose copy in the space could not be checked: the space may still hold it, so they wait for
+    // a run that can tell.
+    QStringList unchecked;
     for (auto& [reference, entry] : pictures) {
         if (Cancel || m_spaceFull)
             break;
@@ -432,6 +435,10 @@ QString CUploadRun::MovePictures(SGoodsRecord& goods, CDescPictureHtml& document
         }
         if (settled) {
             ++done;
+            continue;
+        }
+        if (entry.copyUnchecked) {
+            unchecked << QFileInfo(picture.oldpath).fileName();
             continue;
         }
         const uint64_t size = GetFileSize64(picture.oldpath);
@@ -466,6 +473,8 @@ QString CUploadRun::MovePictures(SGoodsRecord& goods, CDescPictureHtml& document
         QString text = FormatStringText(&SStringTexts::UpLoadGoodsPicUploadFailed, {int32_t(pictures.size() - done)});
         if (!heldBack.isEmpty())
             text += u' ' + FormatMessageText(&SMessageTexts::SpacePictureHeldBack, {heldBack.join(u'、')});
+        if (!unchecked.isEmpty())
+            text += u' ' + FormatMessageText(&SMessageTexts::SpaceCopyUnchecked, {unchecked.join(u'、')});
         return text;
     }
     return QString();

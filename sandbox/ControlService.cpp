@@ -144,8 +144,14 @@ json ControlTrades(SandboxContext& ctx, const json& body) {
     return {{"trades", count}};
 }
 
-// {"now":"YYYY-MM-DD hh:mm:ss"} pins the clock there; {} or {"now":null} lets it follow the system clock.
+// {"now":"YYYY-MM-DD hh:mm:ss"} pins the clock there; {"offset":seconds} lets it run that far ahead of the
+// system clock (behind when negative); {} or {"now":null} lets it follow the system clock.
 void SetClock(const json& body) {
+    if (const auto offset = body.find("offset"); offset != body.end()) {
+        if (!offset->is_number_integer())
+            throw std::invalid_argument("\"offset\" must be a whole number of seconds");
+        return OffsetClock(offset->get<int64_t>());
+    }
     const auto it = body.find("now");
     if (it == body.end() || it->is_null())
         return PinClock(0);
@@ -155,7 +161,9 @@ void SetClock(const json& body) {
     PinClock(*seconds);
 }
 
-json ClockAnswer() { return {{"now", LocalTimeText(NowSeconds())}, {"pinned", IsClockPinned()}}; }
+json ClockAnswer() {
+    return {{"now", LocalTimeText(NowSeconds())}, {"pinned", IsClockPinned()}, {"offset", ClockOffset()}};
+}
 
 // {"nick":..,"tid":..,"set":{..}} changes a trade as the marketplace does when something happens to it:
 // the fields given take their values and "modified" becomes the clock's time (unless given), so the next

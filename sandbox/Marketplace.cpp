@@ -27,6 +27,7 @@ int64_t FirstPictureId(const MarketData& data) {
 namespace {
 
 std::atomic<int64_t> g_pinnedClock{0};
+std::atomic<int64_t> g_clockOffset{0};
 
 }  // namespace
 
@@ -34,10 +35,21 @@ int64_t NowSeconds() {
     if (const int64_t pinned = g_pinnedClock.load(); pinned != 0)
         return pinned;
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+               .count() +
+           g_clockOffset.load();
 }
 
-void PinClock(int64_t seconds) { g_pinnedClock.store(seconds); }
+void PinClock(int64_t seconds) {
+    g_pinnedClock.store(seconds);
+    g_clockOffset.store(0);
+}
+
+void OffsetClock(int64_t seconds) {
+    g_pinnedClock.store(0);
+    g_clockOffset.store(seconds);
+}
+
+int64_t ClockOffset() { return g_clockOffset.load(); }
 
 bool IsClockPinned() { return g_pinnedClock.load() != 0; }
 

@@ -94,6 +94,10 @@ struct MarketState {
 int64_t NowSeconds();
 // Pins the clock at `seconds` since 1970; 0 lets it follow the system clock again.
 void PinClock(int64_t seconds);
+// Lets the clock run with the system clock, `seconds` ahead of it (behind when negative): a marketplace
+// whose clock differs from the machine's, or one a test moves on without waiting.
+void OffsetClock(int64_t seconds);
+int64_t ClockOffset();
 bool IsClockPinned();
 // Seconds since 1970 of a local calendar time "%Y-%m-%d %H:%M:%S"; nullopt for another text.
 std::optional<int64_t> LocalTimeSeconds(const std::string& text);

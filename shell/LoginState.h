@@ -1,6 +1,7 @@
 #pragma once
 // What the login keeps for the whole process beyond one run of the login dialog: the product server's
-// credentials, the per-member lock of the member logged in, whether a login has succeeded yet, whether
+// credentials, the per-member lock of the member logged in (and of the one before a re-login until the
+// main window has closed that member's data), whether a login has succeeded yet, whether
 // the main window asked for a re-login, and whether the login service last asked for the second
 // verification; and the hidden second-verification window.
 //
@@ -20,6 +21,9 @@ struct SLoginState {
     QString ProductServerNick;
     QString ProductServerPasswordHash;
     CMemberLock MemberLock;
+    // After a re-login to another member: the lock of the member before, let go by the main window once
+    // it has closed that member's data, so that no other instance opens them while they are open here.
+    CMemberLock PreviousMemberLock;
     bool ReloginRequested = false;
     bool LoggedInBefore = false;
     std::atomic<bool> TwiceVerifyPending{false};

@@ -359,6 +359,8 @@ void CMainFrame::Relogin() {
     m_panes->ClearGroupTree();
     if (previous)
         previous->Logout();
+    // The member before is closed: another instance may log it in now.
+    state.PreviousMemberLock.Release();
     AdjustToolPanel(user->GetUserInfo().UserType);
     ApplyTextsAndLoadUser();
     StartDataCheckTimer();

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <utility>
+
 namespace {
 
 // Tries the member's lock: a locked file on success, else null with the reason in `result`.
@@ -49,12 +51,27 @@ bool CMemberLock::IsHeldElsewhere(const QString& nick) const {
     return IsUsableFolderName(nick) && IsLockFileHeld(LockFilePath(nick));
 }
 
+CMemberLock::CMemberLock(CMemberLock&& other) noexcept
+    : m_lock(std::move(other.m_lock)), m_nick(std::exchange(other.m_nick, QString())) {}
+
+CMemberLock& CMemberLock::operator=(CMemberLock&& other) noexcept {
+    if (this != &other) {
+        // The lock held before goes at the end of this block, once the new one is in place.
+        const std::unique_ptr<QLockFile> before = std::exchange(m_lock, std::move(other.m_lock));
+        m_nick = std::exchange(other.m_nick, QString());
+    }
+    return *this;
+}
+
 EMemberLockResult CMemberLock::Take(const QString& nick) {
-    Release();
+    if (m_lock && m_nick == nick)
+        return EMemberLockResult::Taken;
     EMemberLockResult result = EMemberLockResult::Failed;
-    m_lock = TryLock(nick, result);
-    if (m_lock)
+    std::unique_ptr<QLockFile> taken = TryLock(nick, result);
+    if (taken) {
+        m_lock = std::move(taken);
         m_nick = nick;
+    }
     return result;
 }
 

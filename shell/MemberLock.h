@@ -1,7 +1,8 @@
 #pragma once
 // The per-member lock that keeps one member from being logged in twice on one computer: a lock file in
-// the member's folder, named by the UI catalogue's UUIDStringForMutexName, held from a successful login
-// until the next one or the end of the process.
+// the member's folder, named by the UI catalogue's UUIDStringForMutexName. A login takes it before it
+// touches anything of the member (shell/ValidateUserDlg.h); the member logged in keeps it until the data
+// of the next login are open and its own are closed, or the end of the process.
 //
 // The lock is a QLockFile without an age limit: a holder that is still running keeps it however long it
 // runs, and a lock left behind by a holder that crashed (its process is gone) is found stale and taken
@@ -34,10 +35,16 @@ public:
     // lock this object holds for the same member does not count.
     bool IsHeldElsewhere(const QString& nick) const;
 
-    // Lets go of the lock held so far and takes the member's lock; it is kept until the next Take or
-    // Release, or the end of the process.
+    // Takes the member's lock; it is kept until the next Take or Release, or the end of the process. The
+    // lock this object holds for the same member is kept as it is (never let go and taken again, which
+    // would let another instance in between); a lock held for another member is let go only once the
+    // new one is taken, and is kept when it cannot be.
     EMemberLockResult Take(const QString& nick);
     void Release();
+
+    // Hands the lock over whole; the lock the target held before is let go once it holds the new one.
+    CMemberLock(CMemberLock&& other) noexcept;
+    CMemberLock& operator=(CMemberLock&& other) noexcept;
 
     // The member whose lock is held; empty when none is.
     QString HeldNick() const { return m_nick; }

@@ -365,13 +365,11 @@ void CValidateUserDlg::OnOK() {
     if (!CheckInput(true))
         return;
     const QString nick = GetMemberName();
-    SLoginState& state = GetLoginState();
-    if ((state.ReloginRequested || !state.LoggedInBefore) && state.MemberLock.IsHeldElsewhere(nick)) {
-        const auto catalogue = GetMainLanguage();
-        ShowMessageBox(this, catalogue->Strings.OnlyInstance, catalogue->Strings.TxtDescr_MainPage_MainAppName,
-                       EMsgButtons::Ok, EMsgIcon::Warning);
+    // Before anything of the member is read or written: the login makes the member's object and may
+    // store its user info, and the instance holding the member may be in the middle of writing its stores.
+    if (!HoldMemberLock(nick))
         return;
-    }
+    SLoginState& state = GetLoginState();
     IWebKissSession* webKiss = GetWebKissSession();
     if (webKiss)
         webKiss->LogoutProductServer();
@@ -427,6 +425,9 @@ bool CValidateUserDlg::LogInLocallyAfterServer() {
     if (!center)
         return false;
     const QString nick = GetMemberName();
+    // The name may have changed while a second verification ran.
+    if (!HoldMemberLock(nick))
+        return false;
     int32_t status = 0;
     ILoginedUser* user = center->Login(nick, m_password->text(), m_passwordEdited, status);
     if (!user) {
@@ -614,16 +615,31 @@ void CValidateUserDlg::FinishTwiceVerify(const QString& token) {
     SetStatus(GetMainLanguage()->Strings.TwiceVerifyRemoteValidationFail);
 }
 
-void CValidateUserDlg::Finish() {
-    const QString nick = GetMemberName();
-    const EMemberLockResult taken = GetLoginState().MemberLock.Take(nick);
-    if (taken == EMemberLockResult::Failed)
-        return;
+bool CValidateUserDlg::HoldMemberLock(const QString& nick) {
+    if (GetLoginState().MemberLock.HeldNick() == nick)
+        return true;  // the member logged in here, re-validated or logged in again
+    const EMemberLockResult taken = m_memberLock.Take(nick);
+    if (taken == EMemberLockResult::Taken)
+        return true;
+    // Nor does the dialog keep the lock of a name it had before: another instance may want that member.
+    m_memberLock.Release();
     if (taken == EMemberLockResult::HeldElsewhere) {
         const auto catalogue = GetMainLanguage();
         ShowMessageBox(this, catalogue->Strings.OnlyInstance, catalogue->Strings.TxtDescr_MainPage_MainAppName,
                        EMsgButtons::Ok, EMsgIcon::Warning);
+    }
+    return false;
+}
+
+void CValidateUserDlg::Finish() {
+    const QString nick = GetMemberName();
+    if (!HoldMemberLock(nick))
         return;
+    SLoginState& state = GetLoginState();
+    if (m_memberLock.HeldNick() == nick) {
+        // The member logged in so far keeps its lock until the main window has closed its data.
+        state.PreviousMemberLock = std::move(state.MemberLock);
+        state.MemberLock = std::move(m_memberLock);
     }
     GetCommonConfigHolder().Get()->Login.LastLoginUser = nick;
     accept();

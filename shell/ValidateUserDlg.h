@@ -6,15 +6,19 @@
 // member, a differing password or a check code asked for by the login service goes to the marketplace's
 // login service. A protected account passes the second verification: the hidden verification window
 // tries the automatic step, then a visible one lets the member finish the page. On success the user
-// centre holds the member with the user info read from the marketplace, the member's lock is taken
-// (one login per member on a computer) and LastLoginUser is stored; the product server's login runs in
-// the background.
+// centre holds the member with the user info read from the marketplace, the login state holds the
+// member's lock and LastLoginUser is stored; the product server's login runs in the background.
+//
+// One login per member on a computer: OK takes the member's lock before the login reads or writes
+// anything of the member, so a member that another instance holds gets the "only one instance" message
+// whatever that instance is doing, and nothing else.
 //
 // Every failure keeps the dialog open with a balloon at the control concerned. Server calls run on
 // workers through RunWorkerThread while the dialog keeps answering; the workers never touch a control.
 // UI thread only.
 
 #include "app/core/UserCenter.h"
+#include "shell/MemberLock.h"
 
 #include <QDialog>
 #include <QFont>
@@ -109,8 +113,11 @@ private:
     void StartTwiceVerify();
     void ShowTwiceVerifyWindow();
     void FinishTwiceVerify(const QString& token);
-    // Takes the member's lock, stores LastLoginUser and ends the dialog with OK; stays when the lock is
-    // held elsewhere or cannot be made.
+    // Makes sure this process holds the member's lock, the login state's or the dialog's own; shows the
+    // "only one instance" message when another instance holds it. False when it is not held.
+    bool HoldMemberLock(const QString& nick);
+    // Hands the member's lock to the login state, stores LastLoginUser and ends the dialog with OK; stays
+    // when the lock is held elsewhere or cannot be made.
     void Finish();
     // The login password hash of this OK: of the typed password, or the remembered one.
     QString CurrentPasswordHash() const;
@@ -129,6 +136,8 @@ private:
     QLabel* m_status = nullptr;
     CPPToolTip* m_tooltip = nullptr;
     std::optional<QFont> m_font;
+    // The lock of the member this login is for, until the login state takes it; let go with the dialog.
+    CMemberLock m_memberLock;
 
     QString m_presetNick;
     QStringList m_knownNicks;

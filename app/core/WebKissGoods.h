@@ -17,6 +17,13 @@
 // An end of a goods list's time window that is left open: that end is sent empty and filters nothing.
 inline constexpr CTime kNoTimeBound = 0;
 
+// A local goods whose add may have made an item that is not known yet (SettleOpenAdds).
+struct SOpenAdd {
+    QString ClientId;
+    QString SellerCode;
+    QString Title;
+};
+
 class IWebKissGoods : public virtual IDataServiceHooks {
 public:
     // The shop's items changed in a time window (approve selector: 1 on sale, 2 in stock, 3 irregular,
@@ -43,6 +50,12 @@ public:
     // for the item among the uploaded contents in the same write as the outcome, when the item is held.
     virtual void UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message,
                              const QString& digest = QString()) = 0;
+    // Settles the adds whose outcome is unknown before a download stores what it lists: the item such an
+    // add made, found by the rules of the upload's look-up, is attached to its goods (the goods takes its
+    // ids and the add's rows are closed in one write), so the download finds it as that goods's and never
+    // stores it as a new one. The goods whose adds stay open (nothing found yet, or a list that could not
+    // be read) are returned: a listed item of their seller code and title may still be theirs.
+    virtual std::vector<SOpenAdd> SettleOpenAdds() = 0;
     // Sends the goods as an update of its item, without pictures, videos or store work.
     virtual void UpdateGoods(const SGoodsRecord& goods, QString& code, QString& message) = 0;
     // Stores the numeric id of one item id; true on success.

@@ -233,34 +233,50 @@ TEST_F(DescPictureUploadTest, ACopyIsReusedOnlyWhileTheSpaceConfirmsIt) {
 
     using C = test::CDescPictureWebKiss::ECheck;
     SPictureRecord found;
-    EXPECT_TRUE(uploader.FindReusablePicture(md5, found));
+    EXPECT_EQ(uploader.FindReusablePicture(md5, found), ESpaceCopy::Reusable);
     EXPECT_EQ(found.newpath, row.newpath);
     EXPECT_EQ(found.usedtimes, 4);
 
-    // An unanswered check neither reuses the copy nor forgets it.
-    service.checks[900] = C::Failed;
-    EXPECT_FALSE(uploader.FindReusablePicture(md5, found));
-    EXPECT_EQ(found.picture_id, 0);
-    EXPECT_EQ(found.newpath, QString());
-    EXPECT_EQ(Row(path).picture_id, 900);
+    // An unanswered check neither reuses the copy nor forgets it, and the space may still hold it: in a
+    // description it is not sent again either, and the description keeps the file.
+    for (const C check : {C::Failed, C::Throws}) {
+        service.checks[900] = check;
+        EXPECT_EQ(uploader.FindReusablePicture(md5, found), ESpaceCopy::Unchecked);
+        EXPECT_EQ(found.picture_id, 0);
+        EXPECT_EQ(found.newpath, QString());
+        EXPECT_EQ(Row(path).picture_id, 900);
+        QString description = QStringLiteral("<img src=\"file://%1\">").arg(path);
+        const SDescPictureRun run = uploader.UploadDescriptionPictures(QStringLiteral("t"), description);
+        EXPECT_EQ(run.uploaded, 0);
+        EXPECT_EQ(run.unchecked, 1);
+        EXPECT_TRUE(service.uploads.empty());
+        EXPECT_EQ(description, QStringLiteral("<img src=\"file://%1\">").arg(path));
+        EXPECT_EQ(Row(path).picture_id, 900);
+        EXPECT_EQ(Row(path).usedtimes, 4);
+    }
 
-    // In a description it is uploaded again, and the new copy replaces the row.
+    // Answered again, the copy is taken.
+    service.checks.erase(900);
     QString description = QStringLiteral("<img src=\"file://%1\">").arg(path);
     SDescPictureRun run = uploader.UploadDescriptionPictures(QStringLiteral("t"), description);
-    EXPECT_EQ(run.uploaded, 1);
-    EXPECT_EQ(Row(path).picture_id, 5001);
-    EXPECT_EQ(Row(path).usedtimes, 1);
+    EXPECT_EQ(run.reused, 1);
+    EXPECT_EQ(run.uploaded, 0);
+    EXPECT_EQ(description, QStringLiteral("<img src=\"%1\">").arg(row.newpath));
+    EXPECT_EQ(Row(path).usedtimes, 5);
 
     // A copy the space reports deleted is removed from the map, and the file is sent again.
-    service.checks[5001] = C::Deleted;
+    service.checks[900] = C::Deleted;
     description = QStringLiteral("<img src=\"file://%1\">").arg(path);
     run = uploader.UploadDescriptionPictures(QStringLiteral("t"), description);
     EXPECT_EQ(run.uploaded, 1);
-    EXPECT_EQ(description, QStringLiteral("<img src=\"%1\">").arg(test::CDescPictureWebKiss::AddressOf(5002)));
-    EXPECT_EQ(Row(path).picture_id, 5002);
+    EXPECT_EQ(run.unchecked, 0);
+    EXPECT_EQ(description, QStringLiteral("<img src=\"%1\">").arg(test::CDescPictureWebKiss::AddressOf(5001)));
+    EXPECT_EQ(Row(path).picture_id, 5001);
+    EXPECT_EQ(Row(path).usedtimes, 1);
 }
 
-TEST_F(DescPictureUploadTest, AMapRowKnownOnlyByItsAddressIsDroppedWhenTheAddressNoLongerAnswers) {
+// No answer from the address is no word that the copy is gone: the row stays and nothing is sent.
+TEST_F(DescPictureUploadTest, AMapRowKnownOnlyByItsAddressIsKeptWhenTheAddressGivesNoAnswer) {
     const QString path = Picture(images + QStringLiteral("/addressonly.jpg"));
     SPictureRecord row;
     row.oldpath = path;
@@ -269,10 +285,18 @@ TEST_F(DescPictureUploadTest, AMapRowKnownOnlyByItsAddressIsDroppedWhenTheAddres
     row.usedtimes = 2;
     pictures->InsertPic(row);
     CDescPictureUploader uploader(pictures.get());
+    uploader.SetOptions(0, 1, 0);
     SPictureRecord found;
-    EXPECT_FALSE(uploader.FindReusablePicture(row.picmd5, found));
+    EXPECT_EQ(uploader.FindReusablePicture(row.picmd5, found), ESpaceCopy::Unchecked);
+    EXPECT_TRUE(found.newpath.isEmpty());
+    QString description = QStringLiteral("<img src=\"file://%1\">").arg(path);
+    const SDescPictureRun run = uploader.UploadDescriptionPictures(QStringLiteral("t"), description);
+    EXPECT_EQ(run.unchecked, 1);
+    EXPECT_TRUE(service.uploads.empty());
     SPictureRecord after;
-    EXPECT_FALSE(pictures->GetPicFromMd5(row.picmd5, after));
+    ASSERT_TRUE(pictures->GetPicFromMd5(row.picmd5, after));
+    EXPECT_EQ(after.newpath, row.newpath);
+    EXPECT_EQ(after.usedtimes, 2);
     EXPECT_TRUE(service.checkedIds.empty());
 }
 

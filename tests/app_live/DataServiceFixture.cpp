@@ -1,6 +1,8 @@
 #include "DataServiceFixture.h"
 
 #include "Network/ZopAppConfig.h"
+#include "app/core/dataservice/JournalledRequest.h"
+#include "common/ExactlyTime.h"
 #include "common/NetworkCfg.h"
 
 #include <QDir>
@@ -70,6 +72,8 @@ void DataServiceTest::StartDataService() {
 void DataServiceTest::SetUp() {
     ASSERT_TRUE(Sandbox().IsRunning()) << Sandbox().Error().toStdString();
     Sandbox().Reset();
+    // The clock of the marketplace an earlier test kept (and maybe moved) is read anew.
+    ReleaseExactlyTime();
     UseSandboxNetworkSettings();
     test::UserCenterTest::SetUp();
     // A member folder of this test alone: the program runs every test in one process.
@@ -113,6 +117,16 @@ void DataServiceTest::TearDown() {
     InstallWebKiss(nullptr);
     test::UserCenterTest::TearDown();
     webKiss.reset();
+}
+
+void DataServiceTest::SetMarketplaceClockOffset(int64_t seconds) {
+    Sandbox().ControlPost("/__control/clock", {{"offset", seconds}});
+    ReleaseExactlyTime();
+}
+
+void DataServiceTest::ComeBackAfterOutcomesSettle() {
+    const int64_t offset = Sandbox().ControlGet("/__control/clock").value("offset", int64_t(0));
+    SetMarketplaceClockOffset(offset + LateOutcomeSettleSeconds() + 60);
 }
 
 SDownloaded DataServiceTest::Download(const QString& iid, int64_t numIid) {

@@ -56,6 +56,13 @@ protected:
     void LoadCategoryForMallSeller(int64_t categoryId);
     CWebKiss& WebKiss() { return *webKiss; }
 
+    // Runs the stand-in's clock `seconds` off the machine's (behind when negative) and lets the client's
+    // clock of the marketplace be read anew, as a program started then would read it.
+    void SetMarketplaceClockOffset(int64_t seconds);
+    // The seller comes back once every request sent so far has long been carried out or never will be:
+    // the stand-in's clock moves on by more than the client waits for a late outcome.
+    void ComeBackAfterOutcomesSettle();
+
     // Downloads one item (full mode).
     SDownloaded Download(const QString& iid, int64_t numIid);
     // Stores a downloaded goods in the group with its rows; its row id.

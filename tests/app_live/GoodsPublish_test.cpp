@@ -206,7 +206,8 @@ TEST_F(GoodsPublishTest, ARefusedAddLooksNothingUpAndNeverTakesOverAnItemWithThe
 
 // The add is lost on the way and nothing was made, while the shop holds an old item with the goods's
 // code and title and a new one with its code under another title: neither is the add's. The goods stays
-// without ids, marked as possibly added; after a restart its next upload looks again, finds nothing of
+// without ids, marked as possibly added; after a restart its next upload looks again and, finding nothing
+// while the add could still be carried out late, waits; coming back later it looks again, finds nothing of
 // its own and only then adds.
 TEST_F(GoodsPublishTest, ALostAddThatMadeNothingMarksTheGoodsAndTheNextUploadLooksBeforeItAdds) {
     const SItemOuterId old = OldItemWithSellerCode();
@@ -236,6 +237,15 @@ TEST_F(GoodsPublishTest, ALostAddThatMadeNothingMarksTheGoodsAndTheNextUploadLoo
 
     // A new data service, as after a restart: the mark is in the store.
     StartDataService();
+    goods = StoredGoods(rowId);
+    WebKiss().UploadGoods(rowId, goods, code, message);
+    EXPECT_EQ(code, QStringLiteral("1001"));
+    EXPECT_TRUE(LookedUp());
+    EXPECT_TRUE(MethodRequests("zanvel.item.vip.add").empty()) << "an add that may still land is waited for";
+    EXPECT_TRUE(AddInDoubt(rowId));
+
+    ComeBackAfterOutcomesSettle();
+    Sandbox().ClearRequests();
     goods = StoredGoods(rowId);
     WebKiss().UploadGoods(rowId, goods, code, message);
     EXPECT_EQ(code, QStringLiteral("1000")) << message.toStdString();
@@ -296,7 +306,11 @@ TEST_F(GoodsPublishTest, AnAddThatNeverReachedTheMarketplaceFailsWithTheGoodsLef
     const int64_t rowId = NewGoods(QStringLiteral("未送达 测试"), QStringLiteral("PUB-005"), goods);
     ASSERT_GT(rowId, 0);
     UseRetryTimes(1);
-    Sandbox().AddFault({{"kind", "http_status"}, {"status", 503}, {"path", "/openapi/rest"}, {"count", 1}});
+    Sandbox().AddFault({{"kind", "http_status"},
+                        {"status", 503},
+                        {"path", "/openapi/rest"},
+                        {"method", "zanvel.item.vip.add"},
+                        {"count", 1}});
     QString code, message;
     EXPECT_THROW(WebKiss().UploadGoods(rowId, goods, code, message), CXException);
     EXPECT_TRUE(StoredGoods(rowId).ServerId.isEmpty());

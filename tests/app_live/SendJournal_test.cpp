@@ -279,6 +279,8 @@ TEST_F(SendJournalTest, TheLookUpOfALostAddNeverTakesAnItemAnotherLocalGoodsName
         UploadOnce(copyRow);
         Sandbox().ClearFaults();
         EXPECT_NE(StoredGoods(copyRow).NumberId, originalItem) << c.name;
+        // Later, when an add that made nothing can no longer land.
+        ComeBackAfterOutcomesSettle();
         UploadOnce(copyRow);
 
         const std::vector<int64_t> items = ItemIdsTitled(title);

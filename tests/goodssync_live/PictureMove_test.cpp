@@ -504,6 +504,108 @@ TEST_F(PictureMoveTest, AFailedBackupLeavesTheGoodsUnpublished) {
     EXPECT_TRUE(outcome.log.contains(FormatStringText(&SStringTexts::picMoveGoodsFaildMsg, {StoredGoods(row).Title})));
 }
 
+// What meets the check of a copy that the picture map knows from an earlier move.
+enum class EMoveCopyCheck { Refused, Deleted, HostFailing, HostSaysGone };
+
+struct SMoveCopyCase {
+    const char* name;
+    const char* picture;  // of the other web site, one of its own for each case
+    EMoveCopyCheck check;
+    bool addressOnly;    // the map knows the copy only by its address
+    bool withoutDigest;  // nor by the picture's digest, as rows of an older progress file
+    bool sentAgain;      // the answer said the copy is gone: the picture goes up afresh
+};
+
+// A picture moved before is taken again once its copy is checked. A check refused or left without an
+// answer says nothing of the copy, which the space may still hold: the picture stays unmoved with a line
+// that says so, nothing is sent and the map keeps its row; the next move, whose check is answered, takes
+// the copy. Only "deleted" (or the address answering 404) sends the picture again.
+TEST_F(PictureMoveTest, ACopyWhoseCheckGotNoAnswerIsNeitherTakenNorSentAgain) {
+    const SMoveCopyCase cases[] = {
+        {"the check refused", "a.jpg", EMoveCopyCheck::Refused, false, false, false},
+        {"the copy deleted", "b.png", EMoveCopyCheck::Deleted, false, false, true},
+        {"the address answering 503", "c.gif", EMoveCopyCheck::HostFailing, true, false, false},
+        {"the address answering 503, a row without digest", "图片.jpg", EMoveCopyCheck::HostFailing, true, true, false},
+        {"the address answering 404", "gbk/图片.jpg", EMoveCopyCheck::HostSaysGone, true, false, true},
+    };
+    UseShop(10);  // two goods of their own for each case
+    CPicturesDB& map = *user->GetPicturesDB();
+    int item = 0;
+    for (const SMoveCopyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString address = Site(QString::fromUtf8(c.picture));
+        const int64_t first = Goods(Img(QString::fromUtf8(c.picture)), item++);
+        ASSERT_EQ(Move({first}).state, PicMoveFinished);
+        SPictureRecord copy;
+        ASSERT_TRUE(map.GetPicFromOldpath(address, copy));
+        ASSERT_GT(copy.picture_id, 0);
+        if (c.addressOnly) {
+            copy.picture_id = 0;
+            if (c.withoutDigest) {
+                map.DeletePicFromMd5(copy.picmd5);
+                copy.picmd5.clear();
+            }
+            map.InsertPic(copy);
+        }
+        const int64_t second = Goods(Img(QString::fromUtf8(c.picture)), item++);
+        const QString spacePath = copy.newpath.mid(copy.newpath.indexOf(QStringLiteral("/imgextra/")) + 10);
+        switch (c.check) {
+        case EMoveCopyCheck::Refused:
+            AddFault({{"kind", "error_answer"},
+                      {"method", "zanvel.picture.get"},
+                      {"code", 7},
+                      {"msg", "App Call Limited"},
+                      {"count", -1}});
+            break;
+        case EMoveCopyCheck::Deleted: {
+            QString code, message;
+            GetWebKissPictures()->DeleteSpacePictures(QString::number(copy.picture_id), code, message);
+            ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+            break;
+        }
+        case EMoveCopyCheck::HostFailing:
+            AddFault({{"kind", "http_status"}, {"status", 503}, {"path", "/imgextra/"}, {"count", -1}});
+            break;
+        case EMoveCopyCheck::HostSaysGone:
+            AddFault({{"kind", "missing_picture"}, {"picture", spacePath.toStdString()}, {"count", 1}});
+            break;
+        }
+        Sandbox().ClearRequests();
+        const SOutcome outcome = Move({second});
+        Sandbox().ClearFaults();
+        const QString log = outcome.log.join(u'\n');
+
+        if (c.sentAgain) {
+            EXPECT_EQ(outcome.state, PicMoveFinished) << log.toStdString();
+            EXPECT_EQ(Uploads(), 1u);
+            EXPECT_EQ(Updates(), 1u);
+            EXPECT_FALSE(StoredGoods(second).Description.contains(copy.newpath));
+            EXPECT_FALSE(StoredGoods(second).Description.contains(address));
+            continue;
+        }
+        EXPECT_EQ(outcome.state, PicMoveFinishedPartly) << log.toStdString();
+        EXPECT_TRUE(outcome.result.MovedRowIds.empty());
+        EXPECT_TRUE(Logged(outcome.log, FormatMessageText(&SMessageTexts::SpaceCopyUnchecked, {address})))
+            << log.toStdString();
+        EXPECT_EQ(Uploads(), 0u);
+        EXPECT_EQ(Updates(), 0u);
+        SPictureRecord row;
+        ASSERT_TRUE(map.GetPicFromOldpath(address, row));
+        EXPECT_EQ(row.picture_id, copy.picture_id);
+        EXPECT_EQ(row.newpath, copy.newpath);
+        EXPECT_EQ(row.picmd5, copy.picmd5);
+        EXPECT_TRUE(StoredGoods(second).Description.contains(address));
+
+        Sandbox().ClearRequests();
+        const SOutcome again = Move({second});
+        EXPECT_EQ(again.state, PicMoveFinished) << again.log.join(u'\n').toStdString();
+        EXPECT_EQ(again.result.MovedRowIds, std::vector<int64_t>{second});
+        EXPECT_EQ(Uploads(), 0u);
+        EXPECT_EQ(Updates(), 1u);
+        EXPECT_TRUE(StoredGoods(second).Description.contains(copy.newpath));
+    }
+}
+
 // ---- the progress file ----
 
 struct SProgressCase {

@@ -8,6 +8,7 @@
 #include "app/core/dataservice/DescPictureUploader.h"
 #include "app/core/dataservice/WebKissTexts.h"
 #include "app/core/groups/GoodsGroupInterface.h"
+#include "common/FileUtils.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
 #include "common/PictureFiles.h"
@@ -729,6 +730,140 @@ TEST_F(UploadRunTest, AnUploadedGoodsDownloadsBackAsItWasEdited) {
     const QString host = QString::fromStdString(Sandbox().BaseUrl()) + QStringLiteral("/imgextra/");
     EXPECT_EQ(sent.Description.count(host), 2) << sent.Description.toStdString();
     EXPECT_EQ(MethodRequests("zanvel.picture.upload").size(), 2u);
+}
+
+// What meets the check of a description picture's copy that the picture map already knows.
+enum class EUploadCopyCheck { Refused, SessionEnded, Deleted, HostFailing, HostSlow, HostSaysGone };
+
+struct SUploadCopyCase {
+    const char* name;
+    EUploadCopyCheck check;
+    bool addressOnly;  // the map knows the copy only by its address, as rows of older versions do
+    bool sentAgain;    // the answer said the copy is gone: the picture goes up afresh with its goods
+};
+
+// A size chart shown by two goods: the second takes the first one's copy in the space once it is checked.
+// A check refused or left without an answer says nothing of the copy, which the space may still hold: the
+// goods waits with a text that says so, the space keeps one copy and the map its row, and the next run,
+// whose check is answered, takes the copy. Only "deleted" (or the address answering 404) sends it again.
+TEST_F(UploadRunTest, ACopyWhoseCheckGotNoAnswerHoldsItsGoodsBackAndIsNeverSentTwice) {
+    const SUploadCopyCase cases[] = {
+        {"the check refused", EUploadCopyCheck::Refused, false, false},
+        {"the session ended", EUploadCopyCheck::SessionEnded, false, false},
+        {"the copy deleted", EUploadCopyCheck::Deleted, false, true},
+        {"the address answering 503", EUploadCopyCheck::HostFailing, true, false},
+        {"the address timing out", EUploadCopyCheck::HostSlow, true, false},
+        {"the address answering 404", EUploadCopyCheck::HostSaysGone, true, true},
+    };
+    const auto uploads = [] { return MethodRequests("zanvel.picture.upload").size(); };
+    CPicturesDB& map = *user->GetPicturesDB();
+    int n = 0;
+    for (const SUploadCopyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString picture = PictureFile(QStringLiteral("chart%1.png").arg(n), QColor::fromHsv(40 * n, 200, 200));
+        const QString fileName = QFileInfo(LocalPathOfFileUrl(picture)).fileName();
+        const QString md5 = GetFileMD5(LocalPathOfFileUrl(picture));
+        const int64_t first = NewGoods(QStringLiteral("尺码表 甲 %1").arg(n), 2 * n);
+        const QString title = QStringLiteral("尺码表 乙 %1").arg(n);
+        const int secondItem = 2 * n + 1;
+        ++n;
+        SetDescription(first, QStringLiteral("<img src=\"%1\">").arg(picture));
+        auto put = MakeRun();
+        ASSERT_TRUE(Upload(*put));
+        ASSERT_EQ(put->RowStates(), std::vector<int32_t>{UploadRowUploaded}) << put->RowTexts()[0].toStdString();
+        SPictureRecord copy;
+        ASSERT_TRUE(map.GetPicFromMd5(md5, copy));
+        ASSERT_GT(copy.picture_id, 0);
+        if (c.addressOnly) {
+            copy.picture_id = 0;
+            map.InsertPic(copy);
+        }
+        const int64_t second = NewGoods(title, secondItem);
+        SetDescription(second, QStringLiteral("<p>尺码</p><img src=\"%1\">").arg(picture));
+        const size_t uploadsBefore = uploads();
+        const int64_t left = SpaceLeft();
+        const QString spacePath = copy.newpath.mid(copy.newpath.indexOf(QStringLiteral("/imgextra/")) + 10);
+        const CNetworkCfg settings = *GetNetworkCfg();
+        switch (c.check) {
+        case EUploadCopyCheck::Refused:
+            AddFault({{"kind", "error_answer"},
+                      {"method", "zanvel.picture.get"},
+                      {"code", 7},
+                      {"msg", "App Call Limited"},
+                      {"count", -1}});
+            break;
+        case EUploadCopyCheck::SessionEnded:
+            AddFault({{"kind", "error_answer"},
+                      {"method", "zanvel.picture.get"},
+                      {"code", 27},
+                      {"msg", "Invalid session"},
+                      {"count", -1}});
+            break;
+        case EUploadCopyCheck::Deleted: {
+            QString code, message;
+            GetWebKissPictures()->DeleteSpacePictures(QString::number(copy.picture_id), code, message);
+            ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+            break;
+        }
+        case EUploadCopyCheck::HostFailing:
+            AddFault({{"kind", "http_status"}, {"status", 503}, {"path", "/imgextra/"}, {"count", -1}});
+            break;
+        case EUploadCopyCheck::HostSlow: {
+            // The picture host answers long after the client's time-outs.
+            auto* quick = new CNetworkCfg(settings);
+            quick->HttpOption.ConnectTimeout = 300;
+            quick->HttpOption.SendTimeout = 300;
+            quick->HttpOption.RecvTimeout = 300;
+            CAutoLoadConfigIni<CNetworkCfg>::instance().Reset(quick);
+            AddFault({{"kind", "delay"}, {"ms", 2500}, {"path", "/imgextra/"}, {"count", 1}});
+            break;
+        }
+        case EUploadCopyCheck::HostSaysGone:
+            AddFault({{"kind", "missing_picture"}, {"picture", spacePath.toStdString()}, {"count", 1}});
+            break;
+        }
+        auto run = MakeRun();
+        ASSERT_TRUE(Upload(*run));
+        Sandbox().ClearFaults();
+        CAutoLoadConfigIni<CNetworkCfg>::instance().Reset(new CNetworkCfg(settings));
+
+        SPictureRecord row;
+        if (c.sentAgain) {
+            EXPECT_EQ(run->RowStates(), std::vector<int32_t>{UploadRowUploaded}) << run->RowTexts()[0].toStdString();
+            EXPECT_EQ(uploads(), uploadsBefore + 1);
+            ASSERT_TRUE(map.GetPicFromMd5(md5, row));
+            EXPECT_NE(row.newpath, copy.newpath);
+            EXPECT_TRUE(StoredGoods(second).Description.contains(row.newpath));
+            EXPECT_EQ(ItemsTitled(title), 1);
+            continue;
+        }
+        EXPECT_EQ(run->RowStates(), std::vector<int32_t>{UploadRowFailed});
+        EXPECT_TRUE(run->RowTexts()[0].contains(FormatMessageText(&SMessageTexts::SpaceCopyUnchecked, {fileName})))
+            << run->RowTexts()[0].toStdString();
+        EXPECT_EQ(uploads(), uploadsBefore);
+        EXPECT_EQ(SpaceLeft(), left);
+        ASSERT_TRUE(map.GetPicFromMd5(md5, row));
+        EXPECT_EQ(row.picture_id, copy.picture_id);
+        EXPECT_EQ(row.newpath, copy.newpath);
+        const SGoodsRecord held = StoredGoods(second);
+        EXPECT_TRUE(held.Description.contains(picture)) << held.Description.toStdString();
+        EXPECT_EQ(held.UploadStatus, 300);
+        EXPECT_EQ(ItemsTitled(title), 0);
+
+        // Marked again, as the seller does with a goods that failed.
+        Store().SetGoodsSyncStatus({second}, 1);
+        auto again = MakeRun();
+        if (again->Records().size() != 1u) {
+            ADD_FAILURE() << "the goods is no longer to upload";
+            continue;
+        }
+        ASSERT_TRUE(Upload(*again));
+        EXPECT_EQ(again->RowStates(), std::vector<int32_t>{UploadRowUploaded}) << again->RowTexts()[0].toStdString();
+        EXPECT_EQ(uploads(), uploadsBefore);
+        EXPECT_EQ(SpaceLeft(), left);
+        EXPECT_TRUE(StoredGoods(second).Description.contains(copy.newpath));
+        EXPECT_EQ(ItemsTitled(title), 1);
+    }
 }
 
 }  // namespace

@@ -604,6 +604,53 @@ TEST_F(HttpOpTest, HeadChecksAnswerWithoutRetries) {
     EXPECT_TRUE(nettest::Pauses().empty());
 }
 
+// A probe tells an address whose server says nothing is there from one that gave no such word: a time-out,
+// a refused or cut-off connection and any other error status leave it unknown.
+TEST_F(HttpOpTest, AProbeTakesOnlyA404Or410AsGone) {
+    LoopbackHttpServer server([](const SRecordedRequest& request, test::CAnswerStream& out) {
+        if (request.target == "/slow.jpg") {
+            out.Pause(1500);
+            return;
+        }
+        if (request.target == "/cut.jpg") {
+            out.Send("HTTP/1.1 200 OK\r\nContent-");
+            return;
+        }
+        // "/<status>.jpg"
+        out.Send(HttpAnswer(request.target.mid(1, 3).toInt(), QByteArray()));
+    });
+    struct Case {
+        QString url;
+        CHttpOp::EUrlState state;
+    };
+    using S = CHttpOp::EUrlState;
+    const Case cases[] = {
+        {server.Url(QStringLiteral("/200.jpg")), S::Answers},
+        {server.Url(QStringLiteral("/304.jpg")), S::Answers},
+        {server.Url(QStringLiteral("/404.jpg")), S::Gone},
+        {server.Url(QStringLiteral("/410.jpg")), S::Gone},
+        {server.Url(QStringLiteral("/403.jpg")), S::Unknown},
+        {server.Url(QStringLiteral("/500.jpg")), S::Unknown},
+        {server.Url(QStringLiteral("/503.jpg")), S::Unknown},
+        {server.Url(QStringLiteral("/cut.jpg")), S::Unknown},
+        // Last of the server's: it keeps the server busy past the client's deadline.
+        {server.Url(QStringLiteral("/slow.jpg")), S::Unknown},
+        {QStringLiteral("http://127.0.0.1:1/x.jpg"), S::Unknown},
+        {QStringLiteral("ftp://127.0.0.1/x.jpg"), S::Unknown},
+    };
+    CHttpOp op;
+    op.SetConnectTimeout(300);
+    op.SetSendTimeout(300);
+    op.SetReceiveTimeout(300);
+    for (const Case& c : cases) {
+        EXPECT_EQ(op.ProbeUrl(c.url, QString()), c.state) << c.url.toStdString();
+        EXPECT_EQ(op.CheckUrl(c.url, QString()), c.state == S::Answers ? 1 : 0) << c.url.toStdString();
+    }
+    for (const auto& request : server.Requests())
+        EXPECT_EQ(request.method, "HEAD");
+    EXPECT_TRUE(nettest::Pauses().empty());
+}
+
 TEST_F(HttpOpTest, TimeOutsCanBeSetAtAnyTime) {
     LoopbackHttpServer server([](const SRecordedRequest&) { return HttpAnswer(200, "ok"); });
     CHttpOp op;

@@ -7,6 +7,7 @@
 #include "app/core/LoginedUser.h"
 #include "app/core/UserCenter.h"
 #include "app/core/WebKiss.h"
+#include "app/core/dataservice/JournalledRequest.h"
 #include "app/core/dataservice/WebKiss.h"
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/AppPathes.h"
@@ -57,8 +58,9 @@ void Say(const char* line) {
 
 std::string ToText(const QString& text) { return text.toStdString(); }
 
-// The network settings of the stand-in at `port`, with the transport of the schedule and no pacing.
-void UseStandIn(int port, Transport transport) {
+// The network settings of the stand-in at `port`, with the transport of the schedule and no pacing; the
+// schedule's short waits for an answer when it has them.
+void UseStandIn(int port, Transport transport, bool shortTimeouts) {
     httplib::Client control("127.0.0.1", port);
     const httplib::Result ini = control.Get("/__control/network-ini");
     ASSERT_TRUE(ini && ini->status == 200) << "no network settings from the stand-in";
@@ -75,11 +77,29 @@ void UseStandIn(int port, Transport transport) {
     cfg->AuctionWSServer.DownloadMinDelay = 0;
     cfg->AuctionWSServer.UploadMinDelay = 0;
     cfg->AuctionWSServer.PublishCallDelay = 0;
+    if (shortTimeouts) {
+        cfg->HttpOption.ConnectTimeout = kShortTimeoutMs;
+        cfg->HttpOption.SendTimeout = kShortTimeoutMs;
+        cfg->HttpOption.RecvTimeout = kShortTimeoutMs;
+        cfg->CommunicateMode.ZVQM_Timeout = QString::number(kShortTimeoutMs / 1000);
+    }
     holder.Reset(cfg);
     auto* app = new CZopAppConfig();
     app->ZopApp.AppKey = kAppKey;
     app->ZopApp.AppSecret = kAppSecret;
     CAutoLoadConfigIni<CZopAppConfig>::instance().Reset(app);
+}
+
+// The seller comes back once whatever was sent before can no longer be carried out late: the stand-in's
+// clock moves on past the client's wait for a late outcome (with the settings this session runs with).
+void ComeBackLater(int port) {
+    httplib::Client control("127.0.0.1", port);
+    const httplib::Result now = control.Get("/__control/clock");
+    ASSERT_TRUE(now && now->status == 200) << "no clock from the stand-in";
+    const int64_t offset = nlohmann::json::parse(now->body, nullptr, false).value("offset", int64_t(0));
+    const nlohmann::json later = {{"offset", offset + LateOutcomeSettleSeconds() + 60}};
+    const httplib::Result moved = control.Post("/__control/clock", later.dump(), "application/json");
+    ASSERT_TRUE(moved && moved->status == 200) << "the stand-in's clock did not move";
 }
 
 // The program as far as a run needs it: the user centre, the member logged in with its data open, the
@@ -232,6 +252,7 @@ void Setup(Program& program, const Schedule& schedule) {
     }
     const size_t described = (richest + 1) % shop.size();
     const size_t published = (richest + 2) % shop.size();
+    const size_t sizeChart = (richest + 3) % shop.size();
     const uint64_t seed = schedule.seed;
 
     nlohmann::json rows = nlohmann::json::array();
@@ -248,6 +269,12 @@ void Setup(Program& program, const Schedule& schedule) {
     note(AddNewGoods(program, shop[described].num_iid, Role::Described, seed,
                      MarkerOf(Role::Described, seed) + QStringLiteral("<img src=\"%1\">").arg(picture)),
          Role::Described);
+    // The same picture in a second goods' description, as a shop shows one size chart in many: its space
+    // copy is the described goods's.
+    if (schedule.withSizeChart)
+        note(AddNewGoods(program, shop[sizeChart].num_iid, Role::SizeChart, seed,
+                         MarkerOf(Role::SizeChart, seed) + QStringLiteral("<img src=\"%1\">").arg(picture)),
+             Role::SizeChart);
 
     Downloaded d = Download(program, shop[published].num_iid);
     d.goods.UploadStatus = 100;
@@ -341,7 +368,12 @@ void RunChildPhase() {
     CAppPathes::SetDataRoot(qEnvironmentVariable("QM_SENDONCE_ROOT"));
     const Schedule schedule = MakeSchedule(qEnvironmentVariable("QM_SENDONCE_SEED").toULongLong());
     const QString phase = qEnvironmentVariable("QM_SENDONCE_PHASE");
-    ASSERT_NO_FATAL_FAILURE(UseStandIn(qEnvironmentVariableIntValue("QM_SENDONCE_PORT"), schedule.transport));
+    const int port = qEnvironmentVariableIntValue("QM_SENDONCE_PORT");
+    // The seller's later session has the settings' waits.
+    ASSERT_NO_FATAL_FAILURE(UseStandIn(port, schedule.transport, schedule.shortTimeouts && phase != u"final"));
+    if (phase == u"final") {
+        ASSERT_NO_FATAL_FAILURE(ComeBackLater(port));
+    }
     Program program;
     ASSERT_NO_FATAL_FAILURE(program.Start());
     if (phase == u"setup") {
@@ -352,6 +384,8 @@ void RunChildPhase() {
         Upload(program);
     } else if (phase == u"upload") {
         Upload(program);
+    } else if (phase == u"download") {
+        DownloadShop(program);
     } else if (phase == u"final") {
         // The seller uploads the schedule's goods again, then downloads the shop.
         std::vector<int64_t> all;

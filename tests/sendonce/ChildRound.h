@@ -7,8 +7,10 @@
 //   QM_SENDONCE_PHASE      "setup": stores the schedule's goods, writes QM_SENDONCE_OUT, prints
 //                          kSetupDone and waits for a line on its standard input, then uploads;
 //                          "upload": uploads what is marked for it;
-//                          "final": marks the schedule's goods for upload, uploads, downloads the shop
-//                          and writes every goods row of the store to QM_SENDONCE_OUT
+//                          "download": downloads the shop;
+//                          "final": the seller comes back later (the stand-in's clock moves past any
+//                          late outcome), marks the schedule's goods for upload, uploads, downloads the
+//                          shop and writes every goods row of the store to QM_SENDONCE_OUT
 //   QM_SENDONCE_SEED       the schedule
 //   QM_SENDONCE_OUT        where the phase writes its JSON
 // Each phase prints kRoundDone when it has ended. Runs on the test program's main thread.
@@ -19,6 +21,8 @@ namespace sendonce {
 
 inline constexpr char kSetupDone[] = "SENDONCE-SETUP-DONE";
 inline constexpr char kRoundDone[] = "SENDONCE-ROUND-DONE";
+// Printed by a round whose power went (the schedule's simulated cut) right before it ends itself.
+inline constexpr char kPowerCut[] = "SENDONCE-POWER-CUT";
 inline constexpr char kChildTest[] = "SendOnceChild.RunsOneRound";
 
 // The application key of the stand-in that the parent starts, which the child's settings name too.

@@ -120,8 +120,88 @@ const char* RoleName(Role role) {
         return "乙";
     case Role::Published:
         return "丙";
+    case Role::SizeChart:
+        return "丁";
     }
     return "?";
+}
+
+}  // namespace
+
+namespace {
+
+// Four seeds in ten mix faults; each of the six situations takes one, its control every other time.
+Situation SituationOf(uint64_t seed) {
+    const uint64_t tenth = seed % 10;
+    return tenth < 4 ? Situation::Mixed : Situation(tenth - 3);
+}
+
+nlohmann::json LostAddAnswer() {
+    return {{"kind", "hold_answer"}, {"method", "zanvel.item.vip.add"}, {"close", true}, {"count", 1}};
+}
+
+nlohmann::json RefusedLookUp() {
+    return {{"kind", "error_answer"},
+            {"method", "zanvel.items.onsale.get"},
+            {"code", 7},
+            {"msg", "App Call Limited"},
+            {"count", 1}};
+}
+
+void MakeSituation(Schedule& schedule, Random& random) {
+    const bool control = schedule.control;
+    switch (schedule.situation) {
+    case Situation::Mixed:
+        break;
+    case Situation::PictureCheck:
+        schedule.withSizeChart = true;
+        if (!control)
+            schedule.faults.push_back(
+                random.OneIn(2)
+                    ? nlohmann::json{{"kind", "error_answer"},
+                                     {"method", "zanvel.picture.get"},
+                                     {"code", 7},
+                                     {"msg", "App Call Limited"},
+                                     {"count", -1}}
+                    : nlohmann::json{
+                          {"kind", "http_status"}, {"method", "zanvel.picture.get"}, {"status", 503}, {"count", -1}});
+        break;
+    case Situation::DownloadBetween:
+        schedule.downloadBetween = true;
+        if (!control) {
+            schedule.faults.push_back(LostAddAnswer());
+            schedule.faults.push_back(RefusedLookUp());
+        }
+        break;
+    case Situation::ClockOff:
+        // Through the product server its keep-alives would bring the marketplace's time.
+        schedule.transport = Transport::Http;
+        schedule.clockOffset = control ? 600 : -600;
+        schedule.faults.push_back(
+            {{"kind", "error_answer"}, {"method", "zanvel.time.get"}, {"code", 7}, {"msg", "busy"}, {"count", -1}});
+        schedule.faults.push_back(LostAddAnswer());
+        break;
+    case Situation::LateAdd:
+        schedule.shortTimeouts = true;
+        schedule.uploadAgainAtOnce = true;
+        schedule.faults.push_back({{"kind", "delay"},
+                                   {"method", "zanvel.item.vip.add"},
+                                   {"ms", control ? kShortTimeoutMs / 4 : kLateAddMs},
+                                   {"count", 1}});
+        break;
+    case Situation::TwoKills:
+        // The add's answer is held, so that the kill finds the client waiting for it and its row open.
+        schedule.kill = KillWindow::ItemMade;
+        schedule.killDelayMs = random.Below(40);
+        schedule.faults.push_back(
+            {{"kind", "hold_answer"}, {"method", "zanvel.item.vip.add"}, {"ms", 1500}, {"count", 1}});
+        schedule.killLookup = !control;
+        break;
+    case Situation::PowerCut:
+        // The control's power goes after the round, when everything it wrote is on the disk.
+        schedule.powerCutAt = control ? 0 : 1 + random.Below(6);
+        break;
+    }
 }
 
 }  // namespace
@@ -130,12 +210,18 @@ Schedule MakeSchedule(uint64_t seed) {
     Random random(seed);
     Schedule schedule;
     schedule.seed = seed;
+    schedule.situation = SituationOf(seed);
+    schedule.control = schedule.situation != Situation::Mixed && (seed / 10) % 2 == 1;
     schedule.transport = Transport(random.Below(3));
     schedule.withCopy = random.OneIn(3);
+    if (schedule.situation != Situation::Mixed) {
+        MakeSituation(schedule, random);
+        return schedule;
+    }
     const int faults = 1 + random.Below(3);
     for (int i = 0; i < faults; ++i)
         schedule.faults.push_back(MakeFault(random, schedule.transport));
-    // Exactly a quarter of the seeds kill their first round.
+    // Exactly a quarter of these seeds kill their first round.
     if (seed % 4 == 3) {
         schedule.kill = KillWindow(1 + random.Below(3));
         // A round against the stand-in takes well under a second unless a fault holds an answer: the
@@ -146,14 +232,24 @@ Schedule MakeSchedule(uint64_t seed) {
 }
 
 std::string Describe(const Schedule& schedule) {
-    std::string text = std::string("transport ") + TransportName(schedule.transport) +
-                       (schedule.withCopy ? ", with a copy" : "") + ", faults";
+    static const char* const kSituations[] = {"mixed faults", "picture check", "download between", "clock off",
+                                              "late add",     "two kills",     "power cut"};
+    std::string text = std::string(kSituations[int(schedule.situation)]) + (schedule.control ? " (control)" : "") +
+                       ": transport " + TransportName(schedule.transport) + (schedule.withCopy ? ", with a copy" : "") +
+                       (schedule.withSizeChart ? ", with a size chart" : "");
+    if (schedule.clockOffset != 0)
+        text += ", clock " + std::to_string(schedule.clockOffset) + " s";
+    if (schedule.powerCutAt != 0)
+        text += ", power cut at intent row " + std::to_string(schedule.powerCutAt);
+    text += ", faults";
     for (const nlohmann::json& fault : schedule.faults)
         text += " " + fault.dump();
     static const char* const kWindows[] = {"none", "at time", "once an item exists", "once an item has a picture"};
     text += ", kill: " + std::string(kWindows[int(schedule.kill)]);
     if (schedule.kill != KillWindow::None)
         text += " +" + std::to_string(schedule.killDelayMs) + " ms";
+    if (schedule.killLookup)
+        text += ", then during the look-up";
     return text;
 }
 

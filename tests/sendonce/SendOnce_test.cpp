@@ -1,8 +1,10 @@
 // Seeded fault schedules over the real stand-in and the real member store: each schedule stores a few
-// goods, scripts one to three faults of the stand-in, uploads (a quarter of the schedules kill that round
-// with SIGKILL and start it again), clears the faults, uploads again and downloads the shop; then nothing
-// may be on the marketplace twice, nothing taken over, no picture doubled and no local edit lost
-// (Outcome.h). Every round runs in a child process of this program (ChildRound.h).
+// goods, scripts faults of the stand-in, uploads (some schedules kill that round with SIGKILL, or cut its
+// power, and start it again), clears the faults, comes back later, uploads again and downloads the shop;
+// then nothing may be on the marketplace twice, nothing taken over, no picture doubled and no local edit
+// lost (Outcome.h). Four schedules in ten mix one to three faults at random; the others each try one
+// situation a seller can meet, or its control (Schedule.h). Every round runs in a child process of this
+// program (ChildRound.h).
 //
 //   QUILLMATE_SENDONCE_SCHEDULES  how many schedules (default 60), from the seed
 //   QUILLMATE_SENDONCE_FIRST      the first seed (default 1)
@@ -22,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -86,6 +89,11 @@ public:
         }
     }
 
+    // Whether the child printed that line so far.
+    bool Said(const char* marker) {
+        m_output += m_child.readAll();
+        return m_output.contains(marker);
+    }
     // Waits for a line of the child; false when it ended or the deadline passed first.
     bool WaitFor(const char* marker, int deadlineMs, const std::function<bool()>& stopEarly = {}) {
         const QDeadlineTimer deadline(deadlineMs);
@@ -147,6 +155,28 @@ bool ItemOfScheduleHolds(const test::SandboxProcess& sandbox, const Schedule& sc
     return false;
 }
 
+// The look-ups of the item lists the stand-in has received so far.
+size_t LookUpsReceived(const test::SandboxProcess& sandbox) {
+    const nlohmann::json requests = sandbox.Requests();
+    const nlohmann::json& list = requests.is_array() ? requests : requests.value("requests", nlohmann::json::array());
+    size_t count = 0;
+    for (const nlohmann::json& request : list) {
+        const nlohmann::json params = request.value("params", nlohmann::json::object());
+        const std::string method = params.is_object() ? params.value("method", std::string()) : std::string();
+        count += method == "zanvel.items.onsale.get" || method == "zanvel.items.inventory.get";
+    }
+    return count;
+}
+
+// The longest a fault of the schedule holds a request on the stand-in.
+int HeldMs(const Schedule& schedule) {
+    int heldMs = 0;
+    for (const nlohmann::json& fault : schedule.faults)
+        if (fault.contains("ms") && fault["ms"].is_number_integer())
+            heldMs = std::max(heldMs, fault["ms"].get<int>());
+    return heldMs;
+}
+
 ScheduleResult RunSchedule(test::SandboxProcess& sandbox, uint64_t seed) {
     const Schedule schedule = MakeSchedule(seed);
     ScheduleResult result;
@@ -174,6 +204,8 @@ ScheduleResult RunSchedule(test::SandboxProcess& sandbox, uint64_t seed) {
                                       {"shared_picture", 15},
                                       {"prop_pictures_of_sku_items", 80}};
         sandbox.ControlPost("/__control/shop", {{"nick", kNick}, {"items", kShopItems}, {"seed", {{"share", share}}}});
+        if (schedule.clockOffset != 0)
+            sandbox.ControlPost("/__control/clock", {{"offset", schedule.clockOffset}});
         Evidence evidence;
         const nlohmann::json space = sandbox.ControlGet("/__control/space?nick=" + std::string(kNick));
         for (const nlohmann::json& picture : space["pictures"])
@@ -181,6 +213,14 @@ ScheduleResult RunSchedule(test::SandboxProcess& sandbox, uint64_t seed) {
 
         const QString root = test::NewTempFolder();
         const QString setupOut = root + QStringLiteral("/setup.json");
+        QElapsedTimer sinceGo;
+        // A seller takes longer to start the program again than the marketplace takes to carry out what
+        // was sent: the stand-in finishes its held and delayed requests first.
+        const auto waitForHeldRequests = [&] {
+            const qint64 left = HeldMs(schedule) + 250 - sinceGo.elapsed();
+            if (left > 0)
+                QThread::msleep(static_cast<unsigned long>(left));
+        };
         {
             Round first(sandbox, schedule, root, "setup", setupOut);
             if (!first.WaitFor(kSetupDone, kSetupDeadlineMs))
@@ -189,6 +229,7 @@ ScheduleResult RunSchedule(test::SandboxProcess& sandbox, uint64_t seed) {
             for (const nlohmann::json& fault : schedule.faults)
                 sandbox.AddFault(fault);
             first.Go();
+            sinceGo.start();
             bool killed = false;
             switch (schedule.kill) {
             case KillWindow::None:
@@ -212,32 +253,59 @@ ScheduleResult RunSchedule(test::SandboxProcess& sandbox, uint64_t seed) {
             if (killed) {
                 first.Kill();
                 result.killed = true;
-                // A seller takes longer to start the program again than the marketplace takes to carry out
-                // what the killed one sent: the stand-in finishes its held and delayed requests first.
-                int heldMs = 0;
-                for (const nlohmann::json& fault : schedule.faults)
-                    if (fault.contains("ms") && fault["ms"].is_number_integer())
-                        heldMs = std::max(heldMs, fault["ms"].get<int>());
-                QThread::msleep(static_cast<unsigned long>(heldMs + 250));
+                waitForHeldRequests();
             } else if (!first.WaitFor(kRoundDone, kRoundDeadlineMs)) {
-                return fail("the round with faults did not end within " + std::to_string(kRoundDeadlineMs / 1000) +
-                            " s: " + first.Failure());
+                // The power went: the child ended itself at the cut, what was not on the disk lost.
+                if (!first.Said(kPowerCut))
+                    return fail("the round with faults did not end within " + std::to_string(kRoundDeadlineMs / 1000) +
+                                " s: " + first.Failure());
+                result.killed = true;
+                waitForHeldRequests();
             } else if (const std::string failure = first.Failure(); !failure.empty()) {
                 return fail(failure);
             }
         }
         evidence.setup = ReadJson(setupOut)["rows"];
-        if (result.killed) {
-            // The program starts again, the faults not used up still in place.
+        const auto runRound = [&](const char* phase, const char* what) {
+            Round round(sandbox, schedule, root, phase,
+                        root + QStringLiteral("/") + QString::fromLatin1(phase) + QStringLiteral(".json"));
+            if (!round.WaitFor(kRoundDone, kRoundDeadlineMs))
+                return std::string(what) + " did not end: " + round.Failure();
+            return round.Failure();
+        };
+        if (schedule.uploadAgainAtOnce && !result.killed) {
+            // The seller tries again while the marketplace may still hold the first add.
+            if (const std::string failure = runRound("upload", "the upload again at once"); !failure.empty())
+                return fail(failure);
+        }
+        if (result.killed && schedule.killLookup) {
+            // The program starts again and is killed once more, while it looks for what the first made.
             Round again(sandbox, schedule, root, "upload", root + QStringLiteral("/again.json"));
-            if (!again.WaitFor(kRoundDone, kRoundDeadlineMs))
-                return fail("the round after the kill did not end: " + again.Failure());
-            if (const std::string failure = again.Failure(); !failure.empty())
+            const size_t lookUpsBefore = LookUpsReceived(sandbox);
+            bool lookingUp = false;
+            again.WaitFor(kRoundDone, kRoundDeadlineMs, [&] {
+                lookingUp = LookUpsReceived(sandbox) > lookUpsBefore;
+                return lookingUp;
+            });
+            if (lookingUp) {
+                again.Kill();
+            } else if (const std::string failure = again.Failure(); !failure.empty()) {
+                // The first kill came after the outcome was stored: nothing was left to look up.
+                return fail("the round after the kill: " + failure);
+            }
+        } else if (result.killed) {
+            // The program starts again, the faults not used up still in place.
+            if (const std::string failure = runRound("upload", "the round after the kill"); !failure.empty())
                 return fail(failure);
         }
         sandbox.ClearFaults();
         if (schedule.transport == Transport::Fallback)
             sandbox.ControlPost("/__control/product", {{"command", "refuse"}});
+        if (schedule.downloadBetween) {
+            if (const std::string failure = runRound("download", "the download before the re-upload"); !failure.empty())
+                return fail(failure);
+        }
+        waitForHeldRequests();
         const QString finalOut = root + QStringLiteral("/final.json");
         {
             Round last(sandbox, schedule, root, "final", finalOut);

@@ -121,6 +121,7 @@ public:
         code = QStringLiteral("1001");
     }
     void UpdateGoods(const SGoodsRecord&, QString& code, QString&) override { code = QStringLiteral("1001"); }
+    std::vector<SOpenAdd> SettleOpenAdds() override { return {}; }
     void CheckVideoService(bool& available) override { available = false; }
     void CheckFlashService(bool& available) override { available = false; }
     void CheckPictureSpaceService(bool& available) override { available = false; }

@@ -55,6 +55,7 @@ protected:
     static void ResetLoginState() {
         SLoginState& state = GetLoginState();
         state.MemberLock.Release();
+        state.PreviousMemberLock.Release();
         state.LoggedInBefore = false;
         state.ReloginRequested = false;
         state.TwiceVerifyPending = false;

@@ -22,6 +22,7 @@
 #include "shell/QuillmateGUIApp.h"
 #include "shell/ToolDlg.h"
 #include "shell/ToolbarFrameView.h"
+#include "shell/ValidateUserDlg.h"
 #include "tests/app_widgets/RecordingWorkspaceHost.h"
 #include "tests/shell/MainFrameFixture.h"
 
@@ -32,6 +33,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
 #include <QThread>
@@ -911,4 +913,40 @@ TEST_F(MainFrameTest, ChoosingALanguagePackPutsItsTextsOnTheWindowAndItsPanes) {
         EXPECT_TRUE(panes->log.contains(step)) << step.toStdString();
     // Items the pack leaves alone keep their built-in texts.
     EXPECT_EQ(window.FindCommand(kExitCmd)->text(), QStringLiteral("退出(&X)"));
+}
+
+TEST_F(MainFrameTest, AReloginToAnotherMemberKeepsTheMemberBeforeLockedUntilItsDataAreClosed) {
+    SLoginState& state = GetLoginState();
+    const auto cleanUp = qScopeGuard([&state] {
+        CProductServerLogin::instance().Stop();
+        state.MemberLock.Release();
+        state.PreviousMemberLock.Release();
+        state.LoggedInBefore = false;
+        state.ReloginRequested = false;
+    });
+    ASSERT_EQ(state.MemberLock.Take(test::TestNick()), EMemberLockResult::Taken);
+    state.LoggedInBefore = true;
+    Register(test::SecondNick(), true);
+    CMainFrame& window = MakeFrame();
+    CMemberLock probe;
+    bool heldWhileOpen = false;
+    loginDialog = [&] {
+        CValidateUserDlg dialog;
+        dialog.SetMemberName(test::SecondNick());
+        dialog.Prepare();
+        dialog.OnOK();
+        // The window has yet to close the member before: nobody else may open its data.
+        heldWhileOpen = probe.IsHeldElsewhere(test::TestNick());
+        return dialog.result() == QDialog::Accepted;
+    };
+    window.RunCommand(kReloginCmd);
+    ILoginedUser* second = center->GetLoginedUser();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetNick(), test::SecondNick());
+    user = second;
+    EXPECT_TRUE(ui.messageBoxes.isEmpty());
+    EXPECT_TRUE(heldWhileOpen);
+    EXPECT_EQ(state.MemberLock.HeldNick(), test::SecondNick());
+    EXPECT_TRUE(probe.IsHeldElsewhere(test::SecondNick()));
+    EXPECT_FALSE(probe.IsHeldElsewhere(test::TestNick()));
 }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -86,6 +87,38 @@ TEST_F(LoginTest, TheMemberLockLivesInTheMembersFolderUnderTheCataloguesName) {
     EXPECT_EQ(other.Take(kLockedNick), EMemberLockResult::Taken);
     // A member folder the name cannot make is no lock at all.
     EXPECT_EQ(lock.Take(QStringLiteral("../elsewhere")), EMemberLockResult::Failed);
+}
+
+TEST_F(LoginTest, ALockIsLetGoOnlyOnceTheNextIsTakenAndHandedOverWhole) {
+    const QString held = QStringLiteral("wangwu2027");
+    CMemberLock lock;
+    ASSERT_EQ(lock.Take(kLockedNick), EMemberLockResult::Taken);
+    CMemberLock elsewhere;
+    ASSERT_EQ(elsewhere.Take(held), EMemberLockResult::Taken);
+    CMemberLock probe;
+
+    // A member held elsewhere, or one that can have no lock, is not taken, and the lock held stays.
+    for (const QString& refused : {held, QStringLiteral("../elsewhere")}) {
+        SCOPED_TRACE(refused.toStdString());
+        EXPECT_NE(lock.Take(refused), EMemberLockResult::Taken);
+        EXPECT_EQ(lock.HeldNick(), kLockedNick);
+        EXPECT_TRUE(probe.IsHeldElsewhere(kLockedNick));
+    }
+    // The same member again keeps the lock it has.
+    EXPECT_EQ(lock.Take(kLockedNick), EMemberLockResult::Taken);
+    EXPECT_TRUE(probe.IsHeldElsewhere(kLockedNick));
+
+    // Handed over: the target's own lock goes, the one handed over stays held.
+    elsewhere = std::move(lock);
+    EXPECT_EQ(elsewhere.HeldNick(), kLockedNick);
+    EXPECT_TRUE(lock.HeldNick().isEmpty());
+    EXPECT_TRUE(probe.IsHeldElsewhere(kLockedNick));
+    EXPECT_FALSE(probe.IsHeldElsewhere(held));
+    CMemberLock moved(std::move(elsewhere));
+    EXPECT_EQ(moved.HeldNick(), kLockedNick);
+    EXPECT_TRUE(probe.IsHeldElsewhere(kLockedNick));
+    moved.Release();
+    EXPECT_FALSE(probe.IsHeldElsewhere(kLockedNick));
 }
 
 TEST_F(LoginTest, AMemberThatAnotherRunningInstanceHoldsIsNotLoggedIn) {

@@ -82,12 +82,13 @@ void CDescPictureUploader::CollectLocalPictures(const CDescPictureHtml& document
         }
         const QString md5 = GetFileMD5(path);
         SPictureRecord record;
-        if (!ResolveFromMap(md5, record)) {
+        const ESpaceCopy copy = ResolveFromMap(md5, record);
+        if (copy != ESpaceCopy::Reusable) {
             record.oldpath = path;
             record.picmd5 = md5;
         }
         record.modifydate = today;
-        pictures.emplace(reference, PictureUrlPair{reference, record});
+        pictures.emplace(reference, PictureUrlPair{reference, record, copy == ESpaceCopy::Unchecked});
     }
 }
 
@@ -208,6 +209,10 @@ SDescPictureRun CDescPictureUploader::UploadDescriptionPictures(const QString& t
         }
         if (settled)
             continue;
+        if (entry.copyUnchecked) {
+            ++run.unchecked;
+            continue;
+        }
         uint32_t size = 0;
         switch (UploadPicture(title, record, size, index++)) {
         case PictureUploaded:

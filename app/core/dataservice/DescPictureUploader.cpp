@@ -118,45 +118,51 @@ std::vector<bool> CDescPictureUploader::TakeSpaceChecks() {
     return available;
 }
 
-CDescPictureUploader::ECopyState CDescPictureUploader::CheckCopy(const SPictureRecord& row) {
+ESpaceCopy CDescPictureUploader::CheckCopy(const SPictureRecord& row) {
     if (row.picture_id != 0) {
         IWebKissPictures* service = GetWebKissPictures();
         if (!service)
-            return ECopyState::Unknown;
+            return ESpaceCopy::Unchecked;
         QString code, message;
         bool deleted = false;
         try {
             deleted = service->IsPictureDeleted(QString::number(row.picture_id), code, message);
         } catch (...) {
-            return ECopyState::Unknown;
+            return ESpaceCopy::Unchecked;
         }
+        // A refusal ("App Call Limited", an ended session) says nothing of the picture.
         if (!service->IsSuccessCode(code))
-            return ECopyState::Unknown;
+            return ESpaceCopy::Unchecked;
         if (deleted) {
             m_pictures->DeletePicFromId(row.picture_id);
-            return ECopyState::Gone;
+            return ESpaceCopy::None;
         }
-        return ECopyState::Usable;
+        return ESpaceCopy::Reusable;
     }
-    // A row known only by its address: the address must still answer.
-    if (Http().CheckUrl(row.newpath, GetNetworkCfg()->ZOPServer.ExtraHeader))
-        return ECopyState::Usable;
-    m_pictures->DeletePicFromMd5(row.picmd5);
-    return ECopyState::Gone;
+    // A row known only by its address: only the picture host's own word that nothing is there makes it gone;
+    // a host that did not answer, or answered with another error, may still hold it.
+    switch (Http().ProbeUrl(row.newpath, GetNetworkCfg()->ZOPServer.ExtraHeader)) {
+    case CHttpOp::EUrlState::Answers:
+        return ESpaceCopy::Reusable;
+    case CHttpOp::EUrlState::Gone:
+        m_pictures->DeletePicFromMd5(row.picmd5);
+        return ESpaceCopy::None;
+    case CHttpOp::EUrlState::Unknown:
+        break;
+    }
+    return ESpaceCopy::Unchecked;
 }
 
-bool CDescPictureUploader::ResolveFromMap(const QString& md5, SPictureRecord& record) {
+ESpaceCopy CDescPictureUploader::ResolveFromMap(const QString& md5, SPictureRecord& record) {
     SPictureRecord row;
-    // A copy whose state cannot be told now is not reused; the fresh upload replaces its row.
-    if (m_pictures && m_pictures->GetPicFromMd5(md5, row) && CheckCopy(row) == ECopyState::Usable) {
-        record = row;
-        return true;
-    }
-    record = SPictureRecord();
-    return false;
+    const ESpaceCopy copy = m_pictures && m_pictures->GetPicFromMd5(md5, row) ? CheckCopy(row) : ESpaceCopy::None;
+    // An unchecked copy is not taken, nor replaced by a fresh upload: the space may still hold it, and a
+    // second copy of the same content would take its room twice.
+    record = copy == ESpaceCopy::Reusable ? row : SPictureRecord();
+    return copy;
 }
 
-bool CDescPictureUploader::FindReusablePicture(const QString& md5, SPictureRecord& record) {
+ESpaceCopy CDescPictureUploader::FindReusablePicture(const QString& md5, SPictureRecord& record) {
     return ResolveFromMap(md5, record);
 }
 

@@ -34,10 +34,14 @@ class CHttpOp;
 class IPictureCheckConnection;
 
 // One local picture of a description: its reference as the description has it and the map row it
-// resolves to. A record with an address (newpath) is resolved; the others still need an upload.
+// resolves to. A record with an address (newpath) is resolved; the others still need an upload, unless
+// their copy is unchecked.
 struct PictureUrlPair {
     QString url;
     SPictureRecord record;
+    // The picture map has a copy of this picture whose state in the space could not be told (the check was
+    // refused or got no answer): the space may still hold it, so it is neither taken nor sent again now.
+    bool copyUnchecked = false;
 };
 // Keyed by the reference exactly as it stands in the description (case counts).
 using PictureUrlMap = std::map<QString, PictureUrlPair>;
@@ -58,11 +62,23 @@ enum EPictureUploadResult : int32_t {
     PictureHeldBack = 7,
 };
 
+// What the picture map offers for a picture's content (CDescPictureUploader::FindReusablePicture).
+enum class ESpaceCopy {
+    Reusable,  // the map's copy, which the marketplace answered is still in the space
+    // No copy: the map has none, or the marketplace answered that its copy is deleted (or, for a copy known
+    // only by its address, the address answered 404 or 410) and its row was removed.
+    None,
+    // The map has a copy whose state could not be told now (a refused or failed check): the space may hold
+    // it, so a fresh upload could leave two. Its row stays, for a later check.
+    Unchecked,
+};
+
 // The outcome of one description's cycle (UploadDescriptionPictures).
 struct SDescPictureRun {
     int32_t uploaded = 0;        // pictures sent
     int32_t reused = 0;          // pictures whose copy in the space was taken again
     int32_t failed = 0;          // pictures that could not be sent
+    int32_t unchecked = 0;       // pictures whose copy in the space could not be checked: neither taken nor sent
     bool spaceFull = false;      // the picture space ran out; later pictures were not tried
     uint64_t uploadedBytes = 0;  // the sizes the marketplace gave for the sent pictures
     QStringList refused;         // local references that may not be read, left as they were
@@ -91,10 +107,11 @@ public:
     // ---- the description cycle ---------------------------------------------------------------------
 
     // Adds one entry per distinct local picture reference of the document, resolved from the picture
-    // map where a usable copy exists. References to files that may not be read are not added; they go
-    // to `refused` (when given). Nor are files that their first bytes show to be no JPEG, PNG or GIF
-    // picture: they are not read further and go to `notPictures` (when given). A picture file that
-    // cannot be read raises CXException (DISKERR_).
+    // map where a usable copy exists; an entry whose map copy could not be checked is marked copyUnchecked
+    // and must not be uploaded (FindReusablePicture). References to files that may not be read are not
+    // added; they go to `refused` (when given). Nor are files that their first bytes show to be no JPEG,
+    // PNG or GIF picture: they are not read further and go to `notPictures` (when given). A picture file
+    // that cannot be read raises CXException (DISKERR_).
     void CollectLocalPictures(const CDescPictureHtml& document, PictureUrlMap& pictures, QStringList* refused = nullptr,
                               QStringList* notPictures = nullptr);
     // Uploads the record's oldpath into the picture space under the title ("<title>_<index>" for an
@@ -115,16 +132,19 @@ public:
     // and is dated today; a new upload is added with one use.
     void UpdateUsedTimes(PictureUrlMap& pictures);
     // The whole cycle over one description: collect, upload what is unresolved (a picture whose MD5
-    // another entry has just uploaded is not sent twice), replace and record. `description` is
-    // rewritten when at least one picture is resolved. Raises what CollectLocalPictures raises.
+    // another entry has just uploaded is not sent twice, one whose copy is unchecked is not sent), replace
+    // and record. `description` is rewritten when at least one picture is resolved. Raises what
+    // CollectLocalPictures raises.
     SDescPictureRun UploadDescriptionPictures(const QString& title, QString& description);
 
     // ---- checks and the volume report -------------------------------------------------------------
 
-    // The reuse check for a file whose MD5 the caller knows: true with the row when the map has a copy
-    // that is still in the space. A copy the marketplace reports deleted (or whose address no longer
-    // answers) is removed from the map; false with the record cleared when no usable copy exists.
-    bool FindReusablePicture(const QString& md5, SPictureRecord& record);
+    // The reuse check for a file whose MD5 the caller knows: Reusable with the row when the map has a copy
+    // that the marketplace answered is still in the space. A copy it reports deleted (or, known only by its
+    // address, whose address answers 404 or 410) is removed from the map: None. A check that was refused
+    // or got no answer (a time-out, a failed connection, another error status) gives Unchecked and leaves
+    // the row: the caller must not upload the content then. The record is cleared unless Reusable.
+    ESpaceCopy FindReusablePicture(const QString& md5, SPictureRecord& record);
     // True only when the marketplace answered that the picture is still in the space. A failed or
     // unreadable check is no proof either way and gives false; it never raises.
     bool IsSpacePictureAvailable(int64_t pictureId);
@@ -178,11 +198,10 @@ public:
     bool GetPic(const QString& key, SPictureRecord& record, bool byOldPath);
 
 private:
-    enum class ECopyState { Usable, Gone, Unknown };
     // Whether the map row still has its copy in the space; a gone copy's rows are deleted.
-    ECopyState CheckCopy(const SPictureRecord& row);
+    ESpaceCopy CheckCopy(const SPictureRecord& row);
     // The map's usable row for the MD5, else a cleared record.
-    bool ResolveFromMap(const QString& md5, SPictureRecord& record);
+    ESpaceCopy ResolveFromMap(const QString& md5, SPictureRecord& record);
     CHttpOp& Http();
     // Closes the journal row of the record's upload once the picture map holds it.
     void SettleSpaceUpload(const SPictureRecord& record);

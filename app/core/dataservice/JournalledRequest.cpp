@@ -1,7 +1,10 @@
 #include "app/core/dataservice/JournalledRequest.h"
 
+#include "Network/HttpOp.h"
 #include "common/ExactlyTime.h"
+#include "common/NetworkCfg.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -22,20 +25,34 @@ int64_t OpenCommitted(CSendJournal& journal, const QString& record, const QStrin
 
 }  // namespace
 
-int64_t MarketplaceNow() {
+std::optional<int64_t> KnownMarketplaceNow() {
     CTime now = 0;
-    CExactlyTime::instance()->GetTime(now);
+    if (!CExactlyTime::instance()->GetTime(now))
+        return std::nullopt;
     return int64_t(now);
+}
+
+int64_t LateOutcomeSettleSeconds() {
+    const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
+    const uint64_t httpMs = CHttpOp::RequestDeadlineMs(cfg->HttpOption.ConnectTimeout, cfg->HttpOption.SendTimeout,
+                                                       cfg->HttpOption.RecvTimeout);
+    const uint64_t tunnelMs = uint64_t(std::max<int64_t>(0, ZvqmTimeoutMilliseconds(*cfg)));
+    // Twice the longest wait, and two minutes more: a request may leave at the end of its wait and still
+    // be queued on the marketplace's side for a while.
+    constexpr int64_t kQueueSeconds = 120;
+    return int64_t(2 * std::max(httpMs, tunnelMs) / 1000) + kQueueSeconds;
 }
 
 CJournalledRequest::CJournalledRequest(CSendJournal& journal, const QString& record, const QString& operation,
                                        const QString& key)
-    : m_journal(journal), m_started(MarketplaceNow()), m_id(journal.Open(record, operation, key, m_started)) {}
+    : m_journal(journal),
+      m_started(KnownMarketplaceNow().value_or(0)),
+      m_id(journal.Open(record, operation, key, m_started)) {}
 
 CJournalledRequest::CJournalledRequest(CSendJournal& journal, const QString& record, const QString& operation,
                                        const QString& key, std::optional<CStoreTransaction>& decided)
     : m_journal(journal),
-      m_started(MarketplaceNow()),
+      m_started(KnownMarketplaceNow().value_or(0)),
       m_id(OpenCommitted(journal, record, operation, key, m_started, decided)) {}
 
 void CJournalledRequest::Close() {

@@ -34,7 +34,8 @@ public:
     bool OutcomeUnknown() const { return m_scope.OutcomeUnknown(); }
     // Deletes the row: the outcome is stored, or nothing was carried out.
     void Close();
-    // The row's time (the marketplace's clock): what the request made was made after it.
+    // The row's time (the marketplace's clock): what the request made was made after it. 0 when the
+    // marketplace's clock was not known; a request whose look-up needs the time is not sent then.
     int64_t Started() const { return m_started; }
     // The row's id, for a close after this object is gone (CSendJournal::Close).
     int64_t Id() const { return m_id; }
@@ -47,5 +48,13 @@ private:
     CSendOnceScope m_scope;  // after the row: nothing is sent before the row is written
 };
 
-// The marketplace's time now, as the server clock keeps it.
-int64_t MarketplaceNow();
+// The marketplace's time now, as the server clock keeps it; nothing while that clock has never been set
+// from the marketplace (its time request refused, no keep-alive yet). The machine's own clock is never
+// taken in its place: it may be minutes off the marketplace's, and a row's time is compared with the
+// times the marketplace writes.
+std::optional<int64_t> KnownMarketplaceNow();
+
+// How long after an intent row's time (the marketplace's clock) a request may still be carried out: longer
+// than any transport waits for an answer, with room for a marketplace that works through a queue. Only a
+// look-up that starts this much later and finds nothing shows that the request made nothing.
+int64_t LateOutcomeSettleSeconds();

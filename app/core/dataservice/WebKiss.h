@@ -68,6 +68,7 @@ public:
     void UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message,
                      const QString& digest = QString()) override;
     void UpdateGoods(const SGoodsRecord& goods, QString& code, QString& message) override;
+    std::vector<SOpenAdd> SettleOpenAdds() override;
     void CheckVideoService(bool& available) override;
     void CheckFlashService(bool& available) override;
     void CheckPictureSpaceService(bool& available) override;
@@ -133,6 +134,14 @@ private:
     // The update of a goods's item, sent once under its row of the intent journal; `decided` as for the add.
     void UpdateItemOnce(const SGoodsRecord& goods, const ZopItem& item, ZopItemResult& result, QString& code,
                         QString& message, std::optional<CStoreTransaction>& decided);
+    // The times of a goods's open adds (its journal rows and an older program's mark): the earliest bounds
+    // the look-up, the latest says from when a look-up that finds nothing shows that they made nothing.
+    struct SOpenAddTimes {
+        bool any = false;
+        int64_t earliest = 0;
+        int64_t latest = 0;
+    };
+    static SOpenAddTimes OpenAddTimes(const std::vector<SSendIntent>& rows, int64_t pendingMark);
     // Looks for the item an add whose row was written at `addStarted` (server time) made for the goods of
     // row `rowId`: true with its ids and creation time in `found`. The code is a success when every page
     // was read, else the refused page's code and message (and nothing is found).

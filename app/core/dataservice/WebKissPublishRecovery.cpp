@@ -9,9 +9,16 @@
 // title of its original: the original's item is never the copy's). Another item that shares the seller's
 // code is never taken over: a publish would overwrite it.
 //
-// When nothing of the goods's own is found, the row stays: the item may still show up later, so the next
-// upload looks again (by the same rules) before it adds. A refusal (an HTTP error status, an error answer)
-// made nothing: its row is closed, no look-up, and the failure reaches the caller as it is.
+// Every time compared is the marketplace's: the row's time is taken from the clock the program keeps of
+// the marketplace's, and an add is not sent while that clock is unknown, since an item created before a
+// row stamped by a machine clock that runs ahead would be passed over.
+//
+// "Not found now" is not "made nothing": the marketplace may carry out an add it received after the
+// client gave up waiting. The rows are closed as having made nothing only after a look-up that started
+// longer after the youngest row than any request can take (LateOutcomeSettleSeconds) and found nothing;
+// until then the goods waits, with a message that says from when it is tried again. A refusal (an HTTP
+// error status, an error answer) made nothing: its row is closed, no look-up, and the failure reaches the
+// caller as it is.
 
 #include "app/core/dataservice/WebKiss.h"
 
@@ -24,6 +31,10 @@
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 
+#include <QDateTime>
+
+#include <algorithm>
+#include <map>
 namespace {
 
 // The marketplace's clock and the one we keep of it may differ a little: an item created this much
@@ -36,6 +47,24 @@ const QString kAddKey;  // an add is one per goods: its rows have no key
 
 }  // namespace
 
+CWebKiss::SOpenAddTimes CWebKiss::OpenAddTimes(const std::vector<SSendIntent>& rows, int64_t pendingMark) {
+    SOpenAddTimes times;
+    const auto take = [&times](int64_t started) {
+        // A row written while the marketplace's time was unknown has no time: no lower bound for the
+        // look-up, and nothing younger than what the other rows say.
+        const int64_t bound = std::max<int64_t>(started, 0);
+        if (!times.any || bound < times.earliest)
+            times.earliest = bound;
+        times.latest = std::max(times.latest, bound);
+        times.any = true;
+    };
+    for (const SSendIntent& row : rows)
+        take(row.started);
+    if (pendingMark > 0)
+        take(pendingMark);
+    return times;
+}
+
 void CWebKiss::AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const ZopItem& item, ZopItemResult& result,
                               QString& code, QString& message, std::optional<CStoreTransaction>& decided) {
     CUserDB& store = GetMemberGoodsStore();
@@ -47,15 +76,30 @@ void CWebKiss::AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const Zo
     // Their item is looked for before anything is sent; a failed look-up ends the upload with the rows
     // kept, so the goods is never added without looking.
     const std::vector<SSendIntent> earlier = journal.Find(goods.ClientId, addOperation);
-    CTime earliest = store.GetPendingAddTime(rowId);
-    for (const SSendIntent& row : earlier)
-        if (earliest <= 0 || row.started < earliest)
-            earliest = row.started;
-    if (earliest > 0) {
+    const SOpenAddTimes times = OpenAddTimes(earlier, store.GetPendingAddTime(rowId));
+    if (times.any) {
         decided.reset();  // no transaction stays open over the look-up's requests
-        if (FindAddedItem(rowId, goods, earliest, result, code, message) || !IsSuccessCode(code))
+        // The time is read before the look-up starts: only a look-up that starts late enough may show
+        // that the adds made nothing.
+        const std::optional<int64_t> lookupStarted = KnownMarketplaceNow();
+        if (FindAddedItem(rowId, goods, times.earliest, result, code, message) || !IsSuccessCode(code))
             return;  // found (a success: the caller stores the ids and closes the rows), or a page refused
-        // Nothing of theirs is on the marketplace: those adds made nothing.
+        if (!lookupStarted) {
+            code = QStringLiteral("1001");
+            message = WebKissMessage(&SMessageTexts::UploadAddClockUnknown, {});
+            return;
+        }
+        const int64_t settledFrom = times.latest + LateOutcomeSettleSeconds();
+        if (*lookupStarted < settledFrom) {
+            // The add may still be carried out: the goods waits, its rows kept.
+            code = QStringLiteral("1001");
+            const QDateTime retry = QDateTime::currentDateTime().addSecs(settledFrom - *lookupStarted);
+            message = WebKissMessage(&SMessageTexts::UploadAddAwaitingLateOutcome,
+                                     {retry.toString(QStringLiteral("yyyy-MM-dd HH:mm"))});
+            return;
+        }
+        // Nothing of theirs is on the marketplace, long after they could still have been carried out:
+        // those adds made nothing.
         CStoreTransaction clear(connection, CStoreTransaction::ENesting::Refuse);
         for (const SSendIntent& row : earlier)
             journal.Close(row.id);
@@ -63,6 +107,14 @@ void CWebKiss::AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const Zo
         clear.Commit();
     }
 
+    // The add's look-up compares the marketplace's times with the row's: without the marketplace's clock
+    // the add is not sent.
+    if (!KnownMarketplaceNow()) {
+        decided.reset();
+        code = QStringLiteral("1001");
+        message = WebKissMessage(&SMessageTexts::UploadAddClockUnknown, {});
+        return;
+    }
     CJournalledRequest add(journal, goods.ClientId, addOperation, kAddKey, decided);
     const auto adoptOrKeepRow = [&](QString& lookupCode, QString& lookupMessage) {
         try {
@@ -103,10 +155,48 @@ void CWebKiss::AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const Zo
     message = WebKissMessage(&SMessageTexts::UploadAddUnconfirmed, {});
 }
 
+std::vector<SOpenAdd> CWebKiss::SettleOpenAdds() {
+    CUserDB& store = GetMemberGoodsStore();
+    sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
+    CSendJournal journal = store.Journal();
+    std::map<QString, std::vector<SSendIntent>> byGoods;
+    for (SSendIntent& row : journal.FindAll(QString::fromUtf16(send_op::kItemAdd)))
+        byGoods[row.record].push_back(std::move(row));
+    std::vector<SOpenAdd> open;
+    for (const auto& [clientId, rows] : byGoods) {
+        SGoodsRecord goods;
+        int64_t rowId = 0;
+        // A goods deleted since has nothing to attach an item to; one holding ids took its item already.
+        if (!store.GetGoodsByClientId(clientId, goods, rowId) || goods.NumberId > 0 || !goods.ServerId.isEmpty())
+            continue;
+        const SOpenAddTimes times = OpenAddTimes(rows, store.GetPendingAddTime(rowId));
+        ZopItemResult found;
+        QString code, message;
+        bool attached = false;
+        try {
+            attached = FindAddedItem(rowId, goods, times.earliest, found, code, message);
+        } catch (const CXException&) {
+            attached = false;  // the look-up failed: the goods stays open
+        }
+        if (!attached) {
+            open.push_back({clientId, goods.SellerCode, goods.Title});
+            continue;
+        }
+        // The ids and the close of the rows in one write, as the upload stores an add it took over.
+        CStoreTransaction attach(connection, CStoreTransaction::ENesting::Refuse);
+        store.SetAddedGoodsIds(rowId, found.iid, found.num_iid);
+        for (const SSendIntent& row : rows)
+            journal.Close(row.id);
+        attach.Commit();
+    }
+    return open;
+}
+
 bool CWebKiss::FindAddedItem(int64_t rowId, const SGoodsRecord& goods, CTime addStarted, ZopItemResult& found,
                              QString& code, QString& message) {
     CUserDB& store = GetMemberGoodsStore();
-    const CTime earliest = addStarted - kClockSlackSeconds;
+    // A row without a time bounds nothing: every item of the goods's code and title may be the add's.
+    const CTime earliest = addStarted > 0 ? addStarted - kClockSlackSeconds : 0;
     code = ZopJsonConverter::kSuccessCode;
     message = ZopJsonConverter::kSuccessMessage;
     for (const bool onsale : {true, false}) {
