@@ -157,7 +157,7 @@ sqlite3* OpenRaw() {
     sqlite3* db = nullptr;
     const QString path = CAppPathes::instance().GetUserFolder(kMember) + QStringLiteral("User4.db");
     Check(sqlite3_open16(path.utf16(), &db) == SQLITE_OK, "open");
-    Check(sqlite3_exec(db, "PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr) == SQLITE_OK, "pragma");
+    Check(sqlite3_exec(db, "PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr) == SQLITE_OK, "pragma");
     Check(sqlite3_exec(db, "PRAGMA cache_size = 65536;", nullptr, nullptr, nullptr) == SQLITE_OK, "pragma");
     return db;
 }

@@ -181,7 +181,7 @@ OwnParams ConsignParams(const SConsignItem& item, const CTradeInfo& trade, const
 // removed with its order lines).
 
 constexpr char kTradeStoreSettings[] =
-    "PRAGMA synchronous = OFF; PRAGMA cache_size = 65536; PRAGMA journal_mode = PERSIST; "
+    "PRAGMA synchronous = FULL; PRAGMA cache_size = 65536; PRAGMA journal_mode = PERSIST; "
     "PRAGMA journal_size_limit = 4194304;";
 
 // One trade's request of a loop: its key, and its post.

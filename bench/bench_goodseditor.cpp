@@ -215,7 +215,7 @@ QString StorePath() { return CAppPathes::instance().GetUserFolder(kMember) + QSt
 sqlite3* OpenRaw() {
     sqlite3* db = nullptr;
     Check(sqlite3_open16(StorePath().utf16(), &db) == SQLITE_OK, "open");
-    Check(sqlite3_exec(db, "PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr) == SQLITE_OK, "pragma");
+    Check(sqlite3_exec(db, "PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr) == SQLITE_OK, "pragma");
     Check(sqlite3_exec(db, "PRAGMA cache_size = 65536;", nullptr, nullptr, nullptr) == SQLITE_OK, "pragma");
     return db;
 }

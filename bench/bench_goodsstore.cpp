@@ -90,7 +90,7 @@ const std::vector<SGoodsRecord>& Records() {
 sqlite3* OpenRaw(const QString& path) {
     sqlite3* db = nullptr;
     Check(sqlite3_open16(path.utf16(), &db) == SQLITE_OK, "open");
-    Check(sqlite3_exec(db, "PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr) == SQLITE_OK, "pragma");
+    Check(sqlite3_exec(db, "PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr) == SQLITE_OK, "pragma");
     Check(sqlite3_exec(db, "PRAGMA cache_size = 65536;", nullptr, nullptr, nullptr) == SQLITE_OK, "pragma");
     return db;
 }

@@ -240,9 +240,9 @@ class CMoveFloorWrites {
 public:
     explicit CMoveFloorWrites(ILoginedUser& user)
         : m_goods("bench_picmove", user.GetUserDB()->GetDatabasePath(),
-                  "PRAGMA synchronous = OFF; PRAGMA cache_size = 65536; PRAGMA journal_mode = PERSIST;"),
+                  "PRAGMA synchronous = FULL; PRAGMA cache_size = 65536; PRAGMA journal_mode = PERSIST;"),
           m_pictures("bench_picmove", CAppPathes::instance().GetUserFolder(kSeller) + QStringLiteral("Pictures.db"),
-                     "PRAGMA synchronous = OFF; PRAGMA cache_size = 65536;") {
+                     "PRAGMA synchronous = EXTRA; PRAGMA cache_size = 65536;") {
         m_picture = m_pictures.Prepare(
             "REPLACE INTO pictures (oldpath, newpath, picmd5, usedtimes, modifydate) VALUES (?, ?, ?, 1, ?)");
         m_description = m_goods.Prepare("UPDATE Goods SET Description = ? WHERE ClientId = ?");

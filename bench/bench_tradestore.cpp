@@ -145,7 +145,7 @@ sqlite3* OpenRaw(const QString& path) {
     Check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix") ==
               SQLITE_OK,
           "open");
-    Check(sqlite3_exec(db, "PRAGMA encoding = 'UTF-16le'; PRAGMA synchronous = OFF; PRAGMA cache_size = 65536;",
+    Check(sqlite3_exec(db, "PRAGMA encoding = 'UTF-16le'; PRAGMA synchronous = FULL; PRAGMA cache_size = 65536;",
                        nullptr, nullptr, nullptr) == SQLITE_OK,
           "pragma");
     return db;

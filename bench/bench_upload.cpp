@@ -350,7 +350,7 @@ class CFloorStore {
 public:
     explicit CFloorStore(const QString& path)
         : m_store("bench_upload", path,
-                  "PRAGMA synchronous = OFF; PRAGMA cache_size = 65536; PRAGMA journal_mode = PERSIST;") {
+                  "PRAGMA synchronous = FULL; PRAGMA cache_size = 65536; PRAGMA journal_mode = PERSIST;") {
         m_ids = m_store.Prepare("UPDATE Goods SET ServerId = ?, NumberId = ? WHERE rowid = ?");
         m_outcome = m_store.Prepare(
             "UPDATE Goods SET LastModifyTime = ?, UploadFailedMsg = '', UploadStatus = 100 "

@@ -90,6 +90,9 @@ void CCommonDB::Open(const QString& path) {
     CreateOwnerOnlyFile(path);
     m_db.Open(path, kBusyRetryCount, kBusySleepMs);
     m_db.SetSensitiveValues(true);
+    // The list keeps SQLite's deleted rollback journal, whose delete is the commit: it is on the disk only
+    // once the folder is synced (EXTRA), so a power cut after a login cannot take the member's row back.
+    m_db.Exec(QStringLiteral("PRAGMA synchronous = EXTRA;"));
 
     // The open succeeded, so the file is readable in the current mode as far as its first page goes. When
     // the table probe still fails, try the other mode; the mode that reads the file holds for every store

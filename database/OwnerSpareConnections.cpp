@@ -42,9 +42,10 @@ COwnerSpareConnections::CUse::~CUse() {
 
 // ---- COwnerSpareConnections ----
 
-void COwnerSpareConnections::OpenMain(const QString& path) {
+void COwnerSpareConnections::OpenMain(const QString& path, const QString& settings) {
     m_path = path;
-    m_main.Open(path);
+    m_settings = settings;
+    OpenWithSettings(m_main);
     m_ownerThread = CurrentStoreThreadId();
     std::lock_guard<std::mutex> hold(m_spareLock);
     m_spareThread = 0;
@@ -53,7 +54,13 @@ void COwnerSpareConnections::OpenMain(const QString& path) {
 void COwnerSpareConnections::ReopenMain() {
     m_statements.Drop(m_main);
     CloseQuietly(m_main);
-    m_main.Open(m_path);
+    OpenWithSettings(m_main);
+}
+
+void COwnerSpareConnections::OpenWithSettings(sqlite3xx::SQLite3Database& connection) {
+    connection.Open(m_path);
+    if (!m_settings.isEmpty())
+        connection.Exec(m_settings);
 }
 
 void COwnerSpareConnections::CloseAll() {
@@ -97,7 +104,7 @@ COwnerSpareConnections::CUse COwnerSpareConnections::Use() {
         CloseQuietly(m_spare);
         m_spareThread = 0;
         m_spareInTransaction = false;
-        m_spare.Open(m_path);
+        OpenWithSettings(m_spare);
         m_spareThread = thread;
         m_spareThreadAlive = CurrentThreadAliveFlag();
         ++m_spareOpenings;

@@ -54,8 +54,9 @@ public:
     COwnerSpareConnections& operator=(const COwnerSpareConnections&) = delete;
 
     // Opens the main connection on the file (no busy handler); the calling thread becomes the owner and
-    // no thread holds the spare connection.
-    void OpenMain(const QString& path);
+    // no thread holds the spare connection. `settings` (PRAGMA statements) run on every connection right
+    // after it opens: the main one, the spare one and each reopening.
+    void OpenMain(const QString& path, const QString& settings = QString());
     // Closes the main connection and opens it again on the same file.
     void ReopenMain();
     // Closes both connections (a failure to close is not reported: the connection closes when its last
@@ -86,12 +87,15 @@ public:
     sqlite3xx::SQLite3Database& Main() { return m_main; }
 
 private:
+    // Opens the connection on the file and runs the settings on it.
+    void OpenWithSettings(sqlite3xx::SQLite3Database& connection);
     bool SpareHeldByOtherThread(uint32_t thread) const;
     void EndUse(bool spare);
 
     sqlite3xx::SQLite3Database m_main;
     sqlite3xx::SQLite3Database m_spare;
     QString m_path;
+    QString m_settings;
     uint32_t m_ownerThread = 0;
     uint32_t m_spareThread = 0;
 

@@ -16,8 +16,11 @@ using namespace sqlite3xx;
 
 namespace {
 
-const QString kSynchronousOff = QStringLiteral("PRAGMA synchronous = OFF;");
-const QString kCacheSize = QStringLiteral("PRAGMA cache_size = 65536;");
+// Every connection, the spare one and a reopened one too. The map keeps SQLite's deleted rollback journal,
+// whose delete is its commit: that is on the disk only once the folder is synced (EXTRA; FULL syncs the
+// journal and the pages but not the folder). A power cut must not take back a space copy's row once the
+// goods store has closed the upload's intent row, or the same content would go to the space again.
+const QString kConnectionSettings = QStringLiteral("PRAGMA synchronous = EXTRA; PRAGMA cache_size = 65536;");
 
 const QString kPictureId = QStringLiteral("picture_id");
 const QString kOldPath = QStringLiteral("oldpath");
@@ -59,11 +62,9 @@ CPicturesDB::CPicturesDB(const QString& nick) : m_nick(nick) {
     const QString path = GetPicturesDBPath(nick);
     const bool existed = QFile::exists(path);
 
-    m_connections.OpenMain(path);
+    m_connections.OpenMain(path, kConnectionSettings);
     if (!existed)
         BuildDatabase();
-    m_connections.Main().Exec(kSynchronousOff);
-    m_connections.Main().Exec(kCacheSize);
 }
 
 CPicturesDB::~CPicturesDB() { m_connections.CloseAll(); }

@@ -40,7 +40,10 @@ bool OnUiThread() {
 // Ended threads' connections are looked for once the map holds more than this.
 constexpr size_t kConnectionsBeforeCleanUp = 4;
 
-const QString kSynchronousOff = QStringLiteral("PRAGMA synchronous = OFF;");
+// Every commit waits for the disk (the journal, the pages, the cleared journal header): a consign's intent
+// row is on the disk before its request leaves, and a power cut leaves a sound file with every commit that
+// returned.
+const QString kSynchronousFull = QStringLiteral("PRAGMA synchronous = FULL;");
 const QString kPageSize = QStringLiteral("PRAGMA page_size = 32768;");
 const QString kCacheSize = QStringLiteral("PRAGMA cache_size = 65536;");
 // Batch consign and rating commit once per trade, so that a crash loses no trade the marketplace has taken:
@@ -97,7 +100,7 @@ CTradeDB::CTradeDB(const QString& nick) : m_nick(nick) {
     else
         BuildDatabase();
 
-    connection.Exec(kSynchronousOff);
+    connection.Exec(kSynchronousFull);
     connection.Exec(kPageSize);
     connection.Exec(kCacheSize);
     // The intent journal of consigns and ratings, made at every opening as for the goods store.
@@ -142,7 +145,7 @@ std::unique_ptr<CTradeDB::SThreadConnection> CTradeDB::OpenThreadConnection() {
     auto connection = std::make_unique<SThreadConnection>();
     connection->ThreadAlive = CurrentThreadAliveFlag();
     connection->Database.Open(m_path, OnUiThread() ? kUiBusyRetryCount : kBusyRetryCount, kBusySleepMs);
-    connection->Database.Exec(kSynchronousOff);
+    connection->Database.Exec(kSynchronousFull);
     connection->Database.Exec(kCacheSize);
     connection->Database.Exec(kJournalPersist);
     connection->Database.Exec(kJournalSizeLimit);

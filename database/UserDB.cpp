@@ -134,12 +134,15 @@ CUserDB::~CUserDB() {
 }
 
 void CUserDB::ApplyConnectionSettings(SQLite3Database& db) {
-    // Every connection alike, the UI thread's and a worker's: speed over durability, for the UI
-    // thread's many small writes and for a worker's batches, whose commits would otherwise each wait
-    // for the disk. The journal stays between commits (its header cleared, so it is never taken for a
-    // crashed one): a run commits per goods, and making and deleting the file each time cost more
-    // than the pages it holds. Its size is held to a few MiB after a large commit.
-    db.Exec(QStringLiteral("PRAGMA synchronous = OFF;"));
+    // Every connection alike, the UI thread's and a worker's. A commit waits for the disk: the journal,
+    // the pages and the cleared journal header are each synced before it returns, so a power cut leaves
+    // a sound file with every commit that returned, and an intent row is on the disk before its request
+    // leaves. Without the syncs a cut lost rows whose requests had left and could leave the file damaged.
+    // The journal stays between commits (its header cleared, so it is never taken for a crashed one):
+    // a run commits per goods, and making and deleting the file each time cost more than the pages it
+    // holds; clearing the header changes no folder entry, so no folder needs syncing either. Its size is
+    // held to a few MiB after a large commit.
+    db.Exec(QStringLiteral("PRAGMA synchronous = FULL;"));
     db.Exec(QStringLiteral("PRAGMA cache_size = 65536;"));
     db.Exec(QStringLiteral("PRAGMA journal_mode = PERSIST;"));
     db.Exec(QStringLiteral("PRAGMA journal_size_limit = 4194304;"));

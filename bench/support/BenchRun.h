@@ -21,10 +21,12 @@
 #include <vector>
 
 // A temporary folder named after the benchmark, in memory when the system offers it (/dev/shm): the
-// disk's own speed would only hide the share of the layer measured.
+// disk's own speed would only hide the share of the layer measured. QUILLMATE_BENCH_ON_DISK puts it in the
+// system's temporary folder instead, to see what the stores' syncs cost on the disk.
 inline QTemporaryDir MemoryTempDir(const QString& name) {
     const QString memory = QStringLiteral("/dev/shm");
-    return QFileInfo(memory).isDir() && QFileInfo(memory).isWritable()
+    return !qEnvironmentVariableIsSet("QUILLMATE_BENCH_ON_DISK") && QFileInfo(memory).isDir() &&
+                   QFileInfo(memory).isWritable()
                ? QTemporaryDir(memory + QStringLiteral("/") + name + QStringLiteral("-XXXXXX"))
                : QTemporaryDir();
 }

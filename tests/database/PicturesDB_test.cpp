@@ -65,7 +65,8 @@ TEST_F(PicturesDBTest, ANewMapIsOneScrambledTableInTheMembersFolder) {
     EXPECT_EQ(path, CAppPathes::instance().GetUserFolder(kPicturesNick) + QStringLiteral("Pictures.db"));
     EXPECT_TRUE(QFileInfo(CAppPathes::instance().GetUserImagesFolder(kPicturesNick)).isDir());
     EXPECT_EQ(TableNames(Main()), QStringList{QStringLiteral("pictures")});
-    EXPECT_EQ(Main().Query(QStringLiteral("PRAGMA synchronous")).FieldAt(0).AsInt(), 0);
+    // Its commit, the journal's delete, is on the disk once the folder is synced: EXTRA.
+    EXPECT_EQ(Main().Query(QStringLiteral("PRAGMA synchronous")).FieldAt(0).AsInt(), 3);
     EXPECT_EQ(Main().Query(QStringLiteral("PRAGMA cache_size")).FieldAt(0).AsInt(), 65536);
     store.reset();
     EXPECT_FALSE(ReadBytes(path).startsWith("SQLite format 3"));
@@ -191,8 +192,9 @@ TEST_F(PicturesDBTest, TheCleanUpDropsRowsUnusedSinceTheDateAndCompactsTheFile) 
     EXPECT_EQ(CountRows(Main(), QStringLiteral("pictures")), 100);
     EXPECT_LT(QFileInfo(path).size(), before / 4);
     EXPECT_TRUE(Main().IsOpen());
-    // The reopened connection runs with SQLite's defaults (full synchronous writes).
-    EXPECT_EQ(Main().Query(QStringLiteral("PRAGMA synchronous")).FieldAt(0).AsInt(), 2);
+    // The reopened connection has the map's settings again.
+    EXPECT_EQ(Main().Query(QStringLiteral("PRAGMA synchronous")).FieldAt(0).AsInt(), 3);
+    EXPECT_EQ(Main().Query(QStringLiteral("PRAGMA cache_size")).FieldAt(0).AsInt(), 65536);
     EXPECT_EQ(store->InsertPic(Picture(QStringLiteral("new"), 1, QStringLiteral("2010-06-01"))), 1);
 }
 
@@ -210,6 +212,9 @@ TEST_F(PicturesDBTest, EachNewNonOwnerThreadReopensTheSpareConnection) {
             store->InsertPic(Picture(md5 + QStringLiteral("-again"), 2, QStringLiteral("2010-05-01")));
             if (id)
                 *id = connections.SpareThreadId();
+            // The spare connection has the main one's settings.
+            const COwnerSpareConnections::CUse use = connections.Use();
+            EXPECT_EQ(use.Database().Query(QStringLiteral("PRAGMA synchronous")).FieldAt(0).AsInt(), 3);
         }).join();
     };
     onThread(QStringLiteral("one"), &first);

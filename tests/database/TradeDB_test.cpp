@@ -43,7 +43,7 @@ TEST(TradeDB, ANewFileGetsItsFiveTablesAndTheIntentJournalScrambledAndNoVersion)
         CTradeDB store(kTradeNick);
         EXPECT_EQ(store.GetPath(), path);
         EXPECT_EQ(store.ConnectionCount(), 1);
-        EXPECT_EQ(PragmaValue(store.GetConnection(), "synchronous"), 0);
+        EXPECT_EQ(PragmaValue(store.GetConnection(), "synchronous"), 2);
         EXPECT_EQ(PragmaValue(store.GetConnection(), "cache_size"), 65536);
     }
     EXPECT_FALSE(ReadBytes(path).startsWith("SQLite format 3"));
@@ -100,7 +100,7 @@ TEST(TradeDB, EachThreadWorksOnAConnectionOfItsOwnOnTheSameFile) {
     OnOtherThread([&] {
         theirs = &store.GetConnection();
         EXPECT_EQ(&store.GetConnection(), theirs);
-        EXPECT_EQ(PragmaValue(*theirs, "synchronous"), 0);
+        EXPECT_EQ(PragmaValue(*theirs, "synchronous"), 2);
         EXPECT_EQ(PragmaValue(*theirs, "cache_size"), 65536);
         EXPECT_EQ(theirs->Query(QStringLiteral("PRAGMA journal_mode")).FieldAt(0).AsString(),
                   QStringLiteral("persist"));

@@ -66,7 +66,7 @@ TEST(UserDB, NewMemberGetsAStoreWithTheBuiltInGroupsAndTheCurrentVersion) {
     const SQLite3Database db = store->GetThreadConnection();
     ExpectCurrentLayout(db);
     EXPECT_EQ(StoredVersion(db), QStringLiteral("5.1"));
-    EXPECT_EQ(PragmaValue(db, QStringLiteral("synchronous")), QStringLiteral("0"));
+    EXPECT_EQ(PragmaValue(db, QStringLiteral("synchronous")), QStringLiteral("2"));
     EXPECT_EQ(PragmaValue(db, QStringLiteral("cache_size")), QStringLiteral("65536"));
 
     std::vector<SGoodsGroupRow> groups;
@@ -314,10 +314,10 @@ TEST(UserDB, OneWorkerKeepsItsSpareAndASecondWorkerGetsAnotherWithoutClosingTheF
     // The connection A still held was never closed under it.
     ASSERT_TRUE(heldByA.IsOpen());
     EXPECT_EQ(test::CountRows(heldByA, QStringLiteral("GoodsGroup")), 7);
-    // Every connection has the main connection's settings: a worker's batch commit does not wait for
-    // the disk.
+    // Every connection has the main connection's settings: a worker's commit is on the disk when it
+    // returns, as the UI thread's is.
     for (const SQLite3Database* spare : {&heldByA, &heldByB}) {
-        EXPECT_EQ(PragmaValue(*spare, QStringLiteral("synchronous")), QStringLiteral("0"));
+        EXPECT_EQ(PragmaValue(*spare, QStringLiteral("synchronous")), QStringLiteral("2"));
         EXPECT_EQ(PragmaValue(*spare, QStringLiteral("cache_size")), QStringLiteral("65536"));
     }
 }
@@ -354,13 +354,13 @@ TEST(UserDB, CompactionOnTheOwnerThreadReopensTheMainConnection) {
     EXPECT_THROW(main.Exec(QStringLiteral("INSERT INTO OpenMarker VALUES (1)")), CXException);
     EXPECT_EQ(test::CountRows(main, QStringLiteral("GoodsGroup")), 7);
     // The reopened connection has the settings of opening again.
-    EXPECT_EQ(PragmaValue(main, QStringLiteral("synchronous")), QStringLiteral("0"));
+    EXPECT_EQ(PragmaValue(main, QStringLiteral("synchronous")), QStringLiteral("2"));
     EXPECT_EQ(PragmaValue(main, QStringLiteral("cache_size")), QStringLiteral("65536"));
     // So has a worker's spare that a compaction on the worker reopened.
     std::thread worker([&] {
         EXPECT_TRUE(store->Compact());
         const SQLite3Database spare = store->GetThreadConnection();
-        EXPECT_EQ(PragmaValue(spare, QStringLiteral("synchronous")), QStringLiteral("0"));
+        EXPECT_EQ(PragmaValue(spare, QStringLiteral("synchronous")), QStringLiteral("2"));
         EXPECT_EQ(PragmaValue(spare, QStringLiteral("cache_size")), QStringLiteral("65536"));
     });
     worker.join();

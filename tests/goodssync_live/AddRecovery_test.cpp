@@ -20,9 +20,6 @@ namespace live {
 
 namespace {
 
-constexpr uint32_t kRecoveryErrorKind = 4;
-constexpr uint32_t kRecoveryDustbinKind = 5;
-
 // The catalogue text up to its first field: what every message made from it starts with.
 QString TextBeforeField(QString SMessageTexts::*key) {
     const QString text = GetMainLanguage()->Messages.*key;
@@ -34,14 +31,7 @@ protected:
     void SetUp() override {
         SyncTest::SetUp();
         UseShop(6);
-        for (uint32_t kind : {kRecoveryErrorKind, kRecoveryDustbinKind}) {
-            SGoodsGroupRow row;
-            row.Id = Store().GetSpecialGroupId(kind);
-            row.Flags = goodsgroup::kProtected;
-            if (user->GetGroup(row.Id)->GetId() != row.Id)
-                Store().InserGroup(row);
-        }
-        user->ReloadGoodsGroups();
+        MakeErrorGroupAndDustbin();
     }
 
     // Plain HTTP with the given time-outs (milliseconds; 0 keeps the settings'): the product server's

@@ -51,6 +51,17 @@ protected:
         DataServiceTest::TearDown();
     }
 
+    // A new member store may lack the Error group and the Dustbin; the program's first start made them.
+    void MakeErrorGroupAndDustbin() {
+        for (uint32_t kind : {4u, 5u}) {
+            SGoodsGroupRow row;
+            row.Id = Store().GetSpecialGroupId(kind);
+            row.Flags = goodsgroup::kProtected;
+            if (user->GetGroup(row.Id)->GetId() != row.Id)
+                Store().InserGroup(row);
+        }
+        user->ReloadGoodsGroups();
+    }
     // The member's shop holds exactly `items` generated items.
     void UseShop(int items) { Sandbox().ControlPost("/__control/shop", {{"nick", "demoseller"}, {"items", items}}); }
     // Changes an item as the seller would on the marketplace; its modification time becomes the clock's.

@@ -40,15 +40,7 @@ protected:
     void SetUp() override {
         SyncTest::SetUp();
         UseShop(12);
-        // A new member store may lack the Error group and the Dustbin; the program's first start made them.
-        for (uint32_t kind : {kErrorKind, kDustbinKind}) {
-            SGoodsGroupRow row;
-            row.Id = Store().GetSpecialGroupId(kind);
-            row.Flags = goodsgroup::kProtected;
-            if (user->GetGroup(row.Id)->GetId() != row.Id)
-                Store().InserGroup(row);
-        }
-        user->ReloadGoodsGroups();
+        MakeErrorGroupAndDustbin();
     }
 
     int64_t NewGoods(const QString& title, int item = 0) { return AddGoodsToUpload(title, item); }

@@ -360,6 +360,18 @@ nlohmann::json Rows(Program& program) {
     return rows;
 }
 
+// The seller marks the schedule's goods for upload again and uploads them.
+void UploadScheduleGoodsAgain(Program& program, const Schedule& schedule) {
+    std::vector<int64_t> all;
+    for (const nlohmann::json& row : Rows(program))
+        if (QString::fromStdString(row["title"].get<std::string>())
+                .startsWith(QStringLiteral("送达一次 %1 ").arg(schedule.seed)))
+            all.push_back(row["row"].get<int64_t>());
+    program.Store().SetGoodsSyncStatus(all, 1);
+    program.user->ReloadGoodsGroups();
+    Upload(program);
+}
+
 }  // namespace
 
 bool IsChild() { return qEnvironmentVariableIsSet("QM_SENDONCE_ROOT"); }
@@ -386,17 +398,11 @@ void RunChildPhase() {
         Upload(program);
     } else if (phase == u"download") {
         DownloadShop(program);
+    } else if (phase == u"reupload") {
+        UploadScheduleGoodsAgain(program, schedule);
     } else if (phase == u"final") {
         // The seller uploads the schedule's goods again, then downloads the shop.
-        std::vector<int64_t> all;
-        const nlohmann::json before = Rows(program);
-        for (const nlohmann::json& row : before)
-            if (QString::fromStdString(row["title"].get<std::string>())
-                    .startsWith(QStringLiteral("送达一次 %1 ").arg(schedule.seed)))
-                all.push_back(row["row"].get<int64_t>());
-        program.Store().SetGoodsSyncStatus(all, 1);
-        program.user->ReloadGoodsGroups();
-        Upload(program);
+        UploadScheduleGoodsAgain(program, schedule);
         DownloadShop(program);
         WriteJson({{"rows", Rows(program)}});
     } else {

@@ -7,6 +7,7 @@
 //   QM_SENDONCE_PHASE      "setup": stores the schedule's goods, writes QM_SENDONCE_OUT, prints
 //                          kSetupDone and waits for a line on its standard input, then uploads;
 //                          "upload": uploads what is marked for it;
+//                          "reupload": marks the schedule's goods for upload again and uploads them;
 //                          "download": downloads the shop;
 //                          "final": the seller comes back later (the stand-in's clock moves past any
 //                          late outcome), marks the schedule's goods for upload, uploads, downloads the

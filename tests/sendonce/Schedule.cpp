@@ -182,6 +182,8 @@ void MakeSituation(Schedule& schedule, Random& random) {
         schedule.faults.push_back(LostAddAnswer());
         break;
     case Situation::LateAdd:
+        // The stand-in holds gateway requests that come by HTTP; the product server's it passes on at once.
+        schedule.transport = Transport::Http;
         schedule.shortTimeouts = true;
         schedule.uploadAgainAtOnce = true;
         schedule.faults.push_back({{"kind", "delay"},

@@ -66,7 +66,7 @@ struct Schedule {
 
 // The client's waits when a schedule shortens them, and how long the stand-in holds a late add.
 inline constexpr int kShortTimeoutMs = 2000;
-inline constexpr int kLateAddMs = 7000;
+inline constexpr int kLateAddMs = 15000;
 
 Schedule MakeSchedule(uint64_t seed);
 // One line: transport, goods, faults, kill.

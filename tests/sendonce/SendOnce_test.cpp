@@ -275,7 +275,7 @@ ScheduleResult RunSchedule(test::SandboxProcess& sandbox, uint64_t seed) {
         };
         if (schedule.uploadAgainAtOnce && !result.killed) {
             // The seller tries again while the marketplace may still hold the first add.
-            if (const std::string failure = runRound("upload", "the upload again at once"); !failure.empty())
+            if (const std::string failure = runRound("reupload", "the upload again at once"); !failure.empty())
                 return fail(failure);
         }
         if (result.killed && schedule.killLookup) {
