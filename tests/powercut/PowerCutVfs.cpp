@@ -510,6 +510,13 @@ int64_t PointsSoFar() {
     return State().points;
 }
 
+void CutAtPointFromNow(int64_t n) {
+    SLayerState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.armed)
+        state.plan.cutAt = state.points + std::max<int64_t>(n, 1);
+}
+
 void CutNow() {
     SLayerState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);

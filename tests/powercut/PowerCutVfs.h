@@ -53,6 +53,9 @@ void InstallLayer(bool asDefault);
 void Arm(const SCutPlan& plan);
 // The points counted since Arm.
 int64_t PointsSoFar();
+// Moves the cut to the `n`-th point from now (1: the next one), as a run that watches for a moment of its
+// own (a row written, a request about to go) cuts right there.
+void CutAtPointFromNow(int64_t n);
 // Cuts the power now, as at a point: for the cut after the last point of a run.
 void CutNow();
 // Whether the power went in a process that keeps running (endProcess false).

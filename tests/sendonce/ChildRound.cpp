@@ -21,6 +21,7 @@
 #include "goodssync/SyncPauses.h"
 #include "goodssync/SyncWorker.h"
 #include "goodssync/UploadRun.h"
+#include "tests/powercut/PowerCutVfs.h"
 
 #include <QColor>
 #include <QDir>
@@ -31,9 +32,11 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -88,6 +91,39 @@ void UseStandIn(int port, Transport transport, bool shortTimeouts) {
     app->ZopApp.AppKey = kAppKey;
     app->ZopApp.AppSecret = kAppSecret;
     CAutoLoadConfigIni<CZopAppConfig>::instance().Reset(app);
+}
+
+// The power-cut schedule's watch: every connection the round opens tells when an intent row is written, and
+// the power goes at the chosen sync point of the commit that carries the chosen row.
+int g_intentRowsToCut = 0;
+int g_syncPointOfThatRow = 1;
+
+void OnRowChanged(void*, int operation, const char*, const char* table, sqlite3_int64) {
+    if (operation != SQLITE_INSERT || std::strcmp(table, "SendIntent") != 0 || g_intentRowsToCut <= 0)
+        return;
+    if (--g_intentRowsToCut == 0)
+        powercut::CutAtPointFromNow(g_syncPointOfThatRow);
+}
+
+int WatchIntentRows(sqlite3* db, const char**, const sqlite3_api_routines*) {
+    sqlite3_update_hook(db, &OnRowChanged, nullptr);
+    return SQLITE_OK;
+}
+
+// The file layer under every store the round opens, and the watch on every connection.
+void PrepareForPowerCut() {
+    powercut::InstallLayer(true);
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&WatchIntentRows));
+}
+
+// Counts the sync points from here; the power goes at the schedule's intent row (or, for its control, once
+// the round is over).
+void ArmPowerCut(const Schedule& schedule) {
+    powercut::SCutPlan plan;
+    plan.shadowFolder = qEnvironmentVariable("QM_SENDONCE_ROOT") + QStringLiteral("/shadow");
+    powercut::Arm(plan);
+    g_intentRowsToCut = schedule.powerCutAt;
+    g_syncPointOfThatRow = 1 + int(schedule.seed % 3);
 }
 
 // The seller comes back once whatever was sent before can no longer be carried out late: the stand-in's
@@ -386,6 +422,9 @@ void RunChildPhase() {
     if (phase == u"final") {
         ASSERT_NO_FATAL_FAILURE(ComeBackLater(port));
     }
+    const bool powerCut = phase == u"setup" && schedule.situation == Situation::PowerCut;
+    if (powerCut)
+        PrepareForPowerCut();
     Program program;
     ASSERT_NO_FATAL_FAILURE(program.Start());
     if (phase == u"setup") {
@@ -393,7 +432,13 @@ void RunChildPhase() {
         Say(kSetupDone);
         std::string go;
         std::getline(std::cin, go);
+        if (powerCut)
+            ArmPowerCut(schedule);
         Upload(program);
+        if (powerCut) {
+            Say(kPowerCut);
+            powercut::CutNow();  // the control's power goes once the round is over
+        }
     } else if (phase == u"upload") {
         Upload(program);
     } else if (phase == u"download") {

@@ -22,7 +22,7 @@ namespace sendonce {
 
 inline constexpr char kSetupDone[] = "SENDONCE-SETUP-DONE";
 inline constexpr char kRoundDone[] = "SENDONCE-ROUND-DONE";
-// Printed by a round whose power went (the schedule's simulated cut) right before it ends itself.
+// Printed by a power-cut round whose power had not gone by the end of its upload, right before it goes.
 inline constexpr char kPowerCut[] = "SENDONCE-POWER-CUT";
 inline constexpr char kChildTest[] = "SendOnceChild.RunsOneRound";
 

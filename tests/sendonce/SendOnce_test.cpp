@@ -20,6 +20,7 @@
 
 #include "support/SandboxProcess.h"
 #include "support/TestRoot.h"
+#include "tests/powercut/PowerCutVfs.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -89,10 +90,10 @@ public:
         }
     }
 
-    // Whether the child printed that line so far.
-    bool Said(const char* marker) {
-        m_output += m_child.readAll();
-        return m_output.contains(marker);
+    // Whether the child ended at a cut of its power.
+    bool PowerWent() {
+        return m_child.state() == QProcess::NotRunning && m_child.exitStatus() == QProcess::NormalExit &&
+               m_child.exitCode() == powercut::kCutExitCode;
     }
     // Waits for a line of the child; false when it ended or the deadline passed first.
     bool WaitFor(const char* marker, int deadlineMs, const std::function<bool()>& stopEarly = {}) {
@@ -255,10 +256,12 @@ ScheduleResult RunSchedule(test::SandboxProcess& sandbox, uint64_t seed) {
                 result.killed = true;
                 waitForHeldRequests();
             } else if (!first.WaitFor(kRoundDone, kRoundDeadlineMs)) {
-                // The power went: the child ended itself at the cut, what was not on the disk lost.
-                if (!first.Said(kPowerCut))
+                if (!first.PowerWent())
                     return fail("the round with faults did not end within " + std::to_string(kRoundDeadlineMs / 1000) +
                                 " s: " + first.Failure());
+                // The power went: the disk keeps what was synced, and of the rest a part or nothing.
+                const powercut::EImage image = (seed / 20) % 2 ? powercut::EImage::Torn : powercut::EImage::Lost;
+                powercut::ApplyCut(root + QStringLiteral("/shadow"), image, seed);
                 result.killed = true;
                 waitForHeldRequests();
             } else if (const std::string failure = first.Failure(); !failure.empty()) {
