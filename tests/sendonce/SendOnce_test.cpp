@@ -222,6 +222,8 @@ ScheduleResult RunSchedule(test::SandboxProcess& sandbox, uint64_t seed) {
             if (left > 0)
                 QThread::msleep(static_cast<unsigned long>(left));
         };
+        // After a kill or a cut the wait counts from then: a request sent just before may be held all that time.
+        const auto waitAfterTheEnd = [&] { QThread::msleep(static_cast<unsigned long>(HeldMs(schedule) + 250)); };
         {
             Round first(sandbox, schedule, root, "setup", setupOut);
             if (!first.WaitFor(kSetupDone, kSetupDeadlineMs))
@@ -254,7 +256,7 @@ ScheduleResult RunSchedule(test::SandboxProcess& sandbox, uint64_t seed) {
             if (killed) {
                 first.Kill();
                 result.killed = true;
-                waitForHeldRequests();
+                waitAfterTheEnd();
             } else if (!first.WaitFor(kRoundDone, kRoundDeadlineMs)) {
                 if (!first.PowerWent())
                     return fail("the round with faults did not end within " + std::to_string(kRoundDeadlineMs / 1000) +
@@ -263,7 +265,7 @@ ScheduleResult RunSchedule(test::SandboxProcess& sandbox, uint64_t seed) {
                 const powercut::EImage image = (seed / 20) % 2 ? powercut::EImage::Torn : powercut::EImage::Lost;
                 powercut::ApplyCut(root + QStringLiteral("/shadow"), image, seed);
                 result.killed = true;
-                waitForHeldRequests();
+                waitAfterTheEnd();
             } else if (const std::string failure = first.Failure(); !failure.empty()) {
                 return fail(failure);
             }
