@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -504,16 +505,37 @@ TEST_F(ZopTrades, TheDataFilesTradesHappenedJustBeforeTheClock) {
 
 TEST_F(ZopTrades, TheClockStandsWhereItIsPinnedAndMovingItLeavesTheTrades) {
     const std::vector<nlohmann::json> before = AllTrades();
-    EXPECT_EQ(Sandbox().ControlGet("/__control/clock"), (nlohmann::json{{"now", kClock}, {"pinned", true}}));
+    EXPECT_EQ(Sandbox().ControlGet("/__control/clock"),
+              (nlohmann::json{{"now", kClock}, {"pinned", true}, {"offset", 0}}));
     const std::string later = TimeAfter(kClock, 12 * 3600);  // within the session's lifetime
     EXPECT_EQ(Sandbox().ControlPost("/__control/clock", {{"now", later}}),
-              (nlohmann::json{{"now", later}, {"pinned", true}}));
+              (nlohmann::json{{"now", later}, {"pinned", true}, {"offset", 0}}));
     EXPECT_EQ(client.Zop("zanvel.time.get", {})["time_get_response"]["time"], later);
     EXPECT_EQ(AllTrades(), before);
 
     EXPECT_THROW(Sandbox().ControlPost("/__control/clock", {{"now", "2026-02-30 00:00:00"}}), std::runtime_error);
     EXPECT_EQ(Sandbox().ControlPost("/__control/clock")["pinned"], false);
     EXPECT_GT(Sandbox().ControlGet("/__control/clock")["now"].get<std::string>(), "2026-01-01 00:00:00");
+}
+
+// A marketplace whose clock runs ahead of or behind the machine's: its time moves on with the system
+// clock, that far off it; a pinned clock or none undoes it.
+TEST_F(ZopTrades, TheClockCanRunAheadOrBehindTheSystemClock) {
+    for (const int64_t offset : {int64_t(-600), int64_t(3600)}) {
+        const nlohmann::json set = Sandbox().ControlPost("/__control/clock", {{"offset", offset}});
+        EXPECT_EQ(set["pinned"], false) << offset;
+        EXPECT_EQ(set["offset"], offset);
+        const QDateTime machine = QDateTime::currentDateTime();
+        const QDateTime answered = QDateTime::fromString(
+            QString::fromStdString(client.Zop("zanvel.time.get", {})["time_get_response"]["time"].get<std::string>()),
+            QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        // Within a few seconds of the machine's time moved by the offset, on a loaded machine too.
+        EXPECT_LE(std::abs(machine.secsTo(answered) - offset), 5) << offset;
+    }
+    EXPECT_THROW(Sandbox().ControlPost("/__control/clock", {{"offset", "ten"}}), std::runtime_error);
+    EXPECT_EQ(Sandbox().ControlPost("/__control/clock", {{"now", kClock}})["offset"], 0);
+    Sandbox().ControlPost("/__control/clock", {{"offset", 600}});
+    EXPECT_EQ(Sandbox().ControlPost("/__control/clock")["offset"], 0);
 }
 
 TEST_F(ZopTrades, ATradeChangedAsTheMarketplaceWouldIsSeenByTheNextWindow) {
