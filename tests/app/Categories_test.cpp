@@ -14,6 +14,8 @@ namespace {
 class CategoriesTest : public testing::Test {
 protected:
     void SetUp() override {
+        // A store an earlier test of the process filled would add its categories to these.
+        test::RemoveEarlierMembers();
         store = test::OpenStore();
         // Apparel (10) > Men (20) > Shirts (30) and Trousers (31); Shoes (11) at the top; 40 under an
         // unknown 99; 50 and 51 are each other's parent, 52 hangs below that cycle; 60 is its own parent.

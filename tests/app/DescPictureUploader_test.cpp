@@ -1,6 +1,7 @@
 #include "app/core/dataservice/DescPictureUploader.h"
 
 #include "common/AppPathes.h"
+#include "tests/database/GoodsStoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@ const QString kUploaderMd5 = QStringLiteral("0cc175b9c0f1b6a831c399e269772661");
 class DescPictureUploaderTest : public testing::Test {
 protected:
     void SetUp() override {
+        // A picture map an earlier test of the process filled would already know this test's copies.
+        test::RemoveEarlierMembers();
         CAppPathes::instance().MakeSureAppFolders();
         pictures = std::make_unique<CPicturesDB>(kUploaderNick);
     }

@@ -27,6 +27,8 @@ inline bool IsClientIdText(const QString& id) {
 class GoodsGroupTest : public testing::Test {
 protected:
     void SetUp() override {
+        // A store an earlier test of the process filled would add its goods and groups to this one's.
+        RemoveEarlierMembers();
         store = OpenStore();
         member = std::make_unique<LoggedInWorkspaceMember>(store.get());
         manager = std::make_unique<CGoodsGroupMgr>(*store, member.get());

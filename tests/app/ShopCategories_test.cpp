@@ -13,6 +13,8 @@ namespace {
 class ShopCategoriesTest : public testing::Test {
 protected:
     void SetUp() override {
+        // A store an earlier test of the process filled would add its categories to these.
+        test::RemoveEarlierMembers();
         store = test::OpenStore();
         // 1 (top) holds 2 and 3; 4 is a top leaf; 5 names an unknown parent 9 and is a leaf all the same.
         Add(1, "One", 0, 1);

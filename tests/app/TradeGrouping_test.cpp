@@ -6,6 +6,7 @@
 
 #include "common/XException.h"
 #include "database/TradeDBRecords.h"
+#include "tests/database/GoodsStoreFixture.h"
 #include "tests/database/TradeStoreFixture.h"
 
 #include <memory>
@@ -37,6 +38,8 @@ SKeyRow With(SKeyRow row, const char* name, const char* address) {
 class TradeGroupingStore : public testing::Test {
 protected:
     void SetUp() override {
+        // A trade store an earlier test of the process filled would add its trades to this one's.
+        RemoveEarlierMembers();
         MakeMemberFolder();
         store = std::make_unique<CTradeDB>(kTradeNick);
     }

@@ -117,10 +117,17 @@ TEST(TextFileWrite, FailedWriteKeepsThePreviousFile) {
     ASSERT_TRUE(WriteTextFile(path, QStringLiteral("[A]\r\nk=old\r\n"), TextEncodingUtf16LE));
     const QByteArray before = test::ReadBytes(path);
 
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{64, 64};
+    // Only the soft limit, and only around the write: the process's later writes, the test program's own
+    // output to a file among them, must not meet it.
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64, previous.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    EXPECT_FALSE(WriteTextFile(path, QString(200, u'x'), TextEncodingUtf16LE));
+    const bool written = WriteTextFile(path, QString(200, u'x'), TextEncodingUtf16LE);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &previous), 0);
+    signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(written);
     EXPECT_EQ(test::ReadBytes(path), before);
 }
 

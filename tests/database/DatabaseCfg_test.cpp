@@ -2,6 +2,7 @@
 
 #include "common/AppPathes.h"
 #include "common/IniNode.h"
+#include "support/OwnProcess.h"
 #include "support/TestRoot.h"
 
 #include <QDir>
@@ -134,7 +135,10 @@ TEST(DatabaseCfg, ApplySectionsTakesAParsedDocument) {
     EXPECT_EQ(ChangedTexts(*cfg), QSet<int>{int(EDbText::OrdersSqls_GetRefundStatus)});
 }
 
+// The holder reads its file at the first use in a process.
 TEST(DatabaseCfg, TheHolderReadsDatabaseIniFromTheConfigurationsFolderOnce) {
+    if (!test::InOwnProcess())
+        return;
     const QString path = GetDatabaseIniPath();
     EXPECT_EQ(path, CAppPathes::instance().ConfigurationsFolder + QStringLiteral("Database.ini"));
     ASSERT_TRUE(QDir().mkpath(CAppPathes::instance().ConfigurationsFolder));

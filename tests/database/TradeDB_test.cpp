@@ -7,6 +7,7 @@
 #include "database/StoreSchemas.h"
 #include "dbcommon/DbFailureLog.h"
 #include "platform/AnsiCodec.h"
+#include "support/OwnProcess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,10 +55,14 @@ TEST(TradeDB, ANewFileGetsItsFiveTablesAndTheIntentJournalScrambledAndNoVersion)
                                            QStringLiteral("Trades"), QStringLiteral("TradesUpdateData")}));
     for (const QString& table : TableNames(db))
         EXPECT_EQ(CountRows(db, table), 0) << table.toStdString();
-    EXPECT_FALSE(QFile::exists(GetDbFailureLogPath()));
+    // Nothing was logged. (The log's file is there once any failure of the process opened it.)
+    EXPECT_TRUE(FailureLogText().isEmpty()) << FailureLogText().toStdString();
 }
 
+// Database.ini is read at the first use of the configuration in a process, as the program starts.
 TEST(TradeDB, ABuildStatementThatFailsIsLoggedAndTheOthersStillRun) {
+    if (!InOwnProcess())
+        return;
     CAppPathes::MakeSureDir(CAppPathes::instance().ConfigurationsFolder);
     WriteBytes(GetDatabaseIniPath(), "[TradeLocalSql]\r\nCreateTable=CREATE TABLE broken (\r\n");
     MakeMemberFolder();

@@ -25,6 +25,8 @@ namespace test {
 class EditorStoreTest : public testing::Test {
 protected:
     void SetUp() override {
+        // A store an earlier test of the process filled would add its goods and pictures to this one's.
+        RemoveEarlierMembers();
         CAppPathes::instance().MakeSureUserFolders(TestNick());
         store = OpenStore();
         member = std::make_unique<LoggedInWorkspaceMember>(store.get());

@@ -26,6 +26,7 @@ public:
 }  // namespace
 
 TEST(LayoutMigration, AStoreOfAnOldLayoutIsMovedAsideAndMigratedWithGroupsAndGoods) {
+    test::RemoveEarlierMembers();  // the store and folders an earlier test of the process left
     CAppPathes::instance().MakeSureUserFolders(test::TestNick());
     const QString path = test::StoreFilePath();
     const QString own = QStringLiteral("OWNGROUP");
@@ -82,6 +83,7 @@ bool LayoutMigrationPictureExists(const char* name) {
 }  // namespace
 
 TEST(LayoutMigration, TheMovedAsideStoreKeepsItsPicturesFromTheMembersOwnPictureFolder) {
+    test::RemoveEarlierMembers();  // the store and folders an earlier test of the process left
     WriteOldStoreWithPictures();
     CLayoutMigrationRunner runner;
     std::unique_ptr<CUserDB> store = test::OpenStore();
@@ -104,6 +106,7 @@ TEST(LayoutMigration, TheMovedAsideStoreKeepsItsPicturesFromTheMembersOwnPicture
 // Older layouts named the member's picture folder "images"; on a file system that tells case apart the
 // migration at the login finds it all the same, and the program keeps using it.
 TEST(LayoutMigration, APictureFolderInAnotherLetterCaseKeepsThePictureRows) {
+    test::RemoveEarlierMembers();  // the store and folders an earlier test of the process left
     const QString member = CAppPathes::instance().GetUserFolder(test::TestNick());
     ASSERT_TRUE(QDir().mkpath(member + QStringLiteral("images")));
     ASSERT_FALSE(QFileInfo::exists(member + QStringLiteral("Images")));
@@ -126,6 +129,7 @@ TEST(LayoutMigration, APictureFolderInAnotherLetterCaseKeepsThePictureRows) {
 }
 
 TEST(LayoutMigration, CompressionKeepsWhatAStoreSetAsideNamesAndEverythingWhenOneCannotBeRead) {
+    test::RemoveEarlierMembers();  // the store and folders an earlier test of the process left
     // Without a runner the moved file stays aside, the new store empty: its goods can still be imported.
     WriteOldStoreWithPictures();
     std::unique_ptr<CUserDB> store = test::OpenStore();

@@ -119,6 +119,8 @@ inline QStringList MemberFiles(const QString& suffix) {
 class UserDataStoreTest : public testing::Test {
 protected:
     void SetUp() override {
+        // A store, backup or working copy an earlier test of the process left would meet this test's.
+        RemoveEarlierMembers();
         store = OpenStore();
         stockId = store->GetSpecialGroupId(2);
         for (const QString& title : OldTitles()) {

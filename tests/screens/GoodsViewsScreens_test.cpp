@@ -46,6 +46,8 @@ protected:
         ASSERT_TRUE(sandbox.Start(
             QString(), {QStringLiteral("--app-key"), kViewsAppKey, QStringLiteral("--app-secret"), kViewsAppSecret}))
             << sandbox.Error().toStdString();
+        // The member store an earlier test of the process downloaded into would add its goods to this one's.
+        test::RemoveEarlierMembers();
         CAppPathes::instance().MakeSureAppFolders();
         ASSERT_TRUE(sandbox.WriteNetworkIni(GetNetworkIniPath()));
         CAutoLoadConfigIni<CNetworkCfg>& network = CAutoLoadConfigIni<CNetworkCfg>::instance();

@@ -102,6 +102,8 @@ protected:
     void TearDown() override {
         for (QWidget* widget : GoodsPreviewWindows())
             delete widget;
+        // A template a test put in place would answer the next test's preview, which may expect none.
+        QFile::remove(GetGoodsPreviewTemplateFile());
         member.reset();
         store.reset();
     }

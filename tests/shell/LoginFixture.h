@@ -1,11 +1,14 @@
 #pragma once
 // The login dialog over the real user centre (Common.db and member folders in the test process's data
 // root), a scriptable data service and the recording UI services, with the UI thread's call window that
-// the dialog's workers need. Every test starts with no member logged in and no login in the process.
+// the dialog's workers need. Every test starts with no member logged in and no login in the process, and
+// with no member registered on this computer: an earlier test's remembered members would fill the name
+// list.
 
 #include "app/core/UserCenter.h"
 #include "app/widgets/ZVQCComboBox.h"
 #include "common/AppPathes.h"
+#include "common/CommonConfiguration.h"
 #include "common/MainThreadCall.h"
 #include "common/NetworkCfg.h"
 #include "shell/LoginState.h"
@@ -13,6 +16,7 @@
 #include "shell/ValidateUserDlg.h"
 #include "support/TestRoot.h"
 #include "support/widgets/RecordingUiServices.h"
+#include "tests/database/GoodsStoreFixture.h"
 #include "tests/shell/FakeWebKiss.h"
 
 #include <QApplication>
@@ -34,11 +38,14 @@ class LoginTest : public testing::Test {
 protected:
     void SetUp() override {
         CMainThreadCallWnd::instance().Create();
+        RemoveEarlierMembers();
         CAppPathes::instance().MakeSureAppFolders();
         // Nothing of the tests may leave the computer: the verification page is one nobody serves.
-        auto* cfg = new CNetworkCfg(*CAutoLoadConfigIni<CNetworkCfg>::instance().Get());
+        networkBefore = CAutoLoadConfigIni<CNetworkCfg>::instance().Get();
+        auto* cfg = new CNetworkCfg(*networkBefore);
         cfg->LoginServer.TwiceVerificationUrl = QStringLiteral("http://127.0.0.1:1/member/safe/client_validate.htm");
         CAutoLoadConfigIni<CNetworkCfg>::instance().Reset(cfg);
+        lastLoginBefore = GetCommonConfigHolder().Get()->Login.LastLoginUser;
         center = std::make_unique<CUserCenter>();
         InstallUserCenter(center.get());
         InstallWebKiss(&webKiss);
@@ -50,6 +57,10 @@ protected:
         InstallWebKiss(nullptr);
         InstallUserCenter(nullptr);
         center.reset();
+        // A login names its member as the last one in the process-wide settings; the next test starts
+        // with the settings it would have had in a process of its own.
+        GetCommonConfigHolder().Get()->Login.LastLoginUser = lastLoginBefore;
+        CAutoLoadConfigIni<CNetworkCfg>::instance().Reset(new CNetworkCfg(*networkBefore));
     }
 
     static void ResetLoginState() {
@@ -105,6 +116,8 @@ protected:
     CRecordingUiServices ui;
     CScopedUiServices scopedUi{&ui};
     std::unique_ptr<CUserCenter> center;
+    ref_ptr<CNetworkCfg> networkBefore;
+    QString lastLoginBefore;
 };
 
 }  // namespace test

@@ -7,6 +7,7 @@
 #include "app/widgets/XStatusBar.h"
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
+#include "common/ErrorMsgs.h"
 #include "common/LanguageList.h"
 #include "common/MainLanguage.h"
 #include "common/PumpStep.h"
@@ -23,6 +24,7 @@
 #include "shell/ToolDlg.h"
 #include "shell/ToolbarFrameView.h"
 #include "shell/ValidateUserDlg.h"
+#include "support/OwnProcess.h"
 #include "tests/app_widgets/RecordingWorkspaceHost.h"
 #include "tests/shell/MainFrameFixture.h"
 
@@ -59,6 +61,33 @@ public:
         CAutoLoadConfigIni<CMainLanguage>::instance().Reset(catalogue);
     }
     ~CMainFrameCatalogue() { CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage()); }
+};
+
+// The language settings, the list of packs and the catalogues a chosen pack installs are the process's:
+// put back as a process of its own starts, with the built-in texts, so that the next test does not run
+// in the pack's language.
+class CLanguageChoiceRestorer {
+public:
+    explicit CLanguageChoiceRestorer(QString packFolder)
+        : m_packFolder(std::move(packFolder)),
+          m_autoSelect(GetCommonConfigHolder().Get()->Language.AutoSelect),
+          m_languageId(GetCommonConfigHolder().Get()->Language.LanguageID.load()) {}
+    ~CLanguageChoiceRestorer() {
+        const auto settings = GetCommonConfigHolder().Get();
+        settings->Language.AutoSelect = m_autoSelect;
+        settings->Language.LanguageID.store(m_languageId);
+        CLanguageList::Free();
+        CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage());
+        CAutoLoadConfigIni<CErrorMsgs>::instance().Reset(new CErrorMsgs());
+        QDir(m_packFolder).removeRecursively();
+    }
+    CLanguageChoiceRestorer(const CLanguageChoiceRestorer&) = delete;
+    CLanguageChoiceRestorer& operator=(const CLanguageChoiceRestorer&) = delete;
+
+private:
+    QString m_packFolder;
+    bool m_autoSelect;
+    int32_t m_languageId;
 };
 
 // Runs the event loop for a while, as the member waits.
@@ -759,7 +788,10 @@ TEST_F(MainFrameTest, TheWebEntryMenuFollowsTheCatalogueList) {
     }
 }
 
+// The process-wide auto-login server is made once: once released, a process never has another.
 TEST_F(MainFrameTest, TheLoginTicketGoesOnlyToTheMarketplacesHosts) {
+    if (!test::InOwnProcess())
+        return;
     ASSERT_TRUE(StartAutoLoginHttpServer());
     CMainFrameCatalogue catalogue([](CMainLanguage& texts) {
         texts.WebSite = QStringLiteral(
@@ -875,6 +907,7 @@ TEST_F(MainFrameTest, ClosingTheWindowLogsTheMemberOut) {
 
 TEST_F(MainFrameTest, ChoosingALanguagePackPutsItsTextsOnTheWindowAndItsPanes) {
     const QString languages = CAppPathes::instance().LanguagesFolder;
+    const CLanguageChoiceRestorer restorer(languages + QStringLiteral("English"));
     QDir().mkpath(languages + QStringLiteral("English"));
     test::WriteBytes(languages + QStringLiteral("English/MainLang.ini"),
                      QStringLiteral("\uFEFF[_LangInfo_]\r\nLangName=English\r\nLangId=1033\r\n"

@@ -13,6 +13,7 @@
 #include "common/widgets/QtTranslations.h"
 #include "shell/AppCore.h"
 #include "shell/ValidateUserDlg.h"
+#include "support/OwnProcess.h"
 #include "support/widgets/RecordingUiServices.h"
 
 #include <QApplication>
@@ -27,23 +28,36 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
-// Runs `act` on the first modal window of type T once it is up (polling, as a member would wait).
+// Runs `act` on the first modal window of type T once it is up (polling, as a member would wait). The
+// polling ends with the returned timer, which the test keeps below what `act` refers to, so that a window
+// that never came leaves nothing to fire into a later test.
 template <class T>
-void WhenModal(std::function<void(T&)> act, int attemptsLeft = 500) {
-    QTimer::singleShot(20, [act, attemptsLeft] {
+std::unique_ptr<QTimer> WhenModal(std::function<void(T&)> act, int attempts = 500) {
+    auto timer = std::make_unique<QTimer>();
+    QTimer* poll = timer.get();
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act), attemptsLeft = attempts]() mutable {
         if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
             act(*window);
             return;
         }
-        if (attemptsLeft > 0)
-            WhenModal<T>(act, attemptsLeft - 1);
+        if (--attemptsLeft <= 0)
+            poll->stop();
     });
+    poll->start();
+    return timer;
 }
 
+// The program's start and end happen once per process: they load the settings and catalogues, and the end
+// releases the process-wide auto-login server for good.
 TEST(QuillmateGUIApp, CancellingTheLoginEndsTheProgramAndStillWritesTheSettingsAndCatalogues) {
+    if (!test::InOwnProcess())
+        return;
     CMainThreadCallWnd::instance().Create();
     test::CRecordingUiServices ui;
     CScopedUiServices scoped(&ui);
@@ -55,7 +69,7 @@ TEST(QuillmateGUIApp, CancellingTheLoginEndsTheProgramAndStillWritesTheSettingsA
 
     bool dialogSeen = false;
     bool coreWhileLoggingIn = false;
-    WhenModal<CValidateUserDlg>([&](CValidateUserDlg& dialog) {
+    const auto watch = WhenModal<CValidateUserDlg>([&](CValidateUserDlg& dialog) {
         dialogSeen = true;
         coreWhileLoggingIn = GetAppCore() && GetWebKiss() && GetUserCenter();
         EXPECT_TRUE(dialog.GetNameBox()->isEnabled());
@@ -89,7 +103,7 @@ TEST(QuillmateGUIApp, AHandlerThrowingShowsTheFormattedReportAndTheProgramGoesOn
     raised.ExtraDesc = QStringLiteral("分组 7F3A");
 
     QString shown;
-    WhenModal<CZVMessageDlg>([&](CZVMessageDlg& dialog) {
+    const auto watch = WhenModal<CZVMessageDlg>([&](CZVMessageDlg& dialog) {
         shown = dialog.GetText();
         dialog.accept();
     });

@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 using test::LoginTest;
@@ -26,16 +28,24 @@ bool ValidateOnWorker() {
     return validated;
 }
 
-// Runs `act` on the login dialog once it is up modally, polling as a member would wait.
-void WhenLoginDialog(std::function<void(CValidateUserDlg&)> act, int attemptsLeft = 500) {
-    QTimer::singleShot(20, [act, attemptsLeft] {
+// Runs `act` on the login dialog once it is up modally, polling as a member would wait. The polling ends
+// with the returned timer, which the test keeps below what `act` refers to: a dialog that never came
+// (as it should not for a valid session) leaves nothing to fire into a later test's dialog.
+std::unique_ptr<QTimer> WhenLoginDialog(std::function<void(CValidateUserDlg&)> act, int attempts = 500) {
+    auto timer = std::make_unique<QTimer>();
+    QTimer* poll = timer.get();
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act), attemptsLeft = attempts]() mutable {
         if (auto* dialog = qobject_cast<CValidateUserDlg*>(QApplication::activeModalWidget())) {
+            poll->stop();
             act(*dialog);
             return;
         }
-        if (attemptsLeft > 0)
-            WhenLoginDialog(act, attemptsLeft - 1);
+        if (--attemptsLeft <= 0)
+            poll->stop();
     });
+    poll->start();
+    return timer;
 }
 
 class SessionValidationTest : public LoginTest {
@@ -57,7 +67,7 @@ protected:
 
 TEST_F(SessionValidationTest, AValidSessionIsRenewedSilentlyWithTheKeptHash) {
     bool dialogShown = false;
-    WhenLoginDialog([&](CValidateUserDlg& dialog) {
+    const auto watch = WhenLoginDialog([&](CValidateUserDlg& dialog) {
         dialogShown = true;
         dialog.reject();
     });
@@ -75,7 +85,7 @@ TEST_F(SessionValidationTest, AValidSessionIsRenewedSilentlyWithTheKeptHash) {
 TEST_F(SessionValidationTest, ARefusedSessionAsksTheMemberAndCancellingGivesFalse) {
     webKiss.validateResult = 3;
     bool checked = false;
-    WhenLoginDialog([&](CValidateUserDlg& dialog) {
+    const auto watch = WhenLoginDialog([&](CValidateUserDlg& dialog) {
         checked = true;
         EXPECT_EQ(dialog.GetLoginMode(), CValidateUserDlg::kRevalidation);
         EXPECT_FALSE(dialog.GetNameBox()->isEnabled());
@@ -90,7 +100,7 @@ TEST_F(SessionValidationTest, ARefusedSessionAsksTheMemberAndCancellingGivesFals
 TEST_F(SessionValidationTest, TheMemberRetypingThePasswordRenewsTheSessionAndItsHash) {
     webKiss.validateResult = 3;
     const QString changed = QStringLiteral("Changed-pass-2");
-    WhenLoginDialog([&](CValidateUserDlg& dialog) {
+    const auto watch = WhenLoginDialog([&](CValidateUserDlg& dialog) {
         webKiss.validateResult = 0;
         dialog.GetPasswordEdit()->setText(changed);
         dialog.OnOK();

@@ -9,6 +9,7 @@
 #include "shell/ADSWnd.h"
 #include "shell/MainFrameIds.h"
 #include "shell/ToolDlg.h"
+#include "support/OwnProcess.h"
 #include "tests/shell/MainFrameFixture.h"
 
 #include <QBuffer>
@@ -307,7 +308,10 @@ TEST_F(ToolbarFrameViewTest, WithoutPageOrWithNeitherPictureNorTextTheStripHides
     EXPECT_FALSE(second.GetToolTip().HasTool(second.GetStrip()));
 }
 
+// The process-wide auto-login server is made once: once released, a process never has another.
 TEST_F(ToolbarFrameViewTest, TheStripsLinkGetsTheLoginTicketOnlyOnTheMarketplacesHosts) {
+    if (!test::InOwnProcess())
+        return;
     ASSERT_TRUE(StartAutoLoginHttpServer());
     CADSWnd strip;
     struct SCase {

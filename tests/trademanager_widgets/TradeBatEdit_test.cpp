@@ -10,6 +10,7 @@
 #include "common/widgets/UiServices.h"
 #include "database/TradeDB.h"
 #include "support/widgets/RecordingUiServices.h"
+#include "tests/database/GoodsStoreFixture.h"
 #include "tests/database/TradeStoreFixture.h"
 
 #include "common/MainLanguage.h"
@@ -38,6 +39,9 @@ namespace {
 class TradeBatEditTest : public testing::Test {
 protected:
     void SetUp() override {
+        // A trade file an earlier test of the process changed (a trigger that refuses writes, say) would
+        // be this test's.
+        RemoveEarlierMembers();
         MakeMemberFolder();
         store = std::make_unique<CTradeDB>(kTradeNick);
         store->ClearAll();

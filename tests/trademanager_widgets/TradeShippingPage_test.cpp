@@ -12,6 +12,7 @@
 #include "database/TradeDB.h"
 #include "dbcommon/Sqlite3Database.h"
 #include "support/widgets/RecordingUiServices.h"
+#include "tests/database/GoodsStoreFixture.h"
 #include "tests/database/TradeStoreFixture.h"
 
 #include <QApplication>
@@ -37,6 +38,9 @@ const TextMap kPageProvinces{{QStringLiteral("浙江省@33"), QStringLiteral("�
 class TradeShippingPageTest : public testing::Test {
 protected:
     void SetUp() override {
+        // A trade file an earlier test of the process changed (a trigger that refuses writes, say) would
+        // be this test's.
+        RemoveEarlierMembers();
         MakeMemberFolder();
         store = std::make_unique<CTradeDB>(kTradeNick);
         store->ClearAll();

@@ -120,7 +120,7 @@ TEST(TransportBase, AnUndecodablePayloadDropsTheConnection) {
 }
 
 TEST(TransportBase, SilenceOfExactlyTheTimeOutKeepsTheConnection) {
-    zvtest::UseSettings([](CZVClientConfig::SProductServer& p) { p.ReceiveTimeoutMs = 120000; });
+    const zvtest::CScopedSettings settings([](CZVClientConfig::SProductServer& p) { p.ReceiveTimeoutMs = 120000; });
     SSession s;
     s.session.now += 120000;
     EXPECT_FALSE(s.session.IsTimeout_i());
@@ -132,7 +132,7 @@ TEST(TransportBase, SilenceOfExactlyTheTimeOutKeepsTheConnection) {
 
 TEST(TransportBase, TheKeepAliveTickSendsTheTimeOrDropsASilentConnection) {
     zvtest::CLogCapture log;
-    zvtest::UseSettings([](CZVClientConfig::SProductServer& p) { p.ReceiveTimeoutMs = 120000; });
+    const zvtest::CScopedSettings settings([](CZVClientConfig::SProductServer& p) { p.ReceiveTimeoutMs = 120000; });
     SSession s;
     // A timer that is not the keep-alive timer is the derived class's business.
     s.session.OnTimer(&s.otherTimer);

@@ -258,7 +258,7 @@ TEST(ZVConnFraming, BrokenFramesCloseTheConnectionAndTellTheSink) {
 }
 
 TEST(ZVConnFraming, TheAnnouncedBoundIsASetting) {
-    zvtest::UseSettings([](CZVClientConfig::SProductServer& s) { s.MaxPackageBytes = 64; });
+    const zvtest::CScopedSettings settings([](CZVClientConfig::SProductServer& s) { s.MaxPackageBytes = 64; });
     SEncrypted side;
     side.socket->Deliver(productserver::EncryptedFrame(Message(64), InitialCipher()));
     EXPECT_EQ(side.sink.packages.size(), 1u);

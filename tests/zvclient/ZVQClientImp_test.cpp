@@ -27,8 +27,9 @@ public:
     void OnDisconnect() override {}
 };
 
-void FastStart() {
-    zvtest::UseSettings([](CZVClientConfig::SProductServer& p) {
+// The framework's pauses scaled down for as long as the answer lives.
+[[nodiscard]] zvtest::CScopedSettings FastStart() {
+    return zvtest::CScopedSettings([](CZVClientConfig::SProductServer& p) {
         p.StartPauseMs = 0;
         p.ReadyPollMs = 5;
         p.ConnectTimeoutMs = 300;
@@ -51,7 +52,7 @@ uint16_t ClosedPort() {
 }  // namespace
 
 TEST(ZVQClientImp, CanBeDestroyedRightAfterItWasMade) {
-    FastStart();
+    const auto settings = FastStart();
     GetZVQClientInstance();
     DestroyZVQClientInstance();
     EXPECT_EQ(CZVSingleWorkerTS::Existing(), nullptr);
@@ -63,7 +64,7 @@ TEST(ZVQClientImp, CanBeDestroyedRightAfterItWasMade) {
 }
 
 TEST(ZVQClientImp, TheLogFlagOpensTheClientLogInTheLogFolder) {
-    FastStart();
+    const auto settings = FastStart();
     IZVQClient* client = GetZVQClientInstance();
     CNullSink sink;
     EXPECT_EQ(client->Initialize(&sink, "127.0.0.1:" + std::to_string(ClosedPort()), false, true), -1);
@@ -83,7 +84,7 @@ TEST(ZVQClientImp, TheLogFlagOpensTheClientLogInTheLogFolder) {
 // A server that takes no more connections: the connect gives up after the configured time instead of
 // holding the framework thread.
 TEST(ZVQClientImp, AConnectThatIsNeverAnsweredGivesUp) {
-    FastStart();
+    const auto settings = FastStart();
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -112,6 +112,22 @@ inline void UseSettings(const std::function<void(CZVClientConfig::SProductServer
     CAutoLoadConfigIni<CZVClientConfig>::instance().Reset(config);
 }
 
+// Framework settings for as long as it lives: the settings before come back at its end, so that the next
+// test of the process starts with what it would have had in a process of its own.
+class CScopedSettings {
+public:
+    explicit CScopedSettings(const std::function<void(CZVClientConfig::SProductServer&)>& change)
+        : m_before(CAutoLoadConfigIni<CZVClientConfig>::instance().Get()) {
+        UseSettings(change);
+    }
+    ~CScopedSettings() { CAutoLoadConfigIni<CZVClientConfig>::instance().Reset(new CZVClientConfig(*m_before)); }
+    CScopedSettings(const CScopedSettings&) = delete;
+    CScopedSettings& operator=(const CScopedSettings&) = delete;
+
+private:
+    ref_ptr<CZVClientConfig> m_before;
+};
+
 // Waits until the predicate holds or the time is up; answers the predicate's last value.
 inline bool WaitUntil(const std::function<bool()>& predicate,
                       std::chrono::milliseconds limit = std::chrono::seconds(20)) {

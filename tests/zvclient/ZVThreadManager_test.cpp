@@ -3,11 +3,15 @@
 #include "zvclient/ZVMultiWorker.h"
 #include "zvclient/ZVThreadProxy.h"
 
+#include "support/OwnProcess.h"
 #include "zvclient/ZVTestDoubles.h"
 
 #include <gtest/gtest.h>
 
+// The strategy is set once per process: these two need a process where nobody has set it yet.
 TEST(ZVThreadManager, WithoutAStrategyThereIsNoCurrentThreadAndNoConnector) {
+    if (!test::InOwnProcess())
+        return;
     zvtest::CLogCapture log;
     EXPECT_EQ(CZVThreadManager::Instance()->GetCurrentThread(), nullptr);
     EXPECT_TRUE(log.AnyContains("CZVThreadManager::GetCurrentThread: hasn't initialized, m_strategy=0"));
@@ -20,6 +24,8 @@ TEST(ZVThreadManager, WithoutAStrategyThereIsNoCurrentThreadAndNoConnector) {
 }
 
 TEST(ZVThreadManager, TheStrategyIsSetOnce) {
+    if (!test::InOwnProcess())
+        return;
     EXPECT_EQ(CZVThreadManager::Instance()->SetStrategy(kZVStrategySingleWorker), 0);
     EXPECT_EQ(CZVThreadManager::Instance()->SetStrategy(kZVStrategyMultiWorker), -1);
     EXPECT_EQ(CZVThreadManager::Instance()->Strategy(), kZVStrategySingleWorker);
