@@ -3,12 +3,9 @@
 #include "PowerCutVfs.h"
 #include "StoreDump.h"
 
-#include "Network/ZopAppConfig.h"
 #include "TradeManager/BatchTradeRun.h"
 #include "TradeManager/TradeSync.h"
-#include "app/core/AppNotifier.h"
 #include "app/core/LoginedUser.h"
-#include "app/core/UserCenter.h"
 #include "app/core/WebKiss.h"
 #include "app/core/dataservice/WebKiss.h"
 #include "app/core/groups/GoodsGroupInterface.h"
@@ -16,30 +13,19 @@
 #include "batchedit/widgets/BatEditMainDlg.h"
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
-#include "common/MainThreadCall.h"
-#include "common/NetworkCfg.h"
-#include "common/ServiceHooks.h"
 #include "common/widgets/ControlIds.h"
 #include "database/TradeDB.h"
 #include "database/UserDB.h"
-#include "goodssync/DownloadRun.h"
-#include "goodssync/SyncPauses.h"
-#include "goodssync/SyncWorker.h"
-#include "goodssync/UploadRun.h"
 #include "support/widgets/RecordingUiServices.h"
+#include "tests/childprogram/SellerProgram.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,43 +35,19 @@ namespace {
 
 const QString kSellerNick = QString::fromLatin1(kNick);
 const QString kSellerPassword = QString::fromLatin1(kPassword);
-constexpr uint32_t kStockKind = 2;
-constexpr uint32_t kErrorKind = 4;
-constexpr uint32_t kDustbinKind = 5;
 // The goods the batch job changes, all of the stock group.
 constexpr int32_t kBatchGoods = 4;
 
-void Say(const char* line) {
-    std::fputs(line, stdout);
-    std::fputs("\n", stdout);
-    std::fflush(stdout);
-}
-
-std::string ToText(const QString& text) { return text.toStdString(); }
+using test::CSellerProgram;
+using test::ToText;
 
 // The network settings of the stand-in at `port`, plain HTTP and no pacing.
 void UseStandIn(int port) {
-    httplib::Client control("127.0.0.1", port);
-    const httplib::Result ini = control.Get("/__control/network-ini");
-    ASSERT_TRUE(ini && ini->status == 200) << "no network settings from the stand-in";
-    const QString path = GetNetworkIniPath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(ini->body.data(), qint64(ini->body.size()));
-    file.close();
-    CAutoLoadConfigIni<CNetworkCfg>& holder = CAutoLoadConfigIni<CNetworkCfg>::instance();
-    holder.LoadFromFile(path);
-    auto* cfg = new CNetworkCfg(*holder.Get());
-    cfg->CommunicateMode.NetworkType = QStringLiteral("2");
-    cfg->AuctionWSServer.DownloadMinDelay = 0;
-    cfg->AuctionWSServer.UploadMinDelay = 0;
-    cfg->AuctionWSServer.PublishCallDelay = 0;
-    holder.Reset(cfg);
-    auto* app = new CZopAppConfig();
-    app->ZopApp.AppKey = kAppKey;
-    app->ZopApp.AppSecret = kAppSecret;
-    CAutoLoadConfigIni<CZopAppConfig>::instance().Reset(app);
+    test::SStandInSettings settings;
+    settings.port = port;
+    settings.appKey = kAppKey;
+    settings.appSecret = kAppSecret;
+    ASSERT_NO_FATAL_FAILURE(test::UseStandIn(settings));
     // The trade download looks back far enough for the stand-in's pinned clock.
     auto* common = new CCommonConfiguration();
     common->TradesCheck.TradesCheckFrequence = 20000;
@@ -93,125 +55,22 @@ void UseStandIn(int port) {
     GetCommonConfigHolder().Reset(common);
 }
 
-// The program as far as the jobs need it: the user centre, the member logged in with its data open, the
-// data service, the UI thread's call window and the session check that logs in again.
-class CProgram {
-public:
-    void Start() {
-        CAppPathes::instance().MakeSureAppFolders();
-        m_center = std::make_unique<CUserCenter>();
-        InstallUserCenter(m_center.get());
-        m_center->SaveUserPassword(kSellerNick, kSellerPassword, false);
-        int32_t error = -1;
-        user = m_center->Login(kSellerNick, kSellerPassword, true, error);
-        ASSERT_TRUE(user != nullptr) << error;
-        user->OpenUserData();
-        SUserInfo info = user->GetUserInfo();
-        info.UserName = kSellerNick;
-        info.PicCount = 5;
-        info.SkuPicCount = 5;
-        user->SetUserInfo(info);
-        // A new member store may lack the Error group and the Dustbin; the program's first start made them.
-        for (uint32_t kind : {kErrorKind, kDustbinKind}) {
-            SGoodsGroupRow row;
-            row.Id = Store().GetSpecialGroupId(kind);
-            row.Flags = goodsgroup::kProtected;
-            if (user->GetGroup(row.Id)->GetId() != row.Id)
-                Store().InserGroup(row);
-        }
-        user->ReloadGoodsGroups();
-
-        CMainThreadCallWnd::instance().Create();
-        CAppNotifier::Instance();
-        webKiss = std::make_unique<CWebKiss>();
-        InstallWebKiss(webKiss.get());
-        InstallSessionValidator(
-            [this] { return webKiss->ValidateUser(kSellerNick, kSellerPassword, QString(), false, nullptr) == 0; });
-        SetSyncSleeper([](uint32_t) {});
-        QString message;
-        ASSERT_EQ(webKiss->ValidateUser(kSellerNick, kSellerPassword, QString(), false, &message), 0)
-            << ToText(message);
-    }
-    ~CProgram() {
-        SetSyncSleeper({});
-        InstallSessionValidator({});
-        InstallWebKiss(nullptr);
-        InstallUserCenter(nullptr);
-    }
-
-    CUserDB& Store() { return *user->GetUserDB(); }
-    CTradeDB& Trades() { return *user->GetTradeDB(); }
-
-    ILoginedUser* user = nullptr;
-    std::unique_ptr<CWebKiss> webKiss;
-
-private:
-    std::unique_ptr<CUserCenter> m_center;
-};
-
-struct SDownloadedGoods {
-    SGoodsRecord goods;
-    std::vector<SPicUnit> pictures;
-    std::vector<SSkuUnit> skus;
-    std::vector<SVideoUnit> videos;
-};
-
-SDownloadedGoods DownloadItem(CProgram& program, int64_t numIid) {
-    SDownloadedGoods d;
-    QString title, code, message;
-    program.webKiss->DownloadGoods(QString(), numIid, d.goods, d.pictures, d.skus, d.videos, title, code, message,
-                                   false);
-    EXPECT_EQ(code, QStringLiteral("1000")) << ToText(message);
-    return d;
-}
-
-void StoreRows(CProgram& program, SDownloadedGoods& d) {
-    program.Store().InsertGoods(program.Store().GetSpecialGroupId(kStockKind), d.goods);
-    for (SPicUnit& picture : d.pictures) {
-        picture.GoodsId = d.goods.ClientId;
-        program.Store().UpdateOrInsertPicUnit(picture);
-    }
-    for (SSkuUnit& sku : d.skus) {
-        sku.GoodsId = d.goods.ClientId;
-        program.Store().UpdateOrInsertSkuUnit(sku);
-    }
-    for (SVideoUnit& video : d.videos) {
-        video.GoodsId = d.goods.ClientId;
-        program.Store().UpdateOrInsertVideoUnit(video);
-    }
-}
-
 // A shop item made a new local goods under its own title: no ids, its pictures and videos still to send.
-void AddNewGoods(CProgram& program, int64_t numIid, const QString& title) {
-    SDownloadedGoods d = DownloadItem(program, numIid);
-    d.goods.ServerId.clear();
-    d.goods.NumberId = 0;
-    d.goods.Title = title;
-    d.goods.ApproveStatus = -2;
-    for (SPicUnit& p : d.pictures) {
-        p.ImgStatus = 2;
-        p.PicServerId.clear();
-    }
-    for (SVideoUnit& v : d.videos) {
-        v.VideoStatus = 2;
-        v.VideoServerId = 0;
-    }
-    StoreRows(program, d);
+void AddTitledGoods(CSellerProgram& program, int64_t numIid, const QString& title) {
+    test::AddNewGoods(program, numIid, [&title](SGoodsRecord& goods) { goods.Title = title; });
 }
 
-std::vector<ZopItemIdRecord> Shop(CProgram& program) {
-    std::vector<ZopItemIdRecord> shop;
-    int32_t total = 0;
-    QString code, message;
-    program.webKiss->GetGoodsList(QString(), QString(), 5, 0, 4102444800, QString(), shop, total, code, message);
+std::vector<ZopItemIdRecord> Shop(CSellerProgram& program) {
+    QString message;
+    const std::vector<ZopItemIdRecord> shop = test::ListShop(program, message);
     EXPECT_GE(shop.size(), 3u) << ToText(message);
     return shop;
 }
 
-std::vector<int64_t> AllGoodsRows(CProgram& program) {
+std::vector<int64_t> AllGoodsRows(CSellerProgram& program) {
     std::vector<int64_t> rowIds;
-    program.Store().GetGoodsIndexesInGroup(program.Store().GetSpecialGroupId(kStockKind), QStringLiteral("rowid"), true,
-                                           rowIds);
+    program.Store().GetGoodsIndexesInGroup(program.Store().GetSpecialGroupId(goodsgroup::kStockGroup),
+                                           QStringLiteral("rowid"), true, rowIds);
     return rowIds;
 }
 
@@ -219,55 +78,38 @@ std::vector<int64_t> AllGoodsRows(CProgram& program) {
 
 // A new goods made of the richest item (pictures, property pictures, a video) and a published goods
 // edited here, both marked for upload.
-void SetupUpload(CProgram& program) {
+void SetupUpload(CSellerProgram& program) {
     const std::vector<ZopItemIdRecord> shop = Shop(program);
     ASSERT_GE(shop.size(), 2u);
-    size_t richest = 0;
-    size_t best = 0;
-    for (size_t i = 0; i < shop.size(); ++i) {
-        const SDownloadedGoods d = DownloadItem(program, shop[i].num_iid);
-        size_t property = 0;
-        for (const SPicUnit& p : d.pictures)
-            property += p.Type != 0;
-        const size_t score = d.pictures.size() + 2 * property + 3 * d.videos.size();
-        if (score > best) {
-            best = score;
-            richest = i;
-        }
-    }
-    AddNewGoods(program, shop[richest].num_iid, QStringLiteral("断电上新 连衣裙"));
-    SDownloadedGoods d = DownloadItem(program, shop[(richest + 1) % shop.size()].num_iid);
-    d.goods.UploadStatus = 100;
-    StoreRows(program, d);
-    program.Store().UpdateAGoods(d.goods);  // a new row starts as uploaded: its upload state is written apart
-    SGoodsRecord edited = d.goods;
-    edited.Title = QStringLiteral("断电改过 短袖T恤");
-    edited.Price = d.goods.Price + 1;
-    edited.UploadStatus = 200;
-    program.Store().UpdateAGoods(edited);
+    const size_t richest = test::RichestItem(program, shop);
+    AddTitledGoods(program, shop[richest].num_iid, QStringLiteral("断电上新 连衣裙"));
+    test::AddEditedGoods(program, shop[(richest + 1) % shop.size()].num_iid, [](SGoodsRecord& edited) {
+        edited.Title = QStringLiteral("断电改过 短袖T恤");
+        edited.Price += 1;
+    });
     program.Store().SetGoodsSyncStatus(AllGoodsRows(program), 1);
     program.user->ReloadGoodsGroups();
 }
 
 // A local goods the download must leave alone.
-void SetupDownload(CProgram& program) {
+void SetupDownload(CSellerProgram& program) {
     const std::vector<ZopItemIdRecord> shop = Shop(program);
     ASSERT_FALSE(shop.empty());
-    AddNewGoods(program, shop.front().num_iid, QStringLiteral("断电本地 新款"));
+    AddTitledGoods(program, shop.front().num_iid, QStringLiteral("断电本地 新款"));
     program.user->ReloadGoodsGroups();
 }
 
 // The goods of the stock group that the batch save retitles.
-void SetupBatch(CProgram& program) {
+void SetupBatch(CSellerProgram& program) {
     const std::vector<ZopItemIdRecord> shop = Shop(program);
     ASSERT_FALSE(shop.empty());
     for (int32_t i = 0; i < kBatchGoods; ++i)
-        AddNewGoods(program, shop[size_t(i) % shop.size()].num_iid, QStringLiteral("断电批量 %1").arg(i + 1));
+        AddTitledGoods(program, shop[size_t(i) % shop.size()].num_iid, QStringLiteral("断电批量 %1").arg(i + 1));
     program.user->ReloadGoodsGroups();
 }
 
 // The stand-in's trades waiting for shipment, downloaded, each with a company and a waybill number.
-void SetupConsign(CProgram& program) {
+void SetupConsign(CSellerProgram& program) {
     CTradeSync sync;
     bool changed = false;
     sync.Sync(changed, false);
@@ -288,26 +130,8 @@ void SetupConsign(CProgram& program) {
 
 // ---- the jobs ----
 
-void Upload(CProgram& program) {
-    std::vector<int64_t> rowIds;
-    program.user->GetToUploadGoods(rowIds);
-    std::vector<SGoodsUploadStruct> records;
-    program.user->GetGoodsUploadStruct(rowIds, records);
-    CUploadRun run(*program.user, *program.webKiss, records);
-    const SUploadSpace space{0, 0, 100 << 20, 100 << 20};
-    RunSyncWorker(QStringLiteral("UploadGoodsDlg"), [&] { run.Run(space); });
-}
-
-void Download(CProgram& program) {
-    CDownloadRun run(*program.user, *program.webKiss, *program.webKiss);
-    run.Criteria.TimeFrom = 0;
-    run.Criteria.TimeTo = 4102444800;
-    run.PrepareDownload();
-    RunSyncWorker(QStringLiteral("DownloadGoodsDlg"), [&run] { run.DownloadGoods(); });
-}
-
 // The batch editor's Save over the stock goods: a prefix before every title, in one store transaction.
-void BatchSave(CProgram& program) {
+void BatchSave(CSellerProgram& program) {
     test::CRecordingUiServices ui;
     const CScopedUiServices scopedUi(&ui);
     IGoodsGroup* stock = program.user->GetStockGroup();
@@ -340,7 +164,7 @@ void BatchSave(CProgram& program) {
 
 // The seller consigns what the trade list shows as waiting for shipment: run again, the trades the store
 // holds as consigned are no longer offered.
-void Consign(CProgram& program) {
+void Consign(CSellerProgram& program) {
     std::vector<int64_t> all;
     program.Trades().GetAllTradeRowIds(all);
     std::vector<CTradeInfo> trades;
@@ -356,11 +180,11 @@ void Consign(CProgram& program) {
     EXPECT_FALSE(run.Error()) << ToText(run.SummaryText());
 }
 
-void RunJob(CProgram& program, const QString& job) {
+void RunJob(CSellerProgram& program, const QString& job) {
     if (job == u"upload")
-        Upload(program);
+        test::UploadMarked(program, {});
     else if (job == u"download")
-        Download(program);
+        test::DownloadShop(program);
     else if (job == u"batch")
         BatchSave(program);
     else if (job == u"consign")
@@ -391,12 +215,12 @@ void RunChildPhase() {
         // What the next start finds, before the program writes anything.
         ASSERT_NO_FATAL_FAILURE(WriteJson(DumpStores(qEnvironmentVariable("QM_POWERCUT_ROOT"))));
         if (!qEnvironmentVariableIsSet("QM_POWERCUT_RESUME")) {
-            Say(kPhaseDone);
+            test::Say(kPhaseDone);
             return;
         }
     }
     ASSERT_NO_FATAL_FAILURE(UseStandIn(qEnvironmentVariableIntValue("QM_POWERCUT_PORT")));
-    CProgram program;
+    CSellerProgram program(kSellerNick, kSellerPassword);
     ASSERT_NO_FATAL_FAILURE(program.Start());
     if (phase == u"setup") {
         if (job == u"upload") {
@@ -427,7 +251,7 @@ void RunChildPhase() {
     } else {
         FAIL() << "no phase " << ToText(phase);
     }
-    Say(kPhaseDone);
+    test::Say(kPhaseDone);
 }
 
 }  // namespace powercut

@@ -2,25 +2,16 @@
 
 #include "Schedule.h"
 
-#include "Network/ZopAppConfig.h"
-#include "app/core/AppNotifier.h"
 #include "app/core/LoginedUser.h"
-#include "app/core/UserCenter.h"
 #include "app/core/WebKiss.h"
 #include "app/core/dataservice/JournalledRequest.h"
 #include "app/core/dataservice/WebKiss.h"
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
-#include "common/MainThreadCall.h"
-#include "common/NetworkCfg.h"
 #include "common/PictureFiles.h"
-#include "common/ServiceHooks.h"
 #include "database/UserDB.h"
-#include "goodssync/DownloadRun.h"
-#include "goodssync/SyncPauses.h"
-#include "goodssync/SyncWorker.h"
-#include "goodssync/UploadRun.h"
+#include "tests/childprogram/SellerProgram.h"
 #include "tests/powercut/PowerCutVfs.h"
 
 #include <QColor>
@@ -35,11 +26,9 @@
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 
@@ -49,48 +38,27 @@ namespace {
 
 const QString kSellerNick = QString::fromLatin1(kNick);
 const QString kSellerPassword = QString::fromLatin1(kPassword);
-constexpr uint32_t kStockKind = 2;
-constexpr uint32_t kErrorKind = 4;
-constexpr uint32_t kDustbinKind = 5;
 
-void Say(const char* line) {
-    std::fputs(line, stdout);
-    std::fputs("\n", stdout);
-    std::fflush(stdout);
-}
-
-std::string ToText(const QString& text) { return text.toStdString(); }
+using test::AddEditedGoods;
+using test::AddNewGoods;
+using test::CSellerProgram;
+using test::DownloadShop;
+using test::ListShop;
+using test::RichestItem;
+using test::Say;
+using test::ToText;
+using test::UploadMarked;
 
 // The network settings of the stand-in at `port`, with the transport of the schedule and no pacing; the
 // schedule's short waits for an answer when it has them.
 void UseStandIn(int port, Transport transport, bool shortTimeouts) {
-    httplib::Client control("127.0.0.1", port);
-    const httplib::Result ini = control.Get("/__control/network-ini");
-    ASSERT_TRUE(ini && ini->status == 200) << "no network settings from the stand-in";
-    const QString path = GetNetworkIniPath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(ini->body.data(), qint64(ini->body.size()));
-    file.close();
-    CAutoLoadConfigIni<CNetworkCfg>& holder = CAutoLoadConfigIni<CNetworkCfg>::instance();
-    holder.LoadFromFile(path);
-    auto* cfg = new CNetworkCfg(*holder.Get());
-    cfg->CommunicateMode.NetworkType = transport == Transport::Http ? QStringLiteral("2") : QStringLiteral("3");
-    cfg->AuctionWSServer.DownloadMinDelay = 0;
-    cfg->AuctionWSServer.UploadMinDelay = 0;
-    cfg->AuctionWSServer.PublishCallDelay = 0;
-    if (shortTimeouts) {
-        cfg->HttpOption.ConnectTimeout = kShortTimeoutMs;
-        cfg->HttpOption.SendTimeout = kShortTimeoutMs;
-        cfg->HttpOption.RecvTimeout = kShortTimeoutMs;
-        cfg->CommunicateMode.ZVQM_Timeout = QString::number(kShortTimeoutMs / 1000);
-    }
-    holder.Reset(cfg);
-    auto* app = new CZopAppConfig();
-    app->ZopApp.AppKey = kAppKey;
-    app->ZopApp.AppSecret = kAppSecret;
-    CAutoLoadConfigIni<CZopAppConfig>::instance().Reset(app);
+    test::SStandInSettings settings;
+    settings.port = port;
+    settings.appKey = kAppKey;
+    settings.appSecret = kAppSecret;
+    settings.networkType = transport == Transport::Http ? QStringLiteral("2") : QStringLiteral("3");
+    settings.timeoutMs = shortTimeouts ? kShortTimeoutMs : 0;
+    test::UseStandIn(settings);
 }
 
 // The power-cut schedule's watch: every connection the round opens tells when an intent row is written, and
@@ -138,112 +106,13 @@ void ComeBackLater(int port) {
     ASSERT_TRUE(moved && moved->status == 200) << "the stand-in's clock did not move";
 }
 
-// The program as far as a run needs it: the user centre, the member logged in with its data open, the
-// data service, the UI thread's call window and the session check that logs in again.
-class Program {
-public:
-    void Start() {
-        CAppPathes::instance().MakeSureAppFolders();
-        m_center = std::make_unique<CUserCenter>();
-        InstallUserCenter(m_center.get());
-        m_center->SaveUserPassword(kSellerNick, kSellerPassword, false);
-        int32_t error = -1;
-        user = m_center->Login(kSellerNick, kSellerPassword, true, error);
-        ASSERT_TRUE(user != nullptr) << error;
-        user->OpenUserData();
-        SUserInfo info = user->GetUserInfo();
-        info.UserName = kSellerNick;
-        info.PicCount = 5;
-        info.SkuPicCount = 5;
-        user->SetUserInfo(info);
-        // A new member store may lack the Error group and the Dustbin; the program's first start made them.
-        for (uint32_t kind : {kErrorKind, kDustbinKind}) {
-            SGoodsGroupRow row;
-            row.Id = Store().GetSpecialGroupId(kind);
-            row.Flags = goodsgroup::kProtected;
-            if (user->GetGroup(row.Id)->GetId() != row.Id)
-                Store().InserGroup(row);
-        }
-        user->ReloadGoodsGroups();
-
-        CMainThreadCallWnd::instance().Create();
-        CAppNotifier::Instance();
-        webKiss = std::make_unique<CWebKiss>();
-        InstallWebKiss(webKiss.get());
-        InstallSessionValidator(
-            [this] { return webKiss->ValidateUser(kSellerNick, kSellerPassword, QString(), false, nullptr) == 0; });
-        SetSyncSleeper([](uint32_t) {});
-        QString message;
-        ASSERT_EQ(webKiss->ValidateUser(kSellerNick, kSellerPassword, QString(), false, &message), 0)
-            << ToText(message);
-    }
-    ~Program() {
-        SetSyncSleeper({});
-        InstallSessionValidator({});
-        InstallWebKiss(nullptr);
-        InstallUserCenter(nullptr);
-    }
-
-    CUserDB& Store() { return *user->GetUserDB(); }
-
-    ILoginedUser* user = nullptr;
-    std::unique_ptr<CWebKiss> webKiss;
-
-private:
-    std::unique_ptr<CUserCenter> m_center;
-};
-
-struct Downloaded {
-    SGoodsRecord goods;
-    std::vector<SPicUnit> pictures;
-    std::vector<SSkuUnit> skus;
-    std::vector<SVideoUnit> videos;
-};
-
-Downloaded Download(Program& program, int64_t numIid) {
-    Downloaded d;
-    QString title, code, message;
-    program.webKiss->DownloadGoods(QString(), numIid, d.goods, d.pictures, d.skus, d.videos, title, code, message,
-                                   false);
-    EXPECT_EQ(code, QStringLiteral("1000")) << ToText(message);
-    return d;
-}
-
-int64_t StoreRows(Program& program, Downloaded& d) {
-    const int64_t rowId = program.Store().InsertGoods(program.Store().GetSpecialGroupId(kStockKind), d.goods);
-    for (SPicUnit& picture : d.pictures) {
-        picture.GoodsId = d.goods.ClientId;
-        program.Store().UpdateOrInsertPicUnit(picture);
-    }
-    for (SSkuUnit& sku : d.skus) {
-        sku.GoodsId = d.goods.ClientId;
-        program.Store().UpdateOrInsertSkuUnit(sku);
-    }
-    for (SVideoUnit& video : d.videos) {
-        video.GoodsId = d.goods.ClientId;
-        program.Store().UpdateOrInsertVideoUnit(video);
-    }
-    return rowId;
-}
-
 // A shop item made a new local goods of the role: no ids, its pictures and videos still to send.
-int64_t AddNewGoods(Program& program, int64_t numIid, Role role, uint64_t seed, const QString& description) {
-    Downloaded d = Download(program, numIid);
-    d.goods.ServerId.clear();
-    d.goods.NumberId = 0;
-    d.goods.Title = TitleOf(role, seed);
-    d.goods.Price = PriceOf(role, seed);
-    d.goods.Description = description;
-    d.goods.ApproveStatus = -2;
-    for (SPicUnit& p : d.pictures) {
-        p.ImgStatus = 2;
-        p.PicServerId.clear();
-    }
-    for (SVideoUnit& v : d.videos) {
-        v.VideoStatus = 2;
-        v.VideoServerId = 0;
-    }
-    return StoreRows(program, d);
+int64_t AddGoodsOfRole(CSellerProgram& program, int64_t numIid, Role role, uint64_t seed, const QString& description) {
+    return AddNewGoods(program, numIid, [&](SGoodsRecord& goods) {
+        goods.Title = TitleOf(role, seed);
+        goods.Price = PriceOf(role, seed);
+        goods.Description = description;
+    });
 }
 
 // A PNG of one colour in the member's picture folder; its file address.
@@ -266,26 +135,12 @@ void WriteJson(const nlohmann::json& value) {
 
 // The schedule's goods: the new one (and its copy), one whose description shows a picture of the member's
 // folder, and a published one edited here.
-void Setup(Program& program, const Schedule& schedule) {
-    std::vector<ZopItemIdRecord> shop;
-    int32_t total = 0;
-    QString code, message;
-    program.webKiss->GetGoodsList(QString(), QString(), 5, 0, 4102444800, QString(), shop, total, code, message);
+void Setup(CSellerProgram& program, const Schedule& schedule) {
+    QString message;
+    const std::vector<ZopItemIdRecord> shop = ListShop(program, message);
     ASSERT_GE(shop.size(), 3u) << ToText(message);
-    // The richest item (pictures, property pictures, a video) becomes the new goods.
-    size_t richest = 0;
-    size_t best = 0;
-    for (size_t i = 0; i < shop.size(); ++i) {
-        const Downloaded d = Download(program, shop[i].num_iid);
-        size_t property = 0;
-        for (const SPicUnit& p : d.pictures)
-            property += p.Type != 0;
-        const size_t score = d.pictures.size() + 2 * property + 3 * d.videos.size();
-        if (score > best) {
-            best = score;
-            richest = i;
-        }
-    }
+    // The richest item becomes the new goods.
+    const size_t richest = RichestItem(program, shop);
     const size_t described = (richest + 1) % shop.size();
     const size_t published = (richest + 2) % shop.size();
     const size_t sizeChart = (richest + 3) % shop.size();
@@ -298,30 +153,25 @@ void Setup(Program& program, const Schedule& schedule) {
                         {"price", PriceOf(role, seed)},
                         {"marker", ToText(MarkerOf(role, seed))}});
     };
-    note(AddNewGoods(program, shop[richest].num_iid, Role::New, seed, MarkerOf(Role::New, seed)), Role::New);
+    note(AddGoodsOfRole(program, shop[richest].num_iid, Role::New, seed, MarkerOf(Role::New, seed)), Role::New);
     if (schedule.withCopy)
-        note(AddNewGoods(program, shop[richest].num_iid, Role::Copy, seed, MarkerOf(Role::Copy, seed)), Role::Copy);
+        note(AddGoodsOfRole(program, shop[richest].num_iid, Role::Copy, seed, MarkerOf(Role::Copy, seed)), Role::Copy);
     const QString picture = PictureFile(seed);
-    note(AddNewGoods(program, shop[described].num_iid, Role::Described, seed,
-                     MarkerOf(Role::Described, seed) + QStringLiteral("<img src=\"%1\">").arg(picture)),
+    note(AddGoodsOfRole(program, shop[described].num_iid, Role::Described, seed,
+                        MarkerOf(Role::Described, seed) + QStringLiteral("<img src=\"%1\">").arg(picture)),
          Role::Described);
     // The same picture in a second goods' description, as a shop shows one size chart in many: its space
     // copy is the described goods's.
     if (schedule.withSizeChart)
-        note(AddNewGoods(program, shop[sizeChart].num_iid, Role::SizeChart, seed,
-                         MarkerOf(Role::SizeChart, seed) + QStringLiteral("<img src=\"%1\">").arg(picture)),
+        note(AddGoodsOfRole(program, shop[sizeChart].num_iid, Role::SizeChart, seed,
+                            MarkerOf(Role::SizeChart, seed) + QStringLiteral("<img src=\"%1\">").arg(picture)),
              Role::SizeChart);
 
-    Downloaded d = Download(program, shop[published].num_iid);
-    d.goods.UploadStatus = 100;
-    const int64_t publishedRow = StoreRows(program, d);
-    program.Store().UpdateAGoods(d.goods);  // a new row starts as uploaded: its upload state is written apart
-    SGoodsRecord edited = d.goods;
-    edited.Title = TitleOf(Role::Published, seed);
-    edited.Price = PriceOf(Role::Published, seed);
-    edited.Description = d.goods.Description + MarkerOf(Role::Published, seed);
-    edited.UploadStatus = 200;
-    program.Store().UpdateAGoods(edited);
+    const int64_t publishedRow = AddEditedGoods(program, shop[published].num_iid, [seed](SGoodsRecord& edited) {
+        edited.Title = TitleOf(Role::Published, seed);
+        edited.Price = PriceOf(Role::Published, seed);
+        edited.Description += MarkerOf(Role::Published, seed);
+    });
     note(publishedRow, Role::Published);
 
     std::vector<int64_t> all;
@@ -332,24 +182,9 @@ void Setup(Program& program, const Schedule& schedule) {
     WriteJson({{"rows", rows}, {"published_item", shop[published].num_iid}});
 }
 
-void Upload(Program& program) {
-    std::vector<int64_t> rowIds;
-    program.user->GetToUploadGoods(rowIds);
-    std::vector<SGoodsUploadStruct> records;
-    program.user->GetGoodsUploadStruct(rowIds, records);
-    CUploadRun run(*program.user, *program.webKiss, records);
+void Upload(CSellerProgram& program) {
     // The copy is the seller's choice to publish the goods again.
-    run.AskUploadDuplicates = [](const QString&) { return true; };
-    const SUploadSpace space{0, 0, 100 << 20, 100 << 20};
-    RunSyncWorker(QStringLiteral("UploadGoodsDlg"), [&] { run.Run(space); });
-}
-
-void DownloadShop(Program& program) {
-    CDownloadRun run(*program.user, *program.webKiss, *program.webKiss);
-    run.Criteria.TimeFrom = 0;
-    run.Criteria.TimeTo = 4102444800;
-    run.PrepareDownload();
-    RunSyncWorker(QStringLiteral("DownloadGoodsDlg"), [&run] { run.DownloadGoods(); });
+    UploadMarked(program, [](const QString&) { return true; });
 }
 
 // Whether the failure holds the text of a description picture held back because an upload of it got no
@@ -363,7 +198,7 @@ bool SaysPictureHeldBack(const QString& failure) {
 }
 
 // Every goods row of the store, the group's kind with it.
-nlohmann::json Rows(Program& program) {
+nlohmann::json Rows(CSellerProgram& program) {
     std::vector<SGoodsGroupRow> groups;
     program.Store().GetAllGroups(groups);
     // The special groups too, whether or not the store has their group rows.
@@ -372,7 +207,7 @@ nlohmann::json Rows(Program& program) {
         groupIds.insert(group.Id);
     for (uint32_t kind = 0; kind <= 9; ++kind)
         groupIds.insert(program.Store().GetSpecialGroupId(kind));
-    const QString dustbin = program.Store().GetSpecialGroupId(kDustbinKind);
+    const QString dustbin = program.Store().GetSpecialGroupId(goodsgroup::kDustbinGroup);
     nlohmann::json rows = nlohmann::json::array();
     for (const QString& groupId : groupIds) {
         std::vector<int64_t> rowIds;
@@ -397,7 +232,7 @@ nlohmann::json Rows(Program& program) {
 }
 
 // The seller marks the schedule's goods for upload again and uploads them.
-void UploadScheduleGoodsAgain(Program& program, const Schedule& schedule) {
+void UploadScheduleGoodsAgain(CSellerProgram& program, const Schedule& schedule) {
     std::vector<int64_t> all;
     for (const nlohmann::json& row : Rows(program))
         if (QString::fromStdString(row["title"].get<std::string>())
@@ -425,7 +260,7 @@ void RunChildPhase() {
     const bool powerCut = phase == u"setup" && schedule.situation == Situation::PowerCut;
     if (powerCut)
         PrepareForPowerCut();
-    Program program;
+    CSellerProgram program(kSellerNick, kSellerPassword);
     ASSERT_NO_FATAL_FAILURE(program.Start());
     if (phase == u"setup") {
         ASSERT_NO_FATAL_FAILURE(Setup(program, schedule));
