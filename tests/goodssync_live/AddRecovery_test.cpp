@@ -227,7 +227,7 @@ TEST_F(AddRecoveryTest, AnAddCarriedOutAfterTheClientGaveUpIsWaitedForAndTakenOn
     UseHttp(1000);
     const QString title = QStringLiteral("迟到 添加");
     const int64_t rowId = AddGoodsToUpload(title);
-    constexpr int kHeldMs = 8000;
+    constexpr int kHeldMs = 15000;
     AddFault({{"kind", "delay"}, {"method", "zanvel.item.vip.add"}, {"ms", kHeldMs}, {"count", 1}});
     const QDeadlineTimer sent(kHeldMs);
     UploadMarked(UploadRowFailed);
