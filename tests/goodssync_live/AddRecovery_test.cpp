@@ -88,6 +88,15 @@ protected:
             found.push_back(rows.FieldAt(0).AsInt64());
         return found;
     }
+    // The next add makes its item but its answer is lost, and the look-up right after cannot read the list.
+    void LoseTheAddsAnswerAndItsLookUp() {
+        AddFault({{"kind", "hold_answer"}, {"method", "zanvel.item.vip.add"}, {"close", true}, {"count", 1}});
+        AddFault({{"kind", "error_answer"},
+                  {"method", "zanvel.items.onsale.get"},
+                  {"code", 7},
+                  {"msg", "busy"},
+                  {"count", 1}});
+    }
     size_t OpenAddRows() { return Store().Journal().FindAll(QString::fromUtf16(send_op::kItemAdd)).size(); }
     size_t AddsReceived() { return MethodRequests("zanvel.item.vip.add").size(); }
 };
@@ -138,13 +147,7 @@ TEST_F(AddRecoveryTest, ALostAddIsFoundByTheMarketplacesTimeWhicheverWayTheClock
         Sandbox().ClearRequests();
         const QString title = QStringLiteral("时钟 偏差 %1").arg(offset);
         const int64_t rowId = AddGoodsToUpload(title);
-        // The answer is lost, and the look-up right after cannot read the list.
-        AddFault({{"kind", "hold_answer"}, {"method", "zanvel.item.vip.add"}, {"close", true}, {"count", 1}});
-        AddFault({{"kind", "error_answer"},
-                  {"method", "zanvel.items.onsale.get"},
-                  {"code", 7},
-                  {"msg", "busy"},
-                  {"count", 1}});
+        LoseTheAddsAnswerAndItsLookUp();
         UploadMarked(UploadRowFailed);
         UploadAgain(rowId, UploadRowUploaded);
         EXPECT_EQ(ItemsTitled(title).size(), 1u) << offset;
@@ -170,12 +173,7 @@ TEST_F(AddRecoveryTest, ADownloadBetweenALostAddAndItsRetryNeverStoresTheItemAsA
             Store().GetPicUnitProperty(StoredGoods(rowId).ClientId, pictures);
             return pictures.size();
         }();
-        AddFault({{"kind", "hold_answer"}, {"method", "zanvel.item.vip.add"}, {"close", true}, {"count", 1}});
-        AddFault({{"kind", "error_answer"},
-                  {"method", "zanvel.items.onsale.get"},
-                  {"code", 7},
-                  {"msg", "busy"},
-                  {"count", 1}});
+        LoseTheAddsAnswerAndItsLookUp();
         UploadMarked(UploadRowFailed);
         ASSERT_EQ(ItemsTitled(title).size(), 1u) << c.name;
         ASSERT_EQ(OpenAddRows(), 1u) << c.name;
