@@ -308,17 +308,7 @@ bool CPictureMove::IsMarketplace(const QString& address) const {
 }
 
 ESpaceCopy CPictureMove::CheckCopyAddress(const QString& address) {
-    if (!IsWebAddress(address))
-        return ESpaceCopy::None;
-    switch (m_http->ProbeUrl(address, GetNetworkCfg()->ZOPServer.ExtraHeader)) {
-    case CHttpOp::EUrlState::Answers:
-        return ESpaceCopy::Reusable;
-    case CHttpOp::EUrlState::Gone:
-        return ESpaceCopy::None;
-    case CHttpOp::EUrlState::Unknown:
-        break;
-    }
-    return ESpaceCopy::Unchecked;
+    return IsWebAddress(address) ? ProbeSpaceCopyAddress(*m_http, address) : ESpaceCopy::None;
 }
 
 void CPictureMove::HoldBackUncheckedCopy(const QString& address, int32_t& failed) {

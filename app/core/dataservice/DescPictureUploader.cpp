@@ -44,6 +44,18 @@ bool AnsweredAvailable(IWebKissPictures& service, int64_t pictureId, IsDeleted&&
 
 }  // namespace
 
+ESpaceCopy ProbeSpaceCopyAddress(CHttpOp& http, const QString& address) {
+    switch (http.ProbeUrl(address, GetNetworkCfg()->ZOPServer.ExtraHeader)) {
+    case CHttpOp::EUrlState::Answers:
+        return ESpaceCopy::Reusable;
+    case CHttpOp::EUrlState::Gone:
+        return ESpaceCopy::None;
+    case CHttpOp::EUrlState::Unknown:
+        break;
+    }
+    return ESpaceCopy::Unchecked;
+}
+
 CDescPictureUploader::CDescPictureUploader() : m_pictures(LoggedInPictureMap()) {}
 
 CDescPictureUploader::CDescPictureUploader(CPicturesDB* pictures) : m_pictures(pictures) {}
@@ -141,16 +153,10 @@ ESpaceCopy CDescPictureUploader::CheckCopy(const SPictureRecord& row) {
     }
     // A row known only by its address: only the picture host's own word that nothing is there makes it gone;
     // a host that did not answer, or answered with another error, may still hold it.
-    switch (Http().ProbeUrl(row.newpath, GetNetworkCfg()->ZOPServer.ExtraHeader)) {
-    case CHttpOp::EUrlState::Answers:
-        return ESpaceCopy::Reusable;
-    case CHttpOp::EUrlState::Gone:
+    const ESpaceCopy copy = ProbeSpaceCopyAddress(Http(), row.newpath);
+    if (copy == ESpaceCopy::None)
         m_pictures->DeletePicFromMd5(row.picmd5);
-        return ESpaceCopy::None;
-    case CHttpOp::EUrlState::Unknown:
-        break;
-    }
-    return ESpaceCopy::Unchecked;
+    return copy;
 }
 
 ESpaceCopy CDescPictureUploader::ResolveFromMap(const QString& md5, SPictureRecord& record) {

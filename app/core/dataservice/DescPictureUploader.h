@@ -73,6 +73,11 @@ enum class ESpaceCopy {
     Unchecked,
 };
 
+// The state of a copy known only by its address, asked of the picture host through `http`: reusable when
+// the address answers, none only on the host's own word that nothing is there (404, 410), unchecked when
+// it gave no answer or another error. Removes no row: that is the caller's.
+ESpaceCopy ProbeSpaceCopyAddress(CHttpOp& http, const QString& address);
+
 // The outcome of one description's cycle (UploadDescriptionPictures).
 struct SDescPictureRun {
     int32_t uploaded = 0;        // pictures sent
