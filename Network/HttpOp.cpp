@@ -36,7 +36,6 @@ const char kSource[] = "HttpOp";
 
 // The option numbers the time-out errors name.
 constexpr int kConnectTimeoutOption = 2;
-constexpr int kSendTimeoutOption = 5;
 constexpr int kReceiveTimeoutOption = 6;
 
 // What a time-out left at 0 adds to a request's deadline.
@@ -214,7 +213,47 @@ struct STransfer {
     int64_t answerLimit = -1;          // the most body bytes the answer may bring; below 0 no limit
     int64_t received = 0;              // body bytes so far, after libcurl's transfer decoding
     std::exception_ptr failure;
+    // Each phase's own stall bound (0: none): sending the request while its body has not all gone out,
+    // then receiving while the answer is awaited and read. A silent server is waited on for the receive
+    // time-out, however long the send time-out is, and a slow upload for the send time-out.
+    uint32_t sendStallMs = 0;
+    uint32_t receiveStallMs = 0;
+    bool started = false;  // connected (or on a kept-alive connection): the phases' clocks run
+    bool sending = true;
+    curl_off_t lastSent = -1;
+    curl_off_t lastReceived = -1;
+    std::chrono::steady_clock::time_point lastMove;
+    bool stalled = false;
+    bool stalledWhileSending = false;
 };
+
+// libcurl calls this at least once a second while a transfer runs, bytes moving or not.
+int WatchStall(void* userData, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+    auto& transfer = *static_cast<STransfer*>(userData);
+    const auto now = std::chrono::steady_clock::now();
+    if (!transfer.started) {
+        // The connect time-out bounds the wait for a connection; the phases start once it stands.
+        curl_off_t pretransfer = 0;
+        curl_easy_getinfo(transfer.connection, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+        if (pretransfer <= 0 && sent == 0 && received == 0)
+            return 0;
+        transfer.started = true;
+        transfer.lastMove = now;
+    }
+    if (sent != transfer.lastSent || received != transfer.lastReceived) {
+        transfer.lastSent = sent;
+        transfer.lastReceived = received;
+        transfer.lastMove = now;
+    }
+    // Sending lasts while some of the body has not left; the receive clock starts when its last byte did.
+    transfer.sending = transfer.sending && !transfer.headComplete && sent < transfer.bodyLength;
+    const uint32_t bound = transfer.sending ? transfer.sendStallMs : transfer.receiveStallMs;
+    if (bound == 0 || now - transfer.lastMove < std::chrono::milliseconds(bound))
+        return 0;
+    transfer.stalled = true;
+    transfer.stalledWhileSending = transfer.sending;
+    return 1;
+}
 
 [[noreturn]] void RaiseAnswerTooLarge(const STransfer& transfer) {
     t_lastAnswerTooLarge = true;
@@ -273,6 +312,7 @@ public:
         curl_easy_setopt(m_connection, CURLOPT_SEEKDATA, nullptr);
         curl_easy_setopt(m_connection, CURLOPT_HEADERDATA, nullptr);
         curl_easy_setopt(m_connection, CURLOPT_WRITEDATA, nullptr);
+        curl_easy_setopt(m_connection, CURLOPT_XFERINFODATA, nullptr);
     }
     CRequestPointersClear(const CRequestPointersClear&) = delete;
     CRequestPointersClear& operator=(const CRequestPointersClear&) = delete;
@@ -438,6 +478,17 @@ void CHttpOp::StringATarget::Reserve(int64_t expected) {
 
 void CHttpOp::StringATarget::Write(const char* data, int64_t size) {
     try {
+        const int64_t needed = int64_t(m_text.size()) + size;
+        if (needed > m_text.capacity()) {
+            // Doubled as the text grows, but never past the answer's limit: an endless answer stopped at
+            // the limit must not have made room for twice the limit on the way.
+            int64_t room = std::max<int64_t>(needed, int64_t(m_text.capacity()) * 2);
+            if (m_limit >= 0)
+                room = std::max<int64_t>(needed, std::min<int64_t>(room, m_limit));
+            if (room > std::numeric_limits<qsizetype>::max() / 2)
+                throw std::bad_alloc();
+            m_text.reserve(qsizetype(room));
+        }
         m_text.append(data, qsizetype(size));
     } catch (const std::bad_alloc&) {
         RAISE_NETWORK_ERROR(kSource, "MEMERR_INSUFFICIENT_MEMORY", QStringLiteral("std::bad_alloc"), Memory,
@@ -504,17 +555,6 @@ void CHttpOp::ApplyTimeouts(CURL* connection) const {
     if (code != CURLE_OK)
         RAISE_NETWORK_ERROR(kSource, "INETERR_SET_TIMEOUT", QString::fromUtf8(curl_easy_strerror(code)), Internet,
                             SetTimeout, kConnectTimeoutOption, m_connectTimeout, int(code));
-    // A stalled transfer: no byte moving for the longer of the two waits (no limit when both are 0).
-    const uint32_t stall = std::max(m_sendTimeout, m_receiveTimeout);
-    const long seconds = long((uint64_t(stall) + 999) / 1000);
-    code = curl_easy_setopt(connection, CURLOPT_LOW_SPEED_LIMIT, stall != 0 ? 1L : 0L);
-    if (code == CURLE_OK)
-        code = curl_easy_setopt(connection, CURLOPT_LOW_SPEED_TIME, seconds);
-    if (code != CURLE_OK) {
-        const bool send = m_sendTimeout >= m_receiveTimeout;
-        RAISE_NETWORK_ERROR(kSource, "INETERR_SET_TIMEOUT", QString::fromUtf8(curl_easy_strerror(code)), Internet,
-                            SetTimeout, send ? kSendTimeoutOption : kReceiveTimeoutOption, stall, int(code));
-    }
     // The whole request: a server that never lets a stall grow long still cannot hold the call.
     code = curl_easy_setopt(connection, CURLOPT_TIMEOUT_MS, long(RequestDeadline()));
     if (code != CURLE_OK)
@@ -565,6 +605,9 @@ CURL* CHttpOp::Connection(const QString& scheme, const QString& host, uint16_t p
         curl_easy_setopt(m_connection, CURLOPT_SEEKFUNCTION, &SeekBody);
         curl_easy_setopt(m_connection, CURLOPT_HEADERFUNCTION, &ReceiveHeader);
         curl_easy_setopt(m_connection, CURLOPT_WRITEFUNCTION, &ReceiveBody);
+        // The send and receive time-outs each bound their own phase's stall (WatchStall).
+        curl_easy_setopt(m_connection, CURLOPT_XFERINFOFUNCTION, &WatchStall);
+        curl_easy_setopt(m_connection, CURLOPT_NOPROGRESS, 0L);
         m_serviceType = scheme;
         m_serverName = host;
         m_port = port;
@@ -610,6 +653,9 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
     transfer.connection = connection;
     transfer.target = &target;
     transfer.answerLimit = answerLimit;
+    transfer.sendStallMs = m_sendTimeout;
+    transfer.receiveStallMs = m_receiveTimeout;
+    target.SetLimit(answerLimit);
 
     curl_easy_setopt(connection, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(connection, CURLOPT_URL, urlBytes.constData());
@@ -672,8 +718,9 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
     curl_easy_setopt(connection, CURLOPT_SEEKDATA, &transfer);
     curl_easy_setopt(connection, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(connection, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(connection, CURLOPT_XFERINFODATA, &transfer);
 
-    const CURLcode code = curl_easy_perform(connection);
+    CURLcode code = curl_easy_perform(connection);
     if (transfer.bodyInMemory) {
         // No read callback counted the body out: libcurl tells how much of it left.
         curl_off_t uploaded = 0;
@@ -704,7 +751,14 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
         return true;
     }
 
-    const QString text = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(code));
+    QString text = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(code));
+    if (code == CURLE_ABORTED_BY_CALLBACK && transfer.stalled) {
+        // A stalled phase is a time-out like libcurl's own, and is told apart as one.
+        code = CURLE_OPERATION_TIMEDOUT;
+        text = transfer.stalledWhileSending
+                   ? QStringLiteral("no byte of the request could be sent for %1 ms").arg(transfer.sendStallMs)
+                   : QStringLiteral("no byte of the answer came for %1 ms").arg(transfer.receiveStallMs);
+    }
     if (IsConnectionError(code))
         RAISE_NETWORK_ERROR(kSource, "INETERR_HTTP_CONNECTION", text, Internet, GetHttpConnection, host, int(port),
                             int(code));

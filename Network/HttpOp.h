@@ -69,6 +69,8 @@ public:
         // The announced length of the answer (0 when unknown).
         virtual void Reserve(int64_t expected) = 0;
         virtual void Write(const char* data, int64_t size) = 0;
+        // The most the answer may bring (below 0: no limit), told before each request.
+        virtual void SetLimit(int64_t) {}
     };
 
     class StringASource : public Source {
@@ -102,11 +104,13 @@ public:
     public:
         explicit StringATarget(QByteArray& text) : m_text(text) {}
         void Reset() override { m_text.clear(); }
-        void Reserve(int64_t expected) override;  // MEMERR_INSUFFICIENT_MEMORY
-        void Write(const char* data, int64_t size) override;
+        void Reserve(int64_t expected) override;              // MEMERR_INSUFFICIENT_MEMORY
+        void Write(const char* data, int64_t size) override;  // MEMERR_INSUFFICIENT_MEMORY
+        void SetLimit(int64_t limit) override { m_limit = limit; }
 
     private:
         QByteArray& m_text;
+        int64_t m_limit = -1;
     };
 
     // Writes into an open file descriptor that the target does not own. The file grows only by what is

@@ -189,6 +189,7 @@ QString CNetworkController::SendBuiltZopRequest(SZopRequest& request, const QStr
         RaiseCatalogueError(QStringLiteral("NetworkController"), __LINE__, errorCode, QString(),
                             &CErrorMsgs::HttpController, errorText, {status});
     }
+    m_converter.NoteAnswerOf(request.params.Value(QStringLiteral("method")));
     return QString::fromUtf8(answer);
 }
 
@@ -213,6 +214,8 @@ QString CNetworkController::PostZopMultipart(const QString& fileFieldName, const
         RaiseCatalogueError(QStringLiteral("NetworkController"), __LINE__, errorCode, QString(),
                             &CErrorMsgs::HttpController, errorText, {status});
     }
+    const auto method = textFields.find(QStringLiteral("method"));
+    m_converter.NoteAnswerOf(method == textFields.end() ? QString() : QString::fromUtf8(method->second));
     return QString::fromUtf8(answer);
 }
 

@@ -99,10 +99,6 @@ void CNetworkController::GetItem(const QString& iid, int64_t numIid, bool detail
         },
         QStringLiteral("HTTPCTLERR_DOWNLOAD_GOOD"), &HttpTexts::DownloadGood);
     m_converter.ParseItem(answer, item, code, message);
-    // An answer that is not JSON at all says so, and of which method, rather than "unknown error".
-    ZopJsonValue root;
-    if (code == ZopJsonConverter::kUnknownCode && !ReadZopJson(answer, root))
-        message = FormatMessageText(&SMessageTexts::AnswerNotJson, {method});
 }
 
 void CNetworkController::GetNumberIds(const QString& iid, ZopOnsaleItemRecord& ids, QString& code, QString& message) {

@@ -4,6 +4,7 @@
 #include "Network/ZopFieldReader.h"
 #include "Network/ZopLogText.h"
 #include "Network/ZopValueFaults.h"
+#include "common/MainLanguage.h"
 
 #include <QByteArray>
 
@@ -194,12 +195,16 @@ void ZopJsonConverter::ParseErrorResponse(const ZopJsonValue& error, QString& co
         message = kUnknownMessage;
 }
 
+void ZopJsonConverter::NotJsonAnswer(QString& code, QString& message) const {
+    code = kUnknownCode;
+    message = FormatMessageText(&SMessageTexts::AnswerNotJson, {m_answerMethod});
+}
+
 void ZopJsonConverter::ParseAnswer(const QString& text, std::initializer_list<std::string_view> rootKeys, QString& code,
                                    QString& message, const AnswerReader& read) {
     ZopJsonValue root;
     if (!ReadZopJson(text, root)) {
-        code = kUnknownCode;
-        message = kUnknownMessage;
+        NotJsonAnswer(code, message);
         return;
     }
     ZopValueFaults faults;

@@ -76,6 +76,12 @@ public:
     static bool GetBool(const ZopJsonValue& object, std::string_view key, bool& out, ZopValueFaults* faults = nullptr);
 
     // ---- The frame.
+    // The method whose answer the next parse reads, for a message that names it when the answer is not
+    // JSON at all (a maintenance page, a proxy's error). The controller notes it as each answer arrives,
+    // on the thread that parses it.
+    void NoteAnswerOf(const QString& method) { m_answerMethod = method; }
+    // Result code "1001" and a message that says the answer of the noted method is not JSON.
+    void NotJsonAnswer(QString& code, QString& message) const;
     // For an answer without the call's answer object: reads its "error_response", or, without one, logs
     // the answer (ZopAnswerTextForLog) and gives "1001".
     void CheckErrorResponse(const QString& text, const ZopJsonValue& root, QString& code, QString& message,
@@ -177,6 +183,7 @@ private:
                         bool onlyPresentKeys, ZopItemImageResult& result, QString& code, QString& message);
 
     CMsgLog m_log;
+    QString m_answerMethod;
 };
 
 // Reads a whole answer text; false when it is not JSON.

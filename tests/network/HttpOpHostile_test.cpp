@@ -16,11 +16,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 using test::CAnswerStream;
@@ -154,6 +160,139 @@ TEST_F(HttpOpHostileTest, ATricklingAnswerIsCutOffAtTheDeadline) {
             EXPECT_TRUE(response.isEmpty()) << c.name << " " << CallName(call);
         }
     }
+}
+
+// A server that takes connections but reads nothing of a request for a while, then reads it whole and
+// answers: a client stalled in sending waits on it only as long as its send time-out.
+class CLateReadingServer {
+public:
+    explicit CLateReadingServer(int readAfterMs) : m_readAfterMs(readAfterMs) {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
+        ::listen(m_listener, 4);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~CLateReadingServer() {
+        m_stopping = true;
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    QString Url() const { return QStringLiteral("http://127.0.0.1:%1/upload").arg(m_port); }
+    bool Answered() const { return m_answered; }
+
+private:
+    void Serve() {
+        pollfd waiting{m_listener, POLLIN, 0};
+        while (!m_stopping && ::poll(&waiting, 1, 50) >= 0) {
+            if (!(waiting.revents & POLLIN))
+                continue;
+            const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0)
+                return;
+            const auto readFrom = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_readAfterMs);
+            while (!m_stopping && std::chrono::steady_clock::now() < readFrom)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ReadAndAnswer(connection);
+            ::close(connection);
+        }
+    }
+    // Reads the head and as much body as it announces, then answers; gives up when the client has gone.
+    void ReadAndAnswer(int connection) {
+        QByteArray received;
+        char buffer[65536];
+        int64_t wanted = -1;
+        while (!m_stopping) {
+            pollfd readable{connection, POLLIN, 0};
+            if (::poll(&readable, 1, 50) <= 0)
+                continue;
+            const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                return;
+            received.append(buffer, qsizetype(got));
+            const qsizetype headEnd = received.indexOf("\r\n\r\n");
+            if (wanted < 0 && headEnd >= 0) {
+                const qsizetype at = received.toLower().indexOf("content-length:");
+                wanted =
+                    headEnd + 4 +
+                    (at >= 0 ? received.mid(at + 15, headEnd - at - 15).split('\r').first().trimmed().toLongLong() : 0);
+            }
+            if (wanted >= 0 && received.size() >= wanted) {
+                const QByteArray answer = HttpAnswer(200, "ok");
+                m_answered = ::send(connection, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL) > 0;
+                return;
+            }
+        }
+    }
+
+    int m_readAfterMs;
+    int m_listener = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_answered{false};
+    std::thread m_thread;
+};
+
+// The send time-out bounds a stall while the request goes out, the receive time-out the wait for the
+// answer, each whatever the other is: a silent server is not waited on for the longer of the two. Both
+// servers go on after 8 s, long before the longer time-out would end the call: a call that still
+// succeeds was bounded by the wrong time-out.
+TEST_F(HttpOpHostileTest, EachTimeOutBoundsItsOwnPhase) {
+    nettest::SetNetworkCfg([](CNetworkCfg& cfg) {
+        cfg.AuctionWSServer.ZopRetryTimes = 1;
+        cfg.HttpOption.MaxTextAnswerSize = kTextLimit;
+    });
+    constexpr int kServerGoesOnMs = 8000;
+    {
+        LoopbackHttpServer server([&](const SRecordedRequest&, CAnswerStream& out) {
+            if (out.Pause(kServerGoesOnMs))
+                out.Send(HttpAnswer(200, "late"));
+        });
+        CHttpOp op;
+        op.SetConnectTimeout(2000);
+        op.SetSendTimeout(30000);
+        op.SetReceiveTimeout(1000);
+        QByteArray response = "old";
+        int32_t status = -1;
+        op.Get(server.Url(QStringLiteral("/silent")), QString(), response, status);
+        EXPECT_EQ(status, -1) << "the answer came after the receive time-out";
+        EXPECT_TRUE(response.isEmpty());
+    }
+    {
+        // Far more than the loopback's buffers hold, so the sending stalls until the server reads.
+        const QByteArray body(64 << 20, 'b');
+        CLateReadingServer server(kServerGoesOnMs);
+        CHttpOp op;
+        op.SetConnectTimeout(2000);
+        op.SetSendTimeout(1000);
+        op.SetReceiveTimeout(30000);
+        QByteArray response = "old";
+        int32_t status = -1;
+        op.Post(server.Url(), QString(), body, response, status);
+        EXPECT_EQ(status, -1) << "the sending stalled past the send time-out";
+        EXPECT_TRUE(response.isEmpty());
+        EXPECT_FALSE(server.Answered());
+    }
+}
+
+// An answer text grows by doubling as it comes, but never makes room past its limit: an endless answer
+// stopped at the limit holds about the limit, not twice it.
+TEST_F(HttpOpHostileTest, AGrowingAnswerNeverMakesRoomPastItsLimit) {
+    constexpr int64_t kLimit = 10'000'000;  // not a power of two
+    QByteArray text;
+    CHttpOp::StringATarget target(text);
+    target.SetLimit(kLimit);
+    const QByteArray piece(16384, 'x');
+    for (int64_t written = 0; written + piece.size() <= kLimit; written += piece.size())
+        target.Write(piece.constData(), piece.size());
+    EXPECT_LE(text.capacity(), kLimit);
+    EXPECT_EQ(text.size(), kLimit / piece.size() * piece.size());
 }
 
 // ---- Answers that stop half-way.

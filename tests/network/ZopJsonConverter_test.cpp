@@ -3,6 +3,7 @@
 
 #include "Network/ZopJsonConverter.h"
 #include "Network/ZopValueFaults.h"
+#include "common/MainLanguage.h"
 
 #include "ZopTestSupport.h"
 
@@ -150,6 +151,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZopErrorResponse, testing::ValuesIn(kErrorCases)
 
 // ---- the frame on unusual answers
 
+// An answer that is not JSON at all names the method it answered rather than "unknown error".
+constexpr const char* kNotJson = "not JSON";
+
+QString NotJsonMessage(const QString& method) {
+    return FormatMessageText(CMainLanguage::BuiltIn(), &SMessageTexts::AnswerNotJson, {method});
+}
+
 struct FrameCase {
     const char* name;
     const char* text;
@@ -167,10 +175,12 @@ TEST_P(ZopAnswerFrame, ReadsTheAnswerAsAWhole) {
     QString message = QStringLiteral("before");
     {
         ZopJsonConverter converter;
+        converter.NoteAnswerOf(QStringLiteral("zanvel.time.get"));
         converter.ParseServerTime(QString::fromUtf8(c.text), time, code, message);
     }
     EXPECT_EQ(code, QString::fromUtf8(c.code));
-    EXPECT_EQ(message, QString::fromUtf8(c.message));
+    EXPECT_EQ(message,
+              c.message == kNotJson ? NotJsonMessage(QStringLiteral("zanvel.time.get")) : QString::fromUtf8(c.message));
     if (code != kSuccess) {
         EXPECT_EQ(time, QStringLiteral("kept"));
     }
@@ -185,9 +195,9 @@ TEST_P(ZopAnswerFrame, ReadsTheAnswerAsAWhole) {
 
 const FrameCase kFrameCases[] = {
     {"EmptyObjectIsLogged", "{}", "1001", "ZOP RET : unknown error!", "{}"},
-    {"EmptyText", "", "1001", "ZOP RET : unknown error!", nullptr},
-    {"HtmlPage", "<html><body>502 Bad Gateway</body></html>", "1001", "ZOP RET : unknown error!", nullptr},
-    {"TrailingGarbage", R"({"time_get_response": {"time": "t"}} x)", "1001", "ZOP RET : unknown error!", nullptr},
+    {"EmptyText", "", "1001", kNotJson, nullptr},
+    {"HtmlPage", "<html><body>502 Bad Gateway</body></html>", "1001", kNotJson, nullptr},
+    {"TrailingGarbage", R"({"time_get_response": {"time": "t"}} x)", "1001", kNotJson, nullptr},
     {"TopLevelArray", R"([{"time_get_response": {"time": "t"}}])", "1001", "ZOP RET : unknown error!",
      R"([{"time_get_response": {"time": "t"}}])"},
     {"TopLevelNumber", "42", "1001", "ZOP RET : unknown error!", "42"},
@@ -412,6 +422,7 @@ TEST_P(ZopMethodFixtures, GiveTheResultOfTheirKind) {
     QString message = QStringLiteral("before");
     {
         ZopJsonConverter converter;
+        converter.NoteAnswerOf(QString::fromUtf8(method.folder));
         method.run(converter, text, code, message);
     }
     const QStringList log = LogMessages();
@@ -435,8 +446,9 @@ TEST_P(ZopMethodFixtures, GiveTheResultOfTheirKind) {
         EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
         break;
     case Kind::HtmlPage:
+        // Every method's answer that is not JSON says so and names the method.
         EXPECT_EQ(code, kUnknown);
-        EXPECT_EQ(message, kUnknownMessage);
+        EXPECT_EQ(message, NotJsonMessage(QString::fromUtf8(method.folder)));
         EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
         break;
     }

@@ -4,12 +4,15 @@
 #include "Network/NetworkController.h"
 
 #include "common/FakeServices.h"
+#include "common/MainLanguage.h"
 #include "common/PasswordHash.h"
 #include "common/XException.h"
 
 #include "LiveMarketplace.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -190,6 +193,62 @@ TEST_F(LiveSignedRequests, ASecondExpiryIsNotRenewedAgain) {
     controller.GetUser(QStringLiteral("demoseller"), user, code, message);
     EXPECT_EQ(code, QStringLiteral("code:27,subcode:"));
     EXPECT_EQ(RequestsTo("/openapi/rest").size(), 3u) << "request, session check, one resend";
+}
+
+// An answer that is not JSON (a maintenance page with status 200) says so and names its method, for the
+// list pages as for the single reads, instead of the bare "unknown error".
+TEST_F(LiveSignedRequests, EveryAnswerThatIsNotJsonNamesItsMethod) {
+    TestController controller;
+    LogIn(controller);
+    struct SCall {
+        const char* method;
+        std::function<void(QString& code, QString& message)> run;
+    };
+    const SCall calls[] = {
+        {"zanvel.items.onsale.get",
+         [&](QString& code, QString& message) {
+             std::vector<ZopOnsaleItemRecord> items;
+             int32_t total = 0;
+             controller.GetItemsOnsale(1, items, total, code, message);
+         }},
+        {"zanvel.items.inventory.get",
+         [&](QString& code, QString& message) {
+             std::vector<ZopOnsaleItemRecord> items;
+             int32_t total = 0;
+             controller.GetItemsInventory(1, items, total, code, message);
+         }},
+        {"zanvel.sellercats.list.get",
+         [&](QString& code, QString& message) {
+             std::vector<ZopShopCategoryRecord> categories;
+             controller.GetSellerCategories(categories, code, message);
+         }},
+        {"zanvel.trades.sold.increment.get",
+         [&](QString& code, QString& message) {
+             std::vector<ZopTrade> trades;
+             controller.GetTradesSoldIncrement(QStringLiteral("2026-01-01 00:00:00"),
+                                               QStringLiteral("2026-01-01 12:00:00"), trades, code, message);
+         }},
+        {"zanvel.item.get",
+         [&](QString& code, QString& message) {
+             ZopItem item;
+             controller.GetItem(QString(), 1, false, item, code, message);
+         }},
+    };
+    for (const SCall& call : calls) {
+        Sandbox().ClearFaults();
+        Sandbox().AddFault({{"kind", "http_status"},
+                            {"method", call.method},
+                            {"status", 200},
+                            {"body", "<html>系统维护中</html>"},
+                            {"count", -1}});
+        QString code, message;
+        call.run(code, message);
+        EXPECT_EQ(code, QStringLiteral("1001")) << call.method;
+        EXPECT_EQ(message, FormatMessageText(CMainLanguage::BuiltIn(), &SMessageTexts::AnswerNotJson,
+                                             {QString::fromUtf8(call.method)}))
+            << call.method << ": " << message.toStdString();
+    }
+    Sandbox().ClearFaults();
 }
 
 }  // namespace

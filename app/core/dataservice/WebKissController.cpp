@@ -18,8 +18,7 @@ void CWebKissController::GetItemPageWithOuterIds(bool onsale, int32_t pageNo, st
 
     ZopJsonValue root;
     if (!ReadZopJson(answer, root)) {
-        code = ZopJsonConverter::kUnknownCode;
-        message = ZopJsonConverter::kUnknownMessage;
+        GetConverter().NotJsonAnswer(code, message);
         return;
     }
     const ZopJsonValue* page = nullptr;
