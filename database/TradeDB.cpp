@@ -45,6 +45,10 @@ constexpr size_t kConnectionsBeforeCleanUp = 4;
 // returned.
 const QString kSynchronousFull = QStringLiteral("PRAGMA synchronous = FULL;");
 const QString kPageSize = QStringLiteral("PRAGMA page_size = 32768;");
+// A shipping save relabels the trades of the edited trade's buyer: without this index that look-up reads
+// the whole table. Made at every opening, so stores made before it get it too.
+const QString kBuyerNickIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS Trades_buyer_nick_Index ON Trades (buyer_nick);");
 const QString kCacheSize = QStringLiteral("PRAGMA cache_size = 65536;");
 // Batch consign and rating commit once per trade, so that a crash loses no trade the marketplace has taken:
 // the journal file stays from one commit to the next with its header cleared, instead of being made and
@@ -103,6 +107,7 @@ CTradeDB::CTradeDB(const QString& nick) : m_nick(nick) {
     connection.Exec(kSynchronousFull);
     connection.Exec(kPageSize);
     connection.Exec(kCacheSize);
+    connection.Exec(kBuyerNickIndex);
     // The intent journal of consigns and ratings, made at every opening as for the goods store.
     CSendJournal::CreateTable(connection);
 }

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <barrier>
 #include <latch>
@@ -281,6 +282,32 @@ INSTANTIATE_TEST_SUITE_P(
         STradeUpgradeCase{"trade_4_3.sql", 5.1, {}, {"Trades.promotion_name", "Trades.merge_num"}},
         STradeUpgradeCase{"trade_4_3.sql", -1, {}, {"Trades.promotion_name", "Trades.merge_num"}},
         STradeUpgradeCase{"trade_4_8.sql", 4.8, {"Orders.outer_sku_id", "Trades.promotion_name"}, {}}));
+
+// A shipping save looks up the trades of the edited trade's buyer: by an index, in a new store and in one
+// made before the index, never by reading the whole table.
+TEST(TradeDB, TheLookUpOfABuyersTradesUsesAnIndexInNewAndOldStores) {
+    FakeServices services;
+    services.store.openedVersion = 4.3;
+    const QString newStore = QStringLiteral("卖家新店");
+    const QString oldStore = QStringLiteral("卖家老店");
+    MakeMemberFolder(newStore);
+    WriteTradeFileFromScript(QStringLiteral("trade_4_3.sql"), oldStore);
+    for (const QString& nick : {newStore, oldStore}) {
+        { CTradeDB store(nick); }
+        SQLite3Database db = OpenTradeFile(nick);
+        QStringList steps;
+        {
+            sqlite3xx::SQLite3Statement plan = db.Query(QStringLiteral("EXPLAIN QUERY PLAN ") +
+                                                        QString(GetDatabaseCfg()->TradesSqls.GetRowIdsOfSameBuyer));
+            for (; !plan.IsEof(); plan.NextRow())
+                steps << plan.FieldAt(3).AsString();
+        }
+        EXPECT_FALSE(steps.filter(QStringLiteral("Trades_buyer_nick_Index")).isEmpty())
+            << nick.toStdString() << ": " << steps.join(u'|').toStdString();
+        EXPECT_TRUE(steps.filter(QRegularExpression(QStringLiteral("^SCAN Trades"))).isEmpty())
+            << nick.toStdString() << ": " << steps.join(u'|').toStdString();
+    }
+}
 
 TEST(TradeDB, WithoutALoggedInGoodsStoreAnOldFileIsNotUpgraded) {
     WriteTradeFileFromScript(QStringLiteral("trade_4_3.sql"));
