@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     if (!RunInterleaved(argc, argv, &reporter))
         return 1;
-    std::printf("\nFastest repetition as a multiple of its baseline:\n");
+    std::printf("\nEach case as a multiple of its baseline:\n");
     reporter.PrintRatio("BM_BatchEditPriceThenTitle", "BM_Baseline_RawPriceThenTitle", " (target: at most 2)");
     if (g_descriptionGrowth >= 0) {
         const double utf16 = double(kGoods) * kDescriptionChars * 2;

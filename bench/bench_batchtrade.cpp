@@ -126,7 +126,7 @@ void BM_ConsignRun(benchmark::State& state) {
     }
     Check(consigned == kTrades, "the consigned trades");
 }
-BENCHMARK(BM_ConsignRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ConsignRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions(7));
 
 void BM_RatingRun(benchmark::State& state) {
     int32_t rated = 0;
@@ -142,7 +142,7 @@ void BM_RatingRun(benchmark::State& state) {
     }
     Check(rated == kTrades, "the rated trades");
 }
-BENCHMARK(BM_RatingRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_RatingRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions(7));
 
 using OwnParams = std::vector<std::pair<QString, QString>>;
 
@@ -303,16 +303,25 @@ void RatingLoop(benchmark::State& state, bool journalled) {
 }
 
 void BM_Baseline_BareCurlLoop(benchmark::State& state) { ConsignLoop(state, false); }
-BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions(7));
 
 void BM_Baseline_BareCurlRatingLoop(benchmark::State& state) { RatingLoop(state, false); }
-BENCHMARK(BM_Baseline_BareCurlRatingLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Baseline_BareCurlRatingLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(BenchRepetitions(7));
 
 void BM_Baseline_CurlJournalledConsign(benchmark::State& state) { ConsignLoop(state, true); }
-BENCHMARK(BM_Baseline_CurlJournalledConsign)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Baseline_CurlJournalledConsign)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(BenchRepetitions(7));
 
 void BM_Baseline_CurlJournalledRating(benchmark::State& state) { RatingLoop(state, true); }
-BENCHMARK(BM_Baseline_CurlJournalledRating)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Baseline_CurlJournalledRating)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(BenchRepetitions(7));
 
 }  // namespace
 

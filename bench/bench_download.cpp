@@ -9,9 +9,14 @@
 // - BM_DataServiceDownload: the data service's item download with a transaction per goods, as before.
 // - BM_Baseline_BareCurlLoop: the same list pages, signed item requests and picture addresses with one
 //   reused libcurl handle, keeping the bodies in memory.
+// - BM_Baseline_CurlFilesBatchCommits: the fair floor. The bare loop's requests, and what the run must
+//   keep of them, done the simplest way: each picture's digest taken and its bytes written once under it
+//   into the member's picture folder, each goods' answer and picture names as plain rows in the member's
+//   own goods store (same settings as the store's connection), a savepoint per goods and a commit per
+//   batch of as many goods as the run's batches hold.
 //
-// The ratio download run / bare loop is printed at the end; the target is at most 1.5: converting and
-// storing must not dominate the network.
+// Both ratios are printed at the end: against the bare loop (target at most 1.5: converting and storing
+// must not dominate the network) and against the fair floor.
 
 #include "Network/NetworkController.h"
 #include "Network/ZopAppConfig.h"
@@ -22,11 +27,14 @@
 #include "app/core/dataservice/WebKissController.h"
 #include "common/AppPathes.h"
 #include "common/DateTime.h"
+#include "common/Md5.h"
 #include "common/NetworkCfg.h"
+#include "common/PictureFiles.h"
 #include "common/ServiceHooks.h"
 #include "database/DatabaseCfg.h"
 #include "database/UserDB.h"
 #include "goodssync/DownloadRun.h"
+#include "goodssync/GoodsBatchStore.h"
 #include "goodssync/SyncPauses.h"
 #include "platform/AnsiCodec.h"
 #include "support/SandboxProcess.h"
@@ -36,12 +44,16 @@
 
 #include "bench/support/BareCurl.h"
 #include "bench/support/BenchRun.h"
+#include "bench/support/FloorStore.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/SandboxMember.h"
 
 #include <benchmark/benchmark.h>
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -176,7 +188,7 @@ void BM_DownloadRun(benchmark::State& state) {
     }
     Check(stored >= int32_t(kItems), "the stored goods");
 }
-BENCHMARK(BM_DownloadRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_DownloadRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions(7));
 
 void BM_DataServiceDownload(benchmark::State& state) {
     SSetup& setup = Setup();
@@ -203,7 +215,7 @@ void BM_DataServiceDownload(benchmark::State& state) {
     }
     Check(stored == kItems, "the stored goods");
 }
-BENCHMARK(BM_DataServiceDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_DataServiceDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions(7));
 
 // The same requests and picture fetches with one libcurl handle and nothing else.
 void BM_Baseline_BareCurlLoop(benchmark::State& state) {
@@ -244,10 +256,126 @@ void BM_Baseline_BareCurlLoop(benchmark::State& state) {
     curl_easy_cleanup(curl);
     Check(fetched == kItems, "the fetched items");
 }
-BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions(7));
+
+// The fair floor's store: plain rows in the member's goods store, with the store's connection settings.
+class CDownloadFloorStore {
+public:
+    explicit CDownloadFloorStore(const QString& path)
+        : m_store("bench_download", path,
+                  "PRAGMA synchronous = FULL; PRAGMA cache_size = 65536; PRAGMA journal_mode = PERSIST;") {
+        m_store.Exec("CREATE TABLE IF NOT EXISTS FloorGoods (NumberId INTEGER PRIMARY KEY, Answer TEXT)");
+        m_store.Exec("CREATE TABLE IF NOT EXISTS FloorPictures (NumberId INTEGER, Position INTEGER, Name TEXT)");
+        m_goods = m_store.Prepare("INSERT INTO FloorGoods (NumberId, Answer) VALUES (?, ?)");
+        m_picture = m_store.Prepare("INSERT INTO FloorPictures (NumberId, Position, Name) VALUES (?, ?, ?)");
+    }
+    ~CDownloadFloorStore() {
+        if (m_inBatch > 0)
+            m_store.Exec("COMMIT");
+    }
+
+    // One goods, whole or not at all, in the open batch; the batch commits once it holds its count.
+    void StoreGoods(int64_t numberId, const std::string& answer, const std::vector<std::string>& pictureNames) {
+        if (m_inBatch == 0)
+            m_store.Exec("BEGIN IMMEDIATE");
+        m_store.Exec("SAVEPOINT goods");
+        sqlite3_bind_int64(m_goods, 1, numberId);
+        sqlite3_bind_text(m_goods, 2, answer.data(), int(answer.size()), SQLITE_TRANSIENT);
+        m_store.Step(m_goods);
+        for (size_t i = 0; i < pictureNames.size(); ++i) {
+            sqlite3_bind_int64(m_picture, 1, numberId);
+            sqlite3_bind_int64(m_picture, 2, int64_t(i));
+            sqlite3_bind_text(m_picture, 3, pictureNames[i].data(), int(pictureNames[i].size()), SQLITE_TRANSIENT);
+            m_store.Step(m_picture);
+        }
+        m_store.Exec("RELEASE goods");
+        if (++m_inBatch >= CGoodsBatchStore::kBatchGoods) {
+            m_store.Exec("COMMIT");
+            m_inBatch = 0;
+        }
+    }
+
+private:
+    CFloorConnection m_store;
+    sqlite3_stmt* m_goods = nullptr;
+    sqlite3_stmt* m_picture = nullptr;
+    int32_t m_inBatch = 0;
+};
+
+// A picture's bytes written once under their digest, as a new file in one go.
+std::string WritePictureOnce(const QString& nick, const std::string& bytes) {
+    const QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    const QString name = Md5Hex(data);
+    const QByteArray path = QFile::encodeName(GetGoodsPictureFile(nick, name));
+    const int file = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (file >= 0) {
+        Check(::write(file, bytes.data(), bytes.size()) == ssize_t(bytes.size()), "a floor picture file");
+        ::close(file);
+    }
+    return name.toStdString();
+}
+
+// The fair floor: the bare loop's requests, each picture stored once under its digest, each goods' rows
+// in the member's store with a savepoint of its own and a commit per batch.
+void BM_Baseline_CurlFilesBatchCommits(benchmark::State& state) {
+    SSetup& setup = Setup();
+    CNetworkController& controller = setup.webKiss->Controller();
+    const std::string gateway = GetNetworkCfg()->ZOPServer.ServerUrl.toStdString();
+    const QString itemMethod = GetNetworkCfg()->ZOPServer.ZOPItemGet;
+    const QString listMethod = GetNetworkCfg()->ZOPServer.ZOPItemsDownload;
+    const QString dateFormat = GetNetworkCfg()->AuctionWSServer.DateTimeFormat;
+    std::string body;
+    std::string answer;
+    CURL* curl = BareCurl("bench_download", body);
+    size_t stored = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RestartMemberStores(*setup.user, kSeller);
+        auto store = std::make_unique<CDownloadFloorStore>(setup.user->GetUserDB()->GetDatabasePath());
+        state.ResumeTiming();
+        stored = 0;
+        for (const SListPage& page : setup.pages) {
+            static const char* const kStatus[] = {"", "onsale", "instock", "irregular"};
+            ZopParamMap params;
+            params.Set(QStringLiteral("approve_status"), QString::fromLatin1(kStatus[page.position]));
+            params.Set(QStringLiteral("start_date"), FormatTime(dateFormat, kListFrom));
+            params.Set(QStringLiteral("end_date"), FormatTime(dateFormat, kListTo));
+            params.Set(QStringLiteral("page_no"), page.pageNo);
+            params.Set(QStringLiteral("page_size"), 999);
+            PostSigned("bench_download", curl, controller, gateway, listMethod, params, body, "items_download_response",
+                       "a floor list page");
+        }
+        for (const SItemWork& one : setup.work) {
+            ZopParamMap params;
+            params.Set(QStringLiteral("fields"), CNetworkController::ItemDownloadFields());
+            params.Set(QStringLiteral("num_iid"), one.numIid);
+            params.Set(QStringLiteral("nick"), kSeller);
+            PostSigned("bench_download", curl, controller, gateway, itemMethod, params, body, "item_get_response",
+                       "a floor item request");
+            answer.swap(body);
+            std::vector<std::string> names;
+            for (const std::string& url : one.pictureUrls) {
+                FetchBare("bench_download", curl, url, body);
+                names.push_back(WritePictureOnce(kSeller, body));
+            }
+            store->StoreGoods(one.numIid, answer, names);
+            ++stored;
+        }
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    curl_easy_cleanup(curl);
+    Check(stored == kItems, "the floor's goods");
+}
+BENCHMARK(BM_Baseline_CurlFilesBatchCommits)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(BenchRepetitions(7));
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunBareCurlComparison(argc, argv, "bench_download", StartUp, ShutDown, "BM_DownloadRun");
+    return RunBareCurlComparison(argc, argv, "bench_download", StartUp, ShutDown, "BM_DownloadRun", "BM_DownloadRun",
+                                 "BM_Baseline_CurlFilesBatchCommits");
 }

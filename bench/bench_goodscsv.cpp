@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
         return 1;
 
     std::printf(
-        "\nFastest repetition as a multiple of the sqlite3 program's .import into the goods store's own "
+        "\nEach case as a multiple of the sqlite3 program's .import into the goods store's own "
         "table and indexes (target: at most 1.3):\n");
     reporter.PrintRatio("BM_ImportGoodsCsv", "BM_Baseline_Sqlite3CliImportGoodsSchema");
     std::printf("\nAnd of its .import into a plain table of 46 text columns, for reference:\n");

@@ -557,7 +557,7 @@ int main(int argc, char** argv) {
     std::printf("\nThe editor's widgets, as many of each kind in the bare dialog:");
     for (const auto& [kind, count] : EditorWidgetCounts())
         std::printf(" %s %d", kind.c_str(), count);
-    std::printf("\nFastest repetition as a multiple of its baseline:\n");
+    std::printf("\nEach case as a multiple of its baseline:\n");
     reporter.PrintRatio("BM_EditorFirstFrame", "BM_Baseline_BareDialogFirstFrame", " (target: at most 2)");
     reporter.PrintRatio("BM_Save1000", "BM_Baseline_RawSave1000", " (target: at most 1.5)");
     reporter.PrintRatio("BM_DescriptionTabFirstShow", "BM_Baseline_BareWebViewFirstShow", " (target: at most 1.5)");

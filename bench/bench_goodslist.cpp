@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
     if (!RunInterleaved(argc, argv, &reporter))
         return 1;
 
-    std::printf("\nFastest repetition of each case as a multiple of the raw C API (target: at most 2):\n");
+    std::printf("\nEach case as a multiple of the raw C API (target: at most 2):\n");
     reporter.PrintRatio("BM_ModelFirstScreen", "BM_Baseline_RawFirstScreen");
     reporter.PrintRatio("BM_ModelScroll", "BM_Baseline_RawScroll");
     if (g_rssGrowth >= 0)

@@ -483,7 +483,7 @@ int main(int argc, char** argv) {
     if (!RunInterleaved(argc, argv, &reporter))
         return 1;
 
-    std::printf("\nFastest repetition of each case as a multiple of the raw C API (target: at most 1.5):\n");
+    std::printf("\nEach case as a multiple of the raw C API (target: at most 1.5):\n");
     reporter.PrintRatio("BM_StoreInsert", "BM_Baseline_RawInsert");
     reporter.PrintRatio("BM_StoreRead", "BM_Baseline_RawRead");
     return 0;

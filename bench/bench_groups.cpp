@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
     if (!RunInterleaved(argc, argv, &reporter))
         return 1;
 
-    std::printf("\nFastest repetition as a multiple of the raw C API (target: at most 1.5):\n");
+    std::printf("\nEach case as a multiple of the raw C API (target: at most 1.5):\n");
     reporter.PrintRatio("BM_ManagerOpenLargestGroup", "BM_Baseline_RawOpenLargestGroup");
     return 0;
 }

@@ -462,11 +462,11 @@ int main(int argc, char** argv) {
     setup.center.reset();
     if (!ran)
         return 1;
-    std::printf("\nFastest repetition as a multiple of the bare QPainter loop (target: at most 1.5):\n");
+    std::printf("\nEach case as a multiple of the bare QPainter loop (target: at most 1.5):\n");
     reporter.PrintRatio("BM_WaybillJob", "BM_Baseline_BareWaybills");
     reporter.PrintRatio("BM_NoteJob", "BM_Baseline_BareNotes");
     reporter.PrintRatio("BM_PreviewPaging", "BM_Baseline_BarePreviewPages");
-    std::printf("\nFastest repetition as a multiple of the same UPDATEs in one raw transaction (target: at most 2):\n");
+    std::printf("\nEach case as a multiple of the same UPDATEs in one raw transaction (target: at most 2):\n");
     reporter.PrintRatio("BM_WaybillWriteBack", "BM_Baseline_RawWriteBack");
     return 0;
 }

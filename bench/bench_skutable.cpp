@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     if (!RunInterleaved(argc, argv, &reporter))
         return 1;
 
-    std::printf("\nFastest repetition as a multiple of filling a QTableWidget with the rows (target: at most 2):\n");
+    std::printf("\nEach case as a multiple of filling a QTableWidget with the rows (target: at most 2):\n");
     reporter.PrintRatio("BM_TickOneMoreValue", "BM_Baseline_FillTableWidget");
     StopBenchMember(g_center);
     return 0;

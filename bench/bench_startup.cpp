@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     if (!RunInterleaved(argc, argv, &reporter))
         return 1;
-    std::printf("\nFastest repetition as a multiple of the bare Qt dialog (target: at most 2):\n");
+    std::printf("\nEach case as a multiple of the bare Qt dialog (target: at most 2):\n");
     reporter.PrintRatio("BM_QuillmateGUIToLoginDialog", "BM_Baseline_BareQtDialog");
     reporter.PrintRatio("BM_BareQtDialogWithWebEngineLoaded", "BM_Baseline_BareQtDialog",
                         " (loading the embedded browser alone)");

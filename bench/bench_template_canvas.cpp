@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
         return 1;
     MeasureTemplateSwitching();
 
-    std::printf("\nFastest repetition as a multiple of the bare QPainter (target: at most 1.5):\n");
+    std::printf("\nEach case as a multiple of the bare QPainter (target: at most 1.5):\n");
     reporter.PrintRatio("BM_CanvasDrag", "BM_Baseline_BarePainter");
     std::printf(
         "Resident memory after the second pass through %d templates: %+.1f MB against the first (target: "

@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     if (!RunInterleaved(argc, argv, &reporter))
         return 1;
 
-    std::printf("\nFastest repetition as a multiple of the raw C API (target: at most 2):\n");
+    std::printf("\nEach case as a multiple of the raw C API (target: at most 2):\n");
     reporter.PrintRatio("BM_MergedSave", "BM_Baseline_RawTransaction");
     return 0;
 }

@@ -8,9 +8,11 @@
 //  - the merged grouping and the buyer labels of all 100,000 trades regenerated (their list rows read once,
 //    grouped by merge key, the labels that changed written in one transaction), beside one raw pass (the
 //    keys read, grouped by buyer in a hash map, every label written in one transaction).
-//  - one save of the shipping page (the 16 logistics and receiver columns of one trade, then the buyer
-//    labels brought up to date, in one transaction), beside the raw UPDATE of the 16 columns and one raw
-//    pass writing the labels (the grouping pass above), both in one transaction.
+//  - one save of the shipping page (the 16 logistics and receiver columns of one trade, then the labels of
+//    that buyer's trades brought up to date, in one transaction), beside the raw work of the same save: the
+//    trade looked up, the raw UPDATE of the 16 columns, the buyer's trades found by the same look-up (with
+//    the store's index on the buyer) and their labels written, in one transaction with the store's journal
+//    and sync settings.
 // The ratios model / raw are printed at the end (target: at most 2), with how much the process's resident
 // memory grew from the query to the end of the scroll (target: under 20 MB).
 
@@ -94,7 +96,13 @@ CTradeDB& Store() {
 
 struct SRawStore {
     sqlite3* db = nullptr;
-    SRawStore() { Check(sqlite3_open16(Store().GetPath().utf16(), &db) == SQLITE_OK, "open"); }
+    SRawStore() {
+        Check(sqlite3_open16(Store().GetPath().utf16(), &db) == SQLITE_OK, "open");
+        // The store's own journal and sync settings: the raw writes cost what the store's writes must.
+        Check(sqlite3_exec(db, "PRAGMA journal_mode = PERSIST; PRAGMA synchronous = FULL;", nullptr, nullptr,
+                           nullptr) == SQLITE_OK,
+              "the store's settings");
+    }
     ~SRawStore() { sqlite3_close(db); }
 };
 
@@ -249,6 +257,39 @@ void RawLabelPass(sqlite3* db) {
     }
 }
 
+// The labels of one buyer's trades, as a shipping save must write them: the buyer's trades found by the
+// same look-up the store makes (with the same index), their grouping keys read, one label each.
+void RawBuyerLabelPass(sqlite3* db, int64_t rowId) {
+    sqlite3_stmt* keys = PrepareRaw(
+        db,
+        QStringLiteral("SELECT rowid, buyer_nick, receiver_name, receiver_state, receiver_city, receiver_distrinct, "
+                       "receiver_address FROM Trades WHERE buyer_nick = (SELECT buyer_nick FROM Trades WHERE "
+                       "rowid = ?)"));
+    sqlite3_bind_int64(keys, 1, rowId);
+    QHash<QString, std::vector<int64_t>> groups;
+    while (sqlite3_step(keys) == SQLITE_ROW) {
+        QString key;
+        for (int c = 1; c < 7; ++c) {
+            const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(keys, c));
+            key += (text ? QString::fromUtf16(text, sqlite3_column_bytes16(keys, c) / 2) : QString()) + u'\x1f';
+        }
+        groups[key].push_back(sqlite3_column_int64(keys, 0));
+    }
+    sqlite3_finalize(keys);
+    sqlite3_stmt* label = PrepareRaw(db, QStringLiteral("UPDATE Trades SET nick_order = ? WHERE rowid = ?"));
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+        const QString nick = it.key().section(u'\x1f', 0, 0);
+        const QString text = it->size() > 1 ? QStringLiteral("[多单]") + nick : nick;
+        for (int64_t id : *it) {
+            sqlite3_bind_text16(label, 1, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(label, 2, id);
+            Check(sqlite3_step(label) == SQLITE_DONE, "label");
+            sqlite3_reset(label);
+        }
+    }
+    sqlite3_finalize(label);
+}
+
 void BM_Baseline_RawGroupAndLabel(benchmark::State& state) {
     SRawStore raw;
     for (auto _ : state) {
@@ -325,13 +366,17 @@ void BM_Baseline_RawShippingSave(benchmark::State& state) {
                                   edits.user_define_1,     edits.user_define_2,      edits.user_define_3,
                                   QStringLiteral("330106")};
         sqlite3_exec(raw.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt* exists = PrepareRaw(raw.db, QStringLiteral("SELECT tid FROM Trades WHERE rowid = ?"));
+        sqlite3_bind_int64(exists, 1, kSavedRowId);
+        Check(sqlite3_step(exists) == SQLITE_ROW, "the saved trade");
+        sqlite3_finalize(exists);
         sqlite3_stmt* update = PrepareRaw(raw.db, sql);
         for (int c = 0; c < int(std::size(values)); ++c)
             sqlite3_bind_text16(update, c + 1, values[c].utf16(), int(values[c].size() * 2), SQLITE_TRANSIENT);
         sqlite3_bind_int64(update, int(std::size(values)) + 1, kSavedRowId);
         Check(sqlite3_step(update) == SQLITE_DONE, "update");
         sqlite3_finalize(update);
-        RawLabelPass(raw.db);
+        RawBuyerLabelPass(raw.db, kSavedRowId);
         sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
     }
 }
@@ -364,7 +409,7 @@ int main(int argc, char** argv) {
     if (!RunInterleaved(argc, argv, &reporter))
         return 1;
 
-    std::printf("\nFastest repetition of each case as a multiple of the raw C API (target: at most 2):\n");
+    std::printf("\nEach case as a multiple of the raw C API (target: at most 2):\n");
     reporter.PrintRatio("BM_ModelQueriesFirstScreen", "BM_Baseline_RawQueriesFirstScreen");
     reporter.PrintRatio("BM_ModelScroll", "BM_Baseline_RawScroll");
     reporter.PrintRatio("BM_GroupAndLabel", "BM_Baseline_RawGroupAndLabel");

@@ -459,7 +459,7 @@ int main(int argc, char** argv) {
     if (!RunInterleaved(argc, argv, &reporter))
         return 1;
 
-    std::printf("\nFastest repetition of each case, as a multiple of the raw C API (target: at most 1.5):\n");
+    std::printf("\nEach case as a multiple of the raw C API (target: at most 1.5):\n");
     reporter.PrintRatio("BM_Write_TradeStore", "BM_Write_RawCApi");
     reporter.PrintRatio("BM_Write_TradeStoreScrambled", "BM_Write_RawCApi");
     reporter.PrintRatio("BM_Page_TradeStore", "BM_Page_RawCApi");

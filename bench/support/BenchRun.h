@@ -42,6 +42,15 @@ inline void Check(bool ok, const char* what) {
 }
 }  // namespace bench
 
+// The repetitions of each case of a comparison whose ratio must hold from run to run: QUILLMATE_BENCH_
+// REPETITIONS when set (at least 1), else `fallback`. Several interleaved repetitions give the medians the
+// ratio is read from.
+inline int BenchRepetitions(int fallback) {
+    bool ok = false;
+    const int set = qEnvironmentVariableIntValue("QUILLMATE_BENCH_REPETITIONS", &ok);
+    return ok && set > 0 ? set : fallback;
+}
+
 // Resident memory of the process in bytes (0 where /proc is not there): the memory targets compare it
 // before and after a series of runs.
 inline int64_t ResidentBytes() {

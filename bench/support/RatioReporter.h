@@ -1,11 +1,14 @@
 #pragma once
 // The console report of a benchmark run that also keeps, per case, its fastest time (and the "user_ms"
-// counter of that run), so that a benchmark can print each case as a ratio to its baseline measured in
-// the same run. The fastest repetition stands for a case: on a shared machine other work only ever adds
-// time. Runs reported only as aggregates count through their "min" aggregate.
+// counter of that run) and every repetition's time, so that a benchmark can print each case as a ratio
+// to its baseline measured in the same run. The ratio printed first is that of the medians: a median over
+// interleaved repetitions moves little from run to run, where the fastest of a few swings with whatever
+// else the machine did. The ratio of the fastest repetitions follows it. Runs reported only as
+// aggregates count through their "min" aggregate.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -22,6 +25,8 @@ public:
                 continue;
             const std::string& name = run.run_name.function_name;
             const double time = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration)
+                all[name].push_back(time);
             const auto known = times.find(name);
             if (known != times.end() && known->second <= time)
                 continue;
@@ -39,7 +44,13 @@ public:
         const auto b = times.find(baseline);
         if (c == times.end() || b == times.end() || b->second <= 0)
             return;
-        std::printf("%-40s %.2f x %s (wall)", name, c->second / b->second, baseline);
+        const double caseMedian = Median(name);
+        const double baselineMedian = Median(baseline);
+        if (caseMedian > 0 && baselineMedian > 0)
+            std::printf("%-40s %.2f x %s (median of %zu, wall); fastest %.2f x", name, caseMedian / baselineMedian,
+                        baseline, all.at(name).size(), c->second / b->second);
+        else
+            std::printf("%-40s %.2f x %s (fastest, wall)", name, c->second / b->second, baseline);
         const auto cu = userMs.find(name);
         const auto bu = userMs.find(baseline);
         if (cu != userMs.end() && bu != userMs.end() && bu->second > 0)
@@ -47,6 +58,18 @@ public:
         std::printf("%s\n", note);
     }
 
+    // The median of a case's repetitions; 0 when it has none of its own (aggregates only).
+    double Median(const std::string& name) const {
+        const auto found = all.find(name);
+        if (found == all.end() || found->second.empty())
+            return 0;
+        std::vector<double> sorted = found->second;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
+
     std::map<std::string, double> times;
+    std::map<std::string, std::vector<double>> all;
     std::map<std::string, double> userMs;
 };

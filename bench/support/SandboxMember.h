@@ -122,7 +122,7 @@ inline int RunBareCurlComparison(int argc, char** argv, const char* name, void (
     if (!ran)
         return 1;
 
-    std::printf("\nFastest repetition as a multiple of the bare libcurl loop (target: at most 1.5):\n");
+    std::printf("\nEach case as a multiple of the bare libcurl loop (target: at most 1.5):\n");
     reporter.PrintRatio(measured, "BM_Baseline_BareCurlLoop");
     for (const auto& [other, baseline] : others)
         reporter.PrintRatio(other, baseline);
