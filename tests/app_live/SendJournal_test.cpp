@@ -51,6 +51,13 @@ protected:
         }
     }
 
+    // Waits until the stand-in's log holds a request of the method, at most 20 s.
+    static void WaitUntilLogged(const std::string& method) {
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(20);
+        while (MethodRequests(method).empty() && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
     // Uploads and swallows a failure: the cases check what the marketplace and the store hold after.
     QString UploadOnce(int64_t rowId) {
         SGoodsRecord goods = StoredGoods(rowId);
@@ -207,6 +214,9 @@ TEST_F(SendJournalTest, AnAddWhoseAnswerIsLostOnAnyTransportIsLookedUpAndNeverSe
         Sandbox().AddFault(c.fault);
         UploadOnce(rowId);
         Sandbox().ClearFaults();
+        // The stand-in logs a request once its answer is out: a held answer only after its hold, which
+        // the client's time-out may end well before.
+        WaitUntilLogged("zanvel.item.vip.add");
         EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 1u) << c.name;
 
         UploadOnce(rowId);  // a re-upload: an update, or the look-up again
