@@ -13,6 +13,7 @@
 #include "common/ServiceHooks.h"
 #include "common/ServiceResult.h"
 #include "common/SideThread.h"
+#include "common/TickCounter.h"
 #include "common/XException.h"
 #include "database/UserDB.h"
 #include "goodssync/GoodsBatchStore.h"
@@ -24,8 +25,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <future>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -45,6 +49,38 @@ bool SameListedGoods(const ZopItemIdRecord& a, const ZopItemIdRecord& b) {
 }
 
 }  // namespace
+
+void DropRepeatedListings(std::vector<std::vector<ZopItemIdRecord>>& lists, const std::vector<int32_t>& positions) {
+    std::set<QString> iids;
+    std::set<int64_t> numIids;
+    const auto seen = [&](const ZopItemIdRecord& item) {
+        return (!item.iid.isEmpty() && iids.count(item.iid)) || (item.num_iid != 0 && numIids.count(item.num_iid));
+    };
+    const auto note = [&](const ZopItemIdRecord& item) {
+        if (!item.iid.isEmpty())
+            iids.insert(item.iid);
+        if (item.num_iid != 0)
+            numIids.insert(item.num_iid);
+    };
+    const auto repeated = [&](const ZopItemIdRecord& item) {
+        const bool before = seen(item);
+        note(item);
+        return before;
+    };
+    const auto held = [&](size_t list) { return list < positions.size() && positions[list] == DownloadPositionHeld; };
+    // The held lists first: their goods leave the other lists.
+    for (const bool heldLists : {true, false})
+        for (size_t list = 0; list < lists.size(); ++list)
+            if (held(list) == heldLists)
+                std::erase_if(lists[list], repeated);
+}
+
+int32_t EstimateSecondsLeft(uint32_t elapsedMs, int32_t processed, int32_t total) {
+    if (processed <= 0 || total <= 0)
+        return -1;
+    const int64_t left = std::max<int64_t>(0, int64_t(total) - processed);
+    return int32_t((int64_t(elapsedMs) * left / processed + 999) / 1000);
+}
 
 void NormaliseDownloadWindow(CTime& from, CTime& to) {
     const QDateTime earliest(QDate(2000, 1, 1), QTime(0, 0));
@@ -108,18 +144,37 @@ void CDownloadRun::SetLastErrorText(const QString& text) {
     m_lastErrorText = text;
 }
 
+int32_t CDownloadRun::SecondsLeft() const {
+    if (!m_fetching)
+        return -1;
+    return EstimateSecondsLeft(GetTickCount() - m_fetchStart, Processed, Total);
+}
+
+void CDownloadRun::WaitWhileHeld() const {
+    while (Hold && !Cancel)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 void CDownloadRun::PrepareDownload() {
     Total = 1;
     Processed = 0;
     Succeeded = 0;
+    Stored = 0;
     Failed = 0;
     OpenConflicts = 0;
     Cancel = false;
+    Hold = false;
+    m_fetching = false;
     ConflictsPresent = false;
     ResultsShown = false;
     SetResultText(QString());
     SetLastErrorText(QString());
     Results.Clear();
+}
+
+QString CDownloadRun::CancelledText() const {
+    const int32_t notReached = m_fetching ? std::max(0, Total.load() - Processed.load()) : 0;
+    return FormatMessageText(&SMessageTexts::DownloadCancelled, {Stored.load(), Failed.load(), notReached});
 }
 
 void CDownloadRun::RefreshDownloadStatus() {
@@ -167,11 +222,16 @@ void CDownloadRun::DownloadGoods() {
         }
     }
     if (!overload && !Cancel) {
+        // The limit is the marketplace's, on what it lists; the count is of the goods, each once.
         size_t sum = 0;
         for (const auto& list : lists)
             sum += list.size();
-        Total = int32_t(std::min<size_t>(sum, size_t(INT32_MAX)));
         overload = sum > size_t(kMaxDownloadGoods);
+        DropRepeatedListings(lists, positions);
+        sum = 0;
+        for (const auto& list : lists)
+            sum += list.size();
+        Total = int32_t(std::min<size_t>(sum, size_t(INT32_MAX)));
     }
 
     // A failure text of a list request stays the text the end of the run shows.
@@ -185,6 +245,8 @@ void CDownloadRun::DownloadGoods() {
                 SetResultText(Strings(&SStringTexts::DownloadNoGoods));
         } else {
             m_batch = std::make_unique<CGoodsBatchStore>(*m_user.GetUserDB(), true);
+            m_fetchStart = GetTickCount();
+            m_fetching = true;
             CSideThread fetcher;
             for (size_t i = 0; i < positions.size(); ++i) {
                 if (Cancel)
@@ -198,11 +260,16 @@ void CDownloadRun::DownloadGoods() {
             RefreshDownloadStatus();
             SyncSleep(GetSyncPauses().AfterListsMs);
             if (ResultText().isEmpty())
-                SetResultText(FormatStringText(&SStringTexts::DownloadSucceedMsg, {Succeeded.load(), Failed.load()}));
+                SetResultText(
+                    Cancel ? CancelledText()
+                           : FormatStringText(&SStringTexts::DownloadSucceedMsg, {Succeeded.load(), Failed.load()}));
             ResultsShown = true;
             ShowResultList();
         }
+    } else if (ResultText().isEmpty()) {
+        SetResultText(CancelledText());  // cancelled while the lists were asked for: nothing was fetched
     }
+    m_fetching = false;
     emit CAppNotifier::Instance().reloadGroupView();
 }
 
@@ -334,6 +401,7 @@ bool CDownloadRun::SettleFetched(SFetchedGoods& goods) {
     try {
         StoreGoods(goods.Goods, goods.Info, goods.PositionCode);
         ++Succeeded;
+        ++Stored;
     } catch (...) {
         if (m_batch->Broken())
             throw;  // the store lost the batch: the run cannot go on as if its goods were stored
@@ -378,6 +446,7 @@ bool CDownloadRun::FetchGoods(const std::vector<ZopItemIdRecord>& list, int32_t 
     };
     for (const ZopItemIdRecord& item : list) {
         RefreshDownloadStatus();
+        WaitWhileHeld();
         if (Cancel || lost)
             break;
         // A goods listed twice is decided on the row its first copy left.
@@ -404,6 +473,7 @@ bool CDownloadRun::FetchGoods(const std::vector<ZopItemIdRecord>& list, int32_t 
         }
         SFetchedGoods* goods = next.get();
         goods->Fetch = fetcher.Run([this, goods, &sessionLost]() -> int32_t {
+            WaitWhileHeld();
             if (Cancel || sessionLost)
                 return kFetchSkipped;
             const int32_t result = FetchOne(goods->Item.iid, goods->Item.num_iid, goods->Goods, goods->Failure);
@@ -481,6 +551,7 @@ void CDownloadRun::ForceDownload() {
     bool lostSession = false;
     m_batch = std::make_unique<CGoodsBatchStore>(*m_user.GetUserDB());
     for (const int32_t key : Results.Keys()) {
+        WaitWhileHeld();
         if (Cancel)
             break;
         SDownloadResultEntry entry;

@@ -7,7 +7,9 @@
 // as a conflict, which the forced download replaces on the seller's word. Goods that fail are listed with
 // the reason. An item that an upload's add made while its answer was lost belongs to the goods that sent
 // it: the run first has the data service attach such items to their goods, and a listed item that may
-// still be one (its add unsettled, the same seller code and title) is not stored as a new goods.
+// still be one (its add unsettled, the same seller code and title) is not stored as a new goods. Each
+// listed goods is fetched once, however many lists name it. A cancel stops the run before its next goods,
+// and a hold (while the seller is asked whether to cancel) keeps it there until it is lifted.
 //
 // The run object belongs to the download dialog. The dialog sets the criteria and starts DownloadGoods or
 // ForceDownload through the worker frame (RunSyncWorker); the worker writes the counters, texts and
@@ -102,9 +104,13 @@ public:
     std::atomic<int32_t> Total{0};
     std::atomic<int32_t> Processed{0};
     std::atomic<int32_t> Succeeded{0};  // downloaded and stored, or listed and found unchanged
+    std::atomic<int32_t> Stored{0};     // of those, downloaded and stored
     std::atomic<int32_t> Failed{0};     // failures and conflicts
     std::atomic<int32_t> OpenConflicts{0};
     std::atomic<bool> Cancel{false};
+    // Set while the seller is asked whether to cancel: no further goods is fetched or stored until it is
+    // cleared, so that the answer finds the run where the question found it.
+    std::atomic<bool> Hold{false};
     std::atomic<bool> ConflictsPresent{false};
     std::atomic<bool> ResultsShown{false};
     // Of the last forced download: goods stored / failed.
@@ -112,6 +118,9 @@ public:
     std::atomic<int32_t> ForceFailed{0};
 
     QString StatusText() const;
+    // The seconds the goods still to fetch will take at the pace of those fetched so far; -1 while no goods
+    // has been processed yet (or the run fetches nothing).
+    int32_t SecondsLeft() const;
     // What the dialog shows in a message box at the end of the run (empty: nothing).
     QString ResultText() const;
     QString LastErrorText() const;
@@ -147,6 +156,10 @@ private:
     void SetResultText(const QString& text);
     void SetLastErrorText(const QString& text);
     void RefreshDownloadStatus();
+    // The summary of a cancelled run: goods stored, failed, and not reached.
+    QString CancelledText() const;
+    // Waits while Hold is set (and no cancel came).
+    void WaitWhileHeld() const;
 
     ILoginedUser& m_user;
     IWebKissGoods& m_goods;
@@ -154,11 +167,23 @@ private:
     IDownloadView* m_view = nullptr;
     std::unique_ptr<CGoodsBatchStore> m_batch;
     std::vector<SOpenAdd> m_openAdds;  // the adds still unsettled when this run started
+    // When the goods began to be fetched (the tick count), for SecondsLeft; read by the UI thread.
+    std::atomic<bool> m_fetching{false};
+    std::atomic<uint32_t> m_fetchStart{0};
     mutable std::mutex m_textLock;
     QString m_statusText;
     QString m_resultText;
     QString m_lastErrorText;
 };
+
+// The listed goods, each once: the marketplace lists a goods it holds for the seller's action in the held
+// list and also in the list of its place (on sale or in the warehouse), and a goods may come twice when
+// the shop changes between pages. A goods of a held list stays only there (it is stored into Contraband);
+// any other goods stays at its first place. `positions` names each list's position.
+void DropRepeatedListings(std::vector<std::vector<ZopItemIdRecord>>& lists, const std::vector<int32_t>& positions);
+
+// The seconds `total - processed` goods take when `processed` took `elapsedMs`; -1 before the first.
+int32_t EstimateSecondsLeft(uint32_t elapsedMs, int32_t processed, int32_t total);
 
 // The modification window as a run takes it (local time): each end is raised to 2000-01-01 00:00:00 and
 // lowered to 2056-01-01 00:00:00, then the start goes to 00:00:00 and the end to 23:59:59 of its day. An

@@ -14,6 +14,7 @@
 #include "common/NetworkCfg.h"
 #include "common/PictureFiles.h"
 #include "common/ServiceResult.h"
+#include "common/TextFormat.h"
 #include "common/XException.h"
 #include "database/UserDB.h"
 #include "goodssync/SyncWorker.h"
@@ -128,6 +129,28 @@ QString EscapeUrl(const QString& address, bool utf8) {
 
 bool NeedsEscaping(const QString& address) {
     return std::any_of(address.begin(), address.end(), [](QChar c) { return c.unicode() > 0x7f; });
+}
+
+bool IsRelativeAddress(const QString& address) {
+    const QString trimmed = address.trimmed();
+    return !trimmed.isEmpty() && QUrl(trimmed).scheme().isEmpty();
+}
+
+QString GoodsPageAddress(int64_t numberId, const QString& serverId) {
+    const ref_ptr<CNetworkCfg> settings = GetNetworkCfg();
+    if (numberId != 0)
+        return FormatText(settings->LoginServer.DetailUrlNumber, CNetworkCfg().LoginServer.DetailUrlNumber,
+                          {static_cast<long long>(numberId)});
+    if (!serverId.isEmpty())
+        return settings->LoginServer.DetailUrlPrex + serverId;
+    return QString();
+}
+
+QString ResolveAgainstPage(const QString& address, const QString& page) {
+    const QUrl base(page);
+    if (page.isEmpty() || !base.isValid() || base.scheme().isEmpty())
+        return QString();
+    return base.resolved(QUrl(address.trimmed())).toString(QUrl::FullyEncoded);
 }
 
 QString SafeFileNamePart(const QString& title) {
@@ -367,6 +390,7 @@ bool CPictureMove::EstimatePictures(const SGoodsRecord& goods) {
         AddProgress(100);
         return false;
     }
+    ResolveRelativeReferences(document, goods, false);
     PictureUrlMap map;
     int32_t count = 0;
     if (!CollectPictures(document, map, count, true)) {
@@ -488,6 +512,7 @@ bool CPictureMove::MoveGoodsPictures(SGoodsRecord& goods, const SGoodsRecord* ne
         SetState(PicMoveGoodsPartly);
         return false;
     }
+    ResolveRelativeReferences(document, goods, true);
     PictureUrlMap map;
     int32_t count = 0;
     if (!CollectPictures(document, map, count, true))
@@ -593,6 +618,25 @@ bool CPictureMove::MoveGoodsPictures(SGoodsRecord& goods, const SGoodsRecord* ne
     return false;
 }
 
+void CPictureMove::ResolveRelativeReferences(CDescPictureHtml& document, const SGoodsRecord& goods, bool log) {
+    bool anyRelative = false;
+    for (const CDescPictureHtml::SPictureReference& reference : document.PictureReferences())
+        anyRelative = anyRelative || picmove::IsRelativeAddress(reference.reference);
+    if (!anyRelative)
+        return;
+    const QString page = picmove::GoodsPageAddress(goods.NumberId, goods.ServerId);
+    if (page.isEmpty())
+        return;  // each such picture says so when its turn comes
+    document.ReplacePictureReferences([&](const QString& reference) {
+        if (!picmove::IsRelativeAddress(reference))
+            return QString();
+        const QString absolute = picmove::ResolveAgainstPage(reference, page);
+        if (log && !absolute.isEmpty())
+            Log(FormatMessageText(&SMessageTexts::PicMoveRelativeAddress, {reference, page, absolute}));
+        return absolute;
+    });
+}
+
 bool CPictureMove::CollectPictures(const CDescPictureHtml& document, PictureUrlMap& map, int32_t& count,
                                    bool checkMap) {
     count = 0;
@@ -663,6 +707,13 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
             HoldBackUncheckedCopy(address, failed);
             continue;
         }
+        if (picmove::IsRelativeAddress(address)) {
+            // Left relative by ResolveRelativeReferences: the goods has no page to read it against.
+            Log(FormatMessageText(&SMessageTexts::PicMoveRelativeNoBase, {address}));
+            Step(2);
+            ++failed;
+            continue;
+        }
         SetStatus(FormatStringText(&SStringTexts::PicMoveDownLoadPicInfo, {name, n}));
         QByteArray bytes;
         EFetch fetched = EFetch::Failed;
@@ -674,7 +725,7 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
         for (auto next = std::next(it); next != map.end(); ++next) {
             if (!next->second.record.newpath.isEmpty() || next->second.copyUnchecked)
                 continue;
-            if (!IsLocalFileUrl(next->first))
+            if (!IsLocalFileUrl(next->first) && !picmove::IsRelativeAddress(next->first))
                 StartPrefetch(next->first);
             break;
         }
@@ -784,10 +835,14 @@ void CPictureMove::PrefetchFirstPicture(const SGoodsRecord& goods) {
     m_nextDocumentOf = &goods;
     m_nextDescription = goods.Description;
     // The goods' pictures are taken in the order of their addresses: the first one, unless it is a file,
-    // a copy the picture map knows or one of the marketplace's own.
+    // a copy the picture map knows or one of the marketplace's own. Relative addresses are read against
+    // the goods' page in its turn, as they are here.
+    const QString page = picmove::GoodsPageAddress(goods.NumberId, goods.ServerId);
     QString first;
     for (const CDescPictureHtml::SPictureReference& reference : document.PictureReferences()) {
-        const QString& address = reference.reference;
+        QString address = reference.reference;
+        if (picmove::IsRelativeAddress(address))
+            address = picmove::ResolveAgainstPage(address, page);
         if (!address.isEmpty() && !IsMarketplace(address) && (first.isEmpty() || address < first))
             first = address;
     }

@@ -15,7 +15,9 @@
 // a "file:///" address only where the description uploader may read (the member's picture folders, the
 // files the seller chose in this session). Only JPEG, PNG and GIF pictures, told by their first bytes,
 // are uploaded. Addresses on the marketplace's own hosts (network.ini HttpOption PicMoveHostSuffixes, and
-// with PicMoveDebug the test hosts and DailyPicUrl) are never fetched nor rewritten.
+// with PicMoveDebug the test hosts and DailyPicUrl) are never fetched nor rewritten. A relative address
+// is read against the goods' own page on the marketplace; a goods without one logs, picture by picture,
+// why such a picture cannot be fetched.
 //
 // The dialog owns one engine. Its runs go through the worker frame and return when the run has ended; the
 // dialog reads progress, status and log lines meanwhile through Progress (any thread) and acts on the end
@@ -115,6 +117,15 @@ bool IsMarketplaceUrl(const QString& address, const QStringList& suffixes, bool 
 QString EscapeUrl(const QString& address, bool utf8);
 // Whether the address has characters outside 7-bit ASCII.
 bool NeedsEscaping(const QString& address);
+// Whether the address names no scheme ("pics/a.jpg", "/a.jpg", "//host/a.jpg"): it names a picture only
+// against the page it stands on.
+bool IsRelativeAddress(const QString& address);
+// The goods' own page on the marketplace (the settings' item page by the numeric id, else by the item
+// id), which its description's relative addresses are read against; empty for a goods the marketplace
+// does not know.
+QString GoodsPageAddress(int64_t numberId, const QString& serverId);
+// The relative address read against the page; empty without a page.
+QString ResolveAgainstPage(const QString& address, const QString& page);
 // The backup file name part of a goods title: one file name, never empty, "." or "..", without path
 // separators, reserved characters or controls, at most 200 bytes in UTF-8.
 QString SafeFileNamePart(const QString& title);
@@ -170,6 +181,9 @@ private:
     // One goods; true when it moved wholly. While it is published, the first picture of the next goods
     // (when given) is fetched ahead.
     bool MoveGoodsPictures(SGoodsRecord& goods, const SGoodsRecord* next = nullptr);
+    // Writes the absolute address of each relative reference in its place, read against the goods' own
+    // page, and logs each (when `log`); references without a page to read them against stay.
+    void ResolveRelativeReferences(CDescPictureHtml& document, const SGoodsRecord& goods, bool log);
     // The goods' pictures to move, each address once; false when cancelled. The map's copies in the space
     // are checked while the caller goes on: until ResolveSpaceChecks their entries are pending.
     bool CollectPictures(const CDescPictureHtml& document, PictureUrlMap& map, int32_t& count, bool checkMap);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <ctime>
 #include <iterator>
+#include <string_view>
 
 namespace zvsandbox {
 
@@ -128,6 +129,14 @@ Marketplace::Marketplace(SandboxSettings settings, std::string dataPath, MarketD
     : m_settings(std::move(settings)), m_dataPath(std::move(dataPath)) {
     m_state.nextPictureId = FirstPictureId(data);
     m_state.data = std::move(data);
+}
+
+std::string Marketplace::OtherSiteUrl(const std::string& path) const {
+    constexpr std::string_view kMarketHost = "127.0.0.1";
+    std::string base = m_baseUrl;
+    if (const size_t at = base.find(kMarketHost); at != std::string::npos)
+        base.replace(at, kMarketHost.size(), "localhost");
+    return base + path;
 }
 
 bool Marketplace::Reset(std::string& error) {

@@ -129,6 +129,9 @@ public:
     void SetBaseUrl(std::string url) { m_baseUrl = std::move(url); }
     const std::string& BaseUrl() const { return m_baseUrl; }
     std::string PictureUrl(const std::string& path) const { return m_baseUrl + "/imgextra/" + path; }
+    // The address of a path of the other web site (OtherWebSite.h): the same port, reached as "localhost",
+    // which is not one of the marketplace's hosts.
+    std::string OtherSiteUrl(const std::string& path) const;
 
     template <class Fn>
     decltype(auto) Locked(Fn&& fn) {

@@ -101,6 +101,10 @@ std::vector<IniSetting> NetworkIniSettings(const std::string& baseUrl) {
     // The picture move leaves the stand-in's own pictures where they are; "localhost" plays another web
     // site (OtherWebSite.h).
     settings.push_back({"HttpOption", "PicMoveHostSuffixes", "127.0.0.1"});
+    // The marketplace's pacing of goods operations is its due, not the stand-in's: with it the first
+    // download of the demo shop's 1,202 goods would take 40 minutes.
+    for (const char* pacing : {"DownloadMinDelay", "UploadMinDelay", "UpdateDataMinDelay", "PublishCallDelay"})
+        settings.push_back({"AuctionWSServer", pacing, "0"});
     settings.push_back({"LoginServer", "MarketplaceHomeUrl", baseUrl + "/"});
     settings.push_back({"OtherWebUrl", "CdnPictureServer", baseUrl});
     settings.push_back({"OtherWebUrl", "FlashPluginsPage", baseUrl + "/flashplayer/download.htm"});

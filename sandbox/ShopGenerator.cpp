@@ -258,6 +258,9 @@ std::string Money(int64_t cents) {
     return text;
 }
 
+// A picture of the other web site (OtherWebSite.h) for the item's description, its own bytes an item.
+std::string OtherSitePicture(int64_t numIid) { return "/website/gen/item-" + std::to_string(numIid) + ".jpg"; }
+
 std::string Hex32(Prng& rng) {
     char text[40];
     std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(rng.Next()),
@@ -542,7 +545,10 @@ json ShopBuilder::Item(int index) {
         {"cid", cat.cid},
         {"seller_cids", sellerCids},
         {"props", joinedProps},
-        {"desc", "<p>" + title + "</p><p>" + cat.desc + "</p><img src=\"" + paths.front() + "\">"},
+        // The main picture on the marketplace's host and one of another web site, which a picture move
+        // copies into the picture space; both made absolute when the item is handed out.
+        {"desc", "<p>" + title + "</p><p>" + cat.desc + "</p><img src=\"" + paths.front() + "\"><img src=\"" +
+                     OtherSitePicture(numIid) + "\">"},
         {"pic_url", picUrl},
         {"num", quantity},
         {"valid_thru", rng.Percent(50) ? 7 : 14},

@@ -7,7 +7,8 @@
 //
 // Every item has one to five main pictures (pic_url names one of them, not always the first), some
 // have property pictures and a video with its preview picture; the pictures are small BMP files of
-// their own content that the picture host serves, and some are shared by several items.
+// their own content that the picture host serves, and some are shared by several items. Its description
+// shows its first main picture and a picture of its own on the other web site (OtherWebSite.h).
 
 #include "sandbox/Marketplace.h"
 

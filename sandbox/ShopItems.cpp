@@ -25,6 +25,41 @@ std::string AbsoluteAddress(const Marketplace& market, const std::string& addres
     return AbsolutePictureUrl(market, address);
 }
 
+// A description as the marketplace hands it out: its pictures named by absolute addresses. The data file
+// and the generator write them by their place ("i1/..." on the picture host, "/website/..." on the other
+// web site, any other "/..." on the stand-in), since the port is known only once the stand-in listens.
+std::string AbsoluteDescription(const Marketplace& market, const std::string& html) {
+    std::string out;
+    out.reserve(html.size() + 64);
+    size_t at = 0;
+    while (at < html.size()) {
+        size_t attribute = std::string::npos;
+        for (size_t i = at; i + 5 <= html.size(); ++i)
+            if ((html[i] == 's' || html[i] == 'S') && (html[i + 1] == 'r' || html[i + 1] == 'R') &&
+                (html[i + 2] == 'c' || html[i + 2] == 'C') && html[i + 3] == '=' &&
+                (html[i + 4] == '"' || html[i + 4] == '\'')) {
+                attribute = i;
+                break;
+            }
+        const size_t close = attribute == std::string::npos ? attribute : html.find(html[attribute + 4], attribute + 5);
+        if (close == std::string::npos) {
+            out.append(html, at, std::string::npos);
+            break;
+        }
+        const size_t valueAt = attribute + 5;
+        const std::string value = html.substr(valueAt, close - valueAt);
+        out.append(html, at, valueAt - at);
+        if (value.rfind("/website/", 0) == 0)
+            out += market.OtherSiteUrl(value);
+        else if (!value.empty() && value[0] == '/' && value.rfind("//", 0) != 0)
+            out += market.BaseUrl() + value;
+        else
+            out += AbsolutePictureUrl(market, value);
+        at = close;
+    }
+    return out;
+}
+
 json PictureList(const Marketplace& market, const json& item, const char* listKey, const char* entryKey) {
     json list = json::array();
     const auto outer = item.find(listKey);
@@ -242,9 +277,12 @@ json ItemAnswer(const Marketplace& market, const json& item, const std::string& 
                 answer["location"][part] = item["location"][part];
         } else if (item.contains(name)) {
             const json& value = item[name];
-            answer[name] = (name == "pic_url" || name == "detail_url") && value.is_string()
-                               ? json(AbsoluteAddress(market, value.get<std::string>()))
-                               : value;
+            if ((name == "pic_url" || name == "detail_url") && value.is_string())
+                answer[name] = AbsoluteAddress(market, value.get<std::string>());
+            else if (name == "desc" && value.is_string())
+                answer[name] = AbsoluteDescription(market, value.get<std::string>());
+            else
+                answer[name] = value;
         }
     }
     if (allVideoFields || !videoFields.empty()) {

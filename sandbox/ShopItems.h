@@ -46,7 +46,7 @@ std::optional<std::string> PictureHostPath(std::string_view address);
 
 // The item with only the fields of a "fields" list (names separated by commas, blanks around them
 // ignored; "item_img", "prop_img", "sku", "location" and "video.<field>" name the nested lists), its
-// picture and page addresses made absolute.
+// picture and page addresses made absolute, those of the pictures its description shows too.
 nlohmann::json ItemAnswer(const Marketplace& market, const nlohmann::json& item, const std::string& fields);
 
 // The names of a "fields" list, trimmed, empty names dropped.

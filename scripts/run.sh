@@ -1,6 +1,7 @@
 #!/bin/sh
 # Starts the stand-in marketplace (zvsandbox) with the demo shop and its product server on free ports,
-# points the program's Configurations/network.ini at both, and starts QuillmateGUI from the build folder;
+# points the program's Configurations/network.ini at both (without the marketplace's pacing of goods
+# operations, which the stand-in does not need), and starts QuillmateGUI from the build folder;
 # without a display the program runs under a virtual one. The stand-in stops when the program ends.
 set -eu
 build=${1:-build}

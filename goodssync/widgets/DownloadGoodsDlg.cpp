@@ -427,7 +427,11 @@ void CDownloadGoodsDlg::StopTimer() { m_timer->stop(); }
 
 void CDownloadGoodsDlg::OnProgressTimer() {
     sync_dialog::ShowProgress(m_progress, m_run->Total, m_run->Processed);
-    const QString status = m_run->StatusText();
+    QString status = m_run->StatusText();
+    // The time left follows the count while the goods are fetched (a forced download has no estimate).
+    const int32_t secondsLeft = m_forcing ? -1 : m_run->SecondsLeft();
+    if (secondsLeft >= 0)
+        status += FormatMessageText(&SMessageTexts::DownloadTimeLeft, {secondsLeft / 60, secondsLeft % 60});
     if (m_statusBar->GetPaneText(0) != status)
         m_statusBar->SetPaneText(0, status);
 }
@@ -538,9 +542,7 @@ void CDownloadGoodsDlg::EndOfForceDownload() {
 void CDownloadGoodsDlg::OnCancelConflicts() {
     const auto catalogue = GetMainLanguage();
     if (m_forcing) {
-        if (ShowMessageBox(this, catalogue->Strings.Warning, catalogue->Strings.DownloadDlg, EMsgButtons::OkCancel,
-                           EMsgIcon::Question) == EMsgAnswer::Ok)
-            m_run->Cancel = true;
+        AskToCancel(catalogue->Strings.Warning);
         return;
     }
     if (ShowMessageBox(this, catalogue->Strings.ExitForceDownload, catalogue->Strings.DownloadDlg,
@@ -552,12 +554,19 @@ void CDownloadGoodsDlg::OnCancelConflicts() {
     m_list->Clear();
 }
 
+void CDownloadGoodsDlg::AskToCancel(const QString& question) {
+    // The run waits before its next goods while the seller reads the question: what it says stays true.
+    m_run->Hold = true;
+    const bool cancel = ShowMessageBox(this, question, GetMainLanguage()->Strings.DownloadDlg, EMsgButtons::OkCancel,
+                                       EMsgIcon::Question) == EMsgAnswer::Ok;
+    if (cancel)
+        m_run->Cancel = true;
+    m_run->Hold = false;
+}
+
 void CDownloadGoodsDlg::reject() {
     if (m_running || m_forcing) {
-        const auto catalogue = GetMainLanguage();
-        if (ShowMessageBox(this, catalogue->Strings.ConfirmCancellingDownloading, catalogue->Strings.DownloadDlg,
-                           EMsgButtons::OkCancel, EMsgIcon::Question) == EMsgAnswer::Ok)
-            m_run->Cancel = true;
+        AskToCancel(GetMainLanguage()->Strings.ConfirmCancellingDownloading);
         return;
     }
     SetBusy(false);

@@ -80,6 +80,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Asks whether to cancel the running download, holding it meanwhile; OK cancels it.
+    void AskToCancel(const QString& question);
     // IDownloadView, from the worker.
     void ShowResultList() override;
     void RowChanged(int32_t key) override;

@@ -171,8 +171,11 @@ TEST_F(DownloadRunTest, MoreThanFiveThousandGoodsInTheListsTogetherAreNotDownloa
             EXPECT_EQ(run->ResultText(), Text(&SStringTexts::DownloadOverloadGoods));
             EXPECT_EQ(ItemRequests(), 0u);
         } else {
-            EXPECT_EQ(run->Total.load(), 5000);
-            EXPECT_EQ(run->Succeeded.load(), 5000);
+            // Each goods counts once, a held one too.
+            const int32_t goods = int32_t(Shop().size());
+            EXPECT_LT(goods, 5000);
+            EXPECT_EQ(run->Total.load(), goods);
+            EXPECT_EQ(run->Succeeded.load(), goods);
             EXPECT_EQ(run->Failed.load(), 0);
         }
     }
@@ -532,8 +535,95 @@ TEST_F(DownloadRunTest, CancelledMidRunItKeepsTheRowsAndCountsSoFar) {
     EXPECT_EQ(run->Succeeded.load() + run->Failed.load(), run->Processed.load());
     EXPECT_GE(run->Results.RowCount(), 1);
     EXPECT_EQ(view.shown, 1);
-    EXPECT_EQ(run->ResultText(), FormatStringText(CMainLanguage::BuiltIn(), &SStringTexts::DownloadSucceedMsg,
-                                                  {run->Succeeded.load(), run->Failed.load()}));
+    // The summary says the run was cancelled, what it stored and what it never came to.
+    EXPECT_LE(run->Stored.load(), run->Succeeded.load());
+    EXPECT_EQ(run->ResultText(),
+              FormatMessageText(CMainLanguage::BuiltIn(), &SMessageTexts::DownloadCancelled,
+                                {run->Stored.load(), run->Failed.load(), 30 - run->Processed.load()}));
+}
+
+TEST_F(DownloadRunTest, WhileHeldNoFurtherGoodsIsFetchedOrStoredAndACancelThenStopsTheRun) {
+    UseShop(30);
+    AddFault({{"kind", "delay"}, {"method", "zanvel.item.get"}, {"ms", 40}, {"count", -1}});
+    auto run = MakeRun();
+    int32_t heldProcessed = -1, laterProcessed = -2;
+    size_t heldRequests = 0, laterRequests = 1;
+    QTimer::singleShot(300, [&run] { run->Hold = true; });
+    // The goods being fetched when the hold came is allowed to end; nothing after it.
+    QTimer::singleShot(500, [&] {
+        heldProcessed = run->Processed;
+        heldRequests = ItemRequests();
+    });
+    QTimer::singleShot(1100, [&] {
+        laterProcessed = run->Processed;
+        laterRequests = ItemRequests();
+        run->Cancel = true;
+        run->Hold = false;
+    });
+    ASSERT_TRUE(RunDownload(*run));
+    EXPECT_GT(heldProcessed, 0);
+    EXPECT_EQ(laterProcessed, heldProcessed);
+    EXPECT_EQ(laterRequests, heldRequests);
+    EXPECT_EQ(ItemRequests(), laterRequests) << "no goods is fetched after the cancel";
+    EXPECT_LE(run->Processed.load(), heldProcessed + 2);
+    EXPECT_EQ(run->ResultText(),
+              FormatMessageText(CMainLanguage::BuiltIn(), &SMessageTexts::DownloadCancelled,
+                                {run->Stored.load(), run->Failed.load(), 30 - run->Processed.load()}));
+}
+
+TEST_F(DownloadRunTest, AGoodsHeldForTheSellersActionIsCountedOnceAndStoredIntoContraband) {
+    // The sixteenth generated item is on sale and held for a violation: the marketplace lists it on sale
+    // and among the held goods.
+    UseShop(16);
+    SetSyncPauses({});
+    int held = 0;
+    for (const nlohmann::json& item :
+         Sandbox().ControlGet("/__control/items?nick=demoseller").value("items", nlohmann::json::array()))
+        held += item.value("violation", false) ? 1 : 0;
+    ASSERT_EQ(held, 1);
+    auto run = MakeRun();
+    ASSERT_TRUE(RunDownload(*run));
+    EXPECT_EQ(run->Total.load(), 16);
+    EXPECT_EQ(run->Processed.load(), 16);
+    EXPECT_EQ(run->Succeeded.load(), 16);
+    EXPECT_EQ(run->Stored.load(), 16);
+    EXPECT_EQ(ItemRequests(), 16u);
+    EXPECT_EQ(user->GetContrabandGroup()->GetGoodsCount(), 1);
+    EXPECT_EQ(user->GetOnlineSellingGroup()->GetGoodsCount() + user->GetOnlineStorageGroup()->GetGoodsCount(), 15);
+}
+
+TEST(DownloadRunLists, EachGoodsIsListedOnceAndAHeldGoodsOnlyAmongTheHeld) {
+    const auto entry = [](const char* iid, int64_t numIid) {
+        ZopItemIdRecord item;
+        item.iid = QString::fromLatin1(iid);
+        item.num_iid = numIid;
+        return item;
+    };
+    std::vector<std::vector<ZopItemIdRecord>> lists = {
+        {entry("a", 1), entry("b", 2), entry("a", 1), entry("c", 3)},  // "a" twice across a page boundary
+        {entry("d", 4), entry("b", 2), entry("", 3)},                  // "b" moved to the warehouse between lists
+        {entry("c", 3), entry("e", 5)}};                               // "c" on sale and held
+    DropRepeatedListings(lists, {DownloadPositionSelling, DownloadPositionStorage, DownloadPositionHeld});
+    const auto ids = [](const std::vector<ZopItemIdRecord>& list) {
+        std::vector<int64_t> numIids;
+        for (const ZopItemIdRecord& item : list)
+            numIids.push_back(item.num_iid);
+        return numIids;
+    };
+    EXPECT_EQ(ids(lists[0]), (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(ids(lists[1]), (std::vector<int64_t>{4}));
+    EXPECT_EQ(ids(lists[2]), (std::vector<int64_t>{3, 5}));
+}
+
+TEST(DownloadRunLists, TheTimeLeftFollowsThePaceSoFar) {
+    struct SCase {
+        uint32_t elapsedMs;
+        int32_t processed, total, seconds;
+    };
+    for (const SCase& c : {SCase{0, 0, 10, -1}, SCase{5000, 0, 10, -1}, SCase{2000, 1, 1202, 2402},
+                           SCase{60000, 600, 1200, 60}, SCase{1000, 10, 10, 0}, SCase{1500, 3, 4, 1}})
+        EXPECT_EQ(EstimateSecondsLeft(c.elapsedMs, c.processed, c.total), c.seconds)
+            << c.elapsedMs << " ms for " << c.processed << " of " << c.total;
 }
 
 TEST_F(DownloadRunTest, APictureBodyThatIsNoPictureIsLeftOutAndNamedAndTheRestAreStoredUnderTheirDigest) {

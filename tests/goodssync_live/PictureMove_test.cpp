@@ -617,6 +617,75 @@ struct SProgressCase {
     std::vector<const char*> absent;                        // old addresses not imported
 };
 
+TEST_F(PictureMoveTest, FiveGoodsOfTheDemoShopAsDownloadedMoveTheirPicturesOfTheOtherSite) {
+    QString code;
+    const std::vector<ZopItemIdRecord> shop = ListShop(code);
+    ASSERT_GE(shop.size(), 5u);
+    std::vector<int64_t> rows;
+    for (size_t i = 0; i < 5; ++i) {
+        SDownloaded d = Download(QString(), shop[i].num_iid);
+        ASSERT_TRUE(d.goods.Description.contains(QStringLiteral("http://localhost:")))
+            << d.goods.Description.toStdString();
+        rows.push_back(StoreDownloaded(d, Store().GetSpecialGroupId(2)));
+    }
+    const SOutcome outcome = Move(rows);
+    EXPECT_EQ(outcome.state, PicMoveFinished) << outcome.log.join(u'\n').toStdString();
+    EXPECT_EQ(outcome.result.MovedRowIds.size(), 5u);
+    EXPECT_EQ(Uploads(), 5u);
+    EXPECT_EQ(Updates(), 5u);
+    for (const int64_t row : rows) {
+        const QString stored = StoredGoods(row).Description;
+        EXPECT_EQ(Count(stored, QStringLiteral("localhost:")), 0) << stored.toStdString();
+        EXPECT_EQ(Published(row), stored);
+    }
+}
+
+TEST_F(PictureMoveTest, ARelativeAddressIsReadAgainstTheGoodsOwnPageOrTheLogSaysWhyItCannotBe) {
+    const QString page = QString::fromStdString(Sandbox().BaseUrl()) + QStringLiteral("/item.htm?id=");
+    const QString otherSite = QStringLiteral("//localhost:%1/website/b.png").arg(Sandbox().Port());
+    struct SCase {
+        const char* name;
+        QString reference;
+        bool published;  // a goods without its own page has nothing to read the address against
+        int32_t state;
+        size_t uploads;
+    };
+    const SCase cases[] = {
+        {"another site without its scheme", otherSite, true, PicMoveFinished, 1},
+        {"a path on the marketplace, left where it is", QStringLiteral("i1/1001/20001.png"), true, PicMoveFinished, 0},
+        {"a goods never published", QStringLiteral("pics/a.jpg"), false, PicMoveFinishedPartly, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox().ClearRequests();
+        const int64_t row = Goods(QStringLiteral("<img src=\"%1\">").arg(c.reference));
+        SGoodsRecord goods = StoredGoods(row);
+        if (!c.published) {
+            Store().SetGoodsServerId({row}, QString(), 0);
+            goods = StoredGoods(row);
+            ASSERT_EQ(goods.NumberId, 0);
+        }
+        const SOutcome outcome = Move({row});
+        const QString log = outcome.log.join(u'\n');
+        EXPECT_EQ(outcome.state, c.state) << log.toStdString();
+        EXPECT_EQ(Uploads(), c.uploads);
+        EXPECT_FALSE(log.contains(QStringLiteral("下载失败"))) << log.toStdString();
+        if (c.published) {
+            const QString itemPage = page + QString::number(goods.NumberId);
+            const QString absolute = QUrl(itemPage).resolved(QUrl(c.reference)).toString();
+            EXPECT_TRUE(
+                Logged(outcome.log, FormatMessageText(CMainLanguage::BuiltIn(), &SMessageTexts::PicMoveRelativeAddress,
+                                                      {c.reference, itemPage, absolute})))
+                << log.toStdString();
+        } else {
+            EXPECT_TRUE(Logged(outcome.log, FormatMessageText(CMainLanguage::BuiltIn(),
+                                                              &SMessageTexts::PicMoveRelativeNoBase, {c.reference})))
+                << log.toStdString();
+            EXPECT_EQ(StoredGoods(row).Description, goods.Description);
+        }
+    }
+}
+
 TEST_F(PictureMoveTest, ProgressFilesAreImportedOnceInOneTransaction) {
     const char* current =
         "[picmove]\r\n"

@@ -24,10 +24,14 @@
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
+
+#include <functional>
+#include <utility>
 
 namespace live {
 
@@ -262,6 +266,65 @@ TEST_F(SyncDialogsTest, ARunIsFollowedByItsTimerAndConflictsAreTickedAndForced) 
         EXPECT_EQ(StoredGoods(rowId).UploadStatus, 100);
     ASSERT_EQ(ui.messageBoxes.size(), 2);
     EXPECT_EQ(ui.messageBoxes[1].text, QStringLiteral("下载宝贝完成，共成功下载2个宝贝，失败0个。"));
+}
+
+// Message boxes that stay open a while, as a seller reads them; `whileOpen` runs before the answer.
+class CSlowReader : public test::CRecordingUiServices {
+public:
+    std::function<void()> whileOpen;
+    EMsgAnswer ShowMessageBox(const SMessageBox& box) override {
+        if (whileOpen)
+            std::exchange(whileOpen, {})();
+        return CRecordingUiServices::ShowMessageBox(box);
+    }
+};
+
+void WaitWithEvents(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+TEST_F(SyncDialogsTest, TheRunShowsTheTimeLeftHoldsWhileTheCancelQuestionIsOpenAndSaysItWasCancelled) {
+    UseShop(30);
+    AddFault({{"kind", "delay"}, {"method", "zanvel.item.get"}, {"ms", 60}, {"count", -1}});
+    CSlowReader reader;
+    CScopedUiServices slow{&reader};
+    CDownloadGoodsDlg dialog(*user, nullptr);
+    WholeWindow(dialog);
+    dialog.show();
+    QString status;
+    int32_t openProcessed = -1, laterProcessed = -2;
+    size_t openRequests = 0, laterRequests = 1;
+    reader.whileOpen = [&] {
+        WaitWithEvents(250);  // the goods being fetched when the question came may end
+        openProcessed = dialog.Run().Processed;
+        openRequests = ItemRequests();
+        WaitWithEvents(700);
+        laterProcessed = dialog.Run().Processed;
+        laterRequests = ItemRequests();
+    };
+    QTimer::singleShot(600, [&] {
+        dialog.OnProgressTimer();
+        status = dialog.StatusText();
+        RenderScreen(dialog, QStringLiteral("goodssync-download-time-left"));
+        dialog.reject();
+    });
+    dialog.OnOK();
+    EXPECT_TRUE(status.contains(QStringLiteral("预计还需"))) << status.toStdString();
+    EXPECT_GT(openProcessed, 0);
+    EXPECT_EQ(laterProcessed, openProcessed) << "nothing is stored while the question is open";
+    EXPECT_EQ(laterRequests, openRequests) << "nothing is fetched while the question is open";
+    EXPECT_EQ(ItemRequests(), laterRequests) << "the answer cancels before the next goods";
+    const CDownloadRun& run = dialog.Run();
+    EXPECT_LT(run.Processed.load(), 30);
+    ASSERT_EQ(reader.messageBoxes.size(), 2);
+    EXPECT_EQ(reader.messageBoxes[0].text, CMainLanguage::BuiltIn().Strings.ConfirmCancellingDownloading);
+    EXPECT_EQ(reader.messageBoxes[1].text,
+              FormatMessageText(CMainLanguage::BuiltIn(), &SMessageTexts::DownloadCancelled,
+                                {run.Stored.load(), run.Failed.load(), 30 - run.Processed.load()}));
+    EXPECT_TRUE(reader.messageBoxes[1].text.startsWith(QStringLiteral("下载已取消")));
+    EXPECT_FALSE(dialog.IsRunning());
 }
 
 TEST_F(SyncDialogsTest, LeavingConflictModeAsksEmptiesTheListAndReturnsToIdle) {

@@ -67,6 +67,54 @@ TEST_F(ItemGet, TheFullListGivesTheWholeItemWithServedPictures) {
     ADD_FAILURE() << "no item with a video among the first 100";
 }
 
+namespace {
+
+// The pictures a description shows, by the addresses of its src attributes.
+std::vector<std::string> DescriptionPictures(const std::string& html) {
+    std::vector<std::string> addresses;
+    for (size_t at = html.find("src=\""); at != std::string::npos; at = html.find("src=\"", at + 5)) {
+        const size_t end = html.find('"', at + 5);
+        if (end == std::string::npos)
+            break;
+        addresses.push_back(html.substr(at + 5, end - at - 5));
+    }
+    return addresses;
+}
+
+}  // namespace
+
+TEST_F(ItemGet, DescriptionsShowTheirPicturesByAbsoluteAddressesSomeOnAnotherSite) {
+    const std::string base = Sandbox().BaseUrl();
+    const std::string otherSite = "http://localhost:" + std::to_string(Sandbox().Port()) + "/website/";
+    const std::string handWritten =
+        Body("zanvel.item.get", GetItem(4100000001, "desc"))["item"]["desc"].get<std::string>();
+    EXPECT_EQ(DescriptionPictures(handWritten), std::vector<std::string>{base + "/imgextra/i1/1001/20001.png"})
+        << handWritten;
+
+    SetShop(20);
+    int items = 0;
+    for (const nlohmann::json& listed : AllItems("num_iid")) {
+        const int64_t numIid = listed["num_iid"].get<int64_t>();
+        if (numIid < kAbove32Bits)
+            continue;
+        ++items;
+        const std::string desc = Body("zanvel.item.get", GetItem(numIid, "desc"))["item"]["desc"].get<std::string>();
+        const std::vector<std::string> pictures = DescriptionPictures(desc);
+        ASSERT_EQ(pictures.size(), 2u) << desc;
+        EXPECT_EQ(pictures[0].rfind(base + "/imgextra/i2/", 0), 0u) << pictures[0];
+        EXPECT_EQ(pictures[1], otherSite + "gen/item-" + std::to_string(numIid) + ".jpg");
+        // Both are served: the host part is the stand-in's port either way.
+        for (const std::string& address : pictures) {
+            const std::string path = address.substr(address.find('/', address.find("//") + 2));
+            const httplib::Result picture = client.Http().Get(path.c_str());
+            ASSERT_TRUE(picture) << address;
+            EXPECT_EQ(picture->status, 200) << address;
+            EXPECT_GT(picture->body.size(), 64u) << address;
+        }
+    }
+    EXPECT_EQ(items, 20);
+}
+
 TEST_F(ItemGet, ByItemIdAsWellAsByNumericId) {
     const nlohmann::json item =
         Body("zanvel.item.get",

@@ -23,6 +23,16 @@ TEST_F(NetworkIni, NetworkIniPointsEveryAddressHere) {
     EXPECT_EQ(text.find("zanvel.example"), std::string::npos);
 }
 
+TEST_F(NetworkIni, TheStandInAsksForNoPacingOfGoodsOperations) {
+    const std::string text = Sandbox().NetworkIniText();
+    const size_t section = text.find("[AuctionWSServer]\r\n");
+    ASSERT_NE(section, std::string::npos) << text;
+    const std::string block = text.substr(section, text.find("\r\n[", section + 1) - section);
+    for (const char* line :
+         {"DownloadMinDelay=0\r\n", "UploadMinDelay=0\r\n", "UpdateDataMinDelay=0\r\n", "PublishCallDelay=0\r\n"})
+        EXPECT_NE(block.find(line), std::string::npos) << line << block;
+}
+
 TEST_F(NetworkIni, UpdatesAnExistingNetworkIniAndKeepsItsOtherKeys) {
     const QString path = test::NewTempFolder() + "/Configurations/network.ini";
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -420,6 +420,28 @@ TEST_F(ZopTrades, ATradeIsRatedOnceAndOnlyOnceConsigned) {
     EXPECT_EQ(ErrorCode(Rate(waiting)), 560);
 }
 
+TEST_F(ZopTrades, TheSecondDemoMemberIsNoMallSellerAndRatesItsFinishedTrades) {
+    // demoseller is a mall seller (type B), whose rating the program leaves out: rateseller shows it.
+    session = client.LoginSession("rateseller", "rate1234");
+    ASSERT_FALSE(session.empty());
+    const nlohmann::json user =
+        client.Zop("zanvel.user.get", {{"fields", "user_id,type"}, {"nick", "rateseller"}}, session);
+    ASSERT_TRUE(user.contains("user_get_response")) << user.dump();
+    EXPECT_EQ(user["user_get_response"]["user"]["type"], "C");
+    int64_t unrated = 0;
+    int finished = 0;
+    for (const nlohmann::json& trade : AllTrades())
+        if (trade["status"] == "TRADE_FINISHED") {
+            ++finished;
+            if (trade["seller_rate"] == false)
+                unrated = trade["tid"];
+        }
+    EXPECT_GT(finished, 1);
+    ASSERT_NE(unrated, 0);
+    EXPECT_EQ(ErrorCode(Rate(unrated)), 0);
+    EXPECT_EQ(FullInfo(unrated)["seller_rate"], true);
+}
+
 TEST_F(ZopTrades, ARatingWithWrongArgumentsIsRefused) {
     const int64_t tid = FindTrade("WAIT_BUYER_CONFIRM_GOODS", "fixed");
     const struct {
