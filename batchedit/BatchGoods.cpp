@@ -1,5 +1,7 @@
 #include "batchedit/BatchGoods.h"
 
+#include "common/MainLanguage.h"
+
 #include <algorithm>
 
 namespace batchedit {
@@ -38,7 +40,8 @@ bool CGoodsEligibility::Keeps(EKeptGoods rule, const SGoodsRecord& goods, const 
 }
 
 int32_t FilterGoods(std::vector<SGoodsRecord>& goods, std::vector<int32_t>& positions,
-                    const std::function<bool(const SGoodsRecord& goods, const SGoodsRecord& first)>& keeps) {
+                    const std::function<bool(const SGoodsRecord& goods, const SGoodsRecord& first)>& keeps,
+                    QStringList* droppedTitles) {
     if (goods.empty())
         return 0;
     const SGoodsRecord first = goods.front();
@@ -53,8 +56,11 @@ int32_t FilterGoods(std::vector<SGoodsRecord>& goods, std::vector<int32_t>& posi
     keptGoods.reserve(goods.size() - size_t(dropped));
     keptPositions.reserve(keptGoods.capacity());
     for (size_t i = 0; i < goods.size(); ++i) {
-        if (!kept[i])
+        if (!kept[i]) {
+            if (droppedTitles)
+                droppedTitles->append(goods[i].Title);
             continue;
+        }
         keptGoods.push_back(std::move(goods[i]));
         if (i < positions.size())
             keptPositions.push_back(positions[i]);
@@ -70,6 +76,18 @@ int32_t FilterEligibleGoods(EOperation operation, CGoodsEligibility& rules, std:
     return FilterGoods(goods, positions, [&](const SGoodsRecord& record, const SGoodsRecord& first) {
         return rules.Keeps(rule, record, first);
     });
+}
+
+QString NameLeftOutGoods(const QStringList& titles) {
+    if (titles.isEmpty())
+        return QString();
+    QStringList named;
+    for (qsizetype i = 0; i < titles.size() && i < kNamedLeftOut; ++i)
+        named << u'“' + titles[i] + u'”';
+    QString list = named.join(u'、');
+    if (titles.size() > kNamedLeftOut)
+        list = FormatMessageText(&SMessageTexts::BatEditLeftOutMore, {list, int(titles.size())});
+    return FormatMessageText(&SMessageTexts::BatEditLeftOutGoods, {list});
 }
 
 }  // namespace batchedit

@@ -7,6 +7,7 @@
 #include "database/GoodsRecords.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -41,9 +42,16 @@ private:
 };
 
 // Drops from the goods (and the list positions beside them) every goods `keeps` refuses (`first`: the
-// first goods as loaded); returns how many were dropped. The goods stay where none is dropped.
+// first goods as loaded); returns how many were dropped, and adds their titles, in order, to
+// `droppedTitles` when given. The goods stay where none is dropped.
 int32_t FilterGoods(std::vector<SGoodsRecord>& goods, std::vector<int32_t>& positions,
-                    const std::function<bool(const SGoodsRecord& goods, const SGoodsRecord& first)>& keeps);
+                    const std::function<bool(const SGoodsRecord& goods, const SGoodsRecord& first)>& keeps,
+                    QStringList* droppedTitles = nullptr);
+
+// The line of a page's note that names the goods an operation left out: their titles, the first
+// `kNamedLeftOut` of them, and how many there are when not all are named. Empty for none.
+inline constexpr int kNamedLeftOut = 10;
+QString NameLeftOutGoods(const QStringList& titles);
 
 // The same by the operation table's rule of the operation.
 int32_t FilterEligibleGoods(EOperation operation, CGoodsEligibility& rules, std::vector<SGoodsRecord>& goods,

@@ -91,7 +91,7 @@ void CDescriptionBatch::UseNewContent(const QString& content) {
 }
 
 QString DescPreviewListEntry(int position, const QString& title) {
-    return QString::number(position) + QStringLiteral("  ") + title;
+    return QString::number(position + 1) + QStringLiteral("  ") + title;
 }
 
 }  // namespace batchedit

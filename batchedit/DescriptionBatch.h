@@ -70,7 +70,8 @@ private:
     bool m_searchedStored = false;
 };
 
-// "%d  " and the title: the preview's list entry of the goods at `position` (from 0).
+// "%d  " and the title: the preview's list entry of the goods at `position` (from 0), numbered from 1 as the
+// goods list numbers it.
 QString DescPreviewListEntry(int position, const QString& title);
 
 }  // namespace batchedit

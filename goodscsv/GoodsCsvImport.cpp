@@ -21,8 +21,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
+#include <set>
 
 namespace goodscsv {
 
@@ -58,6 +60,8 @@ private:
     };
 
     void LoadOnlineGoodsIds();
+    // Counts the distinct goods the import updated that have no numeric id yet.
+    void CountAwaitingUpgrade();
     // Reads the row's fields; false for a row a mirror group does not take (not one of its goods).
     bool ReadRow(const std::vector<QStringView>& fields, SCsvRow& row, int64_t& rowId);
     // `text` is the row's text (every line of it), `fields` its fields.
@@ -89,6 +93,9 @@ private:
     bool m_mirror = false;
     bool m_numberIdMode = false;
     OnlineGoodsIdMap m_ids;
+    // The rows of matched goods stored so far, one for each imported row (a goods the file names twice is
+    // here twice).
+    std::vector<int64_t> m_updatedRows;
     // The connection the open batch's savepoint works on: the scope keeps a reference to it, so it lives
     // here, beside the scope, and not in the call that opened the batch.
     std::optional<sqlite3xx::SQLite3Database> m_batchConnection;
@@ -190,9 +197,27 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
         m_job.Imported = 0;
         return false;
     }
-    if (!m_mirror)
+    if (m_mirror)
+        CountAwaitingUpgrade();
+    else
         Group().LoadGoodsIndexes();
     return true;
+}
+
+void CCsvImport::CountAwaitingUpgrade() {
+    const std::set<int64_t> updated(m_updatedRows.begin(), m_updatedRows.end());
+    std::vector<int64_t> awaiting;
+    try {
+        m_store.GetRowIdByNumberID(0, awaiting);
+    } catch (const CXException&) {
+        // The rows are stored; unable to tell which lack their ids, every updated goods is named as waiting,
+        // and the upgrade after the import finds out for itself.
+        m_job.AwaitingUpgrade = int32_t(updated.size());
+        return;
+    }
+    const std::set<int64_t> waiting(awaiting.begin(), awaiting.end());
+    m_job.AwaitingUpgrade = int32_t(
+        std::count_if(updated.begin(), updated.end(), [&waiting](int64_t rowId) { return waiting.count(rowId) != 0; }));
 }
 
 void CCsvImport::LoadOnlineGoodsIds() {
@@ -250,6 +275,8 @@ void CCsvImport::StoreInBatch(QStringView text, SCsvRow& row, int64_t rowId) {
         return;
     }
     ++m_job.Imported;
+    if (m_mirror)
+        m_updatedRows.push_back(rowId);
     if (m_batch.size() >= kBatchRows)
         CommitBatch();
 }
@@ -268,6 +295,8 @@ void CCsvImport::ReplayBatch() {
     std::vector<SBatchRow> rows;
     rows.swap(m_batch);
     m_job.Imported -= int32_t(rows.size() - 1);  // the last row was not counted
+    if (m_mirror)
+        m_updatedRows.resize(m_updatedRows.size() - (rows.size() - 1));
     m_job.RefusedPictures.erase(m_job.RefusedPictures.begin() + m_refusedBeforeBatch, m_job.RefusedPictures.end());
     std::vector<QStringView> fields;
     for (const SBatchRow& stored : rows) {
@@ -288,6 +317,8 @@ void CCsvImport::StoreAlone(SCsvRow& row, int64_t rowId) {
         StoreRow(row, rowId);
         rowScope.Commit();
         ++m_job.Imported;
+        if (m_mirror)
+            m_updatedRows.push_back(rowId);
     } catch (const CXException&) {
         if (!InTransaction(connection))
             throw;

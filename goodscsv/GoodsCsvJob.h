@@ -44,8 +44,11 @@ struct SGoodsCsvJob {
     std::atomic<int32_t> FailedRows{0};  // rows the import could not store; each was undone whole
 
     // Written by the worker, read after it ended.
-    QString FailureText;          // why the transfer failed; empty when it did not
-    bool RolledBack = false;      // the import undid every row of the file
+    QString FailureText;      // why the transfer failed; empty when it did not
+    bool RolledBack = false;  // the import undid every row of the file
+    // The marketplace goods the import updated that still wait for their numeric ids (the data upgrade):
+    // goods a file names by their numeric ids never do.
+    int32_t AwaitingUpgrade = 0;
     QStringList RefusedPictures;  // picture names and local paths of the file that were not taken
 };
 

@@ -1,5 +1,6 @@
 #include "app/widgets/LocalPictureChooser.h"
 
+#include "common/MainLanguage.h"
 #include "common/widgets/UiServices.h"
 
 QStringList ChooseLocalPictures(QWidget* parent, bool several) {
@@ -9,8 +10,7 @@ QStringList ChooseLocalPictures(QWidget* parent, bool several) {
     dialog.allowMultiple = several;
     dialog.fileMustExist = true;
     dialog.defaultExtension = QStringLiteral("jpg");
-    dialog.filter = QStringLiteral(
-        "All Image Files|*.jpg;*.jpeg;*.gif;*.png|JPEG Files(*.jpg; *.jpeg)|*.jpg;*.jpeg|GIF Files (*.gif)|"
-        "*.gif|PNG Files (*.png)|*.png||");
+    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+    dialog.filter = (catalogue ? *catalogue : CMainLanguage::BuiltIn()).Messages.LocalPictureFilter;
     return GetUiServices().RunFileDialog(dialog);
 }

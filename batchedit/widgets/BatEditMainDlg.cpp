@@ -152,10 +152,11 @@ void CBatEditMainDlg::LoadGoods() {
     };
     if (ILoginedUser* member = LoggedInUser())
         rules.userType = member->GetUserInfo().UserType;
-    m_dropped =
-        batchedit::FilterGoods(m_working, m_positions, [&](const SGoodsRecord& goods, const SGoodsRecord& first) {
-            return m_plugin->KeepsGoods(rules, goods, first);
-        });
+    m_droppedTitles.clear();
+    m_dropped = batchedit::FilterGoods(
+        m_working, m_positions,
+        [&](const SGoodsRecord& goods, const SGoodsRecord& first) { return m_plugin->KeepsGoods(rules, goods, first); },
+        &m_droppedTitles);
     m_base = m_working;
 }
 
@@ -176,7 +177,7 @@ void CBatEditMainDlg::FillGoodsList() {
     m_list->clearContents();
     m_list->setRowCount(int(m_working.size()));
     for (size_t i = 0; i < m_working.size(); ++i) {
-        auto* index = new QTableWidgetItem(QString::number(i));
+        auto* index = new QTableWidgetItem(QString::number(i + 1));
         index->setData(Qt::UserRole, int(i));
         m_list->setItem(int(i), kIndexColumn, index);
         m_list->setItem(int(i), kTitleColumn, new QTableWidgetItem(m_working[i].Title));

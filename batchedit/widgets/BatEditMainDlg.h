@@ -19,6 +19,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -85,6 +86,8 @@ public:
     const std::vector<int32_t>& SelectedPositions() const { return m_positions; }
     // How many selected goods the operation did not keep.
     int32_t DroppedCount() const { return m_dropped; }
+    // Their titles, in list order.
+    const QStringList& DroppedTitles() const { return m_droppedTitles; }
     // The number of goods selected when the dialog opened.
     int32_t SelectedCount() const { return m_selectedCount; }
     IGoodsGroup* Group() const { return m_group; }
@@ -128,6 +131,7 @@ private:
     std::vector<SGoodsRecord> m_base;
     std::vector<int32_t> m_positions;
     int32_t m_dropped = 0;
+    QStringList m_droppedTitles;
     int32_t m_selectedCount = 0;
     std::vector<CBatEidtBasePropPage*> m_pages;
     std::optional<QFont> m_font;

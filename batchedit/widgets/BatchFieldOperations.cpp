@@ -1,6 +1,7 @@
 #include "batchedit/widgets/BatchFieldOperations.h"
 
 #include "app/core/UserCenter.h"
+#include "batchedit/BatchGoods.h"
 #include "batchedit/FieldRules.h"
 #include "batchedit/widgets/BatEditFieldPages.h"
 #include "batchedit/widgets/BatEditLikeStringPage.h"
@@ -35,6 +36,13 @@ void RefuseGoods(CBatEditMainDlg& dialog, const QString& reason, int index) {
     const QString title = index >= 0 && size_t(index) < base.size() ? base[size_t(index)].Title : QString();
     ShowMessageBox(&dialog, FormatStringText(&SStringTexts::BatEditGoodsNamed, {reason, title}),
                    CBatEditMainDlg::MessageCaption(), EMsgButtons::Ok, EMsgIcon::Warning);
+}
+
+// The note of the price and quantity pages: why goods with sale properties were left out, how many and which.
+// Their prices and quantities are their SKUs', which the seller sets in the goods editor.
+QString LeftOutNote(const CBatEditMainDlg& dialog) {
+    return FormatStringText(&SStringTexts::TxtDescr_PageNote_Quantity, {dialog.DroppedCount()}) + u'\n' +
+           batchedit::NameLeftOutGoods(dialog.DroppedTitles());
 }
 
 // Title (text page 1, up to 4096 characters) and seller code (text page 2, up to 30).
@@ -92,8 +100,7 @@ public:
         case EOperation::Price:
             // With no goods left the page cannot be used.
             if (dropped > 0)
-                m_page->SetNoteAndEnable(FormatStringText(&SStringTexts::TxtDescr_PageNote_Quantity, {dropped}),
-                                         int(dialog.WorkingGoods().size()));
+                m_page->SetNoteAndEnable(LeftOutNote(dialog), int(dialog.WorkingGoods().size()));
             break;
         case EOperation::Increment:
             m_page->SetNote(StringText(&SStringTexts::TxtDescr_PageNote_Increment));
@@ -212,8 +219,8 @@ public:
         m_page = new CBatEditQuantityPage(&dialog);
         SetupPage(*m_page);
         m_page->SetCaption(m_page->windowTitle());
-        if (const int dropped = dialog.DroppedCount(); dropped > 0)
-            m_page->SetNote(FormatStringText(&SStringTexts::TxtDescr_PageNote_Quantity, {dropped}));
+        if (dialog.DroppedCount() > 0)
+            m_page->SetNote(LeftOutNote(dialog));
         return {m_page};
     }
 

@@ -1,5 +1,7 @@
 #include "common/widgets/UiServices.h"
 
+#include "common/MainLanguage.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -157,22 +159,28 @@ QStringList ConvertFileFilter(const QString& filter) {
 
 std::unique_ptr<QMessageBox> CreateMessageBox(const SMessageBox& request) {
     QWidget* parent = request.parent ? request.parent : QApplication::activeWindow();
-    auto box = std::make_unique<QMessageBox>(IconOf(request.icon), request.caption, request.text, QMessageBox::NoButton,
-                                             parent);
+    // A box without a caption of its own carries the program's name, not the executable's that Qt would show.
+    SMessageBox shown = request;
+    if (shown.caption.isEmpty()) {
+        const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+        shown.caption = (catalogue ? *catalogue : CMainLanguage::BuiltIn()).Strings.TxtDescr_MainPage_MainAppName;
+    }
+    auto box =
+        std::make_unique<QMessageBox>(IconOf(shown.icon), shown.caption, shown.text, QMessageBox::NoButton, parent);
     // Message texts carry outside data (server messages, file names): they are shown as they stand.
     box->setTextFormat(Qt::PlainText);
-    const QList<QMessageBox::StandardButton> buttons = ButtonsOf(request.buttons);
+    const QList<QMessageBox::StandardButton> buttons = ButtonsOf(shown.buttons);
     for (QMessageBox::StandardButton button : buttons)
         box->addButton(button);
-    if (request.defaultButton >= 0 && request.defaultButton < buttons.size())
-        box->setDefaultButton(buttons[request.defaultButton]);
+    if (shown.defaultButton >= 0 && shown.defaultButton < buttons.size())
+        box->setDefaultButton(buttons[shown.defaultButton]);
     // The box sizes itself to its text, and a window manager cuts the caption of a narrow box down to
     // its first and last letters: the box is kept wide enough for the caption (in a bold title font) and
     // the title bar's icon and buttons beside it.
-    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()); grid && !request.caption.isEmpty()) {
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()); grid && !shown.caption.isEmpty()) {
         QFont titleFont = box->font();
         titleFont.setBold(true);
-        const int width = QFontMetrics(titleFont).horizontalAdvance(request.caption) + kTitleBarControlsWidth;
+        const int width = QFontMetrics(titleFont).horizontalAdvance(shown.caption) + kTitleBarControlsWidth;
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());
     }

@@ -52,6 +52,7 @@ public:
     bool IsRunning() const { return m_running; }
     int32_t GetExportedCount() const { return m_job.Exported; }
     int32_t GetImportedCount() const { return m_job.Imported; }
+    int32_t GetAwaitingUpgradeCount() const { return m_job.AwaitingUpgrade; }
     int32_t GetFailedRows() const { return m_job.FailedRows; }
     bool IsRolledBack() const { return m_job.RolledBack; }
     const QString& GetFailureText() const { return m_job.FailureText; }

@@ -95,11 +95,14 @@ int32_t ImportGoodsCsv(IWorkspaceHost& host) {
     const auto catalogue = GetMainLanguage();
     const bool cancelled = dialog.IsCancelled();
     const int32_t imported = dialog.GetImportedCount();
+    // Only goods still without their numeric ids wait for the upgrade: a file this program wrote names the
+    // marketplace's goods by those ids, and re-importing it has nothing to upgrade.
+    const int32_t awaitingUpgrade = dialog.GetAwaitingUpgradeCount();
     // An import undone whole has already said why in the dialog; it stored nothing to report.
     if (!dialog.IsRolledBack()) {
         QString text;
-        if (!cancelled && imported > 0 && (group->GetFlags() & (kNotSummed | kKeepsUploadState))) {
-            text = FormatStringText(*catalogue, &SStringTexts::ImportCSVSuccessNew, {imported, imported});
+        if (!cancelled && imported > 0 && awaitingUpgrade > 0) {
+            text = FormatStringText(*catalogue, &SStringTexts::ImportCSVSuccessNew, {imported, awaitingUpgrade});
             if (ILoginedUser* member = Member()) {
                 member->GetUserConfig().Updater.LastDataMoving = 0;
                 member->SaveUserConfig();

@@ -130,6 +130,9 @@ TEST_F(GoodsPreviewStoreTest, TheGoldenPageFillsEveryMarkerFromTheStoreTheModelA
 TEST_F(GoodsPreviewStoreTest, ThePageGoesIntoTheMembersTemporaryFolderInTheAnsiCodePage) {
     const QString templateFolder = CAppPathes::instance().RootFolder + QStringLiteral("Htemplate/");
     QDir().mkpath(templateFolder);
+    // The template lies in the program's folder, which every test of the process shares: a copy an earlier
+    // run of this test left would stop the copy (it never replaces a file).
+    QFile::remove(GetGoodsPreviewTemplateFile());
     ASSERT_TRUE(QFile::copy(test::DataFile(QStringLiteral("preview/detail.htm")), GetGoodsPreviewTemplateFile()));
     const QString programPage = CAppPathes::instance().RootFolder + QStringLiteral("preview.htm");
 

@@ -104,6 +104,12 @@ TEST_F(InsertImageDlgTest, LocalFilesOverTheUploadSizeAreRefusedTheOthersAllowed
     dialog.BrowseButton()->click();
     ASSERT_EQ(ui.fileDialogs.size(), 1);
     EXPECT_TRUE(ui.fileDialogs[0].allowMultiple);
+    // The filter speaks the program's language, with the patterns the files are chosen by.
+    const QStringList filters = ConvertFileFilter(ui.fileDialogs[0].filter);
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("图片文件 (*.jpg *.jpeg *.gif *.png)"),
+                                    QStringLiteral("JPEG 图片 (*.jpg *.jpeg)"), QStringLiteral("GIF 图片 (*.gif)"),
+                                    QStringLiteral("PNG 图片 (*.png)")}))
+        << filters.join(u'|').toStdString();
     EXPECT_EQ(dialog.Addresses(), QStringList{exact});
     ASSERT_EQ(ui.messageBoxes.size(), 1);
     EXPECT_TRUE(ui.messageBoxes[0].text.contains(over));

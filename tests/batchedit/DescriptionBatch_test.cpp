@@ -166,9 +166,9 @@ TEST(DescriptionBatch, EveryChangeStartsFromTheStoredDescriptions) {
     EXPECT_EQ(batch.Working(), batch.Stored());
 }
 
-TEST(DescriptionBatch, PreviewEntriesNumberTheGoodsFromZero) {
-    EXPECT_EQ(DescPreviewListEntry(0, QStringLiteral("新款连衣裙")), QStringLiteral("0  新款连衣裙"));
-    EXPECT_EQ(DescPreviewListEntry(12, QString()), QStringLiteral("12  "));
+TEST(DescriptionBatch, PreviewEntriesNumberTheGoodsFromOne) {
+    EXPECT_EQ(DescPreviewListEntry(0, QStringLiteral("新款连衣裙")), QStringLiteral("1  新款连衣裙"));
+    EXPECT_EQ(DescPreviewListEntry(12, QString()), QStringLiteral("13  "));
 }
 
 }  // namespace

@@ -35,7 +35,9 @@ TEST_F(BatchEditTest, ListsTheSelectedGoodsWithTheirValueAndCountsThem) {
     auto dialog = Batch(EOperation::Title, {0, 2});
     ASSERT_TRUE(dialog->IsOperationBuilt());
     ASSERT_EQ(dialog->GoodsList()->rowCount(), 2);
-    EXPECT_EQ(Cell(*dialog, 0, 0), QStringLiteral("0"));
+    // Rows are numbered as the seller counts them, from 1.
+    EXPECT_EQ(Cell(*dialog, 0, 0), QStringLiteral("1"));
+    EXPECT_EQ(Cell(*dialog, 1, 0), QStringLiteral("2"));
     EXPECT_EQ(Cell(*dialog, 1, 1), QStringLiteral("纯棉短袖T恤3"));
     EXPECT_EQ(Cell(*dialog, 1, 2), QStringLiteral("纯棉短袖T恤3"));
     EXPECT_EQ(Cell(*dialog, 1, 3), QString());

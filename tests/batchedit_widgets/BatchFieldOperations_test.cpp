@@ -2,6 +2,7 @@
 // "+1" add one; ÷3 stored in cents), its refusals naming the goods with nothing stored, the seller code's
 // comma, the title checked on every goods, the quantity and an option with its list.
 
+#include "batchedit/BatchGoods.h"
 #include "batchedit/widgets/BatEditFieldPages.h"
 #include "batchedit/widgets/BatEditLikeStringPage.h"
 #include "tests/batchedit_widgets/BatchEditFixture.h"
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+
+#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +198,52 @@ TEST_F(BatchFieldTest, PriceOnGoodsThatAllHaveSkuRowsDisablesThePage) {
     QWidget* page = dialog->Pages().front();
     EXPECT_FALSE(FindControl<QLineEdit>(page, CBatEditLikePricePage::kValueEditId)->isEnabled());
     EXPECT_FALSE(FindControl<QRadioButton>(page, CBatEditLikePricePage::kFormulaRadioId)->isEnabled());
+}
+
+// The price and the quantity of goods with sale properties are their SKUs': the pages leave those goods
+// out and name them, the first ten with the count of the rest, beside why.
+TEST_F(BatchFieldTest, PriceAndQuantityPagesNameTheGoodsWithSalePropertiesTheyLeaveOut) {
+    const std::vector<QString> ids = StorePriced({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+    auto withSkus = [&](size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            SSkuUnit sku;
+            sku.GoodsId = ids[i + 1];
+            sku.Price = 9;
+            sku.Quantity = 1;
+            sku.Properties = QStringLiteral("1627207:28320");
+            user->GetUserDB()->UpdateOrInsertSkuUnit(sku);
+        }
+    };
+    struct SCase {
+        EOperation operation;
+        int noteId;
+    };
+    const SCase cases[] = {{EOperation::Price, CBatEditLikePricePage::kNoteLabelId},
+                           {EOperation::Quantity, CBatEditQuantityPage::kNoteLabelId}};
+    std::vector<int32_t> all(ids.size());
+    std::iota(all.begin(), all.end(), 0);
+    withSkus(2);  // goods 2 and 3
+    for (const SCase& c : cases) {
+        auto dialog = Batch(c.operation, all);
+        ASSERT_EQ(dialog->GoodsList()->rowCount(), 11);
+        const QString note = FindControl<QLabel>(dialog->Pages().front(), c.noteId)->text();
+        EXPECT_TRUE(note.contains(QStringLiteral("故有 2 个宝贝不能编辑"))) << note.toStdString();
+        EXPECT_TRUE(note.contains(QStringLiteral("没有修改的宝贝："))) << note.toStdString();
+        EXPECT_TRUE(note.contains(QStringLiteral("“纯棉短袖T恤2”"))) << note.toStdString();
+        EXPECT_TRUE(note.contains(QStringLiteral("“纯棉短袖T恤3”"))) << note.toStdString();
+        EXPECT_EQ(note.count(u'“'), 2) << note.toStdString();
+        EXPECT_FALSE(note.contains(QStringLiteral("……"))) << note.toStdString();
+    }
+    withSkus(11);  // goods 2 to 12
+    for (const SCase& c : cases) {
+        auto dialog = Batch(c.operation, all);
+        ASSERT_EQ(dialog->GoodsList()->rowCount(), 2);
+        const QString note = FindControl<QLabel>(dialog->Pages().front(), c.noteId)->text();
+        EXPECT_EQ(note.count(u'“'), batchedit::kNamedLeftOut) << note.toStdString();
+        EXPECT_TRUE(note.endsWith(QStringLiteral("……共11个"))) << note.toStdString();
+        EXPECT_FALSE(note.contains(QStringLiteral("“纯棉短袖T恤1”"))) << note.toStdString();
+        EXPECT_FALSE(note.contains(QStringLiteral("“纯棉短袖T恤13”"))) << note.toStdString();
+    }
 }
 
 }  // namespace

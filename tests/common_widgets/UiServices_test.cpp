@@ -1,5 +1,6 @@
 #include "common/widgets/UiServices.h"
 
+#include "common/MainLanguage.h"
 #include "support/TestRoot.h"
 #include "support/widgets/RecordingUiServices.h"
 
@@ -171,6 +172,23 @@ TEST(QtUiServices, AShortMessageKeepsRoomForTheWholeCaption) {
             caption.isEmpty() ? 0 : QFontMetrics(font).horizontalAdvance(caption) + kTitleBarControlsWidth;
         EXPECT_GE(width, needed) << caption.toStdString();
         EXPECT_GT(width, 0) << caption.toStdString();
+    }
+}
+
+// Qt titles a box without a caption with the executable's name ("QuillmateGUI"): the program's own name is
+// shown instead, and a caption given stays.
+TEST(QtUiServices, ABoxWithoutACaptionIsTitledWithTheProgramsName) {
+    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+    const QString programName =
+        (catalogue ? *catalogue : CMainLanguage::BuiltIn()).Strings.TxtDescr_MainPage_MainAppName;
+    ASSERT_FALSE(programName.isEmpty());
+    for (const auto& [caption, title] :
+         {std::pair{QString(), programName}, std::pair{QStringLiteral("模板还原"), QStringLiteral("模板还原")}}) {
+        SMessageBox request;
+        request.text = QStringLiteral("请选择宝贝");
+        request.caption = caption;
+        const std::unique_ptr<QMessageBox> box = CreateMessageBox(request);
+        EXPECT_EQ(box->windowTitle(), title) << caption.toStdString();
     }
 }
 

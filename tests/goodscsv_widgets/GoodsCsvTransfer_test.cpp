@@ -4,10 +4,15 @@
 #include "goodscsv/widgets/GoodsCsvTransfer.h"
 
 #include "app/widgets/MainFrameFeatures.h"
+#include "common/MainLanguage.h"
+#include "common/MainThreadCall.h"
+#include "common/TextFormat.h"
 #include "goodscsv/widgets/GoodsCsvFeature.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/app_widgets/RecordingWorkspaceHost.h"
 #include "tests/goodscsv/GoodsCsvFixture.h"
+
+#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +20,11 @@ namespace {
 
 class GoodsCsvTransferTest : public test::GoodsCsvTest {
 protected:
+    void SetUp() override {
+        GoodsCsvTest::SetUp();
+        CMainThreadCallWnd::instance().Create();
+    }
+
     test::CRecordingWorkspaceHost host;
     test::CRecordingUiServices ui;
     CScopedUiServices scoped{&ui};
@@ -54,6 +64,48 @@ TEST_F(GoodsCsvTransferTest, AnExportWithoutSelectedGoodsAsksForNoFile) {
     ui.fileDialogAnswers = {{CsvPath()}};
     EXPECT_EQ(features.importCsv(), -1);
     EXPECT_TRUE(ui.fileDialogs.isEmpty()) << "without a group shown nothing is asked";
+}
+
+// The seller exports the shop's goods and imports the file again into the same marketplace group: the
+// goods keep their numeric ids, so nothing waits for the data upgrade and the message says plainly what
+// was imported. Only goods that really lack their numeric ids are named as waiting for the upgrade.
+TEST_F(GoodsCsvTransferTest, ReimportingAnExportedFileAsksNoUpgradeOnlyGoodsWithoutNumericIdsWaitForOne) {
+    const auto catalogue = GetMainLanguage();
+    // Titles of different lengths give the goods different numeric ids.
+    const std::vector<int64_t> rowIds =
+        StoreGoods(OnlineSelling()->GetId(), {QStringLiteral("甲"), QStringLiteral("乙乙"), QStringLiteral("丙丙丙")});
+    Reload();
+    host.shown = OnlineSelling();
+    host.positions.resize(3);
+    std::iota(host.positions.begin(), host.positions.end(), 0);
+    member->config.Updater.LastDataMoving = 1;
+
+    ui.fileDialogAnswers = {{CsvPath()}};
+    ExportSelectedGoodsToCsv(host);
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes.back().text, FormatStringText(*catalogue, &SStringTexts::ExportCSVsuccess, {3}));
+
+    ui.fileDialogAnswers = {{CsvPath()}};
+    EXPECT_EQ(ImportGoodsCsv(host), 3);
+    ASSERT_EQ(ui.messageBoxes.size(), 2);
+    EXPECT_EQ(ui.messageBoxes.back().text, FormatStringText(*catalogue, &SStringTexts::ImportCSVSuccess, {3}));
+    EXPECT_EQ(member->config.Updater.LastDataMoving, 1) << "no upgrade is prepared";
+
+    // Two goods stored before the marketplace gave numeric ids, named in a file by their item ids.
+    store->GetThreadConnection().Exec(
+        QStringLiteral("UPDATE Goods SET NumberId = 0 WHERE rowid IN (%1, %2)").arg(rowIds[0]).arg(rowIds[1]));
+    Reload();
+    host.shown = OnlineSelling();
+    const QStringList all = Titles();
+    const QString byItemId = CsvPath(QStringLiteral("byitemid.csv"));
+    WriteUnicodeFile(byItemId,
+                     QStringList{all[0], all[44]}.join(u'\t') +
+                         QStringLiteral("\n\"甲\"\t\"S-甲\"\t\n\"乙\"\t\"S-乙乙\"\t\n\"丙\"\t\"S-丙丙丙\"\t\n"));
+    ui.fileDialogAnswers = {{byItemId}};
+    EXPECT_EQ(ImportGoodsCsv(host), 3);
+    ASSERT_EQ(ui.messageBoxes.size(), 3);
+    EXPECT_EQ(ui.messageBoxes.back().text, FormatStringText(*catalogue, &SStringTexts::ImportCSVSuccessNew, {3, 2}));
+    EXPECT_EQ(member->config.Updater.LastDataMoving, 0);
 }
 
 }  // namespace

@@ -129,6 +129,9 @@ TEST_F(UploadDialogTest, ARefusedGoodsIsTickedAndUploadedAgainAlone) {
     EXPECT_EQ(list.RowBox(0), SyncRowUnticked);
     EXPECT_EQ(list.RowBox(1), SyncRowNoBox);
     EXPECT_EQ(list.RowText(1, 2), GetMainLanguage()->Strings.Succeed);
+    // The column holds every goods' outcome, successes too: its heading speaks of neither alone.
+    ASSERT_NE(list.horizontalHeaderItem(2), nullptr);
+    EXPECT_EQ(list.horizontalHeaderItem(2)->text(), QStringLiteral("结果"));
     EXPECT_EQ(list.HeaderCheck(), 1);
     EXPECT_EQ(list.RowText(1, 0).trimmed(), QStringLiteral("2"));
 
