@@ -28,11 +28,55 @@ std::vector<SRegionNode> NodesOf(const QString& text, const TextMap* children, c
     return nodes;
 }
 
-const SRegionNode* FindByName(const std::vector<SRegionNode>& nodes, const QString& name) {
+// Endings of province, city and district names that addresses write or leave out: "北京" for "北京市",
+// "广西" for "广西壮族自治区", "阿克苏" for "阿克苏地区", "恩施州" for "恩施土家族苗族自治州", "海淀" for
+// "海淀区". Longer endings first, so that "自治区" goes before "区".
+constexpr const char16_t* kNameEndings[] = {
+    u"维吾尔自治区", u"壮族自治区", u"回族自治区", u"特别行政区", u"自治区", u"自治州", u"自治县", u"自治旗", u"地区",
+    u"林区",         u"特区",       u"省",         u"市",         u"盟",     u"州",     u"区",     u"县",     u"旗",
+};
+
+// The name without its ending; a name whose stem would be a single character keeps its ending ("城区",
+// "盂县"), because one character names too many places.
+QStringView StemOf(QStringView name) {
+    for (const char16_t* ending : kNameEndings) {
+        const QStringView e(ending);
+        if (name.size() - e.size() >= 2 && name.endsWith(e))
+            return name.left(name.size() - e.size());
+    }
+    return name;
+}
+
+// The entry a written name stands for: the one of the same name (letter case aside); else the one
+// whose name has the same stem ("北京" / "北京市", "朝阳" / "朝阳区"); else the one whose name begins
+// with the written stem ("内蒙古" / "内蒙古自治区", "延边州" / "延边朝鲜族自治州"). A form that fits
+// two entries ("临夏" beside 临夏市 and 临夏县) stands for none: a wrong region is worse than a coarser one.
+const SRegionNode* FindByName(const std::vector<SRegionNode>& nodes, const QString& written) {
+    const QStringView name = QStringView(written).trimmed();
+    if (name.isEmpty())
+        return nullptr;
     for (const SRegionNode& node : nodes)
         if (node.Name.compare(name, Qt::CaseInsensitive) == 0)
             return &node;
-    return nullptr;
+    const QStringView stem = StemOf(name);
+    const SRegionNode* found = nullptr;
+    int sameStem = 0;
+    for (const SRegionNode& node : nodes)
+        if (!node.Name.isEmpty() && StemOf(node.Name).compare(stem, Qt::CaseInsensitive) == 0) {
+            found = &node;
+            ++sameStem;
+        }
+    if (sameStem > 0)
+        return sameStem == 1 ? found : nullptr;
+    if (stem.size() < 2)
+        return nullptr;
+    int prefixed = 0;
+    for (const SRegionNode& node : nodes)
+        if (node.Name.startsWith(stem, Qt::CaseInsensitive)) {
+            found = &node;
+            ++prefixed;
+        }
+    return prefixed == 1 ? found : nullptr;
 }
 
 const SRegionNode* NodeAt(const std::vector<SRegionNode>& nodes, int index) {
@@ -92,6 +136,17 @@ void CRegionTable::FindAreaId(const QString& province, const QString& city, cons
     if (p == nullptr)
         return;
     const SRegionNode* c = FindByName(p->Children, city);
+    if (c == nullptr) {
+        // A municipality's one city level, written "市辖区", "县" or left empty.
+        const QString placeholder = city.trimmed();
+        if (p->Children.size() == 1 &&
+            (placeholder.isEmpty() || placeholder == QStringLiteral("市辖区") || placeholder == QStringLiteral("县")))
+            c = &p->Children.front();
+        // A county-level city under the province itself, written in the district ("湖北省 /
+        // 省直辖县级行政区划 / 仙桃市"): the table lists it as a city of the province.
+        else if (const SRegionNode* direct = FindByName(p->Children, district))
+            c = direct;
+    }
     if (c == nullptr) {
         code = p->Code;
         return;

@@ -54,6 +54,16 @@ CSenderDlg::CSenderDlg(ILoginedUser& user, const CRegionTable& regions, QWidget*
     };
     m_edits[ESenderField::Name] = edit(1387, sender_limit::kName);
     m_company = edit(1322, sender_limit::kCompany);
+    // Tab follows the form from top to bottom, and Qt's tab order is the order of creation: the region
+    // boxes come between the company and the zip, as they stand.
+    auto combo = [this](int id) {
+        auto* c = new QComboBox(this);
+        SetControlId(c, id);
+        return c;
+    };
+    m_province = combo(kProvinceId);
+    m_city = combo(kCityId);
+    m_county = combo(kCountyId);
     m_edits[ESenderField::Zip] = edit(1323, sender_limit::kZip);
     m_edits[ESenderField::Street] = edit(1376, sender_limit::kStreet);
     m_origin = edit(1377, sender_limit::kOrigin);
@@ -64,14 +74,6 @@ CSenderDlg::CSenderDlg(ILoginedUser& user, const CRegionTable& regions, QWidget*
     m_edits[ESenderField::Custom1] = edit(1384, sender_limit::kCustom);
     m_edits[ESenderField::Custom2] = edit(1385, sender_limit::kCustom);
     m_edits[ESenderField::Custom3] = edit(1386, sender_limit::kCustom);
-    auto combo = [this](int id) {
-        auto* c = new QComboBox(this);
-        SetControlId(c, id);
-        return c;
-    };
-    m_province = combo(kProvinceId);
-    m_city = combo(kCityId);
-    m_county = combo(kCountyId);
     m_prompt = RedLabel(this, kPromptId);
     m_error = RedLabel(this, kErrorId);
 

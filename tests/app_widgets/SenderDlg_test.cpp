@@ -8,8 +8,10 @@
 #include "common/AppPathes.h"
 #include "common/LanguageList.h"
 #include "common/MainLanguage.h"
+#include "support/widgets/TabOrder.h"
 #include "tests/app/UserCenterFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -109,6 +111,38 @@ TEST_F(SenderDlgTest, TheCombosFollowTheRegionsAndTheAreaIdTakesTheDeepestChoice
     EXPECT_EQ(user->GetUserConfig().SenderInfo.City, QString());
 }
 
+// A seller typing a sender by keyboard: Tab goes down the form as it stands, the region boxes after
+// the company and before the zip, then to the buttons.
+TEST_F(SenderDlgTest, TabFollowsTheFormFromTopToBottom) {
+    auto dlg = Open();
+    dlg->show();
+    QApplication::processEvents();
+    const std::vector<QWidget*> expected = {
+        dlg->Edit(ESenderField::Name),
+        dlg->CompanyEdit(),
+        dlg->Province(),
+        dlg->City(),
+        dlg->County(),
+        dlg->Edit(ESenderField::Zip),
+        dlg->Edit(ESenderField::Street),
+        dlg->OriginEdit(),
+        dlg->Edit(ESenderField::Mobile),
+        dlg->Edit(ESenderField::Code),
+        dlg->Edit(ESenderField::Number),
+        dlg->Edit(ESenderField::Branch),
+        dlg->Edit(ESenderField::Custom1),
+        dlg->Edit(ESenderField::Custom2),
+        dlg->Edit(ESenderField::Custom3),
+    };
+    const std::vector<QWidget*> stops = test::TabStops(*dlg);
+    ASSERT_EQ(stops.size(), expected.size() + 2) << "the fields, then OK and Cancel";
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(test::DescribeTabStop(*dlg, *stops[i]), test::DescribeTabStop(*dlg, *expected[i])) << i;
+    for (const QString& problem : test::TabOrderProblems(*dlg))
+        ADD_FAILURE() << problem.toStdString();
+    dlg->hide();
+}
+
 TEST_F(SenderDlgTest, AnUnknownStoredProvinceFallsBackToTheFirstAndMatchesTheCityWithinIt) {
     auto& sender = user->GetUserConfig().SenderInfo;
     sender.Province = QStringLiteral("火星");
@@ -186,7 +220,7 @@ TEST_F(SenderDlgTest, TheShippedPackLetsASellerChooseARegion) {
         const char* district;
         const char* code;
     } receivers[] = {{"北京市", "北京市", "海淀区", "110108"},       {"广东省", "深圳市", "南山区", "440305"},
-                     {"上海市", "上海市", "浦东新区", "310115"},     {"四川省", "成都市", "武侯区", "510100"},
+                     {"上海市", "上海市", "浦东新区", "310115"},     {"四川省", "成都市", "武侯区", "510107"},
                      {"新疆维吾尔自治区", "喀什地区", "", "653100"}, {"香港特别行政区", "", "", "810000"}};
     for (const auto& r : receivers) {
         QString code;

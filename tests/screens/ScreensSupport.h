@@ -4,6 +4,7 @@
 // own in this folder, with a fixture derived from Screens.
 
 #include "shell/QuillmateGUIApp.h"
+#include "support/widgets/TabOrder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,11 +26,14 @@ inline QString ScreensFolder() {
     return folder;
 }
 
-// Draws the window as the seller would see it and saves it as <name>.png.
+// Draws the window as the seller would see it and saves it as <name>.png. A seller filling it in by
+// keyboard finds Tab going through it in reading order: each step against it fails the test.
 inline void Render(QWidget& window, const QString& name) {
     window.adjustSize();
     window.show();
     QApplication::processEvents();
+    for (const QString& problem : test::TabOrderProblems(window))
+        ADD_FAILURE() << name.toStdString() << ": Tab goes back from " << problem.toStdString();
     const QPixmap picture = window.grab();
     window.hide();
     EXPECT_GE(picture.width(), 120) << name.toStdString();

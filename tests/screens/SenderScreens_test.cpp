@@ -3,9 +3,11 @@
 
 #include "app/core/RegionTable.h"
 #include "app/widgets/SenderDlg.h"
+#include "tests/app/ShippedRegions.h"
 #include "tests/app/WorkspaceMember.h"
 #include "tests/screens/ScreensSupport.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 
 namespace {
@@ -35,6 +37,27 @@ TEST_F(SenderScreens, TheSenderDialogWithAnErrorLine) {
     emit dialog.Edit(ESenderField::Zip)->textEdited(QStringLiteral("310000"));
     EXPECT_TRUE(dialog.ErrorText().isEmpty());
     screens::Render(dialog, QStringLiteral("sender_dialog_corrected"));
+}
+
+// The regions the program ships, with one of the longest names of each level chosen: the boxes keep the
+// dialog's width and show the choice.
+TEST_F(SenderScreens, TheSenderDialogOverTheShippedRegions) {
+    const CMainLanguage catalogue = test::ShippedCatalogue();
+    const CRegionTable regions(catalogue.ADDRSTATE, catalogue.ADDRPROVINCE, catalogue.ADDRCITY);
+    test::LoggedInWorkspaceMember member(nullptr);
+    auto& sender = member.config.SenderInfo;
+    sender.SenderName = QStringLiteral("王小明");
+    sender.Province = QStringLiteral("新疆维吾尔自治区");
+    sender.City = QStringLiteral("克孜勒苏柯尔克孜自治州");
+    sender.County = QStringLiteral("阿克陶县");
+    sender.DetailAddress = QStringLiteral("团结路 8 号");
+    sender.Zip = QStringLiteral("845550");
+    sender.Cell = QStringLiteral("13800001111");
+    CSenderDlg dialog(member, regions);
+    EXPECT_EQ(dialog.City()->currentText(), sender.City);
+    EXPECT_EQ(dialog.County()->currentText(), sender.County);
+    screens::Render(dialog, QStringLiteral("sender_dialog_shipped_regions"));
+    EXPECT_LE(dialog.width(), 640);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // The trade windows' pictures, as the seller sees them, for the live trade programs: the font they are
 // drawn in and the save into the screens folder. UI thread.
 
+#include "support/widgets/TabOrder.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFont>
@@ -21,9 +23,11 @@ inline void UseTradeScreensFont() {
         QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
 }
 
-// Saves the shown window as <name>.png in the screens folder.
+// Saves the shown window as <name>.png in the screens folder. Tab must go through it in reading order.
 inline void SaveTradeScreen(QWidget& window, const QString& name) {
     QApplication::processEvents();
+    for (const QString& problem : test::TabOrderProblems(window))
+        ADD_FAILURE() << name.toStdString() << ": Tab goes back from " << problem.toStdString();
     const QPixmap picture = window.grab();
     EXPECT_GE(picture.width(), 120) << name.toStdString();
     const QString folder = QStringLiteral(QUILLMATE_SCREENS_DIR "/");
