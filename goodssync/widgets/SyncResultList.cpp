@@ -93,7 +93,8 @@ void CSyncResultList::AddRow(const QString& title, const QString& message, int32
     insertRow(row);
     // The boxes are shown by the list, not ticked by it: the owner sets a row's state after a click.
     const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    auto* number = new QTableWidgetItem(QStringLiteral("  %1").arg(row));
+    // The seller counts the goods from 1, as the upload's duplicate question names them.
+    auto* number = new QTableWidgetItem(QStringLiteral("  %1").arg(row + 1));
     number->setFlags(flags);
     setItem(row, 0, number);
     auto* titleItem = new QTableWidgetItem(title);

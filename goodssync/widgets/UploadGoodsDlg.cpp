@@ -154,13 +154,8 @@ void CUploadGoodsDlg::BuildControls() {
     m_progress = parts.Progress;
     m_list = parts.List;
     m_statusBar = parts.StatusBar;
-    for (const SGoodsUploadStruct& record : m_run->Records()) {
+    for (const SGoodsUploadStruct& record : m_run->Records())
         m_list->AddRow(record.Title, QString(), SyncRowNoBox);
-        // The seller counts the goods from 1, as the duplicate question does.
-        const int row = m_list->rowCount() - 1;
-        if (QTableWidgetItem* number = m_list->item(row, 0))
-            number->setText(QStringLiteral("  %1").arg(row + 1));
-    }
     m_list->scrollToTop();
     m_list->SetHeaderCheck(-1);
     connect(m_list, &CSyncResultList::rowBoxClicked, this, &CUploadGoodsDlg::OnRowBoxClicked);

@@ -239,9 +239,9 @@ TEST_F(SyncDialogsTest, ARunIsFollowedByItsTimerAndConflictsAreTickedAndForced) 
     ASSERT_TRUE(dialog.InConflictMode());
     CSyncResultList& list = *dialog.ResultList();
     ASSERT_EQ(list.rowCount(), 2);
-    EXPECT_EQ(list.RowText(0, 0), QStringLiteral("  0"));
+    EXPECT_EQ(list.RowText(0, 0), QStringLiteral("  1"));
     EXPECT_TRUE(list.RowText(0, 1).startsWith(QStringLiteral("本地改过的宝贝")));
-    EXPECT_EQ(list.RowText(1, 0), QStringLiteral("  1"));
+    EXPECT_EQ(list.RowText(1, 0), QStringLiteral("  2"));
     EXPECT_EQ(list.RowText(0, 2), CMainLanguage::BuiltIn().Strings.LocalGoodsChanged);
     EXPECT_EQ(list.HeaderCheck(), DownloadHeaderUnchecked);
     EXPECT_FALSE(dialog.Button(3)->isEnabled());
