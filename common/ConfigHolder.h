@@ -11,6 +11,7 @@
 // mended by hand.
 
 #include "common/SettingsTable.h"
+#include "common/SettingsWriteNotice.h"
 #include "common/XPtr.h"
 
 #include <QFileInfo>
@@ -29,7 +30,8 @@ public:
 
     // Writes the current structure to the path (UTF-16LE with a byte-order mark). False when nothing
     // was written: no structure held, the file could not be written, or it is the unreadable file that
-    // the structure should have come from.
+    // the structure should have come from. Either failure is told to the seller once per file
+    // (common/SettingsWriteNotice.h).
     // A structure that is never written (NeverWrittenSettings) writes nothing.
     bool SaveToFile(const QString& path) const;
 
@@ -85,10 +87,16 @@ bool CDynamicConfig<T>::SaveToFile(const QString& path) const {
     if constexpr (NeverWrittenSettings<T>) {
         return false;
     } else {
+        bool keptUnreadable = false;
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            if (!m_unreadablePath.isEmpty() && QFileInfo(path).absoluteFilePath() == m_unreadablePath)
-                return false;
+            keptUnreadable = !m_unreadablePath.isEmpty() && QFileInfo(path).absoluteFilePath() == m_unreadablePath;
+        }
+        if (keptUnreadable) {
+            // Kept for the seller to mend; what changed since is lost at the end of the run. Told outside
+            // the lock: the notice may run a message box, and another save of this holder with it.
+            NoteSettingsNotWritten(path);
+            return false;
         }
         const auto snapshot = this->Get();
         return snapshot && WriteSettingsFile(path, QString(), *snapshot);

@@ -1,5 +1,6 @@
 #include "common/SettingsBinding.h"
 
+#include "common/SettingsWriteNotice.h"
 #include "common/TextFile.h"
 
 #include <QFileInfo>
@@ -258,7 +259,11 @@ bool ReadSettingsDocument(const QString& path, CIniNode& document, ESettingsFile
 }
 
 bool WriteSettingsDocument(const QString& path, const CIniNode& document, const QString& keyPrefix) {
-    return WriteTextFile(path, document.Text(keyPrefix), TextEncodingUtf16LE);
+    if (WriteTextFile(path, document.Text(keyPrefix), TextEncodingUtf16LE))
+        return true;
+    // The settings stay in force for this run only: the seller is told which file kept the old ones.
+    NoteSettingsNotWritten(path);
+    return false;
 }
 
 }  // namespace settings_detail

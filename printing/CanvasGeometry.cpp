@@ -90,7 +90,10 @@ SRealSize ParseRealSize(const QString& text) {
 }
 
 SRealSize ClampedRealSize(const SRealSize& size, bool* clamped) {
-    const SRealSize cut{std::min(size.width, kMaxFormMillimetres), std::min(size.height, kMaxFormMillimetres)};
+    const auto side = [](double millimetres) {
+        return millimetres > 0 ? std::clamp(millimetres, kMinFormMillimetres, kMaxFormMillimetres) : millimetres;
+    };
+    const SRealSize cut{side(size.width), side(size.height)};
     if (clamped)
         *clamped = cut.width != size.width || cut.height != size.height;
     return cut;

@@ -44,11 +44,13 @@ struct SRealSize {
     double height = 0;
 };
 SRealSize ParseRealSize(const QString& text);
-// The largest side of a form, in millimetres, that is shown and printed: the most a template's properties
-// accept (printing/TemplateProperties.h), so a hand-edited size never makes a canvas, a window or a page
-// that Qt cannot paint or a printer cannot take.
+// The smallest and the largest side of a form, in millimetres, that is shown and printed: the range a
+// template's properties accept (printing/TemplateProperties.h), so a hand-edited size never makes a canvas,
+// a window or a page that Qt cannot paint or a printer cannot take, nor a page too small to read.
+inline constexpr double kMinFormMillimetres = 50;
 inline constexpr double kMaxFormMillimetres = 300;
-// The size with each side cut to kMaxFormMillimetres; `clamped` tells whether a side was.
+// The size with each positive side brought into kMinFormMillimetres..kMaxFormMillimetres (a side of zero
+// or less stays: it is no size at all); `clamped` tells whether a side was changed.
 SRealSize ClampedRealSize(const SRealSize& size, bool* clamped = nullptr);
 // The canvas of a form of that size (clamped as ClampedRealSize does) at the screen's resolution,
 // truncated to whole pixels.

@@ -189,8 +189,11 @@ void CPrintEngine::DrawExpressPage(QPainter& painter, int dx, int dy, const QRec
         item.Rect = label.Rect.translated(dx, dy);
         // A label's text is never cut off unseen: a face wider than the template's, a long address or a
         // merged page's many goods lines are drawn smaller, and what still does not fit is marked. The goods
-        // total keeps its line.
+        // total keeps its line. The goods lines, mostly short, run on across the box's width before they
+        // are drawn smaller.
         item.Flags = kPrintWordBreak | kPrintShrinkToFit;
+        if (i == size_t(kGoodsLabel))
+            item.Flags |= kPrintFlowLines;
         if (i == size_t(kGoodsLabel) && (label.Show & kGoodsQuantityBit))
             item.Flags |= kPrintKeepLastLine;
         item.Text = text;

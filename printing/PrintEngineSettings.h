@@ -41,11 +41,12 @@ struct SWaybillLabel {
 // The 26 labels of the named template (the loader's defaults where the template lacks them).
 std::vector<SWaybillLabel> LoadWaybillLayout(const QString& templateName);
 
-// The paper of a template: its "RealSize" in millimetres, each side cut to the largest a form may have
-// (kMaxFormMillimetres, printing/CanvasGeometry.h; `clamped` tells whether one was); false when the
-// template cannot be read or its size is unusable (missing, without a comma, zero or negative).
+// The paper of a template: its "RealSize" in millimetres, each side brought into the range a form may have
+// (kMinFormMillimetres..kMaxFormMillimetres, printing/CanvasGeometry.h; `clamped` tells whether one was);
+// false when the template cannot be read or its size is unusable (missing, without a comma, zero or
+// negative).
 bool ReadTemplatePaper(const QString& templateName, double& widthMm, double& heightMm, bool* clamped = nullptr);
 
-// The seller's note that the template's paper was cut to the largest a form may have, which is the range
-// the template's properties keep to; empty when it was not cut.
+// The seller's note that the template's paper was brought into the range a form may have, which is the
+// range the template's properties keep to; empty when it was not changed.
 QString TemplatePaperClampedText(const QString& templateName);

@@ -103,9 +103,10 @@ QString ShortenedToBox(const QFont& font, const QString& text, QSize box) {
         const int lastStart = layout.lineAt(whole - 1).textStart();
         QString rest = text.mid(lastStart);
         rest.replace(QChar(QChar::LineSeparator), u' ');
-        // The mark always shows: something was left out.
         QString last = metrics.elidedText(rest, Qt::ElideRight, box.width());
-        if (!last.endsWith(kEllipsis)) {
+        // The mark stands only where text was left out: a rest that fits its line whole is drawn as it is.
+        const bool leftOut = last != rest;
+        if (leftOut && !last.endsWith(kEllipsis)) {
             last = metrics.elidedText(rest + kEllipsis + kEllipsis, Qt::ElideRight, box.width());
             if (!last.endsWith(kEllipsis))
                 last += kEllipsis;
@@ -115,6 +116,39 @@ QString ShortenedToBox(const QFont& font, const QString& text, QSize box) {
             return shortened;
     }
     return QString();
+}
+
+// The largest pixel size from kPrintMinFitPixels up to `size` at which the whole text fits the box; 0 when
+// none does. Found by halving the sizes between.
+int LargestFittingSize(const QFont& font, int size, const QString& text, QSize box) {
+    if (FitsWhole(WithPixelSize(font, size), text, box))
+        return size;
+    int low = kPrintMinFitPixels;
+    int high = size - 1;
+    int best = 0;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        if (FitsWhole(WithPixelSize(font, middle), text, box)) {
+            best = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return best;
+}
+
+// The text's lines run on one after another, apart by an ideographic space (a break the layout takes
+// before it splits an entry); with kPrintKeepLastLine the last line keeps a line of its own.
+QString FlowedLines(const QString& text, int flags) {
+    constexpr QChar kApart(0x3000);
+    const qsizetype lastBreak = text.lastIndexOf(QChar(QChar::LineSeparator));
+    const bool keepLast = (flags & kPrintKeepLastLine) && lastBreak > 0;
+    QString body = keepLast ? text.left(lastBreak) : text;
+    QStringList lines = body.split(QChar(QChar::LineSeparator));
+    lines.removeAll(QString());
+    body = lines.join(kApart);
+    return keepLast ? body + QChar(QChar::LineSeparator) + text.mid(lastBreak + 1) : body;
 }
 
 // The painter's font, set again only when another font is asked for: on a widget every set looks up the
@@ -271,26 +305,35 @@ SFittedText FitWrappedText(const QFont& font, const QString& text, QSize box, in
         fitted.Text.chop(1);
     if (fitted.Text.isEmpty() || box.width() <= 0 || box.height() <= 0 || FitsWhole(font, fitted.Text, box))
         return fitted;
-    // The largest size that fits, found by halving the sizes between the smallest and the font's.
     const int size = PixelSizeOf(font);
-    int low = kPrintMinFitPixels;
-    int high = size - 1;
-    int best = 0;
-    while (low <= high) {
-        const int middle = (low + high) / 2;
-        if (FitsWhole(WithPixelSize(font, middle), fitted.Text, box)) {
-            best = middle;
-            low = middle + 1;
-        } else {
-            high = middle - 1;
+    // Lines that may run on use the width first: run on, the text is drawn at the larger size of the two.
+    if ((flags & kPrintFlowLines) && fitted.Text.contains(QChar(QChar::LineSeparator))) {
+        const QString flowed = FlowedLines(fitted.Text, flags);
+        const int asLines = size > kPrintMinFitPixels ? LargestFittingSize(font, size - 1, fitted.Text, box) : 0;
+        const int runOn = LargestFittingSize(font, size, flowed, box);
+        if (runOn > asLines) {
+            fitted.Text = flowed;
+            if (runOn < size)
+                fitted.Font = WithPixelSize(font, runOn);
+            return fitted;
         }
-    }
-    if (best > 0) {
+        if (asLines > 0) {
+            fitted.Font = WithPixelSize(font, asLines);
+            return fitted;
+        }
+        // Neither fits at the smallest size: what is left out is left out of the lines run on, which
+        // show the most.
+        fitted.Text = flowed;
+    } else if (const int best = size > kPrintMinFitPixels ? LargestFittingSize(font, size - 1, fitted.Text, box) : 0;
+               best > 0) {
+        // The largest size that fits.
         fitted.Font = WithPixelSize(font, best);
         return fitted;
     }
     fitted.Font = WithPixelSize(font, std::min(size, kPrintMinFitPixels));
-    fitted.Shortened = true;
+    // Shortened when a mark was added: lines run on that fit whole at the smallest size lose nothing.
+    const qsizetype marksBefore = fitted.Text.count(kEllipsis);
+    const auto markedShorter = [marksBefore](const QString& shown) { return shown.count(kEllipsis) > marksBefore; };
     const qsizetype lastBreak = fitted.Text.lastIndexOf(QChar(QChar::LineSeparator));
     if ((flags & kPrintKeepLastLine) && lastBreak > 0) {
         // The last line keeps the bottom of the box; the lines above it are shortened into what is left.
@@ -308,6 +351,7 @@ SFittedText FitWrappedText(const QFont& font, const QString& text, QSize box, in
                 break;
             const QString whole = body + QChar(QChar::LineSeparator) + lastLine;
             if (FitsWhole(fitted.Font, whole, box)) {
+                fitted.Shortened = markedShorter(whole);
                 fitted.Text = whole;
                 return fitted;
             }
@@ -319,10 +363,12 @@ SFittedText FitWrappedText(const QFont& font, const QString& text, QSize box, in
         const QString shortened = ShortenedToBox(smaller, fitted.Text, box);
         if (!shortened.isEmpty()) {
             fitted.Font = smaller;
+            fitted.Shortened = markedShorter(shortened);
             fitted.Text = shortened;
             return fitted;
         }
     }
+    fitted.Shortened = true;
     fitted.Text.clear();
     return fitted;
 }

@@ -25,7 +25,9 @@ class QPainter;
 // A wrapped text may be fitted: one taller than its rectangle is drawn in a smaller size of its font, the
 // largest that lets it fit, down to kPrintMinFitPixels; what does not fit even then is not dropped unseen:
 // the last line shown ends with "…" and holds as much of the rest as fits on it. Keeping the last line,
-// the text's last line (a total) still shows below the marked one.
+// the text's last line (a total) still shows below the marked one. Flowing its lines, a text of many short
+// lines that does not fit (a merged page's goods, one per line) uses the box's width before it shrinks: the
+// lines run on one after another, apart by a wide space, when that lets it be drawn larger.
 enum EPrintTextFlags : int {
     kPrintLeft = 0,
     kPrintCenter = 0x1,
@@ -34,6 +36,7 @@ enum EPrintTextFlags : int {
     kPrintWordBreak = 0x8,
     kPrintShrinkToFit = 0x10,
     kPrintKeepLastLine = 0x20,
+    kPrintFlowLines = 0x40,
 };
 
 // The smallest character height, in pixels, a fitted text is drawn in (5 points at 96 pixels per inch).
@@ -67,7 +70,8 @@ bool DrawPrintItems(QPainter& painter, const std::vector<QFont>& fonts, const st
                     const QRect& paper, const std::function<bool()>& newPage);
 
 // What a fitted text (kPrintShrinkToFit) draws in a rectangle of that size: the font, smaller than the
-// given one when the text needs it, and the text, with "…" where lines were left out. Flags as the item's.
+// given one when the text needs it, and the text (its lines run on with kPrintFlowLines), with "…" where
+// text was left out and nowhere else. Flags as the item's.
 struct SFittedText {
     QFont Font;
     QString Text;

@@ -62,7 +62,10 @@ void ShowMaximizedOnScreen(QWidget& window) {
 }
 
 void CQuillmateGUIApp::InstallQtTranslator() {
-    m_qtTranslator = LoadQtTranslator(GetMainLanguage()->LangInfo.LangId);
+    const int32_t packLanguage = GetMainLanguage()->LangInfo.LangId;
+    // The file dialog's dates and the like follow the locale, not the translation.
+    UseQtLocale(QtTranslationLocale(packLanguage != 0 ? packLanguage : kBuiltInTextsLanguage));
+    m_qtTranslator = LoadQtTranslator(packLanguage);
     if (m_qtTranslator)
         QCoreApplication::installTranslator(m_qtTranslator.get());
 }

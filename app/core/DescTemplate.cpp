@@ -3,6 +3,7 @@
 #include "Network/HttpOp.h"
 #include "app/core/PictureSpaceLinks.h"
 #include "common/FileUtils.h"
+#include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
 #include "common/SystemErrorText.h"
 #include "common/TextFile.h"
@@ -11,6 +12,7 @@
 #include "platform/AtomicFile.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QUrl>
 
@@ -96,12 +98,21 @@ bool DownloadUrlText(const QString& url, QString& text, QString* error) {
 
 namespace {
 
+// A reason of a failed template download in the catalogue's words: the seller reads it after "模板没有下载：".
+QString TemplateReason(QString SMessageTexts::*text, XArgs values = {}) { return FormatMessageText(text, values); }
+
+// What the server's answer other than 200 means for the template.
+QString TemplateStatusReason(int32_t status) {
+    return status == 404 || status == 410 ? TemplateReason(&SMessageTexts::DescTemplateNotOnServer)
+                                          : TemplateReason(&SMessageTexts::DescTemplateServerStatus, {int(status)});
+}
+
 // The template's bytes by one GET: an answer, 404 included, is the server's last word on the template, and
 // the seller can ask again after a failure on the way. False with the reason.
 bool FetchTemplate(const QString& path, QByteArray& body, QString& error) {
     const QString url = MakeCdnPictureUrl(path);
     if (url.isEmpty()) {
-        error = QStringLiteral("not a template path");
+        error = TemplateReason(&SMessageTexts::DescTemplateBadPath);
         return false;
     }
     int32_t status = 0;
@@ -115,23 +126,23 @@ bool FetchTemplate(const QString& path, QByteArray& body, QString& error) {
         return false;
     }
     if (status != 200) {
-        error = QStringLiteral("HTTP status %1").arg(status);
+        error = TemplateStatusReason(status);
         return false;
     }
     if (body.size() > kMaxTemplateBytes) {
-        error = QStringLiteral("too large");
+        error = TemplateReason(&SMessageTexts::DescTemplateTooLarge);
         return false;
     }
     return true;
 }
 
-// The template's bytes as text: decoded by their byte-order mark, and refused with "模板不是文字" when they
+// The template's bytes as text: decoded by their byte-order mark, and refused ("模板不是文字") when they
 // hold control characters (a picture or another binary file, which the ANSI code page decodes without
 // complaint).
 bool TemplateBytesToText(const QByteArray& body, QString& text, QString& error) {
     CTextFile file;
     if (!file.ReadBytes(body) || file.HasInvalidText()) {
-        error = QStringLiteral("模板不是文字");
+        error = TemplateReason(&SMessageTexts::DescTemplateNotText);
         return false;
     }
     const QString& answer = file.GetText();
@@ -139,7 +150,7 @@ bool TemplateBytesToText(const QByteArray& body, QString& text, QString& error) 
         return (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() == 0x7F;
     });
     if (!isText) {
-        error = QStringLiteral("模板不是文字");
+        error = TemplateReason(&SMessageTexts::DescTemplateNotText);
         return false;
     }
     text = answer;
@@ -160,7 +171,10 @@ bool DownloadTemplateToFile(const QString& path, const QString& filePath, QStrin
         return false;
     // The file keeps the template's own bytes and encoding, and appears whole or not at all.
     if (!platform::AtomicWriteFile(filePath, body)) {
-        error = SystemErrorText(errno);
+        const QString system = SystemErrorText(errno);
+        error = TemplateReason(&SMessageTexts::DescTemplateFileNotWritten, {QDir::toNativeSeparators(filePath)});
+        if (!system.isEmpty())
+            error += QStringLiteral("（") + system + QStringLiteral("）");
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "common/widgets/QtTranslations.h"
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 QString QtTranslationLocale(int32_t langId) {
@@ -24,4 +25,9 @@ std::unique_ptr<QTranslator> LoadQtTranslation(const QString& locale) {
     if (!translator->load(QStringLiteral("qtbase_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return nullptr;
     return translator;
+}
+
+void UseQtLocale(const QString& locale) {
+    if (!locale.isEmpty())
+        QLocale::setDefault(QLocale(locale));
 }

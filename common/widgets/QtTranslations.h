@@ -1,6 +1,7 @@
 #pragma once
 // Qt's own translations of its texts (the standard buttons of message boxes, the file dialog), so that
-// they read in the language of the rest of the window. Both programs load one on the UI thread before
+// they read in the language of the rest of the window, and the locale Qt formats by (the file dialog's
+// dates, month and day names, sizes). Both programs load one and set the other on the UI thread before
 // their first window.
 
 #include <QString>
@@ -17,3 +18,8 @@ QString QtTranslationLocale(int32_t langId);
 // Qt's translation of its own texts for the locale ("zh_CN") from Qt's translations folder; null when the
 // locale is empty or the translation is not installed (the texts then stay Qt's English).
 std::unique_ptr<QTranslator> LoadQtTranslation(const QString& locale);
+
+// Makes the locale ("zh_CN") the default of every QLocale made from now on: the texts Qt formats itself,
+// which no translation reaches, read in the program's language whatever the system's locale is. Qt carries
+// the data of every locale, so nothing needs to be installed for it. An empty locale leaves the default.
+void UseQtLocale(const QString& locale);

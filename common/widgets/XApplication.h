@@ -1,6 +1,7 @@
 #pragma once
 // The application object: every event it delivers goes through the UI thread's one pumping step
 // (common/PumpStep.h), so an exception that escapes an event handler is reported and the program goes on.
+// It also installs the message of a settings file that could not be written (SettingsWriteMessage.h).
 
 #include <QApplication>
 

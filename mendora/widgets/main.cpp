@@ -10,6 +10,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Mendora's texts are all Simplified Chinese, whatever language pack the main program uses.
+    UseQtLocale(QtTranslationLocale(2052));
     const std::unique_ptr<QTranslator> qtTexts = LoadQtTranslation(QtTranslationLocale(2052));
     if (qtTexts)
         QCoreApplication::installTranslator(qtTexts.get());

@@ -80,10 +80,11 @@ void ReportNoPrinter(QWidget* parent) {
 int RunJob(QWidget* parent, QPrinter& printer, const PrintGroups& groups, int kind, IPrintJobProgress* progress) {
     printer.setFullPage(true);
     // The PDF printer gets its file only now, named after the document.
+    QString pdfPath;
     if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
-        const QString path = NextPdfPrintPath(printer.docName());
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        printer.setOutputFileName(path);
+        pdfPath = NextPdfPrintPath(printer.docName());
+        QDir().mkpath(QFileInfo(pdfPath).absolutePath());
+        printer.setOutputFileName(pdfPath);
     }
     CPrinterDocument document(printer);
     SPrintJobOptions options;
@@ -103,6 +104,11 @@ int RunJob(QWidget* parent, QPrinter& printer, const PrintGroups& groups, int ki
         ShowMessageBox(nullptr,
                        FormatStringText(*catalogue, &SStringTexts::HavePrintNum, {result.PagesStarted}) + reason,
                        catalogue->Strings.PrintErrorTitle, EMsgButtons::Ok, EMsgIcon::Error);
+    } else if (!pdfPath.isEmpty() && QFileInfo::exists(pdfPath)) {
+        // The seller chose no file for the PDF printer: the job says where its pages went.
+        const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+        ShowMessageBox(parent, FormatMessageText(*catalogue, &SMessageTexts::PrintPdfSaved, {pdfPath}),
+                       catalogue->Strings.TxtDescr_MainPage_MainAppName, EMsgButtons::Ok, EMsgIcon::Information);
     }
     return result.Result;
 }

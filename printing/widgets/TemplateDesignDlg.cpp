@@ -2,6 +2,7 @@
 
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
+#include "common/SettingsWriteNotice.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
 #include "printing/CanvasGeometry.h"
@@ -40,8 +41,16 @@ TemplateDialogRunner& InstalledRunner() {
 
 QString TwoDecimals(double value) { return QString::number(value, 'f', 2); }
 
-// "width * height" of a RealSize text: the parts before and after its first comma.
-QString SizeWithStar(const QString& realSize) {
+// "width * height" of a RealSize text: the parts before and after its first comma as written, or, when a
+// side lies outside the range of a form, the size the canvas and the print really use. Empty for a file
+// without a size.
+QString SizeShown(const QString& realSize) {
+    if (realSize.isEmpty())
+        return QString();
+    bool clamped = false;
+    const SRealSize used = ClampedRealSize(ParseRealSize(realSize), &clamped);
+    if (clamped)
+        return QString::number(used.width) + QStringLiteral(" * ") + QString::number(used.height);
     const qsizetype comma = realSize.indexOf(u',');
     const QString before = comma < 0 ? QString() : realSize.left(comma);
     const QString after = comma < 0 ? realSize : realSize.mid(comma + 1);
@@ -241,11 +250,17 @@ void CTemplateDesignDlg::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWid
 void CTemplateDesignDlg::ShowInfoOf(const QString& name) {
     CTemplateConfiguration configuration;
     const QString path = TemplateSettingsPath(name);
+    ESettingsFileState state = ESettingsFileState::Unreadable;
     if (!path.isEmpty())
-        LoadSettingsFile(path, configuration);
+        LoadSettingsFile(path, configuration, &state);
     const auto catalogue = GetMainLanguage();
-    m_sizeLabel->setText(catalogue->Strings.RealSizeOutPut + SizeWithStar(configuration.Info.RealSize));
-    m_companyLabel->setText(catalogue->Strings.StaticExpressName + configuration.Info.LogisticsCompany);
+    // A file that could not be read has no size or company to show: the prefixes stand alone beside the
+    // empty canvas, as after the last template was deleted.
+    const bool read = state == ESettingsFileState::Loaded;
+    m_sizeLabel->setText(catalogue->Strings.RealSizeOutPut +
+                         (read ? SizeShown(configuration.Info.RealSize) : QString()));
+    m_companyLabel->setText(catalogue->Strings.StaticExpressName +
+                            (read ? configuration.Info.LogisticsCompany : QString()));
 }
 
 void CTemplateDesignDlg::SaveSelectedTemplate() {
@@ -262,7 +277,12 @@ void CTemplateDesignDlg::OnNewTemplate() {
         const auto catalogue = GetMainLanguage();
         const QString name = dialog.Name;
         const QString size = TwoDecimals(dialog.Width) + u',' + TwoDecimals(dialog.Height);
-        const auto created = CTemplateConfiguration::CreateDefault(name, dialog.PicturePath);
+        CTemplateConfiguration::SCreateResult created;
+        {
+            // A failure is told below, naming the template and its file.
+            const CSettingsWriteReportedHere toldHere;
+            created = CTemplateConfiguration::CreateDefault(name, dialog.PicturePath);
+        }
         if (!created.settingsWritten) {
             ShowMessageBox(this,
                            FormatMessageText(*catalogue, &SMessageTexts::templateCreateFailed_,
@@ -316,7 +336,7 @@ void CTemplateDesignDlg::OnDeleteTemplate() {
     } else {
         m_sizeLabel->setText(texts.RealSizeOutPut);
         m_companyLabel->setText(texts.StaticExpressName);
-        Canvas()->setGeometry(0, 0, 0, 0);
+        Canvas()->resize(0, 0);
     }
     UpdateButtons();
 }

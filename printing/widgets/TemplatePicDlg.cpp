@@ -1,6 +1,7 @@
 #include "printing/widgets/TemplatePicDlg.h"
 
 #include "common/MainLanguage.h"
+#include "common/SettingsWriteNotice.h"
 #include "common/widgets/UiServices.h"
 #include "printing/CanvasGeometry.h"
 #include "printing/LayoutUnits.h"
@@ -99,15 +100,13 @@ void CTemplatePicDlg::LoadTemplate(const QString& name, bool relayout) {
     m_scaled = QPixmap();
     if (picturePath.isEmpty() || !QFileInfo::exists(picturePath)) {
         m_picture.Free();
-        setGeometry(0, 0, 0, 0);
+        resize(0, 0);
     } else {
         // A file that is no picture leaves the holder empty: a blank canvas with the labels.
         if (!m_picture.LoadFromFile(picturePath))
             m_picture.Free();
-        const QWidget* host = parentWidget();
-        const QSize hostSize = host ? host->size() : QSize();
-        setGeometry(int((hostSize.width() - size.width()) * 0.5), int((hostSize.height() - size.height()) * 0.5),
-                    size.width(), size.height());
+        // The host places the canvas (printing/widgets/TemplatePositionDlg.h): centred, or scrolled.
+        resize(size);
     }
 
     if (relayout) {
@@ -139,7 +138,12 @@ void CTemplatePicDlg::ApplyShow(int index, uint8_t show, bool dropLastSlash) {
 bool CTemplatePicDlg::Save(const QString& name) {
     if (WarnUnusableTemplateFile(window(), name))
         return false;
-    const bool saved = CTemplateConfiguration::SaveLayout(name, CollectLabels());
+    bool saved = false;
+    {
+        // A failure is told below, naming the template.
+        const CSettingsWriteReportedHere toldHere;
+        saved = CTemplateConfiguration::SaveLayout(name, CollectLabels());
+    }
     const auto catalogue = GetMainLanguage();
     const QString text = saved ? catalogue->Strings.SaveSuccess
                                : FormatMessageText(*catalogue, &SMessageTexts::templateSaveFailed_, {name});

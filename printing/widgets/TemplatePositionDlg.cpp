@@ -2,13 +2,11 @@
 
 #include "printing/widgets/TemplatePicDlg.h"
 
-#include <QResizeEvent>
-
-CTemplatePositionDlg::CTemplatePositionDlg(QWidget* parent) : QWidget(parent), m_canvas(new CTemplatePicDlg(this)) {
+CTemplatePositionDlg::CTemplatePositionDlg(QWidget* parent) : QScrollArea(parent), m_canvas(new CTemplatePicDlg(this)) {
+    setFrameShape(QFrame::NoFrame);
+    // The canvas keeps the size of its form: the area moves it, centred while it fits, and scrolls it.
+    setWidgetResizable(false);
+    setAlignment(Qt::AlignCenter);
+    setWidget(m_canvas);
     m_canvas->show();
-}
-
-void CTemplatePositionDlg::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    m_canvas->move(width() / 2 - m_canvas->width() / 2, height() / 2 - m_canvas->height() / 2);
 }

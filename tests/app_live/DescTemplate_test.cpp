@@ -81,7 +81,7 @@ TEST_F(DescTemplateLive, TheDownloadIntoAFileRefusesWhatTheInsertRefusesAndAsksF
         const char* error;  // nullptr: downloaded
     } cases[] = {
         {"desc/picture.html", "模板不是文字"},
-        {"desc/none.html", "HTTP status 404"},
+        {"desc/none.html", "服务器上没有这个模板"},
         {"desc/utf8bom.html", nullptr},
     };
     for (const auto& c : cases) {

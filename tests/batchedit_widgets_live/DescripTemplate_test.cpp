@@ -65,7 +65,7 @@ TEST_F(DescripTemplateLive, AMissingTemplateOrOneThatIsNoTextIsShownAndChangesNo
     page->OnInsertTemplate();
     EXPECT_EQ(page->ContentEdit()->toPlainText(), QStringLiteral("<p>卖家写的</p>"));
     ASSERT_EQ(ui.messageBoxes.size(), 1);
-    EXPECT_EQ(ui.messageBoxes[0].text, QStringLiteral("模板没有下载：HTTP status 404"));
+    EXPECT_EQ(ui.messageBoxes[0].text, QString::fromUtf8("模板没有下载：服务器上没有这个模板"));
 
     page->SetTemplatePath(QStringLiteral("desc/picture.html"));
     page->OnInsertTemplate();

@@ -235,7 +235,7 @@ TEST_F(DescriptionLive, TheTemplateGoesBeforeTheDescriptionAndAFailedOneIsShownA
         const char* shown;
     };
     const Case failures[] = {
-        {"desc/none.html", "模板没有下载：HTTP status 404"},
+        {"desc/none.html", "模板没有下载：服务器上没有这个模板"},
         {"desc/picture.html", "模板没有下载：模板不是文字"},
     };
     for (const Case& c : failures) {

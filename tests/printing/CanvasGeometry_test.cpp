@@ -72,6 +72,8 @@ TEST(CanvasGeometry, TheCanvasTakesTheFormsRealSizeAtTheScreenResolution) {
         // A hand-edited size shows at the largest a form may have, 300 mm.
         {"26000,26000", 26000, 26000, 1133, 1133},
         {"300,127", 300, 127, 1133, 480},
+        // And one too small at the smallest, 50 mm.
+        {"1,1", 1, 1, 188, 188},
     };
     for (const SCase& c : cases) {
         const SRealSize size = ParseRealSize(QString::fromLatin1(c.realSize));
@@ -81,14 +83,15 @@ TEST(CanvasGeometry, TheCanvasTakesTheFormsRealSizeAtTheScreenResolution) {
     }
 }
 
-TEST(CanvasGeometry, SizesAreClampedToTheLargestFormAndSayWhenTheyWere) {
+TEST(CanvasGeometry, SizesAreClampedToTheRangeOfAFormAndSayWhenTheyWere) {
     const struct {
         SRealSize size;
         double width, height;
         bool clamped;
     } cases[] = {
         {{230, 127}, 230, 127, false},  {{300, 300}, 300, 300, false}, {{26000, 26000}, 300, 300, true},
-        {{230, 300.5}, 230, 300, true}, {{-5, 0}, -5, 0, false},
+        {{230, 300.5}, 230, 300, true}, {{-5, 0}, -5, 0, false},       {{1.1, 1.1}, 50, 50, true},
+        {{49.99, 127}, 50, 127, true},  {{50, 50}, 50, 50, false},     {{0, 1}, 0, 50, true},
     };
     for (const auto& c : cases) {
         bool clamped = !c.clamped;

@@ -2,6 +2,7 @@
 
 #include "common/AppPathes.h"
 #include "common/TextFile.h"
+#include "support/OwnProcess.h"
 #include "support/TestRoot.h"
 
 #include <QDir>
@@ -156,6 +157,9 @@ TEST(PrintConfiguration, ReadsTheFileInEveryEncodingTheTextReaderKnows) {
 }
 
 TEST(PrintConfiguration, TheHolderLoadsPrintIniFromTheConfigurationsFolderOnce) {
+    // The first use in a process reads the file; any earlier test of this program has used the holder.
+    if (!test::InOwnProcess())
+        return;
     QDir().mkpath(CAppPathes::instance().ConfigurationsFolder);
     test::WriteBytes(GetPrintIniPath(), "[Invoice]\ncontentFontSize_=10\n[Expressage]\nPrintLeftOffset=0.75\n");
     auto& holder = CAutoLoadConfigIni<CPrintConfiguration>::instance();

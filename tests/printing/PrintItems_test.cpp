@@ -189,3 +189,63 @@ TEST(PrintItems, AFittedTextShrinksToItsBoxOrMarksWhatItLeftOut) {
         DrawOnA4({TextItem(QRect(50, 50, numberWidth * 4 / 5, line + 2), kPrintWordBreak, mobile)}, {font});
     EXPECT_FALSE(PdfDrawnText(cut).contains(mobile));
 }
+
+// Goods lines, one short line each, run on across the box's width before they are drawn smaller, and "…"
+// stands only where text was left out. Measured in the installed face: each case compares with what the
+// same face gives the lines as they are.
+TEST(PrintItems, GoodsLinesUseTheWidthBeforeTheyShrinkAndAreMarkedOnlyWhereTextIsLeftOut) {
+    InstallPrintFontSubstitutions();
+    const QFont font = MakePrintFont(QStringLiteral("Arial"), 15, 700);
+    const int line = PrintLineHeight(font);
+    const auto goodsLines = [](int count) {
+        QString goods;
+        for (int i = 1; i <= count; ++i)
+            goods += QStringLiteral("G%1/2pcs\n").arg(i);
+        return goods + QString::fromUtf8("总计:%1件").arg(count * 2);
+    };
+    constexpr int kFlow = kPrintWordBreak | kPrintShrinkToFit | kPrintKeepLastLine | kPrintFlowLines;
+    const struct {
+        const char* what;
+        QSize box;
+        int lines;
+        bool runOn;      // the lines run on
+        bool shortened;  // some left out and marked
+    } cases[] = {
+        {"twelve lines in a wide box four lines high", QSize(700, line * 4), 12, true, false},
+        {"three lines that fit as they are", QSize(700, line * 5), 3, false, false},
+        {"two hundred lines in a small box", QSize(300, line * 3), 200, true, true},
+    };
+    for (const auto& c : cases) {
+        const QString text = goodsLines(c.lines);
+        const SFittedText fitted = FitWrappedText(font, text, c.box, kFlow);
+        const SFittedText asLines = FitWrappedText(font, text, c.box, kFlow & ~kPrintFlowLines);
+        EXPECT_EQ(fitted.Shortened, c.shortened) << c.what;
+        EXPECT_EQ(fitted.Text.contains(QChar(0x2026)), c.shortened) << c.what;
+        EXPECT_EQ(fitted.Text.contains(QChar(0x3000)), c.runOn) << c.what;
+        EXPECT_LE(WrappedTextHeight(fitted.Font, c.box.width(), fitted.Text), c.box.height()) << c.what;
+        // Never smaller than the lines as they are; larger where they run on, as they had to shrink.
+        if (c.runOn && !c.shortened)
+            EXPECT_GT(fitted.Font.pixelSize(), asLines.Font.pixelSize()) << c.what;
+        else
+            EXPECT_GE(fitted.Font.pixelSize(), asLines.Font.pixelSize()) << c.what;
+        EXPECT_TRUE(fitted.Text.endsWith(QString::fromUtf8("总计:%1件").arg(c.lines * 2))) << c.what;
+        if (!c.shortened) {
+            const QString path = DrawOnA4({TextItem(QRect(QPoint(50, 50), c.box), kFlow, text)}, {font});
+            const QString read = PdfDrawnText(path);
+            for (int i = 1; i <= c.lines; ++i)
+                EXPECT_TRUE(read.contains(QStringLiteral("G%1/2pcs").arg(i))) << c.what << ": " << read.toStdString();
+            EXPECT_FALSE(read.contains(QChar(0x2026))) << c.what;
+        }
+    }
+
+    // Lines that end up joined on the last line shown but lose nothing there carry no mark: a box two
+    // lines of the smallest size high, as wide as a form.
+    QFont smallest = font;
+    smallest.setPixelSize(kPrintMinFitPixels);
+    const QSize low(2000, WrappedTextHeight(smallest, 2000, QStringLiteral("x\ny")));
+    const SFittedText joined = FitWrappedText(font, goodsLines(5), low, kFlow & ~kPrintFlowLines);
+    EXPECT_FALSE(joined.Text.contains(QChar(0x2026))) << joined.Text.toStdString();
+    EXPECT_FALSE(joined.Shortened);
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_TRUE(joined.Text.contains(QStringLiteral("G%1/2pcs").arg(i))) << joined.Text.toStdString();
+}

@@ -8,6 +8,8 @@
 #include "app/core/UserConfig.h"
 #include "common/AppPathes.h"
 #include "common/ExactlyTime.h"
+#include "common/SettingsWriteNotice.h"
+#include "common/widgets/SettingsWriteMessage.h"
 #include "printing/widgets/PrintJob.h"
 #include "printing/widgets/PrintPreviewDlg.h"
 #include "printing/widgets/PrinterChoices.h"
@@ -32,6 +34,8 @@
 #include <QTimer>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 using namespace test;
 
@@ -648,6 +652,112 @@ TEST(SystemPrinterChoices, OfferThePdfPrinterOnA4AndNameEachFileAnew) {
     const QString first = NextPdfPrintPath(QStringLiteral("快递单"));
     EXPECT_TRUE(first.endsWith(QStringLiteral(".pdf")));
     EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral("快递单-")));
+}
+
+}  // namespace
+
+namespace {
+
+// The boxes of the settings file message that name the file.
+int SettingsMessagesNaming(const CRecordingUiServices& ui, const QString& path) {
+    int count = 0;
+    for (const SMessageBox& box : ui.messageBoxes)
+        if (box.text.contains(QDir::toNativeSeparators(path)) && box.text.contains(QString::fromUtf8("设置没有写入")))
+            ++count;
+    return count;
+}
+
+// A read-only Print.ini keeps the seller's old settings; each way a print dialog saves uses the new ones for
+// this run and tells the seller once which file could not take them, however often it saves again.
+TEST_F(NotePrintDialog, AReadOnlyPrintIniIsKeptAndTheSellerIsToldOnceWhichFile) {
+    const int64_t a = BuyerTrade(QStringLiteral("子"));
+    struct SCase {
+        const char* what;
+        std::function<void()> save;
+        std::function<bool()> usedThisRun;
+    };
+    const auto rejectPreview = [] {
+        QTimer::singleShot(0, [] {
+            if (auto* preview = qobject_cast<CPrintPreviewDlg*>(QApplication::activeModalWidget()))
+                preview->reject();
+        });
+    };
+    const auto waybillOffset = [] {
+        return CAutoLoadConfigIni<CPrintConfiguration>::instance().Get()->Expressage.PrintLeftOffset == 2.5;
+    };
+    const SCase cases[] = {
+        {"waybill print",
+         [&] {
+             CExpressagePrintDlgEx dialog({a}, nullptr);
+             dialog.RightOffsetEdit()->setText(QStringLiteral("2.5"));
+             dialog.PrintButton()->click();
+         },
+         waybillOffset},
+        {"waybill preview",
+         [&] {
+             CExpressagePrintDlgEx dialog({a}, nullptr);
+             dialog.RightOffsetEdit()->setText(QStringLiteral("2.5"));
+             rejectPreview();
+             dialog.PreviewButton()->click();
+         },
+         waybillOffset},
+        {"waybill printer set-up",
+         [&] {
+             CExpressagePrintDlgEx dialog({a}, nullptr);
+             choices.chosen = QStringLiteral("PDF2");
+             dialog.OnPrinterSetup();
+         },
+         [] {
+             return CAutoLoadConfigIni<CPrintConfiguration>::instance().Get()->Expressage.CurrentPrintName ==
+                    QStringLiteral("PDF2");
+         }},
+        {"note print",
+         [&] {
+             CInvoicePrintDlgEx dialog({a}, nullptr);
+             dialog.MergedRadio()->click();
+             dialog.PrintButton()->click();
+         },
+         [] { return CAutoLoadConfigIni<CPrintConfiguration>::instance().Get()->Invoice.isMergeMode == 1; }},
+        {"note preview",
+         [&] {
+             CInvoicePrintDlgEx dialog({a}, nullptr);
+             dialog.MergedRadio()->click();
+             rejectPreview();
+             dialog.PreviewButton()->click();
+         },
+         [] { return CAutoLoadConfigIni<CPrintConfiguration>::instance().Get()->Invoice.isMergeMode == 1; }},
+        {"note printer set-up",
+         [&] {
+             CInvoicePrintDlgEx dialog({a}, nullptr);
+             choices.chosen = QStringLiteral("PDF");
+             choices.chosenPaper = {9, QStringLiteral("A4"), {{QStringLiteral("A4"), {210, 297}}}};
+             dialog.OnPrinterSetup();
+         },
+         [] { return CAutoLoadConfigIni<CPrintConfiguration>::instance().Get()->Invoice.PrintPaperWidth == 2100; }},
+    };
+    const QString ini = GetPrintIniPath();
+    QDir().mkpath(QFileInfo(ini).absolutePath());
+    for (const SCase& c : cases) {
+        // Each case a new run of the program, over the same kept file.
+        InstallSettingsWriteMessage();
+        QFile::remove(ini);
+        WriteBytes(ini,
+                   "[Expressage]\r\nPrintLeftOffset=0\r\nCurrentExpressageName=之江速递\r\n"
+                   "CurrentPrintName=PDF\r\n[Invoice]\r\nCurrentPrintName=PDF\r\nisMergeMode=0\r\n"
+                   "PrintPaperWidth=1000\r\n");
+        CAutoLoadConfigIni<CPrintConfiguration>::instance().LoadFromFile(ini);
+        ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0444), 0);
+        const QByteArray kept = ReadBytes(ini);
+        ui.messageBoxes.clear();
+        c.save();
+        EXPECT_TRUE(c.usedThisRun()) << c.what;
+        EXPECT_EQ(SettingsMessagesNaming(ui, ini), 1) << c.what;
+        c.save();
+        EXPECT_EQ(SettingsMessagesNaming(ui, ini), 1) << c.what << ": told once in a run";
+        EXPECT_EQ(ReadBytes(ini), kept) << c.what;
+        ::chmod(QFile::encodeName(ini).constData(), 0644);
+    }
+    InstallSettingsWriteNotice({});
 }
 
 }  // namespace

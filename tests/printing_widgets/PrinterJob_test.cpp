@@ -7,8 +7,13 @@
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/printing/PrintFixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QWidget>
+
+#include <functional>
 
 using namespace test;
 
@@ -195,6 +200,50 @@ TEST_F(PrinterJob, PrintersPauseAfterEachPageAndFilesDoNot) {
     EXPECT_EQ(PrintPauseFor(printer), 400);
     printer.setOutputFileName(path);
     EXPECT_EQ(PrintPauseFor(printer), 0);
+}
+
+// The PDF printer names its file itself (in the documents folder): after the job the seller is told where it
+// is, for waybills and delivery notes alike. A printer that was given its file says nothing.
+TEST_F(PrinterJob, ThePdfPrinterSaysWhereItSavedTheFile) {
+    WriteWaybillTemplate(QStringLiteral("EMS"), QStringLiteral("230,127"));
+    InstallPrinterFactory([](const QString&) -> std::unique_ptr<QPrinter> {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        return printer;
+    });
+    // Whatever the test ends with, the files it made in the seller's documents folder go again.
+    struct SNewPdfsRemoved {
+        QString folder = QFileInfo(NextPdfPrintPath(QStringLiteral("x"))).absolutePath();
+        QStringList patterns = {GetMainLanguage()->Strings.PrintExpressageName + QStringLiteral("*.pdf"),
+                                GetMainLanguage()->Strings.PrintInvoiceName + QStringLiteral("*.pdf")};
+        QStringList before = QDir(folder).entryList(patterns, QDir::Files);
+        ~SNewPdfsRemoved() {
+            for (const QString& name : QDir(folder).entryList(patterns, QDir::Files))
+                if (!before.contains(name))
+                    QFile::remove(folder + u'/' + name);
+        }
+    } cleanup;
+    const PrintGroups groups = StoreGroups(2);
+    const QString prefix = FormatMessageText(&SMessageTexts::PrintPdfSaved, {QString()});
+    ASSERT_FALSE(prefix.isEmpty());
+    const struct {
+        const char* what;
+        std::function<int()> print;
+    } cases[] = {
+        {"waybills", [&] { return PrintExpressagePages(nullptr, groups); }},
+        {"delivery notes", [&] { return PrintInvoicePages(nullptr, groups, 1); }},
+    };
+    for (const auto& c : cases) {
+        ui.messageBoxes.clear();
+        EXPECT_EQ(c.print(), 1) << c.what;
+        ASSERT_EQ(ui.messageBoxes.size(), 1) << c.what;
+        const SMessageBox& box = ui.messageBoxes[0];
+        EXPECT_EQ(box.icon, EMsgIcon::Information) << c.what;
+        ASSERT_TRUE(box.text.startsWith(prefix)) << box.text.toStdString();
+        const QString saved = box.text.mid(prefix.size());
+        EXPECT_TRUE(saved.endsWith(QStringLiteral(".pdf"))) << saved.toStdString();
+        EXPECT_EQ(PdfPages(saved).size(), 2u) << c.what;
+    }
 }
 
 }  // namespace

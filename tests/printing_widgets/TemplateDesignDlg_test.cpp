@@ -1,15 +1,20 @@
 #include "printing/widgets/TemplateDesignDlg.h"
 
+#include "common/SettingsWriteNotice.h"
+#include "common/widgets/SettingsWriteMessage.h"
 #include "printing/widgets/AddExpressage.h"
 #include "printing/widgets/ChoosePrintLabel.h"
 #include "tests/printing_widgets/PrintingWidgetsFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <memory>
@@ -139,6 +144,9 @@ TEST_F(TemplateManagerTest, NewWritesTheDefaultTemplateWithItsPropertiesAndSelec
 }
 
 TEST_F(TemplateManagerTest, NewReportsATemplateItCouldNotCreate) {
+    // The manager's own message names the template: the program's settings file message is not added to it.
+    InstallSettingsWriteMessage();
+    const std::unique_ptr<void, void (*)(void*)> uninstall(this, [](void*) { InstallSettingsWriteNotice({}); });
     auto dialog = Open();
     // The chosen picture is gone: the template is made without it.
     QDir().mkpath(CAppPathes::instance().TemplateConfigFolder + QStringLiteral("Blocked.ini/x"));
@@ -320,6 +328,58 @@ TEST_F(TemplateManagerTest, EditingRenamesTheFilesAndKeepsTheLabelsWhereTheyAre)
     EXPECT_EQ(dialog->SelectedName(), QStringLiteral("GAMMA"));
     EXPECT_EQ(ListTemplateNames(CAppPathes::instance().TemplateConfigFolder), (QStringList{"GAMMA", "Other"}));
     EXPECT_TRUE(QFileInfo::exists(TemplatePicturePath(QStringLiteral("GAMMA"))));
+}
+
+// The size label shows the size the canvas and the print use (a hand-edited one brought into the range of a
+// form), nothing beside the empty pane of a file that cannot be read, and a canvas larger than its area can
+// be scrolled to its far corner.
+TEST_F(TemplateManagerTest, TheSizeLabelShowsTheSizeUsedAndALargeCanvasScrolls) {
+    const auto sized = [this](const char* name, const char* realSize) {
+        MakeTemplate(QString::fromLatin1(name));
+        CDynamicConfig<CTemplateConfiguration> holder;
+        ASSERT_EQ(holder.LoadFromFile(TemplateSettingsPath(QString::fromLatin1(name))), ESettingsFileState::Loaded);
+        auto* configuration = new CTemplateConfiguration(*holder.Get());
+        configuration->Info.RealSize = QString::fromLatin1(realSize);
+        holder.Reset(configuration);
+        ASSERT_TRUE(holder.SaveToFile(TemplateSettingsPath(QString::fromLatin1(name))));
+    };
+    sized("Big", "26000,26000");
+    sized("Tiny", "1,1");
+    sized("Usual", "230,127");
+    MakeTemplate(QStringLiteral("Broken"));
+    test::WriteBytes(TemplateSettingsPath(QStringLiteral("Broken")), "\xEF\xBB\xBF[Info]\nRealSize=\xC3\x28\n");
+    auto dialog = Open();
+    QScrollArea* area = nullptr;
+    for (QWidget* up = dialog->Canvas()->parentWidget(); up && !area; up = up->parentWidget())
+        area = qobject_cast<QScrollArea*>(up);
+    ASSERT_NE(area, nullptr) << "the canvas sits in an area without scroll bars";
+    struct SCase {
+        const char* name;
+        const char* sizeLabel;
+        const char* companyLabel;
+        QSize canvas;
+    };
+    const SCase cases[] = {
+        {"Big", "物理尺寸(毫米):300 * 300", "所属物流: 其他", QSize(1133, 1133)},
+        {"Broken", "物理尺寸(毫米):", "所属物流: ", QSize(0, 0)},
+        {"Tiny", "物理尺寸(毫米):50 * 50", "所属物流: 其他", QSize(188, 188)},
+        {"Usual", "物理尺寸(毫米):230 * 127", "所属物流: 其他", QSize(869, 480)},
+    };
+    for (const SCase& c : cases) {
+        Select(*dialog, QString::fromLatin1(c.name));
+        QApplication::processEvents();
+        EXPECT_EQ(dialog->SizeLabel()->text(), QString::fromUtf8(c.sizeLabel)) << c.name;
+        EXPECT_EQ(dialog->CompanyLabel()->text(), QString::fromUtf8(c.companyLabel)) << c.name;
+        EXPECT_EQ(dialog->Canvas()->size(), c.canvas) << c.name;
+        const QSize view = area->viewport()->size();
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), std::max(0, c.canvas.width() - view.width())) << c.name;
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), std::max(0, c.canvas.height() - view.height())) << c.name;
+        // Scrolled to the end, the canvas's far corner is in sight.
+        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        const QPoint corner = dialog->Canvas()->mapTo(area->viewport(), QPoint(c.canvas.width(), c.canvas.height()));
+        EXPECT_TRUE(QRect(QPoint(0, 0), view).adjusted(0, 0, 1, 1).contains(corner)) << c.name;
+    }
 }
 
 TEST_F(TemplateManagerTest, EditingAnUnreadableTemplateNeverWritesOverIt) {

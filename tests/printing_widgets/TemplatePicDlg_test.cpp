@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -37,7 +38,11 @@ protected:
 TEST_F(TemplateCanvasTest, LoadsTheFormAtScreenSizeAndSavesItUnchanged) {
     MakeTemplate(QStringLiteral("Form"));
     canvas->LoadTemplate(QStringLiteral("Form"), true);
-    EXPECT_EQ(canvas->geometry(), QRect(65, 60, 869, 480));  // 230 x 127 mm at 96 dpi, centred
+    EXPECT_EQ(canvas->size(), QSize(869, 480));  // 230 x 127 mm at 96 dpi
+    // Centred in its area, to the pixel either way.
+    const QSize area = host->viewport()->size();
+    EXPECT_LE(std::abs(canvas->x() - (area.width() - 869) / 2), 1) << canvas->x();
+    EXPECT_LE(std::abs(canvas->y() - (area.height() - 480) / 2), 1) << canvas->y();
     EXPECT_TRUE(canvas->HasPicture());
     EXPECT_EQ(Label(LabelFormDate)->geometry(), QRect(0, 0, 113, 30));
     EXPECT_EQ(Label(LabelFormDate)->GetLogFont().FaceName, QStringLiteral("Arial"));

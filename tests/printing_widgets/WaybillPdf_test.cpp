@@ -124,7 +124,7 @@ TEST_F(WaybillPdf, EveryLabelsWordsStandInItsRectangleMovedByTheOffset) {
 
 // The shipped templates' labels in a face wider than they were made for (a size at which the number no
 // longer fits its box in whatever face "Arial" finds here), on a merged page of two trades with many goods
-// lines: both mobile numbers print whole, and the goods label keeps its total and marks what it left out.
+// lines: both mobile numbers print whole, and the goods label prints every line and its total.
 TEST_F(WaybillPdf, ShippedTemplatesPrintWholeNumbersAndTheGoodsTotalInAWiderFace) {
     const QString shipped = QStringLiteral(QUILLMATE_SYSTEM_TEMPLATES_DIR "/");
     const QStringList names = ListTemplateNames(shipped);
@@ -166,28 +166,53 @@ TEST_F(WaybillPdf, ShippedTemplatesPrintWholeNumbersAndTheGoodsTotalInAWiderFace
             EXPECT_TRUE(all.contains(number))
                 << name.toStdString() << ": " << number.toStdString() << " in " << all.toStdString();
         EXPECT_TRUE(all.contains(QString::fromUtf8("总计:40件"))) << name.toStdString() << ": " << all.toStdString();
-        // Twenty goods lines do not fit the goods box even at the smallest size: the left-out ones are marked.
-        EXPECT_TRUE(all.contains(QChar(0x2026))) << name.toStdString() << ": " << all.toStdString();
+        // Twenty goods lines as lines would not fit the goods box even at the smallest size; run on across
+        // its width they all print, and nothing is marked as left out.
+        for (const char* tid : {"M1", "M2"})
+            for (int i = 1; i <= 10; ++i)
+                EXPECT_TRUE(all.contains(QStringLiteral("SKU-%1-%2").arg(QLatin1String(tid)).arg(i)))
+                    << name.toStdString() << ": " << tid << "-" << i << " in " << all.toStdString();
+        EXPECT_FALSE(all.contains(QChar(0x2026))) << name.toStdString() << ": " << all.toStdString();
     }
 }
 
 // A hand-edited size far beyond any paper prints on the largest form the properties allow, and the seller
 // is told the rule; the preview's page is no larger either.
-TEST_F(WaybillPdf, AHugeFormSizeIsClampedWithAMessage) {
-    WriteWaybillTemplate(QStringLiteral("EMS"), QStringLiteral("26000,26000"),
-                         [](CTemplateConfiguration& config) { config.Label(LabelToName).Rect = GridRect(0); });
-    const PrintGroups groups{{StoreTrade(WaybillTrade(QStringLiteral("H1")))}};
-    ASSERT_EQ(PrintExpressagePages(nullptr, groups), 1);
-    const std::vector<SPdfPage> pages = PdfPages(path);
-    ASSERT_EQ(pages.size(), 1u);
-    EXPECT_NEAR(pages[0].WidthMm, 300, 1);
-    EXPECT_NEAR(pages[0].HeightMm, 300, 1);
-    ASSERT_EQ(ui.messageBoxes.size(), 1);
-    EXPECT_EQ(ui.messageBoxes[0].text, QString::fromUtf8("请检查宽度和高度，范围都要求在50 - 300毫米之间!"));
-    EXPECT_TRUE(PdfDrawnText(path).contains(QStringLiteral("ReceiverLi")));
-    const QSizeF preview = PreviewPageSize(kPrintWaybills, 96, 96);
-    EXPECT_LE(preview.width(), 1134);
-    EXPECT_LE(preview.height(), 1134);
+// A hand-edited size outside the range the template's properties keep to prints, and previews, on the
+// nearest size in it, and the seller is told; a size within it prints as it is, without a word.
+TEST_F(WaybillPdf, AFormSizeOutsideTheRangeIsClampedAtBothEndsWithAMessage) {
+    struct SCase {
+        const char* realSize;
+        double widthMm, heightMm;
+        bool told;
+    };
+    const SCase cases[] = {
+        {"26000,26000", 300, 300, true}, {"1,1", 50, 50, true},      {"1.1,230", 50, 230, true},
+        {"49.9,300.1", 50, 300, true},   {"50,300", 50, 300, false}, {"230,127", 230, 127, false},
+    };
+    int made = 0;
+    for (const SCase& c : cases) {
+        WriteWaybillTemplate(QStringLiteral("EMS"), QString::fromLatin1(c.realSize),
+                             [](CTemplateConfiguration& config) { config.Label(LabelToName).Rect = GridRect(0); });
+        ui.messageBoxes.clear();
+        QFile::remove(path);
+        const PrintGroups groups{{StoreTrade(WaybillTrade(QStringLiteral("H%1").arg(++made)))}};
+        ASSERT_EQ(PrintExpressagePages(nullptr, groups), 1) << c.realSize;
+        const std::vector<SPdfPage> pages = PdfPages(path);
+        ASSERT_EQ(pages.size(), 1u) << c.realSize;
+        EXPECT_NEAR(pages[0].WidthMm, c.widthMm, 1) << c.realSize;
+        EXPECT_NEAR(pages[0].HeightMm, c.heightMm, 1) << c.realSize;
+        if (c.told) {
+            ASSERT_EQ(ui.messageBoxes.size(), 1) << c.realSize;
+            EXPECT_EQ(ui.messageBoxes[0].text, QString::fromUtf8("请检查宽度和高度，范围都要求在50 - 300毫米之间!"));
+        } else {
+            EXPECT_TRUE(ui.messageBoxes.isEmpty()) << c.realSize;
+        }
+        EXPECT_TRUE(PdfDrawnText(path).contains(QStringLiteral("ReceiverLi"))) << c.realSize;
+        const QSizeF preview = PreviewPageSize(kPrintWaybills, 96, 96);
+        EXPECT_NEAR(preview.width(), c.widthMm / 25.3995 * 96, 1) << c.realSize;
+        EXPECT_NEAR(preview.height(), c.heightMm / 25.3995 * 96, 1) << c.realSize;
+    }
 }
 
 TEST_F(WaybillPdf, BadTemplatesAndHugeTextsPrintWithinThePaper) {
