@@ -25,6 +25,8 @@ namespace {
 // What the worker ended with for a trade besides the service's classes: the session was renewed at the
 // very first trade.
 constexpr int kRenewedAtFirstTrade = ServiceResultSessionRenewed;
+// The request may have been carried out and the trade could not be read to tell: neither done nor failed.
+constexpr int kOutcomeUndecided = -1;
 
 bool SameText(const QString& a, const char16_t* b) {
     return a.compare(QString::fromUtf16(b), Qt::CaseInsensitive) == 0;
@@ -103,8 +105,6 @@ void CBatchTradeRun::Work(const StepCallback& step) {
     if (store == nullptr)
         return;
 
-    if (step)
-        step(0, ProgressText(1));
     if (consign)
         store->GetTradesDetails(m_rowIds, m_trades);
     else
@@ -114,8 +114,8 @@ void CBatchTradeRun::Work(const StepCallback& step) {
     // for the marketplace, and the sending never waits for a thread to wake. The store starts once the next
     // request's journal row is committed, so the two writes never meet on the file (the row's write would
     // wait for the store's commit). A trade counts as done once stored, as before; the side thread works
-    // on a store connection of its own. Its progress is told as soon as its answer is in, before the next
-    // request: a cancel at that step sends nothing more.
+    // on a store connection of its own. Each trade is announced before its request goes, with the counts of
+    // the trades before it: a cancel from then on lets that trade finish and sends nothing more.
     CSideThread storer;
     constexpr size_t kNone = SIZE_MAX;
     size_t storing = kNone;
@@ -135,11 +135,15 @@ void CBatchTradeRun::Work(const StepCallback& step) {
         m_done[index] = true;
         ++m_succeeded;
     };
+    size_t attempted = 0;
     for (size_t i = 0; i < m_rowIds.size(); ++i) {
         if (m_cancel) {
             m_cancelled = true;
             break;
         }
+        if (step)
+            step(int32_t(i), ProgressText(int32_t(i) + 1));
+        attempted = i + 1;
         QString message;
         int result = ServiceResultFailure;
         std::vector<int64_t> rows;
@@ -162,11 +166,11 @@ void CBatchTradeRun::Work(const StepCallback& step) {
             storing = i;
             m_storing = 1;
             pendingStore = [this, store, i, now, rows] { StoreSuccess(*store, i, now, rows); };
-            if (step)
-                step(int32_t(i) + 1, ProgressText(int32_t(i) + 1));
             continue;
         }
-        if (result == ServiceResultFailure) {
+        if (result == kOutcomeUndecided) {
+            ++m_undecided;
+        } else if (result == ServiceResultFailure) {
             CountFailure(message, 1);
         } else if (result == kRenewedAtFirstTrade) {
             // A session renewed at the very first trade ends the run before anything was carried out.
@@ -175,16 +179,17 @@ void CBatchTradeRun::Work(const StepCallback& step) {
         } else {
             // A lost session: every trade from this one on fails under its message, however many trades
             // that message already counts.
-            CountFailure(message, Total() - m_succeeded - m_failed);
+            CountFailure(message, Total() - m_succeeded - m_failed - m_undecided);
             break;
         }
-        if (step)
-            step(int32_t(i) + 1, ProgressText(int32_t(i) + 1));
     }
     startPendingStore();
     countStored();
 
     m_syncPhase = true;
+    if (step)
+        step(int32_t(attempted),
+             FormatMessageText(&SMessageTexts::TradeRunRefreshing, {int32_t(attempted), m_succeeded, m_failed}));
     m_syncRan = true;
     bool changed = false;
     m_sync.Sync(changed, consign);
@@ -218,10 +223,6 @@ int CBatchTradeRun::SendOnce(CTradeDB& store, size_t index, QString& message, st
     const QString tid = consign ? m_items[index].tid : m_tids[int(index)];
     const QString operation = QString::fromUtf16(consign ? send_op::kConsign : send_op::kRating);
     CSendJournal journal = store.Journal();
-    const auto unknownOutcome = [&] {
-        message = FormatMessageText(&SMessageTexts::TradeOutcomeUnknown, {});
-        return ServiceResultFailure;
-    };
 
     // The look for earlier rows and the new row are one write (see CJournalledRequest); IMMEDIATE, so that
     // the row's write never meets another connection's half-way.
@@ -233,7 +234,7 @@ int CBatchTradeRun::SendOnce(CTradeDB& store, size_t index, QString& message, st
         decided.reset();  // the trade is read on the marketplace first
         const std::optional<bool> done = CarriedOut(index);
         if (!done)
-            return unknownOutcome();
+            return kOutcomeUndecided;
         for (const SSendIntent& row : earlier)
             rows.push_back(row.id);
         if (*done)
@@ -279,7 +280,7 @@ int CBatchTradeRun::SendOnce(CTradeDB& store, size_t index, QString& message, st
         // The answer was lost: the trade tells what became of the request.
         const std::optional<bool> done = CarriedOut(index);
         if (!done)
-            return unknownOutcome();  // the row stays: the next run looks again
+            return kOutcomeUndecided;  // the row stays: the next run looks again
         if (*done) {
             rows.push_back(request.Id());
             return ServiceResultSuccess;
@@ -348,27 +349,35 @@ QString CBatchTradeRun::SummaryText() const {
     const auto format = [&](QString SStringTexts::*text, XArgs values) {
         return FormatStringText(*catalogue, text, values);
     };
+    // Trades whose outcome is not known yet are neither done nor failed: they are counted apart.
+    const QString undecidedLine =
+        m_undecided > 0 ? FormatMessageText(*catalogue, &SMessageTexts::TradeOutcomeUndecided, {m_undecided}) + lineEnd
+                        : QString();
     QString text;
     if (m_kind == EBatchTradeKind::Consign) {
         const QString skippedLine = m_skipped > 0 ? format(&SStringTexts::UploadTradesIllegl, {m_skipped}) : QString();
         if (m_error)
             return strings.ExceptionErrorString +
-                   format(&SStringTexts::UploadExceptionOccured, {m_succeeded, m_failed}) + lineEnd + skippedLine +
-                   lineEnd + m_errorText;
+                   format(&SStringTexts::UploadExceptionOccured, {m_succeeded, m_failed}) + lineEnd + undecidedLine +
+                   skippedLine + lineEnd + m_errorText;
         if (m_cancelled)
-            return format(&SStringTexts::UploadCancel, {m_succeeded});
+            return format(&SStringTexts::UploadCancel, {m_succeeded}) + (m_undecided > 0 ? lineEnd : QString()) +
+                   undecidedLine;
         text = format(&SStringTexts::UploadInfo, {Total() + m_skipped, m_succeeded, m_failed}) + lineEnd;
         for (const auto& [message, count] : m_failures)
             text += format(&SStringTexts::UploadTradesMsg, {count, message}) + lineEnd;
+        text += undecidedLine;
         if (m_skipped > 0)
             text += skippedLine + lineEnd;
         return text;
     }
     if (m_error)
-        return format(&SStringTexts::UploadExceptionOccured, {m_succeeded, m_failed}) + lineEnd + m_errorText;
+        return format(&SStringTexts::UploadExceptionOccured, {m_succeeded, m_failed}) + lineEnd + undecidedLine +
+               m_errorText;
     if (m_cancelled)
-        return format(&SStringTexts::UploadCancel, {m_succeeded});
+        return format(&SStringTexts::UploadCancel, {m_succeeded}) + (m_undecided > 0 ? lineEnd : QString()) +
+               undecidedLine;
     for (const auto& [message, count] : m_failures)
         text += format(&SStringTexts::UploadRatesMsg, {count, message}) + lineEnd;
-    return text + format(&SStringTexts::UploadInfo, {Total(), m_succeeded, m_failed});
+    return text + undecidedLine + format(&SStringTexts::UploadInfo, {Total(), m_succeeded, m_failed});
 }

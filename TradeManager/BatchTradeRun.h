@@ -8,16 +8,17 @@
 // Every consign and rating request is sent at most once, under its row of the trade store's intent
 // journal (database/SendJournal.h): a request whose answer was lost, in this run or one that was killed,
 // is looked up (the trade's full information) before anything is sent again, and counts as what it turned
-// out to be: done, not done, or, when the trade cannot be read, a failure whose outcome is not yet known
-// (its row stays for the next run). The row closes with the store's update of the trade. A session
+// out to be: done, not done, or, when the trade cannot be read, undecided: counted apart from the failures,
+// its row staying for the next run to look up. The row closes with the store's update of the trade. A session
 // renewed at the very first trade ends the run with every trade failed (nothing was carried out); later a
 // renewed session repeats the trade once, and a second session error counts as a lost session, which ends
 // the run and counts every trade not done as failed under its message.
 //
-// Run runs on a worker thread and reports each step through the callback, on that thread, as soon as a
-// trade's answer is in and before the next request goes out. Cancel may be called from any thread and
-// stops the run before its next trade: the request in flight finishes and is counted (a running download
-// is not interrupted). Read the results only after Run has returned.
+// Run runs on a worker thread and reports each step through the callback, on that thread: each trade right
+// before its request goes out (naming that trade), and once after the last answer, when the closing
+// download starts. Cancel may be called from any thread and stops the run before its next trade: the
+// trade last announced finishes and is counted (a running download is not interrupted). Read the results
+// only after Run has returned.
 
 #include "TradeManager/TradeSync.h"
 #include "database/TradeInfo.h"
@@ -59,7 +60,8 @@ public:
     CBatchTradeRun(const CBatchTradeRun&) = delete;
     CBatchTradeRun& operator=(const CBatchTradeRun&) = delete;
 
-    // After each trade (and once at the start with position 0): the trades attempted and the status line.
+    // Before each trade's request: the trades before it and the line naming it; after the last answer: the
+    // trades attempted and the line of the closing download.
     using StepCallback = std::function<void(int32_t position, const QString& status)>;
 
     // The whole run; never raises (an exception ends it with Error() set and its text kept).
@@ -72,6 +74,8 @@ public:
     int32_t Skipped() const { return m_skipped; }
     int32_t Succeeded() const { return m_succeeded; }
     int32_t Failed() const { return m_failed; }
+    // Trades whose request may have been carried out but could not be looked up: neither done nor failed.
+    int32_t Undecided() const { return m_undecided; }
     bool Error() const { return m_error; }
     // A cancel stopped the requests (a cancel during the closing download does not count).
     bool Cancelled() const { return m_cancelled; }
@@ -82,8 +86,8 @@ public:
     bool Changed() const { return m_changed; }
     // Failure message → number of trades that failed with it.
     const std::map<QString, int32_t>& FailureMessages() const { return m_failures; }
-    // The row keys of the trades not consigned (or not rated), each once, in the order given: failed ones,
-    // and those not reached after a cancel, a lost session or an exception.
+    // The row keys of the trades not consigned (or not rated), each once, in the order given: failed and
+    // undecided ones, and those not reached after a cancel, a lost session or an exception.
     std::vector<int64_t> Unfinished() const;
 
     QString ProgressText(int32_t position) const;
@@ -92,7 +96,8 @@ public:
 
 private:
     void Work(const StepCallback& step);
-    // Sends one trade's request; the service's result class (0, 1 or 3), with `message` the failure text.
+    // Sends one trade's request; the service's result class (0, 1 or 3), with `message` the failure text, or
+    // the undecided outcome (an answer lost and the trade not readable).
     // On success `rows` holds the journal rows to close with the trade's update. `beforeSend` runs once
     // the request's journal row is committed, right before the request goes (not at all when none goes).
     int SendOnce(CTradeDB& store, size_t index, QString& message, std::vector<int64_t>& rows,
@@ -114,6 +119,7 @@ private:
     // 1 while a trade the marketplace carried out is being stored: the progress counts it already.
     int32_t m_storing = 0;
     int32_t m_failed = 0;
+    int32_t m_undecided = 0;
     std::map<QString, int32_t> m_failures;
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_syncPhase{false};

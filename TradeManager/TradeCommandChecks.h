@@ -27,6 +27,6 @@ TradeCommandSteps CheckConsignCommand(CTradeDB& store, int currentTab, const std
                                       const CMainLanguage& catalogue);
 // Batch rating from the current tab (2 is "to be rated") over its checked rows.
 TradeCommandSteps CheckRateCommand(int currentTab, const std::vector<int64_t>& checked, const CMainLanguage& catalogue);
-// Batch edit over the selected rows of the current tab.
+// Batch edit over the rows it works on (the checked rows of the current tab, else the selected ones).
 TradeCommandSteps CheckBatchEditCommand(CTradeDB& store, const std::vector<int64_t>& selected,
                                         const CMainLanguage& catalogue);

@@ -63,7 +63,7 @@ void EditSelectedTrades(CTradeManager& manager) {
     CTradeDB* store = user ? user->GetTradeDB() : nullptr;
     if (!store)
         return;
-    CTradeBatEditMainDlg dialog(*store, manager.GetSelectedRowIds(), &manager);
+    CTradeBatEditMainDlg dialog(*store, manager.GetBatchEditRowIds(), &manager);
     if (dialog.exec() == QDialog::Accepted)
         manager.RefreshCurrentList();
 }

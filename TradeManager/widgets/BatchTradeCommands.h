@@ -1,8 +1,8 @@
 #pragma once
 // The trade manager's batch entries: 批量发货 over the checked trades of the "to be shipped" tab, 批量好评
-// over those of the "to be rated" tab, and the list menu's 物流公司和运单号 over the selected trades of the
-// current tab. Afterwards the lists are queried again and the trades not done stay checked. The shell hands
-// them to the manager (STradeManagerCommands). UI thread only.
+// over those of the "to be rated" tab, and the list menu's 物流公司和运单号 over the checked trades of the
+// current tab (the selected ones when none is checked). Afterwards the lists are queried again and the trades not done
+// stay checked. The shell hands them to the manager (STradeManagerCommands). UI thread only.
 
 #include "TradeManager/widgets/TradeManager.h"
 
@@ -11,7 +11,8 @@ void ConsignCheckedTrades(CTradeManager& manager);
 // Rates the buyers of the checked trades of the "to be rated" tab.
 void RateCheckedTrades(CTradeManager& manager);
 
-// Gives the selected trades of the current tab one logistics company and a run of waybill numbers.
+// Gives the checked trades of the current tab (the selected ones when none is checked) one logistics company
+// and a run of waybill numbers.
 void EditSelectedTrades(CTradeManager& manager);
 
 // The commands with their batch entries filled.

@@ -118,6 +118,7 @@ void CBatchTradeProgressDlg::RunTrades() {
 
 void CBatchTradeProgressDlg::ShowResult() {
     m_button->setText(GetMainLanguage()->Strings.ProgressButtonChange);
+    m_button->setEnabled(true);
     if (!m_run.Error() && !m_run.Cancelled() && m_run.Total() > 0) {
         m_progress->setValue(m_progress->maximum());
         Wait(kFullBarMs);
@@ -143,7 +144,15 @@ void CBatchTradeProgressDlg::OnCancelButton() {
         reject();
         return;
     }
+    if (m_cancelling || m_run.InSyncPhase())
+        return;
     m_run.Cancel();
+    // The seller sees at once that the cancel is taken, and which trade still finishes: the one whose request
+    // is out. Before the first trade is announced nothing is out, and the run stops before it.
+    m_cancelling = true;
+    if (m_sending > 0)
+        m_status->setText(FormatMessageText(&SMessageTexts::TradeRunCancelling, {m_sending}));
+    m_button->setEnabled(false);
 }
 
 void CBatchTradeProgressDlg::OnProgressStep(int position, const QString& status) {
@@ -151,7 +160,10 @@ void CBatchTradeProgressDlg::OnProgressStep(int position, const QString& status)
         return;
     m_progress->show();
     m_progress->setValue(position);
-    m_status->setText(status);
+    m_sending = position + 1;
+    // After a cancel the line keeps saying so; only the closing download's line replaces it.
+    if (!m_cancelling || m_run.InSyncPhase())
+        m_status->setText(status);
 }
 
 void CBatchTradeProgressDlg::closeEvent(QCloseEvent* event) {

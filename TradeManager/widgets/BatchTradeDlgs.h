@@ -3,8 +3,9 @@
 // progress window of each run, and the two flows that the trade manager starts over the checked trades.
 //
 // A progress window shows the status line and the bar while its run works on a worker thread
-// (TradeManager/BatchTradeRun.h), then the summary in place of the bar. It cannot be closed while the run
-// works: its button, Esc and the close box ask the run to stop; after the summary they close it. The
+// (TradeManager/BatchTradeRun.h), then the summary in place of the bar. The status line names the trade
+// whose request is out. It cannot be closed while the run works: its button, Esc and the close box ask the
+// run to stop, and the line says at once that it stops after that trade; after the summary they close it. The
 // worker never touches a widget; it reports through queued calls. UI thread only.
 
 #include "TradeManager/BatchTradeRun.h"
@@ -75,6 +76,9 @@ private:
     std::optional<QFont> m_font;
     bool m_started = false;
     bool m_finished = false;
+    bool m_cancelling = false;
+    // The trade whose request is out (1-based), 0 before the first.
+    int m_sending = 0;
 };
 
 // The consign progress window over the trades CheckConsignItems took.

@@ -120,7 +120,7 @@ void CTradeBatEditMainDlg::FillList() {
     m_list->clear();
     for (size_t i = 0; i < m_working.size(); ++i) {
         auto* item = new QTreeWidgetItem(m_list);
-        item->setText(kOrderColumn, QString::number(i));
+        item->setText(kOrderColumn, QString::number(i + 1));
         item->setData(kOrderColumn, Qt::UserRole, qlonglong(i));
         item->setText(kNameColumn, m_working[i].goods_titles);
         item->setText(kCurrentColumn, TradeExpressValue(m_working[i]));

@@ -2,6 +2,7 @@
 
 #include "TradeManager/widgets/TradeOrderPage.h"
 #include "TradeManager/widgets/TradeShippingPage.h"
+#include "TradeManager/widgets/TradeStoreBusy.h"
 #include "app/core/RegionTable.h"
 #include "common/widgets/ControlIds.h"
 #include "database/TradeDB.h"
@@ -22,13 +23,17 @@ CTradeDetailPages::CTradeDetailPages(CTradeDB& store, QWidget* parent) : QTabWid
 
 void CTradeDetailPages::ShowTrade(qint64 rowId) {
     std::vector<CTradeInfo> trades;
-    if (rowId >= 0)
-        m_store.GetTradesDetails({rowId}, trades);
+    // A store that stays busy leaves the pages empty and disabled: they never show, nor save to, a trade other
+    // than the one the list has selected. A click on that trade tries again.
+    if (rowId >= 0 && !RunTradeStoreStep(this, [&] { m_store.GetTradesDetails({rowId}, trades); }))
+        trades.clear();
     if (trades.empty() || trades.front().tid.isEmpty()) {
+        m_shownRowId = -1;
         m_orderPage->Clear();
-        m_shippingPage->ClearFields();
+        m_shippingPage->ClearTrade();
         return;
     }
+    m_shownRowId = rowId;
     m_orderPage->ShowTrade(rowId, trades.front());
     m_shippingPage->ShowTrade(rowId, trades.front());
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The detail area under the trade manager's lists: the pages of the one trade selected, loaded from the
-// trade store whenever the selection changes, and emptied when no trade is selected or the trade is gone.
-// UI thread only; store failures raise CXException from the handlers.
+// trade store whenever the selection changes, and emptied when no trade is selected, the trade is gone or
+// the store stayed busy (the seller reads why). UI thread only; other store failures raise CXException from
+// the handlers.
 
 #include <QTabWidget>
 
@@ -21,6 +22,8 @@ public:
 
     CTradeOrderPage& OrderPage() { return *m_orderPage; }
     CTradeShippingPage& ShippingPage() { return *m_shippingPage; }
+    // The trade the pages show, -1 when they are empty.
+    qint64 ShownRowId() const { return m_shownRowId; }
 
 signals:
     // A page changed the stored trade: the list shows it anew.
@@ -36,4 +39,5 @@ private:
     CTradeDB& m_store;
     CTradeOrderPage* m_orderPage = nullptr;
     CTradeShippingPage* m_shippingPage = nullptr;
+    qint64 m_shownRowId = -1;
 };

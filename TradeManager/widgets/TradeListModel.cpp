@@ -2,7 +2,9 @@
 
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
+#include "common/XException.h"
 #include "database/TradeDB.h"
+#include "dbcommon/Sqlite3Database.h"
 
 #include <algorithm>
 
@@ -55,6 +57,7 @@ int CTradeListModel::LoadRows(const QString& keyword, const QString& timeText) {
     m_keyword = keyword;
     m_timeText = timeText;
     beginResetModel();
+    m_readsHeld = false;
     m_checked.clear();
     Query();
     endResetModel();
@@ -92,6 +95,7 @@ void CTradeListModel::SortByColumn(int column) {
 }
 
 void CTradeListModel::Refresh() {
+    m_readsHeld = false;
     m_cache->Clear();
     if (rowCount() > 0 && columnCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
@@ -153,8 +157,23 @@ QVariant CTradeListModel::data(const QModelIndex& index, int role) const {
     const int entry = TableIndexOf(index.column());
     const int64_t rowId = RowIdAt(index.row());
     switch (role) {
-    case Qt::DisplayRole:
-        return entry >= 0 ? m_cache->GetText(index.row(), m_table[size_t(entry)].Cell) : QString();
+    case Qt::DisplayRole: {
+        if (entry < 0 || m_readsHeld)
+            return QString();
+        try {
+            return m_cache->GetText(index.row(), m_table[size_t(entry)].Cell);
+        } catch (const CXException& failure) {
+            if (!sqlite3xx::IsBusyFailure(failure))
+                throw;
+        }
+        // A busy store is not asked again for every other cell of this paint (each ask waits): the reads
+        // stop until the seller has read why, and the view is told once, after the paint.
+        m_readsHeld = true;
+        auto* self = const_cast<CTradeListModel*>(this);
+        QMetaObject::invokeMethod(
+            self, [self] { emit self->readBusy(); }, Qt::QueuedConnection);
+        return QString();
+    }
     case Qt::CheckStateRole:
         if (index.column() == 0)
             return IsChecked(rowId) ? Qt::Checked : Qt::Unchecked;

@@ -2,8 +2,10 @@
 // The rows of one status tab of the trade manager as a Qt table model: the row keys of the tab's query,
 // the texts through the row cache (TradeManager/TradeListCache.h), a check mark per row in the first
 // shown column (Qt::CheckStateRole), the merged rows of the clicked trade highlighted, and the sort of the
-// tab's column table, which the trade list settings keep. UI thread only; store failures raise
-// CXException.
+// tab's column table, which the trade list settings keep. A cell read that finds the store busy shows empty
+// and holds further reads (readBusy tells the view) until the rows or texts are read anew (LoadRows,
+// Refresh): every repaint asking a busy store again would wait and tell again. UI thread only; other store
+// failures raise CXException.
 
 #include "TradeManager/TradeListCache.h"
 #include "TradeManager/TradeListColumns.h"
@@ -50,8 +52,9 @@ public:
     // A click on a column's header: the same column turns its direction, another becomes the sort column
     // with the direction as it is. Both are kept in the settings. Queries again with the kept filters.
     void SortByColumn(int column);
-    // The texts are read anew; the rows stay.
+    // The texts are read anew (also after a busy read); the rows stay.
     void Refresh();
+    bool AreReadsHeld() const { return m_readsHeld; }
 
     std::vector<int64_t> GetCheckedRowIds() const;
     bool IsChecked(int64_t rowId) const;
@@ -72,6 +75,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+signals:
+    // A cell's read found the store busy; emitted once, after the call that met it.
+    void readBusy();
+
 private:
     void Query();
 
@@ -87,4 +94,5 @@ private:
     // Only the checked keys: a query of tens of thousands of rows starts with none, at no cost.
     std::unordered_set<int64_t> m_checked;
     std::set<int64_t> m_merged;
+    mutable bool m_readsHeld = false;
 };

@@ -1,8 +1,10 @@
 #include "TradeManager/widgets/TradeListView.h"
 
+#include "TradeManager/widgets/TradeStoreBusy.h"
 #include "common/ExactlyTime.h"
 #include "common/MainLanguage.h"
 #include "common/widgets/ControlIds.h"
+#include "database/StoreTransaction.h"
 #include "database/TradeDB.h"
 
 #include <QContextMenuEvent>
@@ -41,6 +43,8 @@ CTradeListView::CTradeListView(CTradeDB& store, int tab, QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CTradeListView::OnHeaderClicked);
+    // The cells stay empty until the seller acts on the list again (a click, a query, a refresh).
+    connect(m_model, &CTradeListModel::readBusy, this, [this] { ShowTradeStoreBusy(this); });
 }
 
 void CTradeListView::ApplyColumns() {
@@ -71,7 +75,9 @@ int CTradeListView::LoadRows(const QString& keyword, const QString& timeText) {
 
 void CTradeListView::OnHeaderClicked(int section) {
     const std::vector<int64_t> selected = GetSelectedRowIds();
-    m_model->SortByColumn(section);
+    // A busy store leaves the list in its order.
+    if (!RunTradeStoreStep(this, [&] { m_model->SortByColumn(section); }))
+        return;
     ShowSortIndicator();
     // The selection follows the trades, not the places they had.
     QItemSelection reselected;
@@ -144,13 +150,24 @@ void CTradeListView::keyPressEvent(QKeyEvent* event) {
 }
 
 void CTradeListView::mousePressEvent(QMouseEvent* event) {
+    // Cells a busy store left empty are read again at the seller's next click.
+    if (m_model->AreReadsHeld())
+        m_model->Refresh();
+    const std::vector<int64_t> before = GetSelectedRowIds();
+    const int busyBefore = TradeStoreBusyCount();
     QTableView::mousePressEvent(event);
     const std::vector<int64_t> selected = GetSelectedRowIds();
-    if (selected.size() == 1) {
-        std::vector<int64_t> merged;
-        m_model->GetStore().GetMergedRowIds(selected.front(), merged);
+    // One click waits for a busy store once and shows one message: the details' read of a new selection
+    // may have met it already.
+    if (selected.size() != 1 || TradeStoreBusyCount() != busyBefore)
+        return;
+    if (selected == before)
+        emit selectedTradeClicked(selected.front());
+    if (TradeStoreBusyCount() != busyBefore)
+        return;
+    std::vector<int64_t> merged;
+    if (RunTradeStoreStep(this, [&] { m_model->GetStore().GetMergedRowIds(selected.front(), merged); }))
         m_model->SetMergedRows(merged);
-    }
 }
 
 void CTradeListView::contextMenuEvent(QContextMenuEvent* event) {
@@ -170,7 +187,10 @@ bool CTradeListView::BatchConsignEnabled() {
     if (m_model->GetTab() != 0)
         return false;
     const std::vector<int64_t> checked = m_model->GetCheckedRowIds();
-    const std::vector<STradeListRow> rows = m_model->GetCache().FetchRowsByIds(checked);
+    std::vector<STradeListRow> rows;
+    // A busy store offers no consign this time.
+    if (!checked.empty() && !RunTradeStoreStep(this, [&] { rows = m_model->GetCache().FetchRowsByIds(checked); }))
+        return false;
     return std::any_of(rows.begin(), rows.end(),
                        [](const STradeListRow& row) { return !IsConsignedElsewhere(row.type); });
 }
@@ -199,7 +219,9 @@ std::unique_ptr<QMenu> CTradeListView::BuildContextMenu() {
     add(menu.get(), kBatchConsign, QStringLiteral("批量发货(&D)"), offered(kBatchConsign) && BatchConsignEnabled());
     add(menu.get(), kBatchRate, QStringLiteral("批量好评(&R)"), offered(kBatchRate) && m_model->GetTab() == 2);
     QMenu* edit = menu->addMenu(QStringLiteral("批量编辑交易"));
-    add(edit, kBatchEdit, QStringLiteral("物流公司和运单号"), offered(kBatchEdit) && !GetSelectedRowIds().empty());
+    // It works on the checked rows, or on the selected ones when none is checked.
+    add(edit, kBatchEdit, QStringLiteral("物流公司和运单号"),
+        offered(kBatchEdit) && !(GetSelectedRowIds().empty() && m_model->GetCheckedRowIds().empty()));
     return menu;
 }
 
@@ -239,7 +261,12 @@ void CTradeListView::SetPrintState(bool express, bool printed) {
     const QStringList columns =
         express ? QStringList{QStringLiteral("express_print_status"), QStringLiteral("express_last_print_time")}
                 : QStringList{QStringLiteral("invoice_print_status"), QStringLiteral("invoice_last_print_time")};
-    for (int64_t rowId : GetSelectedRowIds())
-        m_model->GetStore().UpdateTradeFields(rowId, marks, columns);
+    // The marks of all the selected trades in one commit: a busy store leaves every one as it was.
+    RunTradeStoreStep(this, [&] {
+        CStoreTransaction transaction(m_model->GetStore().GetConnection());
+        for (int64_t rowId : GetSelectedRowIds())
+            m_model->GetStore().UpdateTradeFields(rowId, marks, columns);
+        transaction.Commit();
+    });
     m_model->Refresh();
 }

@@ -64,6 +64,8 @@ signals:
     void tradeSelected(qint64 rowId);
     // A batch command of the context menu.
     void commandRequested(int command);
+    // A click on the one trade already selected (the details may show it again if they could not before).
+    void selectedTradeClicked(qint64 rowId);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -9,6 +9,7 @@
 #include "TradeManager/widgets/TradeListModel.h"
 #include "TradeManager/widgets/TradeListView.h"
 #include "TradeManager/widgets/TradeShippingPage.h"
+#include "TradeManager/widgets/TradeStoreBusy.h"
 #include "app/core/TradeGrouping.h"
 #include "app/core/UserCenter.h"
 #include "app/core/UserConfig.h"
@@ -124,6 +125,11 @@ CTradeManager::CTradeManager(ILoginedUser& user, STradeManagerCommands commands,
         list->ApplyColumns();
         m_lists[size_t(tab)] = list;
         connect(list, &CTradeListView::tradeSelected, this, &CTradeManager::tradeSelected);
+        // A click on the selected trade whose pages could not be read (the store was busy) reads them again.
+        connect(list, &CTradeListView::selectedTradeClicked, this, [this](qint64 rowId) {
+            if (m_details->ShownRowId() != rowId)
+                m_details->ShowTrade(rowId);
+        });
         connect(list, &CTradeListView::commandRequested, this,
                 [this](int command) { OnCommand(ManagerCommandOf(command)); });
         // Sellers of user type 1 keep no finished trades: there is nothing to rate.
@@ -213,6 +219,13 @@ std::vector<int64_t> CTradeManager::GetSelectedRowIds() const {
     return m_lists[size_t(CurrentTab())]->GetSelectedRowIds();
 }
 
+std::vector<int64_t> CTradeManager::GetBatchEditRowIds() const {
+    // The checks are what the seller marked for a batch, as for printing and consigning; a right click
+    // selects the clicked row only, and must not narrow the batch to it.
+    std::vector<int64_t> rowIds = m_lists[size_t(CurrentTab())]->Model().GetCheckedRowIds();
+    return rowIds.empty() ? GetSelectedRowIds() : rowIds;
+}
+
 void CTradeManager::SetStatusLine(const QString& text) { m_statusLine->setText(text); }
 
 QString CTradeManager::TimeFilterText(int entry) const {
@@ -231,17 +244,22 @@ void CTradeManager::RunQuery() {
     QString SStringTexts::*const formats[] = {&SStringTexts::TabWaitForSendGoodsFmt,
                                               &SStringTexts::TabWaitForConfirmGoodsFmt,
                                               &SStringTexts::TabWaitForRateFmt};
-    for (int tab = 0; tab < TabCount(); ++tab) {
-        const int count = m_lists[size_t(tab)]->LoadRows(keyword, time);
-        m_tabs->setTabText(tab, FormatStringText(*catalogue, formats[tab], {count}));
-    }
+    // A busy store ends the query where it met it: the tabs read so far show their new rows, the others
+    // keep theirs.
+    RunTradeStoreStep(this, [&] {
+        for (int tab = 0; tab < TabCount(); ++tab) {
+            const int count = m_lists[size_t(tab)]->LoadRows(keyword, time);
+            m_tabs->setTabText(tab, FormatStringText(*catalogue, formats[tab], {count}));
+        }
+    });
     emit tradeSelected(m_lists[size_t(CurrentTab())]->GetFirstSelectedRowId());
     m_statusLine->setText(m_statusText);
 }
 
 void CTradeManager::OnFirstLoad() {
     QString last;
-    m_store.GetLastUpdateTime(kTradesUpdateName, last);
+    if (!RunTradeStoreStep(this, [&] { m_store.GetLastUpdateTime(kTradesUpdateName, last); }))
+        return;
     // Never downloaded, or not within the window: the trades come first.
     if (last.isEmpty() || ServerTime() >= ParseDateTime(last) + DownloadWindowSeconds())
         DownloadTrades();
@@ -249,9 +267,11 @@ void CTradeManager::OnFirstLoad() {
 }
 
 void CTradeManager::OnCommand(int command) {
+    // A command's windows read and write the store on this thread: a busy store ends the command in the
+    // catalogue's message.
     const auto run = [this](const std::function<void(CTradeManager&)>& entry) {
         if (entry)
-            entry(*this);
+            RunTradeStoreStep(this, [&] { entry(*this); });
     };
     switch (command) {
     case kDownload:
@@ -268,7 +288,7 @@ void CTradeManager::OnCommand(int command) {
     case kBatchConsign:
     case kBatchRate:
     case kBatchEdit:
-        if (IsCommandAvailable(command) && PassCommandChecks(command))
+        if (IsCommandAvailable(command) && PassCommandChecksOrBusy(command))
             run(command == kPrintExpress   ? m_commands.printExpress
                 : command == kPrintInvoice ? m_commands.printInvoice
                 : command == kBatchConsign ? m_commands.batchConsign
@@ -284,15 +304,20 @@ void CTradeManager::DownloadTrades() {
     QString now;
     CExactlyTime::instance()->GetTimeText(now);
     m_user.GetUserConfig().LatestDownload.LatestDownload = now;
+    // The first download of a member runs while the line still says none ever ran: it says what runs now.
+    m_statusLine->setText(GetMainLanguage()->Messages.TradeDownloadRunning);
+    m_statusLine->repaint();
     bool changed = false;
     const int waiting =
         m_commands.orderDownload ? m_commands.orderDownload(this, changed) : ShowOrderDownloadDlg(this, changed);
     // The merged-order marks follow the trades as they now stand.
-    std::vector<int64_t> rowIds;
-    m_store.GetAllTradeRowIds(rowIds);
-    std::vector<STradeListRow> rows;
-    m_store.GetTMListHeaders(rowIds, rows);
-    GenerateNickOrders(m_store, rowIds, rows);
+    RunTradeStoreStep(this, [&] {
+        std::vector<int64_t> rowIds;
+        m_store.GetAllTradeRowIds(rowIds);
+        std::vector<STradeListRow> rows;
+        m_store.GetTMListHeaders(rowIds, rows);
+        GenerateNickOrders(m_store, rowIds, rows);
+    });
     m_details->ShippingPage().FillCompanies();
     m_statusText = FormatStringText(&SStringTexts::StatusInfo, {now});
     ShowDownloadResult(changed, waiting);
@@ -415,6 +440,12 @@ void CTradeStoreWarmUp::Stop() {
         m_thread.join();
 }
 
+bool CTradeManager::PassCommandChecksOrBusy(int command) {
+    bool passed = false;
+    RunTradeStoreStep(this, [&] { passed = PassCommandChecks(command); });
+    return passed;
+}
+
 bool CTradeManager::PassCommandChecks(int command) {
     const auto catalogue = GetMainLanguage();
     const int tab = CurrentTab();
@@ -432,7 +463,7 @@ bool CTradeManager::PassCommandChecks(int command) {
         steps = CheckRateCommand(tab, checked, *catalogue);
         break;
     default:
-        steps = CheckBatchEditCommand(m_store, GetSelectedRowIds(), *catalogue);
+        steps = CheckBatchEditCommand(m_store, GetBatchEditRowIds(), *catalogue);
         break;
     }
     // A refusal or a Cancel leaves the lists and their checks as they are.

@@ -9,7 +9,9 @@
 // The commands of later features (sender, templates, printing, consign, rating, batch edit) are entries
 // the program hands in; an empty entry leaves its button and menu item disabled.
 //
-// UI thread only. Store failures raise CXException from the handlers; the window stays open.
+// UI thread only. A store that stays busy past the UI thread's short wait ends the step in the catalogue's
+// message, and the detail pages then show no trade rather than another one; other store failures raise
+// CXException from the handlers. The window stays open.
 
 #include "TradeManager/widgets/TradeManagerToolBar.h"
 
@@ -75,6 +77,9 @@ public:
 
     // The selected rows of the current tab, in list order.
     std::vector<int64_t> GetSelectedRowIds() const;
+    // The trades the batch edit works on: the checked rows of the current tab in list order, or the selected
+    // ones when none is checked.
+    std::vector<int64_t> GetBatchEditRowIds() const;
     // Shows a text in the status line without changing the kept status text.
     void SetStatusLine(const QString& text);
 
@@ -106,6 +111,8 @@ private:
     bool IsCommandAvailable(int command) const;
     // Shows why the command cannot run, or asks; false when it stops.
     bool PassCommandChecks(int command);
+    // The same; false, after the message, when the store was busy.
+    bool PassCommandChecksOrBusy(int command);
     void SaveListSettings();
     void OnBlink();
     void StartWarmUp();

@@ -1,9 +1,11 @@
 #include "TradeManager/widgets/TradeOrderPage.h"
 
+#include "TradeManager/widgets/TradeStoreBusy.h"
 #include "app/widgets/EditEx.h"
 #include "app/widgets/ListCtrlExt.h"
 #include "common/MainLanguage.h"
 #include "common/widgets/ControlIds.h"
+#include "common/widgets/WindowScrollBars.h"
 #include "common/widgets/WindowTexts.h"
 #include "database/TradeDB.h"
 #include "database/TradeInfo.h"
@@ -12,6 +14,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -19,8 +23,13 @@
 
 namespace {
 
+// The page is designed for the pane under the trade lists at the manager's opening size (886 x 274 with the
+// default fonts) and somewhat below it: a taller design would scroll the table's bottom rows out of sight
+// there. A larger window stretches the table.
 constexpr int kDesignWidth = 820;
-constexpr int kDesignHeight = 320;
+constexpr int kDesignHeight = 200;
+// The order lines' column widths the page prefers; the hidden key column first.
+constexpr int kPreferredWidths[] = {0, 300, 240, 80, 160, 80, 80, 80, 240};
 
 }  // namespace
 
@@ -29,13 +38,11 @@ CTradeOrderPage::CTradeOrderPage(CTradeDB& store, QWidget* parent) : CPropertyPa
     const auto catalogue = GetMainLanguage();
     const SStringTexts& s = catalogue->Strings;
 
-    auto* grid = new QGridLayout;
     const std::pair<int, const char16_t*> boxes[] = {
         {kBuyerNickId, u"会员名："}, {kBuyerFundraId, u"Fundra："},    {kBuyerEmailId, u"邮件："},
         {kReceivedId, u"实收款："},  {kGoodsTotalId, u"商品总价："},   {kShippingFeeId, u"运费："},
         {kTidId, u"订单编号："},     {kFundraNoId, u"Fundra交易号："}, {kCreatedId, u"成交时间："},
     };
-    int index = 0;
     for (const auto& [id, label] : boxes) {
         auto* caption = new QLabel(QString::fromUtf16(label), this);
         SetControlId(caption, id + 10000);
@@ -43,12 +50,7 @@ CTradeOrderPage::CTradeOrderPage(CTradeDB& store, QWidget* parent) : CPropertyPa
         SetControlId(box, id);
         box->setReadOnly(true);
         m_boxes[id] = box;
-        // The goods total carries the promotion remark: it gets a row of its own width.
-        const int row = index / 3;
-        const int column = (index % 3) * 2;
-        grid->addWidget(caption, row, column);
-        grid->addWidget(box, row, column + 1);
-        ++index;
+        m_boxOrder.emplace_back(caption, box);
     }
 
     m_list = new CListCtrlExt(this);
@@ -65,26 +67,79 @@ CTradeOrderPage::CTradeOrderPage(CTradeDB& store, QWidget* parent) : CPropertyPa
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, &CTradeOrderPage::SortByColumn);
     connect(m_list, &CListCtrlExt::cellEdited, this, &CTradeOrderPage::OnCellEdited);
 
-    // The controls are laid out once at the design size; from then on the page's anchoring moves them.
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addWidget(m_list, 1);
+    // The controls are laid out at the design size; the first size the page gets lays them out again (see
+    // resizeEvent); from then on the page's anchoring moves them.
     resize(kDesignWidth, kDesignHeight);
-    layout->activate();
-    delete layout;
+    LayOut(QSize(kDesignWidth, kDesignHeight));
     RegisterChildControls();
     // The caption is the page's tab text; the catalogue's "Title" replaces it.
     setWindowTitle(QStringLiteral("订单详细信息"));
     ApplyDialogTexts(this, catalogue->TradeOrderPage, m_font);
-    const int widths[] = {0, 300, 240, 80, 160, 80, 80, 80, 240};
+    FitColumns();
+    m_list->setWordWrap(false);
+}
+
+void CTradeOrderPage::LayOut(const QSize& size) {
+    auto* grid = new QGridLayout;
+    for (size_t index = 0; index < m_boxOrder.size(); ++index) {
+        const int row = int(index) / 3;
+        const int column = (int(index) % 3) * 2;
+        grid->addWidget(m_boxOrder[index].first, row, column);
+        grid->addWidget(m_boxOrder[index].second, row, column + 1);
+    }
+    auto* layout = new QVBoxLayout(this);
+    // The page's own scroll bars stand along its right and bottom edges: the controls keep clear of them.
+    const int bar = ScrollBarExtent(this);
+    const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    layout->setContentsMargins(margin, margin, margin + bar, margin + bar);
+    layout->addLayout(grid);
+    layout->addWidget(m_list, 1);
+    layout->setGeometry(QRect(QPoint(0, 0), size));
+    delete layout;
+}
+
+void CTradeOrderPage::resizeEvent(QResizeEvent* event) {
+    // The first size the page gets is the one it keeps as its own (the pane under the lists at the window's
+    // opening size): the table fills it to its bottom, instead of keeping a design height the pane may not
+    // have or may well exceed. A first size below the design size keeps the design and scrolls.
+    if (GetDesignSize().isEmpty() && !event->size().isEmpty() && !m_firstSized) {
+        m_firstSized = true;
+        LayOut(event->size().expandedTo(QSize(kDesignWidth, kDesignHeight)));
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (GetLayout().FindItem(child) != nullptr)
+                GetLayout().AddControl(child);
+        FitColumns();
+    }
+    CPropertyPageScrollable::resizeEvent(event);
+}
+
+void CTradeOrderPage::FitColumns() {
     // After the catalogue's texts and font: a column is never narrower than its heading with the sort arrow
     // a click puts beside it, which a narrower one wraps or cuts.
     QHeaderView* header = m_list->horizontalHeader();
-    const int arrow = style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) +
-                      2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    for (int column = 1; column < order_column::kCount; ++column)
-        m_list->setColumnWidth(column, std::max(widths[column], header->sectionSizeHint(column) + arrow));
-    m_list->setWordWrap(false);
+    const bool arrowShown = header->isSortIndicatorShown();
+    header->setSortIndicatorShown(true);
+    int least[order_column::kCount] = {};
+    int leastTotal = 0;
+    int wanted = 0;
+    for (int column = 1; column < order_column::kCount; ++column) {
+        least[column] = header->sectionSizeHint(column);
+        leastTotal += least[column];
+        wanted += std::max(0, kPreferredWidths[column] - least[column]);
+    }
+    header->setSortIndicatorShown(arrowShown);
+    // Every column within the table's width, its vertical scroll bar's room kept: the room beyond the
+    // headings goes to the columns in proportion to how much wider they would like to be. Long titles and
+    // properties are then elided in their cells, and whole in the cell's tip.
+    const int room = m_list->width() - 2 * m_list->frameWidth() -
+                     style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list->verticalScrollBar());
+    const int spare = std::clamp(room - leastTotal, 0, wanted);
+    for (int column = 1; column < order_column::kCount; ++column) {
+        const int more = std::max(0, kPreferredWidths[column] - least[column]);
+        m_list->setColumnWidth(column, least[column] + (wanted > 0 ? more * spare / wanted : 0));
+    }
+    // A wider window gives its room to the last column.
+    header->setStretchLastSection(true);
 }
 
 void CTradeOrderPage::ShowTrade(int64_t rowId, const CTradeInfo& trade) {
@@ -140,6 +195,7 @@ void CTradeOrderPage::FillList() {
         for (int column = 1; column < order_column::kCount; ++column) {
             auto* cell = new QTableWidgetItem(m_rows[i].Text(column));
             cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
+            cell->setToolTip(cell->text());
             m_list->setItem(row, column, cell);
         }
         // An order line without an item number has nowhere to keep a short name.
@@ -171,9 +227,16 @@ void CTradeOrderPage::OnCellEdited() {
     const int64_t numid = RowNumid(row);
     if (!cell || numid == 0)
         return;
-    SaveItemShortName(m_store, numid, cell->text());
+    const QString shortName = cell->text();
     std::vector<CTradeInfo> trades;
-    m_store.GetTradesDetails({m_rowId}, trades);
+    if (!RunTradeStoreStep(this, [&] {
+            SaveItemShortName(m_store, numid, shortName);
+            m_store.GetTradesDetails({m_rowId}, trades);
+        })) {
+        // The list shows again what the store holds; the seller types the name again later.
+        FillList();
+        return;
+    }
     if (trades.empty() || trades.front().tid.isEmpty()) {
         // Another window deleted the trade while it was shown.
         Clear();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CListCtrlExt;
@@ -52,7 +53,14 @@ public:
     // A heading click.
     void SortByColumn(int column);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Places the boxes and the table for a page of that size.
+    void LayOut(const QSize& size);
+    // The column widths for the table's width as laid out.
+    void FitColumns();
     void FillList();
     void OnCellEdited();
 
@@ -61,5 +69,8 @@ private:
     std::map<int, QLineEdit*> m_boxes;
     CListCtrlExt* m_list = nullptr;
     std::vector<SOrderListRow> m_rows;
+    // The captions and boxes in the order they are laid out.
+    std::vector<std::pair<QWidget*, QLineEdit*>> m_boxOrder;
+    bool m_firstSized = false;
     std::optional<QFont> m_font;
 };

@@ -1,6 +1,7 @@
 #include "TradeManager/widgets/TradeShippingPage.h"
 
 #include "TradeManager/TradeShippingSave.h"
+#include "TradeManager/widgets/TradeStoreBusy.h"
 #include "app/core/TradeGrouping.h"
 #include "app/core/WebKissTrades.h"
 #include "app/widgets/AnimateZoomRect.h"
@@ -23,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+
+#include <iterator>
 
 namespace {
 
@@ -125,6 +128,30 @@ CTradeShippingPage::CTradeShippingPage(CTradeDB& store, const CRegionTable& regi
     grid->addWidget(m_save, 0, 4);
     grid->addWidget(m_redownload, 1, 4);
 
+    // Tab goes through the form as it reads, row by row; the invoice box, made after the edits, would
+    // otherwise come after the note below it.
+    QWidget* const reading[] = {m_company,
+                                m_edits[kWaybillId],
+                                m_save,
+                                m_edits[kNameId],
+                                m_edits[kZipId],
+                                m_redownload,
+                                m_edits[kMobileId],
+                                m_edits[kPhoneId],
+                                m_edits[kStateId],
+                                m_edits[kCityId],
+                                m_edits[kDistrictId],
+                                m_edits[kAddressId],
+                                m_edits[kCompanyNameId],
+                                m_invoice,
+                                m_edits[kUser1Id],
+                                m_edits[kUser2Id],
+                                m_edits[kNoteId],
+                                m_buyerMessage,
+                                m_sellerMemo};
+    for (size_t i = 1; i < std::size(reading); ++i)
+        setTabOrder(reading[i - 1], reading[i]);
+
     connect(m_company, &QComboBox::activated, this, &CTradeShippingPage::OnCompanyChanged);
     connect(m_save, &QPushButton::clicked, this, &CTradeShippingPage::Save);
     connect(m_redownload, &QPushButton::clicked, this, &CTradeShippingPage::Redownload);
@@ -149,7 +176,11 @@ QString CTradeShippingPage::ReadOnlyText(int id) const {
 }
 
 void CTradeShippingPage::FillCompanies() {
-    m_companies = ShippingCompanies(m_store);
+    std::vector<LogisticsCompanyRecord> companies;
+    // A busy store keeps the list the page has.
+    if (!RunTradeStoreStep(this, [&] { companies = ShippingCompanies(m_store); }))
+        return;
+    m_companies = std::move(companies);
     m_company->clear();
     for (const LogisticsCompanyRecord& company : m_companies)
         m_company->addItem(company.company_name);
@@ -172,6 +203,12 @@ void CTradeShippingPage::ClearFields() {
     m_invoice->clear();
     m_buyerMessage->clear();
     m_sellerMemo->clear();
+}
+
+void CTradeShippingPage::ClearTrade() {
+    m_rowId = -1;
+    m_trade = CTradeInfo();
+    ClearFields();
 }
 
 void CTradeShippingPage::SelectCompanyByCode(const QString& code) {
@@ -231,6 +268,8 @@ void CTradeShippingPage::ShowTrade(int64_t rowId, const CTradeInfo& trade) {
 }
 
 void CTradeShippingPage::Save() {
+    if (m_rowId < 0)
+        return;
     CTradeInfo edits;
     const int selected = m_company->currentIndex();
     if (selected >= 0 && size_t(selected) < m_companies.size()) {
@@ -276,7 +315,7 @@ void CTradeShippingPage::Save() {
 }
 
 void CTradeShippingPage::Redownload() {
-    if (!ValidateUserSession())
+    if (m_rowId < 0 || !ValidateUserSession())
         return;
     const auto catalogue = GetMainLanguage();
     const QString tid = m_trade.tid;
@@ -291,10 +330,14 @@ void CTradeShippingPage::Redownload() {
         emit statusText(FormatStringText(*catalogue, &SStringTexts::OneTradeUpdateFail, {tid}));
         return;
     }
-    std::vector<LogisticsCompanyRecord> companies;
-    m_store.GetLogisticCompanyInfo(companies);
-    PrepareDownloadedTrade(fetched, companies, m_regions);
-    m_store.UpdateTradesExceptModified(fetched);
+    const bool stored = RunTradeStoreStep(this, [&] {
+        std::vector<LogisticsCompanyRecord> companies;
+        m_store.GetLogisticCompanyInfo(companies);
+        PrepareDownloadedTrade(fetched, companies, m_regions);
+        m_store.UpdateTradesExceptModified(fetched);
+    });
+    if (!stored)
+        return;
     emit tradeReloaded();
     emit statusText(FormatStringText(*catalogue, &SStringTexts::OneTradeUpdateSuccess, {tid}));
 }

@@ -2,7 +2,8 @@
 // The trade manager's shipping page: the logistics company, waybill number and receiver of the selected
 // trade, which the seller edits and saves, or fetches again from the marketplace. Cash-on-delivery trades
 // and the no-logistics company take no waybill number; a virtual-goods trade cannot be edited at all.
-// UI thread only; store failures raise CXException from the handlers (the edits stay on screen).
+// UI thread only. A busy store ends a step in the catalogue's message (the edits stay on screen); other store
+// failures raise CXException from the handlers.
 
 #include "common/widgets/PropertyPageScrollable.h"
 #include "database/TradeInfo.h"
@@ -51,6 +52,8 @@ public:
     void ShowTrade(int64_t rowId, const CTradeInfo& trade);
     // Disables the editable controls and empties every box; the trade on show stays remembered.
     void ClearFields();
+    // Empties the page and forgets its trade: nothing can be saved or fetched again until a trade is shown.
+    void ClearTrade();
     // Reads the store's company list again.
     void FillCompanies();
 

@@ -30,12 +30,15 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace live {
@@ -355,6 +358,70 @@ TEST_F(BatchWindowsTest, TheListMenusBatchEditNumbersTheSelectedTradesAndTheList
     EXPECT_EQ(numbers, (QStringList{"ZJS0001", "ZJS0002", "ZJS0003"}));
 }
 
+// The seller checks the trades of a batch and right-clicks one of them, which selects that one only: the
+// menu's batch edit takes the checked trades, as printing and consigning do. With nothing checked it takes
+// the selected ones.
+TEST_F(BatchWindowsTest, TheListMenusBatchEditTakesTheCheckedTradesNotTheRightClickedOne) {
+    // Ordinary express trades with their details, as the list shows them: the dialog leaves none of them out.
+    for (const int64_t key : SeedTrades(6, "WAIT_SELLER_SEND_GOODS")) {
+        CTradeInfo ordinary = Stored(key);
+        ordinary.shipping = shipping_type::kExpress;
+        ordinary.type = QStringLiteral("fixed");
+        ordinary.download_fullinfo = 0;
+        Store().UpdateTradeFields(
+            key, ordinary, {QStringLiteral("shipping"), QStringLiteral("type"), QStringLiteral("download_fullinfo")});
+    }
+    CTradeManager manager(*user, WithBatchTradeCommands({}));
+    manager.show();
+    manager.TimeFilter().setCurrentIndex(5);
+    manager.RunQuery();
+    manager.SetCurrentTab(0);
+    CTradeListView& list = manager.List(0);
+    CTradeListModel& model = list.Model();
+    ASSERT_GE(model.rowCount(), 4);
+    const std::vector<int64_t> checked = {model.RowIdAt(0), model.RowIdAt(2), model.RowIdAt(3)};
+    const struct {
+        const char* what;
+        std::vector<int64_t> checks;
+        int selectedRow;
+        std::vector<int64_t> edited;
+    } cases[] = {
+        {"three checked, one of them right-clicked", checked, 2, checked},
+        {"three checked, another right-clicked", checked, 1, checked},
+        {"nothing checked", {}, 1, {model.RowIdAt(1)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        model.SetChecks(c.checks, true);
+        list.clearSelection();
+        list.selectRow(c.selectedRow);
+        std::vector<int64_t> shown;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<CTradeBatEditMainDlg*>(window); dialog && dialog->isVisible()) {
+                    shown = dialog->RowIds();
+                    dialog->reject();
+                } else {
+                    test::RefuseUnexpectedWindow(window);
+                }
+        });
+        answer.start(10);
+        const auto menu = list.BuildContextMenu();
+        bool offered = false;
+        for (QAction* action : menu->findChildren<QAction*>())
+            if (action->property("ctrlId").toInt() == trade_list_command::kBatchEdit)
+                offered = action->isEnabled();
+        EXPECT_TRUE(offered);
+        list.RunCommand(trade_list_command::kBatchEdit);
+        answer.stop();
+        std::sort(shown.begin(), shown.end());
+        std::vector<int64_t> expected = c.edited;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown, expected);
+    }
+}
+
 class BatchWindowsScreens : public BatchWindowsTest {
 protected:
     void SetUp() override {
@@ -408,6 +475,49 @@ TEST_F(BatchWindowsScreens, TheConsignAndRatingWindowsRunningAndWithTheirSummari
     CEvaluationDlg text(*user);
     text.show();
     SaveTradeScreen(text, QStringLiteral("trades_batch_rating_text"));
+}
+
+// The line names the trade whose request is out, with the counts of those before it; a cancel while it is
+// out says at once that the cancel is taken and that this trade still finishes, and it does.
+TEST_F(BatchWindowsScreens, TheProgressNamesTheTradeBeingSentAndACancelSaysAtOnceThatItFinishes) {
+    const std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, "WAIT_SELLER_SEND_GOODS"), 5);
+    // The third consignment stays out long enough to be seen and cancelled.
+    Sandbox().AddFault({{"kind", "delay"}, {"ms", 1500}, {"method", "zanvel.delivery.send"}, {"after", 2}});
+    std::vector<int64_t> rowKeys = keys;
+    std::vector<SConsignItem> items;
+    CheckConsignItems(Store(), rowKeys, items);
+    CUploadTradesProgressDlg dialog(items, 0);
+    const QString third = BatchText(&SStringTexts::ProgressUploadOrders, {3, 5, 2, 0});
+    const QString cancelling = FormatMessageText(&SMessageTexts::TradeRunCancelling, {3});
+    bool cancelled = false;
+    QString afterCancel;
+    bool buttonAfterCancel = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!dialog.IsFinished()) {
+            if (!cancelled && dialog.GetStatusText() == third) {
+                cancelled = true;
+                dialog.findChild<QPushButton*>()->click();
+                afterCancel = dialog.GetStatusText();
+                buttonAfterCancel = dialog.findChild<QPushButton*>()->isEnabled();
+                SaveTradeScreen(dialog, QStringLiteral("trades_batch_consign_cancelling"));
+            }
+            return;
+        }
+        watch.stop();
+        dialog.OnCancelButton();
+    });
+    watch.start(5);
+    dialog.exec();
+    Sandbox().ClearFaults();
+    ASSERT_TRUE(cancelled) << "the third trade was never named while it was sent";
+    EXPECT_EQ(afterCancel, cancelling) << "at once, before the trade out has its answer";
+    EXPECT_FALSE(buttonAfterCancel);
+    EXPECT_TRUE(dialog.Run().Cancelled());
+    EXPECT_EQ(dialog.Run().Succeeded(), 3) << "the trade named when the cancel came finished";
+    EXPECT_EQ(Consignments().size(), 3u);
+    EXPECT_EQ(dialog.GetSummaryText(), BatchText(&SStringTexts::UploadCancel, {3}));
+    EXPECT_EQ(dialog.Run().Unfinished(), (std::vector<int64_t>{keys[3], keys[4]}));
 }
 
 TEST_F(BatchWindowsScreens, TheBatchEditInBothModesWithAPreview) {

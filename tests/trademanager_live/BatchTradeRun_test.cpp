@@ -60,7 +60,11 @@ TEST_F(BatchTradeTest, ConsignSendsTheReadyTradesEachTheirWayAndCountsTheOthersA
         EXPECT_EQ(int32_t(items.size()), c.sent);
         CBatchTradeRun run(items, c.skipped);
         std::vector<QString> steps;
-        run.Run([&](int32_t, const QString& status) { steps.push_back(status); });
+        std::vector<size_t> sentBeforeStep;
+        run.Run([&](int32_t, const QString& status) {
+            steps.push_back(status);
+            sentBeforeStep.push_back(Consignments().size());
+        });
         EXPECT_FALSE(run.Error());
         EXPECT_EQ(run.Succeeded(), c.sent);
         EXPECT_EQ(run.Failed(), 0);
@@ -70,9 +74,15 @@ TEST_F(BatchTradeTest, ConsignSendsTheReadyTradesEachTheirWayAndCountsTheOthersA
         if (c.skipped > 0)
             summary += BatchText(&SStringTexts::UploadTradesIllegl, {c.skipped}) + kLineEnd;
         EXPECT_EQ(run.SummaryText(), summary);
+        // Each trade is named before its request goes, with the counts of the trades before it; the last step
+        // tells the closing download.
         ASSERT_EQ(int32_t(steps.size()), c.sent + 1);
-        EXPECT_EQ(steps.front(), BatchText(&SStringTexts::ProgressUploadOrders, {1, c.sent, 0, 0}));
-        EXPECT_EQ(steps.back(), BatchText(&SStringTexts::ProgressUploadOrders, {c.sent, c.sent, c.sent, 0}));
+        for (int32_t trade = 1; trade <= c.sent; ++trade) {
+            EXPECT_EQ(steps[size_t(trade - 1)],
+                      BatchText(&SStringTexts::ProgressUploadOrders, {trade, c.sent, trade - 1, 0}));
+            EXPECT_EQ(sentBeforeStep[size_t(trade - 1)], size_t(trade - 1)) << "trade " << trade << " not sent yet";
+        }
+        EXPECT_EQ(steps.back(), FormatMessageText(&SMessageTexts::TradeRunRefreshing, {c.sent, c.sent, 0}));
         EXPECT_EQ(int32_t(Consignments().size()), c.sent) << "one request per sent trade";
         for (const SConsignItem& item : items) {
             const CTradeInfo stored = Stored(item.row_id);
@@ -148,9 +158,9 @@ TEST_F(BatchTradeTest, FailuresSessionsAndCancelsCountEachTradeOnceAndHandTheUnf
         {"loss in the middle", kLostInTheMiddle, 1, 3, 2, {1, 2, 3}},
         {"loss under a message already counted", kLostAfterSameMessage, 0, 4, 2, {0, 1, 2, 3}},
         {"a renewal that does not help counts as lost", kRenewedButStillDead, 1, 3, 3, {1, 2, 3}},
-        // Progress is told as soon as a trade's answer is in, before the next request: a cancel there sends
-        // nothing more, and the two trades not reached are handed back.
-        {"cancel at the second trade's progress", kCancelAfterSecond, 2, 0, 2, {2, 3}},
+        // Each trade is announced before its request goes: a cancel when the second is announced lets that one
+        // finish, sends nothing more, and the two trades not reached are handed back.
+        {"cancel when the second trade is announced", kCancelAfterSecond, 2, 0, 2, {2, 3}},
     };
     QString lostMessage;
     for (const auto& c : cases) {
@@ -205,7 +215,7 @@ TEST_F(BatchTradeTest, FailuresSessionsAndCancelsCountEachTradeOnceAndHandTheUnf
         ASSERT_EQ(CheckConsignItems(Store(), rowKeys, items), 0);
         CBatchTradeRun run(items, 0);
         run.Run([&](int32_t position, const QString&) {
-            if (c.fault == kCancelAfterSecond && position == 2)
+            if (c.fault == kCancelAfterSecond && position == 1)
                 run.Cancel();
         });
         Sandbox().ClearFaults();
@@ -304,6 +314,37 @@ TEST_F(BatchTradeTest, AConsignmentWhoseAnswerWasLostIsSentOnceAndCountsAsWhatIt
             }
         }
     }
+}
+
+// A consignment whose answer was lost while the trade cannot be read either is neither done nor failed: it is
+// counted apart, the summary says its result is looked up before the next operation, and it is handed back.
+TEST_F(BatchTradeTest, AConsignmentWhoseOutcomeCannotBeLookedUpIsCountedApartFromTheFailures) {
+    const std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, "WAIT_SELLER_SEND_GOODS"), 3);
+    MoveClock(TradeTimeAfter(now, 60));
+    Sandbox().AddFault({{"kind", "hold_answer"}, {"close", true}, {"method", "zanvel.delivery.send"}, {"after", 1}});
+    Sandbox().AddFault({{"kind", "error_answer"},
+                        {"code", 15},
+                        {"msg", "Remote service error"},
+                        {"method", "zanvel.trade.fullinfo.get"}});
+    std::vector<int64_t> rowKeys = keys;
+    std::vector<SConsignItem> items;
+    CheckConsignItems(Store(), rowKeys, items);
+    CBatchTradeRun run(items, 0);
+    run.Run();
+    Sandbox().ClearFaults();
+    EXPECT_FALSE(run.Error()) << run.SummaryText().toStdString();
+    EXPECT_EQ(MethodRequests("zanvel.delivery.send").size(), 3u) << "each trade went out once";
+    EXPECT_EQ(run.Succeeded(), 2);
+    EXPECT_EQ(run.Failed(), 0);
+    EXPECT_EQ(run.Undecided(), 1);
+    EXPECT_TRUE(run.FailureMessages().empty());
+    ASSERT_EQ(run.Unfinished().size(), 1u);
+    EXPECT_EQ(run.SummaryText(), BatchText(&SStringTexts::UploadInfo, {3, 2, 0}) + kLineEnd +
+                                     FormatMessageText(&SMessageTexts::TradeOutcomeUndecided, {1}) + kLineEnd);
+    const std::vector<SSendIntent> open =
+        CSendJournal(Store().GetConnection()).FindAll(QString::fromUtf16(send_op::kConsign));
+    ASSERT_EQ(open.size(), 1u) << "its row stays for the next run to look up";
+    EXPECT_EQ(open[0].record, Stored(run.Unfinished()[0]).tid) << "the trade handed back is the undecided one";
 }
 
 // A run killed after its consignment left leaves the trade's row in the store's intent journal: the next

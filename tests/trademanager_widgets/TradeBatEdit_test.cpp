@@ -91,6 +91,9 @@ TEST_F(TradeBatEditTest, VirtualGoodsAreFilteredInRedAndAGoneTradeIsDroppedAndNa
     EXPECT_EQ(dialog.WorkingTrades()[1].tid, QStringLiteral("B1")) << "each key keeps its own trade";
     EXPECT_EQ(dialog.List().topLevelItemCount(), 2);
     EXPECT_EQ(dialog.List().topLevelItem(1)->text(2), QStringLiteral("圆通快递(OLD-B1)"));
+    // Rows are numbered as the seller counts them, from 1.
+    EXPECT_EQ(dialog.List().topLevelItem(0)->text(0), QStringLiteral("1"));
+    EXPECT_EQ(dialog.List().topLevelItem(1)->text(0), QStringLiteral("2"));
     QLabel* filtered = dialog.ExpressPage().FilteredLabel();
     EXPECT_FALSE(filtered->isHidden());
     EXPECT_EQ(filtered->text(), QStringLiteral("有 1 件虚拟商品被过滤。"));

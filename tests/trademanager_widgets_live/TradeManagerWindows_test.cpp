@@ -13,16 +13,21 @@
 #include "TradeManager/widgets/TradeListView.h"
 #include "TradeManager/widgets/TradeManager.h"
 #include "TradeManager/widgets/TradeManagerFeature.h"
+#include "TradeManager/widgets/TradeOrderPage.h"
 #include "TradeManager/widgets/TradePrintCommands.h"
 #include "TradeManager/widgets/TradeShippingPage.h"
 #include "app/core/TradeGrouping.h"
 #include "app/core/UserConfig.h"
+#include "app/widgets/ListCtrlExt.h"
 #include "app/widgets/PreviewPicDlg.h"
 #include "app/widgets/PreviewScroll.h"
 #include "common/AppPathes.h"
 #include "common/GuiConfig.h"
+#include "common/MainLanguage.h"
 #include "common/ServiceHooks.h"
+#include "common/XException.h"
 #include "common/widgets/UiServices.h"
+#include "dbcommon/Sqlite3Database.h"
 #include "printing/LayoutUnits.h"
 #include "printing/PrintConfiguration.h"
 #include "printing/TemplateConfiguration.h"
@@ -45,9 +50,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
@@ -58,7 +65,10 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace live {
 
@@ -468,7 +478,7 @@ TEST_F(TradeWindowsTest, CommandsRefuseOrAskBeforeTheirDialogsAndKeepTheChecks) 
     STradeManagerCommands commands;
     commands.printExpress = [&printed](CTradeManager&) { ++printed; };
     commands.batchConsign = [&consigned](CTradeManager&) { ++consigned; };
-    commands.batchEdit = [&edited](CTradeManager& manager) { edited = manager.GetSelectedRowIds(); };
+    commands.batchEdit = [&edited](CTradeManager& manager) { edited = manager.GetBatchEditRowIds(); };
     const auto manager = OpenManager(commands);
     ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
     manager->TimeFilter().setCurrentIndex(5);
@@ -525,16 +535,205 @@ TEST_F(TradeWindowsTest, CommandsRefuseOrAskBeforeTheirDialogsAndKeepTheChecks) 
     EXPECT_EQ(consigned, 0);
     EXPECT_EQ(model.GetCheckedRowIds().size(), 2u);
 
-    // The batch edit asks about the selected rows, whatever is checked.
+    // The batch edit takes the checked rows, whatever the right click selected: the whole merge group is
+    // checked, there is nothing to ask.
     manager->SetCurrentTab(0);
     list.clearSelection();
     list.selectRow(model.RowOf(three[1]));
-    const int boxes = int(ui.messageBoxes.size());
+    int boxes = int(ui.messageBoxes.size());
+    manager->OnCommand(trade_manager_command::kBatchEdit);
+    EXPECT_EQ(int(ui.messageBoxes.size()), boxes);
+    std::sort(edited.begin(), edited.end());
+    std::vector<int64_t> group = {three[0], three[1]};
+    std::sort(group.begin(), group.end());
+    EXPECT_EQ(edited, group);
+    // Half of the group checked: asked first.
+    model.SetChecks({three[1]}, true);
+    list.selectRow(model.RowOf(three[2]));
+    boxes = int(ui.messageBoxes.size());
     ui.messageBoxAnswers.push_back(EMsgAnswer::Ok);
     manager->OnCommand(trade_manager_command::kBatchEdit);
     ASSERT_EQ(int(ui.messageBoxes.size()), boxes + 1);
     EXPECT_TRUE(lastText().contains(QStringLiteral("确定要合并吗")));
     EXPECT_EQ(edited, std::vector<int64_t>{three[1]});
+    // Nothing checked: the selected rows.
+    model.SetChecks({}, true);
+    list.clearSelection();
+    list.selectRow(model.RowOf(three[1]));
+    boxes = int(ui.messageBoxes.size());
+    ui.messageBoxAnswers.push_back(EMsgAnswer::Ok);
+    manager->OnCommand(trade_manager_command::kBatchEdit);
+    ASSERT_EQ(int(ui.messageBoxes.size()), boxes + 1);
+    EXPECT_EQ(edited, std::vector<int64_t>{three[1]});
+}
+
+// Another connection holds the member's trade store past the window's short wait: a click on another trade,
+// a sort, the list's cells and a command each end in the catalogue's message, never the raw error; the
+// detail pages then show no trade (nothing to save to the wrong one) until a click on the selected trade
+// reads it once the store is free.
+TEST_F(TradeWindowsTest, ABusyStoreOnReadingEndsInTheCataloguesMessageAndThePagesNeverShowAnotherTrade) {
+    STradeManagerCommands commands;
+    commands.printExpress = [](CTradeManager&) {};
+    const auto manager = OpenManager(commands);
+    ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+    manager->TimeFilter().setCurrentIndex(5);
+    CTradeListView& list = manager->List(0);
+    CTradeListModel& model = list.Model();
+    ASSERT_GE(model.rowCount(), 2);
+    CTradeDetailPages& details = manager->Details();
+    CTradeShippingPage& shipping = details.ShippingPage();
+    QLineEdit* receiver = shipping.Edit(CTradeShippingPage::kNameId);
+    const auto click = [&list](int row, Qt::MouseButton button = Qt::LeftButton) {
+        const QPoint at = list.visualRect(list.model()->index(row, 1)).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, list.viewport()->mapToGlobal(at), button, button,
+                          Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, list.viewport()->mapToGlobal(at), button, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &release);
+    };
+    click(0);
+    const int64_t first = model.RowIdAt(0);
+    const int64_t second = model.RowIdAt(1);
+    ASSERT_EQ(details.ShownRowId(), first);
+    std::vector<CTradeInfo> trades;
+    user->GetTradeDB()->GetTradesDetails({second}, trades);
+    ASSERT_EQ(trades.size(), 1u);
+    const QString secondReceiver = trades[0].receiver_name;
+    ASSERT_FALSE(secondReceiver.isEmpty());
+
+    std::promise<void> locked;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread holder([&] {
+        sqlite3xx::SQLite3Database other(user->GetTradeDB()->GetPath(), 3000, 10);
+        other.Exec(QStringLiteral("BEGIN EXCLUSIVE;"));
+        locked.set_value();
+        released.wait_for(std::chrono::seconds(60));
+        other.Exec(QStringLiteral("ROLLBACK;"));
+    });
+    locked.get_future().wait();
+    const QString busy = GetMainLanguage()->Messages.TradeStoreReadBusy;
+    const auto busyBoxes = [&] {
+        int count = 0;
+        for (const auto& box : ui.messageBoxes)
+            count += box.text == busy ? 1 : 0;
+        return count;
+    };
+    int boxes = int(ui.messageBoxes.size());
+    bool raised = false;
+    try {
+        click(1);
+    } catch (const CXException&) {
+        raised = true;
+    }
+    EXPECT_FALSE(raised) << "the busy store reached the application's raw error report";
+    EXPECT_EQ(int(ui.messageBoxes.size()), boxes + 1) << "one click, one message";
+    EXPECT_EQ(busyBoxes(), 1);
+    EXPECT_EQ(list.GetSelectedRowIds(), std::vector<int64_t>{second});
+    EXPECT_EQ(details.ShownRowId(), -1) << "the pages do not stay on the trade the list left";
+    EXPECT_EQ(receiver->text(), QString());
+    EXPECT_FALSE(shipping.SaveButton()->isEnabled());
+    EXPECT_EQ(details.OrderPage().Box(CTradeOrderPage::kTidId)->text(), QString());
+
+    // A sort, the cells of the list and a command's checks.
+    const std::function<void()> steps[] = {
+        [&] { list.OnHeaderClicked(1); },
+        [&] {
+            model.Refresh();
+            EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), QString());
+            const int before = busyBoxes();
+            EXPECT_TRUE(WaitFor([&] { return busyBoxes() > before; }, 5000));
+            // The cells do not ask the busy store again at every repaint.
+            Pause(300);
+            EXPECT_TRUE(model.AreReadsHeld());
+        },
+        [&] {
+            model.SetChecks({first}, true);
+            manager->OnCommand(trade_manager_command::kPrintExpress);
+        },
+    };
+    for (const auto& step : steps) {
+        const int before = busyBoxes();
+        raised = false;
+        try {
+            step();
+        } catch (const CXException&) {
+            raised = true;
+        }
+        EXPECT_FALSE(raised);
+        EXPECT_EQ(busyBoxes(), before + 1);
+    }
+    const int allBusy = busyBoxes();
+
+    release.set_value();
+    holder.join();
+    boxes = int(ui.messageBoxes.size());
+    click(1);
+    EXPECT_EQ(int(ui.messageBoxes.size()), boxes);
+    EXPECT_EQ(details.ShownRowId(), second) << "a click on the selected trade reads it once the store is free";
+    EXPECT_EQ(receiver->text(), secondReceiver);
+    EXPECT_EQ(shipping.SaveButton()->isEnabled(), trades[0].shipping != shipping_type::kVirtual);
+    EXPECT_FALSE(model.AreReadsHeld()) << "the click read the cells again";
+    QApplication::processEvents();
+    EXPECT_FALSE(model.data(model.index(model.RowOf(second), 1), Qt::DisplayRole).toString().isEmpty());
+    EXPECT_EQ(busyBoxes(), allBusy);
+}
+
+// While the first download of a member runs, the status line says so, not that none ever ran.
+TEST_F(TradeWindowsTest, TheStatusLineSaysTheDownloadRunsWhileItRuns) {
+    QString during;
+    STradeManagerCommands commands;
+    CTradeManager* opened = nullptr;
+    commands.orderDownload = [&](QWidget* parent, bool& changed) {
+        if (opened)
+            during = opened->StatusLine();
+        CloseDownloadWhenDone(&downloads);
+        return ShowOrderDownloadDlg(parent, changed);
+    };
+    auto manager = std::make_unique<CTradeManager>(*user, std::move(commands));
+    opened = manager.get();
+    EXPECT_EQ(manager->StatusLine(), QStringLiteral("您从未下载过订单，请点击工具栏“下载订单”按钮。"));
+    manager->show();
+    ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+    ASSERT_EQ(downloads.size(), 1);
+    EXPECT_EQ(during, GetMainLanguage()->Messages.TradeDownloadRunning);
+    EXPECT_TRUE(manager->StatusLine().startsWith(QStringLiteral("最近一次下载时间：")));
+}
+
+// At the size the manager opens with, the order page under the lists shows its whole table: every column
+// of the order lines within the table's width, and the table within the page, none of it scrolled away.
+TEST_F(TradeWindowsTest, TheOrderPageShowsItsWholeTableAtTheManagersSize) {
+    const auto manager = OpenManager();
+    ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+    manager->TimeFilter().setCurrentIndex(5);
+    CTradeListView& list = manager->List(0);
+    ASSERT_GE(list.Model().rowCount(), 1);
+    list.selectRow(0);
+    CTradeDetailPages& details = manager->Details();
+    details.setCurrentIndex(0);
+    QApplication::processEvents();
+    CTradeOrderPage& page = details.OrderPage();
+    CListCtrlExt* lines = page.List();
+    ASSERT_GT(lines->rowCount(), 0);
+    EXPECT_TRUE(page.rect().contains(lines->geometry()))
+        << "the table " << lines->geometry().width() << "x" << lines->geometry().height() << "+"
+        << lines->geometry().x() << "+" << lines->geometry().y() << " lies outside the page's " << page.width() << "x"
+        << page.height();
+    int columns = 0;
+    for (int column = 0; column < lines->columnCount(); ++column)
+        columns += lines->isColumnHidden(column) ? 0 : lines->columnWidth(column);
+    EXPECT_LE(columns, lines->viewport()->width()) << "columns out of sight to the right";
+    // Every heading still shows whole.
+    QHeaderView* header = lines->horizontalHeader();
+    for (int column = 0; column < lines->columnCount(); ++column) {
+        if (!lines->isColumnHidden(column)) {
+            EXPECT_GE(lines->columnWidth(column), header->sectionSizeHint(column))
+                << lines->horizontalHeaderItem(column)->text().toStdString();
+        }
+    }
+    const QRect lastRow = lines->visualRect(lines->model()->index(lines->rowCount() - 1, 1));
+    EXPECT_LE(lastRow.bottom(), lines->viewport()->height()) << "the bottom row is cut";
 }
 
 }  // namespace
