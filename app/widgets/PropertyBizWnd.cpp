@@ -65,18 +65,20 @@ CPropertyBizWnd::CPropertyBizWnd(QWidget* parent) : QWidget(parent) {
         tree->setSelectionMode(QAbstractItemView::NoSelection);
         return tree;
     };
-    m_keyTree = makeTree(QStringLiteral("KeyTree"));
-    m_otherTree = makeTree(QStringLiteral("OtherTree"));
     const auto makeButton = [this](int id) {
         auto* button = new QPushButton(this);
         button->setObjectName(QStringLiteral("IDC_%1").arg(id));
         return button;
     };
-    m_download = makeButton(kDownloadButtonId);
+    // Made in the order they stand, top to bottom, which is the order Tab takes: the buttons of the first
+    // row, the key properties, the download button below them, the other properties.
     m_search = makeButton(kSearchButtonId);
     m_newProduct = makeButton(kNewProductButtonId);
     m_sign = makeButton(kSignButtonId);
     m_signed = makeButton(kSignedButtonId);
+    m_keyTree = makeTree(QStringLiteral("KeyTree"));
+    m_download = makeButton(kDownloadButtonId);
+    m_otherTree = makeTree(QStringLiteral("OtherTree"));
     m_sign->setText(QStringLiteral("签署消保协议"));
     m_signed->setText(QStringLiteral("已签署协议刷新"));
     m_mallNote = new CStaticColorable(QString(), this);
@@ -221,7 +223,33 @@ void CPropertyBizWnd::ShowTrees() {
     }
     m_keyTree->expandAll();
     m_otherTree->expandAll();
+    ChainTabOrder();
     UpdateActionButtons();
+}
+
+void CPropertyBizWnd::ChainTabOrder() {
+    // The editors made into the trees join the end of the window's Tab chain: each is put back under its
+    // own tree, so Tab goes the way the window reads, top to bottom.
+    std::vector<QWidget*> chain{m_search, m_newProduct, m_sign, m_signed};
+    const auto addTree = [&](QTreeWidget* tree) {
+        chain.push_back(tree);
+        for (const auto& [item, editor] : m_editors) {
+            if (!editor || !tree->isAncestorOf(editor))
+                continue;
+            if (editor->focusPolicy() & Qt::TabFocus) {
+                chain.push_back(editor);
+                continue;
+            }
+            for (QWidget* part : editor->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (part->focusPolicy() & Qt::TabFocus)
+                    chain.push_back(part);
+        }
+    };
+    addTree(m_keyTree);
+    chain.push_back(m_download);
+    addTree(m_otherTree);
+    for (size_t i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 void CPropertyBizWnd::AddRows(QTreeWidget* tree, QTreeWidgetItem* parent, SPropertyItem& item) {

@@ -98,6 +98,8 @@ protected:
 
 private:
     void ShowTrees();
+    // Tab in the order the window reads: the first row's buttons, each tree followed by its editors.
+    void ChainTabOrder();
     void AddRows(QTreeWidget* tree, QTreeWidgetItem* parent, SPropertyItem& item);
     QWidget* MakeEditor(SPropertyItem& item);
     void AfterEdit(bool keyItem);

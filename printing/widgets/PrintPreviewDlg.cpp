@@ -78,6 +78,8 @@ CPrintPreviewDlg::CPrintPreviewDlg(const PrintGroups& groups, int kind, int copi
     m_fit = AddButton(this, notes ? s.PrintPreviewThumb : QStringLiteral("缩略显示"), 1422);
     m_preview = new CPreviewPicDlg(m_engine.get(), this);
     m_preview->SetDrawMode(notes ? CPreviewPicDlg::PageMode : CPreviewPicDlg::TemplateMode);
+    // The page box stands right of the page buttons: Tab reaches it after them, before what follows it.
+    setTabOrder(m_last, m_pages);
 
     m_first->setEnabled(false);
     m_prev->setEnabled(false);
