@@ -55,6 +55,9 @@ struct SSalePageValues {
 
 struct SBasicPageValues {
     QString ClientId;  // the first loaded goods: the one Save writes
+    // Set by a page that cannot give what the seller edited (the description editor could not confirm it
+    // took the last input): Save shows it and writes nothing.
+    QString NotStored;
 
     std::optional<QString> Title;       // as typed; blanks at both ends are dropped
     std::optional<QString> SellerCode;  // as typed; separators become their full-width forms

@@ -132,9 +132,11 @@ struct SGoodsSkuRecord : SGoodsRecord {
 
     // ---- writing back ------------------------------------------------------------------------------
 
-    // Appends the selected pairs to the target's property blob, sets its alias text and, when required
-    // sale properties have no value, appends a numbered message line naming them. Returns the counter.
-    int32_t WriteSaleProperties(SGoodsRecord& target, QString& message, int32_t messageCounter);
+    // Appends the selected pairs to the target's property blob and sets its alias text (without SKU rows
+    // neither pairs nor aliases: chosen values that make no SKU are not written) and, when required sale
+    // properties have no value ticked, appends a numbered message line naming them. Returns the counter.
+    // The model is left as it is, so that a refused Save changes nothing.
+    int32_t WriteSaleProperties(SGoodsRecord& target, QString& message, int32_t messageCounter) const;
     // Stores the value pictures in the goods store and copies new picture files into the member's
     // picture folder, all in one transaction of its own (SValuePictureSave's three steps): a failure
     // leaves rows, files and tables as they were and passes on. A chosen file that cannot be read is left

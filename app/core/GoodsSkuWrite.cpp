@@ -7,27 +7,30 @@
 #include "common/MainLanguage.h"
 #include "database/UserDB.h"
 
-int32_t SGoodsSkuRecord::WriteSaleProperties(SGoodsRecord& target, QString& message, int32_t messageCounter) {
-    // The report names what the seller left out, judged before the selection is emptied below: a
-    // property with ticked values is not missing because another one has none.
+int32_t SGoodsSkuRecord::WriteSaleProperties(SGoodsRecord& target, QString& message, int32_t messageCounter) const {
+    // The report names what the seller left out: a property with ticked values is not missing because
+    // another one has none.
     QStringList missing;
     for (const CategoryPropertyRecord& property : SaleProperties) {
         if (property.Required == 1 && Selection.count(property.PropertyId) == 0)
             missing << property.AliasName;
     }
 
-    // Chosen values that make no SKU are not sale properties of the goods.
-    if (SkuRows.empty())
-        Selection.clear();
-
-    QByteArray selected;
-    WritePropertyBlob(Selection, selected);
-    target.SetPropertiesBytes(target.PropertiesBytes() + selected);
+    // Chosen values that make no SKU are not sale properties of the goods, so nothing of them is
+    // written; the model keeps them, because a Save the seller refuses must leave his ticks as they are
+    // and the next tick must build the rows from all of them.
+    if (!SkuRows.empty()) {
+        QByteArray selected;
+        WritePropertyBlob(Selection, selected);
+        target.SetPropertiesBytes(target.PropertiesBytes() + selected);
+    }
 
     QString aliases;
-    for (const auto& [pair, alias] : ValueAliases) {
-        if (IsPropertyValueSelected(pair.first, pair.second))
-            aliases += PairText(pair) + u':' + alias + u';';
+    if (!SkuRows.empty()) {
+        for (const auto& [pair, alias] : ValueAliases) {
+            if (IsPropertyValueSelected(pair.first, pair.second))
+                aliases += PairText(pair) + u':' + alias + u';';
+        }
     }
     aliases.chop(1);
     target.Properties_alias = aliases;

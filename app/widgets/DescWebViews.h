@@ -34,6 +34,9 @@ struct SDescCommandState {
     QString value;  // the command's current value (font name, block format), when it has one
 };
 
+// How much of what the seller typed a read of the design view's body is known to hold.
+enum class EDescBodyRead { Whole, MaybeShort, Unreadable };
+
 class IDescDesignView {
 public:
     virtual QWidget* Widget() = 0;
@@ -41,7 +44,13 @@ public:
     virtual void LoadDocument(const QString& html) = 0;
     // True once the last document loaded; waits for it (the events go on) up to the time given.
     virtual bool WaitLoaded(int timeoutMs) = 0;
-    // The body's inner HTML, read now (empty without a document). What was typed before the call is in it.
+    // The body's inner HTML, read now (empty without a document), once the page has taken every key and
+    // input method text the view was given before the call. Whole when that was confirmed; MaybeShort when
+    // it could not be (a new document replaced the page, it takes no keys, it stopped answering the
+    // confirmation): `html` then holds what the body shows, which may lack the last input; Unreadable when
+    // the body could not be read at all (the page's process ended): `html` is empty.
+    virtual EDescBodyRead ReadBodyHtml(QString& html) = 0;
+    // The same, for a caller that has no use for the confirmation.
     virtual QString BodyHtml() = 0;
     virtual void SetBodyHtml(const QString& html) = 0;
     virtual SDescCommandState QueryCommand(const QString& command) = 0;

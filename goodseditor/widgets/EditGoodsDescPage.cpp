@@ -14,6 +14,7 @@
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowTexts.h"
 #include "goodseditor/GoodsChecks.h"
+#include "goodseditor/VisibleDescription.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -34,6 +35,11 @@ constexpr int kLoadTimeoutMs = 20000;
 QString AppName() { return GetMainLanguage()->Strings.TxtDescr_MainPage_MainAppName; }
 
 const ref_ptr<CMainLanguage> Lang() { return GetMainLanguage(); }
+
+QString MessageText(QString SMessageTexts::*key) {
+    const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+    return catalogue ? catalogue->Messages.*key : CMainLanguage::BuiltIn().Messages.*key;
+}
 
 QString CommonDescription(const SEditorGoods& goods, bool& differing) {
     differing = false;
@@ -259,8 +265,15 @@ void CEditGoodsDescPage::LoadGoods(const SEditorGoods& goods) {
 }
 
 void CEditGoodsDescPage::StoreValues(SBasicPageValues& values) {
-    if (m_active && m_view)
-        m_text.SetText(m_view->BodyHtml());
+    if (m_active && m_view) {
+        QString html;
+        if (m_view->ReadBodyHtml(html) != EDescBodyRead::Whole) {
+            // The body may lack what the seller typed last: storing it would lose that silently.
+            values.NotStored = MessageText(&SMessageTexts::DescInputUnconfirmedSave);
+            return;
+        }
+        m_text.SetText(html);
+    }
     if (m_text.ShouldStore())
         values.Description = m_text.Text();
 }
@@ -276,8 +289,11 @@ bool CEditGoodsDescPage::PageEntered() {
 
 void CEditGoodsDescPage::StandardProductApplied(const SStandardProductRecord& product) {
     // The view shows the seller's latest text while it is the current tab: that text is the one looked at.
-    if (m_active && m_view && m_text.HasGoods())
-        m_text.SetText(m_view->BodyHtml());
+    if (m_active && m_view && m_text.HasGoods()) {
+        QString html;
+        if (m_view->ReadBodyHtml(html) != EDescBodyRead::Unreadable)
+            m_text.SetText(html);
+    }
     if (m_text.FillEmpty(product.desc) && m_active && m_view)
         m_view->SetBodyHtml(m_text.Text());
 }
@@ -286,7 +302,14 @@ void CEditGoodsDescPage::PageLeft() {
     m_active = false;
     if (!m_view)
         return;
-    const QString html = m_view->BodyHtml();
+    QString html;
+    const EDescBodyRead read = m_view->ReadBodyHtml(html);
+    if (read != EDescBodyRead::Whole)
+        ShowMessageBox(this, MessageText(&SMessageTexts::DescInputUnconfirmed), AppName(), EMsgButtons::Ok,
+                       EMsgIcon::Warning);
+    // A body that could not be read at all is no text of the seller's: the shared text stays as it was.
+    if (read == EDescBodyRead::Unreadable)
+        return;
     if (CountCharsOutsideTags(html) > MaxChars())
         ShowWordCount();
     if (m_text.HasGoods())
@@ -552,11 +575,12 @@ void CEditGoodsPreviewTab::LoadGoods(const SEditorGoods& goods) {
 }
 
 bool CEditGoodsPreviewTab::PageEntered() {
-    // An empty description leaves a blank page and nothing to look at: the tab is refused. Judged by the
-    // text, not by the browser, so that the answer holds where the browser cannot be made.
+    // A description that shows nothing (empty, or only blanks and empty tags) leaves a blank page and
+    // nothing to look at: the tab is refused. Judged by the text, not by the browser, so that the answer
+    // holds where the browser cannot be made.
     const QString text = m_text.Text();
     m_preview->ShowDescription(text);
-    return !text.isEmpty();
+    return DescriptionShowsAnything(text);
 }
 
 void CEditGoodsPreviewTab::ApplyLanguage() {

@@ -15,11 +15,18 @@
 #include "goodseditor/widgets/EditGoodsDescPage.h"
 #include "goodseditor/widgets/EditGoodsStoragePage.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,6 +36,10 @@ constexpr int kZoomStepMs = 20;
 constexpr int kLeastStripHeight = 30;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 24;
+// What a window manager's frame may take around the editor (title bar and borders), left free when the
+// editor is fitted to the screen.
+constexpr int kFrameAllowanceWidth = 16;
+constexpr int kFrameAllowanceHeight = 48;
 
 QString StringText(QString SStringTexts::*key) {
     const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
@@ -70,6 +81,7 @@ CEditGoodsDlg::CEditGoodsDlg(SGoodsEditorSource source, QWidget* parent)
 
     ApplyTexts();
     CreatePages();
+    FitToScreen();
     connect(m_tabs, &QTabWidget::currentChanged, this, &CEditGoodsDlg::OnTabChanged);
     // Every editor hears of changed goods; the one that saved names itself and is skipped.
     connect(&CAppNotifier::Instance(), &CAppNotifier::goodsChanged, this, &CEditGoodsDlg::OnGoodsChanged);
@@ -90,6 +102,35 @@ bool CEditGoodsDlg::EditGoods(IGoodsGroup* group, const std::vector<int32_t>& po
     CEditGoodsDlg editor(std::move(source), parent);
     editor.exec();
     return editor.IsSaved();
+}
+
+void CEditGoodsDlg::FitToScreen() {
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!screen || !m_basicPage)
+        return;
+    // The basic data page at its design size, with the tab bar, the tab frame and the button strip
+    // around it, and no narrower than the editor's usual width.
+    const QSize page = m_basicPage->GetDesignSize();
+    const QSize tabBar = m_tabs->tabBar()->sizeHint();
+    const int frame = 2 * m_tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_tabs) + 4;
+    const int strip = std::max(int(GetGuiConfig()->GoodsEditDlg.ControlAreaHeight), kLeastStripHeight);
+    QSize wanted(std::max(width(), page.width() + frame), page.height() + tabBar.height() + frame + strip);
+    const QRect available = screen->availableGeometry();
+    const QSize room(available.width() - kFrameAllowanceWidth, available.height() - kFrameAllowanceHeight);
+    // A screen too low for the page: the page scrolls, and its scroll bar must not cover its right edge.
+    if (wanted.height() > room.height())
+        wanted.rwidth() =
+            std::max(wanted.width(), page.width() + frame + m_tabs->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    resize(wanted.boundedTo(room).expandedTo(minimumSize()));
+}
+
+void CEditGoodsDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The dialog has just been centred over its parent, a place Qt treats as chosen by no one: when the
+    // embedded browser later gives the window a new native window, that window would be placed afresh
+    // (at the screen's corner without a window manager). The place it was shown at is the editor's.
+    if (!m_embedded && !event->spontaneous())
+        setAttribute(Qt::WA_Moved);
 }
 
 void CEditGoodsDlg::EmbedIn(QWidget* pane) {
@@ -247,6 +288,10 @@ bool CEditGoodsDlg::Save() {
         page->StoreValues(values);
 
     const QString caption = StringText(&SStringTexts::TxtDescr_MainPage_MainAppName);
+    if (!values.NotStored.isEmpty()) {
+        ShowMessageBox(this, values.NotStored, caption, EMsgButtons::Ok, EMsgIcon::Warning);
+        return false;
+    }
     SPreparedGoodsSave prepared;
     QString failure;
     if (!PrepareGoodsSave(values, prepared, failure)) {

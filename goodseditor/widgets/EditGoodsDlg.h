@@ -6,6 +6,10 @@
 // the goods with its pictures and video all together (goodseditor/GoodsSave.h), lets the goods list
 // redraw it and tells every other open editor to reload (NotifyAllGoodsChanged).
 //
+// A window of its own opens at a size that shows the basic data page whole where the screen has room, and
+// stays where it was shown when its description tab first makes the embedded browser (which gives the
+// window a new native window).
+//
 // Two modes: modal (EditGoods, from the list's double click and a new goods from a template; Cancel
 // closes it) and embedded (a child of the main window's detail pane that always shows the list's
 // selection; Cancel does nothing and Save keeps it open). Every editor reloads when goods changed
@@ -95,6 +99,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Makes the pages, one line each, in their tab order.
@@ -105,6 +110,8 @@ private:
     void FillPages();
     void ShowUploadStatus();
     void PositionBottomControls();
+    // The size the editor opens at: the basic data page whole, within the screen's available area.
+    void FitToScreen();
     void OnTabChanged(int index);
     void OnGoodsChanged(QObject* sender);
 

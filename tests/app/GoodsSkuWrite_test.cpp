@@ -42,7 +42,7 @@ TEST_F(GoodsSkuWrite, SelectedPairsAndTheirAliasesAreWrittenIntoTheRecord) {
                                                                          {{1, 12}, QStringLiteral("海；蓝")}}));
 }
 
-TEST_F(GoodsSkuWrite, WithoutRowsNothingIsSelectedAndOnlyThePropertiesWithoutATickedValueAreReported) {
+TEST_F(GoodsSkuWrite, WithoutRowsNothingIsWrittenTheTicksStayAndOnlyThePropertiesWithoutATickedValueAreReported) {
     const struct {
         const char* name;
         std::vector<std::pair<int32_t, int32_t>> pairs;
@@ -55,12 +55,14 @@ TEST_F(GoodsSkuWrite, WithoutRowsNothingIsSelectedAndOnlyThePropertiesWithoutATi
     for (const auto& c : cases) {
         SGoodsSkuRecord model = Loaded(Goods(c.pairs, QStringLiteral("1:11:酒红")));
         EXPECT_TRUE(Lines(model).empty()) << c.name;
+        const PropertyPairMap ticked = model.Selection;
 
         SGoodsRecord target = Goods();
         target.Properties_alias = QStringLiteral("stale");
         QString message = QStringLiteral("(1): 标题太长\r\n");
         EXPECT_EQ(model.WriteSaleProperties(target, message, 1), 2) << c.name;
-        EXPECT_TRUE(model.Selection.empty()) << c.name;
+        // The seller's ticks stay for the next tick, which builds the rows from all of them.
+        EXPECT_EQ(model.Selection, ticked) << c.name;
         EXPECT_TRUE(target.PropertiesBytes().isEmpty()) << c.name;
         EXPECT_EQ(target.Properties_alias, QString()) << c.name;
         EXPECT_EQ(message, QStringLiteral("(1): 标题太长\r\n(2): 您还没有输入这些销售属性: %1；\r\n")

@@ -14,6 +14,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -22,6 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <signal.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -66,6 +71,26 @@ protected:
         for (IEditGoodsPage* page : pages)
             page->StoreValues(values);
         return values.Description;
+    }
+    // The widget of the design view that takes the keys (the browser's focus proxy).
+    QWidget* DesignInput() {
+        for (QWidget* child : design->View()->Widget()->findChildren<QWidget*>())
+            if (child->inherits("QWebEngineView") && child->focusProxy())
+                return child->focusProxy();
+        return nullptr;
+    }
+    // The design view's page, seen as a plain object (the test does not link the browser).
+    QObject* DesignPage() {
+        for (QObject* child : design->View()->Widget()->findChildren<QObject*>())
+            if (child->inherits("QWebEnginePage"))
+                return child;
+        return nullptr;
+    }
+    void PutCaretAtTheEnd() {
+        design->View()->RunScript(
+            QStringLiteral("document.body.focus(); var r = document.createRange(); "
+                           "r.selectNodeContents(document.body.firstChild); r.collapse(false); "
+                           "getSelection().removeAllRanges(); getSelection().addRange(r); true"));
     }
     void SelectAllInDesign() {
         design->View()->RunScript(
@@ -171,23 +196,102 @@ TEST_F(DescTabsTest, TheContextMenuGreysCutCopyAndLinkWithoutASelection) {
 }
 
 TEST_F(DescTabsTest, TheLastKeystrokeBeforeSaveIsSaved) {
-    Load(GoodsWith({QStringLiteral("<p>宝贝</p>")}));
-    Enter(design);
-    QWidget* view = design->View()->Widget();
-    QWidget* target = nullptr;
-    for (QWidget* child : view->findChildren<QWidget*>())
-        if (child->inherits("QWebEngineView") && child->focusProxy())
-            target = child->focusProxy();
-    ASSERT_NE(target, nullptr);
-    design->View()->RunScript(
-        QStringLiteral("document.body.focus(); var r = document.createRange(); "
-                       "r.selectNodeContents(document.body.firstChild); r.collapse(false); "
-                       "getSelection().removeAllRanges(); getSelection().addRange(r); true"));
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-    QCoreApplication::sendEvent(target, &press);
-    QCoreApplication::sendEvent(target, &release);
-    EXPECT_EQ(Saved(), QStringLiteral("<p>宝贝x</p>"));
+    // Typed on the keyboard, and given by an input method as a seller of Chinese types (no key press).
+    const struct {
+        const char* name;
+        std::function<void(QWidget*)> type;
+        const char* expected;
+    } cases[] = {
+        {"a key",
+         [](QWidget* target) {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+             QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+             QCoreApplication::sendEvent(target, &press);
+             QCoreApplication::sendEvent(target, &release);
+         },
+         "<p>宝贝x</p>"},
+        {"an input method's text",
+         [](QWidget* target) {
+             QInputMethodEvent commit;
+             commit.setCommitString(QStringLiteral("新款"));
+             QCoreApplication::sendEvent(target, &commit);
+         },
+         "<p>宝贝新款</p>"},
+        {"keys, then an input method's text",
+         [](QWidget* target) {
+             for (const auto& [key, text] : {std::pair{Qt::Key_A, "a"}, std::pair{Qt::Key_B, "b"}}) {
+                 QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+                 QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString::fromLatin1(text));
+                 QCoreApplication::sendEvent(target, &press);
+                 QCoreApplication::sendEvent(target, &release);
+             }
+             QInputMethodEvent commit;
+             commit.setCommitString(QStringLiteral("夏"));
+             QCoreApplication::sendEvent(target, &commit);
+         },
+         "<p>宝贝ab夏</p>"},
+    };
+    for (const auto& c : cases) {
+        Load(GoodsWith({QStringLiteral("<p>宝贝</p>")}));
+        Enter(design);
+        QWidget* target = DesignInput();
+        ASSERT_NE(target, nullptr) << c.name;
+        PutCaretAtTheEnd();
+        // An input method's text is taken once the browser knows the caret is in an editable text.
+        target->setFocus();
+        QElapsedTimer waited;
+        waited.start();
+        while (!target->testAttribute(Qt::WA_InputMethodEnabled) && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(target->testAttribute(Qt::WA_InputMethodEnabled)) << c.name;
+        c.type(target);
+        EXPECT_EQ(Saved(), QString::fromUtf8(c.expected)) << c.name;
+        EXPECT_TRUE(ui.messageBoxes.isEmpty()) << c.name;
+    }
+}
+
+TEST_F(DescTabsTest, InputThePageCannotConfirmIsNeverSavedAndLeavingTheTabSaysSo) {
+    const struct {
+        const char* name;
+        bool leaveTheTab;
+    } cases[] = {{"save on the tab", false}, {"leave the tab", true}};
+    for (const auto& c : cases) {
+        ui.messageBoxes.clear();
+        Load(GoodsWith({QStringLiteral("<p>宝贝</p>")}));
+        Enter(design);
+        QWidget* target = DesignInput();
+        ASSERT_NE(target, nullptr) << c.name;
+        PutCaretAtTheEnd();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(target, &press);
+        // The page's process ends before it could confirm the key.
+        QObject* page = DesignPage();
+        ASSERT_NE(page, nullptr) << c.name;
+        const qint64 pid = page->property("renderProcessPid").toLongLong();
+        ASSERT_GT(pid, 0) << c.name;
+        ::kill(pid_t(pid), SIGKILL);
+        QElapsedTimer waited;
+        waited.start();
+        while (page->property("renderProcessPid").toLongLong() == pid && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_NE(page->property("renderProcessPid").toLongLong(), pid) << c.name;
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+        SBasicPageValues values;
+        if (c.leaveTheTab) {
+            Enter(source);
+            ASSERT_EQ(ui.messageBoxes.size(), 1) << c.name;
+            EXPECT_EQ(ui.messageBoxes[0].text, GetMainLanguage()->Messages.DescInputUnconfirmed) << c.name;
+            // What was shared before stays: the unreadable body is no text of the seller's.
+            EXPECT_EQ(source->Editor()->toPlainText(), QStringLiteral("<p>宝贝</p>")) << c.name;
+        } else {
+            for (IEditGoodsPage* each : pages)
+                each->StoreValues(values);
+            EXPECT_EQ(values.NotStored, GetMainLanguage()->Messages.DescInputUnconfirmedSave) << c.name;
+        }
+        current = nullptr;
+    }
 }
 
 TEST_F(DescTabsTest, AnOverLongSourceIsNeverWrittenBackCut) {

@@ -193,20 +193,29 @@ TEST_F(EditorWindowTest, TheBasicPageIsTheFirstTabAndScrollsWhenTheEditorIsSmall
     EXPECT_LT(editor->GetBasicPage()->height(), CEditGoodsBasicPage::kDesignHeight);
 }
 
-TEST_F(EditorWindowTest, ThePreviewTabRefusesAnEmptyDescriptionAndTheSellerStaysOnHisTab) {
-    StoreGoods(1, [](SGoodsRecord& g) { g.Description.clear(); });
-    StoreGoods(2);
+TEST_F(EditorWindowTest, ThePreviewTabRefusesADescriptionThatShowsNothingAndTheSellerStaysOnHisTab) {
     const struct {
-        int32_t position;
+        const char* description;
         int expected;
-    } cases[] = {{0, CEditGoodsDlg::kSourceTab}, {1, CEditGoodsDlg::kPreviewTab}};
+    } cases[] = {
+        {"", CEditGoodsDlg::kSourceTab},
+        {"   ", CEditGoodsDlg::kSourceTab},
+        {"<p></p>", CEditGoodsDlg::kSourceTab},
+        {"<P>&nbsp;</P><br>", CEditGoodsDlg::kSourceTab},
+        {"<p>纯棉短袖 T恤</p>", CEditGoodsDlg::kPreviewTab},
+        {"<p><img src=\"http://img.zanvel.example/t.jpg\"></p>", CEditGoodsDlg::kPreviewTab},
+    };
+    int seed = 1;
     for (const auto& c : cases) {
-        auto editor = Editor({c.position});
+        StoreGoods(seed++, [&](SGoodsRecord& g) { g.Description = QString::fromUtf8(c.description); });
+        auto editor = Editor({0});
         editor->show();
         QTabWidget* tabs = editor->GetTabs();
         tabs->setCurrentIndex(CEditGoodsDlg::kSourceTab);
         tabs->setCurrentIndex(CEditGoodsDlg::kPreviewTab);
-        EXPECT_EQ(tabs->currentIndex(), c.expected) << c.position;
+        EXPECT_EQ(tabs->currentIndex(), c.expected) << c.description;
+        editor.reset();
+        stock->DeleteGoods({0});
     }
 }
 

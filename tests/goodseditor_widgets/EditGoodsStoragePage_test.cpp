@@ -423,6 +423,61 @@ TEST_F(SalePagesTest, SaveNamesUntickedRequiredPropertiesAndAGoodsPriceOutsideTh
     }
 }
 
+TEST_F(SalePagesTest, ARefusedSaveChangesNothingOfThePageAndItsReportNamesOnlyWhatIsMissing) {
+    SeedSaleProperties();
+    const QString id =
+        StoreShirt(1, {{kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 21}, {kSaleSize, 22}, {kSaleSize, 23}});
+    const SGoodsRecord before = Stored(id);
+    auto editor = ShownEditor();
+    CEditGoodsStoragePage* page = editor->GetStoragePage();
+    ASSERT_EQ(page->InfoPages().size(), 2u);
+    QTableWidget* colours = page->InfoPages()[0]->ValueList();
+    QTableWidget* sizes = page->InfoPages()[1]->ValueList();
+    const auto ticked = [](QTableWidget* list) {
+        QList<int> rows;
+        for (int row = 0; row < list->rowCount(); ++row)
+            if (list->item(row, CEditGoodsStorageInfoPage::kNameColumn)->checkState() == Qt::Checked)
+                rows << row;
+        return rows;
+    };
+    ASSERT_EQ(page->SkuList()->rowCount(), 3);
+
+    // Every colour unticked, the three sizes still ticked: no SKU rows.
+    colours->item(0, CEditGoodsStorageInfoPage::kNameColumn)->setCheckState(Qt::Unchecked);
+    ASSERT_EQ(page->SkuList()->rowCount(), 0);
+    Quantity(*editor)->setText(QStringLiteral("5"));
+
+    // Twice: a refused Save leaves the page as the next Save finds it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ui.messageBoxes.clear();
+        ui.messageBoxAnswers = {EMsgAnswer::No};
+        EXPECT_FALSE(editor->Save()) << attempt;
+        ASSERT_EQ(ui.messageBoxes.size(), 1) << attempt;
+        const QString& text = ui.messageBoxes.front().text;
+        EXPECT_TRUE(text.contains(QStringLiteral("您还没有输入这些销售属性: 颜色；"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("尺码"))) << text.toStdString();
+        EXPECT_EQ(ticked(colours), QList<int>()) << attempt;
+        EXPECT_EQ(ticked(sizes), (QList<int>{0, 1, 2})) << attempt;
+        EXPECT_EQ(page->SkuList()->rowCount(), 0) << attempt;
+    }
+    EXPECT_EQ(Stored(id).PropertiesBytes(), before.PropertiesBytes());
+    EXPECT_TRUE(StoredSkus(id).empty());
+
+    // Ticking a colour again gives a row for each size still ticked, and Save then stores them.
+    colours->item(1, CEditGoodsStorageInfoPage::kNameColumn)->setCheckState(Qt::Checked);
+    ASSERT_EQ(page->SkuList()->rowCount(), 3);
+    EXPECT_EQ(Column(page->SkuList(), 0),
+              (QStringList{QStringLiteral("蓝色"), QStringLiteral("蓝色"), QStringLiteral("蓝色")}));
+    for (int row = 0; row < 3; ++row)
+        TypeIntoCell(page->SkuList(), row, page->SkuTable().QuantityColumn(), QStringLiteral("2"));
+    ui.messageBoxes.clear();
+    ASSERT_TRUE(editor->Save());
+    EXPECT_TRUE(ui.messageBoxes.empty()) << ui.messageBoxes.front().text.toStdString();
+    EXPECT_EQ(StoredSkus(id).size(), 3u);
+    EXPECT_EQ(Stored(id).PropertiesBytes(),
+              SalePairsBlob({{kMaterial, 301}, {kSaleSize, 21}, {kSaleSize, 22}, {kSaleSize, 23}, {kSaleColour, 12}}));
+}
+
 TEST_F(SalePagesTest, AFailingSkuWriteLeavesTheGoodsItsPicturesAndItsSkusAsTheyWere) {
     SeedSaleProperties();
     const QString id = StoreSixSkuShirt(1);

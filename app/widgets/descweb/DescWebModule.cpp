@@ -10,11 +10,14 @@
 #include "app/widgets/DescWebViews.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -33,7 +36,16 @@
 namespace {
 
 constexpr int kScriptTimeoutMs = 10000;
-constexpr int kKeyWaitMs = 2000;
+// How often the page is asked whether the marker arrived, and after how long a marker not seen is sent
+// again (one lost on the way must not hold the wait).
+constexpr int kMarkerPollMs = 5;
+constexpr int kMarkerResendMs = 1000;
+// The wait for the page to take what was typed ends only when it did, when the page is gone or stopped
+// answering, or, with the page answering all along, after this long without a marker arriving (a page
+// that takes no keys at all): then the caller is told, never left to read a body without the input.
+constexpr int kMarkerGiveUpMs = 60000;
+// The marker keys, sent in turn, so that the one last sent can be told from an earlier one.
+constexpr int kMarkerKeys = 12;
 const quint32 kEditorWorld = QWebEngineScript::ApplicationWorld;
 
 class CSchemeFilter : public QWebEngineUrlRequestInterceptor {
@@ -133,11 +145,18 @@ const char kEditorSetup[] = R"JS(
   document.body.contentEditable = 'true';
   try { document.execCommand('styleWithCSS', false, false); } catch (e) {}
   if (!window.__quillmate) {
-    window.__quillmate = { picture: null, keys: 0 };
+    window.__quillmate = { picture: null, mark: '' };
     document.addEventListener('mousedown', function(e) {
       window.__quillmate.picture = (e.target && e.target.tagName === 'IMG') ? e.target : null;
     }, true);
-    document.addEventListener('keydown', function() { window.__quillmate.keys++; }, true);
+    // The view's marker keys (F13 to F24, which no seller's keyboard types into a text): the page takes
+    // its input in order, so the marker's arrival means every key and text sent before it is in the body.
+    document.addEventListener('keydown', function(e) {
+      if (/^F(1[3-9]|2[0-4])$/.test(e.key || '')) {
+        window.__quillmate.mark = e.key;
+        e.preventDefault();
+      }
+    }, true);
   }
   return true;
 })()
@@ -173,10 +192,11 @@ public:
         connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool) {
             m_page->LoadEnded();
             RunAndWait(m_page, QString::fromLatin1(kEditorSetup), kEditorWorld);
-            m_keysSent = 0;
+            m_inputPending = false;
             WatchKeys();
             m_loaded = true;
         });
+        connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { m_pageGone = true; });
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_view);
@@ -191,17 +211,31 @@ public:
 
     void LoadDocument(const QString& html) override {
         m_loaded = false;
+        m_pageGone = false;
+        m_inputPending = false;
         m_page->ExpectLoad();
         m_page->setContent(html.toUtf8(), QStringLiteral("text/html;charset=utf-8"), QUrl(QStringLiteral("file:///")));
     }
     bool WaitLoaded(int timeoutMs) override { return WaitForLoad(m_loaded, this, timeoutMs); }
 
     QString BodyHtml() override {
+        QString html;
+        ReadBodyHtml(html);
+        return html;
+    }
+
+    EDescBodyRead ReadBodyHtml(QString& html) override {
         if (!m_loaded)
             WaitLoaded(kScriptTimeoutMs);
-        WaitForKeys();
-        return RunAndWait(m_page, QStringLiteral("document.body ? document.body.innerHTML : ''"), kEditorWorld)
-            .toString();
+        const bool confirmed = ConfirmInput();
+        const QVariant body =
+            m_pageGone
+                ? QVariant()
+                : RunAndWait(m_page, QStringLiteral("document.body ? document.body.innerHTML : ''"), kEditorWorld);
+        html = body.toString();
+        if (!body.isValid() || m_pageGone)
+            return EDescBodyRead::Unreadable;
+        return confirmed ? EDescBodyRead::Whole : EDescBodyRead::MaybeShort;
     }
 
     void SetBodyHtml(const QString& html) override {
@@ -363,14 +397,22 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_keyTarget && event->type() == QEvent::KeyPress)
-            ++m_keysSent;
+        if (watched == m_keyTarget && !m_sendingMarker) {
+            if (event->type() == QEvent::KeyPress)
+                m_inputPending = true;
+            else if (event->type() == QEvent::InputMethod) {
+                const auto* input = static_cast<QInputMethodEvent*>(event);
+                if (!input->commitString().isEmpty() || !input->preeditString().isEmpty())
+                    m_inputPending = true;
+            }
+        }
         return QWidget::eventFilter(watched, event);
     }
 
 private:
-    // Keys reach the page on a channel of their own, beside the scripts: the body is read only once the
-    // page has seen every key the view was given, so that the last keystroke before a Save is in it.
+    // Keys and a input method's text reach the page on a channel of their own, beside the scripts, and a
+    // typed character arrives there after its key: the body is read only once the page has taken all of
+    // it. The view sends a marker key after them on the same channel and waits until the page saw it.
     void WatchKeys() {
         QWidget* target = m_view->focusProxy();
         if (!target || target == m_keyTarget)
@@ -380,20 +422,51 @@ private:
         m_keyTarget = target;
         m_keyTarget->installEventFilter(this);
     }
-    void WaitForKeys() {
+
+    // Sends the next marker key to the page's input; the key's name as the page sees it.
+    QString SendMarker() {
+        const int index = m_markersSent++ % kMarkerKeys;
+        const auto key = Qt::Key(Qt::Key_F13 + index);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        m_sendingMarker = true;
+        QCoreApplication::sendEvent(m_keyTarget, &press);
+        QCoreApplication::sendEvent(m_keyTarget, &release);
+        m_sendingMarker = false;
+        return QStringLiteral("F%1").arg(13 + index);
+    }
+
+    // True once the page has taken every key and text it was given (at once when nothing was typed since
+    // the last time); false when that cannot be confirmed: the page's process ended, a document load
+    // replaced the page, the page stopped answering, or no marker arrived while it kept answering.
+    bool ConfirmInput() {
         WatchKeys();
-        if (m_keysSent == 0)
-            return;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < kKeyWaitMs) {
-            const int seen =
-                RunAndWait(m_page, QStringLiteral("window.__quillmate ? window.__quillmate.keys : 0"), kEditorWorld)
-                    .toInt();
-            if (seen >= m_keysSent)
-                return;
+        if (!m_inputPending)
+            return true;
+        if (m_pageGone || !m_loaded || !m_keyTarget)
+            return false;
+        QString marker = SendMarker();
+        QElapsedTimer sinceSent;
+        sinceSent.start();
+        QElapsedTimer waited;
+        waited.start();
+        while (true) {
+            const QVariant seen =
+                RunAndWait(m_page, QStringLiteral("window.__quillmate ? window.__quillmate.mark : ''"), kEditorWorld);
+            if (m_pageGone || !m_loaded || !seen.isValid() || !m_keyTarget)
+                return false;
+            if (seen.toString() == marker) {
+                m_inputPending = false;
+                return true;
+            }
+            if (waited.elapsed() > kMarkerGiveUpMs)
+                return false;
+            if (sinceSent.elapsed() > kMarkerResendMs) {
+                marker = SendMarker();
+                sinceSent.restart();
+            }
             QEventLoop loop;
-            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            QTimer::singleShot(kMarkerPollMs, &loop, &QEventLoop::quit);
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         }
     }
@@ -411,8 +484,11 @@ private:
     CEditorView* m_view = nullptr;
     CStayPage* m_page = nullptr;
     bool m_loaded = false;
+    bool m_pageGone = false;       // the page's process ended; nothing typed into it can be read any more
+    bool m_inputPending = false;   // keys or text went to the page since it last confirmed its input
+    bool m_sendingMarker = false;  // the key events under way are the view's own marker
+    int m_markersSent = 0;
     QPointer<QWidget> m_keyTarget;
-    int m_keysSent = 0;
 };
 
 class CPreviewView : public QWidget, public IDescPreviewView {
