@@ -1,17 +1,22 @@
-// The repair of a realistic damaged store beside the sqlite3 shell's `.recover` in the same run: a goods
-// store of 16,000 goods with long Chinese descriptions, five pictures and four SKUs each (about 100 MB),
-// damaged three ways, each repaired by the repair job and recovered by the peer sqlite3 (built from source
-// by `make bench`, scripts/build-peer.sh) as `.recover` piped into a new database:
-// - FirstPage: the second half of page 1 zeroed, where the schema's cells are;
-// - Interior: an interior page of the goods table below its root zeroed;
-// - BitFlips: one bit flipped in 1 % of the pages, page 1 spared.
-// Per damage: BM_Baseline_PeerRecover/<damage> (the peer's `.recover | sqlite3 new.db`, both processes to
-// their end) and BM_MendoraRepair/<damage> (the whole repair job on the plain copy, swap and backup
-// included); BM_MendoraRepairScrambled/BitFlips runs the job on the scrambled twin of the same bytes.
-// Each iteration works on a fresh copy of the damaged file; making it is not timed. "intact_rows" counts
-// what each side brought back that equals a row of the sound store (tests/support/DamagedStores.h), and the
-// end prints the rows of each side beside the sound store's. Target: the repair within 1.5 times the peer.
-// Without the peer the baselines are left out and the repairs' times and rows are printed.
+// The repair of damaged member stores beside the sqlite3 shell's `.recover` in the same run, on two stores:
+// a realistic goods store (16,000 goods with long Chinese descriptions, five pictures and four SKUs each,
+// about 220 MB) and a small trade store (20,000 trades with their orders). Each store is damaged twelve
+// ways (test::EDbFault of tests/support/DamagedStores.h, and two journals):
+// - FirstPage, HalfFirstPage, FirstTwoPages: page 1 all zeros, its second half zeros, pages 1 and 2 zeros;
+// - Interior, InteriorAndLeaf, Leaf: an interior page of the main table below its root, that page and a
+//   leaf below it, one of its leaves;
+// - BitFlips: one bit flipped in 1 % of the pages; ZeroedPercent: 5 % of the pages zeroed;
+// - Cut: the file ends at 60 % of its pages; IndexPage: a leaf page of an index of the main table;
+// - HotJournal: a writer stopped mid-transaction, its changed pages in the file and the old ones in the
+//   journal beside it; TornJournal: the same with the journal's second half never written.
+// Per store and damage: BM_Baseline_PeerRecover/<store>/<damage> (the peer's `.recover | sqlite3 new.db`,
+// both processes to their end, built by `make bench`, scripts/build-peer.sh) and
+// BM_MendoraRepair/<store>/<damage> (the whole repair job on the plain copy, swap and backup included);
+// BM_MendoraRepairScrambled/Goods/BitFlips runs the job on the scrambled twin of the same bytes. Each
+// iteration works on a fresh copy of the damaged file (and its journal); making it is not timed. The rows
+// each side brought back that equal a row of the sound store count, lost-and-found rows included
+// (tests/support/DamagedStores.h); the end prints them and the times side by side. Target: every damage at
+// least the peer's rows, within 1.5 times the peer's time. Without the peer the repairs alone are printed.
 
 #include "database/DatabaseCfg.h"
 #include "database/StoreSchemas.h"
@@ -31,8 +36,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,20 +47,31 @@ namespace {
 constexpr int kGoods = 16000;
 constexpr int kPicturesPerGoods = 5;
 constexpr int kSkusPerGoods = 4;
-constexpr int kFlippedPercent = 1;
+constexpr int kTrades = 20000;
 
 const QString kPeer = QStringLiteral(QUILLMATE_PEER_SQLITE3);
 
 struct SDamage {
-    const char* Name;
+    std::string Name;
     QString Plain;      // the damaged plain store
     QString Scrambled;  // its scrambled twin
+    QString Journal;    // the journal beside it, empty for none
+};
+
+struct SStore {
+    std::string Name;
+    QString FileName;  // the store's usual file name, which the repair may tell the store by
+    QString Table;     // the table the damage aims at
+    // Its interior damage: a page below the root, or the root where the tree has no other interior page.
+    test::EDbFault Interior = test::EDbFault::ZeroedInterior;
+    test::StoredRows Original;
+    qint64 Rows = 0;
+    qint64 Bytes = 0;
+    std::vector<SDamage> Damages;
 };
 
 QString g_folder;
-std::vector<SDamage> g_damages;
-qint64 g_rows = 0;  // rows of the sound store
-test::StoredRows g_original;
+std::vector<SStore> g_stores;
 std::map<std::string, qint64> g_intact;  // benchmark name → rows brought back intact
 
 void Check(bool ok, const char* what) {
@@ -68,9 +84,9 @@ void Check(bool ok, const char* what) {
 bool PeerBuilt() { return QFileInfo(kPeer).isExecutable(); }
 
 // The rows of the file equal to a row of the sound store, lost-and-found rows included.
-qint64 IntactRows(const QString& path, DbPageTransform transform) {
+qint64 IntactRows(const QString& path, const test::StoredRows& original, DbPageTransform transform) {
     qint64 rows = 0;
-    for (const auto& [table, count] : test::IntactRowCounts(path, g_original, transform))
+    for (const auto& [table, count] : test::IntactRowCounts(path, original, transform))
         rows += count;
     return rows;
 }
@@ -90,90 +106,135 @@ QString BuildRealisticStore(const QString& folder) {
     return path;
 }
 
-void WriteDamage(const char* name, const QByteArray& plain) {
-    SDamage damage{name, g_folder + QStringLiteral("/%1-plain.db").arg(QLatin1String(name)),
-                   g_folder + QStringLiteral("/%1-scrambled.db").arg(QLatin1String(name))};
+void AddDamage(SStore& store, const std::string& name, const QByteArray& plain, const QByteArray& journal = {}) {
+    const QString base =
+        g_folder + QStringLiteral("/%1-%2").arg(QString::fromStdString(store.Name), QString::fromStdString(name));
+    SDamage damage{name, base + QStringLiteral("-plain.db"), base + QStringLiteral("-scrambled.db"), {}};
     test::WriteBytes(damage.Plain, plain);
-    QByteArray scrambled = plain;
-    ScrambleDbPage(0, 0, reinterpret_cast<const uint8_t*>(scrambled.constData()),
-                   reinterpret_cast<uint8_t*>(scrambled.data()), int32_t(scrambled.size()), 0);
-    test::WriteBytes(damage.Scrambled, scrambled);
-    g_damages.push_back(damage);
+    if (name == "BitFlips") {
+        QByteArray scrambled = plain;
+        ScrambleDbPage(0, 0, reinterpret_cast<const uint8_t*>(scrambled.constData()),
+                       reinterpret_cast<uint8_t*>(scrambled.data()), int32_t(scrambled.size()), 0);
+        test::WriteBytes(damage.Scrambled, scrambled);
+    }
+    if (!journal.isEmpty()) {
+        damage.Journal = base + QStringLiteral("-journal");
+        test::WriteBytes(damage.Journal, journal);
+    }
+    store.Damages.push_back(damage);
 }
 
-// The sound store and its three damaged copies, each with its scrambled twin.
+// The file and journal of a writer stopped in the middle of a transaction on a copy of the sound store:
+// the transaction changes a third of the main table's rows and adds as many again, with a page cache of
+// one page so that the changed pages reach the file before the commit.
+std::pair<QByteArray, QByteArray> StoppedWriter(const QString& sound, const QString& table) {
+    SetPageCodec(nullptr);
+    const QString live = g_folder + QStringLiteral("/live.db");
+    Check(QFile::copy(sound, live), "copying the sound store");
+    std::pair<QByteArray, QByteArray> stopped;
+    {
+        sqlite3xx::SQLite3Database writer(live);
+        writer.Exec(QStringLiteral("PRAGMA cache_size = 1"));
+        writer.BeginTransaction();
+        writer.Exec(QStringLiteral("UPDATE \"%1\" SET rowid = rowid + 10000000 WHERE rowid % 3 = 0").arg(table));
+        stopped = {test::ReadBytes(live), test::ReadBytes(live + QStringLiteral("-journal"))};
+        writer.RollbackTransaction();
+        writer.Close();
+    }
+    QFile::remove(live);
+    return stopped;
+}
+
+// The store and its damaged copies.
+void PrepareStore(SStore& store, const QString& sound) {
+    store.Original = test::ReadStoredRows(sound, nullptr);
+    for (const auto& [table, rows] : store.Original)
+        store.Rows += qint64(rows.size());
+    store.Bytes = QFileInfo(sound).size();
+    const std::pair<const char*, test::EDbFault> faults[] = {
+        {"FirstPage", test::EDbFault::ZeroedFirstPage},
+        {"HalfFirstPage", test::EDbFault::HalfFirstPage},
+        {"FirstTwoPages", test::EDbFault::ZeroedFirstTwoPages},
+        {"Interior", store.Interior},
+        {"InteriorAndLeaf", test::EDbFault::InteriorAndLeaf},
+        {"Leaf", test::EDbFault::ZeroedLeaf},
+        {"BitFlips", test::EDbFault::BitFlips},
+        {"ZeroedPercent", test::EDbFault::ZeroedPercent},
+        {"Cut", test::EDbFault::CutAtShare},
+        {"IndexPage", test::EDbFault::BrokenIndex},
+    };
+    const QString made = g_folder + QStringLiteral("/made.db");
+    for (const auto& [name, fault] : faults) {
+        test::WriteDamagedCopy(sound, made, fault, store.Table, false);
+        AddDamage(store, name, test::ReadBytes(made));
+        QFile::remove(made);
+    }
+    const auto [file, journal] = StoppedWriter(sound, store.Table);
+    AddDamage(store, "HotJournal", file, journal);
+    AddDamage(store, "TornJournal", file, journal.left(journal.size() / 2));
+    std::printf("%s store: %.1f MB, %lld rows\n", store.Name.c_str(), double(store.Bytes) / 1048576,
+                static_cast<long long>(store.Rows));
+}
+
 void PrepareStores() {
-    const QString soundFolder = g_folder + QStringLiteral("/sound");
-    Check(QDir().mkpath(soundFolder), "making the sound folder");
-    const QString sound = BuildRealisticStore(soundFolder);
-    g_original = test::ReadStoredRows(sound, nullptr);
-    g_rows = 0;
-    for (const auto& [table, rows] : g_original)
-        g_rows += qint64(rows.size());
-
-    for (const auto& [name, fault] : {std::pair{"FirstPage", test::EDbFault::HalfFirstPage},
-                                      std::pair{"Interior", test::EDbFault::ZeroedInterior}}) {
-        const QString path = g_folder + QStringLiteral("/made.db");
-        test::WriteDamagedCopy(sound, path, fault, QStringLiteral("Goods"), false);
-        WriteDamage(name, test::ReadBytes(path));
-        QFile::remove(path);
-    }
-    QByteArray file = test::ReadBytes(sound);
-    const int32_t pageSize = test::PlainPageSize(file);
-    const uint32_t pageCount = uint32_t(file.size() / pageSize);
-    std::mt19937 random(20261216);
-    std::vector<uint32_t> pages;
-    for (uint32_t page = 2; page <= pageCount; ++page)
-        pages.push_back(page);
-    std::shuffle(pages.begin(), pages.end(), random);
-    pages.resize(size_t(pageCount) * kFlippedPercent / 100);
-    for (const uint32_t page : pages) {
-        const qsizetype bit = qsizetype(random() % uint32_t(pageSize * 8));
-        file[qsizetype(page - 1) * pageSize + bit / 8] ^= char(1 << (bit % 8));
-    }
-    WriteDamage("BitFlips", file);
-    std::printf("store: %.1f MB, %u pages of %d bytes, %d goods, %lld rows; %zu pages with a bit flipped\n",
-                double(file.size()) / 1048576, pageCount, pageSize, kGoods, static_cast<long long>(g_rows),
-                pages.size());
+    const QString goodsFolder = g_folder + QStringLiteral("/sound-goods");
+    Check(QDir().mkpath(goodsFolder), "making the sound folder");
+    SStore goods{"Goods", QStringLiteral("User4.db"), QStringLiteral("Goods"), test::EDbFault::ZeroedInterior, {}, 0, 0,
+                 {}};
+    PrepareStore(goods, BuildRealisticStore(goodsFolder));
+    g_stores.push_back(std::move(goods));
+    const QString tradeFolder = g_folder + QStringLiteral("/sound-trades");
+    Check(QDir().mkpath(tradeFolder), "making the sound folder");
+    SStore trades{"Trades", QStringLiteral("Trade.db"), QStringLiteral("Trades"), test::EDbFault::ZeroedRoot, {}, 0, 0,
+                  {}};
+    PrepareStore(trades, test::BuildFilledStore(EDbStore::Trade, kTrades, tradeFolder));
+    g_stores.push_back(std::move(trades));
 }
 
-// A fresh folder holding a copy of `damaged` as User4.db; its path.
-QString FreshCopy(const QString& damaged, int iteration, const char* side) {
+// A fresh folder holding a copy of the damaged store (and its journal) under the store's file name; its
+// path.
+QString FreshCopy(const SStore& store, const SDamage& damage, const QString& damaged, int iteration, const char* side) {
     const QString folder = g_folder + QStringLiteral("/%1-%2").arg(QLatin1String(side)).arg(iteration);
     Check(QDir().mkpath(folder), "making an iteration's folder");
-    const QString path = folder + QStringLiteral("/User4.db");
+    const QString path = folder + QLatin1Char('/') + store.FileName;
     Check(QFile::copy(damaged, path), "copying the damaged store");
+    if (!damage.Journal.isEmpty())
+        Check(QFile::copy(damage.Journal, path + QStringLiteral("-journal")), "copying the journal");
     return path;
 }
 
-void RunRepairs(benchmark::State& state, const std::string& name, const QString& damaged, DbPageTransform transform,
-                const char* side) {
+// The rows intact are counted once per case, on its first run: every run of a case works on the same bytes.
+void CountIntact(const std::string& name, const std::function<qint64()>& count) {
+    if (g_intact.count(name) == 0)
+        g_intact[name] = count();
+}
+
+void RunRepairs(benchmark::State& state, const std::string& name, const SStore& store, const SDamage& damage,
+                bool scrambled) {
     int iteration = 0;
-    qint64 intact = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString path = FreshCopy(damaged, iteration++, side);
+        const QString path =
+            FreshCopy(store, damage, scrambled ? damage.Scrambled : damage.Plain, iteration++, "mendora");
         state.ResumeTiming();
         CRepairJob job(path, {});
         const SRepairResult result = job.Run();
         state.PauseTiming();
         if (result.Outcome != ERepairOutcome::Done)
-            std::fprintf(stderr, "%s\n", qPrintable(result.Message));
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), qPrintable(result.Message));
         Check(result.Outcome == ERepairOutcome::Done, "the repair");
-        intact = IntactRows(path, transform);
+        CountIntact(name, [&] { return IntactRows(path, store.Original, scrambled ? ScrambleDbPage : nullptr); });
         QDir(QFileInfo(path).absolutePath()).removeRecursively();
         state.ResumeTiming();
     }
-    state.counters["intact_rows"] = benchmark::Counter(double(intact));
-    g_intact[name] = intact;
+    state.counters["intact_rows"] = benchmark::Counter(double(g_intact[name]));
 }
 
-void PeerRecover(benchmark::State& state, const std::string& name, const QString& damaged) {
+void PeerRecover(benchmark::State& state, const std::string& name, const SStore& store, const SDamage& damage) {
     int iteration = 0;
-    qint64 intact = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString path = FreshCopy(damaged, iteration++, "peer");
+        const QString path = FreshCopy(store, damage, damage.Plain, iteration++, "peer");
         const QString target = QFileInfo(path).absolutePath() + QStringLiteral("/recovered.db");
         state.ResumeTiming();
         QProcess dump;
@@ -185,17 +246,23 @@ void PeerRecover(benchmark::State& state, const std::string& name, const QString
               "the peer's .recover");
         state.PauseTiming();
         // A file the peer could not read at all leaves no database behind: nothing came back.
-        intact = QFileInfo::exists(target) ? IntactRows(target, nullptr) : 0;
+        CountIntact(
+            name, [&] { return QFileInfo::exists(target) ? IntactRows(target, store.Original, nullptr) : qint64(0); });
         QDir(QFileInfo(path).absolutePath()).removeRecursively();
         state.ResumeTiming();
     }
-    state.counters["intact_rows"] = benchmark::Counter(double(intact));
-    g_intact[name] = intact;
+    state.counters["intact_rows"] = benchmark::Counter(double(g_intact[name]));
 }
 
-void Configure(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3); }
+// Three repetitions; QUILLMATE_BENCH_REPETITIONS sets another count for a quicker look.
+void Configure(benchmark::internal::Benchmark* b) {
+    const int repetitions = qEnvironmentVariableIntValue("QUILLMATE_BENCH_REPETITIONS");
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions > 0 ? repetitions : 3);
+}
 
-std::string NameOf(const char* benchmark, const SDamage& damage) { return std::string(benchmark) + "/" + damage.Name; }
+std::string NameOf(const char* benchmark, const SStore& store, const SDamage& damage) {
+    return std::string(benchmark) + "/" + store.Name + "/" + damage.Name;
+}
 
 }  // namespace
 
@@ -205,21 +272,24 @@ int main(int argc, char** argv) {
     g_folder = root.path();
     PrepareStores();
 
-    for (const SDamage& damage : g_damages) {
-        const std::string repair = NameOf("BM_MendoraRepair", damage);
-        benchmark::RegisterBenchmark(repair.c_str(), [&damage, repair](benchmark::State& state) {
-            RunRepairs(state, repair, damage.Plain, nullptr, "plain");
-        })->Apply(Configure);
-        const std::string scrambled = NameOf("BM_MendoraRepairScrambled", damage);
-        if (std::string(damage.Name) == "BitFlips")
-            benchmark::RegisterBenchmark(scrambled.c_str(), [&damage, scrambled](benchmark::State& state) {
-                RunRepairs(state, scrambled, damage.Scrambled, ScrambleDbPage, "scrambled");
+    for (const SStore& store : g_stores) {
+        for (const SDamage& damage : store.Damages) {
+            const std::string repair = NameOf("BM_MendoraRepair", store, damage);
+            benchmark::RegisterBenchmark(repair.c_str(), [&store, &damage, repair](benchmark::State& state) {
+                RunRepairs(state, repair, store, damage, false);
             })->Apply(Configure);
-        const std::string peer = NameOf("BM_Baseline_PeerRecover", damage);
-        if (PeerBuilt())
-            benchmark::RegisterBenchmark(peer.c_str(), [&damage, peer](benchmark::State& state) {
-                PeerRecover(state, peer, damage.Plain);
-            })->Apply(Configure);
+            if (!damage.Scrambled.isEmpty() && QFileInfo::exists(damage.Scrambled) && store.Name == "Goods") {
+                const std::string scrambled = NameOf("BM_MendoraRepairScrambled", store, damage);
+                benchmark::RegisterBenchmark(scrambled.c_str(), [&store, &damage, scrambled](benchmark::State& state) {
+                    RunRepairs(state, scrambled, store, damage, true);
+                })->Apply(Configure);
+            }
+            const std::string peer = NameOf("BM_Baseline_PeerRecover", store, damage);
+            if (PeerBuilt())
+                benchmark::RegisterBenchmark(peer.c_str(), [&store, &damage, peer](benchmark::State& state) {
+                    PeerRecover(state, peer, store, damage);
+                })->Apply(Configure);
+        }
     }
     if (!PeerBuilt())
         std::printf("no peer sqlite3 at %s (`make bench` builds it): its baseline is left out\n", qPrintable(kPeer));
@@ -228,25 +298,46 @@ int main(int argc, char** argv) {
     if (!RunInterleaved(argc, argv, &reporter))
         return 1;
 
-    std::printf("\nRows brought back intact, of %lld in the sound store:\n", static_cast<long long>(g_rows));
     const auto rowsOf = [](const std::string& name) {
         const auto it = g_intact.find(name);
-        return it == g_intact.end() ? QStringLiteral("-") : QString::number(it->second);
+        return it == g_intact.end() ? std::string("-") : std::to_string(it->second);
     };
-    for (const SDamage& damage : g_damages)
-        std::printf("  %-10s repair %s, peer %s\n", damage.Name, qPrintable(rowsOf(NameOf("BM_MendoraRepair", damage))),
-                    qPrintable(rowsOf(NameOf("BM_Baseline_PeerRecover", damage))));
-    if (PeerBuilt()) {
+    const auto msOf = [&reporter](const std::string& name) {
+        const auto it = reporter.times.find(name);
+        return it == reporter.times.end() ? std::string("-") : std::to_string(qint64(it->second + 0.5));
+    };
+    bool allMet = true;
+    for (const SStore& store : g_stores) {
         std::printf(
-            "\nFastest repetition as a multiple of the peer's .recover into a new database (target: at most "
-            "1.5):\n");
-        for (const SDamage& damage : g_damages) {
-            const std::string baseline = NameOf("BM_Baseline_PeerRecover", damage);
-            reporter.PrintRatio(NameOf("BM_MendoraRepair", damage).c_str(), baseline.c_str());
-            if (std::string(damage.Name) == "BitFlips")
-                reporter.PrintRatio(NameOf("BM_MendoraRepairScrambled", damage).c_str(), baseline.c_str(),
-                                    " (scrambled twin)");
+            "\n%s store (%.1f MB, %lld rows): rows brought back intact and fastest time (ms), "
+            "targets rows >= peer and time <= 1.5 x peer\n",
+            store.Name.c_str(), double(store.Bytes) / 1048576, static_cast<long long>(store.Rows));
+        std::printf("  %-16s %10s %10s %10s %10s %7s %s\n", "damage", "rows", "peer rows", "ms", "peer ms", "ratio",
+                    "met");
+        for (const SDamage& damage : store.Damages) {
+            const std::string ours = NameOf("BM_MendoraRepair", store, damage);
+            const std::string peer = NameOf("BM_Baseline_PeerRecover", store, damage);
+            const bool timed = reporter.times.count(ours) && reporter.times.count(peer) && reporter.times.at(peer) > 0;
+            const double ratio = timed ? reporter.times.at(ours) / reporter.times.at(peer) : 0;
+            const bool met = timed && g_intact.count(ours) && g_intact.count(peer) &&
+                             g_intact.at(ours) >= g_intact.at(peer) && ratio <= 1.5;
+            allMet = allMet && met;
+            std::printf("  %-16s %10s %10s %10s %10s %7s %s\n", damage.Name.c_str(), rowsOf(ours).c_str(),
+                        rowsOf(peer).c_str(), msOf(ours).c_str(), msOf(peer).c_str(),
+                        timed ? QByteArray::number(ratio, 'f', 2).constData() : "-",
+                        timed ? (met ? "yes" : "NO") : "-");
+            const std::string scrambled = NameOf("BM_MendoraRepairScrambled", store, damage);
+            if (reporter.times.count(scrambled))
+                std::printf(
+                    "  %-16s %10s %10s %10s %10s %7s\n", (damage.Name + "*").c_str(), rowsOf(scrambled).c_str(),
+                    rowsOf(peer).c_str(), msOf(scrambled).c_str(), msOf(peer).c_str(),
+                    timed
+                        ? QByteArray::number(reporter.times.at(scrambled) / reporter.times.at(peer), 'f', 2).constData()
+                        : "-");
         }
     }
+    std::printf("\n* the scrambled twin of the same bytes\n");
+    if (PeerBuilt())
+        std::printf("%s\n", allMet ? "every damage met both targets" : "some damage missed a target (NO above)");
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "mendora/PageReader.h"
 
+#include "mendora/PageBytes.h"
+
 #include "dbcommon/DbPageScrambler.h"
 
 #include <algorithm>
@@ -8,46 +10,18 @@
 
 namespace {
 
-constexpr uint32_t kShared = 0xFFFFFFFEu;
+constexpr uint32_t kShared = CPageReader::kSharedPage;
 
-uint32_t Big16(const QByteArray& bytes, int at) { return (uint32_t(uint8_t(bytes[at])) << 8) | uint8_t(bytes[at + 1]); }
-
-uint32_t Big32(const QByteArray& bytes, int at) { return (Big16(bytes, at) << 16) | Big16(bytes, at + 2); }
-
-// SQLite's variable-length integer at `at`, not reading past `end`; false when it runs past it.
-bool ReadVarint(const QByteArray& bytes, int& at, int end, int64_t& value) {
-    uint64_t result = 0;
-    for (int i = 0; i < 9; ++i) {
-        if (at >= end)
-            return false;
-        const uint8_t byte = uint8_t(bytes[at++]);
-        if (i == 8) {
-            result = (result << 8) | byte;
-            break;
-        }
-        result = (result << 7) | (byte & 0x7F);
-        if ((byte & 0x80) == 0)
-            break;
-    }
-    value = int64_t(result);
-    return true;
-}
+using pagebytes::Big16;
+using pagebytes::Big32;
+using pagebytes::LocalPayloadSize;
+using pagebytes::ReadVarint;
 
 int64_t ReadBigSigned(const QByteArray& bytes, int at, int size) {
     uint64_t value = (uint8_t(bytes[at]) & 0x80) ? ~uint64_t(0) : 0;
     for (int i = 0; i < size; ++i)
         value = (value << 8) | uint8_t(bytes[at + i]);
     return int64_t(value);
-}
-
-// How much of a table leaf cell's payload stays on the page, as the file format fixes it.
-int64_t LocalPayloadSize(int64_t size, int32_t usable) {
-    const int64_t maxLocal = usable - 35;
-    const int64_t minLocal = ((usable - 12) * 32 / 255) - 23;
-    if (size <= maxLocal)
-        return size;
-    const int64_t k = minLocal + ((size - minLocal) % (usable - 4));
-    return k <= maxLocal ? k : minLocal;
 }
 
 }  // namespace
@@ -67,6 +41,7 @@ bool CPageReader::Open(const QString& path, EDbFileForm form) {
     m_usable = m_pageSize - uint8_t(first[20]);
     const uint32_t encoding = Big32(first, 56);
     m_textEncoding = encoding >= 1 && encoding <= 3 ? int32_t(encoding) : 1;
+    m_autoVacuum = Big32(first, 52) != 0;
     return m_usable >= 480;
 }
 
@@ -96,7 +71,10 @@ void CPageReader::WalkTree(uint32_t root) {
     uint8_t treeKind = 0;  // 5/13 for a table tree, 2/10 for an index tree, from the root
     int leafDepth = -1;
     int deepestMissing = -1;
-    const auto missing = [&](int depth) { deepestMissing = std::max(deepestMissing, depth); };
+    const auto missing = [&](uint32_t page, int depth) {
+        deepestMissing = std::max(deepestMissing, depth);
+        m_missing.insert(page);
+    };
     while (!pending.empty()) {
         const auto [page, depth] = pending.back();
         pending.pop_back();
@@ -105,7 +83,7 @@ void CPageReader::WalkTree(uint32_t root) {
         seen[page] = true;
         const QByteArray bytes = Page(page);
         if (bytes.isEmpty()) {
-            missing(depth);
+            missing(page, depth);
             continue;
         }
         const int header = page == 1 ? 100 : 0;
@@ -113,13 +91,13 @@ void CPageReader::WalkTree(uint32_t root) {
         const bool table = kind == 5 || kind == 13;
         const bool index = kind == 2 || kind == 10;
         if (!table && !index) {
-            missing(depth);
+            missing(page, depth);
             continue;
         }
         if (treeKind == 0)
             treeKind = table ? 5 : 2;
         if ((treeKind == 5) != table) {
-            missing(depth);
+            missing(page, depth);
             continue;
         }
         Claim(page, root);
@@ -260,6 +238,8 @@ uint32_t CPageReader::FirstLeafBelow(uint32_t page) {
 }
 
 bool CPageReader::IsTableLeaf(uint32_t page) {
+    if (!m_kinds.empty())
+        return page < m_kinds.size() && m_kinds[page] == 13;
     const QByteArray bytes = Page(page);
     return !bytes.isEmpty() && uint8_t(bytes[page == 1 ? 100 : 0]) == 13;
 }
@@ -324,7 +304,7 @@ QByteArray CPageReader::Payload(const QByteArray& page, int at, int64_t size) {
             return {};
         seen[next] = true;
         const QByteArray overflow = Page(next);
-        if (overflow.isEmpty())
+        if (overflow.isEmpty() || IsZeroPage(next))
             return {};
         const int64_t take = std::min<int64_t>(size - payload.size(), m_usable - 4);
         payload.append(overflow.mid(4, int(take)));

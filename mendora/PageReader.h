@@ -61,6 +61,12 @@ public:
     int64_t TreePages(uint32_t root) const;
     // The cells on the table leaf pages the walk from `root` reached: its rows, when the walk met no damage.
     int64_t LeafCells(uint32_t root) const;
+    // Whether a cell of the table tree from `root` that the scan saw has an overflow chain that cannot be
+    // read whole: a page of it is all zeros, past the file's end, a b-tree page, or the chain ends early.
+    // SQLite reads such a row without error, its lost bytes as zeros.
+    bool IsIncompleteRow(uint32_t root, int64_t rowid) const;
+    // The cells of the table leaf page whose overflow chains the scan found broken: LeafRows leaves them out.
+    int64_t IncompleteCellsOn(uint32_t page) const;
     // The rowids of the cells of the torn table leaf pages the walk from `root` reached, whose values may
     // read as zeros that were never stored: those that start in or reach into the zero run ending the page.
     // A cell that starts there reads as rowid 0.
@@ -72,9 +78,25 @@ public:
 
     // Records the pages of the free list, whose old rows must not come back.
     void MarkFreelist();
+
+    // Reads every page once, after the trees are walked and the free list marked: what kind of page each
+    // is, which pages are all zeros, which rows' overflow chains are broken (IsIncompleteRow), and the
+    // overflow pages the cells of every b-tree page take. `recordedPages` is the page count the damaged
+    // header names when it is valid (0 when not): pages past the file's end up to it were cut off.
+    void ScanPages(uint32_t recordedPages);
+    bool IsScanned() const { return !m_kinds.empty(); }
+    // Whether the scan found the page all zeros (never a page SQLite wrote whole: a b-tree page has a
+    // kind, and an overflow page all zeros only if its bytes of the payload were zeros too).
+    bool IsZeroPage(uint32_t page) const { return page < m_zero.size() && m_zero[page]; }
+    // The pages that are gone (zeros or unreadable, cut off) beyond those the walks met as missing
+    // children: pages of which nothing tells whose they were, so that any tree that lost an interior page
+    // may have lost the leaves below it with them. 0 before the scan; counted from the pages every tree,
+    // the free list, the cells' overflow chains and the pages no tree reaches account for.
+    int64_t UnexplainedLostPages() const;
     // The root of the tree that reaches the page; 0 when none does (or two do); kFreePage on the free list.
     uint32_t OwnerOf(uint32_t page) const;
     static constexpr uint32_t kFreePage = 0xFFFFFFFFu;
+    static constexpr uint32_t kSharedPage = 0xFFFFFFFEu;
 
     // The table b-tree pages, interior or leaf, that no table interior page points to (page 1 and the free
     // list's pages left out): the roots of table trees, and pages whose parent is gone.
@@ -102,6 +124,7 @@ private:
     int32_t m_pageSize = 0;
     int32_t m_usable = 0;
     int32_t m_textEncoding = 1;
+    bool m_autoVacuum = false;  // pointer-map pages sit among the others
     uint32_t m_pageCount = 0;
     std::unordered_map<uint32_t, uint32_t> m_owner;
     std::unordered_map<uint32_t, std::unordered_set<int64_t>> m_torn;  // root → rowids of torn cells
@@ -109,4 +132,13 @@ private:
     std::unordered_map<uint32_t, int64_t> m_leafCells;
     std::unordered_map<uint32_t, int64_t> m_treePages;
     std::unordered_set<uint32_t> m_tableTrees;
+    std::unordered_set<uint32_t> m_missing;  // pages a walk was led to and could not read as its tree's
+    // From the scan: the b-tree kind of each page (0 for any other), the pages all zeros, the overflow
+    // pages the cells of b-tree pages off the free list take, and the rows whose chains are broken.
+    std::vector<uint8_t> m_kinds;
+    std::vector<bool> m_zero;
+    int64_t m_overflowPages = 0;
+    uint32_t m_recordedPages = 0;
+    std::unordered_map<uint32_t, std::unordered_set<int64_t>> m_incomplete;  // root → rowids
+    std::unordered_map<uint32_t, int64_t> m_incompleteOnPage;
 };

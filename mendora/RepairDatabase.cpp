@@ -14,8 +14,9 @@ namespace {
 constexpr int kHeaderSize = 100;
 constexpr char kMagic[] = "SQLite format 3";  // and its terminating zero: 16 bytes
 
-// The bytes at `offset` as SQLite sees them under the form.
-QByteArray ReadPlain(QFile& file, qint64 offset, int count, EDbFileForm form) {
+}  // namespace
+
+QByteArray ReadFileBytes(QFile& file, qint64 offset, int count, EDbFileForm form) {
     if (!file.seek(offset))
         return {};
     QByteArray bytes = file.read(count);
@@ -25,11 +26,21 @@ QByteArray ReadPlain(QFile& file, qint64 offset, int count, EDbFileForm form) {
     return bytes;
 }
 
-bool WritePlain(QFile& file, qint64 offset, QByteArray bytes, EDbFileForm form) {
+bool WriteFileBytes(QFile& file, qint64 offset, QByteArray bytes, EDbFileForm form) {
     if (form == EDbFileForm::Scrambled)
         ScrambleDbPage(0, 0, reinterpret_cast<const uint8_t*>(bytes.constData()),
                        reinterpret_cast<uint8_t*>(bytes.data()), int32_t(bytes.size()), uint32_t(offset));
     return file.seek(offset) && file.write(bytes) == bytes.size();
+}
+
+namespace {
+
+QByteArray ReadPlain(QFile& file, qint64 offset, int count, EDbFileForm form) {
+    return ReadFileBytes(file, offset, count, form);
+}
+
+bool WritePlain(QFile& file, qint64 offset, const QByteArray& bytes, EDbFileForm form) {
+    return WriteFileBytes(file, offset, bytes, form);
 }
 
 bool HasMagic(const QByteArray& header) {
@@ -81,6 +92,16 @@ EDbFileForm DetectDbFileForm(const QString& path) {
 }
 
 DbPageTransform PageTransformOf(EDbFileForm form) { return form == EDbFileForm::Scrambled ? ScrambleDbPage : nullptr; }
+
+uint32_t RecordedPageCount(const QString& path, EDbFileForm form) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = ReadPlain(file, 0, kHeaderSize, form);
+    if (header.size() != kHeaderSize || ReadBig32(header, 92) != ReadBig32(header, 24))
+        return 0;
+    return ReadBig32(header, 28);
+}
 
 int32_t HeaderPageSize(const QString& path, EDbFileForm form) {
     QFile file(path);

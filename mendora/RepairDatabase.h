@@ -7,6 +7,7 @@
 #include "dbcommon/PageCodec.h"
 #include "dbcommon/Sqlite3Database.h"
 
+#include <QFile>
 #include <QString>
 
 #include <cstdint>
@@ -21,6 +22,14 @@ enum class EDbFileForm {
 // when the magic is damaged the header's fixed payload fractions (bytes 21 to 23) do. Unknown for a file
 // shorter than a header, a folder or an unreadable file.
 EDbFileForm DetectDbFileForm(const QString& path);
+
+// The bytes at `offset` as SQLite sees them under the form (fewer at the file's end), and their write.
+QByteArray ReadFileBytes(QFile& file, qint64 offset, int count, EDbFileForm form);
+bool WriteFileBytes(QFile& file, qint64 offset, QByteArray bytes, EDbFileForm form);
+
+// The page count the header names where SQLite would trust it (its change counter matches the one it was
+// written with); 0 when it names none so.
+uint32_t RecordedPageCount(const QString& path, EDbFileForm form);
 
 // The page transform of a form: the scrambler or none.
 DbPageTransform PageTransformOf(EDbFileForm form);

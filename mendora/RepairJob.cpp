@@ -2,6 +2,7 @@
 
 #include "common/MemberLockFile.h"
 #include "common/XException.h"
+#include "mendora/LostHeader.h"
 #include "mendora/PageReader.h"
 #include "mendora/RepairDatabase.h"
 #include "mendora/SchemaRecovery.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -66,6 +68,7 @@ struct STableCopy {
     int64_t Counted = -1;
     int64_t Copied = 0;
     int64_t Failed = 0;
+    int64_t Incomplete = 0;  // of Failed, rows left out because a page of their overflow chain is gone
     bool CutOff = false;
 };
 
@@ -257,14 +260,17 @@ private:
     CPageReader m_reader;
     bool m_readerOpen = false;
     bool m_schemaRebuilt = false;
-    int64_t m_pagesTotal = 0;   // the pages the copies by rowid and the page scan read
-    int64_t m_pagesCopied = 0;  // of them, those of the tables copied by rowid so far
+    bool m_headerRebuilt = false;  // page 1's header was gone and was made anew (mendora/LostHeader.h)
+    uint32_t m_recordedPages = 0;  // the page count the damaged header named, when valid
+    int64_t m_pagesTotal = 0;      // the pages the copies by rowid and the page scan read
+    int64_t m_pagesCopied = 0;     // of them, those of the tables copied by rowid so far
     int64_t m_pagesShare = -1;
     std::set<uint32_t> m_schemaPages;  // pages of the schema table's rows, when it was rebuilt
     std::vector<SSchemaRow> m_schema;
     std::vector<STableCopy> m_tables;
     QString m_lostAndFound;
     int m_lostAndFoundFields = 0;
+    std::map<std::pair<QString, int>, std::unique_ptr<CRawStatement>> m_pageInserts;  // table, fields
     SRepairResult m_result;
 };
 
@@ -522,8 +528,12 @@ ECopyEnd CRepairRun::CopyRows(STableCopy& table) {
             continue;
         }
         const sqlite3_int64 rowid = sqlite3_column_int64(select.get(), 0);
-        // A row SQLite reads is copied as it is, unless it sits where a torn page's zeros replaced it.
-        if (m_reader.IsTornRow(table.Root, rowid)) {
+        // A row SQLite reads is copied as it is, unless it sits where a torn page's zeros replaced it, or
+        // a page of its overflow chain is gone: SQLite would give the lost bytes as zeros, a text of NULs
+        // or a number 0 that an upload would send as the seller's. Such a row is left out and counted lost.
+        const bool incomplete = m_reader.IsIncompleteRow(table.Root, rowid);
+        if (incomplete || m_reader.IsTornRow(table.Root, rowid)) {
+            table.Incomplete += incomplete ? 1 : 0;
             ++table.Failed;
             ++failuresInRow;
             RowFailed();
@@ -600,24 +610,31 @@ void BindPageValue(sqlite3_stmt* statement, int index, const SPageValue& value, 
     }
 }
 
-// A row read from a page into its table; a rowid that is there already is left as it is.
+// A row read from a page into its table; a rowid that is there already is left as it is. The statement of
+// each table and field count is compiled once: a page scan inserts every row of a file whose schema is gone.
 bool CRepairRun::InsertPageRow(const STableCopy& table, const SPageRow& row) {
     const int fields = int(row.Values.size());
     const int skip = table.IpkColumn < fields ? table.IpkColumn : -1;
-    CRawStatement insert(Handle(m_target),
-                         QStringLiteral("INSERT OR IGNORE INTO main.%1(%2%3%4) VALUES(?%5)")
-                             .arg(QuoteName(table.Name), table.RowidName,
-                                  fields - (skip >= 0 ? 1 : 0) > 0 ? QStringLiteral(", ") : QString(),
-                                  ColumnList(table.Columns, fields, skip),
-                                  QString(QStringLiteral(", ?")).repeated(fields - (skip >= 0 ? 1 : 0))));
-    if (!insert)
+    std::unique_ptr<CRawStatement>& cached = m_pageInserts[{table.Name, fields}];
+    if (!cached)
+        cached = std::make_unique<CRawStatement>(
+            Handle(m_target), QStringLiteral("INSERT OR IGNORE INTO main.%1(%2%3%4) VALUES(?%5)")
+                                  .arg(QuoteName(table.Name), table.RowidName,
+                                       fields - (skip >= 0 ? 1 : 0) > 0 ? QStringLiteral(", ") : QString(),
+                                       ColumnList(table.Columns, fields, skip),
+                                       QString(QStringLiteral(", ?")).repeated(fields - (skip >= 0 ? 1 : 0))));
+    sqlite3_stmt* insert = cached->get();
+    if (insert == nullptr)
         return false;
-    sqlite3_bind_int64(insert.get(), 1, row.Rowid);
+    sqlite3_bind_int64(insert, 1, row.Rowid);
     int index = 2;
     for (int i = 0; i < fields; ++i)
         if (i != skip)
-            BindPageValue(insert.get(), index++, row.Values[size_t(i)], m_reader.TextEncoding());
-    return sqlite3_step(insert.get()) == SQLITE_DONE && sqlite3_changes(Handle(m_target)) > 0;
+            BindPageValue(insert, index++, row.Values[size_t(i)], m_reader.TextEncoding());
+    const bool inserted = sqlite3_step(insert) == SQLITE_DONE && sqlite3_changes(Handle(m_target)) > 0;
+    sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
+    return inserted;
 }
 
 // Rows whose table nothing tells: a table of their own, with the page they came from, their rowid and
@@ -668,6 +685,7 @@ void CRepairRun::WalkPages() {
         if (row.Root > 1)
             m_reader.WalkTree(row.Root);
     m_reader.MarkFreelist();
+    m_reader.ScanPages(m_recordedPages);
 }
 
 bool CRepairRun::ReadUnreachedRows() {
@@ -710,6 +728,10 @@ bool CRepairRun::ReadUnreachedRows() {
         }
         const std::vector<SPageRow> rows = reader.LeafRows(page);
         STableCopy* into = target != nullptr ? target : TableOfPage(rows, candidates);
+        // Rows of the page left out for a broken overflow chain; those of a table copied by rowid were
+        // counted by its copy.
+        if (into != nullptr && (owner == 0 || m_schemaRebuilt))
+            into->Incomplete += reader.IncompleteCellsOn(page);
         for (const SPageRow& row : rows) {
             if (into != nullptr && qsizetype(row.Values.size()) <= into->Columns.size()) {
                 if (InsertPageRow(*into, row)) {
@@ -768,20 +790,27 @@ void CRepairRun::ListLosses() {
         // nothing tells that it held any.
         if (m_schemaRebuilt && table.Root == 0 && table.Copied == 0)
             continue;
-        STableLoss loss{table.Name, table.Counted, table.Copied, -1, table.CutOff && !m_readerOpen};
+        STableLoss loss{table.Name, table.Counted, table.Copied, -1, table.CutOff && !m_readerOpen, table.Incomplete};
+        // Rows left out for a broken overflow chain are lost, whatever the tree's walk met.
+        const bool leftOut = table.Incomplete > 0;
         if (table.Counted >= 0) {
             loss.Lost = std::max<int64_t>(0, table.Counted - table.Copied);
             if (loss.Lost == 0)
                 continue;
         } else if (m_readerOpen && m_reader.IsTableTree(table.Root) && !m_reader.HasTornRows(table.Root) &&
                    m_reader.DamageOf(table.Root) != ETreeDamage::Leaves) {
-            if (m_reader.DamageOf(table.Root) == ETreeDamage::InteriorOnly)
-                continue;
-            // A sound tree SQLite could not count: its rows are the cells of its leaves.
-            loss.Before = m_reader.LeafCells(table.Root);
-            loss.Lost = std::max<int64_t>(0, loss.Before - table.Copied);
-            if (loss.Lost == 0)
-                continue;
+            if (m_reader.DamageOf(table.Root) == ETreeDamage::InteriorOnly) {
+                // Its leaves below the lost interior pages were read by the page scan, unless pages that
+                // no walk met are gone too: then those could have been its leaves, and it is named.
+                if (m_reader.UnexplainedLostPages() == 0 && !leftOut)
+                    continue;
+            } else {
+                // A sound tree SQLite could not count: its rows are the cells of its leaves.
+                loss.Before = m_reader.LeafCells(table.Root);
+                loss.Lost = std::max<int64_t>(0, loss.Before - table.Copied);
+                if (loss.Lost == 0 && !leftOut)
+                    continue;
+            }
         }
         m_result.Losses.push_back(loss);
     }
@@ -824,6 +853,14 @@ SRepairResult CRepairRun::Run() {
         return copyFailed();
     QFile::setPermissions(JournalOf(m_paths.Copy), QFile::ReadOwner | QFile::WriteOwner);
     m_form = DetectDbFileForm(m_paths.Copy);
+    if (m_form == EDbFileForm::Unknown) {
+        // No header of either form: the first page is gone. The pages after it still tell the form and
+        // the page size; the schema is then rebuilt from the pages.
+        m_form = RebuildLostHeader(m_paths.Copy);
+        m_headerRebuilt = m_form != EDbFileForm::Unknown;
+    } else {
+        m_recordedPages = RecordedPageCount(m_paths.Copy, m_form);
+    }
     if (m_form == EDbFileForm::Unknown || !MendDbHeader(m_paths.Copy, m_form))
         return End(ERepairOutcome::Failed, Text(kUnrecognisedFileText));
     // A schema SQLite cannot read can keep the file from opening at all: the pages are read then.
@@ -838,7 +875,7 @@ SRepairResult CRepairRun::Run() {
     } catch (const CXException&) {
         return End(ERepairOutcome::Failed, Text(kUnrecognisedFileText));
     }
-    if (!(sourceOpen && ReadSchema() && SchemaReadWhole()) && !RebuildSchema()) {
+    if (!(sourceOpen && !m_headerRebuilt && ReadSchema() && SchemaReadWhole()) && !RebuildSchema()) {
         if (m_cancel.load())
             return End(ERepairOutcome::Cancelled, Text(kRepairCancelledText));
         return End(ERepairOutcome::Failed, Text(sourceOpen ? kSchemaDamagedText : kUnrecognisedFileText));
@@ -906,6 +943,7 @@ SRepairResult CRepairRun::Run() {
     } catch (const CXException&) {
         return End(ERepairOutcome::Failed, WriteFailedMessage());
     }
+    m_pageInserts.clear();
     try {
         if (m_source.IsOpen())
             m_source.Close();
@@ -978,6 +1016,9 @@ QString RepairDoneMessage(const SRepairResult& result) {
         else
             message += QStringLiteral("\n%1：已恢复 %2 条，原有数量无法统计，可能有数据丢失")
                            .arg(name, QString::number(loss.Recovered));
+        if (loss.Incomplete > 0)
+            message += QStringLiteral("，其中 %1 条的部分内容所在的页已损坏，为免残缺的内容被上传，未予恢复")
+                           .arg(loss.Incomplete);
         if (loss.CutOff)
             message += QStringLiteral("，连续读取失败过多，其后的数据未能读取");
     }

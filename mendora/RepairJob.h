@@ -1,6 +1,7 @@
 #pragma once
 // One repair of one damaged database file: every row that can still be read comes into a fresh file
-// that takes the damaged file's place, and the damaged file's bytes stay beside it as Backup_<name>.db.
+// that takes the damaged file's place, and the damaged file's bytes stay beside it as a numbered backup
+// (RepairSwap.h), never over an earlier one.
 //
 // The job reads a private copy of the file (and of its journal), so nothing it does writes or locks the
 // original. The file's schema is outside input: each CREATE is replayed alone under an authorizer that
@@ -57,6 +58,9 @@ struct STableLoss {
     int64_t Recovered = 0;
     int64_t Lost = 0;  // Before - Recovered, -1 when Before is not known
     bool CutOff = false;
+    // Of the rows lost, those SQLite could read but whose overflow chain lost a page: left out rather than
+    // brought back with zeros in place of the lost bytes.
+    int64_t Incomplete = 0;
 };
 
 struct SRepairResult {

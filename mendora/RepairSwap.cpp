@@ -5,9 +5,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <limits>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -40,6 +44,58 @@ bool RenameOver(const QString& from, const QString& to) {
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+// A rename that never replaces what is at `to`: what takes a backup's name must not take an earlier one's.
+bool RenameNoReplace(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a link fails where a name is taken, then the old name goes.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return true;
+    }
+    if (errno == EEXIST || QFileInfo::exists(to) || QFileInfo(to).isSymLink())
+        return false;
+    return ::rename(source.constData(), target.constData()) == 0;
+}
+
+// Whether both paths name one file (a link), which then holds the same bytes under both names.
+bool SameFile(const QString& first, const QString& second) {
+    struct stat a {};
+    struct stat b {};
+    return ::stat(QFile::encodeName(first).constData(), &a) == 0 &&
+           ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether anything is at the path, a dangling link included.
+bool Taken(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// The number a folder entry gives a backup whose first name is <prefix>.db; -1 for any other entry.
+// Only plain decimal numbers count, so one number has one name.
+int BackupNumberOfEntry(const QString& entry, const QString& prefix) {
+    if (!entry.startsWith(prefix))
+        return -1;
+    QStringView rest = QStringView(entry).mid(prefix.size());
+    for (const QLatin1String end : {QLatin1String(".db"), QLatin1String(".db-journal")}) {
+        if (rest == end)
+            return 0;
+        if (rest.size() <= end.size() + 1 || rest.front() != u'.' || !rest.endsWith(end))
+            continue;
+        const QStringView digits = rest.mid(1, rest.size() - 1 - end.size());
+        if (digits.size() > 9 || digits.front() == u'0')
+            continue;
+        if (std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return digits.toInt();
+    }
+    return -1;
+}
+
 bool SameBytes(const QString& first, const QString& second) {
     QFile a(first);
     QFile b(second);
@@ -53,14 +109,77 @@ bool SameBytes(const QString& first, const QString& second) {
     return true;
 }
 
+// Copies the bytes of one open file into another: in the kernel where it can, else through a buffer.
+bool CopyBytes(int from, int to) {
+    constexpr size_t kChunk = size_t(1) << 30;
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, kChunk, 0);
+        if (copied == 0)
+            return true;
+        if (copied > 0)
+            continue;
+        // A file system that cannot copy in the kernel says so before the first byte: the buffer copies.
+        const bool unsupported = errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP;
+        if (!unsupported || ::lseek(from, 0, SEEK_CUR) != 0)
+            return false;
+        break;
+    }
+    std::vector<char> buffer(size_t(1) << 20);
+    for (;;) {
+        const ssize_t read = ::read(from, buffer.data(), buffer.size());
+        if (read == 0)
+            return true;
+        if (read < 0)
+            return false;
+        for (ssize_t written = 0; written < read;) {
+            const ssize_t step = ::write(to, buffer.data() + written, size_t(read - written));
+            if (step <= 0)
+                return false;
+            written += step;
+        }
+    }
+}
+
+// The newest backup when it already is this swap's: the old file itself under a second name, with no
+// journal of its own. Only a swap stopped after its backup was in place leaves it so; another backup is
+// then not needed. Empty when there is none such.
+QString ReusableBackup(const SRepairPaths& paths) {
+    const QString newest = NewestBackupPath(paths);
+    if (newest.isEmpty() || !QFileInfo(newest).isFile() || Taken(JournalOf(newest)))
+        return QString();
+    return SameFile(paths.Source, newest) ? newest : QString();
+}
+
+// Gives the old bytes the name `backup`, which is free: the old file gets it as a second name (a link:
+// nothing is copied, and the bytes are synced where they are); a file system without links gets a copy,
+// synced before it takes the name. Never replaces anything at `backup`.
+bool PlaceBackup(const SRepairPaths& paths, const QString& backup) {
+    if (!SyncFile(paths.Source))
+        return false;
+    Reach(ESwapStep::BackupWritten);
+    const QByteArray source = QFile::encodeName(paths.Source);
+    if (::link(source.constData(), QFile::encodeName(backup).constData()) == 0)
+        return SyncFolderOf(backup);
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
+        return false;
+    const QString part = BackupPartOf(paths);
+    const bool placed = CopyFileSynced(paths.Source, part) && RenameNoReplace(part, backup) && SyncFolderOf(backup);
+    QFile::remove(part);
+    return placed;
+}
+
 }  // namespace
 
 bool RestoreInterruptedSwap(const SRepairPaths& paths) {
-    const QString sourceJournal = JournalOf(paths.Source);
-    const QString backupJournal = JournalOf(paths.Backup);
-    if (QFileInfo::exists(sourceJournal) || !QFileInfo::exists(backupJournal) || !SameBytes(paths.Source, paths.Backup))
+    const QString backup = NewestBackupPath(paths);
+    if (backup.isEmpty())
         return true;
-    return RenameOver(backupJournal, sourceJournal) && SyncFolderOf(paths.Source);
+    const QString sourceJournal = JournalOf(paths.Source);
+    const QString backupJournal = JournalOf(backup);
+    if (Taken(sourceJournal) || !QFileInfo::exists(backupJournal) ||
+        !(SameFile(paths.Source, backup) || SameBytes(paths.Source, backup)))
+        return true;
+    return RenameNoReplace(backupJournal, sourceJournal) && SyncFolderOf(paths.Source);
 }
 
 void InstallSwapProbe(SwapProbe probe) { g_swapProbe = std::move(probe); }
@@ -107,6 +226,28 @@ SRepairPaths RepairPathsFor(const QString& source) {
 
 QString BackupPartOf(const SRepairPaths& paths) { return paths.Backup + QStringLiteral(".new"); }
 
+QString BackupPathOf(const SRepairPaths& paths, int number) {
+    if (number <= 0)
+        return paths.Backup;
+    return paths.Backup.chopped(3) + QStringLiteral(".%1.db").arg(number);
+}
+
+int NewestBackupNumber(const SRepairPaths& paths) {
+    const QFileInfo first(paths.Backup);
+    const QString prefix = first.fileName().chopped(3);
+    int newest = -1;
+    const QStringList entries =
+        QDir(first.absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries)
+        newest = std::max(newest, BackupNumberOfEntry(entry, prefix));
+    return newest;
+}
+
+QString NewestBackupPath(const SRepairPaths& paths) {
+    const int newest = NewestBackupNumber(paths);
+    return newest < 0 ? QString() : BackupPathOf(paths, newest);
+}
+
 QString JournalOf(const QString& databasePath) { return databasePath + QStringLiteral("-journal"); }
 
 bool SyncFile(const QString& path) { return SyncPath(path, O_RDONLY); }
@@ -114,16 +255,16 @@ bool SyncFile(const QString& path) { return SyncPath(path, O_RDONLY); }
 bool CopyFileSynced(const QString& from, const QString& to) {
     const QString partial = to + QStringLiteral("-part");
     QFile::remove(partial);
-    QFile source(from);
-    QFile target(partial);
-    bool copied = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    while (copied && !source.atEnd()) {
-        const QByteArray block = source.read(1 << 20);
-        copied = !block.isEmpty() && target.write(block) == block.size();
-    }
-    copied = copied && target.flush();
-    target.close();
-    copied = copied && SyncFile(partial) && RenameOver(partial, to) && SyncFolderOf(to);
+    const int source = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int target =
+        source < 0 ? -1
+                   : ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool copied = target >= 0 && CopyBytes(source, target) && ::fsync(target) == 0;
+    if (target >= 0)
+        copied = ::close(target) == 0 && copied;
+    if (source >= 0)
+        ::close(source);
+    copied = copied && RenameOver(partial, to) && SyncFolderOf(to);
     if (!copied)
         QFile::remove(partial);
     return copied;
@@ -131,18 +272,19 @@ bool CopyFileSynced(const QString& from, const QString& to) {
 
 ESwapResult SwapRepairedDatabase(const SRepairPaths& paths, const std::function<bool(const QString&)>& askRetry) {
     const QString sourceJournal = JournalOf(paths.Source);
-    const QString backupJournal = JournalOf(paths.Backup);
+    QString backup;
     bool backedUp = false;
     while (!backedUp) {
-        // The journal of an earlier backup would roll the new backup back into the earlier one's pages.
-        backedUp = SyncFile(paths.Temp) && CopyFileSynced(paths.Source, BackupPartOf(paths));
+        // The repaired file is on the disk before the path depends on it.
+        backedUp = SyncFile(paths.Temp);
         if (backedUp) {
-            Reach(ESwapStep::BackupWritten);
-            backedUp = (!QFileInfo::exists(backupJournal) || QFile::remove(backupJournal)) &&
-                       RenameOver(BackupPartOf(paths), paths.Backup) && SyncFolderOf(paths.Backup);
+            backup = ReusableBackup(paths);
+            if (backup.isEmpty()) {
+                backup = BackupPathOf(paths, NewestBackupNumber(paths) + 1);
+                backedUp = PlaceBackup(paths, backup);
+            }
         }
         if (!backedUp) {
-            QFile::remove(BackupPartOf(paths));
             // A backup that could not be written for want of space is said so, with the space it needs.
             const QString folder = QFileInfo(paths.Backup).absolutePath();
             const qint64 needed = QFileInfo(paths.Source).size();
@@ -154,19 +296,27 @@ ESwapResult SwapRepairedDatabase(const SRepairPaths& paths, const std::function<
             }
         }
     }
-    // A journal beside the old file belongs to it: it goes with the backup, so it is never rolled into
-    // the repaired file that takes the path.
     Reach(ESwapStep::BackupInPlace);
-    const bool hadJournal = QFileInfo::exists(sourceJournal);
-    if (hadJournal && !RenameOver(sourceJournal, backupJournal)) {
-        QFile::remove(paths.Temp);
-        return ESwapResult::Failed;
-    }
-    if (hadJournal)
+    // A journal beside the old file belongs to it: it goes with the backup, so it is never rolled into
+    // the repaired file that takes the path. Its move is on the disk before that rename: a power cut must
+    // never leave the repaired file with the old journal beside it.
+    const QString backupJournal = JournalOf(backup);
+    const bool hadJournal = Taken(sourceJournal);
+    if (hadJournal) {
+        if (!RenameNoReplace(sourceJournal, backupJournal)) {
+            QFile::remove(paths.Temp);
+            return ESwapResult::Failed;
+        }
+        if (!SyncFolderOf(paths.Source)) {
+            RenameNoReplace(backupJournal, sourceJournal);
+            QFile::remove(paths.Temp);
+            return ESwapResult::Failed;
+        }
         Reach(ESwapStep::JournalMoved);
+    }
     if (!RenameOver(paths.Temp, paths.Source)) {
         if (hadJournal)
-            RenameOver(backupJournal, sourceJournal);
+            RenameNoReplace(backupJournal, sourceJournal);
         QFile::remove(paths.Temp);
         return ESwapResult::Failed;
     }

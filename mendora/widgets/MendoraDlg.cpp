@@ -1,7 +1,10 @@
 #include "mendora/widgets/MendoraDlg.h"
 
+#include "common/AppPathes.h"
+#include "common/CommonConfiguration.h"
 #include "common/WorkerThread.h"
 #include "common/widgets/UiServices.h"
+#include "mendora/MemberStoreFolder.h"
 #include "mendora/RepairJob.h"
 
 #include <QCloseEvent>
@@ -24,8 +27,13 @@ const char16_t kAlreadyRepairedText[] = u"该文件已被修复过！";
 const char16_t kAskCancelText[] = u"是否取消修复！";
 const char16_t kReadyText[] = u"准备就绪";
 const char16_t kCountingFailedText[] = u"数据统计失败，无法估计正确的进度。";
-const char16_t kProgressText[] = u"正在恢复数据，已读取 %1 条数据，失败 %2 条。";
-const char16_t kFinishedText[] = u"恢复结束，已读取 %1 条数据，失败 %2 条。";
+const char16_t kProgressText[] = u"正在恢复数据，已读取 %1 条数据。";
+const char16_t kProgressUnreadText[] = u"正在恢复数据，已读取 %1 条数据，%2 条暂未读出。";
+const char16_t kFinishedNoLossText[] = u"恢复结束，共恢复 %1 条数据，未发现数据丢失。";
+const char16_t kFinishedLossText[] = u"恢复结束，共恢复 %1 条数据，丢失 %2 条。";
+const char16_t kFinishedLossAtLeastText[] = u"恢复结束，共恢复 %1 条数据，丢失至少 %2 条，另有数据可能丢失。";
+const char16_t kFinishedMaybeLossText[] = u"恢复结束，共恢复 %1 条数据，可能有数据丢失。";
+const char16_t kBackupKeptText[] = u"原数据库文件已备份为 %1";
 
 namespace {
 
@@ -43,6 +51,14 @@ struct SRepairWork {
     SRepairResult Result;
 };
 
+// The end text and, below it, the name of the backup the repair made, so the seller knows where the old
+// file went (each repair's backup has a name of its own).
+QString WithBackupName(const QString& message, const SRepairPaths& paths) {
+    const QString backup = NewestBackupPath(paths);
+    return backup.isEmpty() ? message
+                            : message + QStringLiteral("\n") + Text(kBackupKeptText).arg(QFileInfo(backup).fileName());
+}
+
 uint32_t RunRepairWork(void* data) {
     auto* work = static_cast<SRepairWork*>(data);
     work->Result = work->Job->Run();
@@ -50,6 +66,25 @@ uint32_t RunRepairWork(void* data) {
 }
 
 }  // namespace
+
+// Rows the copy by rowid could not read are mostly read back from the pages later: the line counts what
+// the new file holds and what the end box names as lost, never the failed reads.
+QString FinishedCountsText(const SRepairResult& result) {
+    int64_t lost = 0;
+    bool uncounted = false;
+    for (const STableLoss& loss : result.Losses) {
+        if (loss.Lost < 0)
+            uncounted = true;
+        else
+            lost += loss.Lost;
+    }
+    const QString copied = QString::number(result.Copied);
+    if (uncounted)
+        return lost > 0 ? Text(kFinishedLossAtLeastText).arg(copied, QString::number(lost))
+                        : Text(kFinishedMaybeLossText).arg(copied);
+    return lost > 0 ? Text(kFinishedLossText).arg(copied, QString::number(lost))
+                    : Text(kFinishedNoLossText).arg(copied);
+}
 
 CMendoraDlg::CMendoraDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Text(kMendoraCaption));
@@ -95,7 +130,8 @@ CMendoraDlg::CMendoraDlg(QWidget* parent) : QDialog(parent) {
 CMendoraDlg::~CMendoraDlg() = default;
 
 void CMendoraDlg::UpdateProgress(int64_t copied, int64_t failed) {
-    m_progressText->setText(Text(kProgressText).arg(QString::number(copied), QString::number(failed)));
+    m_progressText->setText(failed > 0 ? Text(kProgressUnreadText).arg(QString::number(copied), QString::number(failed))
+                                       : Text(kProgressText).arg(QString::number(copied)));
     const int64_t pagesTotal = m_pagesTotal.load();
     if (pagesTotal > 0)
         m_bar->setValue(int(std::min<int64_t>(m_pagesDone.load() * 100 / pagesTotal, 100)));
@@ -120,6 +156,7 @@ void CMendoraDlg::OnBrowse() {
     dialog.fileName = QStringLiteral("User4.db");
     dialog.filter = QStringLiteral("Zanvel Files(*.db)|*.db|");
     dialog.fileMustExist = true;
+    dialog.folder = MemberStoreFolder(CAppPathes::instance(), GetCommonConfigHolder().Get()->Login.LastLoginUser);
     const QStringList chosen = GetUiServices().RunFileDialog(dialog);
     if (!chosen.isEmpty())
         m_pathEdit->setText(chosen.front());
@@ -189,11 +226,9 @@ void CMendoraDlg::RunRepair(const QString& path) {
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     m_job = nullptr;
     RefreshFromWorker();
-    // The counts stay, but no longer as a repair under way.
-    m_progressText->setText(
-        work.Result.Outcome == ERepairOutcome::Failed
-            ? Text(kReadyText)
-            : Text(kFinishedText).arg(QString::number(m_copied.load()), QString::number(m_failed.load())));
+    // A finished repair leaves its counts as the end box tells them; one that did not changed nothing.
+    m_progressText->setText(work.Result.Outcome == ERepairOutcome::Done ? FinishedCountsText(work.Result)
+                                                                        : Text(kReadyText));
 
     m_cancelButton->setEnabled(false);
     m_repairButton->setEnabled(true);
@@ -203,7 +238,7 @@ void CMendoraDlg::RunRepair(const QString& path) {
     case ERepairOutcome::Done:
         m_bar->setValue(100);
         m_lastRepairedPath = path;
-        Ask(this, work.Result.Message, EMsgButtons::Ok, EMsgIcon::Information);
+        Ask(this, WithBackupName(work.Result.Message, job.Paths()), EMsgButtons::Ok, EMsgIcon::Information);
         break;
     case ERepairOutcome::Cancelled:
         Ask(this, Text(kRepairCancelledText), EMsgButtons::Ok, EMsgIcon::Information);

@@ -28,8 +28,23 @@ extern const char16_t kAlreadyRepairedText[];  // start with the path repaired l
 extern const char16_t kAskCancelText[];        // cancel or close during a repair
 extern const char16_t kReadyText[];            // the progress text before the first repair
 extern const char16_t kCountingFailedText[];   // the status text when neither rows nor pages could be counted
-extern const char16_t kProgressText[];         // the progress text while a repair runs: rows read, rows failed
-extern const char16_t kFinishedText[];         // the progress text after a repair that ended: the same counts
+// The progress text while a repair runs: rows read; with rows not read yet (the page scan may still find
+// them), their count as well.
+extern const char16_t kProgressText[];
+extern const char16_t kProgressUnreadText[];
+// The count line after a repair that finished, told as the end box tells it: rows recovered, then no loss
+// found, the rows lost, at least the rows lost with more that could not be counted, or a possible loss.
+extern const char16_t kFinishedNoLossText[];
+extern const char16_t kFinishedLossText[];
+extern const char16_t kFinishedLossAtLeastText[];
+extern const char16_t kFinishedMaybeLossText[];
+// Added to the end box: the name the damaged file's bytes are kept under.
+extern const char16_t kBackupKeptText[];
+
+struct SRepairResult;
+
+// The count line for a repair that finished with `result`.
+QString FinishedCountsText(const SRepairResult& result);
 
 class CMendoraDlg : public QDialog {
     Q_OBJECT
@@ -46,9 +61,9 @@ public:
     QProgressBar* GetProgressBar() const { return m_bar; }
     bool IsRunning() const { return m_job != nullptr; }
 
-    // The progress text and bar for these counts. The bar follows the pages the repair has read when it
-    // tells them (see SRepairCallbacks::PagesRead); else it is at (copied + failed) × 100 / total, at most
-    // 100, and with no total or no row yet it stays where it is.
+    // The progress text and bar for these counts: rows read, and rows whose reading failed so far. The bar follows the
+    // pages the repair has read when it tells them (see SRepairCallbacks::PagesRead); else it is at (copied + failed) ×
+    // 100 / total, at most 100, and with no total or no row yet it stays where it is.
     void UpdateProgress(int64_t copied, int64_t failed);
     // The pages read of all the repair will read, as the worker tells them.
     void OnPagesRead(int64_t done, int64_t total);

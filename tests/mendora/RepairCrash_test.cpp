@@ -1,6 +1,7 @@
 // A repair whose process ends at any point (SIGKILL, no clean-up of any kind): the path then opens as
-// the old or the repaired store, the old bytes survive at the path or as the backup, and the next repair
-// starts clean. A child process runs the repair and stops at the point the parent chose.
+// the old or the repaired store, the old bytes survive at the path or as the backup, the next repair
+// starts clean, and no backup an earlier repair left is touched by either. A child process runs the
+// repair and stops at the point the parent chose.
 
 #include "mendora/RepairJob.h"
 #include "mendora/RepairSwap.h"
@@ -47,6 +48,7 @@ struct SRepairCrashPoint {
     int At;
     bool Swapped;      // whether the repaired file is at the path once the child is gone
     bool WithJournal;  // a store left by a crash, with its journal beside it
+    bool Earlier;      // the folder already holds the backup and journal of an earlier repair
 };
 
 class RepairCrash : public ::testing::TestWithParam<SRepairCrashPoint> {};
@@ -63,6 +65,14 @@ TEST_P(RepairCrash, ThePathHoldsTheOldOrTheRepairedStoreAndTheOldBytesSurvive) {
         test::WriteDamagedCopy(sound, path, test::EDbFault::ZeroedLeaf, QStringLiteral("Goods"), true);
     const QByteArray oldBytes = test::ReadBytes(path);
     const QByteArray oldJournal = test::ReadBytes(path + QStringLiteral("-journal"));
+    // An earlier repair's backup and journal: any bytes, which must stay as they are.
+    const QString earlier = folder + QStringLiteral("/Backup_User4.db");
+    const QByteArray earlierBytes = test::ReadBytes(sound);
+    const QByteArray earlierJournal = QByteArray(3000, '\x5a');
+    if (point.Earlier) {
+        test::WriteBytes(earlier, earlierBytes);
+        test::WriteBytes(earlier + QStringLiteral("-journal"), earlierJournal);
+    }
     const DbPageTransform transform = point.WithJournal ? nullptr : ScrambleDbPage;
 
     QProcess child;
@@ -86,7 +96,8 @@ TEST_P(RepairCrash, ThePathHoldsTheOldOrTheRepairedStoreAndTheOldBytesSurvive) {
     ASSERT_TRUE(child.waitForFinished(60000));
 
     const QByteArray atPath = test::ReadBytes(path);
-    const QString backup = folder + QStringLiteral("/Backup_User4.db");
+    const QString backup =
+        folder + (point.Earlier ? QStringLiteral("/Backup_User4.1.db") : QStringLiteral("/Backup_User4.db"));
     if (point.Swapped) {
         EXPECT_NE(atPath, oldBytes);
         EXPECT_EQ(test::ReadBytes(backup), oldBytes);
@@ -108,14 +119,34 @@ TEST_P(RepairCrash, ThePathHoldsTheOldOrTheRepairedStoreAndTheOldBytesSurvive) {
         }
     }
     // The next repair starts clean: it first puts back the old file's journal wherever the first one left
-    // it, so it rebuilds the old store as it was committed, and leaves only the store and its backup, with
-    // the old file's journal beside the backup while the backup holds the old file's bytes.
+    // it, so it rebuilds the old store as it was committed. It leaves the store, the old file's backup with
+    // the old file's journal beside it, and, where the first repair had swapped, a backup of its own of
+    // the file it found at the path under the next number; every earlier backup stays byte for byte.
     const test::SRepairRun again = test::RunRepair(path);
     EXPECT_EQ(again.Result.Outcome, ERepairOutcome::Done) << again.Result.Message.toStdString();
-    QStringList left{QStringLiteral("Backup_User4.db"), QStringLiteral("User4.db")};
-    if (point.WithJournal && !point.Swapped)
-        left.insert(1, QStringLiteral("Backup_User4.db-journal"));
+    const QString first = QFileInfo(backup).fileName();
+    QStringList left{first, QStringLiteral("User4.db")};
+    if (point.WithJournal)
+        left << first + QStringLiteral("-journal");
+    if (point.Earlier)
+        left << QStringLiteral("Backup_User4.db") << QStringLiteral("Backup_User4.db-journal");
+    const QString next =
+        folder + (point.Earlier ? QStringLiteral("/Backup_User4.2.db") : QStringLiteral("/Backup_User4.1.db"));
+    if (point.Swapped)
+        left << QFileInfo(next).fileName();
+    left.sort();
     EXPECT_EQ(test::FolderEntries(folder), left);
+    EXPECT_TRUE(test::ReadBytes(backup) == oldBytes) << "the old file's backup";
+    if (point.WithJournal) {
+        EXPECT_TRUE(test::ReadBytes(backup + QStringLiteral("-journal")) == oldJournal) << "its journal";
+    }
+    if (point.Swapped) {
+        EXPECT_TRUE(test::ReadBytes(next) == atPath) << "the backup of the repaired file";
+    }
+    if (point.Earlier) {
+        EXPECT_TRUE(test::ReadBytes(earlier) == earlierBytes) << "the earlier backup";
+        EXPECT_TRUE(test::ReadBytes(earlier + QStringLiteral("-journal")) == earlierJournal) << "its journal";
+    }
     EXPECT_EQ(test::IntegrityOf(path, transform), QStringLiteral("ok"));
     if (point.WithJournal) {
         EXPECT_EQ(test::ReadStoredRows(path, nullptr), committed);
@@ -131,13 +162,17 @@ TEST_P(RepairCrash, ThePathHoldsTheOldOrTheRepairedStoreAndTheOldBytesSurvive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Points, RepairCrash,
-    ::testing::Values(SRepairCrashPoint{"DuringTheCopy", kRepairCrashInCopy, false, false},
-                      SRepairCrashPoint{"BackupWritten", int(ESwapStep::BackupWritten), false, false},
-                      SRepairCrashPoint{"BackupInPlace", int(ESwapStep::BackupInPlace), false, false},
-                      SRepairCrashPoint{"Swapped", int(ESwapStep::Swapped), true, false},
-                      SRepairCrashPoint{"JournalBackupInPlace", int(ESwapStep::BackupInPlace), false, true},
-                      SRepairCrashPoint{"JournalMoved", int(ESwapStep::JournalMoved), false, true},
-                      SRepairCrashPoint{"JournalSwapped", int(ESwapStep::Swapped), true, true}),
+    ::testing::Values(SRepairCrashPoint{"DuringTheCopy", kRepairCrashInCopy, false, false, false},
+                      SRepairCrashPoint{"BackupWritten", int(ESwapStep::BackupWritten), false, false, false},
+                      SRepairCrashPoint{"BackupInPlace", int(ESwapStep::BackupInPlace), false, false, false},
+                      SRepairCrashPoint{"Swapped", int(ESwapStep::Swapped), true, false, false},
+                      SRepairCrashPoint{"JournalBackupInPlace", int(ESwapStep::BackupInPlace), false, true, false},
+                      SRepairCrashPoint{"JournalMoved", int(ESwapStep::JournalMoved), false, true, false},
+                      SRepairCrashPoint{"JournalSwapped", int(ESwapStep::Swapped), true, true, false},
+                      SRepairCrashPoint{"EarlierBackupInPlace", int(ESwapStep::BackupInPlace), false, false, true},
+                      SRepairCrashPoint{"EarlierSwapped", int(ESwapStep::Swapped), true, false, true},
+                      SRepairCrashPoint{"EarlierJournalMoved", int(ESwapStep::JournalMoved), false, true, true},
+                      SRepairCrashPoint{"EarlierJournalSwapped", int(ESwapStep::Swapped), true, true, true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

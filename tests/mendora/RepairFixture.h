@@ -45,6 +45,13 @@ inline constexpr SFaultCase kFaultCases[] = {
     {"TradesZeroedRoot", EDbStore::Trade, "Trades", EDbFault::ZeroedRoot},
     {"SchemaHalfZeroed", EDbStore::Goods, "Goods", EDbFault::HalfFirstPage},
     {"TradesSchemaHalfZeroed", EDbStore::Trade, "Trades", EDbFault::HalfFirstPage},
+    {"FirstPageZeroed", EDbStore::Goods, "Goods", EDbFault::ZeroedFirstPage},
+    {"TradesFirstPageZeroed", EDbStore::Trade, "Trades", EDbFault::ZeroedFirstPage},
+    {"FirstTwoPagesZeroed", EDbStore::Goods, "Goods", EDbFault::ZeroedFirstTwoPages},
+    {"InteriorAndLeaf", EDbStore::Goods, "Goods", EDbFault::InteriorAndLeaf},
+    {"CutAtSixtyPercent", EDbStore::Goods, "Goods", EDbFault::CutAtShare},
+    {"TradesCutAtSixtyPercent", EDbStore::Trade, "Trades", EDbFault::CutAtShare},
+    {"OverflowTailZeroed", EDbStore::Goods, "Goods", EDbFault::ZeroedOverflowTail},
 };
 
 struct SRepairRun {

@@ -4,6 +4,7 @@
 #include "mendora/RepairJob.h"
 #include "mendora/RepairDatabase.h"
 #include "mendora/RepairSwap.h"
+#include "mendora/SellerTableNames.h"
 #include "support/DamagedStores.h"
 #include "tests/database/GoodsStoreFixture.h"
 #include "tests/mendora/RepairFixture.h"
@@ -12,6 +13,10 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
 
 namespace {
 
@@ -69,14 +74,18 @@ TEST_P(RepairOfDamagedStore, BringsBackEveryRowOfSoundPagesAndInventsNone) {
     for (const auto& [table, rows] : original)
         allBack = allBack && repaired.count(table) != 0;
 
-    // Every row on a page the damage left alone; rows whose long text lost an overflow page excepted.
-    bool overflowDamaged = false;
+    // Every row on a page the damage left alone; rows whose overflow chain lost a page excepted: the long
+    // texts of every seventh row, and at most one other row per overflow page lost.
+    int64_t overflowDamaged = 0;
     const auto kinds = test::PageKinds(sound);
     for (const uint32_t page : damaged.DamagedPages)
-        overflowDamaged = overflowDamaged || (kinds.count(page) && kinds.at(page).Kind == QLatin1String("overflow"));
+        overflowDamaged += kinds.count(page) && kinds.at(page).Kind == QLatin1String("overflow");
     const auto& recovered = repaired.at(QLatin1String(fault.Table));
+    int64_t missingWithOverflow = 0;
     for (const int64_t rowid : test::RowidsOnSoundPages(sound, QLatin1String(fault.Table), damaged.DamagedPages)) {
-        if (overflowDamaged && (rowid - 1) % 7 == 0)
+        if (overflowDamaged > 0 && (rowid - 1) % 7 == 0)
+            continue;
+        if (overflowDamaged > 0 && !recovered.count(rowid) && ++missingWithOverflow <= overflowDamaged)
             continue;
         EXPECT_TRUE(recovered.count(rowid)) << "rowid " << rowid << " of a sound page is missing";
     }
@@ -143,7 +152,9 @@ QString StoreGoodsWithNulTexts(const QString& nick) {
 // A row SQLite reads without error comes back with its bytes unchanged, a NUL inside its text included,
 // whether it is read through the table or, its table's root gone, from its page.
 TEST(RepairJob, AStoredTextWithANulCharacterComesBackUnchanged) {
-    const QString sound = StoreGoodsWithNulTexts(QStringLiteral("卖家nul"));
+    // A member of its own per run: a repeated run stores its goods anew.
+    static int runs = 0;
+    const QString sound = StoreGoodsWithNulTexts(QStringLiteral("卖家nul%1").arg(++runs));
     const test::StoredRows original = test::ReadStoredRows(sound, nullptr);
     int withNul = 0;
     // In the store's encoding, whichever it is.
@@ -343,18 +354,165 @@ TEST(RepairJob, TellsThePagesReadFromNoneToAllEvenWhenTheRowsCannotBeCounted) {
     }
 }
 
-TEST(RepairJob, AFirstPageGoneLeavesTheFileAsItWasAndSaysWhy) {
-    for (const bool scrambled : {false, true}) {
+// Rows of the repaired file against the sound store's: none invented, none changed.
+void ExpectOnlyOriginalRows(const test::StoredRows& repaired, const test::StoredRows& original) {
+    for (const auto& [table, rows] : repaired) {
+        if (table.startsWith(QLatin1String("lost_and_found")))
+            continue;
+        ASSERT_TRUE(original.count(table)) << table.toStdString();
+        for (const auto& [rowid, row] : rows) {
+            const auto it = original.at(table).find(rowid);
+            ASSERT_TRUE(it != original.at(table).end()) << table.toStdString() << " invented rowid " << rowid;
+            EXPECT_EQ(row, it->second) << table.toStdString() << " rowid " << rowid;
+        }
+    }
+}
+
+// With the whole first page gone (and the second with it), the pages after it still tell the file's form
+// and page size: the header and the schema are rebuilt, and every row of every sound page comes back into
+// its own table, in the file's own form.
+TEST(RepairJob, AFirstPageGoneIsRebuiltFromTheLaterPagesAndEveryRowOfThemComesBack) {
+    for (const EDbStore store : {EDbStore::Goods, EDbStore::Trade}) {
+        for (const EDbFault fault : {EDbFault::ZeroedFirstPage, EDbFault::ZeroedFirstTwoPages}) {
+            for (const bool scrambled : {false, true}) {
+                SCOPED_TRACE(std::string(store == EDbStore::Goods ? "goods" : "trades") +
+                             (fault == EDbFault::ZeroedFirstPage ? " page 1" : " pages 1 and 2") +
+                             (scrambled ? " scrambled" : " plain"));
+                const QString sound = SoundStore(store);
+                const QString folder = test::NewTempFolder();
+                const QString path = folder + QLatin1Char('/') + QFileInfo(sound).fileName();
+                const test::SDamagedCopy damaged = test::WriteDamagedCopy(
+                    sound, path, fault, store == EDbStore::Goods ? QStringLiteral("Goods") : QStringLiteral("Trades"),
+                    scrambled);
+                const QByteArray before = test::FileDigest(path);
+                const SRepairRun run = RunRepair(path);
+                ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
+                EXPECT_TRUE(run.Result.SchemaRebuilt);
+                EXPECT_EQ(test::FileDigest(folder + QStringLiteral("/Backup_") + QFileInfo(sound).completeBaseName() +
+                                           QStringLiteral(".db")),
+                          before);
+                EXPECT_EQ(DetectDbFileForm(path), scrambled ? EDbFileForm::Scrambled : EDbFileForm::Plain);
+                const DbPageTransform transform = scrambled ? ScrambleDbPage : nullptr;
+                EXPECT_EQ(IntegrityOf(path, transform), QStringLiteral("ok"));
+                const test::StoredRows original = test::ReadStoredRows(sound, nullptr);
+                const test::StoredRows repaired = test::ReadStoredRows(path, transform);
+                ExpectOnlyOriginalRows(repaired, original);
+                for (const auto& [table, rows] : original) {
+                    const std::set<int64_t> kept = test::RowidsOnSoundPages(sound, table, damaged.DamagedPages);
+                    const auto back = repaired.find(table);
+                    for (const int64_t rowid : kept)
+                        EXPECT_TRUE(back != repaired.end() && back->second.count(rowid))
+                            << table.toStdString() << " rowid " << rowid << " of a sound page is missing";
+                }
+                EXPECT_EQ(run.Result.LostAndFound, 0);
+            }
+        }
+    }
+}
+
+TEST(RepairJob, AFileOfNeitherFormLeavesTheFileAsItWasAndSaysWhy) {
+    QByteArray noise(64 * 1024, '\0');
+    std::mt19937 random(64);
+    for (char& byte : noise)
+        byte = char(random());
+    for (const QByteArray& bytes : {noise, QByteArray("货号,标题\nA-1,羊毛衫\n").repeated(3000)}) {
         const QString folder = test::NewTempFolder();
         const QString path = folder + QStringLiteral("/User4.db");
-        test::WriteDamagedCopy(SoundStore(EDbStore::Goods), path, EDbFault::ZeroedFirstPage, QStringLiteral("Goods"),
-                               scrambled);
-        const QByteArray before = test::FileDigest(path);
+        test::WriteBytes(path, bytes);
         const SRepairRun run = RunRepair(path);
         EXPECT_EQ(run.Result.Outcome, ERepairOutcome::Failed);
         EXPECT_EQ(run.Result.Message, QString::fromUtf16(kUnrecognisedFileText));
-        EXPECT_EQ(test::FileDigest(path), before);
+        EXPECT_EQ(test::ReadBytes(path), bytes);
         EXPECT_EQ(FolderEntries(folder), QStringList({QStringLiteral("User4.db")}));
+    }
+}
+
+// Every table that came back with fewer rows is named: with its rows before and after where its own
+// b-tree could still be counted, else as possibly incomplete. A tree that lost an interior page and a
+// leaf below it, and a file cut short, hide leaves no walk reaches.
+TEST(RepairJob, EveryTableWithFewerRowsIsNamedWithItsCountOrAsPossiblyIncomplete) {
+    struct SCase {
+        const char* Name;
+        EDbStore Store;
+        EDbFault Fault;
+    };
+    const SCase cases[] = {
+        {"interior page and a leaf below it", EDbStore::Goods, EDbFault::InteriorAndLeaf},
+        {"goods store cut at 60 %", EDbStore::Goods, EDbFault::CutAtShare},
+        {"trade store cut at 60 %", EDbStore::Trade, EDbFault::CutAtShare},
+    };
+    for (const SCase& kase : cases) {
+        for (const bool scrambled : {false, true}) {
+            SCOPED_TRACE(std::string(kase.Name) + (scrambled ? " scrambled" : " plain"));
+            const QString sound = SoundStore(kase.Store);
+            const QString path = test::NewTempFolder() + QLatin1Char('/') + QFileInfo(sound).fileName();
+            test::WriteDamagedCopy(sound, path, kase.Fault,
+                                   kase.Store == EDbStore::Goods ? QStringLiteral("Goods") : QStringLiteral("Trades"),
+                                   scrambled);
+            const SRepairRun run = RunRepair(path);
+            ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
+            const test::StoredRows original = test::ReadStoredRows(sound, nullptr);
+            const test::StoredRows repaired = test::ReadStoredRows(path, scrambled ? ScrambleDbPage : nullptr);
+            ExpectOnlyOriginalRows(repaired, original);
+            int shorter = 0;
+            for (const auto& [table, rows] : original) {
+                const int64_t back = repaired.count(table) ? int64_t(repaired.at(table).size()) : 0;
+                if (back >= int64_t(rows.size()))
+                    continue;
+                ++shorter;
+                SCOPED_TRACE(table.toStdString());
+                const auto loss = std::find_if(run.Result.Losses.begin(), run.Result.Losses.end(),
+                                               [&](const STableLoss& l) { return l.Table == table; });
+                ASSERT_TRUE(loss != run.Result.Losses.end()) << run.Result.Message.toStdString();
+                EXPECT_EQ(loss->Recovered, back);
+                if (loss->Before >= 0) {
+                    EXPECT_EQ(loss->Before, int64_t(rows.size()));
+                    EXPECT_EQ(loss->Lost, int64_t(rows.size()) - back);
+                } else {
+                    EXPECT_TRUE(
+                        run.Result.Message.contains(QStringLiteral("%1：已恢复 %2 条，原有数量无法统计，可能有数据丢失")
+                                                        .arg(SellerTableName(table))
+                                                        .arg(back)))
+                        << run.Result.Message.toStdString();
+                }
+            }
+            EXPECT_GT(shorter, 0);
+            EXPECT_NE(run.Result.Message, QString::fromUtf16(kRepairDoneText));
+        }
+    }
+}
+
+// A row whose overflow chain lost its last page reads without error, its lost bytes as zeros: it is left
+// out and counted lost, never brought back with NULs an upload would send.
+TEST(RepairJob, ARowWhoseOverflowPageIsGoneIsLeftOutAndCountedNeverBroughtBackWithZeros) {
+    for (const bool scrambled : {false, true}) {
+        SCOPED_TRACE(scrambled ? "scrambled" : "plain");
+        const QString sound = SoundStore(EDbStore::Goods);
+        const QString path = test::NewTempFolder() + QStringLiteral("/User4.db");
+        test::WriteDamagedCopy(sound, path, EDbFault::ZeroedOverflowTail, QStringLiteral("Goods"), scrambled);
+        const SRepairRun run = RunRepair(path);
+        ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
+        const test::StoredRows original = test::ReadStoredRows(sound, nullptr);
+        const test::StoredRows repaired = test::ReadStoredRows(path, scrambled ? ScrambleDbPage : nullptr);
+        ExpectOnlyOriginalRows(repaired, original);
+        const int64_t before = int64_t(original.at(QStringLiteral("Goods")).size());
+        EXPECT_EQ(int64_t(repaired.at(QStringLiteral("Goods")).size()), before - 1);
+        ASSERT_EQ(run.Result.Losses.size(), 1u) << run.Result.Message.toStdString();
+        const STableLoss& loss = run.Result.Losses.front();
+        EXPECT_EQ(loss.Table, QStringLiteral("Goods"));
+        EXPECT_EQ(loss.Before, before);
+        EXPECT_EQ(loss.Lost, 1);
+        EXPECT_EQ(loss.Incomplete, 1);
+        EXPECT_TRUE(run.Result.Message.contains(
+            QStringLiteral("商品：原有 %1 条，已恢复 %2 条，丢失 1 条，其中 1 条的部分内容所在的页已损坏")
+                .arg(before)
+                .arg(before - 1)))
+            << run.Result.Message.toStdString();
+        // The other tables come back whole.
+        for (const auto& [table, rows] : original)
+            if (table != QLatin1String("Goods")) {
+                EXPECT_EQ(repaired.at(table), rows) << table.toStdString();
+            }
     }
 }
 

@@ -209,14 +209,20 @@ TEST(RepairSafety, ABackupThatCannotBeMadeAsksAgainAndGivingUpLeavesTheFile) {
         const QString path =
             PlainFileOf({QStringLiteral("CREATE TABLE t(v)"), QStringLiteral("INSERT INTO t VALUES(1)")}, folder);
         const QByteArray before = test::ReadBytes(path);
-        // A folder where the backup goes cannot be replaced by a file.
+        // A folder that takes the backup's name once it is chosen: nothing is put in its place.
         const QString backup = folder + QStringLiteral("/Backup_User4.db");
-        ASSERT_TRUE(QDir().mkpath(backup + QStringLiteral("/inside")));
+        bool blocked = false;
+        InstallSwapProbe([&](ESwapStep step) {
+            if (step == ESwapStep::BackupWritten && !blocked)
+                blocked = QDir().mkpath(backup + QStringLiteral("/inside"));
+        });
         const test::SRepairRun run = test::RunRepair(path, [&](const QString&) {
             if (tryAgain)
                 QDir(backup).removeRecursively();
             return tryAgain;
         });
+        InstallSwapProbe(nullptr);
+        EXPECT_TRUE(blocked);
         EXPECT_EQ(run.RetryQuestions, QStringList({QString::fromUtf16(kRenameFailedText)}));
         if (tryAgain) {
             EXPECT_EQ(run.Result.Outcome, ERepairOutcome::Done);

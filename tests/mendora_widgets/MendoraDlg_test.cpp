@@ -2,12 +2,17 @@
 // cancel and a failure, answered through the recording UI services.
 
 #include "mendora/widgets/MendoraDlg.h"
+#include "common/AppPathes.h"
 #include "common/widgets/QtTranslations.h"
+#include "mendora/MemberStoreFolder.h"
 #include "mendora/RepairJob.h"
 #include "support/DamagedStores.h"
 #include "support/widgets/RecordingUiServices.h"
+#include "tests/mendora/RepairFixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -58,6 +63,125 @@ TEST(MendoraDlg, RefusesAnEmptyOrMissingPathAndStaysIdle) {
     }
 }
 
+// The file dialog opens where the stores are: the member folders of the program beside which the
+// repair program runs, not wherever it was started.
+TEST(MendoraDlg, TheFileDialogOpensAmongTheMemberFolders) {
+    test::CRecordingUiServices services;
+    CScopedUiServices installed(&services);
+    const CAppPathes& pathes = CAppPathes::instance();
+    ASSERT_TRUE(QDir().mkpath(pathes.UsersFolder + QStringLiteral("小王的店铺")));
+    ASSERT_TRUE(QDir().mkpath(pathes.UsersFolder + QStringLiteral("老李")));
+    CMendoraDlg dialog;
+    dialog.GetBrowseButton()->click();
+    ASSERT_EQ(services.fileDialogs.size(), 1);
+    const QString folder = services.fileDialogs[0].folder;
+    EXPECT_TRUE(folder.startsWith(pathes.UsersFolder)) << folder.toStdString();
+    EXPECT_NE(QDir(folder).canonicalPath(), QDir::current().canonicalPath());
+}
+
+// Where the dialog opens for the member folders a program holds and the member who logged in last.
+TEST(MendoraDlg, MemberStoreFolderPrefersTheLastLoginThenTheOnlyMember) {
+    const struct {
+        const char* Name;
+        QStringList Members;  // folders made under Users/; none: no Users/ at all
+        QString LastLogin;
+        QString Opens;  // below the root; empty: nothing to offer
+    } cases[] = {
+        {"no member folders", {}, QString(), QString()},
+        {"the last login",
+         {QStringLiteral("小王"), QStringLiteral("老李")},
+         QStringLiteral("老李"),
+         QStringLiteral("Users/老李/")},
+        {"the only member", {QStringLiteral("小王")}, QString(), QStringLiteral("Users/小王/")},
+        {"a last login without a folder",
+         {QStringLiteral("小王")},
+         QStringLiteral("老李"),
+         QStringLiteral("Users/小王/")},
+        {"several members", {QStringLiteral("小王"), QStringLiteral("老李")}, QString(), QStringLiteral("Users/")},
+        {"a last login naming another place",
+         {QStringLiteral("小王"), QStringLiteral("老李")},
+         QStringLiteral(".."),
+         QStringLiteral("Users/")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString root = test::NewTempFolder() + u'/';
+        const CAppPathes pathes(root);
+        for (const QString& member : c.Members)
+            ASSERT_TRUE(QDir().mkpath(pathes.UsersFolder + member));
+        EXPECT_EQ(MemberStoreFolder(pathes, c.LastLogin), c.Opens.isEmpty() ? QString() : root + c.Opens);
+    }
+}
+
+// Rows the copy by rowid could not read but the pages gave back are no loss: the count line says what
+// the end box says, never a failure count the seller would take for lost rows.
+TEST(MendoraDlg, TheCountLineTellsTheLossAsTheEndBoxDoes) {
+    test::CRecordingUiServices services;
+    CScopedUiServices installed(&services);
+    const QString& sound = test::SoundStore(EDbStore::Goods);
+    const QString path = test::NewTempFolder() + QStringLiteral("/User4.db");
+    test::WriteDamagedCopy(sound, path, test::EDbFault::ZeroedInterior, QStringLiteral("Goods"), true);
+    qint64 rows = 0;
+    for (const auto& [table, stored] : test::ReadStoredRows(sound, nullptr))
+        rows += qint64(stored.size());
+    CMendoraDlg dialog;
+    dialog.GetPathEdit()->setText(path);
+    dialog.GetRepairButton()->click();
+    ASSERT_EQ(services.messageBoxes.size(), 1);
+    EXPECT_TRUE(services.messageBoxes[0].text.startsWith(T(kRepairDoneText) + u'\n'))
+        << services.messageBoxes[0].text.toStdString();
+    EXPECT_FALSE(services.messageBoxes[0].text.contains(QStringLiteral("丢失")));
+    EXPECT_EQ(dialog.GetProgressText()->text(), T(kFinishedNoLossText).arg(rows));
+
+    const auto loss = [](const char* table, int64_t before, int64_t recovered) {
+        return STableLoss{QString::fromUtf8(table), before, recovered, before < 0 ? -1 : before - recovered, false};
+    };
+    const struct {
+        const char* Name;
+        std::vector<STableLoss> Losses;
+        QString Line;
+    } cases[] = {
+        {"nothing lost", {}, T(kFinishedNoLossText).arg(120)},
+        {"counted losses", {loss("Goods", 100, 90), loss("SkuUnit", 40, 38)}, T(kFinishedLossText).arg(120).arg(12)},
+        {"a loss that cannot be counted", {loss("Goods", -1, 90)}, T(kFinishedMaybeLossText).arg(120)},
+        {"both", {loss("Goods", -1, 90), loss("SkuUnit", 40, 30)}, T(kFinishedLossAtLeastText).arg(120).arg(10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SRepairResult result;
+        result.Outcome = ERepairOutcome::Done;
+        result.Copied = 120;
+        result.Failed = 695;
+        result.Losses = c.Losses;
+        EXPECT_EQ(FinishedCountsText(result), c.Line);
+        EXPECT_FALSE(FinishedCountsText(result).contains(QStringLiteral("695")));
+    }
+}
+
+// A second repair of the same store in a new run of the program keeps the first one's backup and names
+// the new one in the end box.
+TEST(MendoraDlg, ASecondRepairInANewRunKeepsTheFirstBackupAndNamesItsOwn) {
+    test::CRecordingUiServices services;
+    CScopedUiServices installed(&services);
+    const QString path = DamagedGoodsStore();
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray damaged = test::ReadBytes(path);
+    {
+        CMendoraDlg dialog;
+        dialog.GetPathEdit()->setText(path);
+        dialog.GetRepairButton()->click();
+    }
+    const QByteArray repaired = test::ReadBytes(path);
+    CMendoraDlg again;
+    again.GetPathEdit()->setText(path);
+    again.GetRepairButton()->click();
+    ASSERT_EQ(services.messageBoxes.size(), 2);
+    EXPECT_TRUE(services.messageBoxes[1].text.endsWith(T(kBackupKeptText).arg(QStringLiteral("Backup_User4.1.db"))))
+        << services.messageBoxes[1].text.toStdString();
+    EXPECT_EQ(test::ReadBytes(folder + QStringLiteral("/Backup_User4.db")), damaged);
+    EXPECT_EQ(test::ReadBytes(folder + QStringLiteral("/Backup_User4.1.db")), repaired);
+}
+
 TEST(MendoraDlg, BrowsesForAStoreAndPutsThePathInTheEdit) {
     test::CRecordingUiServices services;
     CScopedUiServices installed(&services);
@@ -86,10 +210,11 @@ TEST(MendoraDlg, RepairsAStoreShowsItsProgressAndRefusesTheSamePathAgain) {
     EXPECT_EQ(services.messageBoxes[0].icon, EMsgIcon::Information);
     EXPECT_EQ(dialog.GetProgressBar()->value(), 100);
     // The counts stay after the end, no longer as a repair under way.
-    EXPECT_TRUE(dialog.GetProgressText()->text().startsWith(QStringLiteral("恢复结束，已读取 ")))
+    EXPECT_TRUE(dialog.GetProgressText()->text().startsWith(QStringLiteral("恢复结束，共恢复 ")))
         << dialog.GetProgressText()->text().toStdString();
     EXPECT_FALSE(dialog.GetProgressText()->text().contains(QStringLiteral("正在恢复数据")));
-    EXPECT_FALSE(dialog.GetProgressText()->text().contains(QStringLiteral("已读取 0 条")));
+    EXPECT_FALSE(dialog.GetProgressText()->text().contains(QStringLiteral("共恢复 0 条")));
+    EXPECT_TRUE(services.messageBoxes[0].text.endsWith(T(kBackupKeptText).arg(QStringLiteral("Backup_User4.db"))));
     EXPECT_TRUE(dialog.GetRepairButton()->isEnabled());
     EXPECT_FALSE(dialog.GetCancelButton()->isEnabled());
     EXPECT_TRUE(QFileInfo::exists(QFileInfo(path).absolutePath() + QStringLiteral("/Backup_User4.db")));
@@ -112,7 +237,9 @@ TEST(MendoraDlg, TheBarFollowsTheCountsUpToAHundred) {
         dialog.UpdateProgress(step.Copied, step.Failed);
         EXPECT_EQ(dialog.GetProgressBar()->value(), step.Bar) << step.Copied << "+" << step.Failed;
     }
-    EXPECT_EQ(dialog.GetProgressText()->text(), QStringLiteral("正在恢复数据，已读取 400 条数据，失败 10 条。"));
+    EXPECT_EQ(dialog.GetProgressText()->text(), QStringLiteral("正在恢复数据，已读取 400 条数据，10 条暂未读出。"));
+    dialog.UpdateProgress(401, 0);
+    EXPECT_EQ(dialog.GetProgressText()->text(), QStringLiteral("正在恢复数据，已读取 401 条数据。"));
     // Without a count the bar stays and the status says why.
     dialog.OnRepairTotals(false, 0);
     dialog.UpdateProgress(1000, 0);

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -222,9 +223,29 @@ enum class EDbFault {
     CutInsidePage,    // the file ends in the middle of its last page
     BadMagic,
     BadPageSize,
-    BadPageCount,  // a page count past the file's end, marked valid
-    BrokenIndex,   // an index leaf page of the table, all zeros
+    BadPageCount,         // a page count past the file's end, marked valid
+    BrokenIndex,          // an index leaf page of the table, all zeros
+    ZeroedFirstTwoPages,  // pages 1 and 2, all zeros
+    InteriorAndLeaf,      // an interior page of the table below its root and the first leaf below it
+    CutAtShare,           // the file ends at 60 % of its pages
+    ZeroedOverflowTail,   // the last page of an overflow chain of a row of the table, all zeros
+    BitFlips,             // one bit flipped in 1 % of the pages, page 1 spared
+    ZeroedPercent,        // 5 % of the pages after page 1, all zeros
 };
+
+// The child pages an interior table page points to, in order, the right-most last.
+inline std::vector<uint32_t> InteriorChildren(const QByteArray& file, uint32_t page) {
+    const int32_t size = PlainPageSize(file);
+    const QByteArray bytes = file.mid(qsizetype(page - 1) * size, size);
+    const auto big16 = [&](int at) { return (uint32_t(uint8_t(bytes[at])) << 8) | uint8_t(bytes[at + 1]); };
+    const auto big32 = [&](int at) { return (big16(at) << 16) | big16(at + 2); };
+    std::vector<uint32_t> children;
+    const uint32_t cells = big16(3);
+    for (uint32_t i = 0; i < cells; ++i)
+        children.push_back(big32(int(big16(12 + int(i) * 2))));
+    children.push_back(big32(8));
+    return children;
+}
 
 struct SDamagedCopy {
     QString Path;
@@ -275,7 +296,8 @@ inline SDamagedCopy WriteDamagedCopy(const QString& plain, const QString& target
         std::vector<uint32_t> interiors = pagesOf(table, QStringLiteral("internal"));
         std::erase(interiors, rootPage);
         EXPECT_FALSE(interiors.empty()) << "the table has no interior page below its root";
-        zero(interiors.front());
+        if (!interiors.empty())
+            zero(interiors.front());
         break;
     }
     case EDbFault::ZeroedRoot:
@@ -307,6 +329,59 @@ inline SDamagedCopy WriteDamagedCopy(const QString& plain, const QString& target
         const uint32_t count = pageCount + 500;
         for (int i = 0; i < 4; ++i)
             file[28 + i] = char(uint8_t(count >> (24 - 8 * i)));
+        break;
+    }
+    case EDbFault::ZeroedFirstTwoPages:
+        zero(1);
+        zero(2);
+        break;
+    case EDbFault::InteriorAndLeaf: {
+        std::vector<uint32_t> interiors = pagesOf(table, QStringLiteral("internal"));
+        std::erase(interiors, rootPage);
+        // A tree of two levels has no interior page but its root: the root and a leaf then.
+        if (interiors.empty())
+            interiors.push_back(rootPage);
+        uint32_t below = interiors.front();
+        // Down to a page whose children are leaves: the leaf zeroed with it is one of them.
+        while (kinds.count(InteriorChildren(file, below).front()) &&
+               kinds.at(InteriorChildren(file, below).front()).Kind == QLatin1String("internal"))
+            below = InteriorChildren(file, below).front();
+        const uint32_t leaf = InteriorChildren(file, below).front();
+        zero(interiors.front());
+        zero(leaf);
+        break;
+    }
+    case EDbFault::CutAtShare:
+        for (uint32_t page = pageCount * 6 / 10 + 1; page <= pageCount; ++page)
+            copy.DamagedPages.insert(page);
+        file.truncate(qsizetype(pageCount * 6 / 10) * pageSize);
+        break;
+    case EDbFault::ZeroedOverflowTail: {
+        std::vector<uint32_t> tails;
+        for (const uint32_t page : pagesOf(table, QStringLiteral("overflow")))
+            if (file.mid(qsizetype(page - 1) * pageSize, 4) == QByteArray(4, '\0'))
+                tails.push_back(page);
+        EXPECT_FALSE(tails.empty()) << "no row of the table has an overflow chain";
+        zero(tails[tails.size() / 2]);
+        break;
+    }
+    case EDbFault::BitFlips:
+    case EDbFault::ZeroedPercent: {
+        std::mt19937 random(20261216);
+        std::vector<uint32_t> pages;
+        for (uint32_t page = 2; page <= pageCount; ++page)
+            pages.push_back(page);
+        std::shuffle(pages.begin(), pages.end(), random);
+        pages.resize(size_t(pageCount) * (fault == EDbFault::BitFlips ? 1 : 5) / 100);
+        for (const uint32_t page : pages) {
+            if (fault == EDbFault::ZeroedPercent) {
+                zero(page);
+                continue;
+            }
+            const qsizetype bit = qsizetype(random() % uint32_t(pageSize * 8));
+            file[qsizetype(page - 1) * pageSize + bit / 8] ^= char(1 << (bit % 8));
+            copy.DamagedPages.insert(page);
+        }
         break;
     }
     case EDbFault::BrokenIndex: {
