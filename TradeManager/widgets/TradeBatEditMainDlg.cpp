@@ -18,6 +18,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace {
 
 enum EListColumn { kOrderColumn, kNameColumn, kCurrentColumn, kModifiedColumn };
@@ -90,6 +92,16 @@ CTradeBatEditMainDlg::CTradeBatEditMainDlg(CTradeDB& store, const std::vector<in
     m_tabs->addTab(m_page, m_page->Caption());
     m_tabs->setCurrentIndex(m_pageIndex);
     connect(m_page, &CTradeBatEditExpressPage::modeChanged, this, &CTradeBatEditMainDlg::ShowCount);
+    // The page is made after the buttons below it, so its fields would come last in the Tab chain: the
+    // whole chain is set as the dialog reads, the list, the page's fields, then the buttons.
+    std::vector<QWidget*> chain{m_list, m_tabs};
+    for (QWidget* field : m_page->findChildren<QWidget*>())
+        if (field->focusPolicy() & Qt::TabFocus)
+            chain.push_back(field);
+    for (QPushButton* button : {m_preview, m_reset, m_save, cancel})
+        chain.push_back(button);
+    for (size_t i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
     ShowCount();
     resize(680, 560);
 }

@@ -17,6 +17,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -78,8 +79,14 @@ CPrintPreviewDlg::CPrintPreviewDlg(const PrintGroups& groups, int kind, int copi
     m_fit = AddButton(this, notes ? s.PrintPreviewThumb : QStringLiteral("缩略显示"), 1422);
     m_preview = new CPreviewPicDlg(m_engine.get(), this);
     m_preview->SetDrawMode(notes ? CPreviewPicDlg::PageMode : CPreviewPicDlg::TemplateMode);
-    // The page box stands right of the page buttons: Tab reaches it after them, before what follows it.
-    setTabOrder(m_last, m_pages);
+    // Tab goes along the row of controls as it stands, left to right: the page buttons, the page box, the
+    // two views of the notes, print, the background box.
+    QWidget* previous = m_first;
+    for (QWidget* next :
+         std::initializer_list<QWidget*>{m_prev, m_next, m_last, m_pages, m_actualSize, m_fit, m_print, m_background}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
 
     m_first->setEnabled(false);
     m_prev->setEnabled(false);
