@@ -462,7 +462,7 @@ TEST(RepairJob, EveryTableWithFewerRowsIsNamedWithItsCountOrAsPossiblyIncomplete
                 ++shorter;
                 SCOPED_TRACE(table.toStdString());
                 const auto loss = std::find_if(run.Result.Losses.begin(), run.Result.Losses.end(),
-                                               [&](const STableLoss& l) { return l.Table == table; });
+                                               [&, name = table](const STableLoss& l) { return l.Table == name; });
                 ASSERT_TRUE(loss != run.Result.Losses.end()) << run.Result.Message.toStdString();
                 EXPECT_EQ(loss->Recovered, back);
                 if (loss->Before >= 0) {
