@@ -78,7 +78,7 @@ TEST(NormalizeHtmlSourceView, TheBatchPreviewShowsEachGoodsWithoutRunningItsScri
          QStringLiteral("<p>茶盘</p>")});
     preview.show();
     EXPECT_EQ(preview.GoodsList()->count(), 2);
-    EXPECT_EQ(preview.GoodsList()->item(1)->text(), QStringLiteral("1  竹木茶盘"));
+    EXPECT_EQ(preview.GoodsList()->item(1)->text(), QStringLiteral("2  竹木茶盘"));
     IDescPreviewView* view = preview.PreviewPage()->View();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->WaitLoaded(20000));
@@ -109,7 +109,7 @@ TEST_F(BatchPreviewTest, PreviewShowsTheWorkingDescriptionsOfTheShownTab) {
         preview->reject();
     });
     dialog->Preview();
-    EXPECT_EQ(entries, QStringList({QStringLiteral("0  青瓷茶杯"), QStringLiteral("1  竹木茶盘")}));
+    EXPECT_EQ(entries, QStringList({QStringLiteral("1  青瓷茶杯"), QStringLiteral("2  竹木茶盘")}));
     EXPECT_EQ(shown, QStringLiteral("<p>店庆</p><p>纯棉短袖 T恤，面料舒适，做工精细</p>"));
     // a preview stores nothing
     EXPECT_EQ(Stored(dialog->WorkingGoods()[0].ClientId).Description,
