@@ -217,20 +217,18 @@ void BM_DataServiceDownload(benchmark::State& state) {
 }
 BENCHMARK(BM_DataServiceDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions(7));
 
-// The same requests and picture fetches with one libcurl handle and nothing else.
-void BM_Baseline_BareCurlLoop(benchmark::State& state) {
-    SSetup& setup = Setup();
-    CNetworkController& controller = setup.webKiss->Controller();
+// The run's list pages and item requests, signed and posted with the bare handle: what both baselines send.
+struct SBareRequests {
+    CURL* curl = nullptr;
+    std::string& body;
+    CNetworkController& controller = Setup().webKiss->Controller();
     const std::string gateway = GetNetworkCfg()->ZOPServer.ServerUrl.toStdString();
     const QString itemMethod = GetNetworkCfg()->ZOPServer.ZOPItemGet;
-    std::string body;
-    CURL* curl = BareCurl("bench_download", body);
     const QString listMethod = GetNetworkCfg()->ZOPServer.ZOPItemsDownload;
     const QString dateFormat = GetNetworkCfg()->AuctionWSServer.DateTimeFormat;
-    size_t fetched = 0;
-    for (auto _ : state) {
-        fetched = 0;
-        for (const SListPage& page : setup.pages) {
+
+    void ListPages() {
+        for (const SListPage& page : Setup().pages) {
             static const char* const kStatus[] = {"", "onsale", "instock", "irregular"};
             ZopParamMap params;
             params.Set(QStringLiteral("approve_status"), QString::fromLatin1(kStatus[page.position]));
@@ -241,19 +239,34 @@ void BM_Baseline_BareCurlLoop(benchmark::State& state) {
             PostSigned("bench_download", curl, controller, gateway, listMethod, params, body, "items_download_response",
                        "a bare list page");
         }
+    }
+    void Item(int64_t numIid) {
+        ZopParamMap params;
+        params.Set(QStringLiteral("fields"), CNetworkController::ItemDownloadFields());
+        params.Set(QStringLiteral("num_iid"), numIid);
+        params.Set(QStringLiteral("nick"), kSeller);
+        PostSigned("bench_download", curl, controller, gateway, itemMethod, params, body, "item_get_response",
+                   "a bare item request");
+    }
+};
+
+// The same requests and picture fetches with one libcurl handle and nothing else.
+void BM_Baseline_BareCurlLoop(benchmark::State& state) {
+    SSetup& setup = Setup();
+    std::string body;
+    SBareRequests requests{BareCurl("bench_download", body), body};
+    size_t fetched = 0;
+    for (auto _ : state) {
+        fetched = 0;
+        requests.ListPages();
         for (const SItemWork& one : setup.work) {
-            ZopParamMap params;
-            params.Set(QStringLiteral("fields"), CNetworkController::ItemDownloadFields());
-            params.Set(QStringLiteral("num_iid"), one.numIid);
-            params.Set(QStringLiteral("nick"), kSeller);
-            PostSigned("bench_download", curl, controller, gateway, itemMethod, params, body, "item_get_response",
-                       "a bare item request");
+            requests.Item(one.numIid);
             for (const std::string& url : one.pictureUrls)
-                FetchBare("bench_download", curl, url, body);
+                FetchBare("bench_download", requests.curl, url, body);
             ++fetched;
         }
     }
-    curl_easy_cleanup(curl);
+    curl_easy_cleanup(requests.curl);
     Check(fetched == kItems, "the fetched items");
 }
 BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions(7));
@@ -319,14 +332,9 @@ std::string WritePictureOnce(const QString& nick, const std::string& bytes) {
 // in the member's store with a savepoint of its own and a commit per batch.
 void BM_Baseline_CurlFilesBatchCommits(benchmark::State& state) {
     SSetup& setup = Setup();
-    CNetworkController& controller = setup.webKiss->Controller();
-    const std::string gateway = GetNetworkCfg()->ZOPServer.ServerUrl.toStdString();
-    const QString itemMethod = GetNetworkCfg()->ZOPServer.ZOPItemGet;
-    const QString listMethod = GetNetworkCfg()->ZOPServer.ZOPItemsDownload;
-    const QString dateFormat = GetNetworkCfg()->AuctionWSServer.DateTimeFormat;
     std::string body;
     std::string answer;
-    CURL* curl = BareCurl("bench_download", body);
+    SBareRequests requests{BareCurl("bench_download", body), body};
     size_t stored = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -334,28 +342,13 @@ void BM_Baseline_CurlFilesBatchCommits(benchmark::State& state) {
         auto store = std::make_unique<CDownloadFloorStore>(setup.user->GetUserDB()->GetDatabasePath());
         state.ResumeTiming();
         stored = 0;
-        for (const SListPage& page : setup.pages) {
-            static const char* const kStatus[] = {"", "onsale", "instock", "irregular"};
-            ZopParamMap params;
-            params.Set(QStringLiteral("approve_status"), QString::fromLatin1(kStatus[page.position]));
-            params.Set(QStringLiteral("start_date"), FormatTime(dateFormat, kListFrom));
-            params.Set(QStringLiteral("end_date"), FormatTime(dateFormat, kListTo));
-            params.Set(QStringLiteral("page_no"), page.pageNo);
-            params.Set(QStringLiteral("page_size"), 999);
-            PostSigned("bench_download", curl, controller, gateway, listMethod, params, body, "items_download_response",
-                       "a floor list page");
-        }
+        requests.ListPages();
         for (const SItemWork& one : setup.work) {
-            ZopParamMap params;
-            params.Set(QStringLiteral("fields"), CNetworkController::ItemDownloadFields());
-            params.Set(QStringLiteral("num_iid"), one.numIid);
-            params.Set(QStringLiteral("nick"), kSeller);
-            PostSigned("bench_download", curl, controller, gateway, itemMethod, params, body, "item_get_response",
-                       "a floor item request");
+            requests.Item(one.numIid);
             answer.swap(body);
             std::vector<std::string> names;
             for (const std::string& url : one.pictureUrls) {
-                FetchBare("bench_download", curl, url, body);
+                FetchBare("bench_download", requests.curl, url, body);
                 names.push_back(WritePictureOnce(kSeller, body));
             }
             store->StoreGoods(one.numIid, answer, names);
@@ -365,7 +358,7 @@ void BM_Baseline_CurlFilesBatchCommits(benchmark::State& state) {
         store.reset();
         state.ResumeTiming();
     }
-    curl_easy_cleanup(curl);
+    curl_easy_cleanup(requests.curl);
     Check(stored == kItems, "the floor's goods");
 }
 BENCHMARK(BM_Baseline_CurlFilesBatchCommits)

@@ -100,8 +100,7 @@ CTradeBatEditMainDlg::CTradeBatEditMainDlg(CTradeDB& store, const std::vector<in
             chain.push_back(field);
     for (QPushButton* button : {m_preview, m_reset, m_save, cancel})
         chain.push_back(button);
-    for (size_t i = 1; i < chain.size(); ++i)
-        setTabOrder(chain[i - 1], chain[i]);
+    SetTabChain(chain);
     ShowCount();
     resize(680, 560);
 }

@@ -11,6 +11,7 @@
 #include "common/XException.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
+#include "common/widgets/WindowHelpers.h"
 #include "common/widgets/WindowScrollBars.h"
 #include "common/widgets/WindowTexts.h"
 #include "database/TradeDB.h"
@@ -130,27 +131,10 @@ CTradeShippingPage::CTradeShippingPage(CTradeDB& store, const CRegionTable& regi
 
     // Tab goes through the form as it reads, row by row; the invoice box, made after the edits, would
     // otherwise come after the note below it.
-    QWidget* const reading[] = {m_company,
-                                m_edits[kWaybillId],
-                                m_save,
-                                m_edits[kNameId],
-                                m_edits[kZipId],
-                                m_redownload,
-                                m_edits[kMobileId],
-                                m_edits[kPhoneId],
-                                m_edits[kStateId],
-                                m_edits[kCityId],
-                                m_edits[kDistrictId],
-                                m_edits[kAddressId],
-                                m_edits[kCompanyNameId],
-                                m_invoice,
-                                m_edits[kUser1Id],
-                                m_edits[kUser2Id],
-                                m_edits[kNoteId],
-                                m_buyerMessage,
-                                m_sellerMemo};
-    for (size_t i = 1; i < std::size(reading); ++i)
-        setTabOrder(reading[i - 1], reading[i]);
+    SetTabChain({m_company, m_edits[kWaybillId], m_save, m_edits[kNameId], m_edits[kZipId], m_redownload,
+                 m_edits[kMobileId], m_edits[kPhoneId], m_edits[kStateId], m_edits[kCityId], m_edits[kDistrictId],
+                 m_edits[kAddressId], m_edits[kCompanyNameId], m_invoice, m_edits[kUser1Id], m_edits[kUser2Id],
+                 m_edits[kNoteId], m_buyerMessage, m_sellerMemo});
 
     connect(m_company, &QComboBox::activated, this, &CTradeShippingPage::OnCompanyChanged);
     connect(m_save, &QPushButton::clicked, this, &CTradeShippingPage::Save);

@@ -14,6 +14,7 @@
 #include "common/MainLanguage.h"
 #include "common/ServiceResult.h"
 #include "common/widgets/UiServices.h"
+#include "common/widgets/WindowHelpers.h"
 #include "database/UserDB.h"
 
 #include <QCheckBox>
@@ -248,8 +249,7 @@ void CPropertyBizWnd::ChainTabOrder() {
     addTree(m_keyTree);
     chain.push_back(m_download);
     addTree(m_otherTree);
-    for (size_t i = 1; i < chain.size(); ++i)
-        setTabOrder(chain[i - 1], chain[i]);
+    SetTabChain(chain);
 }
 
 void CPropertyBizWnd::AddRows(QTreeWidget* tree, QTreeWidgetItem* parent, SPropertyItem& item) {

@@ -18,6 +18,19 @@ bool SetClipboardText(const QString& text) { return GetUiServices().SetClipboard
 
 QString GetClipboardText() { return GetUiServices().GetClipboardText(); }
 
+void SetTabChain(std::initializer_list<QWidget*> chain) { SetTabChain(std::vector<QWidget*>(chain)); }
+
+void SetTabChain(const std::vector<QWidget*>& chain) {
+    QWidget* previous = nullptr;
+    for (QWidget* next : chain) {
+        if (!next)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
+}
+
 void EnableChildWindows(QWidget* window, bool enable) {
     if (!window)
         return;

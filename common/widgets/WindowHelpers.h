@@ -8,6 +8,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <initializer_list>
+#include <vector>
+
 class QComboBox;
 class QFont;
 
@@ -19,6 +22,11 @@ QString GetClipboardText();
 // Enables or disables every descendant control of the window at every depth (its separate windows
 // excepted); the window itself is not changed.
 void EnableChildWindows(QWidget* window, bool enable);
+
+// Tab goes through the widgets in the order given, each after the one before it: for a window whose
+// widgets are made in another order than they read (null entries are passed over).
+void SetTabChain(std::initializer_list<QWidget*> chain);
+void SetTabChain(const std::vector<QWidget*>& chain);
 
 // Shows the wait cursor for its lifetime, also when a handler leaves by an exception.
 class CWaitCursor {

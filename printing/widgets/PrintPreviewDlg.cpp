@@ -3,6 +3,7 @@
 #include "app/widgets/PreviewPicDlg.h"
 #include "common/MainLanguage.h"
 #include "common/widgets/ControlIds.h"
+#include "common/widgets/WindowHelpers.h"
 #include "common/widgets/WindowTexts.h"
 #include "printing/LayoutUnits.h"
 #include "printing/PrintEngineSettings.h"
@@ -17,7 +18,6 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace {
 
@@ -81,12 +81,7 @@ CPrintPreviewDlg::CPrintPreviewDlg(const PrintGroups& groups, int kind, int copi
     m_preview->SetDrawMode(notes ? CPreviewPicDlg::PageMode : CPreviewPicDlg::TemplateMode);
     // Tab goes along the row of controls as it stands, left to right: the page buttons, the page box, the
     // two views of the notes, print, the background box.
-    QWidget* previous = m_first;
-    for (QWidget* next :
-         std::initializer_list<QWidget*>{m_prev, m_next, m_last, m_pages, m_actualSize, m_fit, m_print, m_background}) {
-        setTabOrder(previous, next);
-        previous = next;
-    }
+    SetTabChain({m_first, m_prev, m_next, m_last, m_pages, m_actualSize, m_fit, m_print, m_background});
 
     m_first->setEnabled(false);
     m_prev->setEnabled(false);
