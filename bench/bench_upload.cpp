@@ -12,8 +12,9 @@
 // - BM_Baseline_CurlFileTwoCommits: the fair floor. The same requests with the same handle, each picture
 //   read from its file by libcurl, and the two commits every goods needs, with the simplest statements on
 //   the member's own store (same settings as the store's connection): its ids as soon as the add answered,
-//   then its outcome with its digest; before each request its row in the member's intent table, committed
-//   on its own, and deleted in the commit that stores the request's outcome.
+//   then its outcome (its picture stored as sent, the goods in the warehouse group with its upload mark
+//   cleared, and its digest); before each request its row in the member's intent table, committed on its
+//   own, and deleted in the commit that stores the request's outcome.
 //
 // Both ratios are printed at the end: against the bare loop (what the network alone costs), and against
 // the fair floor, whose target is at most 1.3: digests, reads and the store's guards must not add much
@@ -25,6 +26,7 @@
 #include "app/core/WebKiss.h"
 #include "app/core/dataservice/WebKiss.h"
 #include "app/core/dataservice/WebKissController.h"
+#include "app/core/groups/GoodsGroupInterface.h"
 #include "common/AppPathes.h"
 #include "common/FileUtils.h"
 #include "common/Md5.h"
@@ -82,6 +84,7 @@ struct SSetup : SSandboxMember {
     std::vector<QByteArray> pictures;   // the goods' main pictures, in goods order
     std::vector<QString> pictureFiles;  // their files in the member's picture folder, in goods order
     std::vector<int64_t> rowIds;        // the goods' rows, in goods order
+    std::vector<QString> pictureIds;    // the goods' main picture rows, in goods order
     std::vector<SRequest> requests;     // what one upload run sent
 };
 
@@ -147,7 +150,7 @@ void PrepareGoods() {
                                  false);
     Check(setup.webKiss->IsSuccessCode(code), "the model goods");
 
-    const QString stock = store.GetSpecialGroupId(2);
+    const QString stock = store.GetSpecialGroupId(goodsgroup::kStockGroup);
     std::vector<int64_t> rowIds;
     store.BeginTransaction();
     for (int i = 0; i < kGoods; ++i) {
@@ -172,6 +175,7 @@ void PrepareGoods() {
         QFile file(GetGoodsPictureFile(kSeller, picture.Name));
         Check(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(), "writing a picture");
         setup.pictureFiles.push_back(file.fileName());
+        setup.pictureIds.push_back(picture.PicClientId);
         store.UpdateOrInsertPicUnit(picture);
     }
     store.CommitTransaction();
@@ -348,13 +352,16 @@ BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1
 // own connection uses, and the simplest statements for the two commits of a goods.
 class CFloorStore {
 public:
-    explicit CFloorStore(const QString& path)
+    CFloorStore(const QString& path, const QString& warehouseGroupId)
         : m_store("bench_upload", path,
-                  "PRAGMA synchronous = FULL; PRAGMA cache_size = 65536; PRAGMA journal_mode = PERSIST;") {
+                  "PRAGMA synchronous = FULL; PRAGMA cache_size = 65536; PRAGMA journal_mode = PERSIST;"),
+          m_warehouse(warehouseGroupId.toStdString()) {
         m_ids = m_store.Prepare("UPDATE Goods SET ServerId = ?, NumberId = ? WHERE rowid = ?");
+        m_pictureSent =
+            m_store.Prepare("UPDATE PicUnit SET PicServerId = ?, Url = '', ImgStatus = 1 WHERE PicClientId = ?");
         m_outcome = m_store.Prepare(
-            "UPDATE Goods SET LastModifyTime = ?, UploadFailedMsg = '', UploadStatus = 100 "
-            "WHERE rowid = ?");
+            "UPDATE Goods SET LastModifyTime = ?, UploadFailedMsg = '', UploadStatus = 100, GoodsGroupId = ?, "
+            "SyncStatus = 0 WHERE rowid = ?");
         m_digest =
             m_store.Prepare("REPLACE INTO UniqueGoodsRecord (NumberId, ServerId, md5, UpdateTime) VALUES (?, ?, ?, ?)");
     }
@@ -373,13 +380,20 @@ public:
         m_store.Step(m_ids);
         m_store.Exec("COMMIT");
     }
-    // The second: the outcome with the digest of the goods' content, with the close of the upload's row.
-    void CommitOutcome(int64_t rowId, const std::string& serverId, int64_t numberId, const std::string& modified,
+    // The second: the picture as sent and the outcome with the digest of the goods' content, with the close
+    // of the upload's row.
+    void CommitOutcome(int64_t rowId, const std::string& pictureRow, const std::string& pictureServerId,
+                       const std::string& serverId, int64_t numberId, const std::string& modified,
                        const std::string& md5, int64_t intent) {
         m_store.Exec("BEGIN");
         m_store.SettleIntent(intent);
+        sqlite3_bind_text(m_pictureSent, 1, pictureServerId.data(), int(pictureServerId.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_pictureSent, 2, pictureRow.data(), int(pictureRow.size()), SQLITE_TRANSIENT);
+        m_store.Step(m_pictureSent);
+        CheckBenchStep("bench_upload", m_store.Changes() == 1, "storing the picture as sent");
         sqlite3_bind_text(m_outcome, 1, modified.data(), int(modified.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(m_outcome, 2, rowId);
+        sqlite3_bind_text(m_outcome, 2, m_warehouse.data(), int(m_warehouse.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(m_outcome, 3, rowId);
         m_store.Step(m_outcome);
         static const char kTime[] = "2026-01-01 00:00:00";
         sqlite3_bind_int64(m_digest, 1, numberId);
@@ -392,7 +406,9 @@ public:
 
 private:
     CFloorConnection m_store;
+    const std::string m_warehouse;  // the group an uploaded goods waits in, not on sale
     sqlite3_stmt* m_ids = nullptr;
+    sqlite3_stmt* m_pictureSent = nullptr;
     sqlite3_stmt* m_outcome = nullptr;
     sqlite3_stmt* m_digest = nullptr;
 };
@@ -425,6 +441,9 @@ void BM_Baseline_CurlFileTwoCommits(benchmark::State& state) {
     std::vector<QByteArray> files;
     for (const QString& file : setup.pictureFiles)
         files.push_back(QFile::encodeName(file));
+    std::vector<std::string> pictureRows;
+    for (const QString& id : setup.pictureIds)
+        pictureRows.push_back(id.toStdString());
     CURL* curl = curl_easy_init();
     Check(curl != nullptr, "curl_easy_init");
     std::string body;
@@ -436,7 +455,9 @@ void BM_Baseline_CurlFileTwoCommits(benchmark::State& state) {
         state.PauseTiming();
         ResetShop();
         RestorePreparedMember();
-        auto store = std::make_unique<CFloorStore>(setup.user->GetUserDB()->GetDatabasePath());
+        CUserDB& member = *setup.user->GetUserDB();
+        auto store = std::make_unique<CFloorStore>(member.GetDatabasePath(),
+                                                   member.GetSpecialGroupId(goodsgroup::kOnlineStorageGroup));
         state.ResumeTiming();
         goodsDone = 0;
         std::string serverId;
@@ -485,7 +506,9 @@ void BM_Baseline_CurlFileTwoCommits(benchmark::State& state) {
             if (withFile) {
                 // The goods' last request: its outcome, with the digest of what was sent.
                 const QByteArray md5 = Md5Hex(query.isEmpty() ? request.fileBytes : query).toLatin1();
-                store->CommitOutcome(setup.rowIds[goodsDone], serverId, numberId, modified, md5.toStdString(), intent);
+                store->CommitOutcome(setup.rowIds[goodsDone], pictureRows[goodsDone],
+                                     std::to_string(AnswerNumber(body, "id")), serverId, numberId, modified,
+                                     md5.toStdString(), intent);
                 ++goodsDone;
                 numberId = 0;
             }

@@ -47,6 +47,8 @@ public:
         sqlite3_clear_bindings(statement);
     }
     void Exec(const char* sql) { Check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql); }
+    // Rows the last statement changed: a floor statement that matched nothing would do less than the run.
+    int Changes() const { return sqlite3_changes(m_db); }
 
     // The intent row of a request, committed before it is sent; its id.
     int64_t WriteIntent(const std::string& record, const QString& operation) {

@@ -11,6 +11,7 @@
 #include "support/TestRoot.h"
 
 #include <algorithm>
+#include <set>
 
 namespace live {
 
@@ -621,6 +622,57 @@ TEST_F(GoodsPublishTest, AStoreFailureThatEndsTheSaveAfterTheAddIsTheReasonTheGo
     EXPECT_FALSE(stored.ServerId.isEmpty());
     EXPECT_EQ(stored.UploadStatus, 300);
     EXPECT_TRUE(stored.UploadFailedMsg.contains(raised)) << stored.UploadFailedMsg.toStdString();
+}
+
+// The last pictures the marketplace took are stored in the write of the goods' outcome. When that write
+// fails, their journal rows stay open with them: the next upload finds them on the item and sends none of
+// them again, and the item holds each picture once.
+TEST_F(GoodsPublishTest, AFailedOutcomeWriteLeavesTheLastPicturesToBeFoundOnTheItemNeverSentAgain) {
+    SGoodsRecord goods;
+    const int64_t rowId = NewGoods(QStringLiteral("结果 写入 失败"), QStringLiteral("PUB-010"), goods);
+    ASSERT_GT(rowId, 0);
+    Store().GetThreadConnection().Exec(
+        QStringLiteral("CREATE TRIGGER EndSave BEFORE UPDATE OF LastModifyTime ON Goods BEGIN SELECT "
+                       "RAISE(ROLLBACK, 'save refused'); END"));
+    QString code, message;
+    EXPECT_THROW(WebKiss().UploadGoods(rowId, goods, code, message), CXException);
+    const size_t sentFirst =
+        MethodRequests("zanvel.item.img.upload").size() + MethodRequests("zanvel.item.joint.img").size();
+    ASSERT_GT(sentFirst, 0u);
+    const SGoodsRecord failed = StoredGoods(rowId);
+    ASSERT_GT(failed.NumberId, 0);
+    // Every picture is either stored as sent or still has its row open: none is forgotten half-way.
+    CSendJournal journal(Store().GetThreadConnection());
+    int inDoubt = 0;
+    for (const SPicUnit& p : Pictures(goods)) {
+        const QString place = QString::number(p.Type) + u':' + QString::number(p.PicIndex) + u':' + p.Properties;
+        size_t rows = 0;
+        for (const char16_t* operation : {send_op::kItemPicture, send_op::kPropertyPicture, send_op::kPictureJoin})
+            rows += journal.Find(goods.ClientId, QString::fromUtf16(operation), place).size();
+        if (p.ImgStatus == 2 && rows > 0)
+            ++inDoubt;
+        EXPECT_TRUE(p.ImgStatus == 1 || rows > 0) << p.Name.toStdString();
+    }
+    EXPECT_GT(inDoubt, 0);  // the last picture waited for the outcome's write
+
+    Store().GetThreadConnection().Exec(QStringLiteral("DROP TRIGGER EndSave"));
+    Sandbox().ClearRequests();
+    goods = failed;
+    WebKiss().UploadGoods(rowId, goods, code, message);
+    EXPECT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+    EXPECT_TRUE(MethodRequests("zanvel.item.img.upload").empty());
+    EXPECT_TRUE(MethodRequests("zanvel.item.joint.img").empty());
+    EXPECT_EQ(StoredGoods(rowId).UploadStatus, 100);
+    for (const SPicUnit& p : Pictures(goods))
+        EXPECT_EQ(p.ImgStatus, 1) << p.Name.toStdString();
+    const ZopItem market = MarketItem(failed.NumberId);
+    std::set<int32_t> places;
+    for (const ZopItemImage& image : market.images) {
+        if (image.type == 0) {
+            EXPECT_TRUE(places.insert(image.position).second) << "place " << image.position << " held twice";
+        }
+    }
+    EXPECT_EQ(ItemsTitled(failed.Title), 1);
 }
 
 // The same for the walk over the numeric ids: the failure that ended its transaction is the one raised.

@@ -34,6 +34,9 @@ class CStoreTransaction;
 class CWebKissController;
 class CUserDB;
 class ILoginedUser;
+namespace sqlite3xx {
+class SQLite3Database;
+}
 struct ZopItem;
 struct ZopItemResult;
 struct SSendIntent;
@@ -149,10 +152,15 @@ private:
                        QString& message);
     // The picture and video work after the item was accepted; the failed step's text when the outcome
     // is a failure. The picture-space copy of the main picture (`mainPictureName`) was looked for before
-    // the item was sent: `mainPictureAddress` is that copy's when there is one.
+    // the item was sent: `mainPictureAddress` is that copy's when there is one. `open`, empty on the call,
+    // may be left holding a transaction on `connection` (the store's connection of this thread, which must
+    // outlive it) with the last pictures stored as sent and their rows closed: the caller writes the
+    // goods' outcome in it and commits both at once; dropped uncommitted, those pictures stay to be looked
+    // up on the item.
     void PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& goods, const ZopItemResult& result,
                       CDescPictureUploader& pictureMap, const QString& mainPictureAddress,
-                      const QString& mainPictureName, QString& code, QString& message, QString& failedStep);
+                      const QString& mainPictureName, QString& code, QString& message, QString& failedStep,
+                      sqlite3xx::SQLite3Database& connection, std::optional<CStoreTransaction>& open);
     bool StoreNumberIdPages(bool onsale, QString& code);
 
     // What the item holds on a picture's place, read after a join or upload of it ended in doubt.
@@ -166,7 +174,6 @@ private:
     // sent). A failure whose outcome stays unknown passes on with the row open.
     bool SendPictureOnce(CJournalledRequest& request, const ZopItemResult& result, SPicUnit& picture,
                          const std::function<void(QString&, QString&)>& send, QString& code, QString& message);
-    void StorePictureSentClosing(CUserDB& store, const SPicUnit& picture, CJournalledRequest& request);
 
     std::unique_ptr<CWebKissController> m_controller;
 };

@@ -180,10 +180,14 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
     QString failedStep;
     std::optional<CStoreTransaction> transaction;
     try {
-        // Each picture and video the marketplace took is stored with the close of its journal row in a
-        // write of its own: a kill half-way leaves what was sent known as sent.
-        PublishMedia(user, store, goods, result, pictureMap, main.address, main.name, code, message, failedStep);
-        transaction.emplace(connection, CStoreTransaction::ENesting::Refuse);
+        // Each picture and video the marketplace took is stored with the close of its journal row, at the
+        // latest in the commit of the next request's row: a kill half-way leaves what was sent known as
+        // sent, or its row open to be looked up. The last pictures' write is left open and takes the
+        // goods' outcome too, one commit for both.
+        PublishMedia(user, store, goods, result, pictureMap, main.address, main.name, code, message, failedStep,
+                     connection, transaction);
+        if (!transaction)
+            transaction.emplace(connection, CStoreTransaction::ENesting::Refuse);
         user.SetGoodsOnlineState(rowId, goods.GoodsGroupId, goods.ApproveStatus == 0 ? 1 : 2);
         store.SetGoodsUploaded(rowId, result.modified);
         if (!failedStep.isEmpty())

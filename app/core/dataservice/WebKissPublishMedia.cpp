@@ -56,7 +56,8 @@ QString UploadOperation(const SPicUnit& picture) {
 
 void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& goods, const ZopItemResult& result,
                             CDescPictureUploader& pictureMap, const QString& mainPictureAddress,
-                            const QString& mainPictureName, QString& code, QString& message, QString& failedStep) {
+                            const QString& mainPictureName, QString& code, QString& message, QString& failedStep,
+                            sqlite3xx::SQLite3Database& connection, std::optional<CStoreTransaction>& open) {
     SMediaOutcome outcome;
     const QString nick = user.GetNick();
 
@@ -130,9 +131,27 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
 
     // The goods' reads and those of its first picture to send are made in the transaction that writes
     // that picture's journal row, as the item's are (see UploadGoods); a request of another kind before
-    // it ends the transaction first, so that none stays open over a request.
-    sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
-    std::optional<CStoreTransaction> decided(std::in_place, connection, CStoreTransaction::ELock::Immediate);
+    // it ends the transaction first, so that none stays open over a request. A picture the marketplace
+    // took is stored in that transaction too, opened again after its request: the next picture's row
+    // commits it, or the caller with the goods' own outcome.
+    std::optional<CStoreTransaction>& decided = open;
+    decided.emplace(connection, CStoreTransaction::ELock::Immediate);
+    // Ends the open transaction before a request of another kind, keeping what it stored.
+    const auto commitOpen = [&] {
+        if (!decided)
+            return;
+        decided->Commit();
+        decided.reset();
+    };
+    // A picture the marketplace took, stored with the close of its row. Until the open transaction is
+    // committed the row stays open too: a failure or a kill before then leaves the picture to be looked up
+    // on the item, never sent again.
+    const auto storeSent = [&](const SPicUnit& sent, CJournalledRequest& request) {
+        if (!decided)
+            decided.emplace(connection, CStoreTransaction::ELock::Immediate);
+        StorePictureSent(store, sent);
+        request.Close();
+    };
     std::vector<SVideoUnit> videos;
     store.GetVideoUnits(goods.ClientId, videos);
     std::vector<SPicUnit> pictures;
@@ -315,7 +334,7 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         for (SSendIntent& row : journal.Find(goods.ClientId, UploadOperation(picture), place))
             earlier.push_back(std::move(row));
         if (!earlier.empty()) {
-            decided.reset();  // the item is read first
+            commitOpen();  // the item is read first
             const EPlaceHolds holds = AdoptPictureOnItem(result, picture, earlier, nullptr);
             if (holds == EPlaceHolds::Unread) {
                 outcome.Fail(QStringLiteral("1001"), &SMessageTexts::UploadStepPictureJoint,
@@ -346,7 +365,7 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
             if (IsSuccessCode(callCode)) {
                 picture.PicServerId = answer.id;
                 picture.ImgStatus = 1;
-                StorePictureSentClosing(store, picture, join);
+                storeSent(picture, join);
                 sendFile = false;
             } else if (callMessage.trimmed() != kPictureUrlRefused) {
                 outcome.Fail(callCode, &SMessageTexts::UploadStepPictureJoint, callMessage);
@@ -390,9 +409,7 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         picture.PicServerId = answer.id;
         picture.Url = isMain ? QString() : answer.url;
         picture.ImgStatus = 1;
-        CStoreTransaction sent(connection, CStoreTransaction::ENesting::Refuse);
-        StorePictureSent(store, picture);
-        upload.Close();
+        storeSent(picture, upload);
         if (!picture.Url.isEmpty()) {
             SPictureRecord record;
             record.newpath = picture.Url;
@@ -401,23 +418,13 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
             record.modifydate = today;
             pictureMap.InsertPic(record);
         }
-        sent.Commit();
     }
 
-    decided.reset();  // no picture was sent after the last reads
     if (!outcome.failedStep.isEmpty()) {
         code = outcome.code;
         message = outcome.failedStep;
         failedStep = outcome.failedStep;
     }
-}
-
-void CWebKiss::StorePictureSentClosing(CUserDB& store, const SPicUnit& picture, CJournalledRequest& request) {
-    sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
-    CStoreTransaction sent(connection, CStoreTransaction::ENesting::Refuse);
-    StorePictureSent(store, picture);
-    request.Close();
-    sent.Commit();
 }
 
 CWebKiss::EPlaceHolds CWebKiss::AdoptPictureOnItem(const ZopItemResult& result, SPicUnit& picture,
