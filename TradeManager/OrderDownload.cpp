@@ -87,6 +87,10 @@ void COrderDownload::Download(const SOrderDownloadCallbacks& callbacks) {
     const CRegionTable& regions = CRegionTable::Instance();
     int32_t position = 0;
     for (const QString& tid : tids) {
+        // The text names the trade about to be fetched; the bar counts those done. A cancel taken up to
+        // here stops before its request.
+        if (callbacks.Step)
+            callbacks.Step(position, ProgressText(position + 1));
         if (m_cancel) {
             m_detailsCancelled = true;
             break;
@@ -118,9 +122,9 @@ void COrderDownload::Download(const SOrderDownloadCallbacks& callbacks) {
             ++m_failed;
         }
         ++position;
-        if (callbacks.Step)
-            callbacks.Step(position, ProgressText(position));
     }
+    if (callbacks.Step && position > 0)
+        callbacks.Step(position, ProgressText(position));
     m_changed = m_changed || m_sync.GetWritten();
 }
 

@@ -177,9 +177,11 @@ QString CDownloadRun::CancelledText() const {
     return FormatMessageText(&SMessageTexts::DownloadCancelled, {Stored.load(), Failed.load(), notReached});
 }
 
-void CDownloadRun::RefreshDownloadStatus() {
+void CDownloadRun::RefreshDownloadStatus(bool finished) {
+    const int32_t done = Processed.load();
+    const int32_t position = finished ? done : std::min(done + 1, Total.load());
     SetStatusText(FormatStringText(&SStringTexts::ProgressDownloadingGoods,
-                                   {Processed.load(), Total.load(), Succeeded.load(), Failed.load()}));
+                                   {position, Total.load(), Succeeded.load(), Failed.load()}));
 }
 
 void CDownloadRun::DownloadGoods() {
@@ -257,7 +259,7 @@ void CDownloadRun::DownloadGoods() {
             m_batch->Finish();
             m_batch.reset();
             Criteria.PositionCode = chosen;
-            RefreshDownloadStatus();
+            RefreshDownloadStatus(true);
             SyncSleep(GetSyncPauses().AfterListsMs);
             if (ResultText().isEmpty())
                 SetResultText(
@@ -557,6 +559,10 @@ void CDownloadRun::ForceDownload() {
         SDownloadResultEntry entry;
         if (!Results.EntryAt(key, entry) || entry.State != DownloadRowTicked)
             continue;
+        // The goods now fetched, with the counts of those done.
+        SetStatusText(
+            FormatStringText(&SStringTexts::ProgressDownloadingGoods,
+                             {Processed.load() + 1, Total.load(), ForceDownloaded.load(), ForceFailed.load()}));
         SDownloadedGoods goods;
         QString failure;
         int32_t result = ServiceResultFailure;
@@ -607,13 +613,13 @@ void CDownloadRun::ForceDownload() {
             ++ForceFailed;
         }
         ++Processed;
-        SetStatusText(FormatStringText(&SStringTexts::ProgressDownloadingGoods,
-                                       {Processed.load(), Total.load(), ForceDownloaded.load(), ForceFailed.load()}));
         if (m_view)
             m_view->RowChanged(key);
     }
     m_batch->Finish();
     m_batch.reset();
+    SetStatusText(FormatStringText(&SStringTexts::ProgressDownloadingGoods,
+                                   {Processed.load(), Total.load(), ForceDownloaded.load(), ForceFailed.load()}));
     if (!lostSession) {
         SetResultText(
             Cancel

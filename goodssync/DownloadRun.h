@@ -155,7 +155,9 @@ private:
     void SetStatusText(const QString& text);
     void SetResultText(const QString& text);
     void SetLastErrorText(const QString& text);
-    void RefreshDownloadStatus();
+    // The status line: while goods are fetched it names the first one not yet done; `finished`, the run's
+    // last line, counts the goods done.
+    void RefreshDownloadStatus(bool finished = false);
     // The summary of a cancelled run: goods stored, failed, and not reached.
     QString CancelledText() const;
     // Waits while Hold is set (and no cancel came).

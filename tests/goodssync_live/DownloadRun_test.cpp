@@ -554,9 +554,14 @@ TEST_F(DownloadRunTest, WhileHeldNoFurtherGoodsIsFetchedOrStoredAndACancelThenSt
         heldProcessed = run->Processed;
         heldRequests = ItemRequests();
     });
+    QString heldStatus, namedStatus;
     QTimer::singleShot(1100, [&] {
         laterProcessed = run->Processed;
         laterRequests = ItemRequests();
+        // The status line names the goods the run waits to fetch, after the ones done.
+        heldStatus = run->StatusText();
+        namedStatus = FormatStringText(CMainLanguage::BuiltIn(), &SStringTexts::ProgressDownloadingGoods,
+                                       {laterProcessed + 1, 30, run->Succeeded.load(), run->Failed.load()});
         run->Cancel = true;
         run->Hold = false;
     });
@@ -566,6 +571,7 @@ TEST_F(DownloadRunTest, WhileHeldNoFurtherGoodsIsFetchedOrStoredAndACancelThenSt
     EXPECT_EQ(laterRequests, heldRequests);
     EXPECT_EQ(ItemRequests(), laterRequests) << "no goods is fetched after the cancel";
     EXPECT_LE(run->Processed.load(), heldProcessed + 2);
+    EXPECT_EQ(heldStatus, namedStatus);
     EXPECT_EQ(run->ResultText(),
               FormatMessageText(CMainLanguage::BuiltIn(), &SMessageTexts::DownloadCancelled,
                                 {run->Stored.load(), run->Failed.load(), 30 - run->Processed.load()}));

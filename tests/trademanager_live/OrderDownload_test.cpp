@@ -78,7 +78,10 @@ TEST_F(OrderDownloadTest, TheDemoTradesGetTheirDetailsCompanyAndRegionCodes) {
     EXPECT_TRUE(job.Changed());
     EXPECT_EQ(job.ResultText(), OrderCountsText(job.Total(), job.Total(), 0));
     ASSERT_EQ(ranges, std::vector<int32_t>{job.Total()});
-    ASSERT_EQ(int32_t(steps.size()), job.Total());
+    // One step as each trade is fetched, naming it, and one when all are in.
+    ASSERT_EQ(int32_t(steps.size()), job.Total() + 1);
+    EXPECT_EQ(steps.front().first, 0);
+    EXPECT_EQ(steps.front().second, FormatStringText(&SStringTexts::ProgressDownloadingOrders, {1, job.Total(), 0, 0}));
     EXPECT_EQ(steps.back().first, job.Total());
     EXPECT_EQ(steps.back().second,
               FormatStringText(&SStringTexts::ProgressDownloadingOrders, {job.Total(), job.Total(), job.Total(), 0}));
@@ -121,8 +124,12 @@ TEST_F(OrderDownloadTest, ThreeTradesWithTheSecondFailingCountThreeTwoAndOne) {
     EXPECT_EQ(job.Failed(), 1);
     EXPECT_EQ(job.ResultText(), OrderCountsText(3, 2, 1));
     EXPECT_EQ(job.ResultText(), QStringLiteral("一共更新了 3个订单，其中成功下载 2个、失败 1个。"));
-    ASSERT_EQ(steps.size(), 3u);
-    EXPECT_EQ(steps[1].second, QStringLiteral("正在下载第 2个订单，一共有 3个，已成功下载 1个，失败 1个。"));
+    // While the third trade is fetched the window names it, with the second one's failure counted.
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[1].second, QStringLiteral("正在下载第 2个订单，一共有 3个，已成功下载 1个，失败 0个。"));
+    EXPECT_EQ(steps[2].first, 2);
+    EXPECT_EQ(steps[2].second, QStringLiteral("正在下载第 3个订单，一共有 3个，已成功下载 1个，失败 1个。"));
+    EXPECT_EQ(steps[3].second, QStringLiteral("正在下载第 3个订单，一共有 3个，已成功下载 2个，失败 1个。"));
     int waiting = 0;
     for (const auto& [tid, trade] : StoredTrades())
         waiting += trade.download_fullinfo;
