@@ -113,6 +113,7 @@ std::vector<SConsignItem> PrepareTrades(const char* status, std::vector<int64_t>
 }
 
 void BM_ConsignRun(benchmark::State& state) {
+    NoteRepetitionStart(__func__);
     int32_t consigned = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -126,9 +127,10 @@ void BM_ConsignRun(benchmark::State& state) {
     }
     Check(consigned == kTrades, "the consigned trades");
 }
-BENCHMARK(BM_ConsignRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions(7));
+BENCHMARK(BM_ConsignRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
 
 void BM_RatingRun(benchmark::State& state) {
+    NoteRepetitionStart(__func__);
     int32_t rated = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -142,7 +144,7 @@ void BM_RatingRun(benchmark::State& state) {
     }
     Check(rated == kTrades, "the rated trades");
 }
-BENCHMARK(BM_RatingRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions(7));
+BENCHMARK(BM_RatingRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
 
 using OwnParams = std::vector<std::pair<QString, QString>>;
 
@@ -302,26 +304,38 @@ void RatingLoop(benchmark::State& state, bool journalled) {
                  });
 }
 
-void BM_Baseline_BareCurlLoop(benchmark::State& state) { ConsignLoop(state, false); }
-BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions(7));
+void BM_Baseline_BareCurlLoop(benchmark::State& state) {
+    NoteRepetitionStart(__func__);
+    ConsignLoop(state, false);
+}
+BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
 
-void BM_Baseline_BareCurlRatingLoop(benchmark::State& state) { RatingLoop(state, false); }
+void BM_Baseline_BareCurlRatingLoop(benchmark::State& state) {
+    NoteRepetitionStart(__func__);
+    RatingLoop(state, false);
+}
 BENCHMARK(BM_Baseline_BareCurlRatingLoop)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(BenchRepetitions(7));
+    ->Repetitions(BenchRepetitions());
 
-void BM_Baseline_CurlJournalledConsign(benchmark::State& state) { ConsignLoop(state, true); }
+void BM_Baseline_CurlJournalledConsign(benchmark::State& state) {
+    NoteRepetitionStart(__func__);
+    ConsignLoop(state, true);
+}
 BENCHMARK(BM_Baseline_CurlJournalledConsign)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(BenchRepetitions(7));
+    ->Repetitions(BenchRepetitions());
 
-void BM_Baseline_CurlJournalledRating(benchmark::State& state) { RatingLoop(state, true); }
+void BM_Baseline_CurlJournalledRating(benchmark::State& state) {
+    NoteRepetitionStart(__func__);
+    RatingLoop(state, true);
+}
 BENCHMARK(BM_Baseline_CurlJournalledRating)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(BenchRepetitions(7));
+    ->Repetitions(BenchRepetitions());
 
 }  // namespace
 

@@ -172,6 +172,7 @@ void StoreGoods(CUserDB& store, const QString& groupId, SGoodsRecord& goods, std
 }
 
 void BM_DownloadRun(benchmark::State& state) {
+    NoteRepetitionStart(__func__);
     SSetup& setup = Setup();
     int32_t stored = 0;
     for (auto _ : state) {
@@ -188,9 +189,10 @@ void BM_DownloadRun(benchmark::State& state) {
     }
     Check(stored >= int32_t(kItems), "the stored goods");
 }
-BENCHMARK(BM_DownloadRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions(7));
+BENCHMARK(BM_DownloadRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
 
 void BM_DataServiceDownload(benchmark::State& state) {
+    NoteRepetitionStart(__func__);
     SSetup& setup = Setup();
     size_t stored = 0;
     for (auto _ : state) {
@@ -215,7 +217,7 @@ void BM_DataServiceDownload(benchmark::State& state) {
     }
     Check(stored == kItems, "the stored goods");
 }
-BENCHMARK(BM_DataServiceDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions(7));
+BENCHMARK(BM_DataServiceDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
 
 // The run's list pages and item requests, signed and posted with the bare handle: what both baselines send.
 struct SBareRequests {
@@ -252,6 +254,7 @@ struct SBareRequests {
 
 // The same requests and picture fetches with one libcurl handle and nothing else.
 void BM_Baseline_BareCurlLoop(benchmark::State& state) {
+    NoteRepetitionStart(__func__);
     SSetup& setup = Setup();
     std::string body;
     SBareRequests requests{BareCurl("bench_download", body), body};
@@ -269,7 +272,7 @@ void BM_Baseline_BareCurlLoop(benchmark::State& state) {
     curl_easy_cleanup(requests.curl);
     Check(fetched == kItems, "the fetched items");
 }
-BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions(7));
+BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
 
 // The fair floor's store: plain rows in the member's goods store, with the store's connection settings.
 class CDownloadFloorStore {
@@ -331,6 +334,7 @@ std::string WritePictureOnce(const QString& nick, const std::string& bytes) {
 // The fair floor: the bare loop's requests, each picture stored once under its digest, each goods' rows
 // in the member's store with a savepoint of its own and a commit per batch.
 void BM_Baseline_CurlFilesBatchCommits(benchmark::State& state) {
+    NoteRepetitionStart(__func__);
     SSetup& setup = Setup();
     std::string body;
     std::string answer;
@@ -364,7 +368,7 @@ void BM_Baseline_CurlFilesBatchCommits(benchmark::State& state) {
 BENCHMARK(BM_Baseline_CurlFilesBatchCommits)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(BenchRepetitions(7));
+    ->Repetitions(BenchRepetitions());
 
 }  // namespace
 

@@ -142,9 +142,10 @@ void BM_Baseline_RawQueriesFirstScreen(benchmark::State& state) {
         RawPage(raw.db, std::vector<int64_t>(first.begin(), first.begin() + kPage));
     }
 }
-BENCHMARK(BM_Baseline_RawQueriesFirstScreen)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Baseline_RawQueriesFirstScreen)->Unit(benchmark::kMillisecond)->Repetitions(BenchRepetitions());
 
 void BM_Baseline_RawScroll(benchmark::State& state) {
+    NoteRepetitionStart(__func__);
     SRawStore raw;
     for (auto _ : state) {
         const std::vector<int64_t> rowIds = RawRowIds(raw.db, 20);
@@ -154,7 +155,7 @@ void BM_Baseline_RawScroll(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_Baseline_RawScroll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Baseline_RawScroll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
 
 // ---- the model and its cache -----------------------------------------------------------------------
 
@@ -205,9 +206,10 @@ void BM_ModelQueriesFirstScreen(benchmark::State& state) {
         ModelPage(*tabs[0], 0);
     }
 }
-BENCHMARK(BM_ModelQueriesFirstScreen)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ModelQueriesFirstScreen)->Unit(benchmark::kMillisecond)->Repetitions(BenchRepetitions());
 
 void BM_ModelScroll(benchmark::State& state) {
+    NoteRepetitionStart(__func__);
     const std::unique_ptr<CTradeListModel> model = OpenTab(0);
     for (auto _ : state) {
         const int64_t before = ResidentBytes();
@@ -218,7 +220,7 @@ void BM_ModelScroll(benchmark::State& state) {
         Check(model->GetCache().GetEntryCount() <= model->GetCache().GetCapacity(), "capacity");
     }
 }
-BENCHMARK(BM_ModelScroll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ModelScroll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
 
 // ---- grouping and labels --------------------------------------------------------------------------
 
@@ -291,6 +293,7 @@ void RawBuyerLabelPass(sqlite3* db, int64_t rowId) {
 }
 
 void BM_Baseline_RawGroupAndLabel(benchmark::State& state) {
+    NoteRepetitionStart(__func__);
     SRawStore raw;
     for (auto _ : state) {
         state.PauseTiming();
@@ -301,9 +304,10 @@ void BM_Baseline_RawGroupAndLabel(benchmark::State& state) {
         sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
     }
 }
-BENCHMARK(BM_Baseline_RawGroupAndLabel)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Baseline_RawGroupAndLabel)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
 
 void BM_GroupAndLabel(benchmark::State& state) {
+    NoteRepetitionStart(__func__);
     SRawStore raw;
     CTradeDB& store = Store();
     for (auto _ : state) {
@@ -321,7 +325,7 @@ void BM_GroupAndLabel(benchmark::State& state) {
         Check(GenerateNickOrders(store, rowIds, rows) == kTrades, "every label written");
     }
 }
-BENCHMARK(BM_GroupAndLabel)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_GroupAndLabel)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
 
 // ---- one shipping save ----------------------------------------------------------------------------
 
@@ -380,7 +384,7 @@ void BM_Baseline_RawShippingSave(benchmark::State& state) {
         sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
     }
 }
-BENCHMARK(BM_Baseline_RawShippingSave)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Baseline_RawShippingSave)->Unit(benchmark::kMillisecond)->Repetitions(BenchRepetitions());
 
 void BM_ShippingSave(benchmark::State& state) {
     CTradeDB& store = Store();
@@ -397,7 +401,7 @@ void BM_ShippingSave(benchmark::State& state) {
     for (auto _ : state)
         Check(SaveTradeShipping(store, regions, kSavedRowId, ShippingEdits(++g_save)), "saved");
 }
-BENCHMARK(BM_ShippingSave)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ShippingSave)->Unit(benchmark::kMillisecond)->Repetitions(BenchRepetitions());
 
 }  // namespace
 

@@ -267,6 +267,7 @@ void ShutDown() {
 }
 
 void BM_UploadRun(benchmark::State& state) {
+    NoteRepetitionStart(__func__);
     int32_t uploaded = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -280,7 +281,7 @@ void BM_UploadRun(benchmark::State& state) {
     }
     Check(uploaded == kGoods, "the uploaded goods");
 }
-BENCHMARK(BM_UploadRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions(7));
+BENCHMARK(BM_UploadRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
 
 size_t KeepBody(char* data, size_t size, size_t count, void* target) {
     static_cast<std::string*>(target)->append(data, size * count);
@@ -290,6 +291,7 @@ size_t KeepBody(char* data, size_t size, size_t count, void* target) {
 // The same requests with one libcurl handle and nothing else: signed again, the picture uploads as
 // multipart forms with their files.
 void BM_Baseline_BareCurlLoop(benchmark::State& state) {
+    NoteRepetitionStart(__func__);
     SSetup& setup = Setup();
     CNetworkController& controller = setup.webKiss->Controller();
     const std::string gateway = GetNetworkCfg()->ZOPServer.ServerUrl.toStdString();
@@ -346,7 +348,7 @@ void BM_Baseline_BareCurlLoop(benchmark::State& state) {
     curl_easy_cleanup(curl);
     Check(sent == setup.requests.size(), "the sent requests");
 }
-BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions(7));
+BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
 
 // The fair floor's store: a plain connection to the member's goods store with the settings the store's
 // own connection uses, and the simplest statements for the two commits of a goods.
@@ -435,6 +437,7 @@ int64_t AnswerNumber(const std::string& body, const char* key) {
 // commit of its ids once the add answered and the commit of its outcome with a digest after its last
 // request. A goods' requests are those up to and including its picture upload.
 void BM_Baseline_CurlFileTwoCommits(benchmark::State& state) {
+    NoteRepetitionStart(__func__);
     SSetup& setup = Setup();
     CNetworkController& controller = setup.webKiss->Controller();
     const std::string gateway = GetNetworkCfg()->ZOPServer.ServerUrl.toStdString();
@@ -523,7 +526,7 @@ void BM_Baseline_CurlFileTwoCommits(benchmark::State& state) {
 BENCHMARK(BM_Baseline_CurlFileTwoCommits)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(BenchRepetitions(7));
+    ->Repetitions(BenchRepetitions());
 
 }  // namespace
 

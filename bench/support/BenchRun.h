@@ -42,10 +42,15 @@ inline void Check(bool ok, const char* what) {
 }
 }  // namespace bench
 
+// How many interleaved repetitions of each case a comparison runs unless told otherwise: with 15, the
+// median ratio of five runs on a shared machine stays within a few hundredths, where 7 let it move by a
+// tenth.
+inline constexpr int kComparisonRepetitions = 15;
+
 // The repetitions of each case of a comparison whose ratio must hold from run to run: QUILLMATE_BENCH_
 // REPETITIONS when set (at least 1), else `fallback`. Several interleaved repetitions give the medians the
 // ratio is read from.
-inline int BenchRepetitions(int fallback) {
+inline int BenchRepetitions(int fallback = kComparisonRepetitions) {
     bool ok = false;
     const int set = qEnvironmentVariableIntValue("QUILLMATE_BENCH_REPETITIONS", &ok);
     return ok && set > 0 ? set : fallback;

@@ -1,18 +1,38 @@
 #pragma once
 // The console report of a benchmark run that also keeps, per case, its fastest time (and the "user_ms"
 // counter of that run) and every repetition's time, so that a benchmark can print each case as a ratio
-// to its baseline measured in the same run. The ratio printed first is that of the medians: a median over
-// interleaved repetitions moves little from run to run, where the fastest of a few swings with whatever
-// else the machine did. The ratio of the fastest repetitions follows it. Runs reported only as
+// to its baseline measured in the same run.
+//
+// The ratio printed first pairs repetitions: a case that notes when each of its repetitions began
+// (NoteRepetitionStart) has each one divided by the baseline's repetition that ran nearest in time, and
+// the median of those quotients is printed. A shared machine has slow spells of some seconds that fall
+// on whatever runs then; a pair run side by side shares its spell, where the medians of the two cases
+// taken apart each keep their own. Without those notes the ratio is that of the medians over
+// interleaved repetitions. The ratio of the fastest repetitions follows. Runs reported only as
 // aggregates count through their "min" aggregate.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
+
+// When each repetition of a case began, by case, in the order they ran.
+inline std::map<std::string, std::vector<double>>& RepetitionStarts() {
+    static std::map<std::string, std::vector<double>> starts;
+    return starts;
+}
+
+// Notes that a repetition of `caseName` (its function name) begins now. Called once per call of a case
+// that runs one iteration a repetition, so that its notes and its reported times match one for one.
+inline void NoteRepetitionStart(const char* caseName) {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    RepetitionStarts()[caseName].push_back(std::chrono::duration<double>(now).count());
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -46,7 +66,12 @@ public:
             return;
         const double caseMedian = Median(name);
         const double baselineMedian = Median(baseline);
-        if (caseMedian > 0 && baselineMedian > 0)
+        const std::vector<double> paired = PairedRatios(name, baseline);
+        if (!paired.empty())
+            std::printf("%-40s %.2f x %s (median of %zu paired repetitions, wall); medians %.2f x; fastest %.2f x",
+                        name, MedianOf(paired), baseline, paired.size(), caseMedian / baselineMedian,
+                        c->second / b->second);
+        else if (caseMedian > 0 && baselineMedian > 0)
             std::printf("%-40s %.2f x %s (median of %zu, wall); fastest %.2f x", name, caseMedian / baselineMedian,
                         baseline, all.at(name).size(), c->second / b->second);
         else
@@ -61,12 +86,40 @@ public:
     // The median of a case's repetitions; 0 when it has none of its own (aggregates only).
     double Median(const std::string& name) const {
         const auto found = all.find(name);
-        if (found == all.end() || found->second.empty())
+        return found == all.end() ? 0 : MedianOf(found->second);
+    }
+
+    static double MedianOf(std::vector<double> values) {
+        if (values.empty())
             return 0;
-        std::vector<double> sorted = found->second;
-        std::sort(sorted.begin(), sorted.end());
-        const size_t n = sorted.size();
-        return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    }
+
+    // Each repetition of `name` divided by the repetition of `baseline` that began nearest in time; empty
+    // unless both cases noted the start of every repetition they reported.
+    std::vector<double> PairedRatios(const std::string& name, const std::string& baseline) const {
+        const auto& starts = RepetitionStarts();
+        const auto caseStarts = starts.find(name);
+        const auto baseStarts = starts.find(baseline);
+        const auto caseTimes = all.find(name);
+        const auto baseTimes = all.find(baseline);
+        if (caseStarts == starts.end() || baseStarts == starts.end() || caseTimes == all.end() ||
+            baseTimes == all.end() || caseStarts->second.size() != caseTimes->second.size() ||
+            baseStarts->second.size() != baseTimes->second.size() || baseTimes->second.empty())
+            return {};
+        std::vector<double> ratios;
+        for (size_t i = 0; i < caseTimes->second.size(); ++i) {
+            size_t nearest = 0;
+            for (size_t j = 1; j < baseStarts->second.size(); ++j)
+                if (std::fabs(baseStarts->second[j] - caseStarts->second[i]) <
+                    std::fabs(baseStarts->second[nearest] - caseStarts->second[i]))
+                    nearest = j;
+            if (baseTimes->second[nearest] > 0)
+                ratios.push_back(caseTimes->second[i] / baseTimes->second[nearest]);
+        }
+        return ratios;
     }
 
     std::map<std::string, double> times;
