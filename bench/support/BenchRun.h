@@ -42,9 +42,9 @@ inline void Check(bool ok, const char* what) {
 }
 }  // namespace bench
 
-// How many interleaved repetitions of each case a comparison runs unless told otherwise: with 15, the
-// median ratio of five runs on a shared machine stays within a few hundredths, where 7 let it move by a
-// tenth.
+// How many interleaved repetitions of each case a comparison runs unless told otherwise. On a shared
+// machine a repetition of the network runs varies by a tenth or more; the median ratio over 15 still moves
+// by up to a tenth from run to run, which more repetitions narrow only slowly (by their square root).
 inline constexpr int kComparisonRepetitions = 15;
 
 // The repetitions of each case of a comparison whose ratio must hold from run to run: QUILLMATE_BENCH_
