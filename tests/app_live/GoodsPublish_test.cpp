@@ -17,6 +17,14 @@ namespace live {
 
 namespace {
 
+// SQLite ends the transaction that stores a goods' outcome by itself (here through a trigger's ROLLBACK),
+// as it does on a full disk.
+void EndEverySaveOfAnOutcome(CUserDB& store) {
+    store.GetThreadConnection().Exec(
+        QStringLiteral("CREATE TRIGGER EndSave BEFORE UPDATE OF LastModifyTime ON Goods BEGIN SELECT "
+                       "RAISE(ROLLBACK, 'save refused'); END"));
+}
+
 TEST_F(GoodsPublishTest, ANewGoodsIsAddedWithItsSkusAndPicturesAndThenUpdatedNeverAddedAgain) {
     SGoodsRecord goods;
     const int64_t rowId = NewGoods(QStringLiteral("新品 发布 测试 一号"), QStringLiteral("PUB-001"), goods);
@@ -606,9 +614,7 @@ TEST_F(GoodsPublishTest, AStoreFailureThatEndsTheSaveAfterTheAddIsTheReasonTheGo
     SGoodsRecord goods;
     const int64_t rowId = NewGoods(QStringLiteral("保存 中断 测试"), QStringLiteral("PUB-008"), goods);
     ASSERT_GT(rowId, 0);
-    Store().GetThreadConnection().Exec(
-        QStringLiteral("CREATE TRIGGER EndSave BEFORE UPDATE OF LastModifyTime ON Goods BEGIN SELECT "
-                       "RAISE(ROLLBACK, 'save refused'); END"));
+    EndEverySaveOfAnOutcome(Store());
     QString code, message;
     QString raised;
     try {
@@ -631,9 +637,7 @@ TEST_F(GoodsPublishTest, AFailedOutcomeWriteLeavesTheLastPicturesToBeFoundOnTheI
     SGoodsRecord goods;
     const int64_t rowId = NewGoods(QStringLiteral("结果 写入 失败"), QStringLiteral("PUB-010"), goods);
     ASSERT_GT(rowId, 0);
-    Store().GetThreadConnection().Exec(
-        QStringLiteral("CREATE TRIGGER EndSave BEFORE UPDATE OF LastModifyTime ON Goods BEGIN SELECT "
-                       "RAISE(ROLLBACK, 'save refused'); END"));
+    EndEverySaveOfAnOutcome(Store());
     QString code, message;
     EXPECT_THROW(WebKiss().UploadGoods(rowId, goods, code, message), CXException);
     const size_t sentFirst =
