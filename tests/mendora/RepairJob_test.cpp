@@ -354,20 +354,6 @@ TEST(RepairJob, TellsThePagesReadFromNoneToAllEvenWhenTheRowsCannotBeCounted) {
     }
 }
 
-// Rows of the repaired file against the sound store's: none invented, none changed.
-void ExpectOnlyOriginalRows(const test::StoredRows& repaired, const test::StoredRows& original) {
-    for (const auto& [table, rows] : repaired) {
-        if (table.startsWith(QLatin1String("lost_and_found")))
-            continue;
-        ASSERT_TRUE(original.count(table)) << table.toStdString();
-        for (const auto& [rowid, row] : rows) {
-            const auto it = original.at(table).find(rowid);
-            ASSERT_TRUE(it != original.at(table).end()) << table.toStdString() << " invented rowid " << rowid;
-            EXPECT_EQ(row, it->second) << table.toStdString() << " rowid " << rowid;
-        }
-    }
-}
-
 // With the whole first page gone (and the second with it), the pages after it still tell the file's form
 // and page size: the header and the schema are rebuilt, and every row of every sound page comes back into
 // its own table, in the file's own form.
@@ -396,7 +382,7 @@ TEST(RepairJob, AFirstPageGoneIsRebuiltFromTheLaterPagesAndEveryRowOfThemComesBa
                 EXPECT_EQ(IntegrityOf(path, transform), QStringLiteral("ok"));
                 const test::StoredRows original = test::ReadStoredRows(sound, nullptr);
                 const test::StoredRows repaired = test::ReadStoredRows(path, transform);
-                ExpectOnlyOriginalRows(repaired, original);
+                test::ExpectOnlyOriginalRows(repaired, original);
                 for (const auto& [table, rows] : original) {
                     const std::set<int64_t> kept = test::RowidsOnSoundPages(sound, table, damaged.DamagedPages);
                     const auto back = repaired.find(table);
@@ -453,7 +439,7 @@ TEST(RepairJob, EveryTableWithFewerRowsIsNamedWithItsCountOrAsPossiblyIncomplete
             ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
             const test::StoredRows original = test::ReadStoredRows(sound, nullptr);
             const test::StoredRows repaired = test::ReadStoredRows(path, scrambled ? ScrambleDbPage : nullptr);
-            ExpectOnlyOriginalRows(repaired, original);
+            test::ExpectOnlyOriginalRows(repaired, original);
             int shorter = 0;
             for (const auto& [table, rows] : original) {
                 const int64_t back = repaired.count(table) ? int64_t(repaired.at(table).size()) : 0;
@@ -494,7 +480,7 @@ TEST(RepairJob, ARowWhoseOverflowPageIsGoneIsLeftOutAndCountedNeverBroughtBackWi
         ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
         const test::StoredRows original = test::ReadStoredRows(sound, nullptr);
         const test::StoredRows repaired = test::ReadStoredRows(path, scrambled ? ScrambleDbPage : nullptr);
-        ExpectOnlyOriginalRows(repaired, original);
+        test::ExpectOnlyOriginalRows(repaired, original);
         const int64_t before = int64_t(original.at(QStringLiteral("Goods")).size());
         EXPECT_EQ(int64_t(repaired.at(QStringLiteral("Goods")).size()), before - 1);
         ASSERT_EQ(run.Result.Losses.size(), 1u) << run.Result.Message.toStdString();

@@ -89,16 +89,7 @@ TEST_P(RepairBesidePeer, RecoversAtLeastThePeersRowsAndOnlyOriginalOnes) {
     }
 
     // What the repair brought back into the store's own tables was there before.
-    for (const auto& [table, rows] : test::ReadStoredRows(path, nullptr)) {
-        if (table.startsWith(QLatin1String("lost_and_found")))
-            continue;
-        ASSERT_TRUE(original.count(table)) << table.toStdString();
-        for (const auto& [rowid, row] : rows) {
-            const auto it = original.at(table).find(rowid);
-            ASSERT_TRUE(it != original.at(table).end()) << table.toStdString() << " invented rowid " << rowid;
-            EXPECT_EQ(row, it->second) << table.toStdString() << " rowid " << rowid;
-        }
-    }
+    test::ExpectOnlyOriginalRows(test::ReadStoredRows(path, nullptr), original);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainCopies, RepairBesidePeer, ::testing::ValuesIn(kFaultCases),

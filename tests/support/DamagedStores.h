@@ -91,6 +91,21 @@ inline StoredRows ReadStoredRows(const QString& path, DbPageTransform transform,
     return rows;
 }
 
+// Rows a repair brought back into the store's own tables against the sound store's: none invented, none
+// changed (the lost-and-found tables are left out).
+inline void ExpectOnlyOriginalRows(const StoredRows& repaired, const StoredRows& original) {
+    for (const auto& [table, rows] : repaired) {
+        if (table.startsWith(QLatin1String("lost_and_found")))
+            continue;
+        ASSERT_TRUE(original.count(table)) << table.toStdString();
+        for (const auto& [rowid, row] : rows) {
+            const auto it = original.at(table).find(rowid);
+            ASSERT_TRUE(it != original.at(table).end()) << table.toStdString() << " invented rowid " << rowid;
+            EXPECT_EQ(row, it->second) << table.toStdString() << " rowid " << rowid;
+        }
+    }
+}
+
 // A value for column `column` of row `row` after its declared type; unique per row where it may be a key.
 inline void BindFillValue(sqlite3_stmt* statement, int index, const QString& declared, int row, int column, bool key,
                           bool longTexts) {
