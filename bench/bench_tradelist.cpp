@@ -133,8 +133,14 @@ void RawPage(sqlite3* db, const std::vector<int64_t>& rowIds) {
     ReadRawRows(page);
 }
 
+// The first screens and the saves of one repetition: a fixed count (about half a second of each), so that
+// every repetition is one call of its case, its start noted and paired with the baseline's nearest.
+constexpr int kFirstScreensARepetition = 25;
+constexpr int kSavesARepetition = 3000;
+
 void BM_Baseline_RawQueriesFirstScreen(benchmark::State& state) {
     SRawStore raw;
+    NoteRepetitionStart(__func__);
     for (auto _ : state) {
         const std::vector<int64_t> first = RawRowIds(raw.db, 20);
         benchmark::DoNotOptimize(RawRowIds(raw.db, 30));
@@ -142,7 +148,10 @@ void BM_Baseline_RawQueriesFirstScreen(benchmark::State& state) {
         RawPage(raw.db, std::vector<int64_t>(first.begin(), first.begin() + kPage));
     }
 }
-BENCHMARK(BM_Baseline_RawQueriesFirstScreen)->Unit(benchmark::kMillisecond)->Repetitions(BenchRepetitions());
+BENCHMARK(BM_Baseline_RawQueriesFirstScreen)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kFirstScreensARepetition)
+    ->Repetitions(BenchRepetitions());
 
 void BM_Baseline_RawScroll(benchmark::State& state) {
     NoteRepetitionStart(__func__);
@@ -200,13 +209,17 @@ void BM_ModelQueriesFirstScreen(benchmark::State& state) {
         if (tab->GetSortEntry() != tab->TableIndexOf(column))
             tab->SortByColumn(column);
     }
+    NoteRepetitionStart(__func__);
     for (auto _ : state) {
         for (auto& tab : tabs)
             tab->LoadRows(QString(), kAllTime);
         ModelPage(*tabs[0], 0);
     }
 }
-BENCHMARK(BM_ModelQueriesFirstScreen)->Unit(benchmark::kMillisecond)->Repetitions(BenchRepetitions());
+BENCHMARK(BM_ModelQueriesFirstScreen)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kFirstScreensARepetition)
+    ->Repetitions(BenchRepetitions());
 
 void BM_ModelScroll(benchmark::State& state) {
     NoteRepetitionStart(__func__);
@@ -361,6 +374,7 @@ void BM_Baseline_RawShippingSave(benchmark::State& state) {
     for (qsizetype c = 0; c < columns.size(); ++c)
         sql += (c > 0 ? QStringLiteral(", ") : QString()) + columns[c] + QStringLiteral(" = ?");
     sql += QStringLiteral(" WHERE rowid = ?");
+    NoteRepetitionStart(__func__);
     for (auto _ : state) {
         const CTradeInfo edits = ShippingEdits(++g_save);
         const QString values[] = {edits.company_name,      edits.company_code,       edits.out_sid,
@@ -384,7 +398,10 @@ void BM_Baseline_RawShippingSave(benchmark::State& state) {
         sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
     }
 }
-BENCHMARK(BM_Baseline_RawShippingSave)->Unit(benchmark::kMillisecond)->Repetitions(BenchRepetitions());
+BENCHMARK(BM_Baseline_RawShippingSave)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kSavesARepetition)
+    ->Repetitions(BenchRepetitions());
 
 void BM_ShippingSave(benchmark::State& state) {
     CTradeDB& store = Store();
@@ -398,10 +415,14 @@ void BM_ShippingSave(benchmark::State& state) {
     std::vector<STradeListRow> rows;
     store.GetTMListHeaders(rowIds, rows);
     GenerateNickOrders(store, rowIds, rows);
+    NoteRepetitionStart(__func__);
     for (auto _ : state)
         Check(SaveTradeShipping(store, regions, kSavedRowId, ShippingEdits(++g_save)), "saved");
 }
-BENCHMARK(BM_ShippingSave)->Unit(benchmark::kMillisecond)->Repetitions(BenchRepetitions());
+BENCHMARK(BM_ShippingSave)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kSavesARepetition)
+    ->Repetitions(BenchRepetitions());
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <errno.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -54,6 +55,28 @@ inline int BenchRepetitions(int fallback = kComparisonRepetitions) {
     bool ok = false;
     const int set = qEnvironmentVariableIntValue("QUILLMATE_BENCH_REPETITIONS", &ok);
     return ok && set > 0 ? set : fallback;
+}
+
+// Keeps this process, and every process it starts from now on (the stand-in marketplace among them), on
+// the one processor it runs on. On a virtual machine each answer that crosses to a processor gone idle
+// waits for it to wake, and that wait varies by a fifth from one second to the next: over 1,000 requests
+// a repetition then moved by 10 to 30% for the same work. On one processor the client and the stand-in
+// hand over without that wait, and a repetition moves by 3 to 5%. The measured run and its baseline both
+// lose whatever work they could overlap across processors, so a ratio read this way is, if anything,
+// against the run. QUILLMATE_BENCH_ALL_PROCESSORS leaves the processors as they were, to see the times a
+// seller's machine would give.
+inline void KeepToOneProcessor() {
+    if (qEnvironmentVariableIsSet("QUILLMATE_BENCH_ALL_PROCESSORS"))
+        return;
+    const int current = sched_getcpu();
+    if (current < 0)
+        return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(current, &one);
+    if (sched_setaffinity(0, sizeof(one), &one) != 0)
+        std::fprintf(stderr, "%s: staying on one processor failed (errno %d); the figures will vary more\n",
+                     program_invocation_short_name, errno);
 }
 
 // Resident memory of the process in bytes (0 where /proc is not there): the memory targets compare it

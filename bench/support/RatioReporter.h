@@ -5,11 +5,12 @@
 //
 // The ratio printed first pairs repetitions: a case that notes when each of its repetitions began
 // (NoteRepetitionStart) has each one divided by the baseline's repetition that ran nearest in time, and
-// the median of those quotients is printed. A shared machine has slow spells of some seconds that fall
-// on whatever runs then; a pair run side by side shares its spell, where the medians of the two cases
-// taken apart each keep their own. Without those notes the ratio is that of the medians over
-// interleaved repetitions. The ratio of the fastest repetitions follows. Runs reported only as
-// aggregates count through their "min" aggregate.
+// the median of those quotients is printed, with the middle half of them. A shared machine has slow
+// spells of some seconds that fall on whatever runs then, and a store that grows over a run slows every
+// case alike; a pair run side by side shares both, where the medians of the two cases taken apart each
+// keep their own. Without those notes the ratio is that of the medians over interleaved repetitions. The
+// ratio of the fastest repetitions follows. Runs reported only as aggregates count through their "min"
+// aggregate.
 
 #include <benchmark/benchmark.h>
 
@@ -68,9 +69,11 @@ public:
         const double baselineMedian = Median(baseline);
         const std::vector<double> paired = PairedRatios(name, baseline);
         if (!paired.empty())
-            std::printf("%-40s %.2f x %s (median of %zu paired repetitions, wall); medians %.2f x; fastest %.2f x",
-                        name, MedianOf(paired), baseline, paired.size(), caseMedian / baselineMedian,
-                        c->second / b->second);
+            std::printf(
+                "%-40s %.2f x %s (median of %zu paired repetitions, wall; middle half %.2f-%.2f); medians "
+                "%.2f x; fastest %.2f x",
+                name, MedianOf(paired), baseline, paired.size(), Quantile(paired, 0.25), Quantile(paired, 0.75),
+                caseMedian / baselineMedian, c->second / b->second);
         else if (caseMedian > 0 && baselineMedian > 0)
             std::printf("%-40s %.2f x %s (median of %zu, wall); fastest %.2f x", name, caseMedian / baselineMedian,
                         baseline, all.at(name).size(), c->second / b->second);
@@ -95,6 +98,18 @@ public:
         std::sort(values.begin(), values.end());
         const size_t n = values.size();
         return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    }
+
+    // The value a share `q` of `values` lies at or below, between the two nearest values when it falls
+    // between them: the middle half of the paired ratios shows how far one repetition moves.
+    static double Quantile(std::vector<double> values, double q) {
+        if (values.empty())
+            return 0;
+        std::sort(values.begin(), values.end());
+        const double at = q * double(values.size() - 1);
+        const size_t below = size_t(at);
+        const size_t above = std::min(below + 1, values.size() - 1);
+        return values[below] + (values[above] - values[below]) * (at - double(below));
     }
 
     // Each repetition of `name` divided by the repetition of `baseline` that began nearest in time; empty
