@@ -134,19 +134,25 @@ void RawPage(sqlite3* db, const std::vector<int64_t>& rowIds) {
 }
 
 // The first screens and the saves of one repetition: a fixed count (about half a second of each), so that
-// every repetition is one call of its case, its start noted and paired with the baseline's nearest.
+// every repetition is one call of its case, its start noted and paired with the baseline's nearest. Each
+// first-screen repetition shows one screen before the clock: a write of another case's connection in
+// between empties a connection's page cache, and a repetition of the model that came after one took 35 ms
+// a screen on average instead of 20, as the order of the cases decided.
 constexpr int kFirstScreensARepetition = 25;
 constexpr int kSavesARepetition = 3000;
 
 void BM_Baseline_RawQueriesFirstScreen(benchmark::State& state) {
     SRawStore raw;
-    NoteRepetitionStart(__func__);
-    for (auto _ : state) {
+    const auto firstScreen = [&raw] {
         const std::vector<int64_t> first = RawRowIds(raw.db, 20);
         benchmark::DoNotOptimize(RawRowIds(raw.db, 30));
         benchmark::DoNotOptimize(RawRowIds(raw.db, 40));
         RawPage(raw.db, std::vector<int64_t>(first.begin(), first.begin() + kPage));
-    }
+    };
+    firstScreen();
+    NoteRepetitionStart(__func__);
+    for (auto _ : state)
+        firstScreen();
 }
 BENCHMARK(BM_Baseline_RawQueriesFirstScreen)
     ->Unit(benchmark::kMillisecond)
@@ -209,12 +215,15 @@ void BM_ModelQueriesFirstScreen(benchmark::State& state) {
         if (tab->GetSortEntry() != tab->TableIndexOf(column))
             tab->SortByColumn(column);
     }
-    NoteRepetitionStart(__func__);
-    for (auto _ : state) {
+    const auto firstScreen = [&tabs] {
         for (auto& tab : tabs)
             tab->LoadRows(QString(), kAllTime);
         ModelPage(*tabs[0], 0);
-    }
+    };
+    firstScreen();
+    NoteRepetitionStart(__func__);
+    for (auto _ : state)
+        firstScreen();
 }
 BENCHMARK(BM_ModelQueriesFirstScreen)
     ->Unit(benchmark::kMillisecond)
