@@ -16,7 +16,8 @@
 //   batch of as many goods as the run's batches hold.
 //
 // Both ratios are printed at the end: against the bare loop (target at most 1.5: converting and storing
-// must not dominate the network) and against the fair floor.
+// must not dominate the network) and against the fair floor. The three cases compared run 30 repetitions
+// each, the data service's download, shown only, 15.
 
 #include "Network/NetworkController.h"
 #include "Network/ZopAppConfig.h"
@@ -189,7 +190,10 @@ void BM_DownloadRun(benchmark::State& state) {
     }
     Check(stored >= int32_t(kItems), "the stored goods");
 }
-BENCHMARK(BM_DownloadRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
+BENCHMARK(BM_DownloadRun)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(BenchRepetitions(kWideComparisonRepetitions));
 
 void BM_DataServiceDownload(benchmark::State& state) {
     NoteRepetitionStart(__func__);
@@ -272,7 +276,10 @@ void BM_Baseline_BareCurlLoop(benchmark::State& state) {
     curl_easy_cleanup(requests.curl);
     Check(fetched == kItems, "the fetched items");
 }
-BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
+BENCHMARK(BM_Baseline_BareCurlLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(BenchRepetitions(kWideComparisonRepetitions));
 
 // The fair floor's store: plain rows in the member's goods store, with the store's connection settings.
 class CDownloadFloorStore {
@@ -368,7 +375,7 @@ void BM_Baseline_CurlFilesBatchCommits(benchmark::State& state) {
 BENCHMARK(BM_Baseline_CurlFilesBatchCommits)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(BenchRepetitions());
+    ->Repetitions(BenchRepetitions(kWideComparisonRepetitions));
 
 }  // namespace
 

@@ -410,7 +410,7 @@ void BM_Baseline_RawShippingSave(benchmark::State& state) {
 BENCHMARK(BM_Baseline_RawShippingSave)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kSavesARepetition)
-    ->Repetitions(BenchRepetitions());
+    ->Repetitions(BenchRepetitions(kWideComparisonRepetitions));
 
 void BM_ShippingSave(benchmark::State& state) {
     CTradeDB& store = Store();
@@ -431,7 +431,7 @@ void BM_ShippingSave(benchmark::State& state) {
 BENCHMARK(BM_ShippingSave)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kSavesARepetition)
-    ->Repetitions(BenchRepetitions());
+    ->Repetitions(BenchRepetitions(kWideComparisonRepetitions));
 
 }  // namespace
 

@@ -48,6 +48,11 @@ inline void Check(bool ok, const char* what) {
 // by up to a tenth from run to run, which more repetitions narrow only slowly (by their square root).
 inline constexpr int kComparisonRepetitions = 15;
 
+// The repetitions of a comparison whose repetitions vary by a fifth even so (the download writing 10,000
+// picture files, a save of 0.2 ms timed 3,000 times): with 15 the median of one run in five still fell
+// 0.06 to 0.25 away from the others.
+inline constexpr int kWideComparisonRepetitions = 2 * kComparisonRepetitions;
+
 // The repetitions of each case of a comparison whose ratio must hold from run to run: QUILLMATE_BENCH_
 // REPETITIONS when set (at least 1), else `fallback`. Several interleaved repetitions give the medians the
 // ratio is read from.
