@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // When each repetition of a case began, by case, in the order they ran.
@@ -92,16 +93,11 @@ public:
         return found == all.end() ? 0 : MedianOf(found->second);
     }
 
-    static double MedianOf(std::vector<double> values) {
-        if (values.empty())
-            return 0;
-        std::sort(values.begin(), values.end());
-        const size_t n = values.size();
-        return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    }
+    static double MedianOf(std::vector<double> values) { return Quantile(std::move(values), 0.5); }
 
     // The value a share `q` of `values` lies at or below, between the two nearest values when it falls
-    // between them: the middle half of the paired ratios shows how far one repetition moves.
+    // between them (0 without values): the median at 0.5, and the middle half of the paired ratios, which
+    // shows how far one repetition moves.
     static double Quantile(std::vector<double> values, double q) {
         if (values.empty())
             return 0;

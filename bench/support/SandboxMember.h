@@ -103,10 +103,11 @@ inline void RestartMemberStores(ILoginedUser& user, const QString& nick) {
 }
 
 // The main of a benchmark that compares the data service with a bare libcurl loop: the process and the
-// stand-in kept to one processor (KeepToOneProcessor), a data root on a memory file system, the stand-in started and
-// stopped around the interleaved run, and the ratio of `measured` to the loop printed against the target of 1.5 (and,
-// when given, of `alsoMeasured` to its own loop `alsoBaseline`). `others`: more pairs of a case and the baseline it is
-// printed against (a fair floor that persists what the run must persist, beside the bare loop that persists nothing).
+// stand-in kept to one processor (KeepToOneProcessor), a data root on a memory file system, the stand-in
+// started and stopped around the interleaved run, and the ratio of `measured` to the loop printed against
+// the target of 1.5 (and, when given, of `alsoMeasured` to its own loop `alsoBaseline`).
+// `others`: more pairs of a case and the baseline it is printed against (a fair floor that persists
+// what the run must persist, beside the bare loop that persists nothing).
 inline int RunBareCurlComparison(int argc, char** argv, const char* name, void (*startUp)(), void (*shutDown)(),
                                  const char* measured, const std::vector<std::pair<const char*, const char*>>& others) {
     KeepToOneProcessor();
