@@ -11,9 +11,10 @@ const QString kCreateTable = QStringLiteral(
 const QString kCreateIndex =
     QStringLiteral("CREATE INDEX IF NOT EXISTS SendIntent_Record ON SendIntent (Record, Operation)");
 const QString kInsert = QStringLiteral(
-    "INSERT INTO SendIntent (Record, Operation, OpKey, Started) VALUES (:Record, :Operation, :OpKey, :Started) "
-    "RETURNING Id");
+    "INSERT INTO SendIntent (Record, Operation, OpKey, Started) VALUES (:Record, :Operation, :OpKey, :Started)");
 const QString kDelete = QStringLiteral("DELETE FROM SendIntent WHERE Id = :Id");
+const QString kDeleteOfRecord =
+    QStringLiteral("DELETE FROM SendIntent WHERE Record = :Record AND Operation = :Operation");
 const QString kSelectOfRecord = QStringLiteral(
     "SELECT Id, Record, Operation, OpKey, Started FROM SendIntent WHERE Record = :Record AND Operation = "
     ":Operation ORDER BY Id");
@@ -43,15 +44,22 @@ int64_t CSendJournal::Open(const QString& record, const QString& operation, cons
     insert.ParamByName(QStringLiteral("Operation")).BindString(operation);
     insert.ParamByName(QStringLiteral("OpKey")).BindString(key);
     insert.ParamByName(QStringLiteral("Started")).BindInt64(started);
+    // Its id from the connection, not through RETURNING: that would gather the row in a temporary table
+    // on every insert. An insert has no row to step to, so an autocommit write is committed here.
     insert.Execute();
-    const int64_t id = insert.FieldAt(0).AsInt64();
-    insert.Reset();  // the insert ends here, so an autocommit write is committed before the request goes
-    return id;
+    return insert.LastInsertRowId();
 }
 
 void CSendJournal::Close(int64_t id) {
     CKeptStatement remove = Statement(kDelete);
     remove.ParamByName(QStringLiteral("Id")).BindInt64(id);
+    remove.Execute();
+}
+
+void CSendJournal::CloseAll(const QString& record, const QString& operation) {
+    CKeptStatement remove = Statement(kDeleteOfRecord);
+    remove.ParamByName(QStringLiteral("Record")).BindString(record);
+    remove.ParamByName(QStringLiteral("Operation")).BindString(operation);
     remove.Execute();
 }
 

@@ -63,6 +63,8 @@ public:
     int64_t Open(const QString& record, const QString& operation, const QString& key, int64_t started);
     // Deletes a row: the request's outcome is stored (or it was refused). Nothing when it is gone already.
     void Close(int64_t id);
+    // Deletes every open row of the record for that operation: the outcome they were all about is stored.
+    void CloseAll(const QString& record, const QString& operation);
     // Every open row of the record for that operation (any key when `key` is null), oldest first.
     std::vector<SSendIntent> Find(const QString& record, const QString& operation,
                                   const std::optional<QString>& key = std::nullopt);

@@ -178,6 +178,11 @@ int32_t SQLite3Statement::Execute() {
     return handle->Statement() ? sqlite3_changes(handle->Connection()) : 0;
 }
 
+int64_t SQLite3Statement::LastInsertRowId() const {
+    const SQLite3StatementHandle* handle = get();
+    return handle && handle->Statement() ? sqlite3_last_insert_rowid(handle->Connection()) : 0;
+}
+
 void SQLite3Statement::NextRow() {
     SQLite3StatementHandle* handle = get();
     if (!handle || !m_executed || m_eof)

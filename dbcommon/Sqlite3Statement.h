@@ -76,6 +76,9 @@ public:
     // Runs the statement (after a reset when it ran before; bindings stay). Stands on the first row, or
     // sets the end flag when there is none. Returns the rows changed by its connection.
     int32_t Execute();
+    // The rowid of the last row an INSERT on this statement's connection made (0 before any): read right
+    // after Execute, before another statement of the connection inserts.
+    int64_t LastInsertRowId() const;
     // Steps to the next row; nothing when not executed or already at the end.
     void NextRow();
     // sqlite3_reset; the end and executed flags stay as they are.

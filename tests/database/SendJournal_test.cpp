@@ -1,6 +1,6 @@
-// The intent journal on real store files: rows kept across openings until closed, found by record,
-// operation and key; the table made when a store that lacks it (one an older program wrote) is opened,
-// in the goods store and in the trade store alike.
+// The intent journal on real store files: rows kept across openings until closed (one by one, or all of
+// a record's for an operation), found by record, operation and key; the table made when a store that
+// lacks it (one an older program wrote) is opened, in the goods store and in the trade store alike.
 
 #include "database/SendJournal.h"
 
@@ -79,6 +79,16 @@ TEST(SendJournal, RowsStayOpenAcrossOpeningsUntilClosedAndOlderStoresGainTheTabl
             journal.Close(add);  // gone already: nothing
             EXPECT_TRUE(journal.Find(QStringLiteral("GOODS-1"), QStringLiteral("item.add")).empty());
             EXPECT_EQ(journal.FindAll(QStringLiteral("item.add")).size(), 1u);
+
+            // Closing all of a record's rows of one operation leaves its other operations and other records.
+            const int64_t again = journal.Open(QStringLiteral("GOODS-1"), QStringLiteral("item.add"), QString(), 9);
+            const int64_t third = journal.Open(QStringLiteral("GOODS-1"), QStringLiteral("item.add"), QString(), 10);
+            EXPECT_GT(third, again);
+            EXPECT_EQ(journal.Find(QStringLiteral("GOODS-1"), QStringLiteral("item.add")).size(), 2u);
+            journal.CloseAll(QStringLiteral("GOODS-1"), QStringLiteral("item.add"));
+            EXPECT_TRUE(journal.Find(QStringLiteral("GOODS-1"), QStringLiteral("item.add")).empty());
+            EXPECT_EQ(journal.Find(QStringLiteral("GOODS-1"), QStringLiteral("picture.join")).size(), 1u);
+            EXPECT_EQ(journal.Find(QStringLiteral("GOODS-2"), QStringLiteral("item.add")).size(), 1u);
 
             // A store an older program wrote has no journal.
             connection.Exec(QStringLiteral("DROP TABLE SendIntent"));

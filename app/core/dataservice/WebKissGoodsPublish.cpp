@@ -170,9 +170,7 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
             store.SetGoodsServerId({rowId}, result.iid, result.num_iid);
         } else {
             store.SetAddedGoodsIds(rowId, result.iid, result.num_iid);
-            CSendJournal journal = store.Journal();
-            for (const SSendIntent& row : journal.Find(goods.ClientId, QString::fromUtf16(send_op::kItemAdd)))
-                journal.Close(row.id);
+            store.Journal().CloseAll(goods.ClientId, QString::fromUtf16(send_op::kItemAdd));
         }
         ids.Commit();
     }
