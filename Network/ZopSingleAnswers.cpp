@@ -294,6 +294,10 @@ void ZopJsonConverter::ParseItemsDownload(const QString& text, std::vector<ZopIt
 }
 
 bool ZopJsonConverter::IsSessionInvalid(const QString& text) {
+    // Every answer is asked this: one that neither names the error key nor holds an escape that could
+    // spell it is no error answer, and is not read a second time.
+    if (!text.contains(u"\"error_response\"") && !text.contains(u'\\'))
+        return false;
     ZopJsonValue root;
     if (!ReadZopJson(text, root))
         return false;

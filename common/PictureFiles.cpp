@@ -9,6 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 
 namespace {
@@ -112,10 +116,20 @@ void CollectPictureFiles(const QString& folder, QStringList& names) {
 }
 
 EPictureFormat PictureFormatOfFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Plain calls, not a QFile: an upload asks this of every picture it sends, and needs eight bytes.
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
         return EPictureFormat::Unreadable;
-    return PictureFormatOfBytes(file.read(8));
+    char head[8];
+    ssize_t got = 0;
+    do {
+        got = ::read(file, head, sizeof head);
+    } while (got < 0 && errno == EINTR);
+    ::close(file);
+    // A folder opens, but reading it fails.
+    if (got < 0)
+        return EPictureFormat::Unreadable;
+    return PictureFormatOfBytes(QByteArray::fromRawData(head, qsizetype(got)));
 }
 
 EPictureFormat PictureFormatOfBytes(const QByteArray& head) {

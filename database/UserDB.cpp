@@ -13,17 +13,18 @@
 #include "database/StoreSchemas.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDBGoodsMapping.h"
+#include "database/UserDBStatements.h"
 #include "dbcommon/DbFailureLog.h"
 #include "dbcommon/DbPageScrambler.h"
 #include "dbcommon/PageCodec.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 using sqlite3xx::SQLite3Database;
 
@@ -112,9 +113,7 @@ CUserDB::CUserDB(const QString& memberName) : m_memberName(memberName) {
     // The intent journal is a table of its own, made at every opening: older stores gain it as they are.
     CSendJournal::CreateTable(m_main);
 
-    // Written with a two-digit year, so the text order is the time order within one century.
-    const QDateTime limit = QDateTime::currentDateTime().addSecs(-kUniqueGoodsKeepSeconds);
-    DeleteOldUniqueGoods(limit.toString(QStringLiteral("yy-MM-dd, HH:mm:ss")));
+    DeleteOldUniqueGoods(userdb::UniqueGoodsTimeText(std::time(nullptr) - kUniqueGoodsKeepSeconds));
 }
 
 CUserDB::~CUserDB() {

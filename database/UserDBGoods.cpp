@@ -11,7 +11,7 @@
 #include "database/UserDBRowMapping.h"
 #include "database/UserDBStatements.h"
 
-#include <QDateTime>
+#include <ctime>
 
 #include <map>
 #include <mutex>
@@ -47,8 +47,6 @@ void CollectRowIds(SQLite3Statement& statement, std::vector<int64_t>& rowIds) {
     const rowmap::CColumn rowId(statement, GetRowIdColumnName(), rowmap::EColumnMatch::AnyCase);
     userdb::ForEachRow(statement, [&](const SQLite3Statement& row) { rowIds.push_back(rowId.Value<int64_t>(row)); });
 }
-
-QString UniqueGoodsTimeText(const QDateTime& time) { return time.toString(QStringLiteral("yy-MM-dd, HH:mm:ss")); }
 
 // The one-row form of an id-list statement, filled once for as long as the settings keep its text: filling
 // is the checked formatter's work, and the store runs these statements for every goods a run moves or marks.
@@ -492,7 +490,7 @@ void CUserDB::SaveUniqueGoodsRecord(const QString& serverId, int64_t numberId, c
     statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
     statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);
     statement.ParamByName(QStringLiteral("md5")).BindString(md5);
-    statement.ParamByName(QStringLiteral("UpdateTime")).BindString(UniqueGoodsTimeText(QDateTime::currentDateTime()));
+    statement.ParamByName(QStringLiteral("UpdateTime")).BindString(userdb::UniqueGoodsTimeText(std::time(nullptr)));
     statement.Execute();
 }
 

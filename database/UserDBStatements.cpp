@@ -1,5 +1,6 @@
 #include "database/UserDBStatements.h"
 
+#include "common/DateTime.h"
 #include "common/DebugLog.h"
 #include "database/RowMapping.h"
 
@@ -26,6 +27,10 @@ double ColumnDouble(const SQLite3Statement& statement, const QString& name) {
 
 QString ColumnText(const SQLite3Statement& statement, const QString& name) {
     return Column(statement, name).AsString();
+}
+
+QString UniqueGoodsTimeText(int64_t secondsSinceEpoch) {
+    return FormatTime(QStringLiteral("%y-%m-%d, %H:%M:%S"), secondsSinceEpoch);
 }
 
 void TraceStatementText(const QString& sql) {

@@ -30,6 +30,10 @@ void ForEachRow(sqlite3xx::SQLite3Statement& statement, Read read) {
     }
 }
 
+// The stamp of a record of uploaded content: the local time of `secondsSinceEpoch` with a two-digit year
+// ("26-12-17, 09:05:00"), so that the text order is the time order within one century.
+QString UniqueGoodsTimeText(int64_t secondsSinceEpoch);
+
 // Writes a statement text to the debugger output when a debugger is attached (texts only: values are
 // bound and never part of them).
 void TraceStatementText(const QString& sql);

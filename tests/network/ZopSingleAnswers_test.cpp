@@ -544,6 +544,8 @@ TEST(ZopIsSessionInvalid, OnlyErrorCodes26And27) {
     const Case cases[] = {
         {Answer(QStringLiteral("zanvel.time.get"), QStringLiteral("error.json")), true},  // 27
         {QStringLiteral(R"({"error_response": {"code": 26, "msg": "Invalid session"}})"), true},
+        {QStringLiteral(R"({"error\u005fresponse": {"code": 27}})"), true},  // the key spelt with an escape
+        {QStringLiteral(R"({"msg": "error_response", "code": 27})"), false},
         {Answer(QStringLiteral("zanvel.item.get"), QStringLiteral("error.json")), false},  // 7
         {QStringLiteral(R"({"error_response": {"msg": "Invalid session"}})"), false},
         {QStringLiteral(R"({"error_response": {"code": "27"}})"), false},
