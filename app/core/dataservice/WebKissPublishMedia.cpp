@@ -306,7 +306,14 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
             DeletePictureFileIfUnused(picture.Name);
     }
 
-    const QString today = GetServerDateString();
+    // The date the picture map's records are stamped with, read when the first one is written: most goods
+    // write none.
+    std::optional<QString> today;
+    const auto stampDate = [&]() -> const QString& {
+        if (!today)
+            today = GetServerDateString();
+        return *today;
+    };
     for (SPicUnit picture : pictures) {
         if (picture.ImgStatus != 2 || passedOver(picture))
             continue;
@@ -322,7 +329,7 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         if (!lookedFor && pictureMap.FindSpaceCopy(picture.Name, copy)) {
             picture.Url = copy.newpath;
             address = copy.newpath;
-            pictureMap.UpdatePicUsedTimes(copy.picmd5, copy.usedtimes + 1, today);
+            pictureMap.UpdatePicUsedTimes(copy.picmd5, copy.usedtimes + 1, stampDate());
         }
 
         // A join or upload of this place whose outcome stayed unknown (an answer lost, the program killed)
@@ -415,7 +422,7 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
             record.newpath = picture.Url;
             record.picmd5 = picture.Name;
             record.usedtimes = 1;
-            record.modifydate = today;
+            record.modifydate = stampDate();
             pictureMap.InsertPic(record);
         }
     }
