@@ -49,8 +49,9 @@ inline void Check(bool ok, const char* what) {
 inline constexpr int kComparisonRepetitions = 15;
 
 // The repetitions of a comparison whose repetitions vary by a fifth even so (the download writing 10,000
-// picture files, a save of 0.2 ms timed 3,000 times): with 15 the median of one run in five still fell
-// 0.06 to 0.25 away from the others.
+// picture files, a save of 0.2 ms timed 3,000 times), or whose ratio must be read closely (the upload over
+// its fair floor, near its target): with 15 the median of one run in five still fell 0.06 to 0.25 away
+// from the others (the upload's 0.10), with 30 the five agreed within 0.03.
 inline constexpr int kWideComparisonRepetitions = 2 * kComparisonRepetitions;
 
 // The repetitions of each case of a comparison whose ratio must hold from run to run: QUILLMATE_BENCH_
@@ -94,18 +95,32 @@ inline int64_t ResidentBytes() {
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
-// Runs the registered benchmarks with their cases interleaved at random, so that a slow spell of a shared
-// machine spreads over every case instead of falling on one; `reporter` null prints the library's own
-// report. False when an argument was not understood.
-inline bool RunInterleaved(int argc, char** argv, benchmark::BenchmarkReporter* reporter = nullptr) {
-    std::vector<char*> arguments(argv, argv + argc);
+// Reads the library's arguments for a run with the cases interleaved at random, so that a slow spell of a
+// shared machine spreads over every case instead of falling on one. --help prints them and ends the program
+// right here: a program with a long set-up calls this before it, so that nothing it set up is left to the
+// exit's clean-up. False when an argument was not understood.
+inline bool InitializeInterleaved(int argc, char** argv) {
+    // Kept for the whole run: the library reads them again later.
+    static std::vector<char*> arguments;
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.assign(argv, argv + argc);
     arguments.insert(arguments.begin() + 1, interleave);
     int count = int(arguments.size());
     benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
-        return false;
+    return !benchmark::ReportUnrecognizedArguments(count, arguments.data());
+}
+
+// Runs the registered benchmarks, after InitializeInterleaved; `reporter` null prints the library's own
+// report.
+inline void RunInitialized(benchmark::BenchmarkReporter* reporter = nullptr) {
     benchmark::RunSpecifiedBenchmarks(reporter);
     benchmark::Shutdown();
+}
+
+// Both: for a program whose set-up is short. False when an argument was not understood.
+inline bool RunInterleaved(int argc, char** argv, benchmark::BenchmarkReporter* reporter = nullptr) {
+    if (!InitializeInterleaved(argc, argv))
+        return false;
+    RunInitialized(reporter);
     return true;
 }

@@ -110,6 +110,9 @@ inline void RestartMemberStores(ILoginedUser& user, const QString& nick) {
 // what the run must persist, beside the bare loop that persists nothing).
 inline int RunBareCurlComparison(int argc, char** argv, const char* name, void (*startUp)(), void (*shutDown)(),
                                  const char* measured, const std::vector<std::pair<const char*, const char*>>& others) {
+    // The arguments first: --help ends the program before the stand-in and the member are set up.
+    if (!InitializeInterleaved(argc, argv))
+        return 1;
     KeepToOneProcessor();
     const QTemporaryDir root = MemoryTempDir(QString::fromLatin1(name));
     CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
@@ -117,11 +120,9 @@ inline int RunBareCurlComparison(int argc, char** argv, const char* name, void (
     startUp();
 
     RatioReporter reporter;
-    const bool ran = RunInterleaved(argc, argv, &reporter);
+    RunInitialized(&reporter);
     shutDown();
     curl_global_cleanup();
-    if (!ran)
-        return 1;
 
     std::printf("\nEach case as a multiple of the bare libcurl loop (target: at most 1.5):\n");
     reporter.PrintRatio(measured, "BM_Baseline_BareCurlLoop");
