@@ -281,7 +281,10 @@ void BM_UploadRun(benchmark::State& state) {
     }
     Check(uploaded == kGoods, "the uploaded goods");
 }
-BENCHMARK(BM_UploadRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
+BENCHMARK(BM_UploadRun)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(BenchRepetitions(kWideComparisonRepetitions));
 
 size_t KeepBody(char* data, size_t size, size_t count, void* target) {
     static_cast<std::string*>(target)->append(data, size * count);
@@ -348,7 +351,10 @@ void BM_Baseline_BareCurlLoop(benchmark::State& state) {
     curl_easy_cleanup(curl);
     Check(sent == setup.requests.size(), "the sent requests");
 }
-BENCHMARK(BM_Baseline_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
+BENCHMARK(BM_Baseline_BareCurlLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(BenchRepetitions(kWideComparisonRepetitions));
 
 // The fair floor's store: a plain connection to the member's goods store with the settings the store's
 // own connection uses, and the simplest statements for the two commits of a goods.
@@ -526,7 +532,7 @@ void BM_Baseline_CurlFileTwoCommits(benchmark::State& state) {
 BENCHMARK(BM_Baseline_CurlFileTwoCommits)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(BenchRepetitions());
+    ->Repetitions(BenchRepetitions(kWideComparisonRepetitions));
 
 }  // namespace
 
