@@ -16,8 +16,10 @@
 //   batch of as many goods as the run's batches hold.
 //
 // Both ratios are printed at the end: against the bare loop (target at most 1.5: converting and storing
-// must not dominate the network) and against the fair floor. The three cases compared run 30 repetitions
-// each, the data service's download, shown only, 15.
+// must not dominate the network) and against the fair floor. The three cases compared run 45 repetitions
+// each, the data service's download, shown only, 15: the download writes 10,000 picture files a
+// repetition and slows in spells, and at 30 the median over the bare loop of one run in five still fell
+// 0.06 from the others.
 
 #include "Network/NetworkController.h"
 #include "Network/ZopAppConfig.h"
@@ -66,6 +68,7 @@
 namespace {
 
 constexpr size_t kItems = 1000;
+constexpr int kComparedRepetitions = 3 * kComparisonRepetitions;
 const QString kSeller = QStringLiteral("demoseller");
 const QString kSellerPassword = QStringLiteral("demo1234");
 const QString kAppKey = QStringLiteral("BENCH_DOWNLOAD_KEY");
@@ -193,7 +196,7 @@ void BM_DownloadRun(benchmark::State& state) {
 BENCHMARK(BM_DownloadRun)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(BenchRepetitions(kWideComparisonRepetitions));
+    ->Repetitions(BenchRepetitions(kComparedRepetitions));
 
 void BM_DataServiceDownload(benchmark::State& state) {
     NoteRepetitionStart(__func__);
@@ -279,7 +282,7 @@ void BM_Baseline_BareCurlLoop(benchmark::State& state) {
 BENCHMARK(BM_Baseline_BareCurlLoop)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(BenchRepetitions(kWideComparisonRepetitions));
+    ->Repetitions(BenchRepetitions(kComparedRepetitions));
 
 // The fair floor's store: plain rows in the member's goods store, with the store's connection settings.
 class CDownloadFloorStore {
@@ -375,7 +378,7 @@ void BM_Baseline_CurlFilesBatchCommits(benchmark::State& state) {
 BENCHMARK(BM_Baseline_CurlFilesBatchCommits)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(BenchRepetitions(kWideComparisonRepetitions));
+    ->Repetitions(BenchRepetitions(kComparedRepetitions));
 
 }  // namespace
 

@@ -48,8 +48,9 @@ inline void Check(bool ok, const char* what) {
 // by up to a tenth from run to run, which more repetitions narrow only slowly (by their square root).
 inline constexpr int kComparisonRepetitions = 15;
 
-// The repetitions of a comparison whose repetitions vary by a fifth even so (the download writing 10,000
-// picture files, a save of 0.2 ms timed 3,000 times), or whose ratio must be read closely (the upload over
+// The repetitions of a comparison whose repetitions vary by a fifth even so (a save of 0.2 ms timed 3,000
+// times; the download, writing 10,000 picture files, runs half as many again), or whose ratio must be read
+// closely (the upload over
 // its fair floor, near its target): with 15 the median of one run in five still fell 0.06 to 0.25 away
 // from the others (the upload's 0.10), with 30 the five agreed within 0.03.
 inline constexpr int kWideComparisonRepetitions = 2 * kComparisonRepetitions;
