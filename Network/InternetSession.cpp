@@ -47,6 +47,32 @@ CInternetProtocols::~CInternetProtocols() {
         curl_share_cleanup(m_share);
 }
 
+void CInternetProtocols::ClearCookies() {
+    std::lock_guard<std::mutex> guard(m_memberLock);
+    m_cookieMember.clear();
+    if (!m_share)
+        return;  // no store of the process: each operation's cookies go with it
+    // The shared store is reached through a handle attached to it; the handle's own clean-up leaves the
+    // store, which belongs to the share.
+    CURL* handle = curl_easy_init();
+    if (!handle)
+        return;
+    curl_easy_setopt(handle, CURLOPT_SHARE, m_share);
+    curl_easy_setopt(handle, CURLOPT_COOKIELIST, "ALL");
+    curl_easy_cleanup(handle);
+}
+
+void CInternetProtocols::BeginMemberLogin(const QString& nick) {
+    {
+        std::lock_guard<std::mutex> guard(m_memberLock);
+        if (m_cookieMember == nick)
+            return;
+    }
+    ClearCookies();
+    std::lock_guard<std::mutex> guard(m_memberLock);
+    m_cookieMember = nick;
+}
+
 void CInternetProtocols::LockData(void*, int data, int, void* self) {
     static_cast<CInternetProtocols*>(self)->m_locks[unsigned(data) % 8].lock();
 }

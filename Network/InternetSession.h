@@ -3,8 +3,15 @@
 // login made by one operation carries over to the requests of the others), the name and TLS session
 // caches, and the user agent from network.ini. Proxies come from the system's usual variables
 // (http_proxy, https_proxy, no_proxy), which libcurl reads for every transfer.
+//
+// The cookies belong to one member's login at a time: the login steps of a member (the check-code
+// question, the login, the second verification's login) first say whose they are, and a member other than
+// the one the cookies served starts from none, so that no login or check code of the member before goes
+// with the requests of the next (a container asked after a refused login would answer for the member
+// before). Any thread.
 
 #include <QByteArray>
+#include <QString>
 
 #include <memory>
 #include <mutex>
@@ -25,6 +32,12 @@ public:
     // "UserAngent" of section HttpOption, read when the session was made.
     const QByteArray& UserAgent() const { return m_userAgent; }
 
+    // Empties the cookie store: no request made from now on carries a cookie set before (a request under
+    // way keeps what it sent). The store then serves no member.
+    void ClearCookies();
+    // A login step of `nick` is about to be made: the cookies of another member go first.
+    void BeginMemberLogin(const QString& nick);
+
 private:
     CInternetProtocols();
 
@@ -33,6 +46,9 @@ private:
 
     CURLSH* m_share = nullptr;
     QByteArray m_userAgent;
+    std::mutex m_memberLock;
+    // The member whose login steps the cookies come from; empty when none.
+    QString m_cookieMember;
     // One lock per kind of shared data (cookies, names, TLS sessions, the share itself).
     std::mutex m_locks[8];
 };

@@ -1,13 +1,16 @@
 // The marketplace login: the check-code question and picture, the login timestamp, the login with
 // password hash and ticket or with a second-verification token, the session container, and three plain
 // downloads. All of them are plain HTTP requests through the communicator's HTTP operation, sharing its
-// cookies: the container answers for the login that the same internet session has just made.
+// cookies: the container answers for the login that the same internet session has just made. Each step
+// that names a member first hands the cookies to it (CInternetProtocols::BeginMemberLogin): a login of
+// another member than the one before starts from no cookie of that one.
 //
 // Values put into the login forms are percent-encoded in the ANSI code page, so a member name, check
 // code, ticket or token holding "&" or "=" stays one value and cannot add fields to the form.
 
 #include "Network/NetworkController.h"
 
+#include "Network/InternetSession.h"
 #include "Network/NetworkErrors.h"
 #include "Network/NetworkRenewal.h"
 #include "Network/ZopAnswerText.h"
@@ -63,6 +66,7 @@ int32_t LoginResultOfFailureCode(qlonglong code) {
 }  // namespace
 
 bool CNetworkController::IsCheckCodeNeeded(const QString& nick) {
+    CInternetProtocols::instance()->BeginMemberLogin(nick);
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
     const QByteArray body = platform::ToAnsi(QStringLiteral("username=") + FormValue(nick));
     QByteArray answer;
@@ -103,6 +107,7 @@ void CNetworkController::GetLoginTimestamp(QString& timestamp) {
 int32_t CNetworkController::ValidateUser(const QString& nick, const QString& password, const QString& checkCode,
                                          bool passwordIsHash, QString* message) {
     const CSessionRenewalScope renewal;
+    CInternetProtocols::instance()->BeginMemberLogin(nick);
 
     if (!GetSessionId(true).isEmpty()) {
         QString time, code, text;
@@ -132,6 +137,7 @@ int32_t CNetworkController::ValidateUser(const QString& nick, const QString& pas
 }
 
 int32_t CNetworkController::SafeLogin(const QString& nick, const QString& token, QString* message) {
+    CInternetProtocols::instance()->BeginMemberLogin(nick);
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
     const QByteArray body = platform::ToAnsi(
         FormatLoginText(*cfg, &CNetworkCfg::SLoginServer::LoginFormSafe,

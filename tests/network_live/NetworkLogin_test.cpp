@@ -161,4 +161,37 @@ TEST_F(LiveLogin, AnUnchangedSessionSkipsTheLogin) {
     EXPECT_EQ(code, QStringLiteral("1000"));
 }
 
+// The cookies of the process serve one member's login at a time. After a login, a refused login of another
+// member must leave nothing that answers for the first: the session container, asked with the cookies the
+// process holds, must not hand out the first member's session. Within one member's login steps the cookies
+// stay: the check code of the picture still counts at that member's login.
+TEST_F(LiveLogin, ALoginOfAnotherMemberStartsWithoutTheCookiesOfTheMemberBefore) {
+    const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
+    CNetworkController controller;
+    const auto containerAnswer = [&] {
+        QByteArray answer;
+        int32_t status = 0;
+        controller.GetCommunicator().Post(cfg->ZOPServer.ZOPGetSessionIdUrl, cfg->ZOPServer.ExtraHeader,
+                                          QByteArrayLiteral("tid=26"), answer, status);
+        EXPECT_EQ(status, 200);
+        return QString::fromLatin1(answer);
+    };
+    ASSERT_EQ(
+        controller.ValidateUser(QStringLiteral("demoseller"), QStringLiteral("demo1234"), QString(), false, nullptr),
+        0);
+    ASSERT_TRUE(containerAnswer().startsWith(QStringLiteral("user_id="))) << "the first member's login counts";
+
+    EXPECT_EQ(controller.ValidateUser(QStringLiteral("卖家小张"), QStringLiteral("wrong-password"), QString(), false,
+                                      nullptr),
+              3);
+    EXPECT_EQ(containerAnswer(), QStringLiteral("error=not logged in"));
+
+    const QString nick = QStringLiteral("codeseller");
+    EXPECT_TRUE(controller.IsCheckCodeNeeded(nick));
+    controller.GetCheckCodeImage(test::NewTempFolder() + QStringLiteral("CheckCode.jpg"));
+    const QString code = QString::fromStdString(Sandbox().LastCheckCode());
+    EXPECT_EQ(controller.ValidateUser(nick, QStringLiteral("code1234"), code, false, nullptr), 0);
+    EXPECT_EQ(controller.GetLoginNick(), nick);
+}
+
 }  // namespace
