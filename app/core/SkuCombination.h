@@ -7,6 +7,8 @@
 // combination text. Rows are matched item by item, never by substring: the pair 1:2 is not found in the
 // key 11:22;3:4, where it would hand another SKU's price, quantity and outer id to the combination.
 
+#include "common/SellerValues.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,9 +18,7 @@
 // (property id, value id)
 using PropertyValuePair = std::pair<int32_t, int32_t>;
 
-// Stands for both ids of a sale property without a chosen value when goods may be sold without pairs.
-constexpr int32_t kNoPairId = -9999;
-// The pair text of that marker pair.
+// The pair text of the no-pair marker (kNoPairId, common/SellerValues.h) for both ids.
 QString NoPairText();
 
 // "%d:%d"
