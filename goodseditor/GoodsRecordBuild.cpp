@@ -25,6 +25,23 @@ QByteArray WithoutPropertyPairs(const QByteArray& blob, const std::vector<int32_
     return kept;
 }
 
+// Whether two property blobs hold the same 8-byte pairs, whatever their order: the pages write the pairs
+// in an order of their own (the property editor's trees, then the sale pairs by property), and a goods
+// whose pairs did not change keeps its blob as it was.
+bool SamePropertyPairs(const QByteArray& a, const QByteArray& b) {
+    constexpr qsizetype kPairBytes = 8;
+    if (a.size() != b.size() || a.size() % kPairBytes != 0)
+        return false;
+    std::vector<QByteArray> left, right;
+    for (qsizetype at = 0; at < a.size(); at += kPairBytes) {
+        left.push_back(a.mid(at, kPairBytes));
+        right.push_back(b.mid(at, kPairBytes));
+    }
+    std::sort(left.begin(), left.end());
+    std::sort(right.begin(), right.end());
+    return left == right;
+}
+
 QString StringText(QString SStringTexts::*key) {
     const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
     return catalogue ? catalogue->Strings.*key : CMainLanguage::BuiltIn().Strings.*key;
@@ -86,6 +103,8 @@ QString ReplaceControlChars(const QString& text) {
 }
 
 void ApplyBasicPageValues(const SBasicPageValues& values, SGoodsRecord& record) {
+    const bool wasTimed = record.ApproveStatus == -1010;
+    const QByteArray storedPairs = record.PropertiesBytes();
     if (values.SellerCode)
         record.SellerCode = ToFullWidthSeparators(*values.SellerCode);
     if (values.StartMode) {
@@ -158,14 +177,18 @@ void ApplyBasicPageValues(const SBasicPageValues& values, SGoodsRecord& record) 
         record.SetPropertiesBytes(base + values.SaleProperties->Pairs);
         record.Properties_alias = values.SaleProperties->Aliases;
     }
+    if (record.PropertiesBytes() != storedPairs && SamePropertyPairs(record.PropertiesBytes(), storedPairs))
+        record.SetPropertiesBytes(storedPairs);
     if (values.Description)
         record.Description = *values.Description;
     if (values.Location)
         SplitLocation(*values.Location, record.Prov, record.City);
     if (values.StartMode && *values.StartMode >= 0 && *values.StartMode <= 2) {
         if (*values.StartMode != 1) {
-            // The marketplace reads this time as "no start time".
-            record.StartDate = FormatStartDate(QDateTime(QDate(1980, 1, 1), QTime(0, 0)));
+            // A listing that is no longer timed loses its start time (the marketplace reads this one as
+            // "no start time"); any other keeps what it holds, the time the marketplace listed it.
+            if (wasTimed)
+                record.StartDate = FormatStartDate(QDateTime(QDate(1980, 1, 1), QTime(0, 0)));
         } else if (values.StartDay.isValid() && values.StartTime.isValid()) {
             const QDateTime start(values.StartDay, values.StartTime);
             if (start.isValid())
@@ -178,6 +201,6 @@ void ApplyBasicPageValues(const SBasicPageValues& values, SGoodsRecord& record) 
         record.SetStuffStatus(*values.StuffStatus);
     if (values.Title)
         record.Title = values.Title->trimmed();
+    // SecondKill, the marketplace's sales channel, has no control here and stays as it is.
     record.UploadStatus = 200;
-    record.SecondKill = 0;
 }

@@ -8,10 +8,16 @@
 #include "common/XException.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
+#include "database/UserDBGoodsMapping.h"
+#include "database/UserDBRowMapping.h"
 #include "goodseditor/GoodsChecks.h"
 #include "goodseditor/GoodsRecordBuild.h"
 
+#include <algorithm>
 #include <set>
+#include <tuple>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -33,6 +39,59 @@ QString StoreFailure(const CXException& error) {
 
 // The goods row disappeared between the read and the write.
 struct SGoodsGone {};
+
+// Every field of the two records but `skipped` holds the same value.
+template <class R>
+bool SameFields(const rowmap::CFieldTable<R>& table, const R& a, const R& b, const QString& skipped = QString()) {
+    for (const rowmap::SField<R>& field : table.Fields()) {
+        if (field.Name == skipped)
+            continue;
+        const bool same = std::visit(
+            [&](auto member) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(a.*member)>, sqlite3xx::SQLite3Blob>)
+                    return (a.*member).ToByteArray() == (b.*member).ToByteArray();
+                else
+                    return a.*member == b.*member;
+            },
+            field.Member);
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+template <class R>
+bool SameRows(const rowmap::CFieldTable<R>& table, const std::vector<R>& a, const std::vector<R>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](const R& x, const R& y) { return SameFields(table, x, y); });
+}
+
+// The rows a Save writes beside the goods row, in an order of their own.
+struct SGoodsRows {
+    std::vector<SSkuUnit> Skus;
+    std::vector<SPicUnit> Pictures;
+    std::vector<SVideoUnit> Videos;
+
+    static SGoodsRows Read(CUserDB& store, const QString& clientId) {
+        SGoodsRows rows;
+        store.GetSkuUnitsByGoodsId(clientId, rows.Skus);
+        store.GetPicUnitProperty(clientId, rows.Pictures);
+        store.GetVideoUnits(clientId, rows.Videos);
+        std::sort(rows.Skus.begin(), rows.Skus.end(),
+                  [](const SSkuUnit& a, const SSkuUnit& b) { return a.Properties < b.Properties; });
+        std::sort(rows.Pictures.begin(), rows.Pictures.end(), [](const SPicUnit& a, const SPicUnit& b) {
+            return std::tie(a.Type, a.PicIndex, a.Properties, a.PicClientId) <
+                   std::tie(b.Type, b.PicIndex, b.Properties, b.PicClientId);
+        });
+        std::sort(rows.Videos.begin(), rows.Videos.end(),
+                  [](const SVideoUnit& a, const SVideoUnit& b) { return a.VideoClientId < b.VideoClientId; });
+        return rows;
+    }
+    bool operator==(const SGoodsRows& other) const {
+        return SameRows(SkuUnitFields(), Skus, other.Skus) && SameRows(PicUnitFields(), Pictures, other.Pictures) &&
+               SameRows(VideoUnitFields(), Videos, other.Videos);
+    }
+};
 
 std::map<int32_t, SPicUnit> StoredMainPictures(CUserDB& store, const QString& clientId) {
     std::vector<SPicUnit> pictures;
@@ -127,6 +186,10 @@ bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
             SGoodsRecord record;
             if (!BuildRecord(store, values, record))
                 throw SGoodsGone();
+            SGoodsRecord stored;
+            int64_t storedRowId = 0;
+            store.GetGoodsByClientId(record.ClientId, stored, storedRowId);
+            const SGoodsRows storedRows = SGoodsRows::Read(store, record.ClientId);
             for (auto& [index, picture] : pictures) {
                 picture.GoodsId = record.ClientId;
                 picture.PicIndex = index;
@@ -176,6 +239,15 @@ bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
                 throw SGoodsGone();
             if (sale && sale->Write)
                 sale->Write(record.Price);
+            // A Save that changed nothing of the goods leaves its upload mark too: the goods is not
+            // changed locally, and nothing of it waits to be uploaded that did not before.
+            if (record.UploadStatus != stored.UploadStatus &&
+                SameFields(GoodsFields(), record, stored, QStringLiteral("UploadStatus")) &&
+                SGoodsRows::Read(store, record.ClientId) == storedRows) {
+                record.UploadStatus = stored.UploadStatus;
+                if (store.UpdateAGoods(record) == 0)
+                    throw SGoodsGone();
+            }
             transaction.Commit();
         }
         saleStaged = false;

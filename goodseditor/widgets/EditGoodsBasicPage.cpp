@@ -994,6 +994,7 @@ void CEditGoodsBasicPage::LoadStartTime(const std::vector<SGoodsRecord>& records
 }
 
 void CEditGoodsBasicPage::LoadAutoFill(const std::vector<SGoodsRecord>& records) {
+    m_autoFillAllowed = false;
     m_autoFill->setEnabled(false);
     m_autoFillLabel->setEnabled(false);
     m_autoFill->clear();
@@ -1009,6 +1010,7 @@ void CEditGoodsBasicPage::LoadAutoFill(const std::vector<SGoodsRecord>& records)
 
 void CEditGoodsBasicPage::UpdateAutoFill(const std::map<QString, QString>& features) {
     const bool allowed = features.count(QStringLiteral("auto_fill")) > 0 && !m_records.empty();
+    m_autoFillAllowed = allowed;
     m_autoFill->setEnabled(allowed);
     m_autoFillLabel->setEnabled(allowed);
     if (!allowed) {
@@ -1220,7 +1222,11 @@ void CEditGoodsBasicPage::StoreValues(SBasicPageValues& values) {
         values.StartDay = m_startDay->date();
         values.StartTime = m_startTime->time();
     }
-    values.AutoFill = m_autoFill->currentIndex() < 0 ? std::optional<int32_t>() : m_autoFill->currentIndex();
+    // A recharge type the category does not offer stays as the goods holds it, unless the seller chose
+    // another category.
+    const bool ownCategory = !m_records.empty() && m_categoryId == m_records.front().CategoryId;
+    if (m_autoFill->currentIndex() >= 0 && (m_autoFillAllowed || !ownCategory))
+        values.AutoFill = m_autoFill->currentIndex();
     values.AuctionType = selected(m_auctionType);
     const int shop = m_shopCategory->currentIndex();
     if (shop >= 0 && shop < m_shopCategoryIds.size())
@@ -1231,7 +1237,9 @@ void CEditGoodsBasicPage::StoreValues(SBasicPageValues& values) {
         values.CategoryId = m_categoryId;
     values.Duration = selected(m_duration);
     values.VipDiscount = checked(m_vipDiscount);
-    values.PointsText = unless(m_points, m_points->text());
+    // Points the member may not give are not shown, and the goods keeps what it holds.
+    if (PointsAllowed())
+        values.PointsText = unless(m_points, m_points->text());
     values.Payer = selected(m_payer);
     values.PostPageId = selected(m_postPage);
     values.EmsFeeText = unless(m_emsFee, m_emsFee->text());

@@ -185,6 +185,7 @@ private:
     std::set<const QWidget*> m_differing;
     std::vector<SGoodsRecord> m_records;
     int64_t m_categoryId = 0;
+    bool m_autoFillAllowed = false;      // the category offers recharge types
     QStringList m_shopCategoryIds;       // the id text of each item of the shop-category combo
     QString m_comboMember;               // whose histories and templates the combos list
     bool m_shopCategoryUnshown = false;  // the first goods' shop categories have no names here

@@ -34,29 +34,39 @@ TEST(GoodsRecordBuild, SellerCodeSeparatorsBecomeFullWidthAndTitleLosesOuterBlan
 
 TEST(GoodsRecordBuild, StartModesSetStatusAndStartTimeAndAnUnsetModeKeepsBoth) {
     struct Case {
+        int32_t storedStatus;
         std::optional<int32_t> mode;
         QDate day;
         int32_t status;
         QString start;
     };
-    const QString stored = FullGoodsRecord().StartDate;  // -2 and "2024-05-01 10:00:00"
+    const QString stored = FullGoodsRecord().StartDate;  // "2024-05-01 10:00:00"
     const Case cases[] = {
-        {0, QDate(), 0, kNoStart},
-        {1, QDate(2026, 3, 4), -1010, QStringLiteral("2026-03-04 05:06:07")},
-        {2, QDate(2026, 3, 4), -2, kNoStart},
+        // A listing that is not timed keeps the time the marketplace listed it.
+        {-2, 0, QDate(), 0, stored},
+        {-2, 1, QDate(2026, 3, 4), -1010, QStringLiteral("2026-03-04 05:06:07")},
+        {-2, 2, QDate(2026, 3, 4), -2, stored},
+        {0, 0, QDate(), 0, stored},
+        // A timed listing that is timed no more loses its start time.
+        {-1010, 0, QDate(), 0, kNoStart},
+        {-1010, 2, QDate(2026, 3, 4), -2, kNoStart},
         // A scheduled start without a readable date keeps the stored time.
-        {1, QDate(), -1010, stored},
-        {std::nullopt, QDate(2026, 3, 4), -2, stored},
-        {7, QDate(2026, 3, 4), -2, stored},
+        {-2, 1, QDate(), -1010, stored},
+        {-2, std::nullopt, QDate(2026, 3, 4), -2, stored},
+        {-2, 7, QDate(2026, 3, 4), -2, stored},
     };
     for (const Case& c : cases) {
-        const SGoodsRecord record = Built([&](SBasicPageValues& v) {
-            v.StartMode = c.mode;
-            v.StartDay = c.day;
-            v.StartTime = QTime(5, 6, 7);
-        });
-        EXPECT_EQ(record.ApproveStatus, c.status) << c.mode.value_or(-1);
-        EXPECT_EQ(record.StartDate, c.start) << c.mode.value_or(-1);
+        SGoodsRecord goods = FullGoodsRecord();
+        goods.ApproveStatus = c.storedStatus;
+        const SGoodsRecord record = Built(
+            [&](SBasicPageValues& v) {
+                v.StartMode = c.mode;
+                v.StartDay = c.day;
+                v.StartTime = QTime(5, 6, 7);
+            },
+            goods);
+        EXPECT_EQ(record.ApproveStatus, c.status) << c.storedStatus << " " << c.mode.value_or(-1);
+        EXPECT_EQ(record.StartDate, c.start) << c.storedStatus << " " << c.mode.value_or(-1);
     }
 }
 
@@ -133,7 +143,7 @@ TEST(GoodsRecordBuild, MarketplaceIdsGroupAndUnsetOrUnselectedControlsKeepTheSto
     EXPECT_EQ(record.Action_Point, 0);
     EXPECT_EQ(record.UploadStatus, 200);
     EXPECT_EQ(record.AutoRepost, 1);
-    EXPECT_EQ(record.SecondKill, 0);
+    EXPECT_EQ(record.SecondKill, stored.SecondKill);  // the sales channel has no control on the page
 }
 
 TEST(GoodsRecordBuild, ADescriptionIsStoredOnlyWhenAPageGaveOne) {
