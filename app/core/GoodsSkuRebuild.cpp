@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -24,16 +25,45 @@ SSkuUnit SGoodsSkuRecord::NewRow(const QString& combination, double price) const
 
 void SGoodsSkuRecord::RebuildSkuRows() {
     if (!IsSaleWithoutPair()) {
-        // Only goods with seller-defined values need the rows as they were.
+        // Only goods with rows of properties of their own need the rows as they were.
         const SkuRowMap earlierRows = CustomSkus ? SkuRows : SkuRowMap();
         RebuildFromCombinations(false);
         if (CustomSkus)
             ReapplyExtensionRows(earlierRows);
     } else if (CustomSkus) {
-        RebuildCustomRows();
+        RebuildCustomRows();  // keeps every row
+        return;
     } else {
         RebuildFromCombinations(true);
     }
+    // Rows the ticks cannot build come back as they are remembered, with the seller's edits.
+    for (const QString& key : KeptRows) {
+        const auto row = RowMemory.find(key);
+        if (row != RowMemory.end())
+            SkuRows.insert_or_assign(key, row->second);
+    }
+}
+
+// A rebuild from the ticks the load made, undone afterwards, tells the loaded rows that no combination
+// of ticked values builds.
+void SGoodsSkuRecord::FindKeptRows() {
+    KeptRows.clear();
+    if (RowMemory.empty())
+        return;
+    const SkuRowMap loadedRows = SkuRows;
+    const SkuRowMap loadedMemory = RowMemory;
+    RebuildSkuRows();
+    std::set<QString> shown;
+    for (const auto& [key, sku] : SkuRows) {
+        shown.insert(key);
+        shown.insert(sku.Properties);
+    }
+    for (const auto& [key, sku] : loadedMemory) {
+        if (shown.count(key) == 0 && shown.count(sku.Properties) == 0)
+            KeptRows.insert(key);
+    }
+    SkuRows = loadedRows;
+    RowMemory = loadedMemory;
 }
 
 // One row per combination of selected values, one pair per sale property in model order. Without
@@ -129,6 +159,11 @@ void SGoodsSkuRecord::RebuildFromCombinations(bool withoutPairs) {
             SkuRows.insert_or_assign(text, sku);
             continue;
         }
+        // A value the seller defined on the marketplace makes no SKU here: only the marketplace's
+        // rows carry its name, and a new row would reach the marketplace without one.
+        if (std::any_of(combination.begin(), combination.end(),
+                        [](const PropertyValuePair& pair) { return IsSellerDefinedValueId(pair.second); }))
+            continue;
         const SSkuUnit sku = NewRow(text, DefaultPrice);
         SkuRows.insert_or_assign(text, sku);
         RowMemory.insert_or_assign(text, sku);
@@ -189,6 +224,7 @@ void SGoodsSkuRecord::GetSkuLinesForValues(std::vector<SSkuLine>& lines, const Q
     lines.clear();
     SkuRows.clear();
     RowMemory.clear();
+    KeptRows.clear();
     PropertyValueListMap values;
     ParseMultiValuePropertyString(valuesText, values);
 

@@ -5,6 +5,7 @@
 #include "app/core/CategoryFeatures.h"
 #include "app/core/MemberGoodsStore.h"
 #include "common/LeadingInt.h"
+#include "common/SellerValues.h"
 #include "database/UserDB.h"
 
 #include <algorithm>
@@ -43,6 +44,8 @@ void SGoodsSkuRecord::LoadFromGoods(int64_t categoryId, const std::vector<SGoods
     RowMemory.clear();
     ValueAliases.clear();
     CategoryFeatures.clear();
+    RowOnlyPairs.clear();
+    KeptRows.clear();
     if (goods.empty())
         return;
 
@@ -58,8 +61,10 @@ void SGoodsSkuRecord::LoadFromGoods(int64_t categoryId, const std::vector<SGoods
     ReadCategoryFeatures();
     ReadValuePictures(ownCategory);
     ReadSkuRows(ownCategory);
+    TakeValuesOfRows();
     CustomSkus = std::any_of(RowMemory.begin(), RowMemory.end(),
                              [](const auto& row) { return HasNegativePropertyId(row.second.Properties); });
+    FindKeptRows();
 }
 
 void SGoodsSkuRecord::LoadCategory() {
@@ -118,6 +123,54 @@ void SGoodsSkuRecord::ReadSkuRows(bool ownCategory) {
             SkuRows.emplace(sku.Properties, sku);
     }
     RowMemory = SkuRows;
+}
+
+// A value a row holds that the category does not list (one the seller defined on the marketplace, one
+// the category no longer offers) is listed under its property with the name the row gives it. The
+// marketplace keeps a value the seller defined only in the rows, never in the goods' property blob, so
+// such a value is ticked too; any other stays ticked as the blob has it, and a row the ticks leave
+// unbuilt is kept as it is (FindKeptRows).
+void SGoodsSkuRecord::TakeValuesOfRows() {
+    std::set<int32_t> saleIds;
+    for (const CategoryPropertyRecord& property : SaleProperties)
+        saleIds.insert(property.PropertyId);
+    const bool withoutPairs = IsSaleWithoutPair();
+    const PropertyValuePair noPair(kNoPairId, kNoPairId);
+    for (const auto& [key, sku] : RowMemory) {
+        std::vector<PropertyValuePair> pairs;
+        std::set<int32_t> seen;
+        bool buildable = true;
+        PropertyValuePair pair;
+        for (const QString& item : SplitCombination(sku.Properties)) {
+            if (!ReadPairText(item, pair) || (pair == noPair && withoutPairs))
+                continue;
+            buildable = buildable && saleIds.count(pair.first) != 0 && seen.insert(pair.first).second &&
+                        pair.second != kNoPairId;
+            pairs.push_back(pair);
+        }
+        if (!buildable || (!withoutPairs && seen.size() != saleIds.size()))
+            continue;
+        for (const PropertyValuePair& value : pairs) {
+            const auto [first, end] = SaleValues.equal_range(value.first);
+            const bool listed =
+                std::any_of(first, end, [&](const auto& entry) { return entry.second.ValueId == value.second; });
+            if (!listed) {
+                SPropertyValue named;
+                named.CategoryId = ModelCategoryId;
+                named.PropertyId = value.first;
+                named.ValueId = value.second;
+                SSkuPairName name;
+                named.ValueName = FindSkuPairName(sku.Properties_name, value.first, value.second, name)
+                                      ? name.ValueName
+                                      : QString::number(value.second);
+                SaleValues.emplace(value.first, named);  // behind the category's own values
+            }
+            if (IsSellerDefinedValueId(value.second) && !IsPropertyValueSelected(value.first, value.second)) {
+                Selection.emplace(value.first, value.second);
+                RowOnlyPairs.insert(value);
+            }
+        }
+    }
 }
 
 // ---- category features -----------------------------------------------------------------------------

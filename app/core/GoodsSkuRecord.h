@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 // One value of a category property as the goods store gives it.
@@ -81,7 +82,10 @@ struct SGoodsSkuRecord : SGoodsRecord {
 
     // Empties every table; with goods, copies the first into the goods part and, for a category other
     // than 0, loads that category's sale properties and features and, when it is the goods' own
-    // category, the goods' chosen values, aliases, value pictures and SKU rows.
+    // category, the goods' chosen values, aliases, value pictures and SKU rows. A value the seller
+    // defined on the marketplace (common/SellerValues.h), which only the rows hold, is listed behind its
+    // property's values under the name the row gives it and ticked, so that the rows built from the
+    // ticks are the goods' own; a row the ticks do not build is kept as it is.
     void LoadFromGoods(int64_t categoryId, const std::vector<SGoodsRecord>& goods);
 
     bool HasCustomSkus() const { return CustomSkus; }
@@ -132,9 +136,11 @@ struct SGoodsSkuRecord : SGoodsRecord {
 
     // ---- writing back ------------------------------------------------------------------------------
 
-    // Appends the selected pairs to the target's property blob and sets its alias text (without SKU rows
+    // Appends the selected pairs to the target's property blob (less those ticked only because the rows
+    // held them: the blob keeps what it held) and sets its alias text (without SKU rows
     // neither pairs nor aliases: chosen values that make no SKU are not written) and, when required sale
-    // properties have no value ticked, appends a numbered message line naming them. Returns the counter.
+    // properties have no value ticked and none in a row, appends a numbered message line naming them.
+    // Returns the counter.
     // The model is left as it is, so that a refused Save changes nothing.
     int32_t WriteSaleProperties(SGoodsRecord& target, QString& message, int32_t messageCounter) const;
     // Stores the value pictures in the goods store and copies new picture files into the member's
@@ -167,6 +173,13 @@ struct SGoodsSkuRecord : SGoodsRecord {
     double DefaultPrice = 0.0;  // the price of rows a rebuild creates
     std::map<QString, QString> CategoryFeatures;
     bool CustomSkus = false;  // a remembered row carries a pair with a negative property id
+    // Seller-defined pairs the load ticked because the goods' rows hold them (the property blob does
+    // not). A combination holding such a pair makes no new row: only the marketplace's rows name it.
+    std::set<PropertyValuePair> RowOnlyPairs;
+    // The keys of loaded rows that no combination of the ticks the load made builds (a pair of a property
+    // that is no sale property of the category, a sale property without a pair): each rebuild keeps them
+    // as they are, so that a save never drops a row the seller was not shown.
+    std::set<QString> KeptRows;
 
 private:
     void LoadCategory();
@@ -174,11 +187,13 @@ private:
     void ReadCategoryFeatures();
     void ReadValuePictures(bool ownCategory);
     void ReadSkuRows(bool ownCategory);
+    void TakeValuesOfRows();
 
     void RebuildSkuRows();
     void RebuildFromCombinations(bool withoutPairs);
     void RebuildCustomRows();
     void ReapplyExtensionRows(const SkuRowMap& earlierRows);
+    void FindKeptRows();
     void AppendLines(std::vector<SSkuLine>& lines) const;
     SSkuUnit NewRow(const QString& combination, double price) const;
     template <class Change>

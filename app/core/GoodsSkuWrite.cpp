@@ -7,12 +7,24 @@
 #include "common/MainLanguage.h"
 #include "database/UserDB.h"
 
+#include <set>
+
 int32_t SGoodsSkuRecord::WriteSaleProperties(SGoodsRecord& target, QString& message, int32_t messageCounter) const {
     // The report names what the seller left out: a property with ticked values is not missing because
     // another one has none.
+    // A property a row holds a value of is not missing either: a row kept as it is holds one.
+    std::set<int32_t> inRows;
+    PropertyValuePair pair;
+    for (const auto& [key, sku] : SkuRows) {
+        for (const QString& item : SplitCombination(sku.Properties)) {
+            if (ReadPairText(item, pair) && pair.second != kNoPairId)
+                inRows.insert(pair.first);
+        }
+    }
     QStringList missing;
     for (const CategoryPropertyRecord& property : SaleProperties) {
-        if (property.Required == 1 && Selection.count(property.PropertyId) == 0)
+        if (property.Required == 1 && Selection.count(property.PropertyId) == 0 &&
+            inRows.count(property.PropertyId) == 0)
             missing << property.AliasName;
     }
 
@@ -20,8 +32,13 @@ int32_t SGoodsSkuRecord::WriteSaleProperties(SGoodsRecord& target, QString& mess
     // written; the model keeps them, because a Save the seller refuses must leave his ticks as they are
     // and the next tick must build the rows from all of them.
     if (!SkuRows.empty()) {
+        PropertyPairMap written;
+        for (const auto& [propertyId, valueId] : Selection) {
+            if (RowOnlyPairs.count(PropertyValuePair(propertyId, valueId)) == 0)
+                written.emplace(propertyId, valueId);
+        }
         QByteArray selected;
-        WritePropertyBlob(Selection, selected);
+        WritePropertyBlob(written, selected);
         target.SetPropertiesBytes(target.PropertiesBytes() + selected);
     }
 

@@ -80,11 +80,13 @@ TEST_F(GoodsSkuWrite, SavingTheRowsReplacesTheGoodsRows) {
     model.SetSkuQuantity(QStringLiteral("1:12;2:21"), 8);
     model.SaveSkuUnits();
 
+    // The row of values the goods does not tick was shown as it is, and stays.
     const std::vector<SSkuUnit> stored = StoredSkus();
-    ASSERT_EQ(stored.size(), 2u);
+    ASSERT_EQ(stored.size(), 3u);
     std::map<QString, SSkuUnit> byKey;
     for (const SSkuUnit& sku : stored)
         byKey.emplace(sku.Properties, sku);
+    EXPECT_EQ(byKey.at(QStringLiteral("1:13;2:22")).Quantity, 4);
     EXPECT_EQ(byKey.at(QStringLiteral("1:11;2:21")).Quantity, 3);
     EXPECT_EQ(byKey.at(QStringLiteral("1:12;2:21")).Quantity, 8);
     EXPECT_EQ(byKey.at(QStringLiteral("1:12;2:21")).Price, 59.0);

@@ -7,6 +7,7 @@
 
 #include "goodseditor/widgets/EditGoodsStoragePage.h"
 
+#include "app/core/dataservice/GoodsItemConversion.h"
 #include "app/widgets/EditEx.h"
 #include "app/widgets/ListCtrlExt.h"
 #include "app/widgets/MoneyEdit.h"
@@ -18,6 +19,7 @@
 #include "common/TextFormat.h"
 #include "goodseditor/widgets/EditGoodsBasicPage.h"
 #include "goodseditor/widgets/EditGoodsDescPage.h"
+#include "support/StoredGoods.h"
 #include "support/TestRoot.h"
 #include "tests/goodseditor_widgets/EditorWindowFixture.h"
 
@@ -266,13 +268,13 @@ TEST_F(SalePagesTest, TwoByThreeValuesGiveSixRowsWhoseQuantitiesMakeTheGoodsQuan
     EXPECT_TRUE(ui.messageBoxes.empty()) << ui.messageBoxes.front().text.toStdString();
     const SGoodsRecord stored = Stored(id);
     EXPECT_EQ(stored.Quantity, 21);
-    // The property editor's pairs, then the sale pairs by property.
+    // The same pairs: the blob as the goods held it.
     EXPECT_EQ(stored.PropertiesBytes(), SalePairsBlob({{kMaterial, 301},
+                                                       {kSaleColour, 11},
+                                                       {kSaleColour, 12},
                                                        {kSaleSize, 21},
                                                        {kSaleSize, 22},
-                                                       {kSaleSize, 23},
-                                                       {kSaleColour, 11},
-                                                       {kSaleColour, 12}}));
+                                                       {kSaleSize, 23}}));
     const std::vector<SSkuUnit> rows = StoredSkus(id);
     ASSERT_EQ(rows.size(), 6u);
     int64_t total = 0;
@@ -289,6 +291,15 @@ TEST_F(SalePagesTest, TwoByThreeValuesGiveSixRowsWhoseQuantitiesMakeTheGoodsQuan
     colours->item(2, CEditGoodsStorageInfoPage::kNameColumn)->setCheckState(Qt::Checked);
     EXPECT_EQ(skus->rowCount(), 9);
     EXPECT_EQ(Quantity(*editor)->text(), QStringLiteral("21"));
+    // Other pairs: the property editor's, then the sale pairs by property.
+    ASSERT_TRUE(editor->Save());
+    EXPECT_EQ(Stored(id).PropertiesBytes(), SalePairsBlob({{kMaterial, 301},
+                                                           {kSaleSize, 21},
+                                                           {kSaleSize, 22},
+                                                           {kSaleSize, 23},
+                                                           {kSaleColour, 11},
+                                                           {kSaleColour, 12},
+                                                           {kSaleColour, 13}}));
 }
 
 TEST_F(SalePagesTest, ASkuTotalOfSevenDigitsIsShownWholeAndSaveNamesTheMarketplacesLimitOrStoresItWhole) {
@@ -834,6 +845,206 @@ TEST_F(SalePagesTest, TheProductButtonsAreOffAtEveryLoadUntilTheGoodsOwnKeyPrope
         source.positions = [positions = c.positions] { return positions; };
         editor->SetSource(std::move(source));
         EXPECT_EQ(buttonsOn(*editor), (std::vector<bool>{false, false, false})) << c.name;
+    }
+}
+
+// An SKU of the marketplace: its properties and their names, quantity, price and outer id.
+struct SMarketSku {
+    const char16_t* properties;
+    const char16_t* names;
+    int32_t quantity;
+    const char* price;
+    const char* outerId;
+};
+
+// Goods as a download stores them: SKU rows converted from the marketplace's SKUs.
+class DownloadedGoodsPagesTest : public SalePagesTest {
+protected:
+    // The SKU rows of the goods as a download stores them.
+    void StoreMarketSkus(const QString& goodsId, const std::vector<SMarketSku>& skus) {
+        for (const SMarketSku& market : skus) {
+            ZopItemSku item;
+            item.properties = QString::fromUtf16(market.properties);
+            item.properties_name = QString::fromUtf16(market.names);
+            item.quantity = market.quantity;
+            item.price = QString::fromLatin1(market.price);
+            item.outer_id = QString::fromLatin1(market.outerId);
+            SSkuUnit sku = ConvertItemSku(item);
+            sku.GoodsId = goodsId;
+            user->GetUserDB()->UpdateOrInsertSkuUnit(sku);
+        }
+    }
+    test::SStoredGoods Snapshot(const QString& goodsId) { return test::ReadStoredGoods(*user->GetUserDB(), goodsId); }
+
+    // A third sale property of the T-shirts, between colour and size.
+    void AddStyleProperty() {
+        CUserDB& store = *user->GetUserDB();
+        CategoryPropertyRecord style;
+        style.CategoryId = test::kEditorCategory;
+        style.PropertyId = kSaleStyle;
+        style.AliasName = QStringLiteral("款式");
+        style.SellProperty = 1;
+        style.SortOrder = 2;
+        store.UpdateOrInsertCategoryProperty(style);
+        CategoryPropertyValueRecord value;
+        value.CategoryId = test::kEditorCategory;
+        value.PropertyId = kSaleStyle;
+        value.ValueId = 601;
+        value.ValueName = QStringLiteral("圆领");
+        store.UpdateOrInsertCategoryPropertyValue(value);
+        user->ReloadCategories();
+    }
+
+    static constexpr int32_t kSaleStyle = 20600;
+
+    // The names of a property's values in its list, each with "+" when ticked.
+    static QStringList ValueTicks(CEditGoodsStorageInfoPage* page) {
+        QStringList ticks;
+        QTableWidget* list = page->ValueList();
+        for (int row = 0; row < list->rowCount(); ++row) {
+            const QTableWidgetItem* name = list->item(row, CEditGoodsStorageInfoPage::kNameColumn);
+            ticks << name->text() + (name->checkState() == Qt::Checked ? QStringLiteral("+") : QString());
+        }
+        return ticks;
+    }
+};
+
+TEST_F(DownloadedGoodsPagesTest, TheSellersOwnColourIsTickedUnderItsNameWithItsRowsAndSaveKeepsEveryRow) {
+    SeedSaleProperties();
+    const QString id = StoreShirt(1, {{kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 21}, {kSaleSize, 22}},
+                                  [](SGoodsRecord& goods) { goods.Quantity = 205; });
+    StoreMarketSkus(id, {{u"1627207:11;20509:21", u"1627207:11:颜色:红色;20509:21:尺码:S", 50, "60.00", "MUG-R-S"},
+                         {u"1627207:11;20509:22", u"1627207:11:颜色:红色;20509:22:尺码:M", 62, "60.00", "MUG-R-M"},
+                         {u"1627207:-1;20509:21", u"1627207:-1:颜色:天空蓝;20509:21:尺码:S", 40, "65.00", "MUG-B-S"},
+                         {u"1627207:-1;20509:22", u"1627207:-1:颜色:天空蓝;20509:22:尺码:M", 53, "65.00", "MUG-B-M"}});
+    const test::SStoredGoods before = Snapshot(id);
+    auto editor = ShownEditor();
+    CEditGoodsStoragePage* page = editor->GetStoragePage();
+    ASSERT_EQ(page->InfoPages().size(), 2u);
+    EXPECT_EQ(ValueTicks(page->InfoPages()[0]), (QStringList{QStringLiteral("红色+"), QStringLiteral("蓝色"),
+                                                             QStringLiteral("黑色"), QStringLiteral("天空蓝+")}));
+    EXPECT_EQ(ValueTicks(page->InfoPages()[1]),
+              (QStringList{QStringLiteral("S+"), QStringLiteral("M+"), QStringLiteral("L")}));
+    CListCtrlExt* skus = page->SkuList();
+    const CSkuTableModel& table = page->SkuTable();
+    ASSERT_EQ(skus->rowCount(), 4);
+    // Rows in the order of their texts: the seller's value's id sorts first.
+    EXPECT_EQ(Column(skus, 0), (QStringList{QStringLiteral("天空蓝"), QStringLiteral("天空蓝"), QStringLiteral("红色"),
+                                            QStringLiteral("红色")}));
+    EXPECT_EQ(Column(skus, 1),
+              (QStringList{QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("S"), QStringLiteral("M")}));
+    EXPECT_EQ(Column(skus, table.QuantityColumn()),
+              (QStringList{QStringLiteral("40"), QStringLiteral("53"), QStringLiteral("50"), QStringLiteral("62")}));
+    EXPECT_EQ(Column(skus, table.PriceColumn()), (QStringList{QStringLiteral("65.00"), QStringLiteral("65.00"),
+                                                              QStringLiteral("60.00"), QStringLiteral("60.00")}));
+    EXPECT_EQ(Quantity(*editor)->text(), QStringLiteral("205"));
+
+    // Saved without a change, the goods is as it was in every field, its rows too.
+    ASSERT_TRUE(editor->Save());
+    EXPECT_TRUE(ui.messageBoxes.empty()) << ui.messageBoxes.front().text.toStdString();
+    EXPECT_EQ(test::StoredGoodsDifferences(before, Snapshot(id)), QStringList());
+
+    // The seller's row takes a quantity, a price and an outer id like any other.
+    TypeIntoCell(skus, 1, table.QuantityColumn(), QStringLiteral("30"));
+    TypeIntoCell(skus, 1, table.PriceColumn(), QStringLiteral("66.5"));
+    TypeIntoCell(skus, 1, table.OuterIdColumn(), QStringLiteral("SKY-M"));
+    EXPECT_EQ(Quantity(*editor)->text(), QStringLiteral("182"));
+    ASSERT_TRUE(editor->Save());
+    EXPECT_TRUE(ui.messageBoxes.empty()) << ui.messageBoxes.front().text.toStdString();
+    const test::SStoredGoods after = Snapshot(id);
+    EXPECT_EQ(after.Goods.Quantity, 182);
+    ASSERT_EQ(after.Skus.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const SSkuUnit& was = before.Skus[i];
+        const SSkuUnit& is = after.Skus[i];
+        EXPECT_EQ(is.Properties, was.Properties);
+        EXPECT_EQ(is.Properties_name, was.Properties_name);
+        EXPECT_EQ(is.Extension, was.Extension);
+        const bool edited = is.Properties == QStringLiteral("1627207:-1;20509:22");
+        EXPECT_EQ(is.Quantity, edited ? 30 : was.Quantity) << is.Properties.toStdString();
+        EXPECT_EQ(is.Price, edited ? 66.5 : was.Price) << is.Properties.toStdString();
+        EXPECT_EQ(is.Outcode, edited ? QStringLiteral("SKY-M") : was.Outcode) << is.Properties.toStdString();
+    }
+}
+
+TEST_F(DownloadedGoodsPagesTest, SellerValuesInAnyPlaceOfTheSkusAreShownTickedAndASaveWithoutAChangeKeepsTheGoods) {
+    SeedSaleProperties();
+    const struct {
+        const char* name;
+        bool style;  // the category sells by style too
+        std::vector<std::pair<int32_t, int32_t>> pairs;
+        std::vector<SMarketSku> skus;
+        std::vector<QStringList> ticks;  // per sale property, in tab order
+    } cases[] = {
+        {"the first pair",
+         false,
+         {{kMaterial, 301}, {kSaleColour, 12}, {kSaleSize, 23}},
+         {{u"1627207:-2;20509:23", u"1627207:-2:颜色:薄荷绿;20509:23:尺码:L", 7, "60.00", "A1"},
+          {u"1627207:12;20509:23", u"1627207:12:颜色:蓝色;20509:23:尺码:L", 8, "60.00", "A2"}},
+         {{QStringLiteral("红色"), QStringLiteral("蓝色+"), QStringLiteral("黑色"), QStringLiteral("薄荷绿+")},
+          {QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("L+")}}},
+        {"the last pair",
+         false,
+         {{kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 22}},
+         {{u"1627207:11;20509:22", u"1627207:11:颜色:红色;20509:22:尺码:M", 5, "60.00", "C1"},
+          {u"1627207:11;20509:-3", u"1627207:11:颜色:红色;20509:-3:尺码:加大码", 6, "62.00", "C2"}},
+         {{QStringLiteral("红色+"), QStringLiteral("蓝色"), QStringLiteral("黑色")},
+          {QStringLiteral("S"), QStringLiteral("M+"), QStringLiteral("L"), QStringLiteral("加大码+")}}},
+        {"several in one SKU, on both sale properties",
+         false,
+         {{kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 21}},
+         {{u"1627207:11;20509:21", u"1627207:11:颜色:红色;20509:21:尺码:S", 1, "60.00", ""},
+          {u"1627207:11;20509:-2", u"1627207:11:颜色:红色;20509:-2:尺码:均码", 2, "60.00", ""},
+          {u"1627207:-1;20509:21", u"1627207:-1:颜色:奶茶色;20509:21:尺码:S", 3, "60.00", ""},
+          {u"1627207:-1;20509:-2", u"1627207:-1:颜色:奶茶色;20509:-2:尺码:均码", 4, "60.00", ""}},
+         {{QStringLiteral("红色+"), QStringLiteral("蓝色"), QStringLiteral("黑色"), QStringLiteral("奶茶色+")},
+          {QStringLiteral("S+"), QStringLiteral("M"), QStringLiteral("L"), QStringLiteral("均码+")}}},
+        {"only the seller's values",
+         false,
+         {{kMaterial, 301}},
+         {{u"1627207:-1;20509:-2", u"1627207:-1:颜色:樱花粉;20509:-2:尺码:均码", 9, "60.00", "D1"},
+          {u"1627207:-3;20509:-2", u"1627207:-3:颜色:天空蓝;20509:-2:尺码:均码", 10, "60.00", "D2"}},
+         {{QStringLiteral("红色"), QStringLiteral("蓝色"), QStringLiteral("黑色"), QStringLiteral("樱花粉+"),
+           QStringLiteral("天空蓝+")},
+          {QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("L"), QStringLiteral("均码+")}}},
+        // Last: the third sale property stays in the category.
+        {"the middle pair",
+         true,
+         {{kMaterial, 301}, {kSaleColour, 13}, {kSaleStyle, 601}, {kSaleSize, 21}},
+         {{u"1627207:13;20600:-5;20509:21", u"1627207:13:颜色:黑色;20600:-5:款式:一字领;20509:21:尺码:S", 3, "60.00",
+           ""},
+          {u"1627207:13;20600:601;20509:21", u"1627207:13:颜色:黑色;20600:601:款式:圆领;20509:21:尺码:S", 4, "60.00",
+           ""}},
+         // The style's sort order is the colour's, and its id the lower.
+         {{QStringLiteral("圆领+"), QStringLiteral("一字领+")},
+          {QStringLiteral("红色"), QStringLiteral("蓝色"), QStringLiteral("黑色+")},
+          {QStringLiteral("S+"), QStringLiteral("M"), QStringLiteral("L")}}},
+    };
+    int seed = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messageBoxes.clear();
+        if (c.style)
+            AddStyleProperty();
+        int32_t total = 0;
+        for (const SMarketSku& sku : c.skus)
+            total += sku.quantity;
+        const QString id = StoreShirt(seed++, c.pairs, [total](SGoodsRecord& goods) { goods.Quantity = total; });
+        StoreMarketSkus(id, c.skus);
+        const test::SStoredGoods before = Snapshot(id);
+        {
+            auto editor = ShownEditor();
+            CEditGoodsStoragePage* page = editor->GetStoragePage();
+            ASSERT_EQ(page->InfoPages().size(), c.ticks.size());
+            for (size_t p = 0; p < c.ticks.size(); ++p)
+                EXPECT_EQ(ValueTicks(page->InfoPages()[p]), c.ticks[p]) << p;
+            EXPECT_EQ(size_t(page->SkuList()->rowCount()), c.skus.size());
+            EXPECT_EQ(Quantity(*editor)->text(), QString::number(total));
+            ASSERT_TRUE(editor->Save());
+            EXPECT_TRUE(ui.messageBoxes.empty()) << ui.messageBoxes.front().text.toStdString();
+        }
+        EXPECT_EQ(test::StoredGoodsDifferences(before, Snapshot(id)), QStringList());
+        stock->DeleteGoods({0});
     }
 }
 
