@@ -668,10 +668,18 @@ QString CPropertyModel::GetConditionText() const {
 }
 
 QStringList CPropertyModel::GetMissingRequiredNames() const {
+    // A value the goods holds that the category's list lacks (a brand of the marketplace that is not
+    // among a mall seller's own brands) shows as "其他" with an empty typed field, yet the goods has that
+    // value and writes it back: the empty field is not a value the seller left out.
+    const auto holdsUnlistedValue = [](const SPropertyItem& item) {
+        const SPropertyItem* parent = item.Parent;
+        return item.TypedValue && parent && parent->Kind == EPropertyItemKind::Choice && parent->Value != 0 &&
+               parent->Value != kCustomValueId && parent->Value != kBatchKeepValueId;
+    };
     QStringList names;
     for (const SPropertyItem* tree : {m_keyTree.get(), m_otherTree.get()})
         Walk(*tree, [&](const SPropertyItem& item) {
-            if (item.Required && !item.HasValue())
+            if (item.Required && !item.HasValue() && !holdsUnlistedValue(item))
                 names.append(item.PlainName);
         });
     return names;

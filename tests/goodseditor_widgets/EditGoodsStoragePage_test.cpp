@@ -1048,4 +1048,56 @@ TEST_F(DownloadedGoodsPagesTest, SellerValuesInAnyPlaceOfTheSkusAreShownTickedAn
     }
 }
 
+TEST_F(DownloadedGoodsPagesTest, ABrandTheCategorysListLacksIsTheGoodsBrandAndSaveDoesNotAskForIt) {
+    SeedSaleProperties();
+    // The T-shirts' brand may be typed ("其他"); the list holds only the shop's own brand, as a mall
+    // seller's reference data do.
+    CategoryPropertyRecord brand;
+    brand.CategoryId = test::kEditorCategory;
+    brand.PropertyId = 20000;
+    brand.AliasName = QStringLiteral("品牌");
+    brand.KeyProperty = 1;
+    brand.IsEnumProp = 1;
+    brand.IsInputProp = 1;
+    brand.Required = 1;
+    user->GetUserDB()->UpdateOrInsertCategoryProperty(brand);
+    CategoryPropertyValueRecord own;
+    own.CategoryId = test::kEditorCategory;
+    own.PropertyId = 20000;
+    own.ValueId = 2001;
+    own.ValueName = QStringLiteral("自有品牌");
+    user->GetUserDB()->UpdateOrInsertCategoryPropertyValue(own);
+    user->ReloadCategories();
+
+    const struct {
+        const char* name;
+        int32_t brandValue;
+        bool asked;
+    } cases[] = {
+        {"a brand of the marketplace the list lacks", 2002, false},
+        {"\"其他\" chosen and nothing typed", 0x7FFFFFFF, true},
+    };
+    int seed = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messageBoxes.clear();
+        const QString id =
+            StoreShirt(seed++, {{20000, c.brandValue}, {kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 21}});
+        StoreMarketSkus(id, {{u"1627207:11;20509:21", u"1627207:11:颜色:红色;20509:21:尺码:S", 13, "60.00", ""}});
+        const SGoodsRecord before = Stored(id);
+        {
+            auto editor = ShownEditor();
+            ui.messageBoxAnswers = {EMsgAnswer::No};
+            EXPECT_EQ(editor->Save(), !c.asked);
+        }
+        const QString missing = FormatMessageText(&SMessageTexts::Err_BscEdt_Property, {1, QStringLiteral("品牌")});
+        const bool asked = !ui.messageBoxes.isEmpty() && ui.messageBoxes.front().text.contains(missing.mid(5));
+        EXPECT_EQ(asked, c.asked) << (ui.messageBoxes.isEmpty() ? std::string()
+                                                                : ui.messageBoxes.front().text.toStdString());
+        // The brand goes back as the goods held it.
+        EXPECT_EQ(Stored(id).PropertiesBytes().left(8), before.PropertiesBytes().left(8));
+        stock->DeleteGoods({0});
+    }
+}
+
 }  // namespace
