@@ -128,7 +128,7 @@ void ApplyBasicPageValues(const SBasicPageValues& values, SGoodsRecord& record) 
         record.SetAuctionType(*values.AuctionType);
     if (values.ShopCategoryIds)
         record.ShopCategoryIds = *values.ShopCategoryIds;
-    record.AutoRepost = 1;
+    // AutoRepost, the marketplace's relisting, has no control here and stays as it is.
     if (values.CategoryId)
         record.CategoryId = *values.CategoryId;
     if (values.Duration && *values.Duration > 0)

@@ -216,7 +216,9 @@ bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
                 SVideoUnit& video = videos.begin()->second;
                 const int32_t index = videos.begin()->first;
                 video.GoodsId = record.ClientId;
-                if (!values.VideoTabShown)
+                // A category the seller chose without videos takes the video off; the goods' own
+                // category keeps what the marketplace holds, whatever the page shows.
+                if (!values.VideoTabShown && record.CategoryId != stored.CategoryId)
                     video.VideoStatus = kCleared;
                 if (video.VideoStatus == kNewLocalFile) {
                     if (video.VideoClientId.isEmpty())

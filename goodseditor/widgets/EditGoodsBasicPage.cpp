@@ -706,9 +706,11 @@ void CEditGoodsBasicPage::LoadGoods(const SEditorGoods& goods) {
     if (any && (goods.GroupFlags & kOnSaleGroup))
         m_fastDeliver->setEnabled(records.front().HaveFastDeliver == 0);
     check(m_shopWindow, [](const SGoodsRecord& r) { return int64_t(r.InShopWindow); });
+    // A mall seller's goods go into the showcase; one the marketplace already holds keeps its state there.
     if (any && info.UserType == 1) {
         m_shopWindow->setTristate(false);
-        m_shopWindow->setCheckState(Qt::Checked);
+        if (records.front().NumberId == 0 && records.front().ServerId.isEmpty())
+            m_shopWindow->setCheckState(Qt::Checked);
         m_shopWindow->setEnabled(false);
     }
     LoadStartTime(records);
@@ -1051,8 +1053,10 @@ void CEditGoodsBasicPage::UpdateAuctionTypeControls() {
         m_priceLabel->setText(StringText(&SStringTexts::PriceTitleOfAuctionTypeA));
         m_customIncrement->setEnabled(true);
         m_increment->setEnabled(m_customIncrement->checkState() == Qt::Checked);
-        // An auction's buyer never pays postage separately.
-        m_payer->setCurrentIndex(1);
+        // An auction's buyer never pays postage separately; a goods stored as an auction keeps the
+        // payer it holds.
+        if (m_records.empty() || m_records.front().GetAuctionType() != 0)
+            m_payer->setCurrentIndex(1);
         m_payer->setEnabled(false);
         emit salePropertiesEnable(false);
     } else {

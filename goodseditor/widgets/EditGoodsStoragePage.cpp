@@ -565,8 +565,27 @@ void CEditGoodsStoragePage::ApplySaleText(const QString& saleText) {
 // ---- Save ------------------------------------------------------------------------------------------
 
 void CEditGoodsStoragePage::StoreValues(SBasicPageValues& values) {
-    if (m_records.empty() || !SalePropertiesAllowed())
+    if (m_records.empty())
         return;
+    if (!SalePropertiesAllowed()) {
+        // An auction sells without SKUs, yet the goods keeps the sale values and rows it holds: the
+        // property editor's pairs never hold them.
+        if (m_record.SaleProperties.empty() || m_record.ModelCategoryId != m_records.front().CategoryId)
+            return;
+        SSalePageValues kept;
+        PropertyPairMap stored;
+        ReadPropertyBlob(m_records.front().PropertiesBytes(), stored);
+        PropertyPairMap sale;
+        for (const CategoryPropertyRecord& property : m_record.SaleProperties) {
+            kept.PropertyIds.push_back(property.PropertyId);
+            const auto [first, end] = stored.equal_range(property.PropertyId);
+            sale.insert(first, end);
+        }
+        WritePropertyBlob(sale, kept.Pairs);
+        kept.Aliases = m_records.front().Properties_alias;
+        values.SaleProperties = std::move(kept);
+        return;
+    }
     // A category without sale properties in the reference data may only lack them here: the goods keeps
     // its stored SKUs, unless the seller chose that category.
     if (m_record.SaleProperties.empty() && !m_categoryChosen)
@@ -596,10 +615,14 @@ void CEditGoodsStoragePage::StoreValues(SBasicPageValues& values) {
         failure = FormatMessageText(&SMessageTexts::EditSaveFileMissing, {unreadable.front()});
         return false;
     };
-    sale.Write = [this, pictures](double price) {
+    // Without a price column the SKUs follow the goods price when the seller changed it; until then
+    // they keep the prices the marketplace gave them.
+    const double loadedPrice = m_records.front().Price;
+    sale.Write = [this, pictures, loadedPrice](double price) {
         if (*pictures)
             m_record.WriteValuePictures(**pictures);
-        m_table.PriceSkusForSave(QString::number(price, 'f', 2));
+        if (qRound64(price * 100) != qRound64(loadedPrice * 100))
+            m_table.PriceSkusForSave(QString::number(price, 'f', 2));
         m_record.SaveSkuUnits();
     };
     sale.Finish = [this, pictures](bool committed) {

@@ -142,7 +142,7 @@ TEST(GoodsRecordBuild, MarketplaceIdsGroupAndUnsetOrUnselectedControlsKeepTheSto
     EXPECT_EQ(record.Quantity, 7);
     EXPECT_EQ(record.Action_Point, 0);
     EXPECT_EQ(record.UploadStatus, 200);
-    EXPECT_EQ(record.AutoRepost, 1);
+    EXPECT_EQ(record.AutoRepost, stored.AutoRepost);  // relisting has no control on the page
     EXPECT_EQ(record.SecondKill, stored.SecondKill);  // the sales channel has no control on the page
 }
 

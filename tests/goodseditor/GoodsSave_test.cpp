@@ -217,7 +217,7 @@ TEST_F(GoodsSaveTest, AClearedPictureKeepsAFileAnotherGoodsUsesAndAnUploadedOneS
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 
-TEST_F(GoodsSaveTest, AVideoIsStoredAndOneTheCategoryDoesNotAllowIsRemoved) {
+TEST_F(GoodsSaveTest, AVideoIsStoredAndOneTheChosenCategoryDoesNotAllowIsRemoved) {
     const SGoodsRecord goods = StoreGoods(1);
     SVideoUnit video;
     video.VideoId = 77;
@@ -232,7 +232,16 @@ TEST_F(GoodsSaveTest, AVideoIsStoredAndOneTheCategoryDoesNotAllowIsRemoved) {
     EXPECT_EQ(rows[0].VideoStatus, 2);
     EXPECT_EQ(rows[0].VideoClientId.size(), 32);
 
+    // The goods' own category without the video tab keeps the video the goods holds.
     values.VideoTabShown = false;
+    ASSERT_EQ(Save(values), QString());
+    rows.clear();
+    store->GetVideoUnits(goods.ClientId, rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].VideoStatus, 2);
+
+    // A category the seller chose without it takes it off.
+    values.CategoryId = goods.CategoryId + 1;
     ASSERT_EQ(Save(values), QString());
     rows.clear();
     store->GetVideoUnits(goods.ClientId, rows);

@@ -1100,4 +1100,62 @@ TEST_F(DownloadedGoodsPagesTest, ABrandTheCategorysListLacksIsTheGoodsBrandAndSa
     }
 }
 
+TEST_F(DownloadedGoodsPagesTest, ASaveWithoutAChangeKeepsWhatTheMarketplaceGaveTheGoods) {
+    const struct {
+        const char* name;
+        const char* features;  // the category's
+        int32_t userType;
+        std::function<void(SGoodsRecord&)> change;
+        bool video;
+    } cases[] = {
+        {"relisting off", "", 0, [](SGoodsRecord& g) { g.AutoRepost = 0; }, false},
+        {"an auction whose buyer pays postage, with its sale values and rows", "", 0,
+         [](SGoodsRecord& g) {
+             g.AuctionType = QStringLiteral("a");
+             g.ShippingOption = 1;
+             g.PostPageId = 0;
+             g.Increment = 1.0;
+         },
+         false},
+        {"SKU prices of their own where the category prices SKUs at the goods price", "sku_price:1", 0, {}, false},
+        {"a video where the category shows no video tab", "", 0, {}, true},
+        {"a mall seller's goods the marketplace keeps out of the showcase", "", 1,
+         [](SGoodsRecord& g) { g.InShopWindow = 0; }, false},
+    };
+    int seed = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messageBoxes.clear();
+        SeedSaleProperties(QString::fromLatin1(c.features));
+        SUserInfo info = user->GetUserInfo();
+        info.UserType = c.userType;
+        user->SetUserInfo(info);
+        const QString id = StoreShirt(seed++, {{kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 21}, {kSaleSize, 22}},
+                                      [&](SGoodsRecord& goods) {
+                                          goods.Quantity = 9;
+                                          goods.Price = 60.0;
+                                          if (c.change)
+                                              c.change(goods);
+                                      });
+        StoreMarketSkus(id, {{u"1627207:11;20509:21", u"1627207:11:颜色:红色;20509:21:尺码:S", 4, "60.00", "S1"},
+                             {u"1627207:11;20509:22", u"1627207:11:颜色:红色;20509:22:尺码:M", 5, "65.00", "S2"}});
+        if (c.video) {
+            SVideoUnit video;
+            video.GoodsId = id;
+            video.VideoClientId = QStringLiteral("V0V0V0V0V0V0V0V0V0V0V0V0V0V0V0V0");
+            video.VideoServerId = 88;
+            video.VideoId = 77;
+            video.VideoStatus = 1;
+            user->GetUserDB()->UpdateOrInsertVideoUnit(video);
+        }
+        const test::SStoredGoods before = Snapshot(id);
+        {
+            auto editor = ShownEditor();
+            ASSERT_TRUE(editor->Save());
+        }
+        EXPECT_EQ(test::StoredGoodsDifferences(before, Snapshot(id)), QStringList());
+        stock->DeleteGoods({0});
+    }
+}
+
 }  // namespace
