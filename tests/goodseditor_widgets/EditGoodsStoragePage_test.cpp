@@ -21,6 +21,7 @@
 #include "goodseditor/widgets/EditGoodsDescPage.h"
 #include "support/StoredGoods.h"
 #include "support/TestRoot.h"
+#include "tests/goodseditor_widgets/EditorSaveUnchanged.h"
 #include "tests/goodseditor_widgets/EditorWindowFixture.h"
 
 #include <QBuffer>
@@ -1148,12 +1149,12 @@ TEST_F(DownloadedGoodsPagesTest, ASaveWithoutAChangeKeepsWhatTheMarketplaceGaveT
             video.VideoStatus = 1;
             user->GetUserDB()->UpdateOrInsertVideoUnit(video);
         }
-        const test::SStoredGoods before = Snapshot(id);
-        {
-            auto editor = ShownEditor();
-            ASSERT_TRUE(editor->Save());
-        }
-        EXPECT_EQ(test::StoredGoodsDifferences(before, Snapshot(id)), QStringList());
+        // As the round trip saves every goods of a shop.
+        test::CEditorSaveUnchanged saver(*stock, *user->GetUserDB(), ui);
+        const test::SUnchangedSave outcome = saver.Save(0, id);
+        EXPECT_TRUE(outcome.Saved);
+        EXPECT_EQ(outcome.Questions, QStringList());
+        EXPECT_EQ(outcome.Differences, QStringList());
         stock->DeleteGoods({0});
     }
 }
