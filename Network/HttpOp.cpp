@@ -4,6 +4,7 @@
 #include "Network/NetworkErrors.h"
 #include "Network/SendOnce.h"
 
+#include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
 #include "platform/AnsiCodec.h"
 
@@ -49,6 +50,8 @@ std::atomic<HttpRetryPause> g_retryPause{nullptr};
 thread_local bool t_lastRequestLeft = true;
 // Whether the calling thread's last request failed on an answer past its limit.
 thread_local bool t_lastAnswerTooLarge = false;
+// What ended the calling thread's last request (see LastHttpFailure).
+thread_local EHttpFailure t_lastFailure = EHttpFailure::None;
 
 void PauseBeforeNextTry() {
     const HttpRetryPause pause = g_retryPause.load();
@@ -213,15 +216,18 @@ struct STransfer {
     int64_t answerLimit = -1;          // the most body bytes the answer may bring; below 0 no limit
     int64_t received = 0;              // body bytes so far, after libcurl's transfer decoding
     std::exception_ptr failure;
-    // Each phase's own stall bound (0: none): sending the request while its body has not all gone out,
-    // then receiving while the answer is awaited and read. A silent server is waited on for the receive
-    // time-out, however long the send time-out is, and a slow upload for the send time-out.
+    // Each phase's own bound (0: none). The send time-out bounds the whole send, from the connection to
+    // the body's last byte: a server that reads nothing takes some of the body into its buffers now and
+    // then, and a bound on stalls alone let it hold the request well past the time-out, the longer the
+    // bigger the body. The receive time-out bounds a stall while the answer is awaited and read: a silent
+    // server is waited on for the receive time-out, however long the send time-out is.
     uint32_t sendStallMs = 0;
     uint32_t receiveStallMs = 0;
     bool started = false;  // connected (or on a kept-alive connection): the phases' clocks run
     bool sending = true;
     curl_off_t lastSent = -1;
     curl_off_t lastReceived = -1;
+    std::chrono::steady_clock::time_point sendStart;
     std::chrono::steady_clock::time_point lastMove;
     bool stalled = false;
     bool stalledWhileSending = false;
@@ -238,6 +244,7 @@ int WatchStall(void* userData, curl_off_t, curl_off_t received, curl_off_t, curl
         if (pretransfer <= 0 && sent == 0 && received == 0)
             return 0;
         transfer.started = true;
+        transfer.sendStart = now;
         transfer.lastMove = now;
     }
     if (sent != transfer.lastSent || received != transfer.lastReceived) {
@@ -248,7 +255,8 @@ int WatchStall(void* userData, curl_off_t, curl_off_t received, curl_off_t, curl
     // Sending lasts while some of the body has not left; the receive clock starts when its last byte did.
     transfer.sending = transfer.sending && !transfer.headComplete && sent < transfer.bodyLength;
     const uint32_t bound = transfer.sending ? transfer.sendStallMs : transfer.receiveStallMs;
-    if (bound == 0 || now - transfer.lastMove < std::chrono::milliseconds(bound))
+    const auto since = transfer.sending ? transfer.sendStart : transfer.lastMove;
+    if (bound == 0 || now - since < std::chrono::milliseconds(bound))
         return 0;
     transfer.stalled = true;
     transfer.stalledWhileSending = transfer.sending;
@@ -257,6 +265,7 @@ int WatchStall(void* userData, curl_off_t, curl_off_t received, curl_off_t, curl
 
 [[noreturn]] void RaiseAnswerTooLarge(const STransfer& transfer) {
     t_lastAnswerTooLarge = true;
+    t_lastFailure = EHttpFailure::TooLarge;
     RAISE_NETWORK_ERROR(kSource, "INETERR_RECV_RESPONSE",
                         QStringLiteral("the answer goes past the limit of %1 bytes").arg(transfer.answerLimit),
                         Internet, RecvResponse, int(CURLE_FILESIZE_EXCEEDED));
@@ -605,7 +614,7 @@ CURL* CHttpOp::Connection(const QString& scheme, const QString& host, uint16_t p
         curl_easy_setopt(m_connection, CURLOPT_SEEKFUNCTION, &SeekBody);
         curl_easy_setopt(m_connection, CURLOPT_HEADERFUNCTION, &ReceiveHeader);
         curl_easy_setopt(m_connection, CURLOPT_WRITEFUNCTION, &ReceiveBody);
-        // The send and receive time-outs each bound their own phase's stall (WatchStall).
+        // The send and receive time-outs each bound their own phase (WatchStall).
         curl_easy_setopt(m_connection, CURLOPT_XFERINFOFUNCTION, &WatchStall);
         curl_easy_setopt(m_connection, CURLOPT_NOPROGRESS, 0L);
         m_serviceType = scheme;
@@ -640,7 +649,9 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
     // Until libcurl has tried to connect, nothing of this request has left.
     t_lastRequestLeft = false;
     t_lastAnswerTooLarge = false;
+    t_lastFailure = EHttpFailure::Address;  // until the address is read
     const SUrlTarget& urlTarget = UrlTarget(url);
+    t_lastFailure = EHttpFailure::Other;  // until the request ends
     const QString host = urlTarget.host;
     const uint16_t port = urlTarget.port;
     const QByteArray urlBytes = url.toUtf8();
@@ -740,11 +751,14 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
         head->hasContentLength = transfer.hasContentLength;
         head->contentLength = transfer.contentLength;
     }
-    if (transfer.failure)
+    if (transfer.failure) {
+        t_lastFailure = t_lastAnswerTooLarge ? EHttpFailure::TooLarge : EHttpFailure::Other;
         std::rethrow_exception(transfer.failure);
+    }
     if (transfer.bodyRanDry)
         return false;
     if (code == CURLE_OK) {
+        t_lastFailure = EHttpFailure::None;
         // Only a transfer that ran to its end gives the caller a status: the head's status alone would
         // make an answer cut off after it look whole.
         status = transfer.answerStatus;
@@ -756,9 +770,19 @@ bool CHttpOp::Request(EVerb verb, const QString& url, const QString& extraHeader
         // A stalled phase is a time-out like libcurl's own, and is told apart as one.
         code = CURLE_OPERATION_TIMEDOUT;
         text = transfer.stalledWhileSending
-                   ? QStringLiteral("no byte of the request could be sent for %1 ms").arg(transfer.sendStallMs)
+                   ? QStringLiteral("the request could not be sent within %1 ms").arg(transfer.sendStallMs)
                    : QStringLiteral("no byte of the answer came for %1 ms").arg(transfer.receiveStallMs);
     }
+    if (code == CURLE_OPERATION_TIMEDOUT)
+        t_lastFailure = EHttpFailure::TimedOut;
+    else if (IsConnectionError(code))
+        t_lastFailure = EHttpFailure::Connect;
+    else if (code == CURLE_UNSUPPORTED_PROTOCOL)
+        t_lastFailure = EHttpFailure::Address;
+    else if (transfer.headComplete || transfer.bodySent >= transfer.bodyLength)
+        t_lastFailure = EHttpFailure::Receive;
+    else
+        t_lastFailure = EHttpFailure::Send;
     if (IsConnectionError(code))
         RAISE_NETWORK_ERROR(kSource, "INETERR_HTTP_CONNECTION", text, Internet, GetHttpConnection, host, int(port),
                             int(code));
@@ -886,6 +910,48 @@ void CHttpOp::Post(const QString& url, const QString& extraHeader, const QByteAr
 }
 
 bool CHttpOp::LastSendMayHaveArrived() const { return t_lastRequestLeft; }
+
+EHttpFailure LastHttpFailure() { return t_lastFailure; }
+
+namespace {
+
+// The server of an address as a seller reads it: host and port, or the address itself when it has none.
+QString ServerOfUrl(const QString& url) {
+    CUrlParts parts;
+    if (!parts.Parse(url.toUtf8()))
+        return url;
+    const QString host = parts.Part(CURLUPART_HOST);
+    const QString port = parts.Part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    return host.isEmpty() ? url : port.isEmpty() ? host : host + u':' + port;
+}
+
+}  // namespace
+
+QString HttpFailureText(EHttpFailure failure, const QString& url) {
+    const QString server = ServerOfUrl(url);
+    switch (failure) {
+    case EHttpFailure::Address:
+        return FormatMessageText(&SMessageTexts::HttpFailureAddress, {url});
+    case EHttpFailure::Connect:
+        return FormatMessageText(&SMessageTexts::HttpFailureConnect, {server});
+    case EHttpFailure::TimedOut:
+        return FormatMessageText(&SMessageTexts::HttpFailureTimedOut, {server});
+    case EHttpFailure::Send:
+        return FormatMessageText(&SMessageTexts::HttpFailureSend, {server});
+    case EHttpFailure::Receive:
+        return FormatMessageText(&SMessageTexts::HttpFailureReceive, {server});
+    case EHttpFailure::TooLarge:
+        return FormatMessageText(&SMessageTexts::HttpFailureTooLarge, {server});
+    case EHttpFailure::None:
+    case EHttpFailure::Other:
+        break;
+    }
+    return FormatMessageText(&SMessageTexts::HttpFailureOther, {server});
+}
+
+QString HttpStatusText(int32_t status, const QString& url) {
+    return FormatMessageText(&SMessageTexts::HttpFailureStatus, {ServerOfUrl(url), int(status)});
+}
 
 int32_t CHttpOp::Send(const QString& url, const QString& extraHeader, const QByteArray& body, QByteArray& response,
                       int32_t& status) {

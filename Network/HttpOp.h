@@ -134,8 +134,8 @@ public:
     CHttpOp& operator=(const CHttpOp&) = delete;
 
     // Milliseconds; 0 leaves libcurl's default in force. The connect time-out bounds making the
-    // connection; the send and receive time-outs bound how long a transfer may stall without a byte
-    // moving (the larger of the two that are set). Every request as a whole, from connecting to the
+    // connection; the send time-out bounds the whole send of the request, body included, and the receive
+    // time-out how long the answer may stall without a byte moving. Every request as a whole, from connecting to the
     // last byte of the answer, must also end within its deadline:
     //     deadline = connect time-out + send time-out + receive time-out
     // where a time-out left at 0 counts as 60 s, so a server that trickles a few bytes a second holds
@@ -281,3 +281,14 @@ private:
     QString m_sessionId;
     std::shared_ptr<CInternetProtocols> m_session;
 };
+
+// What ended the calling thread's last request of any HTTP operation: None when it ran to a whole
+// answer, whatever its status. Read right after the call on the thread that made it.
+enum class EHttpFailure { None, Address, Connect, TimedOut, Send, Receive, TooLarge, Other };
+EHttpFailure LastHttpFailure();
+
+// A failed request to `url`, in the catalogue's words for a seller: what went wrong and with which
+// server (its host and port). The transport's own texts are for the diagnostic log.
+QString HttpFailureText(EHttpFailure failure, const QString& url);
+// An answer with `status` (not 2xx) from the server of `url`, in the same words.
+QString HttpStatusText(int32_t status, const QString& url);

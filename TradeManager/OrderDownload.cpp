@@ -162,7 +162,12 @@ QString COrderDownload::ResultText() const {
         text = strings.CancelDownload + counts;
     else
         text = m_total > 0 ? counts : strings.NoTradesDownload;
-    if (!m_sync.IsServiceOk())
+    if (!m_sync.IsServiceOk()) {
         text += strings.OrderDownloadUnSuccess;
+        // Which call failed and why, as the answer said: without it the seller cannot tell a passing
+        // failure from one that will come back.
+        if (!m_sync.ServiceError().isEmpty())
+            text += QStringLiteral("\r\n") + m_sync.ServiceError();
+    }
     return text;
 }

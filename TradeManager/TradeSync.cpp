@@ -74,6 +74,7 @@ bool CTradeSync::Sync(bool& changed, bool keepDetails) {
     m_written = false;
     m_deleted = false;
     m_serviceOk = true;
+    m_serviceError.clear();
 
     IUserCenter* center = GetUserCenter();
     ILoginedUser* user = center != nullptr ? center->GetLoginedUser() : nullptr;
@@ -131,6 +132,7 @@ bool CTradeSync::DownloadSlices(SRun& run, CTime start, CTime end,
         });
         if (result != ServiceResultSuccess) {
             m_serviceOk = false;
+            m_serviceError = error;
             return false;
         }
         QString newest;

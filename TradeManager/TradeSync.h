@@ -10,6 +10,8 @@
 
 #include "common/DateTime.h"
 
+#include <QString>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -36,6 +38,8 @@ public:
     bool GetWritten() const { return m_written; }
     // False when a call of the data service failed during the last run.
     bool IsServiceOk() const { return m_serviceOk; }
+    // What the failed call's answer said (the method and why), empty when it said nothing.
+    const QString& ServiceError() const { return m_serviceError; }
 
 private:
     struct SRun;
@@ -51,4 +55,5 @@ private:
     bool m_written = false;
     bool m_deleted = false;
     bool m_serviceOk = true;
+    QString m_serviceError;
 };

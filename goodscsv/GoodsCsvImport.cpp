@@ -10,6 +10,7 @@
 #include "database/NewGoodsWriter.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
+#include "database/UserDBGoodsMapping.h"
 #include "dbcommon/SqliteSettings.h"
 #include "goodscsv/GoodsCsvFormat.h"
 #include "goodscsv/GoodsCsvJob.h"
@@ -22,9 +23,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <set>
+#include <type_traits>
+#include <variant>
 
 namespace goodscsv {
 
@@ -38,6 +42,64 @@ constexpr int32_t kMirrorFlags = goodsgroup::kNotSummed | goodsgroup::kKeepsUplo
 // Small enough that a batch's copies mostly stay in memory: larger batches moved them to a file, which cost
 // more than they saved.
 constexpr std::size_t kBatchRows = 16;
+
+// Whether a column's value read from a file is the stored one. A fraction counts as the same within what
+// the file's six decimals keep; a blob (the property pairs) by its bytes.
+bool SameFieldValue(const rowmap::SField<SGoodsRecord>& field, const SGoodsRecord& stored, const SGoodsRecord& read) {
+    return std::visit(
+        [&](auto member) {
+            using Value = std::remove_cvref_t<decltype(stored.*member)>;
+            if constexpr (std::is_same_v<Value, double>)
+                return std::abs(stored.*member - read.*member) <= 5e-7 * std::max(1.0, std::abs(stored.*member));
+            else if constexpr (std::is_same_v<Value, sqlite3xx::SQLite3Blob>)
+                return (stored.*member).Size() == (read.*member).Size() &&
+                       std::equal((stored.*member).Data(), (stored.*member).Data() + (stored.*member).Size(),
+                                  (read.*member).Data());
+            else
+                return stored.*member == read.*member;
+        },
+        field.Member);
+}
+
+bool SameSkus(const std::vector<SSkuUnit>& stored, const std::vector<SSkuUnit>& read) {
+    if (stored.size() != read.size())
+        return false;
+    return std::all_of(read.begin(), read.end(), [&stored](const SSkuUnit& sku) {
+        return std::any_of(stored.begin(), stored.end(), [&sku](const SSkuUnit& old) {
+            return old.Properties == sku.Properties && old.Quantity == sku.Quantity && old.Outcode == sku.Outcode &&
+                   std::abs(old.Price - sku.Price) <= 5e-7 * std::max(1.0, std::abs(old.Price)) &&
+                   (sku.Extension != u"1" || (old.Extension == u"1" && old.Properties_name == sku.Properties_name));
+        });
+    });
+}
+
+// The pictures the file names are those the goods has (a picture marked deleted it has no longer).
+bool SamePictures(std::vector<SPicUnit> stored, const std::vector<SPicUnit>& read) {
+    stored.erase(std::remove_if(stored.begin(), stored.end(), [](const SPicUnit& old) { return old.ImgStatus == 3; }),
+                 stored.end());
+    if (stored.size() != read.size())
+        return false;
+    return std::all_of(read.begin(), read.end(), [&stored](const SPicUnit& picture) {
+        return std::any_of(stored.begin(), stored.end(), [&picture](const SPicUnit& old) {
+            return old.Type == picture.Type && old.PicIndex == picture.PicIndex &&
+                   old.Properties == picture.Properties && old.Name == picture.Name;
+        });
+    });
+}
+
+bool SameVideos(std::vector<SVideoUnit> stored, const std::vector<SVideoUnit>& read) {
+    stored.erase(
+        std::remove_if(stored.begin(), stored.end(), [](const SVideoUnit& old) { return old.VideoStatus == 3; }),
+        stored.end());
+    if (stored.size() != read.size())
+        return false;
+    return std::all_of(read.begin(), read.end(), [&stored](const SVideoUnit& video) {
+        return std::any_of(stored.begin(), stored.end(), [&video](const SVideoUnit& old) {
+            return old.VideoId == video.VideoId && old.VideoURL == video.VideoURL &&
+                   old.VideoPreviewName == video.VideoPreviewName;
+        });
+    });
+}
 
 bool InTransaction(sqlite3xx::SQLite3Database& connection) {
     sqlite3* handle = connection.get()->Connection();
@@ -75,6 +137,9 @@ private:
     // Stores one row under its own savepoint: counted as imported, or undone whole and counted as failed.
     void StoreAlone(SCsvRow& row, int64_t rowId);
     void StoreRow(SCsvRow& row, int64_t rowId);
+    // Whether a row of a mirror group gives its goods as the store holds it: every column it names, its
+    // SKUs, pictures and videos.
+    bool SameAsStored(const SCsvRow& row, int64_t rowId);
     void MergePictures(SCsvRow& row);
     void MergeVideos(SCsvRow& row);
     void CopyUnitFiles(SCsvRow& row);
@@ -326,8 +391,37 @@ void CCsvImport::StoreAlone(SCsvRow& row, int64_t rowId) {
     }
 }
 
+bool CCsvImport::SameAsStored(const SCsvRow& row, int64_t rowId) {
+    if (row.OldLayout)
+        return false;
+    SGoodsRecord stored;
+    int64_t storedRow = 0;
+    if (!m_store.GetGoodsByClientId(row.Goods.ClientId, stored, storedRow) || storedRow != rowId)
+        return false;
+    for (const QString& column : row.Changed) {
+        const rowmap::SField<SGoodsRecord>* field = GoodsFields().Find(column);
+        if (!field || !SameFieldValue(*field, stored, row.Goods))
+            return false;
+    }
+    std::vector<SSkuUnit> skus;
+    Group().GetSkuUnits(row.Goods.ClientId, skus);
+    if (!SameSkus(skus, row.Skus))
+        return false;
+    std::vector<SPicUnit> pictures;
+    Group().GetPicUnits(row.Goods.ClientId, pictures);
+    if (row.HasPictures && !SamePictures(pictures, row.Pictures))
+        return false;
+    std::vector<SVideoUnit> videos;
+    Group().GetVideoUnits(row.Goods.ClientId, videos);
+    return !row.HasVideos || SameVideos(videos, row.Videos);
+}
+
 void CCsvImport::StoreRow(SCsvRow& row, int64_t rowId) {
     SGoodsRecord& goods = row.Goods;
+    // A goods the file gives as it is stored stays as it was, not marked as changed locally: an exported
+    // file imported again changes nothing and leaves nothing waiting for an upload.
+    if (m_mirror && SameAsStored(row, rowId))
+        return;
     if (m_mirror) {
         // The goods keeps its numeric id: the file names it by its item id, which does not change it.
         Group().UpdateGoodsColumnsByRowIds({rowId}, {goods}, row.Changed);

@@ -1,9 +1,12 @@
 #include "goodseditor/VisibleDescription.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 #include <QStringView>
 
 #include <array>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -55,14 +58,34 @@ char32_t DecodeEntity(QStringView html, qsizetype& at) {
         const uint value = name.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
         return ok && value <= 0x10FFFF ? char32_t(value) : char32_t(0xFFFD);
     }
-    static const std::array<std::pair<QStringView, char32_t>, 8> kInvisible = {{{u"nbsp", 0xA0},
-                                                                                {u"ensp", 0x2002},
-                                                                                {u"emsp", 0x2003},
-                                                                                {u"thinsp", 0x2009},
-                                                                                {u"zwnj", 0x200C},
-                                                                                {u"zwj", 0x200D},
-                                                                                {u"lrm", 0x200E},
-                                                                                {u"rlm", 0x200F}}};
+    // The named blanks and marks that take no room of their own, in the spellings pages use.
+    static const std::array<std::pair<QStringView, char32_t>, 27> kInvisible = {{{u"nbsp", 0xA0},
+                                                                                 {u"NonBreakingSpace", 0xA0},
+                                                                                 {u"ensp", 0x2002},
+                                                                                 {u"emsp", 0x2003},
+                                                                                 {u"emsp13", 0x2004},
+                                                                                 {u"emsp14", 0x2005},
+                                                                                 {u"numsp", 0x2007},
+                                                                                 {u"puncsp", 0x2008},
+                                                                                 {u"thinsp", 0x2009},
+                                                                                 {u"ThinSpace", 0x2009},
+                                                                                 {u"hairsp", 0x200A},
+                                                                                 {u"VeryThinSpace", 0x200A},
+                                                                                 {u"ZeroWidthSpace", 0x200B},
+                                                                                 {u"NegativeVeryThinSpace", 0x200B},
+                                                                                 {u"NegativeThinSpace", 0x200B},
+                                                                                 {u"NegativeMediumSpace", 0x200B},
+                                                                                 {u"NegativeThickSpace", 0x200B},
+                                                                                 {u"zwnj", 0x200C},
+                                                                                 {u"zwj", 0x200D},
+                                                                                 {u"lrm", 0x200E},
+                                                                                 {u"rlm", 0x200F},
+                                                                                 {u"MediumSpace", 0x205F},
+                                                                                 {u"NoBreak", 0x2060},
+                                                                                 {u"shy", 0xAD},
+                                                                                 {u"Tab", 0x09},
+                                                                                 {u"NewLine", 0x0A},
+                                                                                 {u"af", 0x2061}}};
     for (const auto& [entity, c] : kInvisible)
         if (name.compare(entity, Qt::CaseInsensitive) == 0)
             return c;
@@ -86,16 +109,131 @@ qsizetype TagEnd(QStringView html, qsizetype at) {
     return html.size();
 }
 
-// Whether an opening tag's element shows without any text: an element drawn by itself (a hidden input
-// is not), or one with a background picture, given as an attribute or in its style.
+// The attributes of an opening tag ("<" to ">"), names in lower case; an attribute without a value has
+// the empty text, and the first of two of one name counts, as a browser takes them.
+std::map<QString, QString> TagAttributes(QStringView tag) {
+    std::map<QString, QString> attributes;
+    qsizetype i = 1;
+    while (i < tag.size() && !tag[i].isSpace() && tag[i] != u'>' && tag[i] != u'/')
+        ++i;  // the element's name
+    for (;;) {
+        while (i < tag.size() && (tag[i].isSpace() || tag[i] == u'/'))
+            ++i;
+        if (i >= tag.size() || tag[i] == u'>')
+            return attributes;
+        const qsizetype nameStart = i;
+        while (i < tag.size() && !tag[i].isSpace() && tag[i] != u'=' && tag[i] != u'>' && tag[i] != u'/')
+            ++i;
+        const QString name = tag.mid(nameStart, i - nameStart).toString().toLower();
+        while (i < tag.size() && tag[i].isSpace())
+            ++i;
+        QString value;
+        if (i < tag.size() && tag[i] == u'=') {
+            ++i;
+            while (i < tag.size() && tag[i].isSpace())
+                ++i;
+            if (i < tag.size() && (tag[i] == u'"' || tag[i] == u'\'')) {
+                const QChar quote = tag[i++];
+                const qsizetype valueStart = i;
+                while (i < tag.size() && tag[i] != quote)
+                    ++i;
+                value = tag.mid(valueStart, i - valueStart).toString();
+                ++i;
+            } else {
+                const qsizetype valueStart = i;
+                while (i < tag.size() && !tag[i].isSpace() && tag[i] != u'>')
+                    ++i;
+                value = tag.mid(valueStart, i - valueStart).toString();
+            }
+        }
+        attributes.emplace(name, value.trimmed());
+    }
+}
+
+// Whether a colour value paints anything: not left out, transparent or inherited.
+bool PaintsColour(const QString& value) {
+    const QString colour = value.trimmed().toLower().remove(QStringLiteral("!important")).trimmed();
+    static const QStringList kNone = {QString(),
+                                      QStringLiteral("transparent"),
+                                      QStringLiteral("none"),
+                                      QStringLiteral("initial"),
+                                      QStringLiteral("inherit"),
+                                      QStringLiteral("unset"),
+                                      QStringLiteral("revert")};
+    return !kNone.contains(colour);
+}
+
+// Whether a border declaration's value (of "border", a side or "border-style") draws a line: it names a
+// drawn style and no zero width.
+bool DrawsBorder(const QString& value) {
+    static const QStringList kStyles = {QStringLiteral("solid"),  QStringLiteral("dotted"), QStringLiteral("dashed"),
+                                        QStringLiteral("double"), QStringLiteral("groove"), QStringLiteral("ridge"),
+                                        QStringLiteral("inset"),  QStringLiteral("outset")};
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    bool drawn = false;
+    for (const QString& word : value.toLower().split(blanks, Qt::SkipEmptyParts)) {
+        if (kStyles.contains(word))
+            drawn = true;
+        else if (word == u"0" || word == u"0px" || word == u"none" || word == u"hidden")
+            return false;
+    }
+    return drawn;
+}
+
+// Whether an element's style paints a block of colour or draws a border.
+bool StylePaints(const QString& style) {
+    for (const QString& declaration : style.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype colon = declaration.indexOf(u':');
+        if (colon < 0)
+            continue;
+        const QString property = declaration.left(colon).trimmed().toLower();
+        const QString value = declaration.mid(colon + 1);
+        if ((property == u"background" || property == u"background-color") && PaintsColour(value))
+            return true;
+        static const QRegularExpression border(QStringLiteral("^border(-(top|right|bottom|left))?(-style)?$"));
+        if (border.match(property).hasMatch() && DrawsBorder(value))
+            return true;
+    }
+    return false;
+}
+
+// Whether an opening tag's element shows without any text: an element drawn by itself (a picture with a
+// source; a hidden input is not), one with a background picture, given as an attribute or in its style,
+// or one that paints a block of colour or draws a border (an empty table with a border shows its frame).
 bool TagShowsSomething(QStringView name, QStringView tag) {
-    static const QRegularExpression hiddenInput(QStringLiteral("\\btype\\s*=\\s*[\"']?hidden\\b"),
-                                                QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression background(QStringLiteral("\\sbackground\\s*=|url\\s*\\("),
                                                QRegularExpression::CaseInsensitiveOption);
-    if (name.compare(u"input", Qt::CaseInsensitive) == 0)
-        return !hiddenInput.match(tag).hasMatch();
-    return ShowsWithoutText(name) || background.match(tag).hasMatch();
+    if (background.match(tag).hasMatch())
+        return true;
+    const std::map<QString, QString> attributes = TagAttributes(tag);
+    const auto attribute = [&attributes](const char16_t* key) {
+        const auto found = attributes.find(QString::fromUtf16(key));
+        return found == attributes.end() ? std::optional<QString>() : std::optional<QString>(found->second);
+    };
+    if (name.compare(u"input", Qt::CaseInsensitive) == 0) {
+        const std::optional<QString> type = attribute(u"type");
+        return !type || type->compare(u"hidden", Qt::CaseInsensitive) != 0;
+    }
+    if (name.compare(u"img", Qt::CaseInsensitive) == 0 || name.compare(u"image", Qt::CaseInsensitive) == 0) {
+        // A picture without a source draws nothing.
+        const std::optional<QString> source = attribute(u"src");
+        const std::optional<QString> sources = attribute(u"srcset");
+        if ((source && !source->isEmpty()) || (sources && !sources->isEmpty()))
+            return true;
+    } else if (ShowsWithoutText(name)) {
+        return true;
+    }
+    if (const std::optional<QString> colour = attribute(u"bgcolor"); colour && PaintsColour(*colour))
+        return true;
+    if (const std::optional<QString> border = attribute(u"border")) {
+        // "border" alone is a border of 1; a number draws a frame when it is not 0.
+        bool number = false;
+        const int width = border->toInt(&number);
+        if (border->isEmpty() || (number && width > 0))
+            return true;
+    }
+    const std::optional<QString> style = attribute(u"style");
+    return style && StylePaints(*style);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include <QString>
 
 // True when a page made of the description shows something: a character that is not a blank (entities
-// decoded, so "&nbsp;" is a blank and "&amp;" is not), or an element that shows without text (a picture,
-// a rule, an embedded object or frame, a form control, a background picture). The contents of comments,
-// scripts, style sheets and the title are not shown; a tag's attributes are not text.
+// decoded, so "&nbsp;" and "&ZeroWidthSpace;" are blanks and "&amp;" is not), or an element that shows
+// without text (a picture with a source, a rule, an embedded object or frame, a form control, a background
+// picture, a block of colour, a border). The contents of comments, scripts, style sheets and the title are
+// not shown; a tag's attributes are not text.
 bool DescriptionShowsAnything(const QString& html);

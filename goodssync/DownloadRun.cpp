@@ -173,7 +173,10 @@ void CDownloadRun::PrepareDownload() {
 }
 
 QString CDownloadRun::CancelledText() const {
-    const int32_t notReached = m_fetching ? std::max(0, Total.load() - Processed.load()) : 0;
+    // Cancelled while the lists were asked for: how many goods there were is not known, and none was fetched.
+    if (!m_fetching)
+        return FormatMessageText(&SMessageTexts::DownloadCancelledBeforeCount, {});
+    const int32_t notReached = std::max(0, Total.load() - Processed.load());
     return FormatMessageText(&SMessageTexts::DownloadCancelled, {Stored.load(), Failed.load(), notReached});
 }
 
@@ -272,6 +275,8 @@ void CDownloadRun::DownloadGoods() {
         SetResultText(CancelledText());  // cancelled while the lists were asked for: nothing was fetched
     }
     m_fetching = false;
+    // The run is over: the status line no longer tells of a goods being fetched.
+    SetStatusText(ResultText());
     emit CAppNotifier::Instance().reloadGroupView();
 }
 
@@ -618,13 +623,13 @@ void CDownloadRun::ForceDownload() {
     }
     m_batch->Finish();
     m_batch.reset();
-    SetStatusText(FormatStringText(&SStringTexts::ProgressDownloadingGoods,
-                                   {Processed.load(), Total.load(), ForceDownloaded.load(), ForceFailed.load()}));
     if (!lostSession) {
         SetResultText(
             Cancel
                 ? FormatStringText(&SStringTexts::ForceDownloadCanceled, {ForceDownloaded.load(), ForceFailed.load()})
                 : FormatStringText(&SStringTexts::DownloadSucceedMsg, {ForceDownloaded.load(), ForceFailed.load()}));
     }
+    // The run is over: the status line no longer tells of a goods being fetched.
+    SetStatusText(ResultText());
     NotifyGroupTree(lastStored != 0 ? lastStored : Criteria.PositionCode);
 }

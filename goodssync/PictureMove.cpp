@@ -718,8 +718,9 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
         QByteArray bytes;
         EFetch fetched = EFetch::Failed;
         QString md5;
-        if (!TakePrefetch(address, fetched, bytes, md5))
-            fetched = FetchPicture(address, bytes);
+        QString why;
+        if (!TakePrefetch(address, fetched, bytes, md5, why))
+            fetched = FetchPicture(address, bytes, why);
         // The next picture to fetch comes from its web site while this one is hashed and sent. Copies in
         // the space (checked or not yet) are not fetched ahead, nor files on disk.
         for (auto next = std::next(it); next != map.end(); ++next) {
@@ -730,7 +731,9 @@ int32_t CPictureMove::MovePicture(const QString& name, const QString& title, Pic
             break;
         }
         if (fetched != EFetch::Picture) {
-            if (fetched == EFetch::Failed)
+            if (fetched == EFetch::Failed && !why.isEmpty())
+                Log(FormatMessageText(&SMessageTexts::PicMoveDownloadFailedWhy, {title, address, why}));
+            else if (fetched == EFetch::Failed)
                 Log(FormatStringText(&SStringTexts::PicMoveDownLoadFaildMsg, {title, address}));
             else if (fetched == EFetch::NotPicture)
                 Log(FormatStringText(&SStringTexts::PicMovePicFormatError, {title, address}));
@@ -818,7 +821,7 @@ void CPictureMove::StartPrefetch(const QString& address) {
     m_prefetchAddress = address;
     m_prefetch = m_fetchThread.Run([this, address] {
         SPrefetch fetched;
-        fetched.outcome = DownloadPicture(address, fetched.bytes);
+        fetched.outcome = DownloadPicture(address, fetched.bytes, fetched.why);
         // Hashed here too, beside the upload of the picture before it.
         if (fetched.outcome == EFetch::Picture && !fetched.bytes.isEmpty())
             fetched.md5 = Md5Hex(fetched.bytes);
@@ -852,7 +855,8 @@ void CPictureMove::PrefetchFirstPicture(const SGoodsRecord& goods) {
     StartPrefetch(first);
 }
 
-bool CPictureMove::TakePrefetch(const QString& address, EFetch& outcome, QByteArray& bytes, QString& md5) {
+bool CPictureMove::TakePrefetch(const QString& address, EFetch& outcome, QByteArray& bytes, QString& md5,
+                                QString& why) {
     if (!m_prefetch.valid() || m_prefetchAddress != address) {
         DropPrefetch();
         return false;
@@ -862,6 +866,7 @@ bool CPictureMove::TakePrefetch(const QString& address, EFetch& outcome, QByteAr
     outcome = fetched.outcome;
     bytes = std::move(fetched.bytes);
     md5 = fetched.md5;
+    why = fetched.why;
     return true;
 }
 
@@ -872,12 +877,13 @@ void CPictureMove::DropPrefetch() {
     m_prefetchAddress.clear();
 }
 
-CPictureMove::EFetch CPictureMove::FetchPicture(const QString& address, QByteArray& content) {
+CPictureMove::EFetch CPictureMove::FetchPicture(const QString& address, QByteArray& content, QString& why) {
     content.clear();
-    return IsLocalFileUrl(address) ? CopyLocalPicture(address, content) : DownloadPicture(address, content);
+    return IsLocalFileUrl(address) ? CopyLocalPicture(address, content) : DownloadPicture(address, content, why);
 }
 
-CPictureMove::EFetch CPictureMove::DownloadPicture(const QString& address, QByteArray& content) {
+CPictureMove::EFetch CPictureMove::DownloadPicture(const QString& address, QByteArray& content, QString& why) {
+    why.clear();
     QStringList forms;
     if (picmove::NeedsEscaping(address))
         forms << picmove::EscapeUrl(address, true) << picmove::EscapeUrl(address, false);
@@ -896,11 +902,15 @@ CPictureMove::EFetch CPictureMove::DownloadPicture(const QString& address, QByte
         } catch (...) {
             if (target.TooLarge())
                 return EFetch::TooLarge;
+            why = HttpFailureText(LastHttpFailure(), url);
             continue;
         }
         // A redirect is no picture and is not followed: it could lead anywhere, "file:" included.
-        if (!answered || status < 200 || status >= 300)
+        if (!answered || status < 200 || status >= 300) {
+            if (answered)
+                why = HttpStatusText(status, url);
             continue;
+        }
         if (!IsMarketplacePictureFormat(PictureFormatOfBytes(body.left(16)))) {
             notPicture = true;
             continue;

@@ -190,10 +190,11 @@ private:
     // Waits for the pending checks and clears the entries whose copy is not known to be in the space.
     void ResolveSpaceChecks(PictureUrlMap& map);
     int32_t MovePicture(const QString& name, const QString& title, PictureUrlMap& map, int32_t& failed);
-    // The picture's bytes in memory; the outcome tells what went wrong.
+    // The picture's bytes in memory; the outcome tells what went wrong, and for a failed download `why`
+    // says it in the catalogue's words (the server that could not be reached, its answer).
     enum class EFetch { Picture, Failed, NotPicture, TooLarge };
-    EFetch FetchPicture(const QString& address, QByteArray& content);
-    EFetch DownloadPicture(const QString& address, QByteArray& content);
+    EFetch FetchPicture(const QString& address, QByteArray& content, QString& why);
+    EFetch DownloadPicture(const QString& address, QByteArray& content, QString& why);
     EFetch CopyLocalPicture(const QString& address, QByteArray& content);
     // A web picture fetched and hashed ahead on a thread of its own (through the fetch handle, whose
     // other calls wait for it) while the picture before it goes up or the goods before it is published;
@@ -203,12 +204,13 @@ private:
         EFetch outcome = EFetch::Failed;
         QByteArray bytes;
         QString md5;  // of a picture's bytes
+        QString why;  // of a failed download
     };
     void StartPrefetch(const QString& address);
     // The first picture the goods will fetch, as far as its description and the picture map tell now; the
     // description read is kept for the goods' turn.
     void PrefetchFirstPicture(const SGoodsRecord& goods);
-    bool TakePrefetch(const QString& address, EFetch& outcome, QByteArray& bytes, QString& md5);
+    bool TakePrefetch(const QString& address, EFetch& outcome, QByteArray& bytes, QString& md5, QString& why);
     void DropPrefetch();
     // Sends the bytes from memory, named as the file "picmove.bin".
     int32_t UploadPicture(const QString& name, SPictureRecord& record, const QByteArray& content, int32_t n);

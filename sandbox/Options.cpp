@@ -7,7 +7,7 @@ namespace zvsandbox {
 
 const char* Usage() {
     return "usage: zvsandbox [--port N] [--data FILE] [--app-key KEY] [--app-secret SECRET]\n"
-           "                 [--network-ini FILE] [--watch-stdin] [--verbose]\n"
+           "                 [--network-ini FILE] [--port-file FILE] [--watch-stdin] [--verbose]\n"
            "                 [--product-port N] [--product-key TEXT] [--product-key-filler N]\n"
            "                 [--product-user NAME:PASSWORD]...\n"
            "Serves the stand-in marketplace on 127.0.0.1 and prints the port as the first line.\n"
@@ -16,6 +16,9 @@ const char* Usage() {
            "  --app-key KEY       application key the gateway accepts\n"
            "  --app-secret SECRET application secret the gateway checks signatures with\n"
            "  --network-ini FILE  write network.ini settings that point the client here\n"
+           "  --port-file FILE    listen on the port FILE keeps from an earlier run, so the addresses\n"
+           "                      handed out then (pictures of downloaded goods) still lead here; without\n"
+           "                      one, on --port's (another when it is taken), kept in FILE for the next run\n"
            "  --watch-stdin       stop when standard input is closed\n"
            "  --verbose           log each request's method, path and status to standard error\n"
            "  --product-port N    also serve the product server on port N (0: the system chooses) and\n"
@@ -62,6 +65,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.appSecret = text;
         } else if (arg == "--network-ini") {
             if (!value(options.networkIniPath))
+                return false;
+        } else if (arg == "--port-file") {
+            if (!value(options.portFile))
                 return false;
         } else if (arg == "--watch-stdin") {
             options.watchStdin = true;

@@ -14,7 +14,9 @@ struct Options {
     std::optional<std::string> appKey;
     std::optional<std::string> appSecret;
     std::string networkIniPath;  // when set, network.ini settings pointing here are written to it
-    bool watchStdin = false;     // end when standard input closes (the starting process is gone)
+    // When set, the port of earlier runs is kept in it and taken again (see main.cpp).
+    std::string portFile;
+    bool watchStdin = false;  // end when standard input closes (the starting process is gone)
     bool verbose = false;
     bool help = false;
     ProductPortOptions product;  // the stand-in product server (--product-*)

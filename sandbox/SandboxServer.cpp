@@ -1,5 +1,7 @@
 #include "sandbox/SandboxServer.h"
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -23,6 +25,13 @@ SandboxServer::SandboxServer(SandboxContext context, bool verbose) : m_context(c
     // A client keeps one connection for a whole download; the library's default closes it every five
     // requests.
     m_http.set_keep_alive_max_count(100000);
+    // A port another stand-in (or any program) listens on is taken: the library's default would let a
+    // second one share it and split the connections between the two. A port left by one that ended is
+    // taken again at once.
+    m_http.set_socket_options([](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     if (verbose) {
         // Method, path and status only: bodies carry tickets, sessions and tokens.
         m_http.set_logger([](const httplib::Request& req, const httplib::Response& res) {

@@ -1,8 +1,13 @@
 #!/bin/sh
-# Starts the stand-in marketplace (zvsandbox) with the demo shop and its product server on free ports,
-# points the program's Configurations/network.ini at both (without the marketplace's pacing of goods
-# operations, which the stand-in does not need), and starts QuillmateGUI from the build folder;
-# without a display the program runs under a virtual one. The stand-in stops when the program ends.
+# Starts the stand-in marketplace (zvsandbox) with the demo shop and its product server, points the
+# program's Configurations/network.ini at both (without the marketplace's pacing of goods operations,
+# which the stand-in does not need), and starts QuillmateGUI from the build folder; without a display the
+# program runs under a virtual one. The stand-in stops when the program ends.
+#
+# The stand-in listens on the same port every run: the goods a run downloads keep the addresses of their
+# pictures, which name the port, and a picture move in a later run fetches them from there. The first
+# run takes port 28470 (another when it is taken) and keeps it in the program's folder (zvsandbox.port);
+# a run that finds the kept port taken listens on another and says so.
 set -eu
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,9 +15,11 @@ program="$build/shell/QuillmateGUI"
 sandbox="$build/sandbox/zvsandbox"
 data="$root/sandbox/data/demo.json"
 network_ini="$build/shell/Configurations/network.ini"
+port_kept="$build/shell/zvsandbox.port"
 
 port_file=$(mktemp)
-"$sandbox" --data "$data" --network-ini "$network_ini" --product-port 0 >"$port_file" &
+"$sandbox" --data "$data" --network-ini "$network_ini" --port 28470 --port-file "$port_kept" --product-port 0 \
+  >"$port_file" &
 sandbox_pid=$!
 stop_sandbox() {
   kill "$sandbox_pid" 2>/dev/null || true
@@ -42,8 +49,11 @@ zop_app_ini="$build/shell/Configurations/ZopApp.ini"
 (umask 077 && printf '[ZopApp]\r\nAppKey=QUILLMATE_DEMO_APP\r\nAppSecret={5aF3c9D1e7B2a8C4f6E0d9B3c1A7e5F2}\r\n' >"$zop_app_ini")
 
 echo "Stand-in marketplace on http://127.0.0.1:$(head -n 1 "$port_file") (demo members: sandbox/README.md)"
+echo "The program's own messages go to $build/shell/Log/Messages.log; this terminal shows its warnings."
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+  echo "No display: the program runs under xvfb, where nobody sees it (to watch it, run make run from a" \
+    "desktop session or over ssh -X). It ends when you stop this command (Ctrl+C)."
   xvfb-run -a "$program"
 else
   "$program"

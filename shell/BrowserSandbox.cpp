@@ -20,7 +20,8 @@ bool PrepareBrowserSandbox(bool runningAsRoot) {
     qputenv(kSandboxSwitch, "1");
     const QString line = QStringLiteral("Running as root: the embedded browser runs without its process sandbox");
     CDebugLog::instance().Normal(line);
-    qInfo("%s", qPrintable(line));
+    // On the terminal too: the seller who runs the program as root should know.
+    qWarning("%s", qPrintable(line));
     return true;
 }
 

@@ -152,6 +152,8 @@ bool CGoodsListView::RunCommand(int commandId) {
         ExportSelectedToCsv();
         return true;
     case kImportCsvCmd:
+        ImportCsvAsNewGoods();
+        return true;
     case kImportCsvOverCmd:
         ImportCsv();
         return true;

@@ -119,7 +119,9 @@ std::unique_ptr<QMenu> BuildGoodsListMenu(const SGoodsListMenuState& state, QWid
         Gray(raw, kOpenItemPageCmd);
         Gray(raw, kCopyItemLinkCmd);
     }
-    if (flags & (kNotSummed | kKeepsUploadState | kUserStore))
+    // A group of the marketplace's goods takes no new goods, but the item stays: chosen there, it says why
+    // (CGoodsListView::ImportCsvAsNewGoods).
+    if (flags & kUserStore)
         Gray(raw, kImportCsvCmd);
     if (flags & (kStockFamily | kTemplateFamily)) {
         for (int id : {kImportCsvOverCmd, kCopyItemLinkCmd, kOpenItemPageCmd, kUpdateSelectedCmd})

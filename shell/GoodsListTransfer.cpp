@@ -38,6 +38,20 @@ void CGoodsListView::ImportCsv() {
     ReloadAfterChange();
 }
 
+void CGoodsListView::ImportCsvAsNewGoods() {
+    // A group of the marketplace's goods takes no new goods: an import there updates the goods the file
+    // names. The seller who asked for new goods is told so, and where they can go, rather than finding the
+    // command dead.
+    IGoodsGroup* group = GetCurrentGroup();
+    if (group && (group->GetFlags() & (kNotSummed | kKeepsUploadState)) && !(group->GetFlags() & kUserStore)) {
+        ShowMessageBox(window(), GetMainLanguage()->Messages.CsvNewGoodsOnlyInLocalGroups,
+                       GetMainLanguage()->Strings.TxtDescr_MainPage_MainAppName, EMsgButtons::Ok,
+                       EMsgIcon::Information);
+        return;
+    }
+    ImportCsv();
+}
+
 // ---- member data and the marketplace -------------------------------------------------------------------
 
 void CGoodsListView::ImportDatabase() {

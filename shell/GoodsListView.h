@@ -167,6 +167,9 @@ public:
 
     void ExportSelectedToCsv();
     void ImportCsv();
+    // The import that adds the file's goods as new ones; refused with its reason in a group of the
+    // marketplace's goods.
+    void ImportCsvAsNewGoods();
     void ImportDatabase();
     void UpdateSelectedGoods();
 

@@ -23,6 +23,7 @@
 #include "shell/TwiceVerifyWindow.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QGridLayout>
@@ -382,8 +383,15 @@ void CValidateUserDlg::OnOK() {
         loggedIn = LocalLogin();
     else
         loggedIn = ServerLogin();
-    if (!loggedIn)
+    if (!loggedIn) {
+        // A refused login leaves nothing of the member behind: the lock goes (a later try takes it again),
+        // and with it the member's folder when the lock file was all it held.
+        if (m_memberLock.HeldNick() == nick) {
+            m_memberLock.Release();
+            QDir().rmdir(CAppPathes::instance().GetUserFolder(nick));
+        }
         return;
+    }
     state.LoggedInBefore = true;
     state.ReloginRequested = false;
     Finish();

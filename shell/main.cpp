@@ -1,6 +1,7 @@
 // QuillmateGUI: the seller's workbench.
 
 #include "app/core/RegionTable.h"
+#include "common/AppPathes.h"
 #include "common/CrashHandler.h"
 #include "common/MainThreadCall.h"
 #include "common/PumpStep.h"
@@ -10,6 +11,7 @@
 #include "database/DatabaseCfg.h"
 #include "database/UserDB.h"
 #include "shell/BrowserSandbox.h"
+#include "shell/ProgramMessages.h"
 #include "shell/QuillmateGUIApp.h"
 
 namespace {
@@ -26,6 +28,8 @@ int main(int argc, char** argv) {
     // The first catalogue read by the foundation builds the region table.
     InstallRegionTable();
     InitFoundation();
+    // Qt's and the embedded browser's informational lines go to the log, the terminal keeps the warnings.
+    InstallProgramMessages(CAppPathes::instance().LogFolder + QStringLiteral("Messages.log"));
     InitDatabaseCfg();
     CUserDB::BuildGoodsColumnBinders();
     PrepareBrowserSandbox();

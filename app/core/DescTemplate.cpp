@@ -121,8 +121,10 @@ bool FetchTemplate(const QString& path, QByteArray& body, QString& error) {
         http.SetAnswerLimit(kMaxTemplateBytes);
         CHttpOp::StringATarget target(body);
         http.GetOnce(url, QString(), target, status);
-    } catch (const CXException& e) {
-        error = e.Desc;
+    } catch (const CXException&) {
+        // The transport's own text is in the diagnostic log; the seller reads what failed in the catalogue's
+        // words.
+        error = HttpFailureText(LastHttpFailure(), url);
         return false;
     }
     if (status != 200) {

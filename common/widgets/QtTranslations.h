@@ -15,8 +15,9 @@ class QTranslator;
 // stays.
 QString QtTranslationLocale(int32_t langId);
 
-// Qt's translation of its own texts for the locale ("zh_CN") from Qt's translations folder; null when the
-// locale is empty or the translation is not installed (the texts then stay Qt's English).
+// Qt's translation of its own texts for the locale ("zh_CN") from Qt's translations folder, with the few
+// words of the file dialog that translation lacks; null when the locale is empty or the translation is not
+// installed (the texts then stay Qt's English).
 std::unique_ptr<QTranslator> LoadQtTranslation(const QString& locale);
 
 // Makes the locale ("zh_CN") the default of every QLocale made from now on: the texts Qt formats itself,

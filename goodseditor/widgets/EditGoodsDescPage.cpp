@@ -576,11 +576,16 @@ void CEditGoodsPreviewTab::LoadGoods(const SEditorGoods& goods) {
 
 bool CEditGoodsPreviewTab::PageEntered() {
     // A description that shows nothing (empty, or only blanks and empty tags) leaves a blank page and
-    // nothing to look at: the tab is refused. Judged by the text, not by the browser, so that the answer
-    // holds where the browser cannot be made.
+    // nothing to look at: the tab is refused, and the seller told why. Judged by the text, not by the browser, so that
+    // the answer holds where the browser cannot be made.
     const QString text = m_text.Text();
     m_preview->ShowDescription(text);
-    return DescriptionShowsAnything(text);
+    if (DescriptionShowsAnything(text))
+        return true;
+    // The tab that does not open says why, or the seller takes the preview for broken.
+    ShowMessageBox(this, MessageText(&SMessageTexts::DescPreviewShowsNothing), AppName(), EMsgButtons::Ok,
+                   EMsgIcon::Information);
+    return false;
 }
 
 void CEditGoodsPreviewTab::ApplyLanguage() {

@@ -364,11 +364,13 @@ void CDownloadGoodsDlg::OnOK() {
 void CDownloadGoodsDlg::EndOfRun() {
     const auto catalogue = GetMainLanguage();
     const QString result = m_run->ResultText();
+    // The status line tells how the run ended, while the summary is read and after it; the timer no
+    // longer puts the last goods fetched back.
+    StopTimer();
+    m_statusBar->SetPaneText(0, result.isEmpty() ? catalogue->Strings.Ready : result);
     if (!result.isEmpty())
         ShowMessageBox(this, result, catalogue->Strings.DownloadDlg, EMsgButtons::Ok);
     m_running = false;
-    StopTimer();
-    m_statusBar->SetPaneText(0, catalogue->Strings.Ready);
     m_progress->setValue(m_run->Processed);
     m_progress->hide();
     if (m_run->ConflictsPresent)
@@ -498,6 +500,8 @@ void CDownloadGoodsDlg::OnForceDownload() {
     SetBusy(true);
     RunSyncWorker(QStringLiteral("DownloadGoodsDlg"), [this] { m_run->ForceDownload(); });
     const QString summary = m_run->ResultText();
+    StopTimer();
+    m_statusBar->SetPaneText(0, summary.isEmpty() ? GetMainLanguage()->Strings.Ready : summary);
     if (!summary.isEmpty())
         ShowMessageBox(this, summary, GetMainLanguage()->Strings.DownloadDlg, EMsgButtons::Ok);
     m_forcing = false;
@@ -529,10 +533,8 @@ void CDownloadGoodsDlg::EndOfForceDownload() {
         m_run->Results.SetHeaderCheck(DownloadHeaderNone);
         m_list->SetHeaderCheck(DownloadHeaderNone);
     }
-    m_statusBar->SetPaneText(0, catalogue->Strings.Ready);
     m_progress->setValue(m_run->Processed);
     m_progress->hide();
-    StopTimer();
     AfterGoodsChanged();
     // Still in conflict mode the goods list stays still; back in idle it reloads.
     if (!InConflictMode())

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 const char16_t kMendoraCaption[] = u"数据库修复工具v1.0";
 const char16_t kMendoraBoxCaption[] = u"数据库修复工具";
 const char16_t kChooseFileText[] = u"请选择数据库文件！";
@@ -34,6 +36,8 @@ const char16_t kFinishedLossText[] = u"恢复结束，共恢复 %1 条数据，�
 const char16_t kFinishedLossAtLeastText[] = u"恢复结束，共恢复 %1 条数据，丢失至少 %2 条，另有数据可能丢失。";
 const char16_t kFinishedMaybeLossText[] = u"恢复结束，共恢复 %1 条数据，可能有数据丢失。";
 const char16_t kBackupKeptText[] = u"原数据库文件已备份为 %1";
+const char16_t kNoDamageText[] =
+    u"检查完毕，没有发现损坏：%1 条数据全部完好地读出，没有丢失。数据库本来就是好的，不需要修复。";
 
 namespace {
 
@@ -57,6 +61,14 @@ QString WithBackupName(const QString& message, const SRepairPaths& paths) {
     const QString backup = NewestBackupPath(paths);
     return backup.isEmpty() ? message
                             : message + QStringLiteral("\n") + Text(kBackupKeptText).arg(QFileInfo(backup).fileName());
+}
+
+// A repair that read every row by its own table, lost none and rebuilt nothing found no damage: a sound
+// store is told so, not that it was "repaired".
+bool FoundNoDamage(const SRepairResult& result) {
+    return result.Failed == 0 && result.FromPages == 0 && !result.SchemaRebuilt && result.SchemaLosses.isEmpty() &&
+           std::all_of(result.Losses.begin(), result.Losses.end(),
+                       [](const STableLoss& loss) { return loss.Lost == 0 && !loss.CutOff && loss.Incomplete == 0; });
 }
 
 uint32_t RunRepairWork(void* data) {
@@ -238,7 +250,11 @@ void CMendoraDlg::RunRepair(const QString& path) {
     case ERepairOutcome::Done:
         m_bar->setValue(100);
         m_lastRepairedPath = path;
-        Ask(this, WithBackupName(work.Result.Message, job.Paths()), EMsgButtons::Ok, EMsgIcon::Information);
+        Ask(this,
+            WithBackupName(
+                FoundNoDamage(work.Result) ? Text(kNoDamageText).arg(work.Result.Copied) : work.Result.Message,
+                job.Paths()),
+            EMsgButtons::Ok, EMsgIcon::Information);
         break;
     case ERepairOutcome::Cancelled:
         Ask(this, Text(kRepairCancelledText), EMsgButtons::Ok, EMsgIcon::Information);

@@ -1,8 +1,14 @@
 #include "app/core/DescTemplate.h"
 
+#include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -68,6 +74,34 @@ TEST(DescTemplate, DownloadsRefuseAddressesThatAreNotWebAddresses) {
     EXPECT_FALSE(DownloadUrlText(QStringLiteral("file:///etc/passwd"), text));
     EXPECT_FALSE(DownloadUrlText(QStringLiteral("ftp://127.0.0.1/x"), text));
     EXPECT_EQ(text, QStringLiteral("unchanged"));
+}
+
+// A template the network did not bring is told in the catalogue's words with the server it was asked of;
+// the transport's own English text is for the diagnostic log.
+TEST(DescTemplate, ANetworkFailureIsToldInTheCataloguesWordsWithTheServer) {
+    // A port nothing listens on: taken from the system, then let go.
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    ::close(probe);
+
+    CAutoLoadConfigIni<CNetworkCfg>& holder = CAutoLoadConfigIni<CNetworkCfg>::instance();
+    const ref_ptr<CNetworkCfg> saved = holder.Get();
+    auto* cfg = new CNetworkCfg(*saved);
+    cfg->OtherWebUrl.CdnPictureServer = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    holder.Reset(cfg);
+    QString text = QStringLiteral("unchanged");
+    QString error;
+    EXPECT_FALSE(DownloadTemplateText(QStringLiteral("desc/a.html"), text, error));
+    holder.Reset(new CNetworkCfg(*saved));
+    EXPECT_EQ(text, QStringLiteral("unchanged"));
+    EXPECT_EQ(error, FormatMessageText(&SMessageTexts::HttpFailureConnect, {QStringLiteral("127.0.0.1:%1").arg(port)}));
+    EXPECT_FALSE(error.contains(QStringLiteral("connection"), Qt::CaseInsensitive)) << error.toStdString();
 }
 
 }  // namespace

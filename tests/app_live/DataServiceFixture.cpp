@@ -14,9 +14,15 @@ namespace {
 const QString kAppKey = QStringLiteral("APP_LIVE_TEST_KEY1");
 const QString kAppSecret = QStringLiteral("{A11CE5E0000111122223333444455556}");
 
-[[maybe_unused]] testing::Environment* const g_sandboxEnvironment = testing::AddGlobalTestEnvironment(
-    new test::SandboxEnvironment({QStringLiteral("--app-key"), kAppKey, QStringLiteral("--app-secret"), kAppSecret,
-                                  QStringLiteral("--product-port"), QStringLiteral("0")}));
+// The stand-in's command line beside the port: the suite's application key and a product server.
+QStringList SandboxArguments() {
+    return {QStringLiteral("--app-key"),      kAppKey,
+            QStringLiteral("--app-secret"),   kAppSecret,
+            QStringLiteral("--product-port"), QStringLiteral("0")};
+}
+
+[[maybe_unused]] testing::Environment* const g_sandboxEnvironment =
+    testing::AddGlobalTestEnvironment(new test::SandboxEnvironment(SandboxArguments()));
 
 // The client's network settings: those that point at the stand-in, no pacing.
 void UseSandboxNetworkSettings() {
@@ -67,6 +73,15 @@ void DataServiceTest::StartDataService() {
     QString message;
     ASSERT_EQ(webKiss->ValidateUser(kSeller, kSellerPassword, QString(), false, &message), 0) << message.toStdString();
     Sandbox().ClearRequests();
+}
+
+bool DataServiceTest::RestartSandbox(const QStringList& extraArguments) {
+    Sandbox().Stop();
+    if (!Sandbox().Start(QString(), SandboxArguments() + extraArguments))
+        return false;
+    UseSandboxNetworkSettings();
+    StartDataService();
+    return true;
 }
 
 void DataServiceTest::SetUp() {

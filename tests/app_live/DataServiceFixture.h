@@ -10,6 +10,7 @@
 #include "tests/app/UserCenterFixture.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -47,6 +48,9 @@ protected:
     // with HTTP behind it. A new data service takes it and logs the member in.
     void UseNetworkType(const char* networkType);
     void StartDataService();
+    // Ends the suite's stand-in and starts it again from its data file with these arguments too, the
+    // client's settings pointed at it and the member logged in again. False when it does not come up.
+    bool RestartSandbox(const QStringList& extraArguments = {});
 
     CUserDB& Store() { return *user->GetUserDB(); }
     // Makes the member a mall seller (user type 1) or an ordinary one in its stored user info.

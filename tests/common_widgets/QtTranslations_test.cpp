@@ -1,8 +1,13 @@
 #include "common/widgets/QtTranslations.h"
 
+#include <QAbstractFileIconProvider>
+#include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLocale>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +42,19 @@ TEST_F(QtLocaleTest, TheProgramsLanguageBecomesTheLocaleOfQtsDialogs) {
     EXPECT_EQ(dialog.locale().language(), QLocale::Chinese);
     EXPECT_EQ(dialog.locale().toString(QDate(2026, 12, 16), QLocale::ShortFormat),
               QLocale(QStringLiteral("zh_CN")).toString(QDate(2026, 12, 16), QLocale::ShortFormat));
+}
+
+// The file dialog names a folder's type in the program's language: Qt's shipped translation lacks the word,
+// which the program's translation brings; the buttons still come from Qt's own.
+TEST(QtTranslations, TheFileDialogNamesAFolderInChinese) {
+    const std::unique_ptr<QTranslator> translator = LoadQtTranslation(QtTranslationLocale(2052));
+    ASSERT_NE(translator, nullptr) << "the Qt translations (qt6-translations-l10n) are missing";
+    QCoreApplication::installTranslator(translator.get());
+    const QString folderType = QAbstractFileIconProvider().type(QFileInfo(QDir::tempPath()));
+    const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    QCoreApplication::removeTranslator(translator.get());
+    EXPECT_EQ(folderType, QString::fromUtf8("文件夹"));
+    EXPECT_EQ(cancel, QString::fromUtf8("取消"));
 }
 
 }  // namespace

@@ -108,4 +108,44 @@ TEST_F(GoodsCsvTransferTest, ReimportingAnExportedFileAsksNoUpgradeOnlyGoodsWith
     EXPECT_EQ(member->config.Updater.LastDataMoving, 0);
 }
 
+// The seller exports the shop's goods and imports the file again: the goods the file gives as they are
+// stored stay as they were, their upload state included, so nothing waits for an upload; a goods the seller
+// changed locally since the export takes the file's values again and is marked as changed.
+TEST_F(GoodsCsvTransferTest, AnExportImportedAgainLeavesUnchangedGoodsAsTheyWere) {
+    const std::vector<int64_t> rowIds =
+        StoreGoods(OnlineSelling()->GetId(), {QStringLiteral("甲"), QStringLiteral("乙乙"), QStringLiteral("丙丙丙")});
+    constexpr int32_t kUploaded = 100;
+    constexpr int32_t kChangedLocally = 200;
+    store->GetThreadConnection().Exec(QStringLiteral("UPDATE Goods SET UploadStatus = %1").arg(kUploaded));
+    Reload();
+    host.shown = OnlineSelling();
+    host.positions.resize(3);
+    std::iota(host.positions.begin(), host.positions.end(), 0);
+    ui.fileDialogAnswers = {{CsvPath()}};
+    ExportSelectedGoodsToCsv(host);
+
+    // After the export the seller renames one goods.
+    const int64_t renamed = rowIds[1];
+    store->GetThreadConnection().Exec(
+        QStringLiteral("UPDATE Goods SET Title = '改过的标题' WHERE rowid = %1").arg(renamed));
+    std::vector<SGoodsRecord> before;
+    for (const int64_t rowId : rowIds)
+        before.push_back(StoredGoods(rowId));
+    Reload();
+    host.shown = OnlineSelling();
+    ui.fileDialogAnswers = {{CsvPath()}};
+    EXPECT_EQ(ImportGoodsCsv(host), 3);
+    for (size_t i = 0; i < rowIds.size(); ++i) {
+        const SGoodsRecord after = StoredGoods(rowIds[i]);
+        if (rowIds[i] == renamed) {
+            EXPECT_EQ(after.Title, QStringLiteral("乙乙"));
+            EXPECT_EQ(after.UploadStatus, kChangedLocally);
+        } else {
+            EXPECT_EQ(after.UploadStatus, kUploaded) << after.Title.toStdString();
+            EXPECT_EQ(after.Title, before[i].Title);
+            EXPECT_EQ(after.LastModifyTime, before[i].LastModifyTime);
+        }
+    }
+}
+
 }  // namespace

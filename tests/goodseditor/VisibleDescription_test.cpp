@@ -11,7 +11,7 @@ struct SVisibleCase {
     bool shows;
 };
 
-TEST(VisibleDescription, BlanksEmptyTagsAndHiddenContentsShowNothingAndAnyCharacterOrPictureShows) {
+TEST(VisibleDescription, BlanksEmptyTagsAndHiddenContentsShowNothingAndAnyCharacterPictureColourOrFrameShows) {
     const SVisibleCase cases[] = {
         // Nothing a buyer would see.
         {"", false},
@@ -29,7 +29,12 @@ TEST(VisibleDescription, BlanksEmptyTagsAndHiddenContentsShowNothingAndAnyCharac
         {"<!DOCTYPE html><html><head></head><body>\n</body></html>", false},
         {"<p title=\"宝贝 详情\" class='a > b'></p>", false},
         {"<input type=\"hidden\" value=\"x\">", false},
-        {"<table bgcolor=\"#ff0000\"><tr><td>&nbsp;</td></tr></table>", false},
+        {"<p>&ZeroWidthSpace;&NegativeThinSpace;&hairsp;&shy;</p>", false},
+        {"<img>", false},  // a picture without a source draws nothing
+        {"<p><IMG src=\"\" alt=\"\"></p>", false},
+        {"<div style=\"background: transparent; border: none\"></div>", false},
+        {"<table border=\"0\" style=\"border:0 solid red\"><tr><td></td></tr></table>", false},
+        {"<div style=\"border-width: 2px\"></div>", false},  // a width without a style draws no line
         // Something a buyer sees.
         {"x", true},
         {"<p>宝贝</p>", true},
@@ -46,6 +51,15 @@ TEST(VisibleDescription, BlanksEmptyTagsAndHiddenContentsShowNothingAndAnyCharac
         {"<td background=\"a.jpg\"></td>", true},
         {"<div style=\"background-image: url(a.jpg); height: 300px\"></div>", true},
         {"<!-- a --> x", true},
+        // A block of colour or a frame a buyer sees, without a character in it.
+        {"<table bgcolor=\"#ff0000\"><tr><td>&nbsp;</td></tr></table>", true},
+        {"<div style=\"background-color:#c00;height:40px\"></div>", true},
+        {"<td bgcolor=red></td>", true},
+        {"<table border=\"1\"><tr><td></td></tr></table>", true},
+        {"<table border><tr><td></td></tr></table>", true},
+        {"<table style=\"width:100%; border: 1px solid #999\"><tr><td></td></tr></table>", true},
+        {"<div style=\"border-bottom-style: dashed\"></div>", true},
+        {"<img src='a.jpg'>", true},
         {"<style>p {}</style>宝贝", true},
     };
     for (const SVisibleCase& c : cases)

@@ -193,7 +193,7 @@ TEST_F(EditorWindowTest, TheBasicPageIsTheFirstTabAndScrollsWhenTheEditorIsSmall
     EXPECT_LT(editor->GetBasicPage()->height(), CEditGoodsBasicPage::kDesignHeight);
 }
 
-TEST_F(EditorWindowTest, ThePreviewTabRefusesADescriptionThatShowsNothingAndTheSellerStaysOnHisTab) {
+TEST_F(EditorWindowTest, ThePreviewTabRefusesADescriptionThatShowsNothingSaysWhyAndTheSellerStaysOnHisTab) {
     const struct {
         const char* description;
         int expected;
@@ -204,6 +204,10 @@ TEST_F(EditorWindowTest, ThePreviewTabRefusesADescriptionThatShowsNothingAndTheS
         {"<P>&nbsp;</P><br>", CEditGoodsDlg::kSourceTab},
         {"<p>纯棉短袖 T恤</p>", CEditGoodsDlg::kPreviewTab},
         {"<p><img src=\"http://img.zanvel.example/t.jpg\"></p>", CEditGoodsDlg::kPreviewTab},
+        {"<p>&ZeroWidthSpace;</p>", CEditGoodsDlg::kSourceTab},
+        {"<p><img></p>", CEditGoodsDlg::kSourceTab},
+        {"<div style=\"background:#e33;height:60px\"></div>", CEditGoodsDlg::kPreviewTab},
+        {"<table border=\"1\" width=\"300\"><tr><td></td><td></td></tr></table>", CEditGoodsDlg::kPreviewTab},
     };
     int seed = 1;
     for (const auto& c : cases) {
@@ -212,8 +216,17 @@ TEST_F(EditorWindowTest, ThePreviewTabRefusesADescriptionThatShowsNothingAndTheS
         editor->show();
         QTabWidget* tabs = editor->GetTabs();
         tabs->setCurrentIndex(CEditGoodsDlg::kSourceTab);
+        ui.messageBoxes.clear();
         tabs->setCurrentIndex(CEditGoodsDlg::kPreviewTab);
         EXPECT_EQ(tabs->currentIndex(), c.expected) << c.description;
+        // A refused tab says why; an opened one asks nothing.
+        if (c.expected == CEditGoodsDlg::kSourceTab) {
+            ASSERT_EQ(ui.messageBoxes.size(), 1) << c.description;
+            EXPECT_EQ(ui.messageBoxes.front().text, CMainLanguage::BuiltIn().Messages.DescPreviewShowsNothing)
+                << c.description;
+        } else {
+            EXPECT_TRUE(ui.messageBoxes.isEmpty()) << c.description;
+        }
         editor.reset();
         stock->DeleteGoods({0});
     }

@@ -4,6 +4,7 @@
 
 #include "SyncFixture.h"
 
+#include "Network/HttpOp.h"
 #include "app/core/UserCenter.h"
 #include "app/core/WebKissPictures.h"
 #include "app/core/dataservice/DescPictureHtml.h"
@@ -13,14 +14,21 @@
 #include "common/PictureFiles.h"
 #include "database/PicturesDB.h"
 #include "goodssync/PictureMove.h"
+#include "support/TestRoot.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 
 #include <set>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace live {
 
@@ -176,8 +184,29 @@ TEST_F(PictureMoveTest, FailuresAreLoggedWithTheirReasons) {
     EXPECT_TRUE(Logged(outcome.log, FormatStringText(&SStringTexts::PicMovePicBigMsg, {title, Site("huge.jpg"), 1})));
     EXPECT_TRUE(
         Logged(outcome.log, FormatStringText(&SStringTexts::PicMovePicFormatError, {title, Site("page.html")})));
+    // A picture the web site does not have is named with its answer, and one whose server cannot be reached
+    // with the server: the seller learns why, not only that it failed.
     EXPECT_TRUE(
-        Logged(outcome.log, FormatStringText(&SStringTexts::PicMoveDownLoadFaildMsg, {title, Site("gone.jpg")})));
+        Logged(outcome.log, FormatMessageText(&SMessageTexts::PicMoveDownloadFailedWhy,
+                                              {title, Site("gone.jpg"), HttpStatusText(404, Site("gone.jpg"))})))
+        << outcome.log.join(u'\n').toStdString();
+
+    // A port nothing listens on: taken from the system, then let go.
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const QString closed = QStringLiteral("http://localhost:%1/imgs/a.jpg").arg(ntohs(address.sin_port));
+    ::close(probe);
+    const int64_t unreachable = Goods(QStringLiteral("<img src=\"%1\">").arg(closed), 1);
+    const SOutcome refused = Move({unreachable});
+    EXPECT_TRUE(Logged(refused.log, FormatMessageText(&SMessageTexts::PicMoveDownloadFailedWhy,
+                                                      {StoredGoods(unreachable).Title, closed,
+                                                       HttpFailureText(EHttpFailure::Connect, closed)})))
+        << refused.log.join(u'\n').toStdString();
 }
 
 TEST_F(PictureMoveTest, ADescriptionTheParserCannotReadIsLoggedAndSkipped) {
@@ -216,7 +245,8 @@ TEST_F(PictureMoveTest, PicturesFetchedAheadChangeNothingSentOrLogged) {
     EXPECT_EQ(Uploads(), 3u);  // a.jpg, c.gif and b.png, each once
     EXPECT_EQ(Updates(), 2u);
     const QString gone =
-        FormatStringText(&SStringTexts::PicMoveDownLoadFaildMsg, {QStringLiteral("第一"), Site("gone.jpg")});
+        FormatMessageText(&SMessageTexts::PicMoveDownloadFailedWhy,
+                          {QStringLiteral("第一"), Site("gone.jpg"), HttpStatusText(404, Site("gone.jpg"))});
     const QString unread = FormatStringText(&SStringTexts::PicMoveParseGoodsInfoFailed, {QStringLiteral("深宝贝")});
     EXPECT_EQ(outcome.log.count(gone), 1);
     EXPECT_EQ(outcome.log.count(unread), 1);
@@ -638,6 +668,39 @@ TEST_F(PictureMoveTest, FiveGoodsOfTheDemoShopAsDownloadedMoveTheirPicturesOfThe
         EXPECT_EQ(Count(stored, QStringLiteral("localhost:")), 0) << stored.toStdString();
         EXPECT_EQ(Published(row), stored);
     }
+}
+
+// `make run` starts the stand-in with a port file in the program's folder. Goods downloaded under one
+// stand-in keep the addresses of their pictures, which name its port; the stand-in of the next run takes
+// the same port again, so its picture move fetches them. A stand-in ended and started again from its data
+// file, as the next `make run` starts it, is what the seller meets.
+TEST_F(PictureMoveTest, TheNextRunsStandInServesThePicturesOfGoodsDownloadedUnderTheFirst) {
+    const QStringList keptPort = {QStringLiteral("--port-file"),
+                                  test::NewTempFolder() + QStringLiteral("/zvsandbox.port")};
+    // The tests after this one get a stand-in of the suite's own, whatever happens here.
+    const auto restore = qScopeGuard([this] { RestartSandbox(); });
+    ASSERT_TRUE(RestartSandbox(keptPort)) << Sandbox().Error().toStdString();
+    const int firstPort = Sandbox().Port();
+    QString code;
+    const std::vector<ZopItemIdRecord> shop = ListShop(code);
+    ASSERT_GE(shop.size(), 3u) << code.toStdString();
+    // The first three goods of the shop whose descriptions show pictures of the stand-in's web site.
+    std::vector<int64_t> rows;
+    const QString picturesHere = QStringLiteral("localhost:%1/").arg(firstPort);
+    for (size_t i = 0; i < shop.size() && rows.size() < 3; ++i) {
+        SDownloaded d = Download(QString(), shop[i].num_iid);
+        if (d.goods.Description.contains(picturesHere))
+            rows.push_back(StoreDownloaded(d, Store().GetSpecialGroupId(2)));
+    }
+    ASSERT_EQ(rows.size(), 3u);
+
+    ASSERT_TRUE(RestartSandbox(keptPort)) << Sandbox().Error().toStdString();
+    EXPECT_EQ(Sandbox().Port(), firstPort);
+    const SOutcome outcome = Move(rows);
+    const QString log = outcome.log.join(u'\n');
+    EXPECT_EQ(outcome.state, PicMoveFinished) << log.toStdString();
+    EXPECT_EQ(outcome.result.MovedRowIds.size(), 3u) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("下载失败"))) << log.toStdString();
 }
 
 TEST_F(PictureMoveTest, ARelativeAddressIsReadAgainstTheGoodsOwnPageOrTheLogSaysWhyItCannotBe) {

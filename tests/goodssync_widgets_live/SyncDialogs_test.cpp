@@ -327,6 +327,49 @@ TEST_F(SyncDialogsTest, TheRunShowsTheTimeLeftHoldsWhileTheCancelQuestionIsOpenA
     EXPECT_FALSE(dialog.IsRunning());
 }
 
+// How a run ended is what its status line says while the seller reads the summary and after it, never
+// the goods fetched last; a run cancelled while the goods were still being listed says that none was
+// downloaded, not that 0 of them were left out.
+TEST_F(SyncDialogsTest, TheStatusLineTellsHowTheRunEndedAndACancelBeforeTheCountSaysNothingWasDownloaded) {
+    UseShop(5);
+    {
+        CSlowReader reader;
+        CScopedUiServices slow{&reader};
+        CDownloadGoodsDlg dialog(*user, nullptr);
+        WholeWindow(dialog);
+        dialog.show();
+        QString statusWhileRead;
+        reader.whileOpen = [&] {
+            WaitWithEvents(700);  // the progress timer's turns come and go while the summary is read
+            statusWhileRead = dialog.StatusText();
+        };
+        dialog.OnOK();
+        ASSERT_EQ(reader.messageBoxes.size(), 1);
+        const QString summary = QStringLiteral("下载宝贝完成，共成功下载5个宝贝，失败0个。");
+        EXPECT_EQ(reader.messageBoxes[0].text, summary);
+        EXPECT_EQ(statusWhileRead, summary);
+        EXPECT_EQ(dialog.StatusText(), summary);
+        EXPECT_FALSE(dialog.StatusText().contains(QStringLiteral("正在下载")));
+    }
+    {
+        AddFault({{"kind", "delay"}, {"method", "zanvel.items.download"}, {"ms", 1500}, {"count", 1}});
+        CDownloadGoodsDlg dialog(*user, nullptr);
+        WholeWindow(dialog);
+        dialog.show();
+        ui.messageBoxes.clear();
+        QTimer::singleShot(300, [&] { dialog.reject(); });
+        dialog.OnOK();
+        ASSERT_EQ(ui.messageBoxes.size(), 2);
+        EXPECT_EQ(ui.messageBoxes[0].text, CMainLanguage::BuiltIn().Strings.ConfirmCancellingDownloading);
+        const QString cancelled =
+            FormatMessageText(CMainLanguage::BuiltIn(), &SMessageTexts::DownloadCancelledBeforeCount, {});
+        EXPECT_EQ(ui.messageBoxes[1].text, cancelled);
+        EXPECT_FALSE(ui.messageBoxes[1].text.contains(QStringLiteral("0个宝贝没有下载")));
+        EXPECT_EQ(dialog.StatusText(), cancelled);
+        EXPECT_EQ(dialog.Run().Processed.load(), 0);
+    }
+}
+
 TEST_F(SyncDialogsTest, LeavingConflictModeAsksEmptiesTheListAndReturnsToIdle) {
     UseShop(2);
     QString code;

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -223,6 +224,25 @@ TEST(MendoraDlg, RepairsAStoreShowsItsProgressAndRefusesTheSamePathAgain) {
     ASSERT_EQ(services.messageBoxes.size(), 2);
     EXPECT_EQ(services.messageBoxes[1].text, T(kAlreadyRepairedText));
     EXPECT_EQ(services.messageBoxes[1].icon, EMsgIcon::Information);
+}
+
+// A store with nothing wrong in it is said to be sound: the seller is not told it was "repaired", and the
+// rows read are all there were.
+TEST(MendoraDlg, ASoundStoreIsSaidToHaveNoDamage) {
+    test::CRecordingUiServices services;
+    CScopedUiServices installed(&services);
+    static const QString sound = test::BuildFilledStore(EDbStore::Goods, 300);
+    const QString path = test::NewTempFolder() + QStringLiteral("/User4.db");
+    ASSERT_TRUE(QFile::copy(sound, path));
+    CMendoraDlg dialog;
+    dialog.GetPathEdit()->setText(path);
+    dialog.GetRepairButton()->click();
+    ASSERT_EQ(services.messageBoxes.size(), 1);
+    const QString text = services.messageBoxes[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("没有发现损坏"))) << text.toStdString();
+    EXPECT_FALSE(text.startsWith(T(kRepairDoneText))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(T(kBackupKeptText).arg(QStringLiteral("Backup_User4.db")))) << text.toStdString();
+    EXPECT_EQ(services.messageBoxes[0].icon, EMsgIcon::Information);
 }
 
 TEST(MendoraDlg, TheBarFollowsTheCountsUpToAHundred) {

@@ -162,11 +162,14 @@ TEST_F(HttpOpHostileTest, ATricklingAnswerIsCutOffAtTheDeadline) {
     }
 }
 
-// A server that takes connections but reads nothing of a request for a while, then reads it whole and
-// answers: a client stalled in sending waits on it only as long as its send time-out.
+// A server that takes connections but reads nothing of a request for a while, or only a piece of it now
+// and then, then reads it whole and answers: a client stalled in sending waits on it only as long as its
+// send time-out.
 class CLateReadingServer {
 public:
-    explicit CLateReadingServer(int readAfterMs) : m_readAfterMs(readAfterMs) {
+    // `pieceBytes` is what it reads every 100 ms before it reads the rest (0: nothing).
+    explicit CLateReadingServer(int readAfterMs, int64_t pieceBytes = 0)
+        : m_readAfterMs(readAfterMs), m_pieceBytes(pieceBytes) {
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -196,26 +199,34 @@ private:
             const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (connection < 0)
                 return;
+            QByteArray received;
             const auto readFrom = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_readAfterMs);
-            while (!m_stopping && std::chrono::steady_clock::now() < readFrom)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            ReadAndAnswer(connection);
+            while (!m_stopping && std::chrono::steady_clock::now() < readFrom) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(m_pieceBytes > 0 ? 100 : 20));
+                if (m_pieceBytes > 0)
+                    ReadPiece(connection, m_pieceBytes, received);
+            }
+            ReadAndAnswer(connection, received);
             ::close(connection);
         }
     }
-    // Reads the head and as much body as it announces, then answers; gives up when the client has gone.
-    void ReadAndAnswer(int connection) {
-        QByteArray received;
+    // Reads what has come, up to `bytes`, without waiting.
+    static void ReadPiece(int connection, int64_t bytes, QByteArray& received) {
         char buffer[65536];
-        int64_t wanted = -1;
-        while (!m_stopping) {
-            pollfd readable{connection, POLLIN, 0};
-            if (::poll(&readable, 1, 50) <= 0)
-                continue;
-            const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+        while (bytes > 0) {
+            const ssize_t got =
+                ::recv(connection, buffer, size_t(std::min<int64_t>(bytes, sizeof buffer)), MSG_DONTWAIT);
             if (got <= 0)
                 return;
             received.append(buffer, qsizetype(got));
+            bytes -= got;
+        }
+    }
+    // Reads the head and as much body as it announces, then answers; gives up when the client has gone.
+    void ReadAndAnswer(int connection, QByteArray& received) {
+        char buffer[65536];
+        int64_t wanted = -1;
+        while (!m_stopping) {
             const qsizetype headEnd = received.indexOf("\r\n\r\n");
             if (wanted < 0 && headEnd >= 0) {
                 const qsizetype at = received.toLower().indexOf("content-length:");
@@ -228,10 +239,18 @@ private:
                 m_answered = ::send(connection, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL) > 0;
                 return;
             }
+            pollfd readable{connection, POLLIN, 0};
+            if (::poll(&readable, 1, 50) <= 0)
+                continue;
+            const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                return;
+            received.append(buffer, qsizetype(got));
         }
     }
 
     int m_readAfterMs;
+    int64_t m_pieceBytes;
     int m_listener = -1;
     uint16_t m_port = 0;
     std::atomic<bool> m_stopping{false};
@@ -239,7 +258,7 @@ private:
     std::thread m_thread;
 };
 
-// The send time-out bounds a stall while the request goes out, the receive time-out the wait for the
+// The send time-out bounds the sending of the request, the receive time-out the wait for the
 // answer, each whatever the other is: a silent server is not waited on for the longer of the two. Both
 // servers go on after 8 s, long before the longer time-out would end the call: a call that still
 // succeeds was bounded by the wrong time-out.
@@ -278,6 +297,44 @@ TEST_F(HttpOpHostileTest, EachTimeOutBoundsItsOwnPhase) {
         EXPECT_EQ(status, -1) << "the sending stalled past the send time-out";
         EXPECT_TRUE(response.isEmpty());
         EXPECT_FALSE(server.Answered());
+    }
+}
+
+// The send time-out bounds the whole send, not only each stall in it: a server that reads nothing, or
+// only a piece now and then, lets a few bytes go now and then, and the call ends at the send time-out
+// all the same (the slow reader reads the rest and answers after 8 s, long past it: a call that succeeds
+// was bounded by its stalls). The bound on the time taken is twice the send time-out, far above what the
+// send time-out and libcurl's once-a-second look at the transfer add up to.
+TEST_F(HttpOpHostileTest, TheSendTimeOutBoundsTheWholeSendOfABodyTheServerDoesNotRead) {
+    nettest::SetNetworkCfg([](CNetworkCfg& cfg) {
+        cfg.AuctionWSServer.ZopRetryTimes = 1;
+        cfg.HttpOption.MaxTextAnswerSize = kTextLimit;
+    });
+    constexpr uint32_t kSendTimeoutMs = 2000;
+    const QByteArray body(64 << 20, 'b');
+    const struct {
+        const char* name;
+        int readAfterMs;
+        int64_t pieceBytes;
+    } cases[] = {
+        {"a server that reads nothing", 60000, 0},
+        {"a server that reads 256 KiB every 100 ms", 8000, 256 << 10},
+    };
+    for (const auto& c : cases) {
+        CLateReadingServer server(c.readAfterMs, c.pieceBytes);
+        CHttpOp op;
+        op.SetConnectTimeout(2000);
+        op.SetSendTimeout(kSendTimeoutMs);
+        op.SetReceiveTimeout(30000);
+        QByteArray response = "old";
+        int32_t status = -1;
+        const auto start = std::chrono::steady_clock::now();
+        op.Post(server.Url(), QString(), body, response, status);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(status, -1) << c.name;
+        EXPECT_TRUE(response.isEmpty()) << c.name;
+        EXPECT_FALSE(server.Answered()) << c.name;
+        EXPECT_LT(elapsed, std::chrono::milliseconds(2 * kSendTimeoutMs)) << c.name;
     }
 }
 

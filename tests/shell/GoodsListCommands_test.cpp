@@ -457,6 +457,28 @@ TEST_F(GoodsListCommandsTest, TheContextMenuGraysWhatDoesNotApply) {
         EXPECT_FALSE(Item(*binMenu, id)->isEnabled()) << id;
 }
 
+// A group of the marketplace's goods takes no new goods from a file: the command is not dead there, it
+// says why and where new goods can go, and asks for no file.
+TEST_F(GoodsListCommandsTest, ImportingAsNewGoodsIntoAGroupOfTheMarketplacesGoodsSaysWhyItCannot) {
+    CGoodsListTestHost host(*list, *tree);
+    SGoodsListServices services;
+    InstallGoodsCsv(services.features, host);
+    list->SetServices(services);
+    for (IGoodsGroup* online : {user->GetOnlineSellingGroup(), user->GetOnlineStorageGroup()}) {
+        Show(online);
+        const std::unique_ptr<QMenu> menu = list->BuildContextMenu();
+        ASSERT_NE(Item(*menu, kImportCsvCmd), nullptr);
+        EXPECT_TRUE(Item(*menu, kImportCsvCmd)->isEnabled());
+        ui.messageBoxes.clear();
+        ui.fileDialogs.clear();
+        list->RunCommand(kImportCsvCmd);
+        ASSERT_EQ(ui.messageBoxes.size(), 1);
+        EXPECT_EQ(ui.messageBoxes[0].text, GetMainLanguage()->Messages.CsvNewGoodsOnlyInLocalGroups);
+        EXPECT_TRUE(ui.fileDialogs.isEmpty());
+        EXPECT_EQ(online->GetGoodsCount(), 0);
+    }
+}
+
 TEST_F(GoodsListCommandsTest, ThePageOfOneGoodsIsOfferedOnlyWhenTheMarketplaceKnowsIt) {
     const std::vector<int64_t> rows = AddGoods(stock, {QStringLiteral("未上传"), QStringLiteral("已上传")});
     stock->SetGoodsServerId({rows[1]}, QStringLiteral("srv"), 77);

@@ -1,5 +1,6 @@
 #include "shell/ValidateUserDlg.h"
 
+#include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
@@ -9,6 +10,7 @@
 #include "tests/shell/LoginFixture.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 
@@ -34,7 +36,7 @@ QWidget* ControlAt(const CValidateUserDlg& dialog, EBalloonAt at) {
     return nullptr;
 }
 
-TEST_F(LoginTest, EveryFailedServerResultShowsItsTextAtItsControlAndKeepsTheDialogOpen) {
+TEST_F(LoginTest, EveryFailedServerResultShowsItsTextAtItsControlKeepsTheDialogOpenAndLeavesNoMemberFolder) {
     const auto catalogue = GetMainLanguage();
     const SMessageTexts& texts = catalogue->Messages;
     struct SCase {
@@ -78,6 +80,8 @@ TEST_F(LoginTest, EveryFailedServerResultShowsItsTextAtItsControlAndKeepsTheDial
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(center->GetLoginedUser(), nullptr);
         EXPECT_TRUE(GetLoginState().MemberLock.HeldNick().isEmpty());
+        // Nothing of the refused member is left on disk, not even an empty folder.
+        EXPECT_FALSE(QDir(CAppPathes::instance().GetUserFolder(kLoginNick)).exists());
         EXPECT_EQ(dialog->IsCheckCodeShown(), c.result == 5);
         EXPECT_FALSE(GetLoginState().TwiceVerifyPending);
     }

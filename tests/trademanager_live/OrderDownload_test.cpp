@@ -289,9 +289,30 @@ TEST_F(OrderDownloadTest, AFailedSliceIsReportedAfterTheCounts) {
     job.Run();
     EXPECT_FALSE(job.IsServiceOk());
     EXPECT_TRUE(job.InDetailPhase()) << "the trades of the slices before are fetched";
-    EXPECT_TRUE(job.ResultText().endsWith(OrderTexts().OrderDownloadUnSuccess));
+    // The download's own words, then what the failed call's answer said.
+    const QString words = OrderTexts().OrderDownloadUnSuccess + QStringLiteral("\r\n");
+    ASSERT_TRUE(job.ResultText().contains(words)) << job.ResultText().toStdString();
+    EXPECT_TRUE(job.ResultText().section(words, 1).contains(QStringLiteral("Remote service error")))
+        << job.ResultText().toStdString();
     EXPECT_TRUE(job.ResultText().startsWith(job.Total() > 0 ? OrderCountsText(job.Total(), job.Succeeded(), 0)
                                                             : OrderTexts().NoTradesDownload));
+}
+
+// A trades answer that is not JSON names the method and why after the download's own words: "订单未完全
+// 下载" alone leaves the seller nothing to tell a passing failure by.
+TEST_F(OrderDownloadTest, AnAnswerThatIsNotJsonIsNamedWithItsMethod) {
+    UseSettings(30, 1);
+    Sandbox().AddFault({{"kind", "http_status"},
+                        {"status", 200},
+                        {"body", "<html>busy</html>"},
+                        {"method", "zanvel.trades.sold.increment.get"},
+                        {"count", -1}});
+    job.Run();
+    EXPECT_FALSE(job.IsServiceOk());
+    const QString why =
+        FormatMessageText(&SMessageTexts::AnswerNotJson, {QStringLiteral("zanvel.trades.sold.increment.get")});
+    EXPECT_TRUE(job.ResultText().endsWith(OrderTexts().OrderDownloadUnSuccess + QStringLiteral("\r\n") + why))
+        << job.ResultText().toStdString();
 }
 
 }  // namespace
