@@ -350,6 +350,7 @@ TEST_F(SyncDialogsTest, TheStatusLineTellsHowTheRunEndedAndACancelBeforeTheCount
         EXPECT_EQ(statusWhileRead, summary);
         EXPECT_EQ(dialog.StatusText(), summary);
         EXPECT_FALSE(dialog.StatusText().contains(QStringLiteral("正在下载")));
+        RenderScreen(dialog, QStringLiteral("goodssync-download-finished"));
     }
     {
         AddFault({{"kind", "delay"}, {"method", "zanvel.items.download"}, {"ms", 1500}, {"count", 1}});
