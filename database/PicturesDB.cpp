@@ -3,14 +3,13 @@
 #include "common/AppPathes.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
+#include "database/NewStoreFile.h"
 #include "database/StoreSchemas.h"
 #include "database/StoreTransaction.h"
 #include "dbcommon/DbFailureLog.h"
 #include "dbcommon/DbPageScrambler.h"
 #include "dbcommon/PageCodec.h"
 #include "dbcommon/Sqlite3Binding.h"
-
-#include <QFile>
 
 using namespace sqlite3xx;
 
@@ -60,11 +59,11 @@ CPicturesDB::CPicturesDB(const QString& nick) : m_nick(nick) {
     SetPageCodec(GetDatabaseCfg()->Misc.Encrypted.load() != 0 ? ScrambleDbPage : nullptr);
     CAppPathes::instance().MakeSureUserFolders(nick);
     const QString path = GetPicturesDBPath(nick);
-    const bool existed = QFile::exists(path);
-
+    // A new map (none, or a file a cut first creation left without a schema) is made whole before its
+    // connections open it.
+    if (IsNewStoreFile(path))
+        CreateStoreFile(path, &CPicturesDB::BuildDatabase);
     m_connections.OpenMain(path, kConnectionSettings);
-    if (!existed)
-        BuildDatabase();
 }
 
 CPicturesDB::~CPicturesDB() { m_connections.CloseAll(); }
@@ -73,14 +72,13 @@ void CPicturesDB::BeginTransaction() { m_connections.BeginTransaction(); }
 
 void CPicturesDB::CommitTransaction() { m_connections.CommitTransaction(); }
 
-void CPicturesDB::BuildDatabase() {
+void CPicturesDB::BuildDatabase(SQLite3Database& connection) {
     const auto cfg = GetDatabaseCfg();
     const SSchemaStatements& build = StoreBuildStatements(EDbStore::Pictures);
-    const COwnerSpareConnections::CUse use = m_connections.Use();
-    CStoreTransaction transaction(use.Database(), CStoreTransaction::ENesting::Refuse);
+    CStoreTransaction transaction(connection, CStoreTransaction::ENesting::Refuse);
     for (const EDbText id : build.Texts) {
         try {
-            use.Database().Exec(cfg->Text(id));
+            connection.Exec(cfg->Text(id));
         } catch (const CXException&) {
             WriteDbLog(GetUserDbFailureLog(), kDbLogSkippedStatementLevel, QString::fromUtf16(build.LogFormat),
                        {cfg->Text(id)});

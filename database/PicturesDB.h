@@ -63,7 +63,8 @@ public:
     COwnerSpareConnections& Connections() { return m_connections; }
 
 private:
-    void BuildDatabase();
+    // Builds the schema of a new map on the connection to the file it is made in (database/NewStoreFile.h).
+    static void BuildDatabase(sqlite3xx::SQLite3Database& connection);
 
     COwnerSpareConnections m_connections;
     QString m_nick;

@@ -6,6 +6,7 @@
 #include "common/ServiceHooks.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
+#include "database/NewStoreFile.h"
 #include "database/SendJournal.h"
 #include "database/StoreSchemas.h"
 #include "database/StoreThreads.h"
@@ -16,7 +17,6 @@
 #include "dbcommon/Sqlite3Errors.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QThread>
 
 #include <iterator>
@@ -96,13 +96,18 @@ CTradeDB::CTradeDB(const QString& nick) : m_nick(nick) {
 
     SetPageCodec(GetDatabaseCfg()->Misc.Encrypted.load() != 0 ? ScrambleDbPage : nullptr);
     m_path = GetTradeDBPath(nick);
-    const bool existed = QFile::exists(m_path);
+    // A new store (none, or a file a cut first creation left without a schema) is made whole before any
+    // connection of the store opens it.
+    const bool made = IsNewStoreFile(m_path);
+    if (made)
+        CreateStoreFile(m_path, [this](SQLite3Database& file) {
+            BuildDatabase(file);
+            CSendJournal::CreateTable(file);
+        });
 
     SQLite3Database& connection = GetConnection();
-    if (existed)
+    if (!made)
         Upgrade();
-    else
-        BuildDatabase();
 
     connection.Exec(kSynchronousFull);
     connection.Exec(kPageSize);
@@ -193,8 +198,8 @@ int CTradeDB::CreateCollation16(const QString& name, int textEncoding, void* con
 
 // ---- building and upgrading ----
 
-void CTradeDB::RunSchemaStatements(const QString& logFormat, const std::vector<QString>& statements) {
-    SQLite3Database& connection = GetConnection();
+void CTradeDB::RunSchemaStatements(SQLite3Database& connection, const QString& logFormat,
+                                   const std::vector<QString>& statements) {
     CStoreTransaction transaction(connection, CStoreTransaction::ENesting::Refuse);
     for (const QString& statement : statements) {
         try {
@@ -206,13 +211,13 @@ void CTradeDB::RunSchemaStatements(const QString& logFormat, const std::vector<Q
     transaction.Commit();
 }
 
-void CTradeDB::BuildDatabase() {
+void CTradeDB::BuildDatabase(SQLite3Database& connection) {
     const auto cfg = GetDatabaseCfg();
     const SSchemaStatements& build = StoreBuildStatements(EDbStore::Trade);
     std::vector<QString> statements;
     for (const EDbText id : build.Texts)
         statements.push_back(cfg->Text(id));
-    RunSchemaStatements(QString::fromUtf16(build.LogFormat), statements);
+    RunSchemaStatements(connection, QString::fromUtf16(build.LogFormat), statements);
 }
 
 void CTradeDB::Upgrade() {
@@ -231,7 +236,7 @@ void CTradeDB::RunUpgradeStep(size_t step) {
     std::vector<QString> statements;
     for (const EDbText id : upgrade.Texts)
         statements.push_back(cfg->Text(id));
-    RunSchemaStatements(QString::fromUtf16(upgrade.LogFormat), statements);
+    RunSchemaStatements(GetConnection(), QString::fromUtf16(upgrade.LogFormat), statements);
 }
 
 void CTradeDB::TRadeDB4_3ToDB4_4() { RunUpgradeStep(0); }

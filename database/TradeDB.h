@@ -160,7 +160,8 @@ private:
     void CloseConnection(SThreadConnection& connection);
     void DropConnectionsOfEndedThreads();
 
-    void BuildDatabase();
+    // Builds the schema of a new store on the connection to the file it is made in (database/NewStoreFile.h).
+    void BuildDatabase(sqlite3xx::SQLite3Database& connection);
     void Upgrade();
     void TRadeDB4_3ToDB4_4();
     void TRadeDB4_6ToDB4_7();
@@ -169,7 +170,8 @@ private:
     void TRadeDB4_9ToDB5_0();
     void RunUpgradeStep(size_t step);
     // The statements of a build or upgrade in one transaction; a failing statement is logged and skipped.
-    void RunSchemaStatements(const QString& logFormat, const std::vector<QString>& statements);
+    void RunSchemaStatements(sqlite3xx::SQLite3Database& connection, const QString& logFormat,
+                             const std::vector<QString>& statements);
 
     enum class EStoreKind { Insert, UpdateExceptModified, UpdateLogistics };
     int32_t StoreTrade(const CTradeInfo& trade, EStoreKind kind);

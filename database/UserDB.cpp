@@ -9,6 +9,7 @@
 #include "common/XException.h"
 #include "database/ColumnAdditions.h"
 #include "database/DatabaseCfg.h"
+#include "database/NewStoreFile.h"
 #include "database/SendJournal.h"
 #include "database/StoreSchemas.h"
 #include "database/StoreTransaction.h"
@@ -99,15 +100,20 @@ CUserDB::CUserDB(const QString& memberName) : m_memberName(memberName) {
 
     m_databasePath = CAppPathes::instance().GetUserFolder(memberName) + QStringLiteral("User4.db");
     RecoverUnfinishedMigration();
-    const bool existed = QFileInfo::exists(m_databasePath);
+    // A new store (none, or a file a cut first creation left without a schema) is made whole before the
+    // main connection opens it.
+    const bool made = IsNewStoreFile(m_databasePath);
+    if (made)
+        CreateStoreFile(m_databasePath, [this](SQLite3Database& file) {
+            BuildDatabase(file);
+            CSendJournal::CreateTable(file);
+        });
     m_main.Open(m_databasePath, 0, 0);
     m_ownerThread = std::this_thread::get_id();
     m_spareThread = std::thread::id();
 
-    if (existed)
+    if (!made)
         CheckVersion();
-    else
-        BuildDatabase();
     // After the version check: the settings read the file, which may be no store at all.
     ApplyConnectionSettings(m_main);
     // The intent journal is a table of its own, made at every opening: older stores gain it as they are.
@@ -350,7 +356,7 @@ void CUserDB::RebuildOldLayout() {
         return;  // the main connection stays closed: the opening fails at its next statement
     }
     m_main.Open(m_databasePath, 0, 0);
-    BuildDatabase();
+    BuildDatabase(m_main);
 
     MigrationRunner runner;
     {
@@ -391,11 +397,12 @@ void CUserDB::RecoverUnfinishedMigration() {
     QFile::remove(MigrationMarkerPath());
 }
 
-void CUserDB::BuildDatabase() { RunSchemaStatements(StoreBuildStatements(EDbStore::Goods), false); }
+void CUserDB::BuildDatabase(SQLite3Database db) {
+    RunSchemaStatements(db, StoreBuildStatements(EDbStore::Goods), false);
+}
 
-void CUserDB::RunSchemaStatements(const SSchemaStatements& statements, bool writeVersion) {
+void CUserDB::RunSchemaStatements(SQLite3Database db, const SSchemaStatements& statements, bool writeVersion) {
     const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
-    SQLite3Database db = GetThreadConnection();
     std::vector<EDbText> texts = statements.Texts;
     if (writeVersion)
         texts.push_back(EDbText::KeyValuesSqls_UpdateVersion);
@@ -417,7 +424,9 @@ void CUserDB::RunSchemaStatements(const SSchemaStatements& statements, bool writ
     transaction.Commit();
 }
 
-void CUserDB::RunUpgradeStep(int index) { RunSchemaStatements(GoodsUpgradeSteps()[size_t(index - 1)], true); }
+void CUserDB::RunUpgradeStep(int index) {
+    RunSchemaStatements(GetThreadConnection(), GoodsUpgradeSteps()[size_t(index - 1)], true);
+}
 
 void CUserDB::DB4_1ToDB4_2() { RunUpgradeStep(1); }
 void CUserDB::DB4_2ToDB4_3() { RunUpgradeStep(2); }

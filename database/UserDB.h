@@ -387,10 +387,12 @@ private:
     void RecoverUnfinishedMigration();
     QString MigrationMarkerPath() const { return m_databasePath + QStringLiteral(".migrating"); }
     void RunUpgrades(double version);
-    void BuildDatabase();
+    // Builds the schema of a new store on the connection, the main one or that to the file a new store is
+    // made in (database/NewStoreFile.h).
+    void BuildDatabase(sqlite3xx::SQLite3Database db);
     // Runs the statements in one transaction, each failing one logged to dblog.log and skipped; with
     // `writeVersion` the version statement follows the list.
-    void RunSchemaStatements(const SSchemaStatements& statements, bool writeVersion);
+    void RunSchemaStatements(sqlite3xx::SQLite3Database db, const SSchemaStatements& statements, bool writeVersion);
     void RunUpgradeStep(int index);
     void DB4_1ToDB4_2();
     void DB4_2ToDB4_3();

@@ -14,6 +14,7 @@
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
 #include "common/widgets/ControlIds.h"
+#include "database/PicturesDB.h"
 #include "database/TradeDB.h"
 #include "database/UserDB.h"
 #include "support/widgets/RecordingUiServices.h"
@@ -200,6 +201,45 @@ void WriteJson(const nlohmann::json& value) {
     file.write(text.data(), qint64(text.size()));
 }
 
+SCutPlan PlanOfEnvironment() {
+    SCutPlan plan;
+    plan.points = qEnvironmentVariable("QM_POWERCUT_POINTS") == u"write" ? ECountedPoint::Write : ECountedPoint::Sync;
+    plan.cutAt = qEnvironmentVariable("QM_POWERCUT_AT").toLongLong();
+    plan.shadowFolder = qEnvironmentVariable("QM_POWERCUT_SHADOW");
+    return plan;
+}
+
+// A new member's first login is the job itself: the setup leaves the program's folders and nothing of the
+// member, the run logs the member in (the member list's row, the member's stores made, its user info and
+// groups stored) with the power cut somewhere in it, and the next start logs in again from what the disk
+// kept.
+void RunFirstLoginPhase(CSellerProgram& program, const QString& phase) {
+    if (phase == u"setup") {
+        CAppPathes::instance().MakeSureAppFolders();
+        ASSERT_NO_FATAL_FAILURE(WriteJson(DumpStores(qEnvironmentVariable("QM_POWERCUT_ROOT"))));
+    } else if (phase == u"run") {
+        const SCutPlan plan = PlanOfEnvironment();
+        Arm(plan);
+        ASSERT_NO_FATAL_FAILURE(program.Start());
+        if (plan.cutAt > 0)
+            CutNow();
+        ASSERT_NO_FATAL_FAILURE(WriteJson({{"points", PointsSoFar()}}));
+        Disarm();
+    } else if (phase == u"check") {
+        ASSERT_NO_FATAL_FAILURE(program.Start());
+        // The member's stores serve their first reads and writes.
+        std::vector<int64_t> trades;
+        program.Trades().GetAllTradeRowIds(trades);
+        EXPECT_TRUE(trades.empty());
+        EXPECT_TRUE(AllGoodsRows(program).empty());
+        SPictureRecord picture;
+        EXPECT_FALSE(
+            program.user->GetPicturesDB()->GetPicFromMd5(QStringLiteral("0123456789abcdef0123456789abcdef"), picture));
+    } else {
+        FAIL() << "no phase " << ToText(phase);
+    }
+}
+
 }  // namespace
 
 bool IsChild() { return qEnvironmentVariableIsSet("QM_POWERCUT_ROOT"); }
@@ -221,6 +261,11 @@ void RunChildPhase() {
     }
     ASSERT_NO_FATAL_FAILURE(UseStandIn(qEnvironmentVariableIntValue("QM_POWERCUT_PORT")));
     CSellerProgram program(kSellerNick, kSellerPassword);
+    if (job == u"firstlogin") {
+        ASSERT_NO_FATAL_FAILURE(RunFirstLoginPhase(program, phase));
+        test::Say(kPhaseDone);
+        return;
+    }
     ASSERT_NO_FATAL_FAILURE(program.Start());
     if (phase == u"setup") {
         if (job == u"upload") {
@@ -234,11 +279,7 @@ void RunChildPhase() {
         }
         ASSERT_NO_FATAL_FAILURE(WriteJson(DumpStores(qEnvironmentVariable("QM_POWERCUT_ROOT"))));
     } else if (phase == u"run") {
-        SCutPlan plan;
-        plan.points =
-            qEnvironmentVariable("QM_POWERCUT_POINTS") == u"write" ? ECountedPoint::Write : ECountedPoint::Sync;
-        plan.cutAt = qEnvironmentVariable("QM_POWERCUT_AT").toLongLong();
-        plan.shadowFolder = qEnvironmentVariable("QM_POWERCUT_SHADOW");
+        const SCutPlan plan = PlanOfEnvironment();
         Arm(plan);
         RunJob(program, job);
         // The power goes after the job's last point when the cut was not reached before.

@@ -4,7 +4,8 @@
 // starts the test program again with the phase in its environment:
 //   QM_POWERCUT_ROOT      the data root (System/ and Users/ below it)
 //   QM_POWERCUT_PORT      the stand-in's port
-//   QM_POWERCUT_JOB       upload, download, batch or consign
+//   QM_POWERCUT_JOB       upload, download, batch, consign or firstlogin (a new member's first login, which
+//                         is the run itself: the setup leaves nothing of the member)
 //   QM_POWERCUT_PHASE     "setup": stores what the job starts from and writes its rows to QM_POWERCUT_OUT;
 //                         "run": the job with the file layer under the stores, armed once the program has
 //                         started: QM_POWERCUT_POINTS ("sync" or "write") counted, the power cut before

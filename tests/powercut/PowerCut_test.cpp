@@ -1,6 +1,7 @@
-// The power cut at every sync point of four jobs over the real stand-in and real member stores: an upload
+// The power cut at every sync point of five jobs over the real stand-in and real member stores: an upload
 // (a new goods with pictures, property pictures and a video, and a published goods edited here), a
-// download, the batch editor's save and a batch consign. A first run of the job counts its points; then
+// download, the batch editor's save, a batch consign and a new member's first login (the member list's
+// row and the member's stores made). A first run of the job counts its points; then
 // for each point a child runs the job from the same start and the power goes there (PowerCutVfs.h), the
 // stores are turned into what the disk holds after the cut (every write since the last sync lost, or a
 // seeded part of them torn in), and the next start looks at them (CutVerdict.h): sound store files, the
@@ -163,7 +164,9 @@ QString PointsSetting() {
                                                                          : QStringLiteral("sync");
 }
 
-bool RunsAgain(const std::string& job) { return job == "upload" || job == "consign"; }
+bool RunsAgain(const std::string& job) { return job == "upload" || job == "consign" || job == "firstlogin"; }
+// The jobs whose run must change the marketplace for their cuts to mean anything.
+bool ChangesTheMarketplace(const std::string& job) { return job == "upload" || job == "consign"; }
 
 SJobSetup SetUpJob(const test::SandboxProcess& sandbox, const std::string& job) {
     SJobSetup setup;
@@ -194,7 +197,7 @@ SJobSetup SetUpJob(const test::SandboxProcess& sandbox, const std::string& job) 
         return setup;
     }
     setup.points = ReadJson(counted).value("points", int64_t(0));
-    if (CarriedOutChanges(sandbox.Requests()).empty() && RunsAgain(job))
+    if (CarriedOutChanges(sandbox.Requests()).empty() && ChangesTheMarketplace(job))
         setup.error = "the counting run changed nothing on the marketplace";
     return setup;
 }
@@ -416,4 +419,12 @@ TEST(PowerCut, AConsignCutAtAnyPointLeavesEveryConsignmentItsRowAndSendsNoneTwic
     const powercut::SJobReport report = powercut::CutEveryPoint("consign");
     powercut::ExpectSurvives(report);
     EXPECT_GT(report.openRowsOfSentRequests, 0);
+}
+
+// A first login makes the member's stores. Cut anywhere in it, the next start finds no store file it cannot
+// read (none left empty, none half made) and logs the member in; nothing of the member was there to lose.
+TEST(PowerCut, AFirstLoginCutAtAnyPointLeavesStoresTheNextLoginOpens) {
+    if (powercut::IsChild())
+        GTEST_SKIP();
+    powercut::ExpectSurvives(powercut::CutEveryPoint("firstlogin"));
 }

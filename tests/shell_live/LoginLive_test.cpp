@@ -13,6 +13,8 @@
 #include "common/MainThreadCall.h"
 #include "common/NetworkCfg.h"
 #include "common/PasswordHash.h"
+#include "database/PicturesDB.h"
+#include "database/TradeDB.h"
 #include "shell/ADSWnd.h"
 #include "shell/AppCore.h"
 #include "shell/LoginState.h"
@@ -33,6 +35,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -258,6 +261,51 @@ TEST_F(LoginLiveTest, AStoreThatCannotBeOpenedShowsDBFormatErrorAndEndsTheProgra
     EXPECT_EQ(box.text, GetMainLanguage()->Messages.DBFormatError);
     EXPECT_EQ(box.icon, EMsgIcon::Error);
     EXPECT_EQ(app.ExitInstance(), 0);
+    QDir(folder).removeRecursively();
+}
+
+// A first start cut between the making of a store file and its first commit left the file empty. The next
+// start logs the member in and makes that store anew, instead of taking the empty file for a store and
+// ending the program at every start.
+TEST_F(LoginLiveTest, AStoreFileAFirstStartLeftEmptyIsMadeAnewAtTheNextLogin) {
+    const QString nick = QStringLiteral("demoseller");
+    const QString folder = CAppPathes::instance().GetUserFolder(nick);
+    for (const char* file : {"Trade.db", "User4.db", "Pictures.db"}) {
+        SCOPED_TRACE(file);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile empty(folder + QLatin1String(file));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        ui.messageBoxes.clear();
+
+        OnModal<CValidateUserDlg>([&](CValidateUserDlg& dialog) {
+            dialog.GetNameBox()->setEditText(nick);
+            dialog.GetPasswordEdit()->setText(QStringLiteral("demo1234"));
+            dialog.GetOkButton()->click();
+        });
+        {
+            CQuillmateGUIApp app;
+            EXPECT_TRUE(app.InitInstance()) << Balloons();
+            for (const SMessageBox& box : ui.messageBoxes)
+                EXPECT_NE(box.text, GetMainLanguage()->Messages.DBFormatError);
+            ILoginedUser* user = GetUserCenter() ? GetUserCenter()->GetLoginedUser() : nullptr;
+            ASSERT_NE(user, nullptr);
+            ASSERT_NE(user->GetTradeDB(), nullptr);
+            std::vector<int64_t> trades;
+            user->GetTradeDB()->GetAllTradeRowIds(trades);
+            EXPECT_TRUE(trades.empty());
+            ASSERT_NE(user->GetPicturesDB(), nullptr);
+            SPictureRecord picture;
+            EXPECT_FALSE(
+                user->GetPicturesDB()->GetPicFromMd5(QStringLiteral("0123456789abcdef0123456789abcdef"), picture));
+            EXPECT_GT(QFileInfo(folder + QLatin1String(file)).size(), 0);
+            EXPECT_EQ(app.ExitInstance(0), 0);
+        }
+        CProductServerLogin::instance().Stop();
+        GetLoginState().MemberLock.Release();
+        DestroyAppCore();
+    }
     QDir(folder).removeRecursively();
 }
 

@@ -1,0 +1,80 @@
+#include "database/NewStoreFile.h"
+
+#include "common/XException.h"
+#include "dbcommon/Sqlite3Errors.h"
+#include "platform/DurableRename.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+
+using sqlite3xx::SQLite3Database;
+
+namespace {
+
+void RemoveWithJournals(const QString& path) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+[[noreturn]] void RaiseNotMade(int line, const QString& path, const QString& why) {
+    sqlite3xx::detail::RaiseDbError(line, u"DBERR_DATABASE_OPEN", &error_msgs_detail::SDatabase::OpenDBFile, why,
+                                    {sqlite3xx::detail::TextArg(path), SQLITE_CANTOPEN});
+}
+
+}  // namespace
+
+QString NewStoreFilePath(const QString& path) { return path + QStringLiteral("-new"); }
+
+bool IsNewStoreFile(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.exists())
+        return true;
+    if (!file.isFile())
+        return false;
+    if (file.size() == 0)
+        return true;
+    try {
+        // Opening plays back a journal a cut transaction left, as every opening of the store does: a first
+        // creation that was cut comes back to the empty file it started from.
+        SQLite3Database database(path);
+        const int64_t objects = database.Query(QStringLiteral("SELECT count(*) FROM sqlite_master")).FieldAt(0).AsInt64();
+        if (objects != 0)
+            return false;
+        // No schema and no page beyond the first: nothing could hold a row. A longer file whose first page
+        // names nothing lost its schema and goes to the repair, whatever its header says of its length.
+        const int64_t pageSize = database.Query(QStringLiteral("PRAGMA page_size")).FieldAt(0).AsInt64();
+        return QFileInfo(path).size() <= pageSize;
+    } catch (const CXException&) {
+        return false;  // not readable as a database: the store's opening reports it
+    }
+}
+
+void CreateStoreFile(const QString& path, const std::function<void(SQLite3Database&)>& build) {
+    const QString made = NewStoreFilePath(path);
+    RemoveWithJournals(made);
+    try {
+        SQLite3Database database(made);
+        // The file is thrown away whole if anything fails before it is in place: no journal file is
+        // needed, and none is left to be played back onto another file. The commit syncs the pages.
+        database.Exec(QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = FULL;"));
+        build(database);
+        database.Close();
+    } catch (const CXException&) {
+        RemoveWithJournals(made);
+        throw;
+    }
+    // A journal beside the place belongs to the file that was there (none, or one without a schema): it
+    // must never be played back onto the new one.
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    if (!platform::DurableRename(made, path)) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        RemoveWithJournals(made);
+        RaiseNotMade(__LINE__, path, why);
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The first creation of a member's store file, whole or not at all. The store is made in a file of its own
+// beside its place (its name and "-new"), built there in one transaction committed with a full sync, then
+// renamed into place and the folder synced (platform/DurableRename.h): a kill or a power cut while it is
+// made leaves no store there or a whole one, never an empty file that every later opening would take for a
+// store and fail on.
+//
+// A file in place that holds no schema object at all (0 bytes, or a lone first page without any table, as a
+// cut first creation of an earlier version left it) holds nothing of the seller's and is made again the
+// same way. Anything else, a damaged file too, is left to the store's own opening, which reports it (and the
+// seller to the repair): it is never replaced here.
+//
+// Called by a store's constructor on its owner thread before it opens its own connections, with the page
+// transform of that store installed; the member's lock keeps other instances away from the file.
+
+#include "dbcommon/Sqlite3Database.h"
+
+#include <QString>
+
+#include <functional>
+
+// Whether the store file at `path` is to be made: there is none, or it holds no schema object. A file that
+// cannot be read as a database is not new.
+bool IsNewStoreFile(const QString& path);
+
+// Makes the store at `path`: what a cut creation left beside it goes, `build` makes the whole schema (the
+// tables every opening adds too) on a connection to the file of its own, in transactions it commits, and the
+// file is put in place. A file there without any schema object is replaced. Raises CXException (DBERR_DATABASE_OPEN)
+// when the file cannot be made or put in place; nothing is left in place then.
+void CreateStoreFile(const QString& path, const std::function<void(sqlite3xx::SQLite3Database&)>& build);
+
+// The file a store is made in before it goes in place.
+QString NewStoreFilePath(const QString& path);
