@@ -5,6 +5,7 @@
 #include "common/PasswordHash.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
+#include "database/StoreTransaction.h"
 #include "dbcommon/DbPageScrambler.h"
 #include "dbcommon/PageCodec.h"
 #include "dbcommon/Sqlite3Binding.h"
@@ -108,8 +109,15 @@ void CCommonDB::Open(const QString& path) {
             missing = true;
         }
     }
-    if (missing)
+    if (!missing)
+        return;
+    // Two instances started together may both find the list new. The table is made under the write lock,
+    // looked for again once that is held: the later one finds the table the first made instead of failing
+    // on it.
+    CStoreTransaction create(m_db, CStoreTransaction::ELock::Immediate);
+    if (!DetectUsersTable(missing) || missing)
         m_db.Exec(cfg->UserSqls.CreateTable);
+    create.Commit();
 }
 
 bool CCommonDB::DetectUsersTable(bool& missing) {
@@ -117,7 +125,11 @@ bool CCommonDB::DetectUsersTable(bool& missing) {
         const SQLite3Statement detect = m_db.Query(GetDatabaseCfg()->UserSqls.DetectTable);
         missing = detect.IsEof();
         return true;
-    } catch (const CXException&) {
+    } catch (const CXException& failure) {
+        // A list another instance holds past the wait is not one of the other page mode: taken so, the
+        // wrong mode would hold for every store opened afterwards.
+        if (IsBusyFailure(failure))
+            throw;
         return false;
     }
 }

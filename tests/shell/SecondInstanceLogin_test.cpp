@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -220,6 +221,163 @@ TEST_F(SecondInstanceTest, ASecondInstanceGetsTheLockMessageWhateverTheFirstIsWr
         center = std::make_unique<CUserCenter>();
         InstallUserCenter(center.get());
         ResetLoginState();
+    }
+}
+
+// ---- two instances started at the same moment ----
+
+constexpr char kTwinRoot[] = "QM_TWIN_INSTANCE_ROOT";
+constexpr char kTwinNick[] = "QM_TWIN_INSTANCE_NICK";
+constexpr char kTwinReady[] = "ready";
+constexpr char kTwinOutcome[] = "outcome:";
+
+// Not a test of its own: one of two instances the test below starts together on one data root. It starts
+// as the program does (the user centre opens the member list), waits for the word, then logs the member in
+// through the dialog and opens the member's data; it prints what came of it on one line.
+TEST(TwinInstance, StartsAndLogsInWhenTold) {
+    const QString root = qEnvironmentVariable(kTwinRoot);
+    if (root.isEmpty())
+        GTEST_SKIP() << "started only by the simultaneous-start test";
+    CAppPathes::SetDataRoot(root);
+    CMainThreadCallWnd::instance().Create();
+    CAppPathes::instance().MakeSureAppFolders();
+    test::CRecordingUiServices ui;
+    CScopedUiServices scopedUi(&ui);
+    test::CFakeWebKiss webKiss;
+    InstallWebKiss(&webKiss);
+    const QString nick = qEnvironmentVariable(kTwinNick);
+    QString failure;
+    bool accepted = false;
+    SayToParent(kTwinReady);
+    WaitForParentLine();
+    try {
+        CUserCenter center;
+        InstallUserCenter(&center);
+        CValidateUserDlg dialog;
+        dialog.SetMemberName(nick);
+        dialog.Prepare();
+        dialog.GetPasswordEdit()->setText(kMemberPassword);
+        dialog.OnOK();
+        accepted = dialog.result() == QDialog::Accepted;
+        if (accepted && center.GetLoginedUser())
+            center.GetLoginedUser()->OpenUserData();
+        InstallUserCenter(nullptr);
+    } catch (const CXException& raised) {
+        InstallUserCenter(nullptr);
+        failure = raised.Code + QStringLiteral(" ") + raised.ExtraDesc;
+    }
+    QStringList messages;
+    for (const SMessageBox& box : ui.messageBoxes)
+        messages.append(box.text);
+    const QString line = QString::fromLatin1(kTwinOutcome) +
+                         (accepted ? QStringLiteral("accepted") : QStringLiteral("refused")) + QStringLiteral("|") +
+                         messages.join(QStringLiteral(";")) + QStringLiteral("|") + failure;
+    SayToParent(line.simplified().toUtf8().constData());
+    InstallWebKiss(nullptr);
+    // Holds the member until the parent has both outcomes, as a running program would.
+    WaitForInputEnd();
+}
+
+struct STwinOutcome {
+    bool accepted = false;
+    QString messages;
+    QString failure;
+    bool reported = false;
+};
+
+bool StartTwin(QProcess& twin, const QString& root, const QString& nick) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kTwinRoot), root);
+    environment.insert(QString::fromLatin1(kTwinNick), nick);
+    twin.setProcessEnvironment(environment);
+    twin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    twin.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--gtest_filter=TwinInstance.StartsAndLogsInWhenTold")});
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        if (twin.canReadLine() || twin.waitForReadyRead(200)) {
+            while (twin.canReadLine())
+                if (twin.readLine().trimmed() == kTwinReady)
+                    return true;
+        }
+        if (twin.state() == QProcess::NotRunning)
+            return false;
+    }
+    return false;
+}
+
+STwinOutcome TwinOutcome(QProcess& twin) {
+    STwinOutcome outcome;
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && !outcome.reported) {
+        if (!twin.canReadLine() && !twin.waitForReadyRead(200) && twin.state() == QProcess::NotRunning)
+            break;
+        while (twin.canReadLine()) {
+            const QString line = QString::fromUtf8(twin.readLine()).trimmed();
+            if (!line.startsWith(QLatin1String(kTwinOutcome)))
+                continue;
+            const QStringList parts = line.mid(int(std::strlen(kTwinOutcome))).split(u'|');
+            outcome.reported = parts.size() == 3;
+            if (outcome.reported) {
+                outcome.accepted = parts[0] == u"accepted";
+                outcome.messages = parts[1];
+                outcome.failure = parts[2];
+            }
+        }
+    }
+    return outcome;
+}
+
+// Two instances of the program started at the same moment log the same member in on a computer where the
+// member list and the member's stores are new, or where both are there: one logs the member in, the other
+// says that the member is logged in elsewhere. Neither fails on the files the other is writing.
+TEST_F(SecondInstanceTest, TwoInstancesStartedAtTheSameMomentGiveOneLoginAndTheLockMessage) {
+    const QString onlyInstance = GetMainLanguage()->Strings.OnlyInstance.simplified();
+    struct SCase {
+        const char* situation;
+        bool known;  // the member list and the member's stores are there already
+        int rounds;  // the two meet at a different moment of their start each time
+    };
+    const SCase cases[] = {{"a new computer", false, 12}, {"a known member", true, 4}};
+    for (const SCase& c : cases) {
+        for (int round = 0; round < c.rounds; ++round) {
+            SCOPED_TRACE(std::string(c.situation) + ", round " + std::to_string(round));
+            const QString root = test::NewTempFolder() + QStringLiteral("twins");
+            if (c.known) {
+                // One start before, alone: the member list holds the member and its stores are there.
+                QProcess alone;
+                ASSERT_TRUE(StartTwin(alone, root, kFirstMember));
+                alone.write("go\n");
+                alone.waitForBytesWritten(5000);
+                ASSERT_TRUE(TwinOutcome(alone).accepted);
+                alone.closeWriteChannel();
+                ASSERT_TRUE(alone.waitForFinished(20000));
+            }
+            QProcess first;
+            QProcess second;
+            ASSERT_TRUE(StartTwin(first, root, kFirstMember));
+            ASSERT_TRUE(StartTwin(second, root, kFirstMember));
+            first.write("go\n");
+            second.write("go\n");
+            first.waitForBytesWritten(5000);
+            second.waitForBytesWritten(5000);
+            const STwinOutcome outcomes[] = {TwinOutcome(first), TwinOutcome(second)};
+            int logins = 0;
+            for (const STwinOutcome& outcome : outcomes) {
+                EXPECT_TRUE(outcome.reported);
+                EXPECT_EQ(outcome.failure, QString());
+                logins += outcome.accepted;
+                if (outcome.accepted)
+                    EXPECT_FALSE(outcome.messages.contains(onlyInstance)) << outcome.messages.toStdString();
+                else
+                    EXPECT_EQ(outcome.messages, onlyInstance);
+            }
+            EXPECT_EQ(logins, 1);
+            first.closeWriteChannel();
+            second.closeWriteChannel();
+            EXPECT_TRUE(first.waitForFinished(20000));
+            EXPECT_TRUE(second.waitForFinished(20000));
+        }
     }
 }
 
