@@ -247,6 +247,48 @@ TEST_F(AddRecoveryTest, AnAddCarriedOutAfterTheClientGaveUpIsWaitedForAndTakenOn
     EXPECT_EQ(OpenAddRows(), 0u);
 }
 
+// An add whose answer does not come says at once that the goods waits for the add's late outcome, in the
+// catalogue's words, never in the transport's: held past the client's wait, or lost on the way.
+TEST_F(AddRecoveryTest, AnAddWithoutAnAnswerSaysAtOnceThatTheGoodsWaitsForIt) {
+    struct SCase {
+        const char* name;
+        nlohmann::json fault;
+        bool lands;  // the marketplace carries the add out after the client gave up
+    };
+    constexpr int kHeldMs = 4000;
+    const SCase cases[] = {
+        {"held past the client's wait",
+         {{"kind", "delay"}, {"method", "zanvel.item.vip.add"}, {"ms", kHeldMs}, {"count", 1}},
+         true},
+        {"lost on the way", {{"kind", "lose_request"}, {"method", "zanvel.item.vip.add"}, {"count", 1}}, false},
+    };
+    UseHttp(1000);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = QStringLiteral("无回应 添加 ") + QString::fromLatin1(c.name);
+        AddGoodsToUpload(title);
+        AddFault(c.fault);
+        const size_t rowsBefore = OpenAddRows();
+        const QString first = UploadMarked(UploadRowFailed);
+        EXPECT_TRUE(first.startsWith(TextBeforeField(&SMessageTexts::UploadAddAwaitingLateOutcome)))
+            << first.toStdString();
+        EXPECT_EQ(OpenAddRows(), rowsBefore + 1) << "the add's row waits for its outcome";
+        if (c.lands) {
+            // The held add lands before the next case begins.
+            const QDeadlineTimer landing(kHeldMs + 30000);
+            while (ItemsTitled(title).empty() && !landing.hasExpired())
+                QThread::msleep(200);
+            EXPECT_EQ(ItemsTitled(title).size(), 1u);
+        }
+        EXPECT_EQ(AddsReceived(), 1u);
+        // The next case's goods is the only one marked for upload.
+        std::vector<int64_t> marked;
+        user->GetToUploadGoods(marked);
+        Store().SetGoodsSyncStatus(marked, 0);
+        Sandbox().ClearRequests();
+    }
+}
+
 // An add lost on the way made nothing: the goods waits until no late outcome is possible, then goes once.
 TEST_F(AddRecoveryTest, AnAddThatMadeNothingIsSentAgainOnlyOnceItCanNoLongerLand) {
     const QString title = QStringLiteral("丢失 请求");

@@ -45,6 +45,14 @@ constexpr int32_t kMaxLookupPages = 1000;
 
 const QString kAddKey;  // an add is one per goods: its rows have no key
 
+// The goods waits for a late outcome of its adds until `settledFrom` on the marketplace's clock, which reads
+// `now`: the message says from when (on the machine's clock) it is tried again.
+QString AwaitingLateOutcomeMessage(int64_t settledFrom, int64_t now) {
+    const QDateTime retry = QDateTime::currentDateTime().addSecs(std::max<int64_t>(settledFrom - now, 0));
+    return WebKissMessage(&SMessageTexts::UploadAddAwaitingLateOutcome,
+                          {retry.toString(QStringLiteral("yyyy-MM-dd HH:mm"))});
+}
+
 }  // namespace
 
 CWebKiss::SOpenAddTimes CWebKiss::OpenAddTimes(const std::vector<SSendIntent>& rows, int64_t pendingMark) {
@@ -93,9 +101,7 @@ void CWebKiss::AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const Zo
         if (*lookupStarted < settledFrom) {
             // The add may still be carried out: the goods waits, its rows kept.
             code = QStringLiteral("1001");
-            const QDateTime retry = QDateTime::currentDateTime().addSecs(settledFrom - *lookupStarted);
-            message = WebKissMessage(&SMessageTexts::UploadAddAwaitingLateOutcome,
-                                     {retry.toString(QStringLiteral("yyyy-MM-dd HH:mm"))});
+            message = AwaitingLateOutcomeMessage(settledFrom, *lookupStarted);
             return;
         }
         // Nothing of theirs is on the marketplace, long after they could still have been carried out:
@@ -131,10 +137,16 @@ void CWebKiss::AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const Zo
             throw;
         }
         QString lookupCode, lookupMessage;
-        if (!adoptOrKeepRow(lookupCode, lookupMessage))
-            throw;
-        code = lookupCode;
-        message = lookupMessage;
+        if (adoptOrKeepRow(lookupCode, lookupMessage)) {
+            code = lookupCode;
+            message = lookupMessage;
+            return;
+        }
+        // Not on the marketplace yet, or not looked up: the add may still be carried out, so the goods waits
+        // with its row kept, and says so now rather than with the transport's words.
+        code = QStringLiteral("1001");
+        message = AwaitingLateOutcomeMessage(add.Started() + LateOutcomeSettleSeconds(),
+                                             KnownMarketplaceNow().value_or(add.Started()));
         return;
     }
     if (!IsSuccessCode(code)) {
