@@ -46,6 +46,7 @@ void SGoodsSkuRecord::LoadFromGoods(int64_t categoryId, const std::vector<SGoods
     CategoryFeatures.clear();
     RowOnlyPairs.clear();
     KeptRows.clear();
+    LoadedRowOrder.clear();
     if (goods.empty())
         return;
 
@@ -119,8 +120,10 @@ void SGoodsSkuRecord::ReadSkuRows(bool ownCategory) {
     if (ownCategory) {
         std::vector<SSkuUnit> skus;
         GetMemberGoodsStore().GetSkuUnitsByGoodsId(ClientId, skus);
-        for (const SSkuUnit& sku : skus)
-            SkuRows.emplace(sku.Properties, sku);
+        for (const SSkuUnit& sku : skus) {
+            if (SkuRows.emplace(sku.Properties, sku).second)
+                LoadedRowOrder.push_back(sku.Properties);
+        }
     }
     RowMemory = SkuRows;
 }

@@ -154,7 +154,8 @@ struct SGoodsSkuRecord : SGoodsRecord {
     void WriteValuePictures(const SValuePictureSave& save) const;
     void ValuePicturesSaved(const SValuePictureSave& save);
     static void ValuePictureSaveFailed(const SValuePictureSave& save);
-    // Replaces the goods' SKU rows in the store by the current rows, as one whole.
+    // Replaces the goods' SKU rows in the store by the current rows, as one whole: the loaded rows in their
+    // loaded order, then the others in key order.
     void SaveSkuUnits();
 
     // ---- the model ---------------------------------------------------------------------------------
@@ -166,6 +167,9 @@ struct SGoodsSkuRecord : SGoodsRecord {
     ValuePictureMap ValuePictures;        // as currently edited
     ValuePictureMap StoredValuePictures;  // as last read from or written to the goods store
     SkuRowMap SkuRows;
+    // The Properties of the goods' rows in the order the store gave them: the rows keep that order when
+    // they are stored again, and with it the order in which the marketplace lists the SKUs.
+    std::vector<QString> LoadedRowOrder;
     // Every row loaded or created since the last load, so that a combination that goes and comes back
     // gets its price, quantity and outer id again.
     SkuRowMap RowMemory;

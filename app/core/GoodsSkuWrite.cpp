@@ -7,6 +7,8 @@
 #include "common/MainLanguage.h"
 #include "database/UserDB.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 int32_t SGoodsSkuRecord::WriteSaleProperties(SGoodsRecord& target, QString& message, int32_t messageCounter) const {
@@ -65,5 +67,14 @@ void SGoodsSkuRecord::SaveSkuUnits() {
     skus.reserve(SkuRows.size());
     for (const auto& [key, sku] : SkuRows)
         skus.push_back(sku);
+    std::map<QString, size_t> loadedAt;
+    for (size_t i = 0; i < LoadedRowOrder.size(); ++i)
+        loadedAt.emplace(LoadedRowOrder[i], i);
+    const auto rank = [&loadedAt](const SSkuUnit& sku) {
+        const auto found = loadedAt.find(sku.Properties);
+        return found != loadedAt.end() ? found->second : loadedAt.size();
+    };
+    std::stable_sort(skus.begin(), skus.end(),
+                     [&rank](const SSkuUnit& a, const SSkuUnit& b) { return rank(a) < rank(b); });
     GetMemberGoodsStore().ReplaceSkuUnits(ClientId, skus);
 }

@@ -141,6 +141,14 @@ TEST_F(GoodsSkuSellerValues, EverySellerValueIsTickedUnderItsNameAndEveryRowIsSh
         EXPECT_EQ(written.PropertiesBytes(), test::BlobOf(c.blob));
         model.SaveSkuUnits();
         EXPECT_EQ(RowTexts(StoredSkus()), RowTexts(stored));
+        // In the order the goods had them, which is the order the marketplace lists them in.
+        const auto order = [](const std::vector<SSkuUnit>& rows) {
+            QStringList texts;
+            for (const SSkuUnit& sku : rows)
+                texts << sku.Properties;
+            return texts;
+        };
+        EXPECT_EQ(order(StoredSkus()), order(stored));
     }
 }
 
