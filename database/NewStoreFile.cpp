@@ -42,7 +42,8 @@ bool IsNewStoreFile(const QString& path) {
         // Opening plays back a journal a cut transaction left, as every opening of the store does: a first
         // creation that was cut comes back to the empty file it started from.
         SQLite3Database database(path);
-        const int64_t objects = database.Query(QStringLiteral("SELECT count(*) FROM sqlite_master")).FieldAt(0).AsInt64();
+        const int64_t objects =
+            database.Query(QStringLiteral("SELECT count(*) FROM sqlite_master")).FieldAt(0).AsInt64();
         if (objects != 0)
             return false;
         // No schema and no page beyond the first: nothing could hold a row. A longer file whose first page

@@ -46,9 +46,7 @@ const SStoreKind kFirstLoginStores[] = {
 // The file a new store is made in before it goes in place: what a cut creation leaves beside the place.
 QString MadeBeside(const QString& path) { return path + QStringLiteral("-new"); }
 
-void InstallStorePageCodec() {
-    SetPageCodec(GetDatabaseCfg()->Misc.Encrypted.load() != 0 ? ScrambleDbPage : nullptr);
-}
+void InstallStorePageCodec() { SetPageCodec(GetDatabaseCfg()->Misc.Encrypted.load() != 0 ? ScrambleDbPage : nullptr); }
 
 // Opens the store as a member's login does; the code of what it raised, empty when it opened.
 QString OpenFirstLoginStore(EFirstLoginStore store, const QString& nick) {
