@@ -7,9 +7,11 @@
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/CommonConfiguration.h"
 #include "common/DebugLog.h"
+#include "common/InterruptedRepair.h"
 #include "common/LanguageList.h"
 #include "common/MainLanguage.h"
 #include "common/RegionTableHook.h"
+#include "common/XException.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
 #include "shell/ExternalPrograms.h"
@@ -350,6 +352,12 @@ void CMainFrame::Relogin() {
     GetCommonConfigHolder().SaveToFile(GetCommonIniPath());
     try {
         user->OpenUserData();
+    } catch (const CXException& error) {
+        const bool interrupted = error.Code == QLatin1String(kRepairInterruptedCode);
+        ShowMessageBox(this, interrupted ? error.Desc : GetMainLanguage()->Messages.DBFormatError, QString(),
+                       EMsgButtons::Ok, EMsgIcon::Error);
+        close();
+        return;
     } catch (...) {
         // The store's own text may name its files and statements: the member sees the catalogue's.
         ShowMessageBox(this, GetMainLanguage()->Messages.DBFormatError, QString(), EMsgButtons::Ok, EMsgIcon::Error);

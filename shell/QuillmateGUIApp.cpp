@@ -8,10 +8,12 @@
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
 #include "common/ExceptionReport.h"
+#include "common/InterruptedRepair.h"
 #include "common/LanguageList.h"
 #include "common/MainLanguage.h"
 #include "common/PumpStep.h"
 #include "common/Startup.h"
+#include "common/XException.h"
 #include "common/widgets/QtTranslations.h"
 #include "common/widgets/UiServices.h"
 #include "shell/AppCore.h"
@@ -90,6 +92,12 @@ bool CQuillmateGUIApp::InitInstance() {
             throw std::runtime_error("no member logged in");
         user->OpenUserData();
         GetWebKissSession()->RegisterZopNotifyHandler();
+    } catch (const CXException& error) {
+        const auto catalogue = GetMainLanguage();
+        const bool interrupted = error.Code == QLatin1String(kRepairInterruptedCode);
+        ShowMessageBox(nullptr, interrupted ? error.Desc : catalogue->Messages.DBFormatError,
+                       catalogue->Strings.TxtDescr_MainPage_MainAppName, EMsgButtons::Ok, EMsgIcon::Error);
+        return false;
     } catch (...) {
         // The exception's own text is not shown: it may name files and statements of the member's store.
         const auto catalogue = GetMainLanguage();

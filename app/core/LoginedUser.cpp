@@ -3,6 +3,8 @@
 #include "app/core/LoginedUser.h"
 
 #include "app/core/groups/QueryGoodsGroup.h"
+#include "common/AppPathes.h"
+#include "common/InterruptedRepair.h"
 #include "common/PasswordHash.h"
 #include "common/XException.h"
 
@@ -38,6 +40,17 @@ int32_t CLoginedUser::OpenUserData() {
     m_shopCategories.reset();
     m_categories.reset();
     m_groups.reset();
+
+    // A store that a repair left half put in place is its own backup: opening it would write into the
+    // backup, or read it without its journal. Mendora finishes that repair; nothing is opened till then.
+    const QString folder = CAppPathes::instance().GetUserFolder(m_nick);
+    for (const QString& store : {folder + QStringLiteral("User4.db"), GetTradeDBPath(m_nick)}) {
+        if (IsRepairSwapUnfinished(store)) {
+            CXException exception(QStringLiteral("LoginedUser"), __LINE__);
+            exception.Throw(QString::fromLatin1(kRepairInterruptedCode), QString(),
+                            QString::fromUtf16(kRepairInterruptedText));
+        }
+    }
 
     m_userDB = std::make_unique<CUserDB>(m_nick);
     m_tradeDB = std::make_unique<CTradeDB>(m_nick);

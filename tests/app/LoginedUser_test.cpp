@@ -2,11 +2,16 @@
 
 #include "app/core/UserCategoriesMgr.h"
 #include "app/core/groups/QueryGoodsGroup.h"
+#include "common/InterruptedRepair.h"
+#include "common/XException.h"
+#include "support/TestRoot.h"
 #include "tests/app/UserCenterFixture.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <vector>
 
@@ -87,6 +92,48 @@ TEST_F(LoginedUserTest, AKnownMemberOpensItsStoresTreesAndSettings) {
     EXPECT_EQ(user->GetStockGroup()->GetGoodsCount(), 1);
     EXPECT_EQ(user->GetUserConfig().SenderInfo.SenderName, test::TestNick());
     EXPECT_EQ(user->GetUserConfig().HistoryOp.Categories, (NumberList{5001234567890LL}));
+}
+
+// A repair stopped between giving the store its backup name and putting the repaired file in place leaves
+// the store and its backup one file (and the store's journal maybe beside the backup): opening it would
+// write into the backup. The data stay closed and the member is told to run the repair again.
+TEST_F(LoginedUserTest, AStoreARepairLeftHalfInPlaceIsNotOpened) {
+    const struct {
+        const char* Store;
+        const char* Backup;
+    } cases[] = {{"User4.db", "Backup_User4.db"}, {"Trade.db", "Backup_Trade.2.db"}};
+    PrepareKnownMember(test::TestNick(), QStringLiteral("服装"));
+    { CTradeDB trades(test::TestNick()); }
+    for (const auto& cut : cases) {
+        SCOPED_TRACE(cut.Store);
+        const QString store = MemberFile(test::TestNick(), cut.Store);
+        const QString backup = MemberFile(test::TestNick(), cut.Backup);
+        ASSERT_EQ(::link(QFile::encodeName(store).constData(), QFile::encodeName(backup).constData()), 0);
+        const QByteArray before = test::ReadBytes(store);
+        const QString journal = store + QStringLiteral("-journal");
+        const QByteArray journalBefore = QFileInfo::exists(journal) ? test::ReadBytes(journal) : QByteArray();
+        Register();
+        ILoginedUser* user = Login();
+        ASSERT_NE(user, nullptr);
+        QString code;
+        try {
+            user->OpenUserData();
+        } catch (const CXException& error) {
+            code = error.Code;
+            EXPECT_EQ(error.Desc, QString::fromUtf16(kRepairInterruptedText));
+        }
+        EXPECT_EQ(code, QLatin1String(kRepairInterruptedCode));
+        EXPECT_EQ(user->GetUserDB(), nullptr);
+        EXPECT_EQ(test::ReadBytes(store), before);
+        EXPECT_EQ(QFileInfo::exists(journal) ? test::ReadBytes(journal) : QByteArray(), journalBefore);
+        user->Logout();
+        // Once the store is no backup's file too, it opens again.
+        ASSERT_TRUE(QFile::remove(backup));
+        user = Open();
+        ASSERT_NE(user, nullptr);
+        EXPECT_NE(user->GetUserDB(), nullptr);
+        user->Logout();
+    }
 }
 
 // Opening data that are open already replaces the stores; the group tree built on the old store must go with
