@@ -44,7 +44,6 @@ constexpr size_t kConnectionsBeforeCleanUp = 4;
 // row is on the disk before its request leaves, and a power cut leaves a sound file with every commit that
 // returned.
 const QString kSynchronousFull = QStringLiteral("PRAGMA synchronous = FULL;");
-const QString kPageSize = QStringLiteral("PRAGMA page_size = 32768;");
 // A shipping save relabels the trades of the edited trade's buyer: without this index that look-up reads
 // the whole table. Made at every opening, so stores made before it get it too.
 const QString kBuyerNickIndex =
@@ -56,6 +55,9 @@ const QString kCacheSize = QStringLiteral("PRAGMA cache_size = 65536;");
 // leaves a whole one. What one large transaction grew it to is cut back to 4 MiB at its commit.
 const QString kJournalPersist = QStringLiteral("PRAGMA journal_mode = PERSIST;");
 const QString kJournalSizeLimit = QStringLiteral("PRAGMA journal_size_limit = 4194304;");
+// A deleted trade leaves no bytes on the freed pages, whatever SQLite the build links: a repair that cannot
+// read the free list must not find it there and take it for a live one.
+const QString kSecureDelete = QStringLiteral("PRAGMA secure_delete = ON;");
 
 // The version the member's goods store read at its opening, -1 when there is no such store.
 double OpenedGoodsStoreVersion() {
@@ -109,8 +111,10 @@ CTradeDB::CTradeDB(const QString& nick) : m_nick(nick) {
     if (!made)
         Upgrade();
 
+    // The store keeps SQLite's default page size, as every trade store made so far has it: a page size set
+    // once the tables exist changes nothing, and each per-trade commit journals and syncs whole pages, so
+    // smaller pages cost it less.
     connection.Exec(kSynchronousFull);
-    connection.Exec(kPageSize);
     connection.Exec(kCacheSize);
     connection.Exec(kBuyerNickIndex);
     // The intent journal of consigns and ratings, made at every opening as for the goods store.
@@ -158,6 +162,7 @@ std::unique_ptr<CTradeDB::SThreadConnection> CTradeDB::OpenThreadConnection() {
     connection->Database.Exec(kSynchronousFull);
     connection->Database.Exec(kCacheSize);
     connection->Database.Exec(kJournalPersist);
+    connection->Database.Exec(kSecureDelete);
     connection->Database.Exec(kJournalSizeLimit);
     return connection;
 }

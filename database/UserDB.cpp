@@ -151,6 +151,9 @@ void CUserDB::ApplyConnectionSettings(SQLite3Database& db) {
     db.Exec(QStringLiteral("PRAGMA cache_size = 65536;"));
     db.Exec(QStringLiteral("PRAGMA journal_mode = PERSIST;"));
     db.Exec(QStringLiteral("PRAGMA journal_size_limit = 4194304;"));
+    // A deleted goods leaves no bytes on the freed pages, whatever SQLite the build links: a repair that
+    // cannot read the free list must not find it there and take it for a live one.
+    db.Exec(QStringLiteral("PRAGMA secure_delete = ON;"));
 }
 
 void CUserDB::OpenConnection(SQLite3Database& db) {
