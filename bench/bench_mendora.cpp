@@ -1,12 +1,13 @@
 // The repair of damaged member stores beside the sqlite3 shell's `.recover` in the same run, on two stores:
 // a realistic goods store (16,000 goods with long Chinese descriptions, five pictures and four SKUs each,
-// about 220 MB) and a small trade store (20,000 trades with their orders). Each store is damaged twelve
+// about 220 MB) and a small trade store (20,000 trades with their orders). Each store is damaged thirteen
 // ways (test::EDbFault of tests/support/DamagedStores.h, and two journals):
 // - FirstPage, HalfFirstPage, FirstTwoPages: page 1 all zeros, its second half zeros, pages 1 and 2 zeros;
 // - Interior, InteriorAndLeaf, Leaf: an interior page of the main table below its root, that page and a
 //   leaf below it, one of its leaves;
 // - BitFlips: one bit flipped in 1 % of the pages; ZeroedPercent: 5 % of the pages zeroed;
 // - Cut: the file ends at 60 % of its pages; IndexPage: a leaf page of an index of the main table;
+// - Sectors: an eighth of a leaf page of the main table zeros, inside the page (sectors a write lost);
 // - HotJournal: a writer stopped mid-transaction, its changed pages in the file and the old ones in the
 //   journal beside it; TornJournal: the same with the journal's second half never written.
 // Per store and damage: BM_Baseline_PeerRecover/<store>/<damage> (the peer's `.recover | sqlite3 new.db`,
@@ -15,8 +16,10 @@
 // BM_MendoraRepairScrambled/Goods/BitFlips runs the job on the scrambled twin of the same bytes. Each
 // iteration works on a fresh copy of the damaged file (and its journal); making it is not timed. The rows
 // each side brought back that equal a row of the sound store count, lost-and-found rows included
-// (tests/support/DamagedStores.h); the end prints them and the times side by side. Target: every damage at
-// least the peer's rows, within 1.5 times the peer's time. Without the peer the repairs alone are printed.
+// (tests/support/DamagedStores.h), and so do the rows in the store's own tables that are not the sound
+// store's (wrong: a seller would take them for his); the end prints them and the times side by side. Target:
+// every damage at least the peer's rows, no wrong row, within 1.5 times the peer's time. Without the peer the repairs
+// alone are printed.
 
 #include "database/DatabaseCfg.h"
 #include "database/StoreSchemas.h"
@@ -73,6 +76,7 @@ struct SStore {
 QString g_folder;
 std::vector<SStore> g_stores;
 std::map<std::string, qint64> g_intact;  // benchmark name → rows brought back intact
+std::map<std::string, qint64> g_wrong;   // benchmark name → rows in the store's tables that are not the store's
 
 void Check(bool ok, const char* what) {
     if (!ok) {
@@ -89,6 +93,27 @@ qint64 IntactRows(const QString& path, const test::StoredRows& original, DbPageT
     for (const auto& [table, count] : test::IntactRowCounts(path, original, transform))
         rows += count;
     return rows;
+}
+
+// The rows of the file's tables of the store (lost-and-found tables left out) that no row of the sound store
+// is: a rowid it never had, or values that differ from its row of that rowid. A seller would take them for
+// his own.
+qint64 WrongRows(const QString& path, const test::StoredRows& original, DbPageTransform transform) {
+    qint64 wrong = 0;
+    for (const auto& [table, rows] : test::ReadStoredRows(path, transform)) {
+        if (table.startsWith(QLatin1String("lost_and_found")))
+            continue;
+        const auto sound = original.find(table);
+        for (const auto& [rowid, row] : rows) {
+            if (sound == original.end()) {
+                ++wrong;
+                continue;
+            }
+            const auto it = sound->second.find(rowid);
+            wrong += it == sound->second.end() || it->second != row;
+        }
+    }
+    return wrong;
 }
 
 // A goods store as a seller's grows: the store's own schema, goods with long descriptions, and the
@@ -162,6 +187,7 @@ void PrepareStore(SStore& store, const QString& sound) {
         {"ZeroedPercent", test::EDbFault::ZeroedPercent},
         {"Cut", test::EDbFault::CutAtShare},
         {"IndexPage", test::EDbFault::BrokenIndex},
+        {"Sectors", test::EDbFault::ZeroedSector},
     };
     const QString made = g_folder + QStringLiteral("/made.db");
     for (const auto& [name, fault] : faults) {
@@ -224,6 +250,8 @@ void RunRepairs(benchmark::State& state, const std::string& name, const SStore& 
             std::fprintf(stderr, "%s: %s\n", name.c_str(), qPrintable(result.Message));
         Check(result.Outcome == ERepairOutcome::Done, "the repair");
         CountIntact(name, [&] { return IntactRows(path, store.Original, scrambled ? ScrambleDbPage : nullptr); });
+        if (g_wrong.count(name) == 0)
+            g_wrong[name] = WrongRows(path, store.Original, scrambled ? ScrambleDbPage : nullptr);
         QDir(QFileInfo(path).absolutePath()).removeRecursively();
         state.ResumeTiming();
     }
@@ -248,6 +276,8 @@ void PeerRecover(benchmark::State& state, const std::string& name, const SStore&
         // A file the peer could not read at all leaves no database behind: nothing came back.
         CountIntact(
             name, [&] { return QFileInfo::exists(target) ? IntactRows(target, store.Original, nullptr) : qint64(0); });
+        if (g_wrong.count(name) == 0)
+            g_wrong[name] = QFileInfo::exists(target) ? WrongRows(target, store.Original, nullptr) : 0;
         QDir(QFileInfo(path).absolutePath()).removeRecursively();
         state.ResumeTiming();
     }
@@ -302,6 +332,10 @@ int main(int argc, char** argv) {
         const auto it = g_intact.find(name);
         return it == g_intact.end() ? std::string("-") : std::to_string(it->second);
     };
+    const auto wrongOf = [](const std::string& name) {
+        const auto it = g_wrong.find(name);
+        return it == g_wrong.end() ? std::string("-") : std::to_string(it->second);
+    };
     const auto msOf = [&reporter](const std::string& name) {
         const auto it = reporter.times.find(name);
         return it == reporter.times.end() ? std::string("-") : std::to_string(qint64(it->second + 0.5));
@@ -309,28 +343,30 @@ int main(int argc, char** argv) {
     bool allMet = true;
     for (const SStore& store : g_stores) {
         std::printf(
-            "\n%s store (%.1f MB, %lld rows): rows brought back intact and fastest time (ms), "
-            "targets rows >= peer and time <= 1.5 x peer\n",
+            "\n%s store (%.1f MB, %lld rows): rows brought back equal to the sound store's, rows in its tables "
+            "that are not its own (wrong), and fastest time (ms); targets rows >= peer, no wrong row, time <= 1.5 x "
+            "peer\n",
             store.Name.c_str(), double(store.Bytes) / 1048576, static_cast<long long>(store.Rows));
-        std::printf("  %-16s %10s %10s %10s %10s %7s %s\n", "damage", "rows", "peer rows", "ms", "peer ms", "ratio",
-                    "met");
+        std::printf("  %-16s %10s %7s %10s %10s %10s %10s %7s %s\n", "damage", "rows", "wrong", "peer rows",
+                    "peer wrong", "ms", "peer ms", "ratio", "met");
         for (const SDamage& damage : store.Damages) {
             const std::string ours = NameOf("BM_MendoraRepair", store, damage);
             const std::string peer = NameOf("BM_Baseline_PeerRecover", store, damage);
             const bool timed = reporter.times.count(ours) && reporter.times.count(peer) && reporter.times.at(peer) > 0;
             const double ratio = timed ? reporter.times.at(ours) / reporter.times.at(peer) : 0;
             const bool met = timed && g_intact.count(ours) && g_intact.count(peer) &&
-                             g_intact.at(ours) >= g_intact.at(peer) && ratio <= 1.5;
+                             g_intact.at(ours) >= g_intact.at(peer) && g_wrong[ours] == 0 && ratio <= 1.5;
             allMet = allMet && met;
-            std::printf("  %-16s %10s %10s %10s %10s %7s %s\n", damage.Name.c_str(), rowsOf(ours).c_str(),
-                        rowsOf(peer).c_str(), msOf(ours).c_str(), msOf(peer).c_str(),
-                        timed ? QByteArray::number(ratio, 'f', 2).constData() : "-",
+            std::printf("  %-16s %10s %7s %10s %10s %10s %10s %7s %s\n", damage.Name.c_str(), rowsOf(ours).c_str(),
+                        wrongOf(ours).c_str(), rowsOf(peer).c_str(), wrongOf(peer).c_str(), msOf(ours).c_str(),
+                        msOf(peer).c_str(), timed ? QByteArray::number(ratio, 'f', 2).constData() : "-",
                         timed ? (met ? "yes" : "NO") : "-");
             const std::string scrambled = NameOf("BM_MendoraRepairScrambled", store, damage);
             if (reporter.times.count(scrambled))
                 std::printf(
-                    "  %-16s %10s %10s %10s %10s %7s\n", (damage.Name + "*").c_str(), rowsOf(scrambled).c_str(),
-                    rowsOf(peer).c_str(), msOf(scrambled).c_str(), msOf(peer).c_str(),
+                    "  %-16s %10s %7s %10s %10s %10s %10s %7s\n", (damage.Name + "*").c_str(),
+                    rowsOf(scrambled).c_str(), wrongOf(scrambled).c_str(), rowsOf(peer).c_str(), wrongOf(peer).c_str(),
+                    msOf(scrambled).c_str(), msOf(peer).c_str(),
                     timed
                         ? QByteArray::number(reporter.times.at(scrambled) / reporter.times.at(peer), 'f', 2).constData()
                         : "-");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -16,6 +17,47 @@ using pagebytes::Big16;
 using pagebytes::Big32;
 using pagebytes::LocalPayloadSize;
 using pagebytes::ReadVarint;
+
+constexpr int kSector = CPageReader::kSectorSize;
+
+}  // namespace
+
+std::vector<bool> CPageReader::ZeroSectors(const char* raw, int size, bool& all) {
+    static const char kZeros[kSector] = {};
+    std::vector<bool> lost;
+    all = true;
+    bool any = false;
+    for (int at = 0; at < size; at += kSector) {
+        const bool zero = std::memcmp(raw + at, kZeros, size_t(std::min(kSector, size - at))) == 0;
+        all = all && zero;
+        any = any || zero;
+        lost.push_back(zero);
+    }
+    if (!any)
+        lost.clear();
+    return lost;
+}
+
+void CPageReader::AddZeroSectors(const char* decoded, int size, std::vector<bool>& lost) {
+    bool all = false;
+    const std::vector<bool> zero = ZeroSectors(decoded, size, all);
+    if (zero.empty())
+        return;
+    if (lost.empty()) {
+        lost = zero;
+        return;
+    }
+    for (size_t i = 0; i < lost.size(); ++i)
+        lost[i] = lost[i] || zero[i];
+}
+
+void CPageReader::ZeroLostSectors(char* decoded, int size, const std::vector<bool>& lost) {
+    for (size_t i = 0; i < lost.size(); ++i)
+        if (lost[i])
+            std::memset(decoded + i * kSector, 0, size_t(std::min<int64_t>(kSector, size - int64_t(i) * kSector)));
+}
+
+namespace {
 
 int64_t ReadBigSigned(const QByteArray& bytes, int at, int size) {
     uint64_t value = (uint8_t(bytes[at]) & 0x80) ? ~uint64_t(0) : 0;
@@ -51,39 +93,103 @@ QByteArray CPageReader::Page(uint32_t page) {
     QByteArray bytes = m_file.read(m_pageSize);
     if (bytes.size() != m_pageSize)
         return {};
-    if (m_form == EDbFileForm::Scrambled)
+    bool all = false;
+    std::vector<bool> lost = ZeroSectors(bytes.constData(), m_pageSize, all);
+    if (m_form == EDbFileForm::Scrambled) {
         ScrambleDbPage(0, 0, reinterpret_cast<const uint8_t*>(bytes.constData()),
                        reinterpret_cast<uint8_t*>(bytes.data()), m_pageSize, uint32_t(qint64(page - 1) * m_pageSize));
+        AddZeroSectors(bytes.constData(), m_pageSize, lost);
+    }
+    if (lost.empty()) {
+        m_lostSectors.erase(page);
+    } else {
+        ZeroLostSectors(bytes.data(), m_pageSize, lost);
+        m_lostSectors[page] = std::move(lost);
+    }
     return bytes;
+}
+
+bool CPageReader::LostBetween(uint32_t page, int from, int to) const {
+    const auto it = m_lostSectors.find(page);
+    if (it == m_lostSectors.end() || to <= from)
+        return false;
+    for (int sector = std::max(0, from / kSector); sector * kSector < to && size_t(sector) < it->second.size();
+         ++sector)
+        if (it->second[size_t(sector)])
+            return true;
+    return false;
+}
+
+bool CPageReader::InMissingRange(uint32_t root, int64_t first, int64_t last) const {
+    return std::any_of(m_missingRanges.begin(), m_missingRanges.end(), [&](const SKeyRange& range) {
+        return range.Root == root && range.First <= first && last <= range.Last;
+    });
+}
+
+bool CPageReader::ReachedWithin(uint32_t page, uint32_t root, int64_t first, int64_t last) const {
+    const auto it = m_reachedIn.find(page);
+    return it != m_reachedIn.end() && std::any_of(it->second.begin(), it->second.end(), [&](const SKeyRange& range) {
+               return range.Root == root && range.First <= first && last <= range.Last;
+           });
+}
+
+bool CPageReader::IsTableInterior(uint32_t page) {
+    if (!m_kinds.empty())
+        return page < m_kinds.size() && m_kinds[page] == 5;
+    const QByteArray bytes = Page(page);
+    return !bytes.isEmpty() && uint8_t(bytes[page == 1 ? 100 : 0]) == 5;
 }
 
 void CPageReader::Claim(uint32_t page, uint32_t root) {
     const auto [it, added] = m_owner.emplace(page, root);
-    if (!added && it->second != root && it->second != kFreePage)
+    if (!added && it->second != root && it->second != kFreePage && it->second != kShared) {
         it->second = kShared;
+        ++m_garbledPages;  // a damaged pointer led one of the two trees there
+    }
 }
 
 void CPageReader::WalkTree(uint32_t root) {
     // Pages with their depth below the root: all leaves of a sound tree are at one depth, so a page that
     // could not be read above that depth was an interior page, whose rows are still on leaves below it.
-    std::vector<std::pair<uint32_t, int>> pending{{root, 0}};
+    // Each page of a table tree comes with the rowids its parent's keys bound it to: a page that cannot be
+    // read leaves that range of the table missing.
+    struct SPending {
+        uint32_t Page;
+        int Depth;
+        int64_t First;
+        int64_t Last;
+    };
+    constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
+    constexpr int64_t kHighest = std::numeric_limits<int64_t>::max();
+    std::vector<SPending> pending{{root, 0, kLowest, kHighest}};
     std::unordered_map<uint32_t, bool> seen;
     uint8_t treeKind = 0;  // 5/13 for a table tree, 2/10 for an index tree, from the root
     int leafDepth = -1;
     int deepestMissing = -1;
-    const auto missing = [&](uint32_t page, int depth) {
-        deepestMissing = std::max(deepestMissing, depth);
-        m_missing.insert(page);
+    std::vector<SKeyRange> missingRanges;
+    const auto missing = [&](const SPending& at) {
+        // A page that is there but neither zeros nor of the tree: bytes the damage changed. (Page 1 of a file
+        // whose first page was lost holds the header made anew, and nothing else.)
+        const auto lost = m_lostSectors.find(at.Page);
+        if (at.Page > 1 && at.Page <= m_pageCount &&
+            (lost == m_lostSectors.end() ||
+             std::find(lost->second.begin(), lost->second.end(), false) != lost->second.end()))
+            ++m_garbledPages;
+        deepestMissing = std::max(deepestMissing, at.Depth);
+        m_missing.insert(at.Page);
+        if (at.First <= at.Last)
+            missingRanges.push_back({root, at.First, at.Last});
     };
     while (!pending.empty()) {
-        const auto [page, depth] = pending.back();
+        const SPending next = pending.back();
         pending.pop_back();
+        const auto [page, depth, first, last] = next;
         if (seen[page])
             continue;
         seen[page] = true;
         const QByteArray bytes = Page(page);
         if (bytes.isEmpty()) {
-            missing(page, depth);
+            missing(next);
             continue;
         }
         const int header = page == 1 ? 100 : 0;
@@ -91,22 +197,35 @@ void CPageReader::WalkTree(uint32_t root) {
         const bool table = kind == 5 || kind == 13;
         const bool index = kind == 2 || kind == 10;
         if (!table && !index) {
-            missing(page, depth);
+            missing(next);
             continue;
         }
         if (treeKind == 0)
             treeKind = table ? 5 : 2;
         if ((treeKind == 5) != table) {
-            missing(page, depth);
+            missing(next);
             continue;
         }
         Claim(page, root);
+        if (table)
+            m_reachedIn[page].push_back({root, first, last});
         ++m_treePages[root];
         if (kind == 13 || kind == 10)
             leafDepth = leafDepth < 0 ? depth : std::min(leafDepth, depth);
         if (kind == 13) {
-            m_leafCells[root] += Big16(bytes, header + 3);
-            for (const int cell : TornCells(bytes, header)) {
+            const uint32_t cells = Big16(bytes, header + 3);
+            if (header + 8 + int(cells) * 2 <= m_usable) {
+                m_leafCells[root] += cells;
+                // A leaf whose rowids lie outside the keys above it is another leaf's bytes written over
+                // it: its own rows are gone, and its cells are not the tree's.
+                if (cells > 0 &&
+                    (!CellRowidWithin(bytes, Big16(bytes, header + 8), first, last) ||
+                     !CellRowidWithin(bytes, Big16(bytes, header + 8 + int(cells - 1) * 2), first, last))) {
+                    deepestMissing = std::max(deepestMissing, depth);
+                    ++m_garbledPages;
+                }
+            }
+            for (const int cell : TornCells(bytes, header, page)) {
                 int at = cell;
                 int64_t size = 0;
                 int64_t rowid = 0;
@@ -119,13 +238,26 @@ void CPageReader::WalkTree(uint32_t root) {
         const uint32_t cells = Big16(bytes, header + 3);
         if (header + 12 + int(cells) * 2 > m_usable)
             continue;
+        // A table interior cell's key is the highest rowid of its child; keys that do not rise, as a damaged
+        // page's may, bound nothing.
+        int64_t below = first;
+        bool rising = kind == 5;
         for (uint32_t i = 0; i < cells; ++i) {
             const uint32_t at = Big16(bytes, header + 12 + int(i) * 2);
-            if (at + 4 <= uint32_t(m_usable))
-                pending.emplace_back(Big32(bytes, int(at)), depth + 1);
+            if (at + 4 > uint32_t(m_usable))
+                continue;
+            int64_t key = last;
+            int keyAt = int(at) + 4;
+            if (kind == 5 && (!ReadVarint(bytes, keyAt, m_usable, key) || key < below || key > last))
+                rising = false;
+            pending.push_back({Big32(bytes, int(at)), depth + 1, rising ? below : 1, rising ? key : 0});
+            if (rising)
+                below = key == kHighest ? key : key + 1;
         }
-        pending.emplace_back(Big32(bytes, header + 8), depth + 1);
+        pending.push_back({Big32(bytes, header + 8), depth + 1, rising ? below : 1, rising ? last : 0});
     }
+    if (treeKind == 5 || treeKind == 0)
+        m_missingRanges.insert(m_missingRanges.end(), missingRanges.begin(), missingRanges.end());
     if (treeKind == 5)
         m_tableTrees.insert(root);
     if (deepestMissing < 0)
@@ -249,6 +381,13 @@ bool CPageReader::IsTornRow(uint32_t root, int64_t rowid) const {
     return it != m_torn.end() && it->second.count(rowid) != 0;
 }
 
+bool CPageReader::CellRowidWithin(const QByteArray& page, int at, int64_t first, int64_t last) const {
+    int64_t size = 0;
+    int64_t rowid = 0;
+    return at < m_usable && ReadVarint(page, at, m_usable, size) && ReadVarint(page, at, m_usable, rowid) &&
+           rowid >= first && rowid <= last;
+}
+
 int CPageReader::CellEnd(const QByteArray& page, int at) const {
     int64_t size = 0;
     int64_t rowid = 0;
@@ -258,7 +397,7 @@ int CPageReader::CellEnd(const QByteArray& page, int at) const {
     return int(std::min<int64_t>(m_usable, at + local + (local < size ? 4 : 0)));
 }
 
-std::vector<int> CPageReader::TornCells(const QByteArray& page, int header) const {
+std::vector<int> CPageReader::TornCells(const QByteArray& page, int header, uint32_t number) const {
     std::vector<int> torn;
     const uint32_t cells = Big16(page, header + 3);
     const int pointers = header + 8;
@@ -276,16 +415,14 @@ std::vector<int> CPageReader::TornCells(const QByteArray& page, int header) cons
         offsets.push_back(at);
         cellInRun = cellInRun || at >= zeroRun;
     }
-    // Without a cell in the run, a short run is the end of the last cell's own bytes or freed space; a run
-    // of a whole disk sector or more that a cell reaches into is a write that stopped.
-    constexpr int kSector = 512;
-    const bool cellReachesLongRun = m_usable - zeroRun >= kSector &&
-                                    std::any_of(offsets.begin(), offsets.end(),
-                                                [&](int at) { return at < zeroRun && CellEnd(page, at) > zeroRun; });
-    if (!cellInRun && !cellReachesLongRun)
+    // Without a cell in the run, a short run is the end of the last cell's own bytes or freed space. A cell
+    // whose bytes a lost sector holds, anywhere in the page, read zeros that were never stored.
+    const bool anyLost = m_lostSectors.count(number) != 0;
+    if (!cellInRun && !anyLost)
         return torn;
     for (const int at : offsets)
-        if (at >= zeroRun || CellEnd(page, at) > zeroRun)
+        if ((cellInRun && (at >= zeroRun || CellEnd(page, at) > zeroRun)) ||
+            (anyLost && LostBetween(number, at, CellEnd(page, at))))
             torn.push_back(at);
     return torn;
 }
@@ -304,9 +441,9 @@ QByteArray CPageReader::Payload(const QByteArray& page, int at, int64_t size) {
             return {};
         seen[next] = true;
         const QByteArray overflow = Page(next);
-        if (overflow.isEmpty() || IsZeroPage(next))
-            return {};
         const int64_t take = std::min<int64_t>(size - payload.size(), m_usable - 4);
+        if (overflow.isEmpty() || IsZeroPage(next) || LostBetween(next, 0, int(4 + take)))
+            return {};
         payload.append(overflow.mid(4, int(take)));
         next = Big32(overflow, 0);
     }
@@ -376,7 +513,7 @@ std::vector<SPageRow> CPageReader::LeafRows(uint32_t page) {
     const int pointers = header + 8;
     if (pointers + int(cells) * 2 > m_usable)
         return rows;
-    const std::vector<int> torn = TornCells(bytes, header);
+    const std::vector<int> torn = TornCells(bytes, header, page);
     for (uint32_t i = 0; i < cells; ++i) {
         int at = int(Big16(bytes, pointers + int(i) * 2));
         if (at < pointers + int(cells) * 2 || at >= m_usable || std::find(torn.begin(), torn.end(), at) != torn.end())

@@ -3,10 +3,12 @@
 // walks the trees from their roots to learn which pages each reaches, and decodes the cells of table leaf
 // pages into rows (rowid and values, overflow chains followed). Every page number and size read from the
 // file is checked before it is used, so a damaged page gives fewer rows, never a wrong read. It also tells
-// the rows of torn table leaf pages: pages whose last part never reached the disk, so that cells there read
+// the rows of torn table leaf pages: pages of which a part never reached the disk, so that cells there read
 // as zeros (a cell starts in the zero run that ends the page, which no sound cell can: its first byte, the
-// payload size, is never 0; or a cell reaches into a run of a sector or more). The repair worker uses one
-// reader per job.
+// payload size, is never 0; or a cell reaches into a lost sector). A lost sector is a disk sector of the page
+// that is all zeros as the file holds it, before any page transform (on a scrambled file the transform would
+// make it random bytes, which no test of zeros after it could tell), or zeros after it. A page reads with its
+// lost sectors as zeros, whatever the form. The repair worker uses one reader per job.
 
 #include "mendora/RepairDatabase.h"
 
@@ -73,11 +75,28 @@ public:
     bool IsTornRow(uint32_t root, int64_t rowid) const;
     bool HasTornRows(uint32_t root) const { return m_torn.count(root) != 0; }
 
+    // The pages the walks found changed rather than lost: a page of neither zeros nor the tree's kind where
+    // a tree leads, a leaf holding rowids outside the keys above it, a page two trees lead to. Rows read
+    // near them may hold changed bytes too.
+    int64_t GarbledPages() const { return m_garbledPages; }
+    // Whether the walks or the scan found bytes lost: a page a tree leads to gone, a cell a lost sector
+    // holds, an overflow chain broken. SQLite's errors then have a cause other than changed bytes.
+    bool FoundLostBytes() const { return !m_missing.empty() || !m_torn.empty() || !m_incomplete.empty(); }
+
     // The file's text encoding as its header names it: 1 UTF-8, 2 UTF-16le, 3 UTF-16be.
     int TextEncoding() const { return m_textEncoding; }
 
     // Records the pages of the free list, whose old rows must not come back.
     void MarkFreelist();
+
+    // Whether the rowids `first` to `last` lie in one range of the table tree from `root` whose pages the
+    // walk could not read (a missing child below a page it read, with the bounds that page's keys give; the
+    // whole range when the root itself is missing): there the rows of a page no tree reaches can belong.
+    bool InMissingRange(uint32_t root, int64_t first, int64_t last) const;
+    // Whether the walk from `root` reached `page` below keys that bound it to the rowids `first` to `last`.
+    bool ReachedWithin(uint32_t page, uint32_t root, int64_t first, int64_t last) const;
+    // Whether the page is a table interior page (kind 5).
+    bool IsTableInterior(uint32_t page);
 
     // Reads every page once, after the trees are walked and the free list marked: what kind of page each
     // is, which pages are all zeros, which rows' overflow chains are broken (IsIncompleteRow), and the
@@ -96,6 +115,8 @@ public:
     // The root of the tree that reaches the page; 0 when none does (or two do); kFreePage on the free list.
     uint32_t OwnerOf(uint32_t page) const;
     static constexpr uint32_t kFreePage = 0xFFFFFFFFu;
+    // The disk sector: the unit a write that stopped leaves unwritten.
+    static constexpr int kSectorSize = 512;
     static constexpr uint32_t kSharedPage = 0xFFFFFFFEu;
 
     // The table b-tree pages, interior or leaf, that no table interior page points to (page 1 and the free
@@ -111,13 +132,26 @@ public:
     std::vector<SPageRow> LeafRows(uint32_t page);
 
 private:
+    // Which sectors of `size` bytes as on disk are all zeros (empty when none is); `all` when every one is.
+    static std::vector<bool> ZeroSectors(const char* raw, int size, bool& all);
+    // Adds the sectors that a scrambled page's decoded bytes hold as zeros: lost bytes the transform was
+    // applied to on their way to the disk.
+    static void AddZeroSectors(const char* decoded, int size, std::vector<bool>& lost);
+    // Zeros the lost sectors of decoded bytes, so that a lost sector reads as zeros in either form.
+    static void ZeroLostSectors(char* decoded, int size, const std::vector<bool>& lost);
+    // The page as SQLite sees it, its lost sectors as zeros; empty past the file's end.
     QByteArray Page(uint32_t page);
+    // Whether a lost sector of the page (as the last Page or the scan read it) holds any of its bytes from
+    // `from` up to `to`.
+    bool LostBetween(uint32_t page, int from, int to) const;
     bool DecodeRecord(const QByteArray& payload, SPageRow& row) const;
     QByteArray Payload(const QByteArray& page, int at, int64_t size);
     void Claim(uint32_t page, uint32_t root);
     // The cell offsets of a table leaf page that a tear reached (empty for a page that is not torn).
-    std::vector<int> TornCells(const QByteArray& page, int header) const;
+    std::vector<int> TornCells(const QByteArray& page, int header, uint32_t number) const;
     int CellEnd(const QByteArray& page, int at) const;
+    // Whether the table leaf cell at `at` holds a rowid from `first` to `last`.
+    bool CellRowidWithin(const QByteArray& page, int at, int64_t first, int64_t last) const;
 
     QFile m_file;
     EDbFileForm m_form = EDbFileForm::Unknown;
@@ -133,6 +167,16 @@ private:
     std::unordered_map<uint32_t, int64_t> m_treePages;
     std::unordered_set<uint32_t> m_tableTrees;
     std::unordered_set<uint32_t> m_missing;  // pages a walk was led to and could not read as its tree's
+    int64_t m_garbledPages = 0;
+    struct SKeyRange {
+        uint32_t Root = 0;
+        int64_t First = 0;
+        int64_t Last = 0;
+    };
+    std::vector<SKeyRange> m_missingRanges;                            // of table trees, by root
+    std::unordered_map<uint32_t, std::vector<SKeyRange>> m_reachedIn;  // table page → the walks that reached it
+    // The pages with a lost sector, with which of their sectors are lost.
+    std::unordered_map<uint32_t, std::vector<bool>> m_lostSectors;
     // From the scan: the b-tree kind of each page (0 for any other), the pages all zeros, the overflow
     // pages the cells of b-tree pages off the free list take, and the rows whose chains are broken.
     std::vector<uint8_t> m_kinds;

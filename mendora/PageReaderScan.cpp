@@ -22,6 +22,7 @@ struct SChain {
     int64_t Rowid = 0;
     uint32_t First = 0;
     int64_t Pages = 0;
+    int64_t Bytes = 0;  // of the payload, those on the overflow pages
 };
 
 }  // namespace
@@ -43,17 +44,35 @@ void CPageReader::ScanPages(uint32_t recordedPages) {
         QByteArray chunk = m_file.read(qint64(count) * m_pageSize);
         if (chunk.size() != qint64(count) * m_pageSize)
             break;
-        if (m_form == EDbFileForm::Scrambled)
+        // The zero tests read the bytes as the disk holds them, before the transform.
+        std::vector<std::vector<bool>> lost(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            bool all = false;
+            lost[i] = ZeroSectors(chunk.constData() + qsizetype(i) * m_pageSize, m_pageSize, all);
+            m_zero[first + i] = all;
+        }
+        if (m_form == EDbFileForm::Scrambled) {
             ScrambleDbPage(0, 0, reinterpret_cast<const uint8_t*>(chunk.constData()),
                            reinterpret_cast<uint8_t*>(chunk.data()), int32_t(chunk.size()), uint32_t(offset));
+            for (uint32_t i = 0; i < count; ++i) {
+                AddZeroSectors(chunk.constData() + qsizetype(i) * m_pageSize, m_pageSize, lost[i]);
+                m_zero[first + i] =
+                    !lost[i].empty() && std::find(lost[i].begin(), lost[i].end(), false) == lost[i].end();
+            }
+        }
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t page = first + i;
+            if (lost[i].empty()) {
+                m_lostSectors.erase(page);
+            } else {
+                ZeroLostSectors(chunk.data() + qsizetype(i) * m_pageSize, m_pageSize, lost[i]);
+                m_lostSectors[page] = std::move(lost[i]);
+            }
             const QByteArray bytes = QByteArray::fromRawData(chunk.constData() + qsizetype(i) * m_pageSize, m_pageSize);
             const int header = page == 1 ? 100 : 0;
             const uint8_t kind = uint8_t(bytes[header]);
             if (!pagebytes::IsBtreeKind(kind)) {
                 next[page] = Big32(bytes, 0);
-                m_zero[page] = std::all_of(bytes.begin(), bytes.end(), [](char byte) { return byte == '\0'; });
                 continue;
             }
             m_kinds[page] = kind;
@@ -74,14 +93,17 @@ void CPageReader::ScanPages(uint32_t recordedPages) {
                 const int64_t pages = pagebytes::OverflowPagesOf(cell.Size, cell.Local, m_usable);
                 m_overflowPages += pages;
                 if (kind == 13)
-                    chains.push_back({page, root, cell.Rowid, cell.Overflow, pages});
+                    chains.push_back({page, root, cell.Rowid, cell.Overflow, pages, cell.Size - cell.Local});
             }
         }
     }
     for (const SChain& chain : chains) {
         uint32_t page = chain.First;
         for (int64_t i = 0; i < chain.Pages; ++i) {
-            if (page == 0 || page > m_pageCount || m_kinds[page] != 0 || m_zero[page]) {
+            // The bytes of this page the payload takes: a lost sector among them would read as zeros.
+            const int64_t used = 4 + std::min<int64_t>(m_usable - 4, chain.Bytes - i * (m_usable - 4));
+            if (page == 0 || page > m_pageCount || m_kinds[page] != 0 || m_zero[page] ||
+                LostBetween(page, 0, int(used))) {
                 if (chain.Root != 0)
                     m_incomplete[chain.Root].insert(chain.Rowid);
                 ++m_incompleteOnPage[chain.Page];

@@ -179,3 +179,82 @@ sqlite3xx::SQLite3Database OpenRepairDatabase(const QString& path, EDbFileForm f
     db.Exec(QStringLiteral("PRAGMA cell_size_check = ON;"));
     return db;
 }
+
+EJournalFit HotJournalFit(const QString& path, EDbFileForm form, const QString& journal, bool* torn) {
+    QFile log(journal);
+    if (!log.open(QIODevice::ReadOnly))
+        return EJournalFit::None;
+    static const char kJournalMagic[] = {char(0xd9), char(0xd5), char(0x05), char(0xf9),
+                                         char(0x20), char(0xa1), char(0x63), char(0xd7)};
+    const QByteArray header = log.read(28);
+    // A journal whose header was cleared (or never written) is not played back.
+    if (header.size() < 28 || std::memcmp(header.constData(), kJournalMagic, 8) != 0)
+        return EJournalFit::None;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return EJournalFit::Foreign;
+    const QByteArray first = ReadFileBytes(file, 0, kHeaderSize, form);
+    const int32_t pageSize = first.size() == kHeaderSize && HasMagic(first) ? PageSizeOf(first) : 0;
+    const uint32_t pagesBefore = ReadBig32(header, 16);
+    const uint32_t sector = ReadBig32(header, 20);
+    // The sizes: the journal's pages are the file's, and the file held at least the pages it had before.
+    if (pageSize == 0 || ReadBig32(header, 24) != uint32_t(pageSize) || sector < 512 || sector > 65536 ||
+        (sector & (sector - 1)) != 0 || pagesBefore == 0 || qint64(pagesBefore) * pageSize > file.size())
+        return EJournalFit::Foreign;
+    const uint32_t pagesNow = uint32_t(file.size() / pageSize);
+    // The page images, segment by segment (each sync of the journal starts a new one at a sector boundary,
+    // under a header of its own): each must be of a page the file had, and page 1's must be the file's own
+    // first page as it was before the writer's change counter step. Only page numbers and page 1's header
+    // are read.
+    const qint64 recordSize = qint64(pageSize) + 8;
+    bool hadFirst = false;
+    bool cut = false;
+    for (qint64 segment = 0; segment + 28 <= log.size();) {
+        if (!log.seek(segment))
+            return EJournalFit::Foreign;
+        const QByteArray head = log.read(28);
+        if (head.size() < 28 || std::memcmp(head.constData(), kJournalMagic, 8) != 0)
+            break;
+        const uint32_t records = ReadBig32(head, 8);
+        const qint64 available = std::max<qint64>(0, (log.size() - segment - sector) / recordSize);
+        // A count of 0 (or all ones) leaves the records to the journal's end.
+        const bool counted = records != 0 && records != 0xFFFFFFFFu;
+        cut = cut || (counted && qint64(records) > available);
+        const qint64 count = counted ? std::min<qint64>(records, available) : available;
+        for (qint64 i = 0; i < count; ++i) {
+            const qint64 at = segment + sector + i * recordSize;
+            if (!log.seek(at))
+                return EJournalFit::Foreign;
+            const QByteArray number = log.read(4);
+            if (number.size() != 4)
+                break;
+            const uint32_t page = ReadBig32(number, 0);
+            if (page == 0 || page > pagesBefore)
+                return EJournalFit::Foreign;
+            if (page != 1)
+                continue;
+            hadFirst = true;
+            const QByteArray image = log.read(kHeaderSize);
+            if (image.size() != kHeaderSize)
+                break;
+            const uint32_t before = ReadBig32(image, 24);
+            const uint32_t now = ReadBig32(first, 24);
+            if (!HasMagic(image) || PageSizeOf(image) != pageSize || image.mid(18, 6) != first.mid(18, 6) ||
+                ReadBig32(image, 56) != ReadBig32(first, 56) || (now != before && now != before + 1))
+                return EJournalFit::Foreign;
+            // Its page count, where valid, is the journal's count of the pages before.
+            if (ReadBig32(image, 92) == before && ReadBig32(image, 28) != pagesBefore)
+                return EJournalFit::Foreign;
+        }
+        if (!counted || cut)
+            break;
+        const qint64 end = segment + sector + qint64(records) * recordSize;
+        segment = (end + sector - 1) / sector * sector;
+    }
+    if (torn != nullptr)
+        *torn = cut;
+    // A writer that changed no page 1 allocated no page: the file is still its size before.
+    if (!hadFirst && pagesNow != pagesBefore)
+        return EJournalFit::Foreign;
+    return EJournalFit::Fits;
+}

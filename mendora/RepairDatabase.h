@@ -45,6 +45,19 @@ bool MendDbHeader(const QString& path, EDbFileForm form);
 // names none that SQLite accepts.
 int32_t HeaderPageSize(const QString& path, EDbFileForm form);
 
+// Whether the journal beside a database file is a hot journal that belongs to it, so that rolling it back
+// gives the file as it was before a writer stopped: its page size is the file's, the pages it held before
+// fit in the file, each page image is of a page the file had, and its image of page 1 is the file's own
+// header one change counter step back (or unchanged). A journal of another file (another member's, put
+// beside this one) fails these, and must not be rolled into it.
+enum class EJournalFit {
+    None,     // no journal, or one SQLite would not play back (its header cleared)
+    Fits,     // a hot journal of this file
+    Foreign,  // a hot journal that is not this file's
+};
+// `torn` (when given) is set when the journal ends before the records its header promises.
+EJournalFit HotJournalFit(const QString& path, EDbFileForm form, const QString& journal, bool* torn = nullptr);
+
 enum class ERepairOpen {
     Target,   // the new file the repair writes
     Damaged,  // the private copy the repair reads: its schema is read as rows, so a bad row does not

@@ -206,6 +206,8 @@ private:
     void CopyFileSettings();
     void CopyHeaderSettings();
     STableCopy* TableOfPage(const std::vector<SPageRow>& rows, const std::vector<STableCopy*>& candidates) const;
+    std::vector<STableCopy*> PlaceableTables(uint32_t page, const std::vector<SPageRow>& rows,
+                                             const std::vector<STableCopy*>& candidates) const;
     void MakeTables();
     ECopyEnd CopyRows(STableCopy& table);
     ECopyEnd CopyRowsWithoutRowid(STableCopy& table);
@@ -261,6 +263,8 @@ private:
     bool m_readerOpen = false;
     bool m_schemaRebuilt = false;
     bool m_headerRebuilt = false;  // page 1's header was gone and was made anew (mendora/LostHeader.h)
+    // SQLite met damage in the trees while it read them: rows read before and after may hold changed bytes.
+    bool m_damageReadPast = false;
     uint32_t m_recordedPages = 0;  // the page count the damaged header named, when valid
     int64_t m_pagesTotal = 0;      // the pages the copies by rowid and the page scan read
     int64_t m_pagesCopied = 0;     // of them, those of the tables copied by rowid so far
@@ -344,7 +348,19 @@ void CRepairRun::FindLostRoots() {
         if (STableCopy* table = TableOfPage(m_reader.LeafRows(leaf), rootless))
             trees[table].push_back(page);
     }
-    for (const auto& [table, roots] : trees) {
+    for (auto& [table, roots] : trees) {
+        // Freed leaf pages of deleted rows are trees no page points to too, of one page each: a table's one
+        // interior page among such leaves is its root.
+        if (roots.size() > 1) {
+            std::vector<uint32_t> interior;
+            for (const uint32_t root : roots)
+                if (m_reader.IsTableInterior(root))
+                    interior.push_back(root);
+            if (interior.size() == 1 &&
+                roots.size() - 1 == size_t(std::count_if(roots.begin(), roots.end(),
+                                                         [&](uint32_t root) { return m_reader.IsTableLeaf(root); })))
+                roots = interior;
+        }
         if (roots.size() != 1)
             continue;
         table->Root = roots.front();
@@ -459,6 +475,7 @@ ECopyEnd CRepairRun::CopyRowsWithoutRowid(STableCopy& table) {
         if (rc == SQLITE_DONE)
             return ECopyEnd::Done;
         if (rc != SQLITE_ROW) {
+            m_damageReadPast = true;
             // Without a rowid there is no place to go on from: the rest of the table is lost.
             table.CutOff = true;
             RowFailed();
@@ -518,6 +535,7 @@ ECopyEnd CRepairRun::CopyRows(STableCopy& table) {
         if (rc == SQLITE_DONE)
             return ECopyEnd::Done;
         if (rc != SQLITE_ROW) {
+            m_damageReadPast = true;
             ++table.Failed;
             ++failuresInRow;
             RowFailed();
@@ -727,7 +745,13 @@ bool CRepairRun::ReadUnreachedRows() {
             continue;
         }
         const std::vector<SPageRow> rows = reader.LeafRows(page);
-        STableCopy* into = target != nullptr ? target : TableOfPage(rows, candidates);
+        STableCopy* into = target;
+        if (into == nullptr) {
+            // The one table of the page's shape, when its tree can hold the page.
+            STableCopy* byShape = TableOfPage(rows, candidates);
+            if (byShape != nullptr && !PlaceableTables(page, rows, {byShape}).empty())
+                into = byShape;
+        }
         // Rows of the page left out for a broken overflow chain; those of a table copied by rowid were
         // counted by its copy.
         if (into != nullptr && (owner == 0 || m_schemaRebuilt))
@@ -748,6 +772,26 @@ bool CRepairRun::ReadUnreachedRows() {
     }
     m_target.CommitTransaction();
     return true;
+}
+
+// The tables a page no tree leads to can belong to: those whose tree misses the range of rowids its rows
+// hold (below a page that could not be read, or the whole tree where its root is gone or unknown), and
+// those whose walk reached it below keys that bound its rows (a page two trees reach). A page that fits no
+// such table is no live tree's: freed pages of deleted rows look the same when the free list cannot be
+// read, and their rows must not come back as the seller's.
+std::vector<STableCopy*> CRepairRun::PlaceableTables(uint32_t page, const std::vector<SPageRow>& rows,
+                                                     const std::vector<STableCopy*>& candidates) const {
+    std::vector<STableCopy*> placeable;
+    if (rows.empty())
+        return placeable;
+    const auto [lowest, highest] = std::minmax_element(
+        rows.begin(), rows.end(), [](const SPageRow& a, const SPageRow& b) { return a.Rowid < b.Rowid; });
+    for (STableCopy* table : candidates)
+        if ((table->Root == 0 && m_schemaRebuilt) ||
+            m_reader.InMissingRange(table->Root, lowest->Rowid, highest->Rowid) ||
+            m_reader.ReachedWithin(page, table->Root, lowest->Rowid, highest->Rowid))
+            placeable.push_back(table);
+    return placeable;
 }
 
 // The one table a page no tree leads to belongs to, by the shape of its rows (all rows of a leaf page are
@@ -848,11 +892,21 @@ SRepairResult CRepairRun::Run() {
     if (!QFile::copy(m_paths.Source, m_paths.Copy) ||
         !QFile::setPermissions(m_paths.Copy, QFile::ReadOwner | QFile::WriteOwner))
         return copyFailed();
-    const QString journal = JournalOf(m_paths.Source);
-    if (QFileInfo::exists(journal) && !QFile::copy(journal, JournalOf(m_paths.Copy)))
-        return copyFailed();
-    QFile::setPermissions(JournalOf(m_paths.Copy), QFile::ReadOwner | QFile::WriteOwner);
     m_form = DetectDbFileForm(m_paths.Copy);
+    // A hot journal is rolled back only when it is this file's: another file's page images would replace
+    // sound pages. One that is not stays beside the file, and goes with the backup unapplied.
+    const QString journal = JournalOf(m_paths.Source);
+    if (QFileInfo::exists(journal)) {
+        const EJournalFit fit = HotJournalFit(m_paths.Copy, m_form, journal, &m_result.JournalTorn);
+        if (fit == EJournalFit::Foreign) {
+            m_result.JournalTorn = false;
+            m_result.JournalSetAside = true;
+        } else {
+            if (!QFile::copy(journal, JournalOf(m_paths.Copy)))
+                return copyFailed();
+            QFile::setPermissions(JournalOf(m_paths.Copy), QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
     if (m_form == EDbFileForm::Unknown) {
         // No header of either form: the first page is gone. The pages after it still tell the form and
         // the page size; the schema is then rebuilt from the pages.
@@ -905,8 +959,16 @@ SRepairResult CRepairRun::Run() {
         if (count && sqlite3_step(count.get()) == SQLITE_ROW) {
             table.Counted = sqlite3_column_int64(count.get(), 0);
             total += table.Counted;
-        } else {
+        }
+        // SQLite counts the tree as it reads now: a leaf written over by another's bytes counts that one's
+        // rows, and its own are gone. What a tree whose leaves the walk found damaged held is not known.
+        if (table.Counted >= 0 && m_readerOpen && m_reader.DamageOf(table.Root) == ETreeDamage::Leaves) {
+            total -= table.Counted;
+            table.Counted = -1;
+        }
+        if (table.Counted < 0) {
             counted = false;
+            m_damageReadPast = true;
         }
     }
     // Progress is told by pages, which are known whether or not the rows could be counted.
@@ -957,6 +1019,11 @@ SRepairResult CRepairRun::Run() {
     QFile::remove(m_paths.Copy);
     QFile::remove(JournalOf(m_paths.Copy));
     ListLosses();
+    // Lost pages and sectors explain SQLite's errors and their rows are left out; errors without such a
+    // cause, or pages found changed, mean bytes were changed where nothing tells which rows hold them.
+    m_result.MaybeChanged =
+        m_result.JournalTorn ||
+        (m_readerOpen && (m_reader.GarbledPages() > 0 || (m_damageReadPast && !m_reader.FoundLostBytes())));
     if (m_cancel.load())
         return End(ERepairOutcome::Cancelled, Text(kRepairCancelledText));
     if (SwapRepairedDatabase(m_paths, m_callbacks.AskRetry) != ESwapResult::Swapped) {
@@ -1000,10 +1067,18 @@ SRepairResult CRepairJob::Run() {
 
 QString RepairDoneMessage(const SRepairResult& result) {
     QString message = QString::fromUtf16(kRepairDoneText);
-    if (result.Losses.empty() && result.SchemaLosses.isEmpty() && result.LostAndFound == 0 && !result.SchemaRebuilt)
+    if (result.Losses.empty() && result.SchemaLosses.isEmpty() && result.LostAndFound == 0 && !result.SchemaRebuilt &&
+        !result.JournalSetAside && !result.MaybeChanged)
         return message;
+    if (result.MaybeChanged)
+        message += result.JournalTorn
+                       ? QStringLiteral(
+                             "\n数据库文件旁的日志文件不完整，中断的写入未能全部撤销，部分数据可能已被改动，请核对。")
+                       : QStringLiteral("\n读取时遇到损坏的数据，部分数据可能已被改动，请核对。");
     if (result.SchemaRebuilt)
         message += QStringLiteral("\n数据库的主表已损坏，表结构已按本程序的数据库结构重建。");
+    if (result.JournalSetAside)
+        message += QStringLiteral("\n数据库文件旁的日志文件无法确认属于该文件，未予应用，已与备份放在一起。");
     if (result.Losses.empty() && result.SchemaLosses.isEmpty() && result.LostAndFound == 0)
         return message;
     message += QStringLiteral("\n以下数据未能全部恢复：");
@@ -1025,6 +1100,9 @@ QString RepairDoneMessage(const SRepairResult& result) {
     for (const QString& name : result.SchemaLosses)
         message += QStringLiteral("\n%1 无法重建").arg(name);
     if (result.LostAndFound > 0)
-        message += QStringLiteral("\n另有 %1 条无法确定所属表的数据存入表 lost_and_found").arg(result.LostAndFound);
+        message += QStringLiteral(
+                       "\n另有 %1 条数据所在的页不属于任何表（可能是已删除的数据），未放回原表，另存入表 "
+                       "lost_and_found，不会被上传，请核对后自行决定")
+                       .arg(result.LostAndFound);
     return message;
 }

@@ -68,9 +68,14 @@ struct SRepairResult {
     QString Message;  // the text shown at the end: one of the texts above, for Done with the losses named
     int64_t Copied = 0;
     int64_t Failed = 0;
-    int64_t FromPages = 0;       // of Copied, the rows read from pages the b-trees no longer lead to
-    int64_t LostAndFound = 0;    // of FromPages, the rows put into the lost-and-found table
-    bool SchemaRebuilt = false;  // the schema table could not be read and was rebuilt (mendora/SchemaRecovery.h)
+    int64_t FromPages = 0;         // of Copied, the rows read from pages the b-trees no longer lead to
+    int64_t LostAndFound = 0;      // of FromPages, the rows put into the lost-and-found table
+    bool SchemaRebuilt = false;    // the schema table could not be read and was rebuilt (mendora/SchemaRecovery.h)
+    bool JournalSetAside = false;  // the hot journal beside the file was another file's: not rolled back
+    bool JournalTorn = false;      // the hot journal lost records: the rollback could not undo every change
+    // Damage was read past (SQLite met errors in the trees, or the journal was torn): rows that came back
+    // may hold bytes the damage changed.
+    bool MaybeChanged = false;
     std::vector<STableLoss> Losses;
     QStringList SchemaLosses;  // indexes, views and triggers that could not be made again
 };

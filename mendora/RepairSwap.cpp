@@ -96,19 +96,6 @@ int BackupNumberOfEntry(const QString& entry, const QString& prefix) {
     return -1;
 }
 
-bool SameBytes(const QString& first, const QString& second) {
-    QFile a(first);
-    QFile b(second);
-    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
-        return false;
-    while (!a.atEnd()) {
-        const QByteArray block = a.read(1 << 20);
-        if (block.isEmpty() || block != b.read(block.size()))
-            return false;
-    }
-    return true;
-}
-
 // Copies the bytes of one open file into another: in the kernel where it can, else through a buffer.
 bool CopyBytes(int from, int to) {
     constexpr size_t kChunk = size_t(1) << 30;
@@ -176,8 +163,9 @@ bool RestoreInterruptedSwap(const SRepairPaths& paths) {
         return true;
     const QString sourceJournal = JournalOf(paths.Source);
     const QString backupJournal = JournalOf(backup);
-    if (Taken(sourceJournal) || !QFileInfo::exists(backupJournal) ||
-        !(SameFile(paths.Source, backup) || SameBytes(paths.Source, backup)))
+    // Only one file under both names is a swap that stopped: a file that holds the backup's bytes may be
+    // a copy the seller put back, and the earlier backup's journal stays with that backup.
+    if (Taken(sourceJournal) || !QFileInfo::exists(backupJournal) || !SameFile(paths.Source, backup))
         return true;
     return RenameNoReplace(backupJournal, sourceJournal) && SyncFolderOf(paths.Source);
 }

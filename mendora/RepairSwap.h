@@ -44,7 +44,7 @@ bool CopyFileSynced(const QString& from, const QString& to);
 bool SyncFile(const QString& path);
 
 // Puts back what a swap stopped by the end of its process left apart: when the old file is still at the
-// path, its journal gone with the newest backup, which holds the same bytes, the journal comes back beside
+// path, its journal gone with the newest backup, which is the same file, the journal comes back beside
 // the old file, which is what it belongs to (the next repair must read the old file rolled back, and the
 // journal must not be taken for an earlier backup's). False when that rename fails.
 bool RestoreInterruptedSwap(const SRepairPaths& paths);

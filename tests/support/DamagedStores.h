@@ -246,6 +246,7 @@ enum class EDbFault {
     ZeroedOverflowTail,   // the last page of an overflow chain of a row of the table, all zeros
     BitFlips,             // one bit flipped in 1 % of the pages, page 1 spared
     ZeroedPercent,        // 5 % of the pages after page 1, all zeros
+    ZeroedSector,         // an eighth of a table leaf page, five eighths into it, all zeros: sectors a write lost
 };
 
 // The child pages an interior table page points to, in order, the right-most last.
@@ -380,6 +381,13 @@ inline SDamagedCopy WriteDamagedCopy(const QString& plain, const QString& target
         zero(tails[tails.size() / 2]);
         break;
     }
+    case EDbFault::ZeroedSector: {
+        const std::vector<uint32_t> leaves = pagesOf(table, QStringLiteral("leaf"));
+        const uint32_t page = leaves[leaves.size() / 2];
+        file.replace(qsizetype(page - 1) * pageSize + pageSize / 8 * 5, pageSize / 8, QByteArray(pageSize / 8, '\0'));
+        copy.DamagedPages.insert(page);
+        break;
+    }
     case EDbFault::BitFlips:
     case EDbFault::ZeroedPercent: {
         std::mt19937 random(20261216);
@@ -416,6 +424,22 @@ inline SDamagedCopy WriteDamagedCopy(const QString& plain, const QString& target
                        reinterpret_cast<uint8_t*>(file.data()), int32_t(file.size()), 0);
     WriteBytes(target, file);
     return copy;
+}
+
+// The scrambled form of a damaged plain copy as the disk of a scrambled store would hold it: the sectors
+// the damage zeroed are zeros on the disk, not the scrambled image of zeros.
+inline QByteArray ScrambledWithZerosOnDisk(const QString& soundPlain, const QString& damagedPlain) {
+    const QByteArray sound = ReadBytes(soundPlain);
+    QByteArray file = ReadBytes(damagedPlain);
+    QByteArray scrambled = file;
+    ScrambleDbPage(0, 0, reinterpret_cast<const uint8_t*>(file.constData()),
+                   reinterpret_cast<uint8_t*>(scrambled.data()), int32_t(file.size()), 0);
+    constexpr qsizetype kSector = 512;
+    const QByteArray zeros(kSector, '\0');
+    for (qsizetype at = 0; at + kSector <= file.size() && at + kSector <= sound.size(); at += kSector)
+        if (file.mid(at, kSector) == zeros && sound.mid(at, kSector) != zeros)
+            scrambled.replace(at, kSector, zeros);
+    return scrambled;
 }
 
 // The rowids of `table` that sit on table leaf pages the damage left alone, from the sound plain file.
