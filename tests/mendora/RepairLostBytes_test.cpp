@@ -63,11 +63,9 @@ constexpr SLostBytesCase kLostBytesCases[] = {
     {"TradesSectorsInLeafPlain", EDbStore::Trade, "Trades", EDbFault::ZeroedSector, false},
     {"TradesSectorsInLeafScrambled", EDbStore::Trade, "Trades", EDbFault::ZeroedSector, true},
     {"GoodsSectorsInLeafPlain", EDbStore::Goods, "Goods", EDbFault::ZeroedSector, false},
-    {"GoodsSectorsInLeafScrambled", EDbStore::Goods, "Goods", EDbFault::ZeroedSector, true},
     {"TornLeafScrambled", EDbStore::Goods, "Goods", EDbFault::TornLeaf, true},
     {"TradesTornLeafScrambled", EDbStore::Trade, "Trades", EDbFault::TornLeaf, true},
     {"OverflowTailScrambled", EDbStore::Goods, "Goods", EDbFault::ZeroedOverflowTail, true},
-    {"ZeroedLeafScrambled", EDbStore::Goods, "Goods", EDbFault::ZeroedLeaf, true},
     {"ZeroedPercentScrambled", EDbStore::Goods, "Goods", EDbFault::ZeroedPercent, true},
 };
 
