@@ -2,10 +2,13 @@
 
 #include "sandbox/DataLoader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -63,6 +66,7 @@ struct Category {
     int64_t priceLow = 1;
     int64_t priceHigh = 1;
     std::vector<int64_t> saleProps;
+    int64_t middleSaleProp = 0;  // a sale property only the seller's own values give, between the others
     std::string desc;
 };
 
@@ -83,6 +87,7 @@ struct Seed {
     std::vector<std::pair<std::string, std::string>> locations;  // state, city
     std::vector<Category> categories;
     std::vector<SaleProp> saleProps;
+    uint64_t sellerValuesSeed = 0;  // the generator of the seller's own values, apart from the main one
 };
 
 [[noreturn]] void Bad(const std::string& what) { throw DataError("shop seed: " + what); }
@@ -171,6 +176,12 @@ Seed ReadSeed(const json& root) {
         if (seed.mainPicturesMin < 1 || seed.mainPicturesMax < seed.mainPicturesMin || seed.mainPicturesMax > 20)
             Bad("\"main_pictures\" must lie between 1 and 20, the least first");
     }
+    seed.sellerValuesSeed = seed.prngSeed ^ 0x5E11E4u;
+    if (const auto own = root.find("seller_values_seed"); own != root.end()) {
+        if (!own->is_number_integer())
+            Bad("\"seller_values_seed\" must be a number");
+        seed.sellerValuesSeed = static_cast<uint64_t>(own->get<int64_t>());
+    }
     seed.share = Field(root, "share", json::value_t::object, top);
     for (const auto& [key, value] : seed.share.items())
         if (!value.is_number_integer() || value.get<int>() < 0 || value.get<int>() > 100)
@@ -242,6 +253,18 @@ Seed ReadSeed(const json& root) {
                 known = known || prop.pid == pid;
             if (!known)
                 Bad(where + ": the sale property " + std::to_string(pid) + " is not among \"sale_props\"");
+        }
+        if (const auto middle = entry.find("middle_sale_prop"); middle != entry.end()) {
+            if (!middle->is_number_integer())
+                Bad(where + ": \"middle_sale_prop\" must be a property id");
+            cat.middleSaleProp = middle->get<int64_t>();
+            bool withCustom = false;
+            for (const SaleProp& prop : seed.saleProps)
+                withCustom = withCustom || (prop.pid == cat.middleSaleProp && !prop.customValues.empty());
+            if (!withCustom || cat.saleProps.size() < 2)
+                Bad(where +
+                    ": the middle sale property must be among \"sale_props\" with custom values, in a "
+                    "category of two sale properties or more");
         }
         cat.desc = Field(entry, "desc", json::value_t::string, where).get<std::string>();
         seed.categories.push_back(std::move(cat));
@@ -347,6 +370,12 @@ std::string PictureBytes(uint64_t number) {
     return png;
 }
 
+// A sale property of an item with the values it offers: value id and the name the seller shows.
+struct Offered {
+    const SaleProp* prop;
+    std::vector<std::pair<int64_t, std::string>> values;
+};
+
 class ShopBuilder {
 public:
     ShopBuilder(const Seed& seed, const Member& member) : m_seed(seed), m_member(member), m_rng(seed.prngSeed) {
@@ -362,6 +391,8 @@ public:
 
 private:
     int Share(const char* key) const { return m_seed.share.value(key, 0); }
+    std::vector<Offered> SellerValues(const std::vector<Offered>& offered, const Category& cat, int index,
+                                      std::set<std::string>& converted);
     std::string NewPicture(const std::string& title);
     std::string AnyPicture(const std::string& title);
     int64_t NextMediaId() { return m_seed.mediaIdBase + m_nextMedia++; }
@@ -392,6 +423,73 @@ std::string ShopBuilder::NewPicture(const std::string& title) {
     picture.bytes = PictureBytes(static_cast<uint64_t>(picture.id));
     m_pictures.push_back(std::move(picture));
     return m_pictures.back().path;
+}
+
+// Some goods with SKUs and no value of the seller's own get them elsewhere than in the first pair: the
+// last pair; the first and the last, so that one SKU holds two; every value; or a middle pair, of a
+// property only the seller's values give. Decided by a generator of their own, so that every other draw,
+// item, picture and id of the shop stays what it was. The pairs that custom values replace go into
+// `converted`.
+std::vector<Offered> ShopBuilder::SellerValues(const std::vector<Offered>& offered, const Category& cat, int index,
+                                               std::set<std::string>& converted) {
+    std::vector<Offered> result = offered;
+    for (const Offered& entry : offered)
+        for (const auto& value : entry.values)
+            if (value.first < 0)
+                return result;
+    Prng rng(m_seed.sellerValuesSeed + static_cast<uint64_t>(index) * 0x9E3779B97F4A7C15ull);
+    if (offered.empty() || !rng.Percent(Share("seller_values_of_sku_items")))
+        return result;
+    int64_t nextVid = -1;
+    std::map<int64_t, std::vector<std::string>> names;  // pid -> the custom names still free, shuffled
+    const auto nameOf = [&](const SaleProp& prop) -> std::optional<std::string> {
+        auto [it, added] = names.emplace(prop.pid, prop.customValues);
+        std::vector<std::string>& free = it->second;
+        if (added)
+            for (size_t i = free.size(); i > 1; --i)
+                std::swap(free[i - 1], free[static_cast<size_t>(rng.Below(static_cast<int64_t>(i)))]);
+        if (free.empty())
+            return std::nullopt;
+        std::string name = free.back();
+        free.pop_back();
+        return name;
+    };
+    const auto convert = [&](size_t p, size_t v) {
+        auto& [vid, shown] = result[p].values[v];
+        if (vid < 0)
+            return;
+        const std::optional<std::string> name = nameOf(*result[p].prop);
+        if (!name)
+            return;
+        converted.insert(std::to_string(result[p].prop->pid) + ":" + std::to_string(vid));
+        vid = nextVid--;
+        shown = *name;
+    };
+    int kind = static_cast<int>(rng.Below(4));
+    if (kind == 3 && cat.middleSaleProp == 0)
+        kind = 0;
+    const size_t last = result.size() - 1;
+    switch (kind) {
+    case 0:
+        convert(last, result[last].values.size() - 1);
+        break;
+    case 1:
+        convert(0, 0);
+        convert(last, result[last].values.size() - 1);
+        break;
+    case 2:
+        for (size_t p = 0; p < result.size(); ++p)
+            for (size_t v = 0; v < result[p].values.size(); ++v)
+                convert(p, v);
+        break;
+    default: {
+        const SaleProp& middle = FindSaleProp(cat.middleSaleProp);
+        if (const std::optional<std::string> name = nameOf(middle))
+            result.insert(result.begin() + 1, Offered{&middle, {{nextVid--, *name}}});
+        break;
+    }
+    }
+    return result;
 }
 
 std::string ShopBuilder::AnyPicture(const std::string& title) {
@@ -429,10 +527,6 @@ json ShopBuilder::Item(int index) {
         props.push_back(std::to_string(key.pid) + ":" + std::to_string(rng.Pick(key.vids)));
 
     // Sale properties: the values each property offers, the SKUs their combinations.
-    struct Offered {
-        const SaleProp* prop;
-        std::vector<std::pair<int64_t, std::string>> values;  // vid, the name the seller shows
-    };
     std::vector<Offered> offered;
     std::string propertyAlias;
     if (!cat.saleProps.empty() && rng.Percent(Share("with_skus"))) {
@@ -462,17 +556,26 @@ json ShopBuilder::Item(int index) {
             offered.push_back(std::move(entry));
         }
     }
+    // Values of the seller's own in other places than the first pair; the pairs they replace leave the
+    // item's properties and its alias.
+    std::set<std::string> converted;
+    const std::vector<Offered> skuOffered = SellerValues(offered, cat, index, converted);
+    for (const std::string& pair : converted) {
+        props.erase(std::remove(props.begin(), props.end(), pair), props.end());
+        if (propertyAlias.rfind(pair + ":", 0) == 0)
+            propertyAlias.clear();
+    }
     json skus = json::array();
     int64_t quantity = 0;
-    if (!offered.empty()) {
-        std::vector<size_t> at(offered.size(), 0);
+    if (!skuOffered.empty()) {
+        std::vector<size_t> at(skuOffered.size(), 0);
         for (int k = 1;; ++k) {
             std::string properties, names;
-            for (size_t p = 0; p < offered.size(); ++p) {
-                const auto& [vid, shown] = offered[p].values[at[p]];
-                const std::string pair = std::to_string(offered[p].prop->pid) + ":" + std::to_string(vid);
+            for (size_t p = 0; p < skuOffered.size(); ++p) {
+                const auto& [vid, shown] = skuOffered[p].values[at[p]];
+                const std::string pair = std::to_string(skuOffered[p].prop->pid) + ":" + std::to_string(vid);
                 properties += (p ? ";" : "") + pair;
-                names += (p ? ";" : "") + pair + ":" + offered[p].prop->name + ":" + shown;
+                names += (p ? ";" : "") + pair + ":" + skuOffered[p].prop->name + ":" + shown;
             }
             const int64_t skuQuantity = rng.Below(80);
             quantity += skuQuantity;
@@ -481,8 +584,8 @@ json ShopBuilder::Item(int index) {
                             {"price", Money(priceCents + rng.Below(3) * 500)},
                             {"outer_id", outerId.empty() ? std::string() : outerId + "-" + std::to_string(k)},
                             {"properties_name", names}});
-            size_t p = offered.size();
-            while (p > 0 && ++at[p - 1] == offered[p - 1].values.size())
+            size_t p = skuOffered.size();
+            while (p > 0 && ++at[p - 1] == skuOffered[p - 1].values.size())
                 at[--p] = 0;
             if (p == 0)
                 break;
@@ -512,12 +615,15 @@ json ShopBuilder::Item(int index) {
     if (!offered.empty() && offered.front().prop->name == "颜色分类" &&
         rng.Percent(Share("prop_pictures_of_sku_items")))
         for (const auto& [vid, shown] : offered.front().values)
-            if (vid > 0)
-                propImgs.push_back(
-                    {{"id", NextMediaId()},
-                     {"position", 0},
-                     {"url", NewPicture(title + " " + shown)},
-                     {"properties", std::to_string(offered.front().prop->pid) + ":" + std::to_string(vid)}});
+            if (vid > 0) {
+                // A value the seller's own replaced keeps its picture and id in the shop, off the item.
+                const std::string pair = std::to_string(offered.front().prop->pid) + ":" + std::to_string(vid);
+                json image = {{"id", NextMediaId()}, {"position", 0}, {"url", NewPicture(title + " " + shown)}};
+                if (!converted.count(pair)) {
+                    image["properties"] = pair;
+                    propImgs.push_back(std::move(image));
+                }
+            }
     json videos = json::array();
     if (rng.Percent(Share("video"))) {
         const int64_t videoId = NextMediaId();
@@ -535,7 +641,7 @@ json ShopBuilder::Item(int index) {
     const int64_t postFee = sellerPays ? 0 : 500 + rng.Below(1000);
     static const std::vector<std::string> kStuffStatus = {"new", "new", "new", "new", "new", "unused", "second"};
     static const std::vector<std::string> kAutoFill = {"", "", "", "", "time_card", "fee_card"};
-    return {
+    json item = {
         {"iid", Hex32(rng)},
         {"num_iid", numIid},
         {"title", title},
@@ -584,6 +690,10 @@ json ShopBuilder::Item(int index) {
         {"skus", {{"sku", skus}}},
         {"videos", {{"video", videos}}},
     };
+    // An auction sells one lot: it has no SKUs on the marketplace (its quantity stays what it was given).
+    if (item["type"] == "auction")
+        item["skus"]["sku"] = json::array();
+    return item;
 }
 
 }  // namespace

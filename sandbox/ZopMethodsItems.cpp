@@ -231,12 +231,19 @@ public:
         return vid;
     }
 
-    // The negative value id of a custom value, the same for every SKU that names it.
-    std::string CustomVid(const std::string& pid, const std::string& valueName) {
+    // The negative value id of a custom value, the same for every SKU that names it. A value named at a
+    // pair the request sent with its own negative id keeps that id while no other name of the property
+    // holds it; any other gets the first negative id not yet given out in the request.
+    std::string CustomVid(const std::string& pid, const std::string& valueName, const std::string& sentVid = {}) {
         auto [it, added] = m_customVids.emplace(pid + ":" + valueName, std::string());
         if (added) {
-            it->second = std::to_string(-static_cast<int64_t>(m_customVids.size()));
-            m_customNames[pid + ":" + it->second] = valueName;
+            std::string vid = sentVid;
+            if (vid.empty() || m_customNames.count(pid + ":" + vid))
+                for (int64_t k = 1; vid.empty() || m_customNames.count(pid + ":" + vid) || m_givenVids.count(vid); ++k)
+                    vid = std::to_string(-k);
+            it->second = vid;
+            m_givenVids.insert(vid);
+            m_customNames[pid + ":" + vid] = valueName;
         }
         return it->second;
     }
@@ -253,10 +260,14 @@ private:
     std::map<std::string, std::string> m_aliases;
     std::map<std::string, std::string> m_customVids;   // "pid:name" -> vid
     std::map<std::string, std::string> m_customNames;  // "pid:vid" -> name
+    std::set<std::string> m_givenVids;                 // the negative ids handed out by name
 };
 
 // The SKUs of the four lists; nullopt when the request carries none of them. A properties entry may end
-// in custom values ";$name:value", which become pairs with negative value ids.
+// in custom values ";$name:value", which become pairs with negative value ids: each names, in place, the
+// first pair of that property the entry sent with a negative value id and no name yet, or else is added
+// after the entry's pairs. A pair with a negative value id that no custom value names is named by what
+// was sent, its value id.
 std::optional<json> ReadSkus(const ZopCall& call, const json& catalog, int64_t cid, const std::string& alias) {
     const char* kLists[] = {"sku_properties", "sku_quantities", "sku_prices", "sku_outer_ids"};
     bool any = false;
@@ -285,6 +296,7 @@ std::optional<json> ReadSkus(const ZopCall& call, const json& catalog, int64_t c
         for (const std::string& pair : pairs)
             if (!IsPair(pair))
                 throw InvalidArgument("sku_properties", "SKU 属性必须是 pid:vid 对：" + properties[i]);
+        std::vector<bool> namedHere(pairs.size(), false);
         for (size_t c = 1; c < parts.size(); ++c) {
             const size_t colon = parts[c].find(':');
             if (colon == std::string::npos || colon == 0 || colon + 1 == parts[c].size())
@@ -293,7 +305,16 @@ std::optional<json> ReadSkus(const ZopCall& call, const json& catalog, int64_t c
             const std::optional<std::string> pid = names.PidOf(propName);
             if (!pid)
                 throw InvalidArgument("sku_properties", "类目中没有属性：" + propName);
-            pairs.push_back(*pid + ":" + names.CustomVid(*pid, parts[c].substr(colon + 1)));
+            const std::string value = parts[c].substr(colon + 1);
+            size_t at = 0;
+            while (at < namedHere.size() && (namedHere[at] || pairs[at].rfind(*pid + ":-", 0) != 0))
+                ++at;
+            if (at < namedHere.size()) {
+                namedHere[at] = true;
+                pairs[at] = *pid + ":" + names.CustomVid(*pid, value, pairs[at].substr(pid->size() + 1));
+            } else {
+                pairs.push_back(*pid + ":" + names.CustomVid(*pid, value));
+            }
         }
         std::string joined, named;
         for (const std::string& pair : pairs) {

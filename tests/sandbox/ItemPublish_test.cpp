@@ -147,6 +147,46 @@ TEST_F(ItemPublish, AMainPictureOutsideTheSellersPicturesIsRefusedWithItsText) {
     EXPECT_EQ(ErrorCode(Call("zanvel.item.vip.add", params)), 0);
 }
 
+// A value of the seller's own sent at its place, with its negative value id and its name after the pairs,
+// is named there and keeps its place and id; one sent without a name is named by what was sent.
+TEST_F(ItemPublish, ASellersValueIsNamedInItsPlaceOrByItsId) {
+    const struct {
+        const char* name;
+        const char* sent;
+        const char* properties;
+        const char* names;
+    } cases[] = {
+        {"first, named", "1627207:-1;20509:28383;$颜色分类:天空蓝,", "1627207:-1;20509:28383",
+         "1627207:-1:颜色分类:天空蓝;20509:28383:容量:350ml"},
+        {"in the middle, its own id kept", "1627207:28326;20610:-3;20509:28383;$款式:礼盒装,",
+         "1627207:28326;20610:-3;20509:28383",
+         "1627207:28326:颜色分类:中国红;20610:-3:款式:礼盒装;20509:28383:容量:350ml"},
+        {"two in one SKU", "1627207:-1;20509:-2;$颜色分类:奶茶色;$容量:1000ml,", "1627207:-1;20509:-2",
+         "1627207:-1:颜色分类:奶茶色;20509:-2:容量:1000ml"},
+        {"a single pair", "1627207:-4;$颜色分类:樱花粉,", "1627207:-4", "1627207:-4:颜色分类:樱花粉"},
+        {"without its name", "1627207:-1;20509:28383,", "1627207:-1;20509:28383",
+         "1627207:-1:颜色分类:-1;20509:28383:容量:350ml"},
+        {"cut from the pairs, added after them", "20509:28383;$颜色分类:天空蓝,", "20509:28383;1627207:-1",
+         "20509:28383:容量:350ml;1627207:-1:颜色分类:天空蓝"},
+    };
+    for (const auto& c : cases) {
+        sandboxtest::Params params = PublishParams();
+        params["pic_path"] = "i1/1001/20001.png";
+        params["sku_properties"] = c.sent;
+        params["sku_quantities"] = "4,";
+        params["sku_prices"] = "90.00,";
+        params["sku_outer_ids"] = "S,";
+        const nlohmann::json added = Body("zanvel.item.vip.add", Call("zanvel.item.vip.add", params))["item"];
+        ASSERT_TRUE(added.contains("num_iid")) << c.name;
+        const nlohmann::json item =
+            Body("zanvel.item.get", GetItem(added["num_iid"].get<int64_t>(), kFullItemFields))["item"];
+        const nlohmann::json& skus = item["skus"]["sku"];
+        ASSERT_EQ(skus.size(), 1u) << c.name;
+        EXPECT_EQ(skus[0]["properties"], c.properties) << c.name;
+        EXPECT_EQ(skus[0]["properties_name"], c.names) << c.name;
+    }
+}
+
 struct BadPublish {
     const char* name;
     const char* field;

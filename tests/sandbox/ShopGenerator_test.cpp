@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <algorithm>
 #include <map>
 
 class ShopGenerator : public ShopTest {};
@@ -65,6 +66,62 @@ TEST_F(ShopGenerator, TheSameSeedGivesTheSameShopAndALargerShopBeginsWithTheSmal
     EXPECT_EQ(mine["item"]["title"], theirs["item_get_response"]["item"]["title"]);
     EXPECT_EQ(mine["item"]["skus"], theirs["item_get_response"]["item"]["skus"]);
     EXPECT_EQ(mine["item"]["iid"], theirs["item_get_response"]["item"]["iid"]);
+}
+
+// The demo shop of the data file holds values of the seller's own (a negative value id) in every place of
+// a SKU's pairs, several in one SKU, on two sale properties of one goods, and goods with no other value;
+// each pair is named by its own entry, and no property picture names a value the item does not have.
+TEST_F(ShopGenerator, TheSellersOwnValuesStandInEveryPlaceOfTheDemoShop) {
+    const nlohmann::json items = Sandbox().ControlGet("/__control/items?nick=demoseller")["items"];
+    EXPECT_EQ(items.size(), 1202u);
+    int first = 0, middle = 0, last = 0, several = 0, twoProperties = 0, only = 0;
+    for (const nlohmann::json& item : items) {
+        const nlohmann::json& skus = item["skus"]["sku"];
+        std::set<std::string> pairs, ownProperties;
+        bool own = false, allOwn = true;
+        for (const nlohmann::json& sku : skus) {
+            const std::string properties = sku["properties"].get<std::string>();
+            const std::string names = ";" + sku["properties_name"].get<std::string>();
+            std::vector<std::string> list;
+            for (size_t from = 0; from <= properties.size();) {
+                const size_t end = std::min(properties.find(';', from), properties.size());
+                list.push_back(properties.substr(from, end - from));
+                from = end + 1;
+            }
+            int inSku = 0;
+            for (size_t i = 0; i < list.size(); ++i) {
+                pairs.insert(list[i]);
+                EXPECT_NE(names.find(";" + list[i] + ":"), std::string::npos) << list[i] << " in " << names;
+                if (list[i].find(":-") == std::string::npos) {
+                    allOwn = false;
+                    continue;
+                }
+                own = true;
+                ++inSku;
+                ownProperties.insert(list[i].substr(0, list[i].find(':')));
+                first += i == 0 && list.size() > 1;
+                middle += i > 0 && i + 1 < list.size();
+                last += i > 0 && i + 1 == list.size();
+            }
+            several += inSku > 1;
+        }
+        twoProperties += ownProperties.size() > 1;
+        only += own && allOwn;
+        // A property picture shows a value the item has (an auction has no SKUs, its values are among its
+        // properties).
+        const std::string props = ";" + item["props"].get<std::string>() + ";";
+        for (const nlohmann::json& image : item["prop_imgs"]["prop_img"]) {
+            const std::string pair = image["properties"].get<std::string>();
+            EXPECT_TRUE(pairs.count(pair) || props.find(";" + pair + ";") != std::string::npos)
+                << item["title"] << " " << pair;
+        }
+    }
+    EXPECT_GT(first, 0);
+    EXPECT_GT(middle, 0);
+    EXPECT_GT(last, 0);
+    EXPECT_GT(several, 0);
+    EXPECT_GT(twoProperties, 0);
+    EXPECT_GT(only, 0);
 }
 
 TEST_F(ShopGenerator, ItemsCarrySkusAliasesCustomValuesPicturesAndVideos) {
