@@ -219,6 +219,10 @@ public:
     void AddItem(const ZopItem& item, ZopItemResult& result, QString& code, QString& message);
     void UpdateItem(const ZopItem& item, ZopItemResult& result, QString& code, QString& message);
     static void BuildItemParams(const ZopItem& item, ZopParamMap& params);
+    // The ";$property:value" suffix of one SKU entry: one for every entry of the property names
+    // ("pid:vid:property:value", joined by ';') but those of the properties' pairs with a value of the
+    // marketplace (a value id not negative). A value of the seller's own keeps its name wherever its pair
+    // stands. An entry of fewer than two parts empties the whole suffix.
     static QString BuildCustomPropSuffix(const QString& propertyNames, const QString& properties);
 
     // ---- Item pictures, item videos and the picture space.

@@ -6,8 +6,10 @@
 
 #include "common/CommonConfiguration.h"
 #include "common/FileUtils.h"
+#include "common/LeadingInt.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
+#include "common/SellerValues.h"
 #include "common/SplitString.h"
 
 namespace {
@@ -105,11 +107,16 @@ QString CNetworkController::BuildCustomPropSuffix(const QString& propertyNames, 
     if (propertyNames.isEmpty())
         return QString();
     QStringList names = SplitString(propertyNames, kSemicolon);
-    // The names of the pairs that have a value of the marketplace are dropped: what is left are the
-    // seller's own texts.
+    // The names of the pairs that have a value of the marketplace are dropped, each entry by its own pair
+    // (a pair found inside another entry's text does not drop it): what is left are the seller's own
+    // texts. A pair of the seller's own (a negative value id) keeps its name wherever it stands.
     for (const QString& pair : SplitString(properties, kSemicolon)) {
+        const qsizetype colon = pair.indexOf(u':');
+        if (colon <= 0 || IsSellerDefinedValueId(LeadingInt32(QStringView(pair).mid(colon + 1))))
+            continue;
+        const QString key = pair + u':';
         for (qsizetype i = 0; i < names.size(); ++i) {
-            if (names[i].contains(pair)) {
+            if (names[i] == pair || names[i].startsWith(key)) {
                 names.removeAt(i);
                 break;
             }

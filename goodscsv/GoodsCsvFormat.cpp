@@ -1,6 +1,7 @@
 #include "goodscsv/GoodsCsvFormat.h"
 
 #include "common/LeadingInt.h"
+#include "common/SellerValues.h"
 
 #include <QByteArray>
 #include <QStringView>
@@ -353,7 +354,7 @@ QString SkusToCsv(const std::vector<SSkuUnit>& skus) {
     for (const SSkuUnit& sku : skus) {
         text += CsvFractionText(sku.Price) + u':' + QString::number(sku.Quantity) + u':' + sku.Outcode + u':' +
                 sku.Properties + u';';
-        if (sku.Extension == u"1")
+        if (sku.Extension == u"1" || (HasSellerDefinedPair(sku.Properties) && !sku.Properties_name.isEmpty()))
             text += u'$' + sku.Properties_name + QStringLiteral("$;");
     }
     return text;

@@ -117,8 +117,9 @@ void PicturesFromCsv(const QString& text, std::vector<SPicUnit>& pictures);
 // "VideoId:PreviewName:URL;" per video not deleted locally, and back (units read have VideoStatus 2).
 QString VideosToCsv(const std::vector<SVideoUnit>& videos);
 void VideosFromCsv(const QString& text, std::vector<SVideoUnit>& videos);
-// "Price:Quantity:Outcode:pid:vid;pid:vid;" per SKU, "$Properties_name$;" after it when Extension is "1",
-// and back.
+// "Price:Quantity:Outcode:pid:vid;pid:vid;" per SKU, "$Properties_name$;" after it when Extension is "1" or
+// a pair holds a value of the seller's own (a negative value id of a property), wherever it stands: the
+// name is all the marketplace knows that value by. And back.
 QString SkusToCsv(const std::vector<SSkuUnit>& skus);
 void SkusFromCsv(const QString& text, std::vector<SSkuUnit>& skus);
 

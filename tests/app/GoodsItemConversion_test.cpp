@@ -329,47 +329,46 @@ TEST(GoodsItemConversion, ADownloadedSkuIsMarkedCustomOnlyWhenTheLastOfSeveralPa
     EXPECT_TRUE(unit.GoodsId.isEmpty());
 }
 
-TEST(GoodsItemConversion, PublishingCutsTrailingCustomPairsOnlyFromCustomSkusWithNames) {
-    struct SCut {
+TEST(GoodsItemConversion, PublishingSendsEveryPairWhereItStandsWithTheNamesOfTheSellersOwnValues) {
+    struct SCase {
+        const char* name;
         const char16_t* properties;
-        const char16_t* cut;
+        const char16_t* names;
+        const char16_t* extension;
+        const char16_t* sentNames;
     };
-    for (const SCut& c : {SCut{u"1:2;3:-4", u"1:2"}, SCut{u"1:2;3:-4;5:-6", u"1:2"}, SCut{u"1:-2", u"1:-2"},
-                          SCut{u"1:-2;3:-4", u"1:-2"}, SCut{u"1:2;3:4", u"1:2;3:4"},
-                          SCut{u"1:2;3:-4;5:6", u"1:2;3:-4;5:6"}, SCut{u"", u""}}) {
-        EXPECT_EQ(CutTrailingCustomPairs(QString::fromUtf16(c.properties)), QString::fromUtf16(c.cut))
-            << QString::fromUtf16(c.properties).toStdString();
+    const SCase cases[] = {
+        {"the seller's value last", u"1627207:28341;20509:-4", u"1627207:28341:颜色:红色;20509:-4:尺码:特大", u"1",
+         u"20509:-4:尺码:特大"},
+        {"first, its row not flagged", u"1627207:-1;20509:28383", u"1627207:-1:颜色分类:天空蓝;20509:28383:容量:350ml",
+         u"0", u"1627207:-1:颜色分类:天空蓝"},
+        {"in the middle", u"1627207:28326;20610:-2;20509:28383",
+         u"1627207:28326:颜色分类:红色;20610:-2:款式:礼盒装;20509:28383:容量:350ml", u"0", u"20610:-2:款式:礼盒装"},
+        {"two, in the order of the pairs", u"1627207:-1;20509:-2", u"20509:-2:容量:1000ml;1627207:-1:颜色分类:奶茶色",
+         u"1", u"1627207:-1:颜色分类:奶茶色;20509:-2:容量:1000ml"},
+        {"a single pair", u"1627207:-3", u"1627207:-3:颜色分类:樱花粉", u"0", u"1627207:-3:颜色分类:樱花粉"},
+        {"no value of the seller's", u"1627207:28341;20509:28383", u"1627207:28341:颜色:红色;20509:28383:容量:350ml",
+         u"0", u""},
+        {"a value of the seller's without a name", u"1627207:28341;20509:-4", u"1627207:28341:颜色:红色", u"1", u""},
+        {"an entry only like the pair", u"1627207:-1;20509:28383", u"1627207:-10:颜色分类:蓝;11627207:-1:颜色分类:绿",
+         u"1", u""},
+        {"no names", u"1627207:-1", u"", u"1", u""},
+    };
+    for (const SCase& c : cases) {
+        SSkuUnit unit;
+        unit.Properties = QString::fromUtf16(c.properties);
+        unit.Quantity = 3;
+        unit.Price = 10.5;
+        unit.Outcode = QStringLiteral("C-1");
+        unit.Properties_name = QString::fromUtf16(c.names);
+        unit.Extension = QString::fromUtf16(c.extension);
+        const ZopItemSku sent = MakePublishSku(unit);
+        EXPECT_EQ(sent.properties, unit.Properties) << c.name;
+        EXPECT_EQ(sent.properties_name, QString::fromUtf16(c.sentNames)) << c.name;
+        EXPECT_EQ(sent.quantity, 3) << c.name;
+        EXPECT_EQ(sent.price, QStringLiteral("10.50")) << c.name;
+        EXPECT_EQ(sent.outer_id, QStringLiteral("C-1")) << c.name;
     }
-
-    SSkuUnit unit;
-    unit.Properties = QStringLiteral("1627207:28341;20509:-4");
-    unit.Quantity = 3;
-    unit.Price = 10.5;
-    unit.Outcode = QStringLiteral("C-1");
-    unit.Properties_name = QStringLiteral("1627207:28341:颜色:红色;20509:-4:尺码:特大");
-    unit.Extension = QStringLiteral("1");
-
-    ZopItemSku sent = MakePublishSku(unit, true);
-    EXPECT_EQ(sent.properties, QStringLiteral("1627207:28341"));
-    EXPECT_EQ(sent.properties_name, unit.Properties_name);
-    EXPECT_EQ(sent.quantity, 3);
-    EXPECT_EQ(sent.price, QStringLiteral("10.50"));
-    EXPECT_EQ(sent.outer_id, QStringLiteral("C-1"));
-
-    // The update without pictures sends the properties whole and no names.
-    sent = MakePublishSku(unit, false);
-    EXPECT_EQ(sent.properties, unit.Properties);
-    EXPECT_TRUE(sent.properties_name.isEmpty());
-
-    unit.Extension = QStringLiteral("0");
-    sent = MakePublishSku(unit, true);
-    EXPECT_EQ(sent.properties, unit.Properties);
-    EXPECT_TRUE(sent.properties_name.isEmpty());
-
-    unit.Extension = QStringLiteral("1");
-    unit.Properties_name.clear();
-    sent = MakePublishSku(unit, true);
-    EXPECT_EQ(sent.properties, unit.Properties);
 }
 
 TEST(GoodsItemConversion, DownloadedPicturesAreNumberedWithTheMainPictureFirstWhereverItStands) {

@@ -508,9 +508,22 @@ TEST_F(GoodsPublishTest, TheUpdateWithoutPicturesSendsTheSkusWholeAndTouchesNoPi
     EXPECT_FALSE(updates[0]["params"].contains("pic_path"));
     std::vector<SSkuUnit> skus;
     Store().GetSkuUnitsByGoodsId(goods.ClientId, skus);
+    // Every pair where it stands, and the names of the seller's own values after them, as a publish sends
+    // them: an update names them too.
     std::string whole;
-    for (const SSkuUnit& sku : skus)
-        whole += sku.Properties.toStdString() + ",";
+    bool named = false;
+    for (const SSkuUnit& sku : skus) {
+        whole += sku.Properties.toStdString();
+        for (const QString& entry : sku.Properties_name.split(u';')) {
+            const QStringList parts = entry.split(u':');
+            if (parts.size() >= 4 && parts[1].startsWith(u'-')) {
+                whole += ";$" + parts.mid(2).join(u':').toStdString();
+                named = true;
+            }
+        }
+        whole += ",";
+    }
+    EXPECT_TRUE(named) << "the goods has values of the seller's own";
     EXPECT_EQ(updates[0]["params"].value("sku_properties", std::string()), whole);
     EXPECT_TRUE(MethodRequests("zanvel.item.img.upload").empty());
     EXPECT_TRUE(MethodRequests("zanvel.item.joint.img").empty());

@@ -191,6 +191,8 @@ TEST(ItemParams, SkuListsEndEveryEntryWithACommaAndDropThePlaceholderPair) {
         {{Sku("-9999:-9999", 3, "1.00", "")}, "-9999:-9999,", "3,", "1.00,", ","},
         {{Sku("1:2", 2, "8.00", "C", "1:2:颜色:红;1:-5:颜色:天蓝")}, "1:2;$颜色:天蓝,", "2,", "8.00,", "C,"},
         {{Sku("1:2;3:4", 0, "0.00", "D", "1:2:颜色:红;3:4:尺码:L")}, "1:2;3:4,", "0,", "0.00,", "D,"},
+        // The seller's own value in the first pair stays where it stands and is named after the pairs.
+        {{Sku("1:-5;3:4", 6, "8.00", "E", "1:-5:颜色:天蓝;3:4:尺码:L")}, "1:-5;3:4;$颜色:天蓝,", "6,", "8.00,", "E,"},
     };
     for (const auto& c : cases) {
         ZopItem item = SampleItem();
@@ -212,10 +214,17 @@ TEST(CustomPropSuffix, KeepsTheSellersOwnNamesOfTheUnmatchedEntries) {
         {"", "1:2", ""},
         {"", "", ""},
         {"1:2:Colour:Red;1:-5:Colour:Sky", "1:2", ";$Colour:Sky"},
-        {"1:2:Colour:Red;1:-5:Colour:Sky", "1:2;1:-5", ""},
+        // A pair of the seller's own (a negative value id) keeps its name wherever it stands.
+        {"1:2:Colour:Red;1:-5:Colour:Sky", "1:2;1:-5", ";$Colour:Sky"},
+        {"1627207:-1:颜色分类:天空蓝;20509:28383:容量:350ml", "1627207:-1;20509:28383", ";$颜色分类:天空蓝"},
+        {"1627207:28326:颜色分类:红色;20610:-2:款式:礼盒装;20509:28383:容量:350ml",
+         "1627207:28326;20610:-2;20509:28383", ";$款式:礼盒装"},
+        {"1627207:-1:颜色分类:奶茶色;20509:-2:容量:1000ml", "1627207:-1;20509:-2", ";$颜色分类:奶茶色;$容量:1000ml"},
         {"1:2:Colour:Red;1:-5:Colour:Sky", "9:9", ";$Colour:Red;$Colour:Sky"},
-        // An empty properties text is one empty element, which every entry contains: the first goes.
-        {"1:2:Colour:Red;1:-5:Colour:Sky", "", ";$Colour:Sky"},
+        // An entry goes by its own pair only, not by a pair its text merely holds.
+        {"21:50:尺码:L;1:5:颜色:红", "1:5;21:50", ""},
+        // An empty properties text names no pair: every entry stays.
+        {"1:2:Colour:Red;1:-5:Colour:Sky", "", ";$Colour:Red;$Colour:Sky"},
         // A single-part entry empties the whole suffix, pieces already built included.
         {"1:-5:Colour:Sky;single", "1:2", ""},
         {"single", "9:9", ""},

@@ -3,6 +3,7 @@
 #include "Network/ZopAnswerText.h"
 #include "common/LeadingInt.h"
 #include "common/PropertyStrings.h"
+#include "common/SellerValues.h"
 
 namespace {
 
@@ -185,24 +186,30 @@ SSkuUnit ConvertItemSku(const ZopItemSku& sku) {
     return unit;
 }
 
-QString CutTrailingCustomPairs(const QString& properties) {
-    QString text = properties;
-    int64_t valueId = 0;
-    while (LastPairValueId(text, valueId) && valueId < 0)
-        text.truncate(text.lastIndexOf(u';'));
-    return text;
+QString SellerValueNames(const QString& properties, const QString& propertyNames) {
+    const QStringList entries = propertyNames.split(u';');
+    QStringList names;
+    for (const QString& pair : properties.split(u';')) {
+        const qsizetype colon = pair.indexOf(u':');
+        if (colon <= 0 || !IsSellerDefinedValueId(LeadingInt32(QStringView(pair).mid(colon + 1))))
+            continue;
+        const QString key = pair + u':';
+        for (const QString& entry : entries)
+            if (entry.startsWith(key)) {
+                names << entry;
+                break;
+            }
+    }
+    return names.join(u';');
 }
 
-ZopItemSku MakePublishSku(const SSkuUnit& unit, bool withCustomNames) {
+ZopItemSku MakePublishSku(const SSkuUnit& unit) {
     ZopItemSku sku;
     sku.properties = unit.Properties;
     sku.quantity = unit.Quantity;
     sku.price = FormatAmount(unit.Price);
     sku.outer_id = unit.Outcode;
-    if (withCustomNames && LeadingInt32(unit.Extension) != 0 && !unit.Properties_name.isEmpty()) {
-        sku.properties_name = unit.Properties_name;
-        sku.properties = CutTrailingCustomPairs(unit.Properties);
-    }
+    sku.properties_name = SellerValueNames(unit.Properties, unit.Properties_name);
     return sku;
 }
 

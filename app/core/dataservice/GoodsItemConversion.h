@@ -40,14 +40,16 @@ bool LastPairValueId(const QString& properties, int64_t& valueId);
 // seller's own (a negative value id), else "0". GoodsId stays empty for the caller.
 SSkuUnit ConvertItemSku(const ZopItemSku& sku);
 
-// Removes the seller's own values from the end of a properties text: while it holds a ';' and the last
-// pair's value id is negative, that last pair (from the last ';' on) goes. A single pair stays.
-QString CutTrailingCustomPairs(const QString& properties);
+// The names of a SKU's values of the seller's own: of its property names ("pid:vid:property:value"
+// entries joined by ';'), the entry of every pair of the properties with a negative value id, in the order
+// of the pairs. A pair without an entry has no name to send.
+QString SellerValueNames(const QString& properties, const QString& propertyNames);
 
-// A SKU row as it is published. With `withCustomNames` a row with custom values (Extension read as a
-// number not 0) and property names sends the names and its properties without the trailing custom pairs;
-// without it, or for any other row, the properties go whole and no names are sent.
-ZopItemSku MakePublishSku(const SSkuUnit& unit, bool withCustomNames);
+// A SKU row as it is published, by a full publish and by an update alike: its properties whole, every pair
+// where it stands, and the names of its values of the seller's own (SellerValueNames), which the
+// marketplace takes as the names of those pairs. A value of the seller's own sent without its name would
+// be named by its id.
+ZopItemSku MakePublishSku(const SSkuUnit& unit);
 
 // One downloaded picture as a picture row: `name` is the picture file's name (the MD5 of its content).
 // An item picture at the item's main picture address gets PicIndex 0, and its Url is emptied when its file

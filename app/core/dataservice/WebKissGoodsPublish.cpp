@@ -50,7 +50,7 @@ void CWebKiss::UpdateGoods(const SGoodsRecord& goods, QString& code, QString& me
     std::vector<SSkuUnit> units;
     GetMemberGoodsStore().GetSkuUnitsByGoodsId(goods.ClientId, units);
     for (const SSkuUnit& unit : units)
-        item.skus.push_back(MakePublishSku(unit, false));
+        item.skus.push_back(MakePublishSku(unit));
     ZopItemResult result;
     std::optional<CStoreTransaction> noReads;
     UpdateItemOnce(goods, item, result, code, message, noReads);
@@ -118,7 +118,7 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
         std::vector<SSkuUnit> units;
         store.GetSkuUnitsByGoodsId(goods.ClientId, units);
         for (const SSkuUnit& unit : units)
-            item.skus.push_back(MakePublishSku(unit, true));
+            item.skus.push_back(MakePublishSku(unit));
     }
 
     CDescPictureUploader pictureMap;
