@@ -1,0 +1,263 @@
+#include "RoundTripFixture.h"
+
+#include "app/core/UserCenter.h"
+#include "batchedit/widgets/BatEditLikeStringPage.h"
+#include "batchedit/widgets/BatEditMainDlg.h"
+#include "common/widgets/ControlIds.h"
+#include "common/widgets/UiServices.h"
+#include "goodscsv/GoodsCsvImport.h"
+#include "goodscsv/GoodsCsvJob.h"
+#include "goodscsv/GoodsCsvWriter.h"
+#include "goodssync/PictureMove.h"
+#include "goodssync/UploadRun.h"
+#include "support/TestRoot.h"
+#include "support/widgets/RecordingUiServices.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include <set>
+#include <sstream>
+
+namespace roundtrip {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr uint64_t kSpace = uint64_t(1) << 30;
+
+// A field's text as the report shows it: long ones (a description) cut, with their length.
+std::string Shown(const std::string& text) {
+    constexpr size_t kLongest = 240;
+    if (text.size() <= kLongest)
+        return "\"" + text + "\"";
+    size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;  // not inside a UTF-8 character
+    return "\"" + text.substr(0, cut) + "…\" (" + std::to_string(text.size()) + " bytes)";
+}
+
+}  // namespace
+
+void RoundTripTest::SetUp() {
+    live::SyncTest::SetUp();
+    MakeErrorGroupAndDustbin();
+    // The member as the program knows it after its login: its user info read from the marketplace.
+    SUserInfo info = user->GetUserInfo();
+    QString code, message;
+    WebKiss().GetUserInfo(live::kSeller, info, code, message);
+    ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+    user->SetUserInfo(info);
+    // The shop of the data file, its 1,202 items; a picture space the whole shop's move fits in.
+    live::Sandbox().ControlPost("/__control/shop", {{"nick", "demoseller"}, {"reset", true}});
+    live::Sandbox().ControlPost("/__control/picture-space",
+                                {{"nick", "demoseller"}, {"capacity", kSpace}, {"left", kSpace}, {"state", "ordered"}});
+    live::Sandbox().ClearRequests();
+}
+
+std::map<int64_t, json> RoundTripTest::MarketItems() {
+    std::map<int64_t, json> items;
+    const json listing = live::Sandbox().ControlGet("/__control/items?nick=demoseller");
+    const std::string base = live::Sandbox().BaseUrl();
+    for (json item : listing.value("items", json::array())) {
+        if (item.contains("desc") && item["desc"].is_string())
+            item["desc"] = AbsoluteDescription(item["desc"].get<std::string>(), base);
+        const int64_t numIid = item.value("num_iid", int64_t(0));
+        items[numIid] = std::move(item);
+    }
+    return items;
+}
+
+std::vector<SShopGoods> RoundTripTest::DownloadShop() {
+    std::unique_ptr<CDownloadRun> run = MakeRun();
+    EXPECT_TRUE(RunDownload(*run));
+    std::vector<SShopGoods> goods;
+    for (const auto& [numIid, item] : MarketItems()) {
+        std::vector<int64_t> rows;
+        Store().GetRowIdByNumberID(numIid, rows);
+        EXPECT_EQ(rows.size(), 1u) << "the item " << numIid << " downloaded into one goods";
+        if (!rows.empty())
+            goods.push_back({numIid, rows.front()});
+    }
+    return goods;
+}
+
+void RoundTripTest::UploadGoods(const std::vector<SShopGoods>& goods) {
+    std::vector<int64_t> rows;
+    for (const SShopGoods& g : goods)
+        rows.push_back(g.rowId);
+    Store().SetGoodsSyncStatus(rows, 1);
+    user->ReloadGoodsGroups();
+    std::vector<int64_t> marked;
+    user->GetToUploadGoods(marked);
+    ASSERT_EQ(marked.size(), rows.size());
+    std::vector<SGoodsUploadStruct> records;
+    user->GetGoodsUploadStruct(marked, records);
+    CUploadRun run(*user, *webKiss, records);
+    run.AskUploadDuplicates = [](const QString&) { return true; };
+    const SUploadSpace space{0, 0, kSpace, kSpace};
+    ASSERT_TRUE(RunSyncWorker(QStringLiteral("UploadGoodsDlg"), [&] { run.Run(space); }));
+    EXPECT_EQ(run.Uploaded(), static_cast<int32_t>(rows.size())) << run.EndMessage().toStdString();
+    EXPECT_EQ(run.Failed(), 0) << run.EndMessage().toStdString();
+}
+
+void RoundTripTest::MovePictures(const std::vector<SShopGoods>& goods) {
+    std::vector<int64_t> rows;
+    for (const SShopGoods& g : goods)
+        rows.push_back(g.rowId);
+    CPictureMove engine(*user, *webKiss);
+    engine.Init(rows, kSpace, kSpace, 0, live::kSeller);
+    const int32_t state = engine.StartMove(0);
+    const SPicMoveProgress progress = engine.TakeProgress();
+    // Ended, whether its last goods moved wholly or not (a picture only the marketplace holds stays).
+    EXPECT_TRUE(state == PicMoveFinished || state == PicMoveFinishedPartly) << state << "\n"
+                                                                            << progress.Log.join(u'\n').toStdString();
+}
+
+std::vector<std::pair<IGoodsGroup*, std::vector<int32_t>>> RoundTripTest::GroupPositions(
+    const std::vector<SShopGoods>& goods) {
+    std::set<int64_t> rows;
+    for (const SShopGoods& g : goods)
+        rows.insert(g.rowId);
+    user->ReloadGoodsGroups();
+    std::vector<std::pair<IGoodsGroup*, std::vector<int32_t>>> groups;
+    for (IGoodsGroup* group :
+         {user->GetOnlineSellingGroup(), user->GetOnlineStorageGroup(), user->GetContrabandGroup()}) {
+        group->LoadGoodsIndexes();
+        std::vector<int32_t> all(static_cast<size_t>(group->GetGoodsCount()));
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = static_cast<int32_t>(i);
+        std::vector<int64_t> atPositions;
+        group->GetRowIdsAtPositions(all, atPositions);
+        std::vector<int32_t> positions;
+        for (size_t i = 0; i < atPositions.size(); ++i)
+            if (rows.count(atPositions[i]))
+                positions.push_back(all[i]);
+        if (!positions.empty())
+            groups.emplace_back(group, std::move(positions));
+    }
+    return groups;
+}
+
+void RoundTripTest::CsvExportAndImport(const std::vector<SShopGoods>& goods) {
+    const QString folder = test::NewTempFolder();
+    // The shop categories the download refreshed, as the program's goods views hold them.
+    user->GetShopCategories()->Load();
+    int32_t imported = 0;
+    for (auto& [group, positions] : GroupPositions(goods)) {
+        const QString path = folder + QStringLiteral("/%1.csv").arg(group->GetId());
+        SGoodsCsvJob out;
+        out.Mode = SGoodsCsvJob::kExport;
+        out.Group = group;
+        out.Positions = positions;
+        out.FilePath = path;
+        SetJobMember(out, user);
+        ASSERT_TRUE(goodscsv::ExportGoodsCsv(out)) << out.FailureText.toStdString();
+        ASSERT_EQ(out.Exported.load(), static_cast<int32_t>(positions.size()));
+        SGoodsCsvJob in;
+        in.Mode = SGoodsCsvJob::kImport;
+        in.Group = group;
+        in.FilePath = path;
+        SetJobMember(in, user);
+        ASSERT_TRUE(goodscsv::ImportGoodsCsv(in)) << in.FailureText.toStdString();
+        EXPECT_EQ(in.FailedRows.load(), 0);
+        imported += in.Imported.load();
+    }
+    EXPECT_EQ(imported, static_cast<int32_t>(goods.size()));
+}
+
+void RoundTripTest::BatchTitlePrefix(const std::vector<SShopGoods>& goods, const QString& prefix) {
+    test::CRecordingUiServices ui;
+    const CScopedUiServices scopedUi(&ui);
+    for (auto& [group, positions] : GroupPositions(goods)) {
+        SBatchEditSource source;
+        source.group = [group = group] { return group; };
+        source.positions = [positions = positions] { return positions; };
+        CBatEditMainDlg dialog(batchedit::EOperation::Title, std::move(source));
+        ASSERT_FALSE(dialog.Pages().empty());
+        QWidget* page = dialog.Pages().front();
+        QCheckBox* prefixBox = nullptr;
+        QLineEdit* text = nullptr;
+        for (QCheckBox* box : page->findChildren<QCheckBox*>())
+            if (GetControlId(box) == CBatEditLikeStringPage::kPrefixCheckId)
+                prefixBox = box;
+        for (QLineEdit* edit : page->findChildren<QLineEdit*>())
+            if (GetControlId(edit) == CBatEditLikeStringPage::kPrefixEditId)
+                text = edit;
+        ASSERT_TRUE(prefixBox && text);
+        prefixBox->setChecked(true);
+        text->setText(prefix);
+        emit text->textEdited(text->text());
+        ASSERT_TRUE(dialog.Save()) << (ui.messageBoxes.isEmpty() ? std::string()
+                                                                 : ui.messageBoxes[0].text.toStdString());
+    }
+}
+
+size_t RoundTripTest::CompareShop(const SRoundTripStep& step, const std::map<int64_t, json>& before,
+                                  const std::map<int64_t, json>& after) {
+    size_t count = 0;
+    for (const auto& [numIid, was] : before) {
+        const std::string title = was.value("title", std::string());
+        const auto now = after.find(numIid);
+        if (now == after.end()) {
+            differences.push_back({step.name, numIid, title, {"item", "present", "(gone)"}});
+            ++count;
+            continue;
+        }
+        const json expected = step.expected ? step.expected(was) : was;
+        for (SFieldDifference& field : CompareItem(expected, now->second, step.rules)) {
+            differences.push_back({step.name, numIid, title, std::move(field)});
+            ++count;
+        }
+    }
+    return count;
+}
+
+size_t RoundTripTest::CheckWritten(const SRoundTripStep& step, const std::map<int64_t, json>& before,
+                                   const std::map<int64_t, json>& previous, const std::map<int64_t, json>& after) {
+    size_t count = 0;
+    for (const auto& [numIid, was] : before) {
+        if (step.writes && !step.writes(was))
+            continue;
+        const auto then = previous.find(numIid);
+        const auto now = after.find(numIid);
+        if (then == previous.end() || now == after.end())
+            continue;  // a missing item is a difference of its own
+        const std::string modified = now->second.value("modified", std::string());
+        if (modified != then->second.value("modified", std::string()))
+            continue;
+        differences.push_back(
+            {step.name, numIid, was.value("title", std::string()), {"modified", modified, "not written"}});
+        ++count;
+    }
+    return count;
+}
+
+void RoundTripTest::RunSteps(const std::vector<SRoundTripStep>& steps, const std::vector<SShopGoods>& goods,
+                             const std::map<int64_t, json>& before) {
+    std::map<int64_t, json> previous = before;
+    for (const SRoundTripStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run(*this, goods);
+        if (HasFatalFailure())
+            return;
+        std::map<int64_t, json> after = MarketItems();
+        const size_t unwritten = CheckWritten(step, before, previous, after);
+        const size_t count = CompareShop(step, before, after);
+        std::printf("roundtrip step %s: %zu goods not written, %zu fields differ\n", step.name.c_str(), unwritten,
+                    count);
+        previous = std::move(after);
+    }
+}
+
+std::string RoundTripTest::Report(size_t goods) const {
+    std::ostringstream out;
+    out << "roundtrip: " << goods << " goods, " << differences.size() << " fields differ\n";
+    for (const SGoodsDifference& d : differences)
+        out << "  " << d.step << " | " << d.title << " (" << d.numIid << ") | " << d.field.field << ": "
+            << Shown(d.field.before) << " -> " << Shown(d.field.after) << "\n";
+    return out.str();
+}
+
+}  // namespace roundtrip
