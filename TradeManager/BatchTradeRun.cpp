@@ -32,6 +32,11 @@ bool SameText(const QString& a, const char16_t* b) {
     return a.compare(QString::fromUtf16(b), Qt::CaseInsensitive) == 0;
 }
 
+// The marketplace's refusal of a consign or rating that was carried out already.
+bool RefusedAsDone(const QString& code, bool consign) {
+    return code.endsWith(consign ? u",subcode:trade-already-consigned" : u",subcode:trade-already-rated");
+}
+
 CTradeDB* MemberTradeStore() {
     IUserCenter* center = GetUserCenter();
     ILoginedUser* user = center != nullptr ? center->GetLoginedUser() : nullptr;
@@ -228,10 +233,14 @@ int CBatchTradeRun::SendOnce(CTradeDB& store, size_t index, QString& message, st
     // the row's write never meets another connection's half-way.
     std::optional<CStoreTransaction> decided(std::in_place, store.GetConnection(), CStoreTransaction::ELock::Immediate);
     // A request of this trade whose outcome stayed unknown (its answer lost, the program killed): the
-    // trade says whether it was carried out before anything is sent again.
+    // trade says whether it was carried out before anything is sent again. Not carried out yet is not
+    // "never": a request the marketplace received may still be carried out after the client stopped
+    // waiting, so the rows are closed as having made nothing only by a look-up that started long enough
+    // after the youngest of them (CLateOutcomeCheck); until then the trade waits.
     const std::vector<SSendIntent> earlier = journal.Find(tid, operation);
     if (!earlier.empty()) {
         decided.reset();  // the trade is read on the marketplace first
+        const CLateOutcomeCheck check;
         const std::optional<bool> done = CarriedOut(index);
         if (!done)
             return kOutcomeUndecided;
@@ -239,14 +248,29 @@ int CBatchTradeRun::SendOnce(CTradeDB& store, size_t index, QString& message, st
             rows.push_back(row.id);
         if (*done)
             return ServiceResultSuccess;
+        rows.clear();
+        const int64_t youngest = CLateOutcomeCheck::Youngest(earlier);
+        if (!check.ClockKnown()) {
+            message = FormatMessageText(&SMessageTexts::TradeClockUnknown, {});
+            return ServiceResultFailure;
+        }
+        if (!check.ShowsMadeNothing(youngest)) {
+            message = FormatMessageText(&SMessageTexts::TradeAwaitingLateOutcome, {check.RetryTimeText(youngest)});
+            return ServiceResultFailure;
+        }
         CStoreTransaction close(store.GetConnection());
         for (const SSendIntent& row : earlier)
             journal.Close(row.id);
         close.Commit();
-        rows.clear();
+    }
+    // The row's time bounds its look-up: without the marketplace's clock nothing is sent.
+    if (!KnownMarketplaceNow()) {
+        message = FormatMessageText(&SMessageTexts::TradeClockUnknown, {});
+        return ServiceResultFailure;
     }
 
     QString answered;
+    QString answeredCode;
     const auto operationCall = [&](QString& code, QString& text) {
         if (service == nullptr)
             return;
@@ -258,6 +282,7 @@ int CBatchTradeRun::SendOnce(CTradeDB& store, size_t index, QString& message, st
             service->AddTradeRate(tid, m_ratingText, created, code, text);
         }
         answered = text.isEmpty() ? code : text;
+        answeredCode = code;
     };
     CJournalledRequest request(journal, tid, operation, QString(), decided);
     beforeSend();
@@ -285,10 +310,14 @@ int CBatchTradeRun::SendOnce(CTradeDB& store, size_t index, QString& message, st
             rows.push_back(request.Id());
             return ServiceResultSuccess;
         }
-        request.Close();
-        message = FormatMessageText(&SMessageTexts::TradeNotCarriedOut, {});
+        // Not carried out yet, but it may still be: the row stays, and the trade waits.
+        message = FormatMessageText(&SMessageTexts::TradeAwaitingLateOutcome,
+                                    {CLateOutcomeCheck().RetryTimeText(request.Started())});
         return ServiceResultFailure;
     }
+    // The marketplace refuses a second consign or rating of a trade: the trade is consigned or rated.
+    if (result != ServiceResultSuccess && RefusedAsDone(answeredCode, consign))
+        result = ServiceResultSuccess;
     if (result == ServiceResultSuccess) {
         rows.push_back(request.Id());
         return result;

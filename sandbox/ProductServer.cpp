@@ -72,6 +72,7 @@ struct ProductServer::Connection {
     std::string token;
     std::string member;
     bool loggedIn = false;
+    uint64_t serial = 0;  // names the connection to an answer that comes later (a file descriptor is reused)
     uint32_t sequence = 0;
 
     const Aes256Ecb& SendCipher() const { return sessionCipher && sessionConfirmed ? *sessionCipher : initialCipher; }
@@ -178,6 +179,7 @@ void ProductServer::Loop() {
             }
             for (auto& command : commands)
                 command->reply.set_value(RunCommand(command->text));
+            DeliverAnswers();
         }
         if (m_listener >= 0 && (fds[1].revents & POLLIN))
             Accept();
@@ -202,6 +204,7 @@ void ProductServer::Loop() {
         }
         std::erase_if(m_connections, [](const std::unique_ptr<Connection>& c) { return c->fd < 0; });
     }
+    JoinWorkers();
     for (auto& connection : m_connections)
         CloseConnection(*connection);
     m_connections.clear();
@@ -220,6 +223,7 @@ void ProductServer::Accept() {
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
+        connection->serial = ++m_nextSerial;
         connection->initialCipher.SetKey(m_options.initialKey, m_options.keyFiller);
         m_connections.push_back(std::move(connection));
         ++m_accepted;
@@ -394,7 +398,21 @@ bool ProductServer::ProcessFrame(Connection& connection, const std::string& pdu)
             answer = m_answers.front();
             m_answers.pop_front();
         } else if (m_zopHandler) {
-            answer = m_zopHandler(connection.member, request);
+            // Answered on a thread of its own; the answer goes out from the loop once it is there.
+            auto pending = std::make_shared<Pending>();
+            pending->connection = connection.serial;
+            std::lock_guard<std::mutex> guard(m_commandLock);
+            pending->worker = std::thread([this, pending, member = connection.member, request] {
+                ZopAnswer handled = m_zopHandler(member, request);
+                {
+                    std::lock_guard<std::mutex> done(m_commandLock);
+                    pending->answer = std::move(handled);
+                    pending->answered = true;
+                }
+                Wake();
+            });
+            m_pending.push_back(std::move(pending));
+            break;
         } else {
             answer.text = request;
         }
@@ -433,6 +451,42 @@ bool ProductServer::Flush(Connection& connection) {
         connection.output.erase(0, std::size_t(sent));
     }
     return true;
+}
+
+void ProductServer::DeliverAnswers() {
+    std::vector<std::shared_ptr<Pending>> answered;
+    {
+        std::lock_guard<std::mutex> guard(m_commandLock);
+        std::erase_if(m_pending, [&](const std::shared_ptr<Pending>& pending) {
+            if (!pending->answered)
+                return false;
+            answered.push_back(pending);
+            return true;
+        });
+    }
+    for (const std::shared_ptr<Pending>& pending : answered) {
+        pending->worker.join();
+        // The connection that asked may be gone (dropped, closed by the client): its answer goes nowhere.
+        for (const auto& connection : m_connections)
+            if (connection->fd >= 0 && connection->serial == pending->connection && !m_silent)
+                SendPdu(*connection, kApp,
+                        WireWriter()
+                            .Text(std::string())
+                            .Text(pending->answer.text)
+                            .U32(pending->answer.result)
+                            .U32(0)
+                            .Bytes());
+    }
+}
+
+void ProductServer::JoinWorkers() {
+    std::vector<std::shared_ptr<Pending>> pending;
+    {
+        std::lock_guard<std::mutex> guard(m_commandLock);
+        pending.swap(m_pending);
+    }
+    for (const std::shared_ptr<Pending>& entry : pending)
+        entry->worker.join();
 }
 
 void ProductServer::CloseConnection(Connection& connection) {

@@ -43,7 +43,10 @@ struct ZopAnswer {
     uint32_t result = 0;
     std::string text;
 };
-// Answers one tunnelled ZOP request (the URL-encoded body) of a logged-in member.
+// Answers one tunnelled ZOP request (the URL-encoded body) of a logged-in member. Requests are answered
+// side by side, as the marketplace's product server does: each runs on a thread of its own, so a request
+// held long (a fault of the gateway) holds neither the connection nor the others, and a later request can
+// be answered first. The handler must bear calls from several threads at once.
 using ZopHandler = std::function<ZopAnswer(const std::string& member, const std::string& request)>;
 
 class ProductServer {
@@ -93,6 +96,13 @@ private:
         std::string text;
         std::promise<std::string> reply;
     };
+    // A tunnelled request being answered on its own thread, and its answer once there.
+    struct Pending {
+        uint64_t connection = 0;  // the serial of the connection that asked
+        std::thread worker;
+        bool answered = false;
+        ZopAnswer answer;
+    };
 
     bool OpenListener();
     void Loop();
@@ -105,6 +115,9 @@ private:
     void QueueFrame(Connection& connection, const std::string& pdu);
     bool Flush(Connection& connection);
     void CloseConnection(Connection& connection);
+    // Sends the answers that came since, and joins their threads (loop thread).
+    void DeliverAnswers();
+    void JoinWorkers();
     std::string RunCommand(const std::string& command);
     std::string RunCommandChecked(const std::string& command);
     std::string BadFrame(Connection& connection, const std::string& kind);
@@ -121,6 +134,8 @@ private:
 
     std::mutex m_commandLock;
     std::deque<std::shared_ptr<Command>> m_commands;
+    std::vector<std::shared_ptr<Pending>> m_pending;  // under m_commandLock
+    uint64_t m_nextSerial = 0;
 
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::string m_fixedToken;

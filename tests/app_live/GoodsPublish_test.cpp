@@ -332,21 +332,25 @@ TEST_F(GoodsPublishTest, AFailureAfterTheAddKeepsTheItemsIdsAndMarksTheGoodsForA
     const int64_t rowId = NewGoods(QStringLiteral("后续 失败 测试"), QStringLiteral("PUB-006"), goods);
     ASSERT_GT(rowId, 0);
 
-    // A transport failure amid the pictures of the first upload: the item's ids were stored before, the
-    // exception reaches the caller and the goods waits for another upload.
+    // A transport failure amid the pictures of the first upload: the item's ids were stored before, and
+    // the goods waits for another upload, with the join's step saying that it may still be carried out.
     UseRetryTimes(1);
     Sandbox().AddFault({{"kind", "lose_request"}, {"method", "zanvel.item.joint.img"}});
     QString code, message;
-    EXPECT_THROW(WebKiss().UploadGoods(rowId, goods, code, message), CXException);
+    WebKiss().UploadGoods(rowId, goods, code, message);
     SGoodsRecord stored = StoredGoods(rowId);
     EXPECT_FALSE(stored.ServerId.isEmpty());
     EXPECT_GT(stored.NumberId, 0);
     EXPECT_EQ(stored.UploadStatus, 300);
-    EXPECT_TRUE(stored.UploadFailedMsg.contains(QStringLiteral("保存宝贝信息失败")))
+    const QString awaiting = GetMainLanguage()->Messages.UploadMediaAwaitingLateOutcome;
+    EXPECT_TRUE(stored.UploadFailedMsg.contains(QStringLiteral("关联宝贝图片失败")) &&
+                stored.UploadFailedMsg.contains(awaiting.mid(awaiting.indexOf(u')') + 1, 8)))
         << stored.UploadFailedMsg.toStdString();
     EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 1u);
 
-    // A joint the marketplace refuses: the step and its code come back, the goods waits again.
+    // A joint the marketplace refuses, once the lost one can no longer be carried out: the step and its
+    // code come back, the goods waits again.
+    ComeBackAfterOutcomesSettle();
     Sandbox().ClearRequests();
     goods = stored;
     Sandbox().AddFault({{"kind", "error_answer"},

@@ -2,6 +2,8 @@
 
 #include "Schedule.h"
 
+#include "TradeManager/BatchTradeRun.h"
+#include "TradeManager/TradeSync.h"
 #include "app/core/LoginedUser.h"
 #include "app/core/WebKiss.h"
 #include "app/core/dataservice/JournalledRequest.h"
@@ -10,6 +12,7 @@
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
+#include "database/TradeDB.h"
 #include "database/UserDB.h"
 #include "tests/childprogram/SellerProgram.h"
 #include "tests/powercut/PowerCutVfs.h"
@@ -133,6 +136,115 @@ void WriteJson(const nlohmann::json& value) {
     file.write(text.data(), qint64(text.size()));
 }
 
+// The client id of the goods of that row.
+QString ClientIdOf(CSellerProgram& program, int64_t rowId) {
+    std::map<int64_t, SGoodsRecord> records;
+    program.Store().GetGoodsDetailsInfoEx({rowId}, records);
+    return records.count(rowId) ? records[rowId].ClientId : QString();
+}
+
+// A late schedule's goods send the request of its kind: the new goods' pictures of that kind go up as
+// files rather than joined (a file in the member's folder, no address), the published goods takes a
+// picture or video of that kind off its item.
+void ShapeForLateKind(CSellerProgram& program, int64_t rowId, const Schedule& schedule) {
+    const QString clientId = ClientIdOf(program, rowId);
+    std::vector<SPicUnit> pictures;
+    program.Store().GetPicUnitProperty(clientId, pictures);
+    // The goods picture file the upload reads, under the name the pictures take.
+    const QString file = QStringLiteral("sendonce-%1-picture").arg(schedule.seed);
+    if (schedule.late == LateKind::UploadPicture || schedule.late == LateKind::UploadPropertyPicture) {
+        const QString path = GetGoodsPictureFile(kSellerNick, file);
+        QDir().mkpath(QFileInfo(path).path());
+        QImage image(11, 5, QImage::Format_RGB32);
+        image.fill(QColor::fromRgb(int(schedule.seed * 53 % 256), 90, 160));
+        ASSERT_TRUE(image.save(path, "PNG")) << ToText(path);
+    }
+    bool taken = false;
+    for (SPicUnit& picture : pictures) {
+        const bool item = picture.Type == 0 && picture.PicIndex >= 1;
+        const bool property = picture.Type != 0;
+        switch (schedule.late) {
+        case LateKind::UploadPicture:
+        case LateKind::UploadPropertyPicture:
+            if (schedule.late == LateKind::UploadPicture ? item : property) {
+                picture.Url.clear();
+                picture.Name = file;
+                program.Store().UpdateOrInsertPicUnit(picture);
+            }
+            break;
+        case LateKind::DeletePicture:
+        case LateKind::DeletePropertyPicture:
+            if (!taken && (schedule.late == LateKind::DeletePicture ? item : property) &&
+                !picture.PicServerId.isEmpty()) {
+                picture.ImgStatus = 3;
+                program.Store().UpdateOrInsertPicUnit(picture);
+                taken = true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (schedule.late != LateKind::DeleteVideo)
+        return;
+    std::vector<SVideoUnit> videos;
+    program.Store().GetVideoUnits(clientId, videos);
+    for (SVideoUnit& video : videos)
+        if (video.VideoServerId != 0) {
+            video.VideoStatus = VideoToDelete;
+            program.Store().UpdateOrInsertVideoUnit(video);
+            break;
+        }
+}
+
+// The stand-in's trades of a late consign or rating schedule, downloaded; the ones to consign each with a
+// company and a waybill number.
+void SetupTrades(CSellerProgram& program) {
+    CTradeSync sync;
+    bool changed = false;
+    sync.Sync(changed, false);
+    std::vector<int64_t> rowIds;
+    program.Trades().GetAllTradeRowIds(rowIds);
+    ASSERT_FALSE(rowIds.empty());
+    std::vector<CTradeInfo> trades;
+    program.Trades().GetTradesDetails(rowIds, trades);
+    for (size_t i = 0; i < rowIds.size() && i < trades.size(); ++i) {
+        CTradeInfo& trade = trades[i];
+        const bool cod = trade.type == QStringLiteral("cod");
+        trade.company_code = cod ? QStringLiteral("EMS") : QStringLiteral("ZJS");
+        trade.out_sid = cod ? QString() : QStringLiteral("ZJS%1").arg(700000 + i);
+        program.Trades().UpdateTradeFields(rowIds[i], trade,
+                                           {QStringLiteral("company_code"), QStringLiteral("out_sid")});
+    }
+}
+
+// The seller consigns what waits for shipment, or rates every finished trade the store holds: a trade
+// done leaves those lists, one that waits stays in them.
+void TradeJob(CSellerProgram& program, const Schedule& schedule) {
+    std::vector<int64_t> all;
+    program.Trades().GetAllTradeRowIds(all);
+    std::vector<CTradeInfo> trades;
+    program.Trades().GetTradesDetails(all, trades);
+    const bool consign = schedule.late == LateKind::Consign;
+    std::vector<int64_t> rowIds;
+    for (size_t i = 0; i < all.size() && i < trades.size(); ++i)
+        if (trades[i].status == (consign ? trade_status::kWaitSellerSendGoods : trade_status::kTradeFinished))
+            rowIds.push_back(all[i]);
+    if (rowIds.empty())
+        return;
+    if (consign) {
+        std::vector<SConsignItem> items;
+        CheckConsignItems(program.Trades(), rowIds, items);
+        CBatchTradeRun run(std::move(items), 0);
+        run.Run();
+        EXPECT_FALSE(run.Error()) << ToText(run.SummaryText());
+        return;
+    }
+    CBatchTradeRun run(rowIds, QStringLiteral("谢谢惠顾"));
+    run.Run();
+    EXPECT_FALSE(run.Error()) << ToText(run.SummaryText());
+}
+
 // The schedule's goods: the new one (and its copy), one whose description shows a picture of the member's
 // folder, and a published one edited here.
 void Setup(CSellerProgram& program, const Schedule& schedule) {
@@ -145,6 +257,7 @@ void Setup(CSellerProgram& program, const Schedule& schedule) {
     const size_t published = (richest + 2) % shop.size();
     const size_t sizeChart = (richest + 3) % shop.size();
     const uint64_t seed = schedule.seed;
+    const bool late = schedule.situation == Situation::Late;
 
     nlohmann::json rows = nlohmann::json::array();
     const auto note = [&](int64_t rowId, Role role) {
@@ -167,19 +280,28 @@ void Setup(CSellerProgram& program, const Schedule& schedule) {
                             MarkerOf(Role::SizeChart, seed) + QStringLiteral("<img src=\"%1\">").arg(picture)),
              Role::SizeChart);
 
-    const int64_t publishedRow = AddEditedGoods(program, shop[published].num_iid, [seed](SGoodsRecord& edited) {
+    if (late)
+        ShapeForLateKind(program, rows[0]["row"].get<int64_t>(), schedule);
+    // A late delete takes a picture or video off the richest item, which the published goods is then.
+    const bool deletes =
+        late && (schedule.late == LateKind::DeletePicture || schedule.late == LateKind::DeletePropertyPicture ||
+                 schedule.late == LateKind::DeleteVideo);
+    const int64_t publishedItem = shop[deletes ? richest : published].num_iid;
+    const int64_t publishedRow = AddEditedGoods(program, publishedItem, [seed](SGoodsRecord& edited) {
         edited.Title = TitleOf(Role::Published, seed);
         edited.Price = PriceOf(Role::Published, seed);
         edited.Description += MarkerOf(Role::Published, seed);
     });
     note(publishedRow, Role::Published);
+    if (deletes)
+        ShapeForLateKind(program, publishedRow, schedule);
 
     std::vector<int64_t> all;
     for (const nlohmann::json& row : rows)
         all.push_back(row["row"].get<int64_t>());
     program.Store().SetGoodsSyncStatus(all, 1);
     program.user->ReloadGoodsGroups();
-    WriteJson({{"rows", rows}, {"published_item", shop[published].num_iid}});
+    WriteJson({{"rows", rows}, {"published_item", publishedItem}});
 }
 
 void Upload(CSellerProgram& program) {
@@ -262,6 +384,23 @@ void RunChildPhase() {
         PrepareForPowerCut();
     CSellerProgram program(kSellerNick, kSellerPassword);
     ASSERT_NO_FATAL_FAILURE(program.Start());
+    const bool trades = schedule.situation == Situation::Late && IsTradeKind(schedule.late);
+    if (trades) {
+        // A trade schedule's rounds work on its trades alone; its goods rows are none.
+        if (phase == u"setup") {
+            ASSERT_NO_FATAL_FAILURE(SetupTrades(program));
+            WriteJson({{"rows", nlohmann::json::array()}, {"published_item", 0}});
+            Say(kSetupDone);
+            std::string go;
+            std::getline(std::cin, go);
+        }
+        if (phase != u"download")
+            TradeJob(program, schedule);
+        if (phase == u"final")
+            WriteJson({{"rows", nlohmann::json::array()}});
+        Say(kRoundDone);
+        return;
+    }
     if (phase == u"setup") {
         ASSERT_NO_FATAL_FAILURE(Setup(program, schedule));
         Say(kSetupDone);

@@ -168,4 +168,42 @@ std::vector<std::string> Violations(const Evidence& evidence) {
     return found;
 }
 
+namespace {
+
+const json& RequestList(const json& requests) {
+    static const json kNone = json::array();
+    if (requests.is_array())
+        return requests;
+    const auto it = requests.find("requests");
+    return it != requests.end() && it->is_array() ? *it : kNone;
+}
+
+}  // namespace
+
+std::vector<std::string> ReceivedTwice(const json& requests, const std::string& method) {
+    // What a request is about, by the parameters that name it; the same text twice is the same request.
+    static const char* const kNaming[] = {"num_iid", "position", "is_major", "properties", "video_id", "id", "tid"};
+    std::map<std::string, int> seen;
+    std::vector<std::string> found;
+    for (const json& request : RequestList(requests)) {
+        const json params = request.value("params", json::object());
+        if (!params.is_object() || params.value("method", std::string()) != method)
+            continue;
+        std::string about;
+        for (const char* name : kNaming)
+            if (params.contains(name))
+                about += std::string(about.empty() ? "" : ", ") + name + " " + Text(params, name);
+        if (++seen[about] == 2)
+            found.push_back(method + " reached the marketplace twice for " + about);
+    }
+    return found;
+}
+
+bool HeldPast(const json& requests, const std::string& method, int waitMs) {
+    for (const json& request : RequestList(requests))
+        if (request.value("zop_method", std::string()) == method && request.value("fault_delay_ms", 0) > waitMs)
+            return true;
+    return false;
+}
+
 }  // namespace sendonce

@@ -24,4 +24,11 @@ struct Evidence {
 // One line per broken rule; empty when all hold.
 std::vector<std::string> Violations(const Evidence& evidence);
 
+// The requests of `method` in the stand-in's request log (GET /__control/requests) that reached the
+// marketplace more than once for the same thing: the same place of an item, the same picture or video, the
+// same trade. One line per such thing.
+std::vector<std::string> ReceivedTwice(const nlohmann::json& requests, const std::string& method);
+// Whether the log shows a request of `method` the stand-in held longer than `waitMs` before carrying it out.
+bool HeldPast(const nlohmann::json& requests, const std::string& method, int waitMs);
+
 }  // namespace sendonce

@@ -119,4 +119,58 @@ TEST(SendOnceOutcome, AGoodsHeldBackForAPictureMayBeMissingButNeverDoubled) {
     EXPECT_EQ(found[0], "2 items titled \"乙\" on the marketplace for 1 local goods");
 }
 
+// The log's requests of one method are the same request when they name the same thing: the same place of
+// one item, the same picture or video, the same trade; another method, another item or another place is
+// another request. A request the stand-in held counts as late only past the client's wait.
+TEST(SendOnceOutcome, ARequestIsReceivedTwiceOnlyForTheSameThingAndLateOnlyPastTheWait) {
+    const auto request = [](const char* method, json params, int heldMs = 0) {
+        params["method"] = method;
+        json entry = {{"zop_method", method}, {"params", params}};
+        if (heldMs > 0)
+            entry["fault_delay_ms"] = heldMs;
+        return entry;
+    };
+    struct Case {
+        const char* name;
+        json requests;
+        const char* method;
+        size_t twice;
+    };
+    const json joinAt1 = {{"num_iid", "11"}, {"position", "1"}};
+    const Case cases[] = {
+        {"one join", json::array({request("zanvel.item.joint.img", joinAt1)}), "zanvel.item.joint.img", 0},
+        {"the same place twice",
+         json::array({request("zanvel.item.joint.img", joinAt1), request("zanvel.item.joint.img", joinAt1)}),
+         "zanvel.item.joint.img", 1},
+        {"two places",
+         json::array({request("zanvel.item.joint.img", joinAt1),
+                      request("zanvel.item.joint.img", {{"num_iid", "11"}, {"position", "2"}})}),
+         "zanvel.item.joint.img", 0},
+        {"two items",
+         json::array({request("zanvel.item.joint.img", joinAt1),
+                      request("zanvel.item.joint.img", {{"num_iid", "12"}, {"position", "1"}})}),
+         "zanvel.item.joint.img", 0},
+        {"another method",
+         json::array({request("zanvel.item.joint.img", joinAt1), request("zanvel.item.img.upload", joinAt1)}),
+         "zanvel.item.joint.img", 0},
+        {"a delete twice",
+         json::array({request("zanvel.item.video.delete", {{"num_iid", "11"}, {"id", "7"}}),
+                      request("zanvel.item.video.delete", {{"num_iid", "11"}, {"id", "7"}})}),
+         "zanvel.item.video.delete", 1},
+        {"a consign twice, the log in its object",
+         json{{"requests", json::array({request("zanvel.delivery.send", {{"tid", "5300000001"}}),
+                                        request("zanvel.delivery.send", {{"tid", "5300000001"}}),
+                                        request("zanvel.delivery.send", {{"tid", "5300000002"}})})}},
+         "zanvel.delivery.send", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReceivedTwice(c.requests, c.method).size(), c.twice) << c.name;
+
+    const json held = json::array({request("zanvel.item.joint.img", joinAt1, 300),
+                                   request("zanvel.item.video.upload", {{"video_id", "3"}}, 4500)});
+    EXPECT_FALSE(HeldPast(held, "zanvel.item.joint.img", 2000)) << "held within the wait";
+    EXPECT_TRUE(HeldPast(held, "zanvel.item.video.upload", 2000));
+    EXPECT_FALSE(HeldPast(held, "zanvel.item.img.upload", 2000)) << "no such request";
+}
+
 }  // namespace sendonce

@@ -203,12 +203,66 @@ void MakeSituation(Schedule& schedule, Random& random) {
         // The control's power goes after the round, when everything it wrote is on the disk.
         schedule.powerCutAt = control ? 0 : 1 + random.Below(6);
         break;
+    case Situation::Late:
+        break;  // seeds of their own (MakeLateSchedule)
     }
 }
 
 }  // namespace
 
+const char* LateMethod(LateKind kind) {
+    switch (kind) {
+    case LateKind::JoinPicture:
+        return "zanvel.item.joint.img";
+    case LateKind::JoinPropertyPicture:
+        return "zanvel.item.joint.propimg";
+    case LateKind::UploadPicture:
+        return "zanvel.item.img.upload";
+    case LateKind::UploadPropertyPicture:
+        return "zanvel.item.propimg.upload";
+    case LateKind::UploadVideo:
+        return "zanvel.item.video.upload";
+    case LateKind::DeletePicture:
+        return "zanvel.item.img.delete";
+    case LateKind::DeletePropertyPicture:
+        return "zanvel.item.propimg.delete";
+    case LateKind::DeleteVideo:
+        return "zanvel.item.video.delete";
+    case LateKind::Consign:
+        return "zanvel.delivery.send";
+    case LateKind::Rating:
+        return "zanvel.traderate.list.add";
+    }
+    return "?";
+}
+
+bool IsTradeKind(LateKind kind) { return kind == LateKind::Consign || kind == LateKind::Rating; }
+
+namespace {
+
+// A late schedule from its number: the kind fastest, then the transport, then the retry; the controls last.
+Schedule MakeLateSchedule(uint64_t seed) {
+    const uint64_t number = (seed - kFirstLateSeed) % kLateSchedules;
+    Schedule schedule;
+    schedule.seed = seed;
+    schedule.situation = Situation::Late;
+    schedule.late = LateKind(number % kLateKinds);
+    schedule.transport = (number / kLateKinds) % 2 ? Transport::Tunnel : Transport::Http;
+    schedule.control = number >= 4 * kLateKinds;
+    schedule.uploadAgainAtOnce = schedule.control || (number / (2 * kLateKinds)) % 2 == 0;
+    schedule.shortTimeouts = true;
+    schedule.faults.push_back({{"kind", "delay"},
+                               {"method", LateMethod(schedule.late)},
+                               {"ms", schedule.control ? kInTimeRequestMs : kLateRequestMs},
+                               {"count", 1}});
+    return schedule;
+}
+
+}  // namespace
+
 Schedule MakeSchedule(uint64_t seed) {
+    if (seed >= kFirstLateSeed)
+        return MakeLateSchedule(seed);
     Random random(seed);
     Schedule schedule;
     schedule.seed = seed;
@@ -235,7 +289,7 @@ Schedule MakeSchedule(uint64_t seed) {
 
 std::string Describe(const Schedule& schedule) {
     static const char* const kSituations[] = {"mixed faults", "picture check", "download between", "clock off",
-                                              "late add",     "two kills",     "power cut"};
+                                              "late add",     "two kills",     "power cut",        "late request"};
     std::string text = std::string(kSituations[int(schedule.situation)]) + (schedule.control ? " (control)" : "") +
                        ": transport " + TransportName(schedule.transport) + (schedule.withCopy ? ", with a copy" : "") +
                        (schedule.withSizeChart ? ", with a size chart" : "");
@@ -252,6 +306,9 @@ std::string Describe(const Schedule& schedule) {
         text += " +" + std::to_string(schedule.killDelayMs) + " ms";
     if (schedule.killLookup)
         text += ", then during the look-up";
+    if (schedule.situation == Situation::Late)
+        text += std::string(", ") + LateMethod(schedule.late) +
+                (schedule.uploadAgainAtOnce ? ", tried again at once" : ", tried again after the settle time");
     return text;
 }
 

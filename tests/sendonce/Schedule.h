@@ -44,7 +44,27 @@ enum class Situation {
     TwoKills,         // killed once an item exists, and killed again during the look-up of the next round
                       // (control: the next round runs out)
     PowerCut,         // the power goes at the sync point of an intent row's commit (control: after the round)
+    Late,             // one request of a late kind carried out after the client's time-out, the seller trying
+                      // again at once or after the settle time (control: carried out within the wait)
 };
+
+// The requests a late schedule holds past the client's wait: every journalled request with a look-up.
+enum class LateKind {
+    JoinPicture,
+    JoinPropertyPicture,
+    UploadPicture,
+    UploadPropertyPicture,
+    UploadVideo,
+    DeletePicture,
+    DeletePropertyPicture,
+    DeleteVideo,
+    Consign,
+    Rating,
+};
+inline constexpr int kLateKinds = 10;
+// The method of the kind's request.
+const char* LateMethod(LateKind kind);
+bool IsTradeKind(LateKind kind);
 
 struct Schedule {
     uint64_t seed = 0;
@@ -56,17 +76,27 @@ struct Schedule {
     std::vector<nlohmann::json> faults;
     KillWindow kill = KillWindow::None;
     int killDelayMs = 0;
-    int64_t clockOffset = 0;         // seconds the stand-in's clock runs ahead of the machine's
-    bool shortTimeouts = false;      // the client waits 2 s for an answer (until the final round)
-    bool uploadAgainAtOnce = false;  // the seller uploads again right after the first round
-    bool downloadBetween = false;    // the shop is downloaded before the re-upload
-    bool killLookup = false;         // the round after the first is killed once it starts looking up
-    int powerCutAt = 0;              // the first round's power goes at this intent row's commit (1 = first)
+    int64_t clockOffset = 0;                // seconds the stand-in's clock runs ahead of the machine's
+    bool shortTimeouts = false;             // the client waits 2 s for an answer (until the final round)
+    bool uploadAgainAtOnce = false;         // the seller uploads again right after the first round
+    bool downloadBetween = false;           // the shop is downloaded before the re-upload
+    bool killLookup = false;                // the round after the first is killed once it starts looking up
+    int powerCutAt = 0;                     // the first round's power goes at this intent row's commit (1 = first)
+    LateKind late = LateKind::JoinPicture;  // a late schedule's request
 };
+
+// The late schedules have seeds of their own, from this one: each kind over HTTP and the tunnel, the seller
+// trying again at once or after the settle time; then each kind's control over either transport (carried
+// out within the wait, tried again at once).
+inline constexpr uint64_t kFirstLateSeed = 100001;
+inline constexpr int kLateSchedules = kLateKinds * 2 * 2 + kLateKinds * 2;
 
 // The client's waits when a schedule shortens them, and how long the stand-in holds a late add.
 inline constexpr int kShortTimeoutMs = 2000;
 inline constexpr int kLateAddMs = 15000;
+// How long the stand-in holds a late schedule's request: past the client's wait, and a control's within it.
+inline constexpr int kLateRequestMs = 4500;
+inline constexpr int kInTimeRequestMs = 300;
 
 Schedule MakeSchedule(uint64_t seed);
 // One line: transport, goods, faults, kill.
@@ -85,5 +115,8 @@ inline constexpr char kNick[] = "demoseller";
 inline constexpr char kPassword[] = "demo1234";
 // Items of the member's shop at the start of a schedule.
 inline constexpr int kShopItems = 6;
+// The trades of a late consign or rating schedule, from the first trade id the stand-in gives.
+inline constexpr int kLateTrades = 2;
+inline constexpr int64_t kFirstTid = 5300000001;
 
 }  // namespace sendonce

@@ -8,6 +8,8 @@
 //
 //   QUILLMATE_SENDONCE_SCHEDULES  how many schedules (default 60), from the seed
 //   QUILLMATE_SENDONCE_FIRST      the first seed (default 1)
+//   QUILLMATE_SENDONCE_LATE       how many late schedules besides (default all, Schedule.h), from their first
+//                                 seed
 //   QUILLMATE_SENDONCE_SEED       one schedule only, to replay it
 //   QUILLMATE_SENDONCE_WORKERS    schedules run side by side, each worker with its own stand-in (default 2)
 //   QUILLMATE_SENDONCE_REPORT_ONLY
@@ -54,7 +56,52 @@ struct ScheduleResult {
     std::string description;
     std::vector<std::string> violations;
     bool killed = false;
+    bool heldLate = false;   // a late schedule's request was held past the client's wait
+    bool lateTwice = false;  // and it, or another of its kind, reached the marketplace twice
 };
+
+// The trades of a late consign or rating schedule: ready for it, and finished ones ended now, so that they
+// are not too old to be kept.
+void SeedLateTrades(test::SandboxProcess& sandbox, const Schedule& schedule) {
+    sandbox.ControlPost("/__control/trades", {{"nick", kNick}, {"trades", kLateTrades}, {"orders", 1}});
+    const std::string now = sandbox.ControlGet("/__control/clock").value("now", std::string());
+    const bool consign = schedule.late == LateKind::Consign;
+    for (int i = 0; i < kLateTrades; ++i) {
+        nlohmann::json set = {{"status", consign ? "WAIT_SELLER_SEND_GOODS" : "TRADE_FINISHED"}, {"end_time", now}};
+        if (!consign)
+            set["seller_rate"] = false;
+        sandbox.ControlPost("/__control/trade", {{"nick", kNick}, {"tid", kFirstTid + i}, {"set", set}});
+    }
+}
+
+// What a late schedule's log must show: no request of its kind twice for one thing, each trade consigned
+// or rated exactly once.
+std::vector<std::string> LateViolations(const nlohmann::json& requests, const Schedule& schedule) {
+    std::vector<std::string> found = ReceivedTwice(requests, LateMethod(schedule.late));
+    if (!IsTradeKind(schedule.late))
+        return found;
+    std::vector<std::string> methods = {LateMethod(schedule.late)};
+    if (schedule.late == LateKind::Consign) {
+        methods.push_back("zanvel.delivery.cod.send");
+        for (std::string& line : ReceivedTwice(requests, methods.back()))
+            found.push_back(std::move(line));
+    }
+    const nlohmann::json& list = requests.is_array() ? requests : requests.value("requests", nlohmann::json::array());
+    for (int i = 0; i < kLateTrades; ++i) {
+        const std::string tid = std::to_string(kFirstTid + i);
+        int sent = 0;
+        for (const nlohmann::json& request : list) {
+            const nlohmann::json params = request.value("params", nlohmann::json::object());
+            if (params.is_object() && params.value("tid", std::string()) == tid &&
+                std::find(methods.begin(), methods.end(), params.value("method", std::string())) != methods.end())
+                ++sent;
+        }
+        if (sent != 1)
+            found.push_back("trade " + tid + " reached the marketplace " + std::to_string(sent) + " times for " +
+                            LateMethod(schedule.late));
+    }
+    return found;
+}
 
 nlohmann::json ReadJson(const QString& path) {
     QFile file(path);
@@ -207,6 +254,9 @@ ScheduleResult RunSchedule(test::SandboxProcess& sandbox, uint64_t seed) {
         sandbox.ControlPost("/__control/shop", {{"nick", kNick}, {"items", kShopItems}, {"seed", {{"share", share}}}});
         if (schedule.clockOffset != 0)
             sandbox.ControlPost("/__control/clock", {{"offset", schedule.clockOffset}});
+        const bool late = schedule.situation == Situation::Late;
+        if (late && IsTradeKind(schedule.late))
+            SeedLateTrades(sandbox, schedule);
         Evidence evidence;
         const nlohmann::json space = sandbox.ControlGet("/__control/space?nick=" + std::string(kNick));
         for (const nlohmann::json& picture : space["pictures"])
@@ -325,6 +375,13 @@ ScheduleResult RunSchedule(test::SandboxProcess& sandbox, uint64_t seed) {
         if (!evidence.setup.is_array() || !evidence.rows.is_array())
             return fail("harness: a round wrote no rows");
         result.violations = Violations(evidence);
+        if (late) {
+            const nlohmann::json requests = sandbox.Requests();
+            for (std::string& line : LateViolations(requests, schedule))
+                result.violations.push_back(std::move(line));
+            result.heldLate = !schedule.control && HeldPast(requests, LateMethod(schedule.late), kShortTimeoutMs);
+            result.lateTwice = !ReceivedTwice(requests, LateMethod(schedule.late)).empty();
+        }
     } catch (const std::exception& e) {
         return fail(std::string("harness: ") + e.what());
     }
@@ -360,6 +417,9 @@ TEST(SendOnce, EveryChangeReachesTheMarketplaceOnceWhateverFails) {
         const uint64_t count = Setting("QUILLMATE_SENDONCE_SCHEDULES", 60);
         for (uint64_t i = 0; i < count; ++i)
             seeds.push_back(first + i);
+        const uint64_t late = std::min<uint64_t>(Setting("QUILLMATE_SENDONCE_LATE", kLateSchedules), kLateSchedules);
+        for (uint64_t i = 0; i < late; ++i)
+            seeds.push_back(kFirstLateSeed + i);
     }
     const size_t workers =
         std::max<size_t>(1, std::min<size_t>(seeds.size(), Setting("QUILLMATE_SENDONCE_WORKERS", 2)));
@@ -405,10 +465,14 @@ TEST(SendOnce, EveryChangeReachesTheMarketplaceOnceWhateverFails) {
               [](const ScheduleResult& a, const ScheduleResult& b) { return a.seed < b.seed; });
     size_t violations = 0;
     size_t killed = 0;
+    size_t heldLate = 0;
+    size_t lateTwice = 0;
     std::string replay;
     for (const ScheduleResult& result : results) {
         violations += result.violations.size();
         killed += result.killed;
+        heldLate += result.heldLate;
+        lateTwice += result.lateTwice;
         if (!result.violations.empty())
             replay += "  seed " + std::to_string(result.seed) +
                       ": QUILLMATE_SENDONCE_SEED=" + std::to_string(result.seed) + " QT_QPA_PLATFORM=offscreen " +
@@ -416,6 +480,7 @@ TEST(SendOnce, EveryChangeReachesTheMarketplaceOnceWhateverFails) {
                       " --gtest_filter=SendOnce.EveryChangeReachesTheMarketplaceOnceWhateverFails\n";
     }
     std::printf("sendonce: %zu schedules, %zu violations (%zu rounds killed)\n", results.size(), violations, killed);
+    std::printf("sendonce late: %zu requests held past the client's wait, %zu twice\n", heldLate, lateTwice);
     std::fflush(stdout);
     EXPECT_EQ(results.size(), seeds.size());
     for (const ScheduleResult& result : results)

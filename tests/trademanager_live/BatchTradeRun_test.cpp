@@ -10,6 +10,7 @@
 #include "database/SendJournal.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace live {
@@ -266,8 +267,9 @@ TEST_F(BatchTradeTest, FailuresSessionsAndCancelsCountEachTradeOnceAndHandTheUnf
 }
 
 // A consignment whose answer was lost is never sent again: the trade is read, and the consignment counts
-// as what it turned out to be. Carried out, it is a success like the others; lost on the way, a failure
-// under the catalogue's text, never the transport's English.
+// as what it turned out to be. Carried out, it is a success like the others. Not carried out yet, it may
+// still be (a request can be carried out after the client stopped waiting): its row stays, and it fails
+// under the catalogue's text saying from when it is sent again, never the transport's English.
 TEST_F(BatchTradeTest, AConsignmentWhoseAnswerWasLostIsSentOnceAndCountsAsWhatItTurnedOutToBe) {
     struct SCase {
         const char* name;
@@ -307,12 +309,58 @@ TEST_F(BatchTradeTest, AConsignmentWhoseAnswerWasLostIsSentOnceAndCountsAsWhatIt
                 EXPECT_EQ(run.Succeeded(), 1);
                 EXPECT_EQ(run.Failed(), 1);
                 EXPECT_EQ(run.Unfinished(), std::vector<int64_t>{keys[0]});
-                const QString notDone = FormatMessageText(&SMessageTexts::TradeNotCarriedOut, {});
+                ASSERT_EQ(run.FailureMessages().size(), 1u);
+                const QString waits = run.FailureMessages().begin()->first;
+                const QString awaiting = GetMainLanguage()->Messages.TradeAwaitingLateOutcome;
+                EXPECT_TRUE(waits.startsWith(awaiting.left(awaiting.indexOf(QStringLiteral("%s")))))
+                    << waits.toStdString();
                 EXPECT_EQ(run.SummaryText(), BatchText(&SStringTexts::UploadInfo, {2, 1, 1}) + kLineEnd +
-                                                 BatchText(&SStringTexts::UploadTradesMsg, {1, notDone}) + kLineEnd);
+                                                 BatchText(&SStringTexts::UploadTradesMsg, {1, waits}) + kLineEnd);
                 EXPECT_EQ(Stored(keys[0]).status, trade_status::kWaitSellerSendGoods);
+                const std::vector<SSendIntent> open =
+                    CSendJournal(Store().GetConnection()).FindAll(QString::fromUtf16(send_op::kConsign));
+                ASSERT_EQ(open.size(), 1u) << "its row stays for a look-up after the settle time";
+                EXPECT_EQ(open[0].record, items[0].tid);
+                CSendJournal(Store().GetConnection()).Close(open[0].id);
             }
         }
+    }
+}
+
+// A consign or rating the marketplace refuses because the trade is consigned or rated already (the seller
+// did it on the website, or an earlier request was carried out late) is done: the trade counts as done and
+// leaves the list of what is left to do, rather than failing under the refusal's text.
+TEST_F(BatchTradeTest, ARefusalThatSaysTheTradeIsDoneAlreadyCountsAsDone) {
+    for (const bool consign : {true, false}) {
+        SCOPED_TRACE(consign ? "consign" : "rating");
+        const std::vector<int64_t> all = SeedTrades(4, consign ? "WAIT_SELLER_SEND_GOODS" : "TRADE_FINISHED");
+        const std::vector<int64_t> keys =
+            consign ? OrdinaryReady(all, 2) : std::vector<int64_t>(all.begin(), all.begin() + 2);
+        ASSERT_EQ(keys.size(), 2u);
+        const QString doneElsewhere = Stored(keys[0]).tid;
+        MoveClock(TradeTimeAfter(now, 60));
+        if (consign)
+            ChangeTrade(doneElsewhere.toLongLong(),
+                        {{"status", "WAIT_BUYER_CONFIRM_GOODS"}, {"consign_time", now.toStdString()}});
+        else
+            ChangeTrade(doneElsewhere.toLongLong(), {{"seller_rate", true}});
+        std::optional<CBatchTradeRun> run;
+        if (consign) {
+            std::vector<int64_t> rowKeys = keys;
+            std::vector<SConsignItem> items;
+            CheckConsignItems(Store(), rowKeys, items);
+            run.emplace(items, 0);
+        } else {
+            run.emplace(keys, QStringLiteral("谢谢惠顾"));
+        }
+        run->Run();
+        EXPECT_FALSE(run->Error()) << run->SummaryText().toStdString();
+        EXPECT_EQ(run->Succeeded(), 2) << run->SummaryText().toStdString();
+        EXPECT_EQ(run->Failed(), 0);
+        EXPECT_TRUE(run->Unfinished().empty());
+        EXPECT_TRUE(CSendJournal(Store().GetConnection())
+                        .FindAll(QString::fromUtf16(consign ? send_op::kConsign : send_op::kRating))
+                        .empty());
     }
 }
 

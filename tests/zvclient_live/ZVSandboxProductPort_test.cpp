@@ -212,3 +212,26 @@ TEST(ZVSandboxProductPort, ACutTunnelAnswersAResultCodeWhetherOrNotTheGatewayGot
     DestroyZVQClientInstance();
     sandbox.Stop();
 }
+
+// The tunnel carries several requests at once, as the marketplace's does: a request the gateway holds
+// holds no other, so a later request is answered (and carried out) while the first is still held.
+TEST(ZVSandboxProductPort, ARequestTheGatewayHoldsHoldsNoOtherRequest) {
+    test::SandboxProcess sandbox;
+    CSandboxSink sink;
+    IZVQClient* client = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartAndLogIn(sandbox, sink, client));
+    sandbox.ClearRequests();
+    sandbox.AddFault({{"kind", "delay"}, {"method", "zanvel.time.get"}, {"ms", 5000}, {"count", 1}});
+    ASSERT_EQ(client->ZopRequest("method=zanvel.time.get&api_key=QUILLMATE_DEMO_APP&timestamp=1"), 0);
+    ASSERT_EQ(client->ZopRequest("method=zanvel.user.get&api_key=QUILLMATE_DEMO_APP&timestamp=1"), 0);
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return !sink.Read(sink.answers).empty(); }));
+    // The gateway logs a request once it has answered it: at the first answer only the later one is there.
+    const nlohmann::json log = sandbox.Requests();
+    const nlohmann::json& first = log.is_array() ? log : log.value("requests", nlohmann::json::array());
+    ASSERT_EQ(first.size(), 1u) << log.dump();
+    EXPECT_EQ(first[0].value("zop_method", ""), "zanvel.user.get") << log.dump();
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return sink.Read(sink.answers).size() == 2; }));
+
+    DestroyZVQClientInstance();
+    sandbox.Stop();
+}

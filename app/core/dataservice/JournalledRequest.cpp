@@ -4,6 +4,8 @@
 #include "common/ExactlyTime.h"
 #include "common/NetworkCfg.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -41,6 +43,26 @@ int64_t LateOutcomeSettleSeconds() {
     // be queued on the marketplace's side for a while.
     constexpr int64_t kQueueSeconds = 120;
     return int64_t(2 * std::max(httpMs, tunnelMs) / 1000) + kQueueSeconds;
+}
+
+int64_t CLateOutcomeCheck::Youngest(const std::vector<SSendIntent>& rows) {
+    int64_t youngest = 0;
+    for (const SSendIntent& row : rows)
+        youngest = std::max(youngest, row.started);
+    return youngest;
+}
+
+bool CLateOutcomeCheck::ShowsMadeNothing(int64_t youngestRow) const {
+    return m_lookupStarted && *m_lookupStarted >= std::max<int64_t>(youngestRow, 0) + LateOutcomeSettleSeconds();
+}
+
+QString CLateOutcomeCheck::RetryTimeText(int64_t youngestRow) const {
+    const int64_t left =
+        m_lookupStarted ? std::max<int64_t>(youngestRow, 0) + LateOutcomeSettleSeconds() - *m_lookupStarted : 0;
+    // Shown on the machine's clock, as the seller reads it; rounded up to the next minute.
+    return QDateTime::currentDateTime()
+        .addSecs(std::max<int64_t>(left, 0) + 59)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 CJournalledRequest::CJournalledRequest(CSendJournal& journal, const QString& record, const QString& operation,

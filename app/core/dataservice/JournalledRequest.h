@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class CJournalledRequest {
 public:
@@ -58,3 +59,25 @@ std::optional<int64_t> KnownMarketplaceNow();
 // than any transport waits for an answer, with room for a marketplace that works through a queue. Only a
 // look-up that starts this much later and finds nothing shows that the request made nothing.
 int64_t LateOutcomeSettleSeconds();
+
+// The one rule by which open rows are settled when their look-up finds nothing of what their requests may
+// have made: "not found" means "made nothing" only when the look-up started `LateOutcomeSettleSeconds`
+// after the youngest row, both times on the marketplace's clock; until then what the rows are for waits.
+// Made right before the look-up's first request, which is when the look-up's start is read. A row without
+// a time (written while the marketplace's clock was unknown) bounds nothing.
+class CLateOutcomeCheck {
+public:
+    CLateOutcomeCheck() : m_lookupStarted(KnownMarketplaceNow()) {}
+
+    // The youngest of the rows' times.
+    static int64_t Youngest(const std::vector<SSendIntent>& rows);
+    // Whether the look-up's start is known: without the marketplace's clock nothing is settled.
+    bool ClockKnown() const { return m_lookupStarted.has_value(); }
+    // Whether a look-up that found nothing shows that requests whose youngest row has that time made nothing.
+    bool ShowsMadeNothing(int64_t youngestRow) const;
+    // When a look-up will show it, for the seller: the machine's local time to the minute ("yyyy-MM-dd HH:mm").
+    QString RetryTimeText(int64_t youngestRow) const;
+
+private:
+    std::optional<int64_t> m_lookupStarted;
+};

@@ -7,13 +7,13 @@
 //
 // Implementation by job: classification, session calls and the server time (WebKissSession.cpp); user
 // info and the service checks (WebKissUserInfo.cpp); the item list and download (WebKissGoodsDownload.cpp);
-// publishing (WebKissGoodsPublish.cpp, its pictures and videos WebKissPublishMedia.cpp, the look-up of an
-// item whose add answer was lost WebKissPublishRecovery.cpp); the numeric ids (WebKissNumberIds.cpp); the picture space
-// (WebKissPictureSpace.cpp); the trade download, full details and logistics companies (WebKissTrades.cpp),
-// consignment and rating (WebKissDelivery.cpp), their conversions (TradeConversion.h); the reference data
-// (WebKissReference.cpp, its conversions ReferenceConversion.h and refresh times RefreshTimeBounds.h) and
-// the standard products (WebKissProducts.cpp). The controller is the network
-// controller with the item look-up publishing needs (WebKissController.h).
+// publishing (WebKissGoodsPublish.cpp, its pictures and videos WebKissPublishMedia.cpp in the steps of MediaSteps.h,
+// the look-up of an item whose add answer was lost WebKissPublishRecovery.cpp); the numeric ids (WebKissNumberIds.cpp);
+// the picture space (WebKissPictureSpace.cpp); the trade download, full details and logistics companies
+// (WebKissTrades.cpp), consignment and rating (WebKissDelivery.cpp), their conversions (TradeConversion.h); the
+// reference data (WebKissReference.cpp, its conversions ReferenceConversion.h and refresh times RefreshTimeBounds.h)
+// and the standard products (WebKissProducts.cpp). The controller is the network controller with the item look-up
+// publishing needs (WebKissController.h).
 //
 // Nothing here shows a window: a failure that ends an operation is raised as CXException, which the
 // calling worker hands to the UI thread.
@@ -162,18 +162,6 @@ private:
                       const QString& mainPictureName, QString& code, QString& message, QString& failedStep,
                       sqlite3xx::SQLite3Database& connection, std::optional<CStoreTransaction>& open);
     bool StoreNumberIdPages(bool onsale, QString& code);
-
-    // What the item holds on a picture's place, read after a join or upload of it ended in doubt.
-    enum class EPlaceHolds { Picture, Nothing, Unread };
-    // Reads the item's pictures: when one is on the picture's place it is taken as this picture's and
-    // stored as sent; unless the item could not be read, the rows (and the request's) are closed with it.
-    EPlaceHolds AdoptPictureOnItem(const ZopItemResult& result, SPicUnit& picture, const std::vector<SSendIntent>& rows,
-                                   CJournalledRequest* request);
-    // Sends a picture's join or upload under its journal row: true when an answer came (a refusal closes
-    // the row), false when the answer was lost and the item showed the picture on its place (stored as
-    // sent). A failure whose outcome stays unknown passes on with the row open.
-    bool SendPictureOnce(CJournalledRequest& request, const ZopItemResult& result, SPicUnit& picture,
-                         const std::function<void(QString&, QString&)>& send, QString& code, QString& message);
 
     std::unique_ptr<CWebKissController> m_controller;
 };

@@ -1,0 +1,123 @@
+// The rule every media step follows (MediaSteps.h): settle what is open, send under a row, look a lost
+// answer up.
+
+#include "app/core/dataservice/MediaSteps.h"
+
+#include "app/core/dataservice/ResultCodes.h"
+#include "app/core/dataservice/WebKissController.h"
+#include "common/XException.h"
+
+CMediaSteps::CMediaSteps(CWebKissController& controller, RetryingCall retrying, CUserDB& store,
+                         const SGoodsRecord& goods, const ZopItemResult& result, sqlite3xx::SQLite3Database& connection,
+                         std::optional<CStoreTransaction>& open)
+    : m_controller(controller),
+      m_retrying(std::move(retrying)),
+      m_store(store),
+      m_goods(goods),
+      m_result(result),
+      m_connection(connection),
+      m_open(open),
+      m_journal(store.Journal()) {}
+
+void CMediaSteps::Outcome(QString& code, QString& message, QString& failedStep) const {
+    if (m_failedStep.isEmpty())
+        return;
+    code = m_failedCode;
+    message = m_failedStep;
+    failedStep = m_failedStep;
+}
+
+void CMediaSteps::Fail(const QString& code, QString SMessageTexts::*step, const QString& message) {
+    m_failedCode = code;
+    m_failedStep = WebKissMessage(step, {message});
+}
+
+void CMediaSteps::CommitOpen() {
+    if (!m_open)
+        return;
+    m_open->Commit();
+    m_open.reset();
+}
+
+std::optional<ZopItem> CMediaSteps::ReadItem() {
+    ZopItem item;
+    QString code, message;
+    try {
+        m_controller.GetItem(m_result.iid, m_result.num_iid, false, item, code, message);
+    } catch (const CXException&) {
+        return std::nullopt;
+    }
+    if (!IsZopSuccessCode(code))
+        return std::nullopt;
+    return item;
+}
+
+void CMediaSteps::CloseWith(const std::vector<SSendIntent>& rows, CJournalledRequest* request,
+                            const std::function<void()>& store) {
+    CommitOpen();
+    CStoreTransaction write(m_connection, CStoreTransaction::ENesting::Refuse);
+    if (store)
+        store();
+    for (const SSendIntent& row : rows)
+        m_journal.Close(row.id);
+    if (request)
+        request->Close();
+    write.Commit();
+}
+
+CMediaSteps::ESettled CMediaSteps::SettleOpenRows(const std::vector<SSendIntent>& rows, const SLookUp& lookUp,
+                                                  QString SMessageTexts::*step, const QString& shown) {
+    CommitOpen();  // no transaction stays open over the look-up's request
+    // The look-up's start on the marketplace's clock, read before it: only a look-up that starts late
+    // enough may show that the requests made nothing.
+    const CLateOutcomeCheck check;
+    switch (lookUp.find()) {
+    case EFound::Unread:
+        Fail(QStringLiteral("1001"), step, WebKissMessage(&SMessageTexts::UploadPictureUnconfirmed, {shown}));
+        return ESettled::Waits;
+    case EFound::Done:
+        CloseWith(rows, nullptr, lookUp.storeFound);
+        return ESettled::Done;
+    case EFound::NotDone:
+        break;
+    }
+    if (!check.ClockKnown()) {
+        Fail(QStringLiteral("1001"), step, WebKissMessage(&SMessageTexts::UploadMediaClockUnknown, {}));
+        return ESettled::Waits;
+    }
+    const int64_t youngest = CLateOutcomeCheck::Youngest(rows);
+    if (!check.ShowsMadeNothing(youngest)) {
+        // Not there yet, but a request still on its way may put it there: nothing is sent until later.
+        Fail(QStringLiteral("1001"), step,
+             WebKissMessage(&SMessageTexts::UploadMediaAwaitingLateOutcome, {shown, check.RetryTimeText(youngest)}));
+        return ESettled::Waits;
+    }
+    CloseWith(rows, nullptr, nullptr);  // long after they could have been carried out: they made nothing
+    return ESettled::Send;
+}
+
+bool CMediaSteps::TakeAfterLostAnswer(CJournalledRequest& request, const SLookUp& lookUp,
+                                      QString SMessageTexts::*step, const QString& shown) {
+    CommitOpen();
+    const CLateOutcomeCheck check;
+    switch (lookUp.find()) {
+    case EFound::Done:
+        CloseWith({}, &request, lookUp.storeFound);
+        return true;
+    case EFound::Unread:
+        throw;  // the row stays for the next run's look-up; the request's failure goes on
+    case EFound::NotDone:
+        break;
+    }
+    // The request may still be carried out: its row stays, and the goods waits.
+    Fail(QStringLiteral("1001"), step,
+         WebKissMessage(&SMessageTexts::UploadMediaAwaitingLateOutcome, {shown, check.RetryTimeText(request.Started())}));
+    return false;
+}
+
+bool CMediaSteps::ClockKnownFor(QString SMessageTexts::*step) {
+    if (KnownMarketplaceNow())
+        return true;
+    Fail(QStringLiteral("1001"), step, WebKissMessage(&SMessageTexts::UploadMediaClockUnknown, {}));
+    return false;
+}
