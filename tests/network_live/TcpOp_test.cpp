@@ -137,8 +137,10 @@ TEST_F(LiveTcpOp, ALateAnswerDoesNotReachTheNextRequest) {
         CTcpOp op;
         ASSERT_EQ(op.Login(kMember, kPassword), 0);
 
-        // The first request waits one second; its answer comes after two.
-        Sandbox().AddFault({{"kind", "delay"}, {"ms", 2000}, {"path", "/openapi/rest"}});
+        // The first request waits one second; its answer comes after two. The tunnel answers requests side
+        // by side, so the next one is held for three: the late answer arrives while it waits.
+        Sandbox().AddFault({{"kind", "delay"}, {"ms", 2000}, {"path", "/openapi/rest"}, {"count", 1}});
+        Sandbox().AddFault({{"kind", "delay"}, {"ms", 3000}, {"path", "/openapi/rest"}, {"count", 1}});
         UseProductSettings("1", "TRUE");
         QByteArray response = "untouched";
         int32_t status = -7;

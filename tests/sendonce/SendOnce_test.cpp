@@ -264,11 +264,12 @@ ScheduleResult RunSchedule(test::SandboxProcess& sandbox, uint64_t seed) {
 
         const QString root = test::NewTempFolder();
         const QString setupOut = root + QStringLiteral("/setup.json");
-        QElapsedTimer sinceGo;
         // A seller takes longer to start the program again than the marketplace takes to carry out what
-        // was sent: the stand-in finishes its held and delayed requests first.
+        // was sent: the stand-in finishes its held and delayed requests first. A request may be sent up to
+        // the end of the last round run with the faults in place, so the wait counts from then.
+        QElapsedTimer sinceFaultsLastMet;
         const auto waitForHeldRequests = [&] {
-            const qint64 left = HeldMs(schedule) + 250 - sinceGo.elapsed();
+            const qint64 left = HeldMs(schedule) + 250 - sinceFaultsLastMet.elapsed();
             if (left > 0)
                 QThread::msleep(static_cast<unsigned long>(left));
         };
@@ -282,7 +283,7 @@ ScheduleResult RunSchedule(test::SandboxProcess& sandbox, uint64_t seed) {
             for (const nlohmann::json& fault : schedule.faults)
                 sandbox.AddFault(fault);
             first.Go();
-            sinceGo.start();
+            sinceFaultsLastMet.start();
             bool killed = false;
             switch (schedule.kill) {
             case KillWindow::None:
@@ -319,12 +320,15 @@ ScheduleResult RunSchedule(test::SandboxProcess& sandbox, uint64_t seed) {
             } else if (const std::string failure = first.Failure(); !failure.empty()) {
                 return fail(failure);
             }
+            sinceFaultsLastMet.start();
         }
         evidence.setup = ReadJson(setupOut)["rows"];
         const auto runRound = [&](const char* phase, const char* what) {
             Round round(sandbox, schedule, root, phase,
                         root + QStringLiteral("/") + QString::fromLatin1(phase) + QStringLiteral(".json"));
-            if (!round.WaitFor(kRoundDone, kRoundDeadlineMs))
+            const bool ended = round.WaitFor(kRoundDone, kRoundDeadlineMs);
+            sinceFaultsLastMet.start();
+            if (!ended)
                 return std::string(what) + " did not end: " + round.Failure();
             return round.Failure();
         };
@@ -342,6 +346,7 @@ ScheduleResult RunSchedule(test::SandboxProcess& sandbox, uint64_t seed) {
                 lookingUp = LookUpsReceived(sandbox) > lookUpsBefore;
                 return lookingUp;
             });
+            sinceFaultsLastMet.start();
             if (lookingUp) {
                 again.Kill();
             } else if (const std::string failure = again.Failure(); !failure.empty()) {

@@ -238,8 +238,7 @@ bool CMediaSteps::SendPictureFile(SPicUnit& picture, ZopItemImageRequest& reques
     CJournalledRequest upload(m_journal, m_goods.ClientId, UploadOperation(picture), PicturePlace(picture), m_open);
     const SLookUp onPlace = PlaceLookUp(picture);
     try {
-        m_retrying([&](QString& c, QString& m) { m_controller.UploadItemImage(request, answer, c, m); }, code,
-                   message);
+        m_retrying([&](QString& c, QString& m) { m_controller.UploadItemImage(request, answer, c, m); }, code, message);
     } catch (const CXException&) {
         if (!upload.OutcomeUnknown()) {
             upload.Close();

@@ -96,8 +96,8 @@ CMediaSteps::ESettled CMediaSteps::SettleOpenRows(const std::vector<SSendIntent>
     return ESettled::Send;
 }
 
-bool CMediaSteps::TakeAfterLostAnswer(CJournalledRequest& request, const SLookUp& lookUp,
-                                      QString SMessageTexts::*step, const QString& shown) {
+bool CMediaSteps::TakeAfterLostAnswer(CJournalledRequest& request, const SLookUp& lookUp, QString SMessageTexts::*step,
+                                      const QString& shown) {
     CommitOpen();
     const CLateOutcomeCheck check;
     switch (lookUp.find()) {
@@ -111,7 +111,8 @@ bool CMediaSteps::TakeAfterLostAnswer(CJournalledRequest& request, const SLookUp
     }
     // The request may still be carried out: its row stays, and the goods waits.
     Fail(QStringLiteral("1001"), step,
-         WebKissMessage(&SMessageTexts::UploadMediaAwaitingLateOutcome, {shown, check.RetryTimeText(request.Started())}));
+         WebKissMessage(&SMessageTexts::UploadMediaAwaitingLateOutcome,
+                        {shown, check.RetryTimeText(request.Started())}));
     return false;
 }
 

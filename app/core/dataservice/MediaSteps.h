@@ -69,8 +69,8 @@ public:
     // What a look-up found of what the requests of open rows were to do.
     enum class EFound { Done, NotDone, Unread };
     struct SLookUp {
-        std::function<EFound()> find;        // reads the marketplace (no transaction open)
-        std::function<void()> storeFound;    // stores what `find` found done, in the write that closes the rows
+        std::function<EFound()> find;      // reads the marketplace (no transaction open)
+        std::function<void()> storeFound;  // stores what `find` found done, in the write that closes the rows
     };
 
 private:
@@ -86,7 +86,8 @@ private:
     // Whether a new row may be written: its look-up will compare the marketplace's times.
     bool ClockKnownFor(QString SMessageTexts::*step);
     // Stores and closes the rows (and the request's row) in one write of its own.
-    void CloseWith(const std::vector<SSendIntent>& rows, CJournalledRequest* request, const std::function<void()>& store);
+    void CloseWith(const std::vector<SSendIntent>& rows, CJournalledRequest* request,
+                   const std::function<void()>& store);
     // The item as the marketplace has it now; nothing when it cannot be read.
     std::optional<ZopItem> ReadItem();
     void Fail(const QString& code, QString SMessageTexts::*step, const QString& message);

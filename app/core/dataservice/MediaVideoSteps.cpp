@@ -30,9 +30,8 @@ void CMediaSteps::DeleteVideo(const SVideoUnit& video) {
                            const std::optional<ZopItem> item = ReadItem();
                            if (!item)
                                return EFound::Unread;
-                           return VideoOnItem(*item, [&](const ZopItemVideo& held) {
-                                      return held.id == video.VideoServerId;
-                                  })
+                           return VideoOnItem(*item,
+                                              [&](const ZopItemVideo& held) { return held.id == video.VideoServerId; })
                                       ? EFound::NotDone
                                       : EFound::Done;
                        },
@@ -93,8 +92,9 @@ void CMediaSteps::UploadVideo(SVideoUnit video) {
                              const std::optional<ZopItem> item = ReadItem();
                              if (!item)
                                  return EFound::Unread;
-                             const ZopItemVideo* held = VideoOnItem(
-                                 *item, [&](const ZopItemVideo& candidate) { return candidate.video_id == video.VideoId; });
+                             const ZopItemVideo* held = VideoOnItem(*item, [&](const ZopItemVideo& candidate) {
+                                 return candidate.video_id == video.VideoId;
+                             });
                              if (!held)
                                  return EFound::NotDone;
                              serverId = held->id;
