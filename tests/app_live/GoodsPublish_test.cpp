@@ -234,7 +234,9 @@ TEST_F(GoodsPublishTest, ALostAddThatMadeNothingMarksTheGoodsAndTheNextUploadLoo
 
     Sandbox().ClearRequests();
     Sandbox().AddFault({{"kind", "lose_request"}, {"method", "zanvel.item.vip.add"}});
-    EXPECT_THROW(WebKiss().UploadGoods(rowId, goods, code, message), CXException);
+    // The add's outcome is unknown: the goods waits for it and says so, not in the transport's words.
+    WebKiss().UploadGoods(rowId, goods, code, message);
+    EXPECT_EQ(code, QStringLiteral("1001")) << message.toStdString();
     EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 1u);
     EXPECT_TRUE(LookedUp());
     EXPECT_TRUE(MethodRequests("zanvel.item.vip.update").empty());
@@ -284,7 +286,9 @@ TEST_F(GoodsPublishTest, AnItemALostAddMadeIsFoundByTheNextUploadWhenTheFirstLoo
     Sandbox().AddFault({{"kind", "hold_answer"}, {"method", "zanvel.item.vip.add"}, {"close", true}});
     Sandbox().AddFault({{"kind", "error_answer"}, {"method", "zanvel.items.onsale.get"}, {"code", 7}, {"msg", "busy"}});
     QString code, message;
-    EXPECT_THROW(WebKiss().UploadGoods(rowId, goods, code, message), CXException);
+    // The add's outcome is unknown: the goods waits for it and says so, not in the transport's words.
+    WebKiss().UploadGoods(rowId, goods, code, message);
+    EXPECT_EQ(code, QStringLiteral("1001")) << message.toStdString();
     EXPECT_TRUE(StoredGoods(rowId).ServerId.isEmpty());
     EXPECT_TRUE(AddInDoubt(rowId));
     EXPECT_EQ(ItemsTitled(goods.Title), 1);
