@@ -235,6 +235,94 @@ TEST_F(BatchWindowsTest, TheProgressWindowStaysOpenWhileItRunsAndEscOrTheCloseBo
     }
 }
 
+// A consign whose end the seller must read stays open on its summary until the seller closes it: one
+// whose answer was lost while the trade could not be looked up (its result not known yet), and one the
+// seller cancelled. Run from the trade manager's command, as the seller runs it.
+TEST_F(BatchWindowsTest, AnUndecidedOrCancelledConsignStaysOpenOnItsSummary) {
+    const struct {
+        const char* what;
+        bool cancel;
+    } cases[] = {{"answer lost, look-up refused", false}, {"cancelled", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, "WAIT_SELLER_SEND_GOODS"), 3);
+        for (const int64_t key : keys) {
+            CTradeInfo detailed = Stored(key);
+            detailed.download_fullinfo = 0;
+            Store().UpdateTradeFields(key, detailed, {QStringLiteral("download_fullinfo")});
+        }
+        CTradeManager manager(*user, WithBatchTradeCommands({}));
+        manager.show();
+        manager.TimeFilter().setCurrentIndex(5);
+        manager.RunQuery();
+        manager.SetCurrentTab(0);
+        manager.List(0).Model().SetChecks(keys, true);
+        if (c.cancel) {
+            Sandbox().AddFault({{"kind", "delay"}, {"ms", 300}, {"method", "zanvel.delivery.send"}, {"count", -1}});
+        } else {
+            Sandbox().AddFault(
+                {{"kind", "hold_answer"}, {"close", true}, {"method", "zanvel.delivery.send"}, {"after", 2}});
+            Sandbox().AddFault({{"kind", "error_answer"},
+                                {"code", 15},
+                                {"msg", "Remote service error"},
+                                {"method", "zanvel.trade.fullinfo.get"},
+                                {"count", -1}});
+        }
+        SBatchAnswers answers;
+        bool cancelled = false;
+        answers.whileRunning = [&](CBatchTradeProgressDlg& dialog) {
+            if (c.cancel && !cancelled && dialog.GetProgressValue() >= 1) {
+                cancelled = true;
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(&dialog, &escape);
+            }
+        };
+        bool openAtSummary = false;
+        answers.atSummary = [&](CBatchTradeProgressDlg& dialog) {
+            openAtSummary = dialog.isVisible() && dialog.IsSummaryVisible();
+        };
+        AnswerBatchWindows(&answers);
+        manager.OnCommand(trade_manager_command::kBatchConsign);
+        answers.poll.stop();
+        Sandbox().ClearFaults();
+        for (const SMessageBox& box : ui.messageBoxes)
+            ADD_FAILURE() << box.text.toStdString();
+        ui.messageBoxes.clear();
+        EXPECT_EQ(answers.senderShown, 1);
+        EXPECT_TRUE(openAtSummary) << "the window showed its summary and waited for the seller";
+        const std::vector<int64_t> left = manager.List(0).Model().GetCheckedRowIds();
+        if (c.cancel) {
+            EXPECT_TRUE(cancelled);
+            const int32_t done = 3 - int32_t(left.size());
+            EXPECT_LT(done, 3);
+            EXPECT_EQ(answers.summary, QStringLiteral("您取消了此次操作，有%1个订单完成了操作。").arg(done));
+        } else {
+            EXPECT_EQ(answers.summary, QStringLiteral("共有3条订单进行操作，2条订单操作成功，0条订单操作失败。\n"
+                                                      "1 个订单的结果还不能确认，下次操作前会先查询。\n"));
+            EXPECT_EQ(left, std::vector<int64_t>{keys[1]}) << "the undecided trade stays checked";
+        }
+        manager.close();
+    }
+}
+
+// A consign that the marketplace refuses says so in its own word, without gaps before the counts.
+TEST_F(BatchWindowsTest, TheConsignSummaryCallsARefusedConsignAFailedConsign) {
+    const std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, "WAIT_SELLER_SEND_GOODS"), 2);
+    Sandbox().AddFault({{"kind", "error_answer"},
+                        {"code", 15},
+                        {"msg", "Remote service error"},
+                        {"sub_msg", "物流公司暂停服务"},
+                        {"method", "zanvel.delivery.send"},
+                        {"after", 2}});
+    SBatchAnswers answers;
+    AnswerBatchWindows(&answers);
+    std::vector<int64_t> left = keys;
+    RunBatchConsign(*user, left, nullptr);
+    Sandbox().ClearFaults();
+    EXPECT_EQ(answers.summary, QStringLiteral("共有2条订单进行操作，1条订单操作成功，1条订单操作失败。\n"
+                                              "有1个订单因物流公司暂停服务而发货失败。\n"));
+}
+
 TEST_F(BatchWindowsTest, TheRatingTextIsHeldTo250CharactersAndSavedOnlyWhenTheRunStarts) {
     user->GetUserConfig().Evaluation.SenderEvaluation = QStringLiteral("上次的好评");
     {
