@@ -8,6 +8,9 @@
 #include "database/TradeDB.h"
 #include "database/TradeInfo.h"
 
+#include <QStyle>
+#include <QTabBar>
+
 #include <vector>
 
 CTradeDetailPages::CTradeDetailPages(CTradeDB& store, QWidget* parent) : QTabWidget(parent), m_store(store) {
@@ -19,6 +22,16 @@ CTradeDetailPages::CTradeDetailPages(CTradeDB& store, QWidget* parent) : QTabWid
     connect(m_shippingPage, &CTradeShippingPage::tradeSaved, this, &CTradeDetailPages::tradeChanged);
     connect(m_shippingPage, &CTradeShippingPage::tradeReloaded, this, &CTradeDetailPages::tradeChanged);
     connect(m_shippingPage, &CTradeShippingPage::statusText, this, &CTradeDetailPages::statusText);
+}
+
+QSize CTradeDetailPages::WholePagesSize() const {
+    QSize pages;
+    for (const CPropertyPageScrollable* page : {static_cast<const CPropertyPageScrollable*>(m_orderPage),
+                                                static_cast<const CPropertyPageScrollable*>(m_shippingPage)})
+        // Before the page was first shown its design size is the size it was made at.
+        pages = pages.expandedTo(page->GetDesignSize().isEmpty() ? page->size() : page->GetDesignSize());
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    return {pages.width() + frame, pages.height() + frame + tabBar()->sizeHint().height()};
 }
 
 void CTradeDetailPages::ShowTrade(qint64 rowId) {

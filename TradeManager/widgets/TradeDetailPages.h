@@ -24,6 +24,9 @@ public:
     CTradeShippingPage& ShippingPage() { return *m_shippingPage; }
     // The trade the pages show, -1 when they are empty.
     qint64 ShownRowId() const { return m_shownRowId; }
+    // The least size at which every page shows whole: the largest page's design size with the tab bar
+    // and the frame around the pages.
+    QSize WholePagesSize() const;
 
 signals:
     // A page changed the stored trade: the list shows it anew.

@@ -32,8 +32,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -141,14 +145,26 @@ CTradeManager::CTradeManager(ILoginedUser& user, STradeManagerCommands commands,
     groupLayout->addWidget(m_tabs, 1);
     layout->addWidget(group, 1);
     m_details = new CTradeDetailPages(m_store, this);
-    layout->addWidget(m_details, 1);
+    // The pages show whole at every size of the window; the lists take the rest of its height.
+    const QSize wholePages = m_details->WholePagesSize();
+    m_details->setMinimumWidth(wholePages.width());
+    m_details->setFixedHeight(wholePages.height());
+    layout->addWidget(m_details);
     connect(this, &CTradeManager::tradeSelected, m_details, &CTradeDetailPages::ShowTrade);
     connect(m_details, &CTradeDetailPages::tradeChanged, this, &CTradeManager::RefreshCurrentList);
     connect(m_details, &CTradeDetailPages::statusText, this, &CTradeManager::SetStatusLine);
 
     m_statusLine = new QLabel(this);
     SetControlId(m_statusLine, 1310);
-    layout->addWidget(m_statusLine);
+    // The window's own way out, for a desktop that draws no close box: Esc does the same.
+    m_close = new QPushButton(QStringLiteral("关闭"), this);
+    SetControlId(m_close, kCloseId);
+    m_close->setAutoDefault(false);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    auto* bottom = new QHBoxLayout();
+    bottom->addWidget(m_statusLine, 1);
+    bottom->addWidget(m_close);
+    layout->addLayout(bottom);
 
     CUserConfig& config = m_user.GetUserConfig();
     const QString& latest = config.LatestDownload.LatestDownload;
@@ -180,7 +196,18 @@ CTradeManager::CTradeManager(ILoginedUser& user, STradeManagerCommands commands,
     ApplyDialogTexts(this, catalogue->TradeManagerDlg, m_font);
     // The texts may have changed the keyword; either way the first load comes once, shortly after opening.
     m_keyword->ScheduleFirstLoad();
-    resize(kMinimumWidth + 156, kMinimumHeight + 105);
+    if (const QScreen* shown = parent != nullptr && parent->screen() != nullptr ? parent->screen() : screen())
+        FitToScreen(shown->availableGeometry());
+}
+
+void CTradeManager::FitToScreen(const QRect& available) {
+    // Room for a window manager's frame and title; without one the window simply stands a little in.
+    const QSize room = available.size() - QSize(kFrameAllowance, kTitleAllowance);
+    // As high as the screen allows, for the most trades in the lists; no wider than a list needs.
+    const QSize size = QSize(std::min(room.width(), kWidestStart), room.height()).expandedTo(minimumSizeHint());
+    resize(size);
+    move(available.x() + std::max(0, (available.width() - size.width()) / 2),
+         available.y() + std::max(0, (available.height() - size.height() - kTitleAllowance) / 2));
 }
 
 CTradeManager::~CTradeManager() { CTradeStoreWarmUp::Instance().Stop(); }
@@ -379,13 +406,23 @@ void CTradeManager::closeEvent(QCloseEvent* event) {
 }
 
 void CTradeManager::done(int result) {
-    // Enter and Escape end a dialog through here; only the close box ends this one.
+    // A dialog's own ends (its default button, reject) pass here: the window ends only through its close,
+    // which saves the lists' settings first.
     if (m_closing)
         QDialog::done(result);
 }
 
 void CTradeManager::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        close();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Enter presses the button that has the focus, the close button too; in a field it presses no
+        // button the seller cannot see chosen (the page's save, say).
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button != nullptr && button->isEnabled())
+            button->click();
         event->accept();
         return;
     }

@@ -3,8 +3,9 @@
 // their trade lists (two for sellers of user type 1) and the status line with the time of the last
 // download. It queries the member's trade store, downloads the trades at the first opening or when the
 // last download is older than the download window, shows what a download left to do (the download button
-// with the count and a blinking status line), and writes the trade list settings when it closes. Enter and
-// Escape do not close it; only the close box does.
+// with the count and a blinking status line), and writes the trade list settings when it closes. It opens
+// as large as the screen allows, its detail pages whole under the lists. Its close button, Esc and the
+// close box close it; Enter presses only the button that has the focus.
 //
 // The commands of later features (sender, templates, printing, consign, rating, batch edit) are entries
 // the program hands in; an empty entry leaves its button and menu item disabled.
@@ -33,6 +34,8 @@ class CTradeListView;
 class ILoginedUser;
 class QComboBox;
 class QLabel;
+class QPushButton;
+class QRect;
 class QTabWidget;
 class CTradeManager;
 
@@ -57,6 +60,11 @@ public:
     static constexpr int kMinimumWidth = 744;
     static constexpr int kMinimumHeight = 595;
     static constexpr int kBlinkMs = 500;
+    static constexpr int kCloseId = 2;
+    // What the start size leaves of the screen for a window manager's frame and title, and the widest start.
+    static constexpr int kFrameAllowance = 16;
+    static constexpr int kTitleAllowance = 48;
+    static constexpr int kWidestStart = 1600;
 
     CTradeManager(ILoginedUser& user, STradeManagerCommands commands, QWidget* parent = nullptr);
     ~CTradeManager() override;
@@ -73,6 +81,11 @@ public:
     QString StatusLine() const;
     bool IsStatusLineVisible() const;
     bool IsBlinking() const { return m_blink.isActive(); }
+    QPushButton& CloseButton() { return *m_close; }
+
+    // Sizes the window to the screen's available area (left for a frame and title), no smaller than its
+    // least size, and centres it there. The window opens fitted to its screen.
+    void FitToScreen(const QRect& available);
     int QueryCount() const { return m_queries; }
 
     // The selected rows of the current tab, in list order.
@@ -126,6 +139,7 @@ private:
     QComboBox* m_timeFilter = nullptr;
     QTabWidget* m_tabs = nullptr;
     QLabel* m_statusLine = nullptr;
+    QPushButton* m_close = nullptr;
     CTradeDetailPages* m_details = nullptr;
     std::array<CTradeListView*, 3> m_lists{};
     QString m_statusText;

@@ -26,6 +26,7 @@
 #include "common/MainLanguage.h"
 #include "common/ServiceHooks.h"
 #include "common/XException.h"
+#include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
 #include "dbcommon/Sqlite3Database.h"
 #include "printing/LayoutUnits.h"
@@ -60,6 +61,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -281,7 +283,7 @@ TEST_F(TradeWindowsTest, TheKeywordQueriesOnce2000MsAfterTheLastKeyAndAtOnceOnEn
     EXPECT_EQ(manager->QueryCount(), loaded + 2) << "and not again";
     EXPECT_TRUE(manager->isVisible()) << "Enter does not close the window";
     PressKey(manager.get(), Qt::Key_Escape);
-    EXPECT_TRUE(manager->isVisible()) << "nor does Escape";
+    EXPECT_FALSE(manager->isVisible()) << "Escape does, as the close box";
 }
 
 TEST_F(TradeWindowsTest, ADownloadResultWithTradesWaitingBlinksTheStatusLineUntilNoneWait) {
@@ -407,6 +409,54 @@ TEST_F(TradeWindowsTest, ClosingWritesTheListSettings) {
     EXPECT_EQ(written.Columns[0].Width[0], 110);
     EXPECT_EQ(written.Columns[0].Width[1], 80) << "a column narrower than 5 pixels is kept 80 wide";
     EXPECT_TRUE(CTradeStoreWarmUp::Instance().HasRun());
+}
+
+// Without a window manager there is no close box: the window's own button and the keyboard leave it, and
+// the list settings are written as at any close. Enter in a field runs what the field does, never a close.
+TEST_F(TradeWindowsTest, TheManagerIsLeftByItsCloseButtonOrTheKeyboardAndEnterInAFieldKeepsItOpen) {
+    enum EWay { kCloseButton, kEscape, kEnterOnCloseButton, kEnterInKeyword };
+    const struct {
+        const char* what;
+        EWay way;
+        bool closes;
+    } cases[] = {{"its close button", kCloseButton, true},
+                 {"Esc", kEscape, true},
+                 {"Enter on the focused close button", kEnterOnCloseButton, true},
+                 {"Enter in the keyword field", kEnterInKeyword, false}};
+    const QString path = GetTradeListSettingsPath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        const auto manager = OpenManager();
+        ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+        QPushButton* close = nullptr;
+        for (QPushButton* button : manager->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("关闭"))
+                close = button;
+        ASSERT_NE(close, nullptr) << "the window has a button of its own to close it";
+        EXPECT_TRUE(close->isVisible());
+        switch (c.way) {
+        case kCloseButton:
+            close->click();
+            break;
+        case kEscape:
+            manager->List(0).setFocus();
+            PressKey(manager->List(0).viewport(), Qt::Key_Escape);
+            break;
+        case kEnterOnCloseButton:
+            close->setFocus();
+            PressKey(close, Qt::Key_Return);
+            break;
+        case kEnterInKeyword:
+            manager->KeywordEdit().setFocus();
+            PressKey(&manager->KeywordEdit(), Qt::Key_Return);
+            break;
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(manager->isVisible(), !c.closes);
+        EXPECT_EQ(QFile::exists(path), c.closes) << "the list settings are written at the close";
+        manager->close();
+    }
 }
 
 TEST_F(TradeWindowsTest, TheTemplateCommandOpensTheTemplateManagerWithTheShippedTemplates) {
@@ -799,6 +849,49 @@ TEST_F(TradeWindowsScreens, TheManagerWithTheDemoTrades) {
     SaveTradeScreen(*manager, QStringLiteral("trades_manager"));
     manager->ShowDownloadResult(false, 3);
     SaveTradeScreen(*manager, QStringLiteral("trades_manager_waiting"));
+}
+
+// The manager opens as large as the screen allows, its detail pages whole under the lists, and the lists
+// take every pixel a larger screen gives. Pictures of both for the seller's eye.
+TEST_F(TradeWindowsScreens, TheManagerFitsTheScreenWithItsPagesWholeAt1920x1080And1024x768) {
+    const auto manager = OpenManager();
+    ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+    manager->TimeFilter().setCurrentIndex(5);
+    CTradeListView& list = manager->List(0);
+    ASSERT_GE(list.Model().rowCount(), 1);
+    list.selectRow(0);
+    CTradeDetailPages& details = manager->Details();
+    const struct {
+        QRect screen;
+        const char* name;
+    } cases[] = {{QRect(0, 0, 1024, 768), "trades_manager_1024x768"},
+                 {QRect(0, 0, 1920, 1080), "trades_manager_1920x1080"}};
+    std::vector<int> listHeights;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->FitToScreen(c.screen);
+        QApplication::processEvents();
+        EXPECT_TRUE(c.screen.contains(manager->geometry()))
+            << manager->width() << "x" << manager->height() << "+" << manager->x() << "+" << manager->y();
+        for (int tab = 0; tab < details.count(); ++tab) {
+            details.setCurrentIndex(tab);
+            QApplication::processEvents();
+            QWidget* page = details.currentWidget();
+            ASSERT_GT(page->height(), 0);
+            for (QWidget* control : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (control->isVisible() && !qobject_cast<QScrollBar*>(control)) {
+                    EXPECT_TRUE(page->rect().contains(control->geometry()))
+                        << "page " << tab << ": " << control->metaObject()->className() << " " << GetControlId(control)
+                        << " is cut";
+                }
+            }
+        }
+        details.setCurrentIndex(1);
+        listHeights.push_back(list.height());
+        SaveTradeScreen(*manager, QString::fromLatin1(c.name));
+    }
+    ASSERT_EQ(listHeights.size(), 2u);
+    EXPECT_EQ(listHeights[1] - listHeights[0], 1080 - 768) << "the taller screen's height goes to the lists";
 }
 
 // At the size the manager opens with, the shipping page under the lists shows its two buttons.
