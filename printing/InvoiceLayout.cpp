@@ -1,5 +1,6 @@
 #include "printing/InvoiceLayout.h"
 
+#include "app/core/RegionTable.h"
 #include "common/MainLanguage.h"
 #include "common/PropertyStrings.h"
 #include "database/TradeInfo.h"
@@ -149,8 +150,8 @@ int CInvoiceLayout::LayOutReceiverBlock(int y) {
     y += rowHeight;
     if (content.ToAddr) {
         Text(RectFromEdges(m_u, y, m_u + m_t, y + rowHeight), kPrintSingleLine,
-             Strings(&SStringTexts::ToAddr) + first.receiver_state + first.receiver_city + first.receiver_distrinct +
-                 first.receiver_address);
+             Strings(&SStringTexts::ToAddr) + JoinAddress(first.receiver_state, first.receiver_city,
+                                                          first.receiver_distrinct, first.receiver_address));
         y += rowHeight;
     }
     return y;

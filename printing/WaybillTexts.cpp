@@ -1,5 +1,6 @@
 #include "printing/WaybillTexts.h"
 
+#include "app/core/RegionTable.h"
 #include "app/core/UserConfig.h"
 #include "common/MainLanguage.h"
 #include "common/PropertyStrings.h"
@@ -115,7 +116,7 @@ QStringList ComposeWaybillTexts(const SWaybillSender& sender, CTime printDate, c
     static const CTradeInfo kNoTrade;
     const CTradeInfo& first = trades.empty() ? kNoTrade : trades.front();
     texts << first.receiver_name << first.receiver_phone << first.receiver_mobile << first.receiver_company
-          << first.receiver_state + first.receiver_city + first.receiver_distrinct + first.receiver_address
+          << JoinAddress(first.receiver_state, first.receiver_city, first.receiver_distrinct, first.receiver_address)
           << first.receiver_zip << first.receiver_city << sender.Custom1 << sender.Custom2 << sender.Custom3
           << first.user_define_1 << first.user_define_2 << first.user_define_3 << first.buyer_nick;
     QString memos;

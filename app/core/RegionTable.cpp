@@ -160,3 +160,14 @@ void InstallRegionTable() {
         CRegionTable::Instance(states, provinces, cities).Rebuild(states, provinces, cities);
     });
 }
+
+QString JoinAddress(const QString& province, const QString& city, const QString& district, const QString& street) {
+    const auto bare = [](const QString& name) {
+        const QString trimmed = name.trimmed();
+        return trimmed.endsWith(u'市') ? trimmed.chopped(1) : trimmed;
+    };
+    // The one name written is the fuller of the two.
+    if (!city.isEmpty() && bare(city) == bare(province))
+        return (city.size() > province.size() ? city : province) + district + street;
+    return province + city + district + street;
+}

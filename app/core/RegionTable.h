@@ -65,3 +65,8 @@ private:
 // Installs the table's builder into the catalogue's region hook; the start-up calls it before the first
 // catalogue is read.
 void InstallRegionTable();
+
+// Province, city, district and street run together as an address is written. A municipality's city,
+// which names the province again with or without its "市" ("上海" / "上海市"), is written once, in the
+// fuller of its two names.
+QString JoinAddress(const QString& province, const QString& city, const QString& district, const QString& street);

@@ -1,5 +1,6 @@
 #include "app/core/UserConfig.h"
 
+#include "app/core/RegionTable.h"
 #include "common/AppPathes.h"
 
 QString GetUserConfigPath(const QString& nick) {
@@ -17,7 +18,5 @@ QString CUserConfig::GetSenderPhone() const {
 }
 
 QString CUserConfig::GetSenderFullAddress() const {
-    const QString& province = SenderInfo.Province;
-    const QString& city = SenderInfo.City;
-    return province + (city == province ? QString() : city) + SenderInfo.County + SenderInfo.DetailAddress;
+    return JoinAddress(SenderInfo.Province, SenderInfo.City, SenderInfo.County, SenderInfo.DetailAddress);
 }

@@ -35,8 +35,8 @@ public:
     QString GetSenderCustom1() const { return SenderInfo.UserDefination1; }
     QString GetSenderCustom2() const { return SenderInfo.UserDefination2; }
     QString GetSenderCustom3() const { return SenderInfo.UserDefination3; }
-    // Province, city, county and street address run together; the city is left out when it is the
-    // province itself (the municipalities), so it is not printed twice.
+    // Province, city, county and street address run together; a municipality's city is written once
+    // (JoinAddress, app/core/RegionTable.h).
     QString GetSenderFullAddress() const;
     // Area code, number and extension: "Code-Number-Branch" when all three are there, "Code-Number"
     // without an extension, otherwise whatever is there run together.

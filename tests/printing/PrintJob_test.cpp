@@ -111,6 +111,23 @@ TEST_F(PrintJob, DeliveryNotesPrintTheirBlocksTableTotalsAndRemarks) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 }
 
+// The delivery note writes a municipality's receiver address with the city once.
+TEST_F(PrintJob, ADeliveryNoteWritesAMunicipalityOnce) {
+    CTradeInfo trade = JobTrade(QStringLiteral("M1"), 1);
+    trade.receiver_state = QStringLiteral("上海");
+    trade.receiver_city = QStringLiteral("上海市");
+    trade.receiver_distrinct = QStringLiteral("浦东新区");
+    const PrintGroups groups = {{StoreTrade(trade)}};
+    const QString path = PdfPath("municipality.pdf");
+    CPdfDocument document(path, A4Paper());
+    SPrintJobOptions options;
+    options.Kind = kPrintInvoices;
+    options.PauseMs = 0;
+    EXPECT_EQ(CPrintEngine::GetInstance().PrintPages(document, groups, options).Result, 1);
+    const QString text = PdfLayoutText(path);
+    EXPECT_TRUE(text.contains(QStringLiteral("买家地址：上海市浦东新区文三路 8 号"))) << text.toStdString();
+}
+
 TEST_F(PrintJob, PagesAreNumberedAcrossTheNotesOfAJobAndNothingLeavesThePaper) {
     PrintGroups groups = StoreGroups(1, 70);  // two pages
     groups.push_back({StoreTrade(JobTrade(QStringLiteral("K1"), 1))});

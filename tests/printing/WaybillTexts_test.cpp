@@ -173,6 +173,34 @@ TEST(WaybillTexts, TheLabelsOfAMergedPageTakeTheFirstReceiverAndEveryMemo) {
         EXPECT_EQ(texts[i], QString::fromUtf8(expected[i])) << "label " << i;
 }
 
+// A municipality's receiver comes with the province named again as the city ("上海" / "上海市"): the label
+// writes it once, in its fuller name; any other city stays.
+TEST(WaybillTexts, TheReceiversAddressWritesAMunicipalityOnce) {
+    const struct {
+        const char* province;
+        const char* city;
+        const char* district;
+        const char* expected;
+    } cases[] = {
+        {"上海", "上海市", "浦东新区", "上海市浦东新区世纪大道1号"},
+        {"上海市", "上海市", "浦东新区", "上海市浦东新区世纪大道1号"},
+        {"北京市", "北京", "海淀区", "北京市海淀区世纪大道1号"},
+        {"浙江省", "杭州市", "西湖区", "浙江省杭州市西湖区世纪大道1号"},
+        {"吉林省", "吉林市", "船营区", "吉林省吉林市船营区世纪大道1号"},
+        {"上海", "", "浦东新区", "上海浦东新区世纪大道1号"},
+    };
+    for (const auto& c : cases) {
+        CTradeInfo trade;
+        trade.receiver_state = QString::fromUtf8(c.province);
+        trade.receiver_city = QString::fromUtf8(c.city);
+        trade.receiver_distrinct = QString::fromUtf8(c.district);
+        trade.receiver_address = QStringLiteral("世纪大道1号");
+        const QStringList texts = ComposeWaybillTexts(SWaybillSender(), 0, {trade}, 30, {}, CMainLanguage::BuiltIn());
+        ASSERT_EQ(texts.size(), kWaybillLabelCount);
+        EXPECT_EQ(texts[13], QString::fromUtf8(c.expected)) << c.province << "/" << c.city;
+    }
+}
+
 TEST(WaybillTexts, TheSendersFullAddressKeepsACityOtherThanTheProvince) {
     CUserConfig config;
     config.SenderInfo.Province = QStringLiteral("浙江省");
