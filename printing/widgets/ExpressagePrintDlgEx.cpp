@@ -15,6 +15,7 @@
 #include "printing/PrintWriteBack.h"
 #include "printing/SenderBox.h"
 #include "printing/TemplateFiles.h"
+#include "printing/WaybillTexts.h"
 #include "printing/widgets/PrintDialogParts.h"
 #include "printing/widgets/PrintJob.h"
 #include "printing/widgets/PrintPreviewDlg.h"
@@ -250,8 +251,18 @@ bool CExpressagePrintDlgEx::CheckTemplate() {
     return false;
 }
 
+bool CExpressagePrintDlgEx::ConfirmEmptySender() {
+    const CUserConfig* config = SenderConfig();
+    if (config == nullptr || !WaybillSenderOf(*config).Name.trimmed().isEmpty())
+        return true;
+    const QString text = QStringLiteral(
+        "还没有填写发件人信息，快递单上的发件人一栏会是空白的。\n"
+        "要先填写，请点“取消”，再点“编辑发件人信息”。仍要继续吗？");
+    return ShowMessageBox(this, text, windowTitle(), EMsgButtons::OkCancel, EMsgIcon::Warning) == EMsgAnswer::Ok;
+}
+
 void CExpressagePrintDlgEx::OnPreview() {
-    if (!CheckTemplate())
+    if (!CheckTemplate() || !ConfirmEmptySender())
         return;
     SaveSettings();
     const TradeGrouping groups = m_mode.Groups();
@@ -262,7 +273,7 @@ void CExpressagePrintDlgEx::OnPreview() {
 }
 
 void CExpressagePrintDlgEx::OnPrint() {
-    if (!CheckTemplate())
+    if (!CheckTemplate() || !ConfirmEmptySender())
         return;
     SaveSettings();
     const TradeGrouping groups = m_mode.Groups();

@@ -68,6 +68,9 @@ private:
     // True when the chosen template can be read; otherwise says so, lists the templates anew and the
     // print or preview stops before anything is printed or written.
     bool CheckTemplate();
+    // Without sender details the waybills print with an empty sender: the seller is asked first (OK goes on;
+    // Cancel stays in the dialog, where the sender can be edited).
+    bool ConfirmEmptySender();
     void RefreshWaybillNumbers();
     void SetPrinterKnown(bool known);
     bool SaveSettings();

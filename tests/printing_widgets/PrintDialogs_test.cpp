@@ -33,6 +33,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 
 #include <sys/stat.h>
@@ -99,6 +100,8 @@ protected:
             settings.Expressage.CurrentExpressageName = QStringLiteral("之江速递");
             settings.Expressage.CurrentPrintName = QStringLiteral("PDF");
         });
+        // A seller who has given the sender details; the cases without them say so.
+        user->GetUserConfig().SenderInfo.SenderName = QStringLiteral("王掌柜");
     }
     void TearDown() override {
         InstallPrinterFactory({});
@@ -229,6 +232,44 @@ TEST_F(WaybillPrintDialog, ATemplateGoneBeforeTheWriteBackKeepsTheCompaniesAndSa
     EXPECT_FALSE(dialog.WriteBackNotice().isEmpty());
     ASSERT_EQ(ui.messageBoxes.size(), 1);
     EXPECT_EQ(ui.messageBoxes[0].text, dialog.WriteBackNotice());
+}
+
+// Waybills without sender details would print an empty sender: the seller is warned before anything
+// prints, and Cancel leaves the dialog open with nothing printed or written.
+TEST_F(WaybillPrintDialog, PrintingWithoutSenderDetailsWarnsFirst) {
+    const struct {
+        const char* what;
+        const char* sender;
+        std::deque<EMsgAnswer> answers;
+        bool warned;
+        bool printed;
+    } cases[] = {
+        {"no sender, cancelled", "", {EMsgAnswer::Cancel}, true, false},
+        {"no sender, blank name, cancelled", "  ", {EMsgAnswer::Cancel}, true, false},
+        {"no sender, printed anyway", "", {EMsgAnswer::Ok}, true, true},
+        {"a sender", "王掌柜", {}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        ui.messageBoxes.clear();
+        ui.messageBoxAnswers = c.answers;
+        user->GetUserConfig().SenderInfo.SenderName = QString::fromUtf8(c.sender);
+        const int64_t a = BuyerTrade(QStringLiteral("己"));
+        const QString before = Stored(a).out_sid;
+        CExpressagePrintDlgEx dialog({a}, nullptr);
+        dialog.StartNumberEdit()->setText(QStringLiteral("ZJ100"));
+        dialog.PrintButton()->click();
+        ASSERT_EQ(ui.messageBoxes.size(), c.warned ? 1 : 0);
+        if (c.warned) {
+            EXPECT_TRUE(ui.messageBoxes[0].text.contains(QStringLiteral("发件人")))
+                << ui.messageBoxes[0].text.toStdString();
+            EXPECT_EQ(ui.messageBoxes[0].buttons, EMsgButtons::OkCancel);
+        }
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.printed);
+        EXPECT_EQ(QFile::exists(path), c.printed);
+        EXPECT_EQ(Stored(a).out_sid, c.printed ? QStringLiteral("ZJ100") : before);
+    }
 }
 
 TEST_F(WaybillPrintDialog, BadStartNumbersGiveTheNumbersShownAndStored) {
