@@ -294,9 +294,10 @@ void CValidateUserDlg::ShowCheckCode() {
     if (!picture.isNull())
         m_checkCodePicture->setFixedSize(picture.size());
     const auto catalogue = GetMainLanguage();
-    m_tooltip->AddTool(m_checkCode, catalogue->Tooltips.CheckCodeEdit);
-    m_tooltip->AddTool(m_checkCodeLabel, catalogue->Tooltips.CheckCodeEdit);
-    m_tooltip->AddTool(m_checkCodePicture, catalogue->Tooltips.CheckCodeImage);
+    const auto at = [this] { return CheckCodeBalloonPoint(); };
+    m_tooltip->AddTool(m_checkCode, catalogue->Tooltips.CheckCodeEdit, at);
+    m_tooltip->AddTool(m_checkCodeLabel, catalogue->Tooltips.CheckCodeEdit, at);
+    m_tooltip->AddTool(m_checkCodePicture, catalogue->Tooltips.CheckCodeImage, at);
     m_checkCodeLabel->show();
     m_checkCode->show();
     m_checkCodePicture->show();
@@ -659,8 +660,16 @@ void CValidateUserDlg::SetStatus(const QString& text) {
 }
 
 void CValidateUserDlg::ShowBalloon(QWidget* control, const QString& text) {
-    const QPoint at = control->mapToGlobal(QPoint(control->width() / 2, control->height()));
+    const bool checkCode = control == m_checkCode || control == m_checkCodeLabel || control == m_checkCodePicture;
+    const QPoint at =
+        checkCode ? CheckCodeBalloonPoint() : control->mapToGlobal(QPoint(control->width() / 2, control->height()));
     m_tooltip->ShowHelpTooltip(at, text, control);
+}
+
+QPoint CValidateUserDlg::CheckCodeBalloonPoint() const {
+    // A balloon under the check code would cover "记住密码" and the login button, which the seller needs
+    // next: it stands under the window, below the check code's edit.
+    return mapToGlobal(QPoint(m_checkCode->x(), height()));
 }
 
 void CValidateUserDlg::keyPressEvent(QKeyEvent* event) {

@@ -123,6 +123,8 @@ private:
     QString CurrentPasswordHash() const;
     void SetStatus(const QString& text);
     void ShowBalloon(QWidget* control, const QString& text);
+    // Where the balloons of the check code show (screen coordinates): under the window, clear of its controls.
+    QPoint CheckCodeBalloonPoint() const;
     QString DialogText(const QString& key, const QString& builtIn) const;
 
     CZVQCComboBox* m_name = nullptr;

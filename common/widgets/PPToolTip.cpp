@@ -25,19 +25,27 @@ void CPPToolTip::SetEffectBk(uint32_t effect, int granularity) {
 
 void CPPToolTip::SetHtmlStyle(const QString& tag, const QString& style) { m_styles.insert(tag, style); }
 
-void CPPToolTip::AddTool(QWidget* control, const QString& html) {
+void CPPToolTip::AddTool(QWidget* control, const QString& html, std::function<QPoint()> at) {
     if (!control)
         return;
     if (html.isEmpty()) {
+        m_anchors.remove(control);
         if (m_tools.remove(control) > 0)
             control->removeEventFilter(this);
         return;
     }
     if (!m_tools.contains(control)) {
         control->installEventFilter(this);
-        connect(control, &QObject::destroyed, this, [this](QObject* gone) { m_tools.remove(gone); });
+        connect(control, &QObject::destroyed, this, [this](QObject* gone) {
+            m_tools.remove(gone);
+            m_anchors.remove(gone);
+        });
     }
     m_tools.insert(control, html);
+    if (at)
+        m_anchors.insert(control, std::move(at));
+    else
+        m_anchors.remove(control);
 }
 
 bool CPPToolTip::HasTool(const QWidget* control) const { return control && m_tools.contains(control); }
@@ -64,7 +72,9 @@ void CPPToolTip::ShowHelpTooltip(const QPoint& globalPos, const QString& html, Q
 bool CPPToolTip::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ToolTip && m_tools.contains(watched)) {
         auto* help = static_cast<QHelpEvent*>(event);
-        ShowHelpTooltip(help->globalPos(), m_tools.value(watched), qobject_cast<QWidget*>(watched));
+        const auto anchor = m_anchors.constFind(watched);
+        ShowHelpTooltip(anchor != m_anchors.constEnd() ? (*anchor)() : help->globalPos(), m_tools.value(watched),
+                        qobject_cast<QWidget*>(watched));
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
@@ -44,8 +45,9 @@ public:
     void SetHtmlStyle(const QString& tag, const QString& style);
     QString GetHtmlStyle(const QString& tag) const { return m_styles.value(tag); }
 
-    // Registers the tip of a control; an empty text removes it.
-    void AddTool(QWidget* control, const QString& html);
+    // Registers the tip of a control; an empty text removes it. With `at`, the tip shows at the point it
+    // gives (screen coordinates) rather than at the mouse: where it covers nothing the seller needs.
+    void AddTool(QWidget* control, const QString& html, std::function<QPoint()> at = {});
     bool HasTool(const QWidget* control) const;
     QString GetTool(const QWidget* control) const;
 
@@ -71,4 +73,5 @@ private:
     int m_maxWidth = 0;
     QMap<QString, QString> m_styles;
     QMap<const QObject*, QString> m_tools;
+    QMap<const QObject*, std::function<QPoint()>> m_anchors;
 };

@@ -9,10 +9,18 @@
 #include "support/widgets/WebEngineAsanOptions.h"  // the second verification loads the browser
 #include "tests/shell/LoginFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
+#include <QToolTip>
+
+#include <functional>
 
 namespace {
 
@@ -306,6 +314,85 @@ TEST_F(LoginTest, ACheckCodeIsShownWhenTheServiceAsksAndSentWithTheLogin) {
     dialog->OnOK();
     EXPECT_EQ(webKiss.ValidateCalls().back().checkCode, QStringLiteral("cd34"));
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+// The balloons of the check code (its request, a wrong code, the tips of its field, label and picture, F1)
+// stand under the window: a balloon starts below and right of its point, so nothing of the window, "记住密码"
+// and the login button least of all, lies under it.
+TEST_F(LoginTest, TheCheckCodesBalloonsCoverNothingOfTheWindow) {
+    webKiss.checkCodeNeeded = true;
+    webKiss.checkCodePicture = CheckCodePng(90, 30);
+    auto dialog = Open();
+    Fill(*dialog, kLoginNick, kLoginPassword);
+    dialog->CheckCodeCheck();
+    ASSERT_TRUE(dialog->IsCheckCodeShown());
+    QApplication::processEvents();
+    const auto hover = [&](QWidget* control) {
+        const QPoint inside(control->width() / 2, control->height() / 2);
+        QHelpEvent help(QEvent::ToolTip, inside, control->mapToGlobal(inside));
+        QApplication::sendEvent(control, &help);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> show;
+    } cases[] = {
+        {"the code asked for", [&] { dialog->OnOK(); }},
+        {"a wrong code",
+         [&] {
+             dialog->GetCheckCodeEdit()->setText(QStringLiteral("ab12"));
+             webKiss.validateResult = 4;
+             dialog->OnOK();
+             dialog->GetCheckCodeEdit()->clear();
+         }},
+        {"the field's tip", [&] { hover(dialog->GetCheckCodeEdit()); }},
+        {"the picture's tip", [&] { hover(dialog->GetCheckCodePicture()); }},
+        {"F1 in the field",
+         [&] {
+             dialog->GetCheckCodeEdit()->setFocus();
+             QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+             QApplication::sendEvent(dialog.get(), &f1);
+         }},
+    };
+    const int windowBottom = dialog->mapToGlobal(QPoint(0, dialog->height())).y();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.balloons.clear();
+        c.show();
+        ASSERT_EQ(ui.balloons.size(), 1);
+        const SBalloonTip& tip = ui.balloons[0];
+        EXPECT_GE(tip.globalPos.y(), windowBottom) << "the balloon starts inside the window";
+        for (QWidget* needed :
+             {static_cast<QWidget*>(dialog->GetOkButton()), static_cast<QWidget*>(dialog->GetRememberCheck())}) {
+            const QRect place(needed->mapToGlobal(QPoint(0, 0)), needed->size());
+            EXPECT_LT(place.bottom(), tip.globalPos.y()) << needed->metaObject()->className();
+        }
+    }
+
+    // The picture to look at: the window and the desktop's balloon where it stands.
+    ui.balloons.clear();
+    dialog->OnOK();
+    ASSERT_EQ(ui.balloons.size(), 1);
+    QToolTip::showText(ui.balloons[0].globalPos, ui.balloons[0].html, dialog.get());
+    QApplication::processEvents();
+    QWidget* balloon = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->inherits("QTipLabel") && window->isVisible())
+            balloon = window;
+    ASSERT_NE(balloon, nullptr);
+    const QRect windowPlace(dialog->mapToGlobal(QPoint(0, 0)), dialog->size());
+    const QRect balloonPlace = balloon->geometry();
+    EXPECT_FALSE(windowPlace.intersects(balloonPlace)) << "the balloon lies over the window";
+    const QRect both = windowPlace.united(balloonPlace);
+    QPixmap picture(both.size());
+    picture.fill(Qt::darkGray);
+    QPainter painter(&picture);
+    painter.drawPixmap(windowPlace.topLeft() - both.topLeft(), dialog->grab());
+    painter.drawPixmap(balloonPlace.topLeft() - both.topLeft(), balloon->grab());
+    painter.end();
+    QToolTip::hideText();
+    const QString folder = QStringLiteral(QUILLMATE_SCREENS_DIR "/");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(picture.save(folder + QStringLiteral("login_check_code_balloon.png")));
 }
 
 TEST_F(LoginTest, ACheckCodePictureThatCannotBeFetchedLeavesThePictureEmpty) {
