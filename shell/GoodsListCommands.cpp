@@ -98,12 +98,12 @@ bool CGoodsListView::RunCommand(int commandId) {
         return true;
     }
     if (const SBatchEditCommand* batch = FindBatchEditCommand(commandId)) {
-        if (IsCommandEnabled(commandId))
+        if (IsCommandEnabled(commandId) && TellWhenOnlyTicked())
             RunBatchEdit(batch->Page);
         return true;
     }
     if (const SAttributeCommand* attribute = FindAttributeCommand(commandId)) {
-        if (IsCommandEnabled(commandId))
+        if (IsCommandEnabled(commandId) && TellWhenOnlyTicked())
             SetAttributeOfSelected(*attribute);
         return true;
     }
@@ -168,6 +168,18 @@ bool CGoodsListView::RunCommand(int commandId) {
     }
 }
 
+bool CGoodsListView::TellWhenOnlyTicked() {
+    std::vector<int32_t> positions;
+    GetSelectedPositions(positions);
+    if (!positions.empty())
+        return true;
+    // The batch commands take the selected rows, not the ticks: the seller who ticked goods learns how to
+    // choose them rather than finding the command grayed.
+    ShowMessageBox(window(), GetMainLanguage()->Messages.BatchEditTakesSelection, AppName(), EMsgButtons::Ok,
+                   EMsgIcon::Information);
+    return false;
+}
+
 SGoodsListMenuState CGoodsListView::MenuState() const {
     SGoodsListMenuState state;
     std::vector<int32_t> positions;
@@ -179,6 +191,11 @@ SGoodsListMenuState CGoodsListView::MenuState() const {
     if (ILoginedUser* member = Member()) {
         const SUserInfo& info = member->GetUserInfo();
         state.LoggedIn = true;
+        if (state.Selected == 0) {
+            std::vector<int64_t> ticked;
+            member->GetToUploadGoods(ticked);
+            state.Ticked = !ticked.empty();
+        }
         state.FastDeliver = info.FastDeliver_;
         state.RebateAllowed = info.UserType == 1 || (info.Is_Service_W_Shop & 0x10);
     }

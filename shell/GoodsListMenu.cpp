@@ -45,7 +45,7 @@ bool IsGoodsBatchCommandEnabled(int commandId, const SGoodsListMenuState& state)
     const SBatchEditCommand* batch = FindBatchEditCommand(commandId);
     if (!batch && !FindAttributeCommand(commandId))
         return true;
-    if (state.Selected < 1 || (batch && !(state.BatchEditPages & (1u << batch->Page))))
+    if ((state.Selected < 1 && !state.Ticked) || (batch && !(state.BatchEditPages & (1u << batch->Page))))
         return false;
     switch (commandId) {
     case kRebateBatchCmd:

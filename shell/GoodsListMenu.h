@@ -23,9 +23,12 @@ struct SGoodsListMenuState {
     uint32_t BatchEditPages = 0;  // bit n: the batch editor offers page n
     bool UpdateGoods = false;     // the update from the marketplace is there
     bool ImportDatabase = false;  // the member data import is there
+    bool Ticked = false;          // with no goods selected: the member has ticked goods
 };
 
-// Whether a batch-edit or attribute command may run in that state; true for any other command.
+// Whether a batch-edit or attribute command may run in that state; true for any other command. Such a
+// command works on the selected goods; with none selected but goods ticked it is not grayed, for the run
+// says that it does not take the ticks.
 bool IsGoodsBatchCommandEnabled(int commandId, const SGoodsListMenuState& state);
 
 // Fills a batch-edit popup: the batch editor's pages, then "其它(&Q)" with the attribute commands.

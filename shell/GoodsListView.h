@@ -208,6 +208,9 @@ private:
 
     // ---- commands ----
     ILoginedUser* Member() const;
+    // True when goods are selected; otherwise says that the batch commands take the selected goods, not
+    // the ticked ones, and gives false.
+    bool TellWhenOnlyTicked();
     static QString AppName();
     // What the context menu and the main menu gray by.
     SGoodsListMenuState MenuState() const;

@@ -12,9 +12,7 @@
 void InstallGoodsSync(SMainFrameFeatures& features, IWorkspaceHost& host) {
     features.downloadGoods = [&host] { ShowDownloadGoodsDlg(&host); };
     features.uploadGoods = [&host] { return ShowUploadGoodsDlg(true, &host); };
-    features.pictureMove = [&host](std::function<void()> done) {
-        return ShowPictureMoveDlg(std::move(done), host.GetParentWindow());
-    };
+    features.pictureMove = [&host](std::function<void()> done) { return ShowPictureMoveDlg(std::move(done), &host); };
     features.updateData = [&host](bool forced, bool ask) {
         if (ask)
             AskAndShowUpdateDataDlg(forced, 0, &host);

@@ -4,6 +4,7 @@
 #include "app/core/WebKissGoods.h"
 #include "app/core/WebKissPictures.h"
 #include "app/widgets/GradientProgressBar.h"
+#include "app/widgets/WorkspaceHost.h"
 #include "app/widgets/XStatusBar.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
@@ -16,6 +17,7 @@
 #include "goodssync/SyncWorker.h"
 #include "goodssync/widgets/PictureSpaceProbe.h"
 #include "goodssync/widgets/SyncDialogParts.h"
+#include "goodssync/widgets/TickedGoods.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -676,7 +678,7 @@ void CPictureMoveDlg::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-bool ShowPictureMoveDlg(std::function<void()> done, QWidget* parent) {
+bool ShowPictureMoveDlg(std::function<void()> done, IWorkspaceHost* host) {
     IUserCenter* center = GetUserCenter();
     ILoginedUser* user = center ? center->GetLoginedUser() : nullptr;
     IWebKissGoods* goods = GetWebKissGoods();
@@ -686,8 +688,12 @@ bool ShowPictureMoveDlg(std::function<void()> done, QWidget* parent) {
     user->GetToPicMoveGoods(rowIds);
     if (rowIds.empty())
         return false;
+    // Ticks stay on goods the list does not show: the seller hears of them before anything starts.
+    if (!ConfirmGoodsOutsideView(rowIds, host, &SMessageTexts::PictureMoveTicksOutsideView,
+                                 GetMainLanguage()->Strings.TxtDescr_MainPage_MainAppName))
+        return true;
     CPictureMoveDlg dialog(*user, std::make_unique<CPictureMove>(*user, *goods), std::move(rowIds), std::move(done),
-                           parent);
+                           host != nullptr ? host->GetParentWindow() : nullptr);
     dialog.exec();
     return true;
 }

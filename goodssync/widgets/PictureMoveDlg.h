@@ -26,6 +26,7 @@ class CGradientProgressBar;
 class CPictureSpaceProbe;
 class CXStatusBar;
 class ILoginedUser;
+class IWorkspaceHost;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -157,6 +158,7 @@ private:
     QPointer<CPicSpaceLackDlg> m_lackNotice;
 };
 
-// Opens the picture move over the goods marked for it: false without a dialog when none is marked;
-// otherwise runs the dialog modally and returns true.
-bool ShowPictureMoveDlg(std::function<void()> done, QWidget* parent);
+// Opens the picture move over the goods marked for it, over the host's window: false without a dialog when
+// none is marked; otherwise true, after the dialog ran modally or the seller, told that some of the goods
+// are not in the list, chose not to go on.
+bool ShowPictureMoveDlg(std::function<void()> done, IWorkspaceHost* host);

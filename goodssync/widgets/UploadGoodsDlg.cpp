@@ -20,6 +20,7 @@
 #include "goodssync/widgets/PictureSpaceProbe.h"
 #include "goodssync/widgets/SyncDialogParts.h"
 #include "goodssync/widgets/SyncResultList.h"
+#include "goodssync/widgets/TickedGoods.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -452,6 +453,10 @@ bool ShowUploadGoodsDlg(bool show, IWorkspaceHost* host) {
     user->GetToUploadGoods(rowIds);
     if (rowIds.empty())
         return false;
+    // Ticks stay on goods the list does not show: the seller hears of them before anything starts.
+    if (!ConfirmGoodsOutsideView(rowIds, host, &SMessageTexts::UploadTicksOutsideView,
+                                 GetMainLanguage()->Strings.UploadDlg))
+        return true;
     std::vector<SGoodsUploadStruct> records;
     user->GetGoodsUploadStruct(rowIds, records);
     CUploadGoodsDlg dialog(*user, *goods, std::move(records), host, host ? host->GetParentWindow() : nullptr);

@@ -113,5 +113,6 @@ private:
 };
 
 // Opens the upload dialog over the goods marked for upload: false at once with `show` false, and false
-// without a dialog when no goods is marked (the main window says so).
+// without a dialog when no goods is marked (the main window says so). When some of them are not in the
+// host's list, the seller is told how many first, and Cancel there opens nothing (true).
 bool ShowUploadGoodsDlg(bool show, IWorkspaceHost* host);

@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 
 namespace live {
 
@@ -421,6 +422,49 @@ TEST_F(PictureMoveDialogTest, AdultGoodsShowTheRemovalBoxCheckedWithTwoBlueHints
     EXPECT_FALSE(other->AdultCheck()->isVisibleTo(other.get()));
     other->OnOK();
     EXPECT_FALSE(engine->removeUnmovable);
+}
+
+// The goods marked for the move are not all in the list the seller sees: the move says how many it takes
+// and how many of them the list does not show before anything starts; Cancel there opens nothing.
+TEST_F(PictureMoveDialogTest, AMoveOfMarkedGoodsOutsideTheListSaysSoBeforeItStarts) {
+    const std::vector<int64_t> rows = MarkedGoods(3);
+    ASSERT_EQ(rows.size(), 3u);
+    user->ReloadGoodsGroups();
+    struct SStockListHost : IWorkspaceHost {
+        IGoodsGroup* shown = nullptr;
+        QWidget* GetParentWindow() override { return nullptr; }
+        IGoodsGroup* GetSelectedGroup() override { return shown; }
+        IGoodsGroup* GetShownGroup() override { return shown; }
+        std::vector<int32_t> GetSelectedPositions() override { return {}; }
+        void SetGoodsListBusy(bool) override {}
+        void ReloadGoodsList() override {}
+        void ClearGroupTree() override {}
+        void LoadGroupTree() override {}
+        void ReloadViews() override {}
+    } host;
+    host.shown = user->GetStockGroup();
+    SMainFrameFeatures features;
+    InstallGoodsSync(features, host);
+    ui.messageBoxAnswers = {EMsgAnswer::Cancel};
+    bool opened = false;
+    QTimer close;
+    QObject::connect(&close, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<CPictureMoveDlg*>(window); dialog && dialog->isVisible()) {
+                opened = true;
+                dialog->reject();
+            }
+    });
+    close.start(10);
+    EXPECT_TRUE(features.pictureMove([this] { ++callbacks; }));
+    close.stop();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(callbacks, 0);
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text, QStringLiteral("将为勾选的3个宝贝做图片搬家，其中3个不在当前列表中（是在别的分组"
+                                                      "里勾选的，或是以前勾选后没有取消的）。\n要继续吗？"));
+    EXPECT_EQ(ui.messageBoxes[0].buttons, EMsgButtons::OkCancel);
+    EXPECT_EQ(StillMarked().size(), 3u) << "the marks stay for a move the seller starts later";
 }
 
 TEST_F(PictureMoveDialogTest, TheInstallerOffersTheMoveAndOpensNoDialogWithoutMarkedGoods) {

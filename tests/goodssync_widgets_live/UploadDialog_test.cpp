@@ -6,6 +6,7 @@
 #include "tests/goodssync_live/SyncFixture.h"
 
 #include "app/widgets/MainFrameFeatures.h"
+#include "app/widgets/WorkspaceHost.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
 #include "database/ReferenceRecords.h"
@@ -22,7 +23,9 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 
+#include <set>
 #include <string_view>
 
 namespace live {
@@ -206,6 +209,84 @@ TEST_F(UploadDialogTest, ALanguagePackNamesTheDialogAndItsControls) {
     // The picture-space label keeps the text of the phase.
     EXPECT_TRUE(dialog->SpaceLabel()->text().contains(QStringLiteral("M，当前剩余容量")));
     CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage());
+}
+
+// A host whose goods list shows one group.
+struct SListHost : IWorkspaceHost {
+    IGoodsGroup* shown = nullptr;
+    QWidget* GetParentWindow() override { return nullptr; }
+    IGoodsGroup* GetSelectedGroup() override { return shown; }
+    IGoodsGroup* GetShownGroup() override { return shown; }
+    std::vector<int32_t> GetSelectedPositions() override { return {}; }
+    void SetGoodsListBusy(bool) override {}
+    void ReloadGoodsList() override {}
+    void ClearGroupTree() override {}
+    void LoadGroupTree() override {}
+    void ReloadViews() override {}
+};
+
+// Ticks stay on goods of other groups: the upload says how many goods it takes and how many of them the
+// list does not show before anything starts, and Cancel there uploads nothing. With every ticked goods in
+// the list it asks nothing.
+TEST_F(UploadDialogTest, AnUploadOfTickedGoodsOutsideTheListSaysSoBeforeItStarts) {
+    const std::vector<int64_t> ticked = {AddGoodsToUpload(QStringLiteral("夏装 一"), 0),
+                                         AddGoodsToUpload(QStringLiteral("冬装 二"), 1),
+                                         AddGoodsToUpload(QStringLiteral("冬装 三"), 2)};
+    IGoodsGroup* stock = user->GetStockGroup();
+    ASSERT_NE(stock, nullptr);
+    IGoodsGroup* summer = stock->AddChildGroup(QStringLiteral("夏装"), QString());
+    ASSERT_NE(summer, nullptr);
+    stock->MoveGoodsTo({ticked[0]}, summer, true);
+    ASSERT_EQ(summer->GetGoodsCount(), 1);
+    SListHost host;
+    SMainFrameFeatures features;
+    InstallGoodsSync(features, host);
+    const struct {
+        const char* what;
+        IGoodsGroup* shown;
+        EMsgAnswer answer;
+        bool asked;
+        bool opened;
+    } cases[] = {
+        {"one of three in the list, cancelled", summer, EMsgAnswer::Cancel, true, false},
+        {"one of three in the list, gone on", summer, EMsgAnswer::Ok, true, true},
+        {"no list", nullptr, EMsgAnswer::Cancel, true, false},
+        // The summer goods back among the others: the list shows all three.
+        {"all three in the list", stock, EMsgAnswer::Cancel, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.shown == stock)
+            summer->MoveGoodsTo({ticked[0]}, stock, true);
+        host.shown = c.shown;
+        ui.messageBoxes.clear();
+        ui.messageBoxAnswers = {c.answer};
+        std::set<QWidget*> opened;
+        QTimer close;
+        QObject::connect(&close, &QTimer::timeout, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<CUploadGoodsDlg*>(window); dialog && dialog->isVisible()) {
+                    opened.insert(dialog);
+                    dialog->reject();
+                }
+        });
+        close.start(10);
+        EXPECT_TRUE(features.uploadGoods());
+        close.stop();
+        EXPECT_EQ(opened.size(), c.opened ? 1u : 0u);
+        if (c.asked) {
+            ASSERT_GE(ui.messageBoxes.size(), 1);
+            const int outside = c.shown == nullptr ? 3 : 2;
+            EXPECT_EQ(
+                ui.messageBoxes[0].text,
+                QStringLiteral("将上传勾选的3个宝贝，其中%"
+                               "1个不在当前列表中（是在别的分组里勾选的，或是以前勾选后没有取消的）。\n要继续吗？")
+                    .arg(outside));
+        } else {
+            EXPECT_TRUE(ui.messageBoxes.isEmpty());
+        }
+    }
+    EXPECT_TRUE(MethodRequests("zanvel.item.vip.add").empty()) << "nothing was uploaded";
 }
 
 TEST_F(UploadDialogTest, TheFeatureOpensNoDialogWithoutGoodsToUpload) {

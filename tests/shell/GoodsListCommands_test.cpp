@@ -547,6 +547,50 @@ TEST_F(GoodsListCommandsTest, TheBatchEditorOpensOnThePageOfItsCommand) {
     EXPECT_EQ(pages, expected);
 }
 
+// The batch commands take the selected goods. A seller who only ticked goods finds them not grayed: they
+// say that they take the selection, and open nothing. With nothing ticked and nothing selected they stay
+// grayed.
+TEST_F(GoodsListCommandsTest, ABatchCommandWithGoodsOnlyTickedSaysItTakesTheSelection) {
+    const std::vector<int64_t> rows = AddGoods(stock, {QStringLiteral("一"), QStringLiteral("二")});
+    Show(stock);
+    std::vector<int> pages;
+    list->SetServices({.features = {.batchEdit = [&pages](int page) { pages.push_back(page); }}});
+    const int batchCommand = kBatchEditCommands[0].Id;
+    const int attributeCommand = kNotInShopWindowCmd;
+    const struct {
+        const char* what;
+        bool ticked;
+        std::vector<int> selected;
+        bool enabled;
+        bool told;
+        bool opened;
+    } cases[] = {
+        {"nothing ticked or selected", false, {}, false, false, false},
+        {"ticked, nothing selected", true, {}, true, true, false},
+        {"ticked and selected", true, {1}, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stock->SetGoodsSyncStatusByRowIds(rows, c.ticked ? 1 : 0);
+        Select(c.selected);
+        pages.clear();
+        ui.messageBoxes.clear();
+        EXPECT_EQ(list->IsCommandEnabled(batchCommand), c.enabled);
+        EXPECT_EQ(list->IsCommandEnabled(attributeCommand), c.enabled);
+        list->RunCommand(batchCommand);
+        EXPECT_EQ(pages.size(), c.opened ? 1u : 0u);
+        ASSERT_EQ(ui.messageBoxes.size(), c.told ? 1 : 0);
+        if (c.told) {
+            EXPECT_EQ(ui.messageBoxes[0].text,
+                      QStringLiteral("批量编辑只处理列表中选中（高亮）的宝贝，不处理勾选的宝贝。\n"
+                                     "请先在列表中选中要编辑的宝贝（Ctrl+A 选中全部）。"));
+            ui.messageBoxes.clear();
+            list->RunCommand(attributeCommand);
+            EXPECT_EQ(ui.messageBoxes.size(), 1) << "the attribute commands say it too";
+        }
+    }
+}
+
 TEST_F(GoodsListCommandsTest, OnlyThePagesTheBatchEditorOffersAreEnabled) {
     AddGoods(stock, {QStringLiteral("一")});
     Show(stock);
