@@ -570,7 +570,7 @@ TEST_F(BatchWindowsScreens, TheConsignAndRatingWindowsRunningAndWithTheirSummari
 TEST_F(BatchWindowsScreens, TheProgressNamesTheTradeBeingSentAndACancelSaysAtOnceThatItFinishes) {
     const std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, "WAIT_SELLER_SEND_GOODS"), 5);
     // The third consignment stays out long enough to be seen and cancelled.
-    Sandbox().AddFault({{"kind", "delay"}, {"ms", 1500}, {"method", "zanvel.delivery.send"}, {"after", 2}});
+    Sandbox().AddFault({{"kind", "delay"}, {"ms", 1500}, {"method", "zanvel.delivery.send"}, {"after", 3}});
     std::vector<int64_t> rowKeys = keys;
     std::vector<SConsignItem> items;
     CheckConsignItems(Store(), rowKeys, items);
