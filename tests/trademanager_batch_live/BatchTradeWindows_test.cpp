@@ -239,10 +239,12 @@ TEST_F(BatchWindowsTest, TheProgressWindowStaysOpenWhileItRunsAndEscOrTheCloseBo
 // whose answer was lost while the trade could not be looked up (its result not known yet), and one the
 // seller cancelled. Run from the trade manager's command, as the seller runs it.
 TEST_F(BatchWindowsTest, AnUndecidedOrCancelledConsignStaysOpenOnItsSummary) {
+    // The cancelled run goes first: the undecided trade the lost answer leaves waits for its late outcome,
+    // and would stand in the cancelled run's summary as one not sent yet.
     const struct {
         const char* what;
         bool cancel;
-    } cases[] = {{"answer lost, look-up refused", false}, {"cancelled", true}};
+    } cases[] = {{"cancelled", true}, {"answer lost, look-up refused", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, "WAIT_SELLER_SEND_GOODS"), 3);
