@@ -94,13 +94,9 @@ set(QUILLMATE_TIERS
   # The goods workspace: its model (app/core) and the controls and dialogs the features share
   # (app/widgets).
   "workspace=app"
-  # The features, each above those it may use.
-  "goodscsv=goodscsv"
-  "maintenance=maintenance"
-  "goodseditor=goodseditor"
-  "batchedit=batchedit"
-  "goodssync=goodssync"
-  "printing=printing"
+  # The features, side by side over the workspace: none sees another.
+  "features=goodscsv,maintenance,goodseditor,batchedit,goodssync,printing"
+  # Trade management, over printing (it opens the print dialogs and prints with its engine).
   "TradeManager=TradeManager"
   # The two programs, beside each other.
   "shell=shell,mendora")

@@ -77,8 +77,6 @@ bool CBatEditMainDlg::RunBatchEdit(EOperation operation, SBatchEditSource source
     return dialog.exec() == QDialog::Accepted;
 }
 
-QString CBatEditMainDlg::MessageCaption() { return StringText(&SStringTexts::TxtDescr_MainPage_MainAppName); }
-
 void CBatEditMainDlg::BuildControls() {
     m_list = new QTableWidget(0, 4, this);
     SetControlId(m_list, kGoodsListId);

@@ -4,8 +4,8 @@
 // them with their current value (column 2) and, after Preview, their new one (column 3), hosts the
 // operation's page(s) in its tab control and saves the change of every goods in one store transaction.
 //
-// What the operation does is its plug-in's (BatchOperationPlugin.h); the dialog offers it the services
-// below: the working goods (every apply rule writes these), the base goods they are reset from, the list.
+// What the operation does is its plug-in's (BatchOperationPlugin.h); the dialog offers it the services of
+// its face for the operations (BatchEditHost.h): the working goods, the base goods, the list.
 // Buttons: Preview (Calculate for the money operations) applies with kShowNewValues; Redo returns to the
 // goods as loaded; Save applies with mode 0 and stores; Cancel stores nothing. Save is enabled when a page
 // reports a change. A failing Save (a rule refusing the input, or the store) shows why and stays open;
@@ -15,6 +15,7 @@
 // UI thread of the logged-in member.
 
 #include "batchedit/BatchOperations.h"
+#include "batchedit/widgets/BatchEditHost.h"
 #include "database/GoodsRecords.h"
 
 #include <QDialog>
@@ -46,7 +47,7 @@ struct SBatchEditSource {
     std::function<void()> saved;
 };
 
-class CBatEditMainDlg : public QDialog {
+class CBatEditMainDlg : public QDialog, public IBatchEditHost {
     Q_OBJECT
 
 public:
@@ -59,11 +60,6 @@ public:
     static constexpr int kSaveId = 1;
     static constexpr int kCancelId = 2;
     static constexpr int kCountLabelId = 1200;
-    // The list's columns.
-    static constexpr int kIndexColumn = 0;
-    static constexpr int kTitleColumn = 1;
-    static constexpr int kCurrentColumn = 2;
-    static constexpr int kNewColumn = 3;
 
     // Loads the goods and builds the operation's pages; an operation that is not built leaves the dialog
     // without pages (IsOperationBuilt false).
@@ -77,35 +73,23 @@ public:
     bool IsOperationBuilt() const { return m_plugin != nullptr; }
     IBatchOperation* Plugin() const { return m_plugin.get(); }
 
-    // ---- services for the operations ---------------------------------------------------------------
-    // The goods being edited, in list order; every apply rule writes these.
-    std::vector<SGoodsRecord>& WorkingGoods() { return m_working; }
-    // The goods as loaded (after filtering): the source of every reset.
-    const std::vector<SGoodsRecord>& BaseGoods() const { return m_base; }
-    // The goods list positions of the working goods, beside them.
-    const std::vector<int32_t>& SelectedPositions() const { return m_positions; }
-    // How many selected goods the operation did not keep.
-    int32_t DroppedCount() const { return m_dropped; }
-    // Their titles, in list order.
-    const QStringList& DroppedTitles() const { return m_droppedTitles; }
-    // The number of goods selected when the dialog opened.
-    int32_t SelectedCount() const { return m_selectedCount; }
-    IGoodsGroup* Group() const { return m_group; }
-    // Working goods := base goods (rules that derive the new value from the old one start here, so
-    // repeated Previews never accumulate).
-    void ResetWorkingGoods();
-    // One row per working goods (index, title, current value); column 3 emptied.
-    void FillGoodsList();
-    // The operation's shown value of every working goods into the column.
-    void ShowColumnValues(int column);
-    // The pages in tab order; the first one's changed columns are what Save writes.
-    const std::vector<CBatEidtBasePropPage*>& Pages() const { return m_pages; }
-    QTableWidget* GoodsList() const { return m_list; }
-    QTabWidget* Tabs() const { return m_tabs; }
-    QPushButton* PreviewButton() const { return m_previewButton; }
-    QPushButton* SaveButton() const { return m_saveButton; }
-    // The application's name: the caption of the operations' message boxes.
-    static QString MessageCaption();
+    // ---- services for the operations (BatchEditHost.h) -------------------------------------------
+    QWidget* Window() override { return this; }
+    std::vector<SGoodsRecord>& WorkingGoods() override { return m_working; }
+    const std::vector<SGoodsRecord>& BaseGoods() const override { return m_base; }
+    const std::vector<int32_t>& SelectedPositions() const override { return m_positions; }
+    int32_t DroppedCount() const override { return m_dropped; }
+    const QStringList& DroppedTitles() const override { return m_droppedTitles; }
+    int32_t SelectedCount() const override { return m_selectedCount; }
+    IGoodsGroup* Group() const override { return m_group; }
+    void ResetWorkingGoods() override;
+    void FillGoodsList() override;
+    void ShowColumnValues(int column) override;
+    const std::vector<CBatEidtBasePropPage*>& Pages() const override { return m_pages; }
+    QTableWidget* GoodsList() const override { return m_list; }
+    QTabWidget* Tabs() const override { return m_tabs; }
+    QPushButton* PreviewButton() const override { return m_previewButton; }
+    QPushButton* SaveButton() const override { return m_saveButton; }
 
     // ---- the buttons (public for tests and the screens) --------------------------------------------
     void Preview();

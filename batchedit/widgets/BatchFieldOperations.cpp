@@ -5,7 +5,7 @@
 #include "batchedit/FieldRules.h"
 #include "batchedit/widgets/BatEditFieldPages.h"
 #include "batchedit/widgets/BatEditLikeStringPage.h"
-#include "batchedit/widgets/BatEditMainDlg.h"
+#include "batchedit/widgets/BatchEditHost.h"
 #include "batchedit/widgets/BatchOperationPlugin.h"
 #include "common/CommonConfiguration.h"
 #include "common/MainLanguage.h"
@@ -26,23 +26,23 @@ QString StringText(QString SStringTexts::*key) {
     return catalogue ? catalogue->Strings.*key : CMainLanguage::BuiltIn().Strings.*key;
 }
 
-void Refuse(CBatEditMainDlg& dialog, const QString& text) {
-    ShowMessageBox(&dialog, text, CBatEditMainDlg::MessageCaption(), EMsgButtons::Ok, EMsgIcon::Warning);
+void Refuse(IBatchEditHost& host, const QString& text) {
+    ShowMessageBox(host.Window(), text, IBatchEditHost::MessageCaption(), EMsgButtons::Ok, EMsgIcon::Warning);
 }
 
 // A rule's refusal, naming the goods (as loaded) it refused.
-void RefuseGoods(CBatEditMainDlg& dialog, const QString& reason, int index) {
-    const std::vector<SGoodsRecord>& base = dialog.BaseGoods();
+void RefuseGoods(IBatchEditHost& host, const QString& reason, int index) {
+    const std::vector<SGoodsRecord>& base = host.BaseGoods();
     const QString title = index >= 0 && size_t(index) < base.size() ? base[size_t(index)].Title : QString();
-    ShowMessageBox(&dialog, FormatStringText(&SStringTexts::BatEditGoodsNamed, {reason, title}),
-                   CBatEditMainDlg::MessageCaption(), EMsgButtons::Ok, EMsgIcon::Warning);
+    ShowMessageBox(host.Window(), FormatStringText(&SStringTexts::BatEditGoodsNamed, {reason, title}),
+                   IBatchEditHost::MessageCaption(), EMsgButtons::Ok, EMsgIcon::Warning);
 }
 
 // The note of the price and quantity pages: why goods with sale properties were left out, how many and which.
 // Their prices and quantities are their SKUs', which the seller sets in the goods editor.
-QString LeftOutNote(const CBatEditMainDlg& dialog) {
-    return FormatStringText(&SStringTexts::TxtDescr_PageNote_Quantity, {dialog.DroppedCount()}) + u'\n' +
-           batchedit::NameLeftOutGoods(dialog.DroppedTitles());
+QString LeftOutNote(const IBatchEditHost& host) {
+    return FormatStringText(&SStringTexts::TxtDescr_PageNote_Quantity, {host.DroppedCount()}) + u'\n' +
+           batchedit::NameLeftOutGoods(host.DroppedTitles());
 }
 
 // Title (text page 1, up to 4096 characters) and seller code (text page 2, up to 30).
@@ -50,36 +50,36 @@ class CTextOperation : public IBatchOperation {
 public:
     using IBatchOperation::IBatchOperation;
 
-    std::vector<CBatEidtBasePropPage*> CreatePages(CBatEditMainDlg& dialog) override {
-        m_page = new CBatEditLikeStringPage(&dialog);
+    std::vector<CBatEidtBasePropPage*> CreatePages(IBatchEditHost& host) override {
+        m_page = new CBatEditLikeStringPage(host.Window());
         SetupPage(*m_page);
         m_page->SetTextLimit(Operation() == EOperation::SellerCode ? batchedit::kSellerCodeMaxChars : 4096);
         return {m_page};
     }
 
-    bool Apply(CBatEditMainDlg& dialog, int mode) override {
+    bool Apply(IBatchEditHost& host, int mode) override {
         batchedit::STextChange change = m_page->GetChange();
         if (Operation() == EOperation::SellerCode)
             change = batchedit::SanitizeSellerCodeChange(change);
         // A prefix, a suffix or a replacement starts from the loaded text, so that Previews never add up.
         if (change.Mode != batchedit::STextChange::EMode::ReplaceAll)
-            dialog.ResetWorkingGoods();
-        batchedit::ApplyTextChange(Operation(), change, dialog.WorkingGoods());
+            host.ResetWorkingGoods();
+        batchedit::ApplyTextChange(Operation(), change, host.WorkingGoods());
 
         if (Operation() == EOperation::SellerCode) {
-            if (const int bad = batchedit::FindBadSellerCode(dialog.WorkingGoods()); bad >= 0) {
-                RefuseGoods(dialog, MessageText(&SMessageTexts::InvalidBatSellerCodeLength), bad);
+            if (const int bad = batchedit::FindBadSellerCode(host.WorkingGoods()); bad >= 0) {
+                RefuseGoods(host, MessageText(&SMessageTexts::InvalidBatSellerCodeLength), bad);
                 return false;
             }
         } else {
             const int maxBytes = GetCommonConfigHolder().Get()->BizRules.TitleMaxBytes;
-            if (const int bad = batchedit::FindBadTitle(dialog.WorkingGoods(), maxBytes); bad >= 0) {
-                RefuseGoods(dialog, MessageText(&SMessageTexts::InvalidBatGoodsTitleLength), bad);
+            if (const int bad = batchedit::FindBadTitle(host.WorkingGoods(), maxBytes); bad >= 0) {
+                RefuseGoods(host, MessageText(&SMessageTexts::InvalidBatGoodsTitleLength), bad);
                 return false;
             }
         }
         if (mode & batchedit::kShowNewValues)
-            dialog.ShowColumnValues(CBatEditMainDlg::kNewColumn);
+            host.ShowColumnValues(IBatchEditHost::kNewColumn);
         return true;
     }
 
@@ -92,15 +92,15 @@ class CMoneyOperation : public IBatchOperation {
 public:
     using IBatchOperation::IBatchOperation;
 
-    std::vector<CBatEidtBasePropPage*> CreatePages(CBatEditMainDlg& dialog) override {
-        m_page = new CBatEditLikePricePage(&dialog);
+    std::vector<CBatEidtBasePropPage*> CreatePages(IBatchEditHost& host) override {
+        m_page = new CBatEditLikePricePage(host.Window());
         SetupPage(*m_page);
-        const int dropped = dialog.DroppedCount();
+        const int dropped = host.DroppedCount();
         switch (Operation()) {
         case EOperation::Price:
             // With no goods left the page cannot be used.
             if (dropped > 0)
-                m_page->SetNoteAndEnable(LeftOutNote(dialog), int(dialog.WorkingGoods().size()));
+                m_page->SetNoteAndEnable(LeftOutNote(host), int(host.WorkingGoods().size()));
             break;
         case EOperation::Increment:
             m_page->SetNote(StringText(&SStringTexts::TxtDescr_PageNote_Increment));
@@ -113,46 +113,46 @@ public:
         return {m_page};
     }
 
-    bool Apply(CBatEditMainDlg& dialog, int mode) override {
+    bool Apply(IBatchEditHost& host, int mode) override {
         const batchedit::SMoneyChange change = m_page->GetChange();
         // A formula starts from the loaded values, so that two Previews of "+1" add one, not two.
         if (change.Mode == batchedit::SMoneyChange::EMode::Formula)
-            dialog.ResetWorkingGoods();
-        const batchedit::SMoneyResult result = batchedit::ApplyMoneyChange(Operation(), change, dialog.WorkingGoods());
+            host.ResetWorkingGoods();
+        const batchedit::SMoneyResult result = batchedit::ApplyMoneyChange(Operation(), change, host.WorkingGoods());
         switch (result.Refusal) {
         case batchedit::EMoneyRefusal::None:
             break;
         case batchedit::EMoneyRefusal::NotNumber:
-            Refuse(dialog, FormatStringText(&SStringTexts::BatEditNotNumber, {result.Text.trimmed()}));
+            Refuse(host, FormatStringText(&SStringTexts::BatEditNotNumber, {result.Text.trimmed()}));
             return false;
         case batchedit::EMoneyRefusal::BadValue:
-            Refuse(dialog, StringText(&SStringTexts::TxtDescr_PageErr_Operand));
+            Refuse(host, StringText(&SStringTexts::TxtDescr_PageErr_Operand));
             return false;
         case batchedit::EMoneyRefusal::PriceTooLow:
-            dialog.ResetWorkingGoods();
-            RefuseGoods(dialog,
+            host.ResetWorkingGoods();
+            RefuseGoods(host,
                         StringText(Operation() == EOperation::Increment ? &SStringTexts::BatEditIncrementTooLow
                                                                         : &SStringTexts::BatEditPriceTooLow),
                         result.Goods);
             return false;
         case batchedit::EMoneyRefusal::FeeNegative:
-            dialog.ResetWorkingGoods();
-            RefuseGoods(dialog, StringText(&SStringTexts::BatEditFeeNegative), result.Goods);
+            host.ResetWorkingGoods();
+            RefuseGoods(host, StringText(&SStringTexts::BatEditFeeNegative), result.Goods);
             return false;
         case batchedit::EMoneyRefusal::TooHigh: {
             const QString text =
                 FormatStringText(&SStringTexts::BatEditMoneyTooHigh, {QString::number(batchedit::kMaxMoney, 'f', 2)});
             if (result.Goods < 0) {
-                Refuse(dialog, text);
+                Refuse(host, text);
                 return false;
             }
-            dialog.ResetWorkingGoods();
-            RefuseGoods(dialog, text, result.Goods);
+            host.ResetWorkingGoods();
+            RefuseGoods(host, text, result.Goods);
             return false;
         }
         }
         if (mode & batchedit::kShowNewValues)
-            dialog.ShowColumnValues(CBatEditMainDlg::kNewColumn);
+            host.ShowColumnValues(IBatchEditHost::kNewColumn);
         return true;
     }
 
@@ -165,8 +165,8 @@ class COptionOperation : public IBatchOperation {
 public:
     using IBatchOperation::IBatchOperation;
 
-    std::vector<CBatEidtBasePropPage*> CreatePages(CBatEditMainDlg& dialog) override {
-        m_page = new CBatEditLikeOptionPage(&dialog);
+    std::vector<CBatEidtBasePropPage*> CreatePages(IBatchEditHost& host) override {
+        m_page = new CBatEditLikeOptionPage(host.Window());
         SetupPage(*m_page);
         switch (Operation()) {
         case EOperation::StuffStatus:
@@ -196,14 +196,14 @@ public:
         return {m_page};
     }
 
-    bool Apply(CBatEditMainDlg& dialog, int mode) override {
+    bool Apply(IBatchEditHost& host, int mode) override {
         const int data = m_page->GetSelectedData();
         if (data < 0)
             return false;
-        batchedit::ApplyOption(Operation(), data, dialog.WorkingGoods(),
+        batchedit::ApplyOption(Operation(), data, host.WorkingGoods(),
                                [](int64_t categoryId) { return CheckPrepayCategory(&categoryId); });
         if (mode & batchedit::kShowNewValues)
-            dialog.ShowColumnValues(CBatEditMainDlg::kNewColumn);
+            host.ShowColumnValues(IBatchEditHost::kNewColumn);
         return true;
     }
 
@@ -215,25 +215,25 @@ class CQuantityOperation : public IBatchOperation {
 public:
     using IBatchOperation::IBatchOperation;
 
-    std::vector<CBatEidtBasePropPage*> CreatePages(CBatEditMainDlg& dialog) override {
-        m_page = new CBatEditQuantityPage(&dialog);
+    std::vector<CBatEidtBasePropPage*> CreatePages(IBatchEditHost& host) override {
+        m_page = new CBatEditQuantityPage(host.Window());
         SetupPage(*m_page);
         m_page->SetCaption(m_page->windowTitle());
-        if (dialog.DroppedCount() > 0)
-            m_page->SetNote(LeftOutNote(dialog));
+        if (host.DroppedCount() > 0)
+            m_page->SetNote(LeftOutNote(host));
         return {m_page};
     }
 
-    bool Apply(CBatEditMainDlg& dialog, int mode) override {
+    bool Apply(IBatchEditHost& host, int mode) override {
         const std::optional<int32_t> quantity = batchedit::ParseQuantity(m_page->GetQuantityText());
         if (!quantity) {
-            Refuse(dialog, StringText(&SStringTexts::TxtDescr_PageErr_Quantiry));
+            Refuse(host, StringText(&SStringTexts::TxtDescr_PageErr_Quantiry));
             return false;
         }
-        for (SGoodsRecord& goods : dialog.WorkingGoods())
+        for (SGoodsRecord& goods : host.WorkingGoods())
             goods.Quantity = *quantity;
         if (mode & batchedit::kShowNewValues)
-            dialog.ShowColumnValues(CBatEditMainDlg::kNewColumn);
+            host.ShowColumnValues(IBatchEditHost::kNewColumn);
         return true;
     }
 

@@ -6,7 +6,7 @@
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "app/widgets/BatEidtBasePropPage.h"
 #include "batchedit/FieldRules.h"
-#include "batchedit/widgets/BatEditMainDlg.h"
+#include "batchedit/widgets/BatchEditHost.h"
 #include "common/MainLanguage.h"
 
 namespace {
@@ -120,11 +120,11 @@ QString IBatchOperation::ShownValue(const SGoodsRecord& goods) const {
     return {};
 }
 
-void IBatchOperation::Store(CBatEditMainDlg& dialog, IGoodsGroup& group) {
-    if (dialog.Pages().empty())
+void IBatchOperation::Store(IBatchEditHost& host, IGoodsGroup& group) {
+    if (host.Pages().empty())
         return;
-    const QStringList& columns = dialog.Pages().front()->ChangedColumns();
-    group.UpdateGoodsColumns(dialog.SelectedPositions(), dialog.WorkingGoods(), columns);
+    const QStringList& columns = host.Pages().front()->ChangedColumns();
+    group.UpdateGoodsColumns(host.SelectedPositions(), host.WorkingGoods(), columns);
 }
 
 void IBatchOperation::SetupPage(CBatEidtBasePropPage& page) const {

@@ -21,7 +21,7 @@
 // Apply never writes the store (it runs before the transaction opens and may show a message box); what an
 // operation writes besides the columns (a category change's SKU clean-up, picture rows) goes into its
 // Store override, so that it is undone with the rest. An operation with several pages follows the tab
-// control's currentChanged (dialog.Tabs()); Redo resets the current page (ResetControls).
+// control's currentChanged (host.Tabs()); Redo resets the current page (ResetControls).
 // UI thread only.
 
 #include "batchedit/BatchGoods.h"
@@ -32,7 +32,7 @@
 #include <memory>
 #include <vector>
 
-class CBatEditMainDlg;
+class IBatchEditHost;
 class CBatEidtBasePropPage;
 class IGoodsGroup;
 struct SGoodsRecord;
@@ -48,20 +48,20 @@ public:
     const batchedit::SBatchOperation& Entry() const { return batchedit::GetBatchOperation(m_operation); }
 
     // The goods were read (working goods, in list order), before any is dropped.
-    virtual void GoodsLoaded(CBatEditMainDlg& dialog) { (void)dialog; }
+    virtual void GoodsLoaded(IBatchEditHost& host) { (void)host; }
     // Whether the operation keeps a loaded goods; `first` is the first loaded goods.
     virtual bool KeepsGoods(batchedit::CGoodsEligibility& rules, const SGoodsRecord& goods, const SGoodsRecord& first) {
         return rules.Keeps(Entry().Kept, goods, first);
     }
     // Makes the page(s) as children of the dialog, in tab order. Each should pass through SetupPage.
-    virtual std::vector<CBatEidtBasePropPage*> CreatePages(CBatEditMainDlg& dialog) = 0;
+    virtual std::vector<CBatEidtBasePropPage*> CreatePages(IBatchEditHost& host) = 0;
     // The text of the operation's value of a goods in the list (default: the table's shown value).
     virtual QString ShownValue(const SGoodsRecord& goods) const;
     // Reads the page, checks it, writes the working goods; honours the mode bits (batchedit::kShowNewValues:
     // the new values into list column 3). False after its message was shown.
-    virtual bool Apply(CBatEditMainDlg& dialog, int mode) = 0;
+    virtual bool Apply(IBatchEditHost& host, int mode) = 0;
     // Writes the working goods inside Save's store transaction (see the head of this file).
-    virtual void Store(CBatEditMainDlg& dialog, IGoodsGroup& group);
+    virtual void Store(IBatchEditHost& host, IGoodsGroup& group);
 
 protected:
     // Gives a page the operation's changed columns (the table's) and, when the table names one, the

@@ -12,11 +12,11 @@
 #include "batchedit/widgets/BatEditCategoryPage.h"
 #include "batchedit/widgets/BatEditInStoreCategoryPage.h"
 #include "batchedit/widgets/BatEditLocationPage.h"
-#include "batchedit/widgets/BatEditMainDlg.h"
 #include "batchedit/widgets/BatEditPicturePage.h"
 #include "batchedit/widgets/BatEditPostPages.h"
 #include "batchedit/widgets/BatEditPropertyPage.h"
 #include "batchedit/widgets/BatEditTimingReleasePage.h"
+#include "batchedit/widgets/BatchEditHost.h"
 #include "batchedit/widgets/BatchOperationPlugin.h"
 #include "batchedit/widgets/BatchPageSupport.h"
 #include "common/PictureFiles.h"
@@ -33,14 +33,14 @@ namespace {
 
 using batchedit::EOperation;
 
-void ShowNewValues(CBatEditMainDlg& dialog, int mode) {
+void ShowNewValues(IBatchEditHost& host, int mode) {
     if (mode & batchedit::kShowNewValues)
-        dialog.ShowColumnValues(CBatEditMainDlg::kNewColumn);
+        host.ShowColumnValues(IBatchEditHost::kNewColumn);
 }
 
-void Refuse(CBatEditMainDlg& dialog, const QString& text, const QString& caption = CBatEditMainDlg::MessageCaption(),
+void Refuse(IBatchEditHost& host, const QString& text, const QString& caption = IBatchEditHost::MessageCaption(),
             EMsgIcon icon = EMsgIcon::Warning) {
-    ShowMessageBox(&dialog, text, caption, EMsgButtons::Ok, icon);
+    ShowMessageBox(host.Window(), text, caption, EMsgButtons::Ok, icon);
 }
 
 QString DroppedNote(QString SStringTexts::*key, int count) { return FormatStringText(key, {count}); }
@@ -50,37 +50,37 @@ class CCategoryOperation : public IBatchOperation {
 public:
     using IBatchOperation::IBatchOperation;
 
-    std::vector<CBatEidtBasePropPage*> CreatePages(CBatEditMainDlg& dialog) override {
-        m_page = new CBatEditCategoryPage(&dialog);
+    std::vector<CBatEidtBasePropPage*> CreatePages(IBatchEditHost& host) override {
+        m_page = new CBatEditCategoryPage(host.Window());
         SetupPage(*m_page);
-        if (dialog.DroppedCount() > 0)
-            m_page->SetNote(DroppedNote(&SStringTexts::TxtDescr_PageNote_CategoryAndProperty, dialog.DroppedCount()));
-        if (!dialog.WorkingGoods().empty())
-            m_page->SetOldCategory(dialog.WorkingGoods().front().CategoryId);
+        if (host.DroppedCount() > 0)
+            m_page->SetNote(DroppedNote(&SStringTexts::TxtDescr_PageNote_CategoryAndProperty, host.DroppedCount()));
+        if (!host.WorkingGoods().empty())
+            m_page->SetOldCategory(host.WorkingGoods().front().CategoryId);
         return {m_page};
     }
 
-    bool Apply(CBatEditMainDlg& dialog, int mode) override {
+    bool Apply(IBatchEditHost& host, int mode) override {
         int64_t oldId = 0;
         int64_t newId = 0;
         m_page->GetCategoryIds(oldId, newId);
-        dialog.ResetWorkingGoods();
+        host.ResetWorkingGoods();
         m_saleLostGoods.clear();
         if (newId != oldId && newId != 0) {
             const batchedit::SCategoryChange change =
                 batchedit::ReadCategoryChange(GetMemberGoodsStore(), oldId, newId);
-            for (SGoodsRecord& goods : dialog.WorkingGoods()) {
+            for (SGoodsRecord& goods : host.WorkingGoods()) {
                 if (change.Mapping.SaleLost)
                     m_saleLostGoods << goods.ClientId;
                 batchedit::ConvertToCategory(change, goods);
             }
         }
-        ShowNewValues(dialog, mode);
+        ShowNewValues(host, mode);
         return true;
     }
 
-    void Store(CBatEditMainDlg& dialog, IGoodsGroup& group) override {
-        IBatchOperation::Store(dialog, group);
+    void Store(IBatchEditHost& host, IGoodsGroup& group) override {
+        IBatchOperation::Store(host, group);
         // Inside Save's transaction: the goods' SKUs and sale pictures go only when the new category is
         // stored with them.
         if (!m_saleLostGoods.isEmpty())
@@ -97,18 +97,18 @@ class CPropertyOperation : public IBatchOperation {
 public:
     using IBatchOperation::IBatchOperation;
 
-    std::vector<CBatEidtBasePropPage*> CreatePages(CBatEditMainDlg& dialog) override {
-        m_page = new CBatEditPropertyPage(&dialog);
+    std::vector<CBatEidtBasePropPage*> CreatePages(IBatchEditHost& host) override {
+        m_page = new CBatEditPropertyPage(host.Window());
         SetupPage(*m_page);
-        m_page->SetNote(dialog.DroppedCount() > 0
-                            ? DroppedNote(&SStringTexts::TxtDescr_PageNote_CategoryAndProperty, dialog.DroppedCount())
+        m_page->SetNote(host.DroppedCount() > 0
+                            ? DroppedNote(&SStringTexts::TxtDescr_PageNote_CategoryAndProperty, host.DroppedCount())
                             : QString());
-        if (!dialog.WorkingGoods().empty())
-            m_page->SetCategory(dialog.WorkingGoods().front().CategoryId);
+        if (!host.WorkingGoods().empty())
+            m_page->SetCategory(host.WorkingGoods().front().CategoryId);
         return {m_page};
     }
 
-    bool Apply(CBatEditMainDlg& dialog, int mode) override {
+    bool Apply(IBatchEditHost& host, int mode) override {
         batchedit::SPropertyEdit edit;
         m_page->GetEditedProperties(edit.Edited);
         edit.PropertyParents = m_page->GetCategoryProperties();
@@ -119,12 +119,12 @@ public:
         m_page->GetInputProperties(ids, text);
         QString isbn;
         if (FindInputPropValueByAlias(ids, text, isbn) && !IsValidIsbn(isbn)) {
-            Refuse(dialog, batchedit::StringText(&SStringTexts::TxtDescr_PageErr_ISBN));
+            Refuse(host, batchedit::StringText(&SStringTexts::TxtDescr_PageErr_ISBN));
             return false;
         }
-        dialog.ResetWorkingGoods();
-        batchedit::ApplyProperties(edit, dialog.WorkingGoods());
-        ShowNewValues(dialog, mode);
+        host.ResetWorkingGoods();
+        batchedit::ApplyProperties(edit, host.WorkingGoods());
+        ShowNewValues(host, mode);
         return true;
     }
 
@@ -138,35 +138,35 @@ class CPictureOperation : public IBatchOperation {
 public:
     using IBatchOperation::IBatchOperation;
 
-    std::vector<CBatEidtBasePropPage*> CreatePages(CBatEditMainDlg& dialog) override {
-        m_page = new CBatEditPicturePage(&dialog);
+    std::vector<CBatEidtBasePropPage*> CreatePages(IBatchEditHost& host) override {
+        m_page = new CBatEditPicturePage(host.Window());
         SetupPage(*m_page);
-        m_page->LoadGoodsPictures(dialog.WorkingGoods());
+        m_page->LoadGoodsPictures(host.WorkingGoods());
         // Nothing to preview: the list shows the goods only.
-        dialog.PreviewButton()->hide();
-        dialog.GoodsList()->setColumnCount(CBatEditMainDlg::kCurrentColumn);
-        dialog.GoodsList()->horizontalHeader()->setStretchLastSection(true);
+        host.PreviewButton()->hide();
+        host.GoodsList()->setColumnCount(IBatchEditHost::kCurrentColumn);
+        host.GoodsList()->horizontalHeader()->setStretchLastSection(true);
         return {m_page};
     }
 
-    bool Apply(CBatEditMainDlg& dialog, int mode) override {
+    bool Apply(IBatchEditHost& host, int mode) override {
         m_changes = batchedit::ToMainPicChanges(m_page->GetChangedSlots());
         if (mode & batchedit::kShowNewValues)
             return true;
         m_staged.clear();
         QString missing;
         if (!batchedit::StagePictureChanges(GetMemberNick(), m_changes, m_staged, missing)) {
-            Refuse(dialog, batchedit::MessageText(&SMessageTexts::EditSaveFileMissing, {missing}));
+            Refuse(host, batchedit::MessageText(&SMessageTexts::EditSaveFileMissing, {missing}));
             return false;
         }
         return true;
     }
 
-    void Store(CBatEditMainDlg& dialog, IGoodsGroup& group) override {
+    void Store(IBatchEditHost& host, IGoodsGroup& group) override {
         if (m_changes.empty())
             return;
         try {
-            group.UpdatePicUnitColumns(dialog.SelectedPositions(), dialog.WorkingGoods(), m_changes);
+            group.UpdatePicUnitColumns(host.SelectedPositions(), host.WorkingGoods(), m_changes);
         } catch (const CXException&) {
             // The transaction undoes the rows; the files this Save put into the folder go with them.
             RemoveStagedPictureFiles(m_staged);
@@ -187,28 +187,28 @@ class CReleaseOperation : public IBatchOperation {
 public:
     using IBatchOperation::IBatchOperation;
 
-    std::vector<CBatEidtBasePropPage*> CreatePages(CBatEditMainDlg& dialog) override {
-        m_page = new CBatEditTimingReleasePage(&dialog);
+    std::vector<CBatEidtBasePropPage*> CreatePages(IBatchEditHost& host) override {
+        m_page = new CBatEditTimingReleasePage(host.Window());
         SetupPage(*m_page);
         return {m_page};
     }
 
-    bool Apply(CBatEditMainDlg& dialog, int mode) override {
-        dialog.ResetWorkingGoods();
-        switch (batchedit::ApplyRelease(m_page->ReadInput(), m_page->Schedule(), dialog.WorkingGoods())) {
+    bool Apply(IBatchEditHost& host, int mode) override {
+        host.ResetWorkingGoods();
+        switch (batchedit::ApplyRelease(m_page->ReadInput(), m_page->Schedule(), host.WorkingGoods())) {
         case batchedit::EReleaseRefusal::None:
             break;
         case batchedit::EReleaseRefusal::DayRange:
-            Refuse(dialog, batchedit::MessageText(&SMessageTexts::DayOperError, {0, batchedit::kMaxReleaseDays}),
+            Refuse(host, batchedit::MessageText(&SMessageTexts::DayOperError, {0, batchedit::kMaxReleaseDays}),
                    QString());
             return false;
         case batchedit::EReleaseRefusal::NoSign:
-            Refuse(dialog, batchedit::MessageText(&SMessageTexts::BatEditReleaseNoSign));
+            Refuse(host, batchedit::MessageText(&SMessageTexts::BatEditReleaseNoSign));
             return false;
         case batchedit::EReleaseRefusal::NoMode:
             return false;
         }
-        ShowNewValues(dialog, mode);
+        ShowNewValues(host, mode);
         return true;
     }
 
@@ -221,18 +221,18 @@ class CLocationOperation : public IBatchOperation {
 public:
     using IBatchOperation::IBatchOperation;
 
-    std::vector<CBatEidtBasePropPage*> CreatePages(CBatEditMainDlg& dialog) override {
-        m_page = new CBatEditLocationPage(&dialog);
+    std::vector<CBatEidtBasePropPage*> CreatePages(IBatchEditHost& host) override {
+        m_page = new CBatEditLocationPage(host.Window());
         SetupPage(*m_page);
         return {m_page};
     }
 
-    bool Apply(CBatEditMainDlg& dialog, int mode) override {
+    bool Apply(IBatchEditHost& host, int mode) override {
         // A chooser that was cancelled leaves no location: the goods keep theirs rather than lose it.
         if (m_page->Province().isEmpty() && m_page->City().isEmpty())
             return false;
-        batchedit::ApplyLocation(m_page->Province(), m_page->City(), dialog.WorkingGoods());
-        ShowNewValues(dialog, mode);
+        batchedit::ApplyLocation(m_page->Province(), m_page->City(), host.WorkingGoods());
+        ShowNewValues(host, mode);
         return true;
     }
 
@@ -245,19 +245,19 @@ class CShopCategoryOperation : public IBatchOperation {
 public:
     using IBatchOperation::IBatchOperation;
 
-    std::vector<CBatEidtBasePropPage*> CreatePages(CBatEditMainDlg& dialog) override {
-        m_page = new CBatEditInStoreCategoryPage(&dialog);
+    std::vector<CBatEidtBasePropPage*> CreatePages(IBatchEditHost& host) override {
+        m_page = new CBatEditInStoreCategoryPage(host.Window());
         SetupPage(*m_page);
         return {m_page};
     }
 
-    bool Apply(CBatEditMainDlg& dialog, int mode) override {
+    bool Apply(IBatchEditHost& host, int mode) override {
         // No entry chosen (a chooser that was cancelled) keeps the goods' own shop categories; a chosen
         // entry without ids does clear them.
         if (m_page->Combo()->currentIndex() < 0)
             return false;
-        batchedit::ApplyShopCategories(m_page->GetSelectedIds(), dialog.WorkingGoods());
-        ShowNewValues(dialog, mode);
+        batchedit::ApplyShopCategories(m_page->GetSelectedIds(), host.WorkingGoods());
+        ShowNewValues(host, mode);
         return true;
     }
 
@@ -270,12 +270,12 @@ class CPostageTemplateOperation : public IBatchOperation {
 public:
     using IBatchOperation::IBatchOperation;
 
-    std::vector<CBatEidtBasePropPage*> CreatePages(CBatEditMainDlg& dialog) override {
-        m_page = new CBatEditPostPages(&dialog);
+    std::vector<CBatEidtBasePropPage*> CreatePages(IBatchEditHost& host) override {
+        m_page = new CBatEditPostPages(host.Window());
         SetupPage(*m_page);
         m_page->LoadPostPages();
-        if (dialog.DroppedCount() > 0)
-            m_page->SetNote(DroppedNote(&SStringTexts::TxtDescr_PageNote_PostFee, dialog.DroppedCount()));
+        if (host.DroppedCount() > 0)
+            m_page->SetNote(DroppedNote(&SStringTexts::TxtDescr_PageNote_PostFee, host.DroppedCount()));
         return {m_page};
     }
 
@@ -283,12 +283,12 @@ public:
         return m_page ? m_page->GetPostPageName(goods.PostPageId) : QString();
     }
 
-    bool Apply(CBatEditMainDlg& dialog, int mode) override {
-        if (!batchedit::ApplyPostageTemplate(m_page->GetSelectedPostPageId(), dialog.WorkingGoods())) {
-            Refuse(dialog, batchedit::MessageText(&SMessageTexts::SelectPostPage), QString());
+    bool Apply(IBatchEditHost& host, int mode) override {
+        if (!batchedit::ApplyPostageTemplate(m_page->GetSelectedPostPageId(), host.WorkingGoods())) {
+            Refuse(host, batchedit::MessageText(&SMessageTexts::SelectPostPage), QString());
             return false;
         }
-        ShowNewValues(dialog, mode);
+        ShowNewValues(host, mode);
         return true;
     }
 
@@ -301,26 +301,26 @@ class CActionPointOperation : public IBatchOperation {
 public:
     using IBatchOperation::IBatchOperation;
 
-    std::vector<CBatEidtBasePropPage*> CreatePages(CBatEditMainDlg& dialog) override {
-        m_page = new CBatEditActionPointPage(&dialog);
+    std::vector<CBatEidtBasePropPage*> CreatePages(IBatchEditHost& host) override {
+        m_page = new CBatEditActionPointPage(host.Window());
         SetupPage(*m_page);
         return {m_page};
     }
 
-    bool Apply(CBatEditMainDlg& dialog, int mode) override {
+    bool Apply(IBatchEditHost& host, int mode) override {
         const QString text = m_page->RatioText();
         int32_t ratio = 0;
         if (!batchedit::ParseActionPoint(text, ratio)) {
-            Refuse(dialog,
+            Refuse(host,
                    batchedit::MessageText(&SMessageTexts::Err_BscEdt_ScaleForActionPoint,
                                           {batchedit::kMinActionPoint, batchedit::kMaxActionPoint}),
-                   CBatEditMainDlg::MessageCaption(), EMsgIcon::Information);
+                   IBatchEditHost::MessageCaption(), EMsgIcon::Information);
             m_page->RestoreLastValue();
             return false;
         }
         m_page->AcceptValue(text);
-        batchedit::ApplyActionPoint(ratio, dialog.WorkingGoods());
-        ShowNewValues(dialog, mode);
+        batchedit::ApplyActionPoint(ratio, host.WorkingGoods());
+        ShowNewValues(host, mode);
         return true;
     }
 
@@ -333,22 +333,22 @@ class CAutoFillOperation : public IBatchOperation {
 public:
     using IBatchOperation::IBatchOperation;
 
-    std::vector<CBatEidtBasePropPage*> CreatePages(CBatEditMainDlg& dialog) override {
-        m_page = new CBatEditAutoFillPage(&dialog);
+    std::vector<CBatEidtBasePropPage*> CreatePages(IBatchEditHost& host) override {
+        m_page = new CBatEditAutoFillPage(host.Window());
         SetupPage(*m_page);
-        if (dialog.DroppedCount() > 0)
-            m_page->SetFilterInfo(DroppedNote(&SStringTexts::TxtDescr_MarkInfo_AutoFill, dialog.DroppedCount()),
-                                  int(dialog.WorkingGoods().size()));
+        if (host.DroppedCount() > 0)
+            m_page->SetFilterInfo(DroppedNote(&SStringTexts::TxtDescr_MarkInfo_AutoFill, host.DroppedCount()),
+                                  int(host.WorkingGoods().size()));
         return {m_page};
     }
 
-    bool Apply(CBatEditMainDlg& dialog, int mode) override {
+    bool Apply(IBatchEditHost& host, int mode) override {
         const int position = m_page->GetSelectedIndex();
         // Nothing chosen stores nothing: -1 is no recharge type.
         if (position < 0)
             return false;
-        batchedit::ApplyAutoFill(position, dialog.WorkingGoods());
-        ShowNewValues(dialog, mode);
+        batchedit::ApplyAutoFill(position, host.WorkingGoods());
+        ShowNewValues(host, mode);
         return true;
     }
 

@@ -1,7 +1,7 @@
 #include "batchedit/widgets/DescripBatchOperation.h"
 
 #include "app/core/CategoryFeatures.h"
-#include "batchedit/widgets/BatEditMainDlg.h"
+#include "batchedit/widgets/BatchEditHost.h"
 #include "batchedit/widgets/BatchOperationPlugin.h"
 #include "batchedit/widgets/DescripOperation.h"
 #include "batchedit/widgets/DescripPages.h"
@@ -11,12 +11,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QWidget>
 
 #include <map>
 
 namespace {
 
-constexpr int kMatchColumn = CBatEditMainDlg::kCurrentColumn;
+constexpr int kMatchColumn = IBatchEditHost::kCurrentColumn;
 
 QString MatchColumnHeader() {
     const ref_ptr<CMainLanguage> lang = GetMainLanguage();
@@ -34,8 +35,8 @@ class CDescriptionOperation : public IBatchOperation {
 public:
     using IBatchOperation::IBatchOperation;
 
-    std::vector<CBatEidtBasePropPage*> CreatePages(CBatEditMainDlg& dialog) override {
-        const std::vector<SGoodsRecord>& goods = dialog.WorkingGoods();
+    std::vector<CBatEidtBasePropPage*> CreatePages(IBatchEditHost& host) override {
+        const std::vector<SGoodsRecord>& goods = host.WorkingGoods();
         QStringList descriptions;
         QStringList titles;
         descriptions.reserve(qsizetype(goods.size()));
@@ -44,14 +45,14 @@ public:
             descriptions.append(record.Description);
             titles.append(record.Title);
         }
-        m_operation = new CDescripOperation(&dialog, descriptions, titles);
+        m_operation = new CDescripOperation(host.Window(), descriptions, titles);
         m_operation->SetTemplatePath(FirstGoodsTemplatePath(goods));
 
         // The list shows how often each goods matched instead of values.
-        QTableWidget* list = dialog.GoodsList();
-        list->removeColumn(CBatEditMainDlg::kNewColumn);
-        list->removeColumn(CBatEditMainDlg::kCurrentColumn);
-        list->setColumnWidth(CBatEditMainDlg::kTitleColumn, 300);
+        QTableWidget* list = host.GoodsList();
+        list->removeColumn(IBatchEditHost::kNewColumn);
+        list->removeColumn(IBatchEditHost::kCurrentColumn);
+        list->setColumnWidth(IBatchEditHost::kTitleColumn, 300);
         InsertMatchColumn(list, 200);
 
         CDescripOperation* operation = m_operation;
@@ -69,9 +70,9 @@ public:
                 if (QTableWidgetItem* item = list->item(row, kMatchColumn))
                     item->setText(QString());
         });
-        QPushButton* save = dialog.SaveButton();
+        QPushButton* save = host.SaveButton();
         QObject::connect(operation, &CDescripOperation::saveEnabled, save, &QPushButton::setEnabled);
-        QObject::connect(dialog.Tabs(), &QTabWidget::currentChanged, operation, [list, operation](int index) {
+        QObject::connect(host.Tabs(), &QTabWidget::currentChanged, operation, [list, operation](int index) {
             const bool had = CDescripOperation::HasMatchColumn(operation->ActivePage());
             const bool has = CDescripOperation::HasMatchColumn(index);
             if (had && !has)
@@ -82,21 +83,22 @@ public:
         });
 
         // Room for the source edits; a maximise box for long descriptions.
-        dialog.setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-        dialog.resize(GrownDescriptionDialogSize(dialog.size()));
+        QWidget* window = host.Window();
+        window->setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+        window->resize(GrownDescriptionDialogSize(window->size()));
         const auto& pages = m_operation->Pages();
         return {pages.begin(), pages.end()};
     }
 
     QString ShownValue(const SGoodsRecord&) const override { return {}; }
 
-    bool Apply(CBatEditMainDlg& dialog, int mode) override {
+    bool Apply(IBatchEditHost& host, int mode) override {
         if (!m_operation)
             return true;
         // The change starts from the descriptions as loaded; a reset of the working goods (Redo) restores
         // them in the operation too.
         m_operation->Apply((mode & batchedit::kShowNewValues) != 0);
-        std::vector<SGoodsRecord>& goods = dialog.WorkingGoods();
+        std::vector<SGoodsRecord>& goods = host.WorkingGoods();
         const QStringList& working = m_operation->WorkingDescriptions();
         for (size_t i = 0; i < goods.size() && qsizetype(i) < working.size(); ++i)
             goods[i].Description = working[qsizetype(i)];

@@ -10,6 +10,7 @@
 // enabled or disabled. UI thread only.
 
 #include "batchedit/DescriptionBatch.h"
+#include "batchedit/widgets/DescripPages.h"
 
 #include <QObject>
 #include <QString>
@@ -19,14 +20,10 @@
 #include <memory>
 
 class CBatEidtBasePropPage;
-class CDescripAddHeadTailPage;
 class CDescripBatPreview;
-class CDescripDeletePartPage;
-class CDescripSearchReplacePage;
-class CDescripUseNewContentPage;
 class QWidget;
 
-class CDescripOperation : public QObject {
+class CDescripOperation : public QObject, public IDescripPageHost {
     Q_OBJECT
 public:
     enum EPage {
@@ -61,16 +58,16 @@ public:
     // preview window (modal). Never refuses.
     bool Apply(bool preview);
 
-    batchedit::CDescriptionBatch& Batch() { return m_batch; }
+    batchedit::CDescriptionBatch& Batch() override { return m_batch; }
     const QStringList& WorkingDescriptions() const { return m_batch.Working(); }
     const QStringList& Titles() const { return m_titles; }
     // The preview window of the last preview (null before the first); kept for a look after it closed.
     CDescripBatPreview* Preview() const { return m_preview; }
 
     // ---- for the pages ----
-    void ShowMatchCounts(const std::vector<batchedit::MatchList>& matches);
-    void ClearMatchColumn() { emit matchColumnCleared(); }
-    void EnableSave(bool enabled) { emit saveEnabled(enabled); }
+    void ShowMatchCounts(const std::vector<batchedit::MatchList>& matches) override;
+    void ClearMatchColumn() override { emit matchColumnCleared(); }
+    void EnableSave(bool enabled) override { emit saveEnabled(enabled); }
     QWidget* Dialog() const { return m_dialog; }
 
 signals:

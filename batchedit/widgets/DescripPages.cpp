@@ -2,7 +2,6 @@
 
 #include "app/core/DescTemplate.h"
 #include "app/widgets/DescTemplateCommands.h"
-#include "batchedit/widgets/DescripOperation.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
 #include "common/widgets/ControlIds.h"
@@ -126,7 +125,7 @@ QHBoxLayout* OptionRow(const SDescOptionBoxes& boxes) {
 
 // ---- search and replace ---------------------------------------------------------------------------------
 
-CDescripSearchReplacePage::CDescripSearchReplacePage(CDescripOperation& operation, QWidget* parent)
+CDescripSearchReplacePage::CDescripSearchReplacePage(IDescripPageHost& operation, QWidget* parent)
     : CBatEidtBasePropPage(kDialogId, parent), m_operation(operation) {
     auto* searchLabel = WithId(new QLabel(QStringLiteral("查找HTML源码："), this), 1560);
     m_boxes = MakeOptionBoxes(this, {1559, 1561, 1564, 1563});
@@ -217,7 +216,7 @@ void CDescripSearchReplacePage::Apply() {
 
 // ---- delete head or tail --------------------------------------------------------------------------------
 
-CDescripDeletePartPage::CDescripDeletePartPage(CDescripOperation& operation, QWidget* parent)
+CDescripDeletePartPage::CDescripDeletePartPage(IDescripPageHost& operation, QWidget* parent)
     : CBatEidtBasePropPage(kDialogId, parent), m_operation(operation) {
     auto* findLabel = WithId(new QLabel(QStringLiteral("查找过滤："), this), 1567);
     m_boxes = MakeOptionBoxes(this, {1568, 1569, 1570, 1571});
@@ -324,7 +323,7 @@ void CDescripDeletePartPage::Apply() {
 
 // ---- add head and tail ----------------------------------------------------------------------------------
 
-CDescripAddHeadTailPage::CDescripAddHeadTailPage(CDescripOperation& operation, QWidget* parent)
+CDescripAddHeadTailPage::CDescripAddHeadTailPage(IDescripPageHost& operation, QWidget* parent)
     : CBatEidtBasePropPage(kDialogId, parent), m_operation(operation) {
     auto* headLabel = WithId(new QLabel(QStringLiteral("首部添加："), this), 1574);
     m_head = MakeSourceEdit(this, kHeadEditId);
@@ -362,7 +361,7 @@ void CDescripAddHeadTailPage::Apply() { m_operation.Batch().AddHeadTail(m_head->
 
 // ---- new content ----------------------------------------------------------------------------------------
 
-CDescripUseNewContentPage::CDescripUseNewContentPage(CDescripOperation& operation, QWidget* parent)
+CDescripUseNewContentPage::CDescripUseNewContentPage(IDescripPageHost& operation, QWidget* parent)
     : CBatEidtBasePropPage(kDialogId, parent), m_operation(operation) {
     auto* contentLabel = new QLabel(QStringLiteral("新内容："), this);
     m_content = MakeSourceEdit(this, kContentEditId);

@@ -3,21 +3,36 @@
 // HTML source, cut each description's head or tail at a found piece of source, add a head and a tail, and
 // new content in place of every description (with the category's template). Each page holds its inputs;
 // the description operation (batchedit/widgets/DescripOperation.h) runs the change they ask for on the
-// batch's descriptions and tells the dialog what to show. UI thread only.
+// batch's descriptions and tells the dialog what to show. The pages reach the operation through the face
+// below, so that the pages and the operation do not include each other. UI thread only.
 
 #include "app/widgets/BatEidtBasePropPage.h"
+#include "batchedit/DescriptionBatch.h"
 #include "batchedit/DescriptionMatch.h"
 
 #include <QString>
 
 #include <vector>
 
-class CDescripOperation;
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+
+// What the pages ask of the description operation that owns them.
+class IDescripPageHost {
+public:
+    // The batch's descriptions the change runs on.
+    virtual batchedit::CDescriptionBatch& Batch() = 0;
+    // The match counts of the goods into the goods list's match column, one list per goods.
+    virtual void ShowMatchCounts(const std::vector<batchedit::MatchList>& matches) = 0;
+    virtual void ClearMatchColumn() = 0;
+    virtual void EnableSave(bool enabled) = 0;
+
+protected:
+    ~IDescripPageHost() = default;
+};
 
 // The four option boxes the search and delete pages share, as direct children of their page.
 struct SDescOptionBoxes {
@@ -35,7 +50,7 @@ public:
     static constexpr int kShowMatchesId = 1551;
     static constexpr int kReplaceEditId = 1552;
 
-    CDescripSearchReplacePage(CDescripOperation& operation, QWidget* parent);
+    CDescripSearchReplacePage(IDescripPageHost& operation, QWidget* parent);
 
     void ResetControls() override;
     bool IsSetValueMode() const override { return true; }
@@ -61,7 +76,7 @@ private:
     void OnOptionsChanged();
     void OnSearchChanged();
 
-    CDescripOperation& m_operation;
+    IDescripPageHost& m_operation;
     batchedit::SDescSearchOptions m_options;
     bool m_replaced = false;
     std::vector<batchedit::MatchList> m_matches;
@@ -80,7 +95,7 @@ public:
     static constexpr int kHeadRadioId = 1566;
     static constexpr int kTailRadioId = 1565;
 
-    CDescripDeletePartPage(CDescripOperation& operation, QWidget* parent);
+    CDescripDeletePartPage(IDescripPageHost& operation, QWidget* parent);
 
     void ResetControls() override;
     bool IsSetValueMode() const override { return true; }
@@ -106,7 +121,7 @@ private:
     void OnFoundChanged();
     void OnModeChosen(int mode);
 
-    CDescripOperation& m_operation;
+    IDescripPageHost& m_operation;
     batchedit::SDescSearchOptions m_options;
     int m_mode = 1;
     bool m_current = false;
@@ -125,7 +140,7 @@ public:
     static constexpr int kHeadEditId = 1555;
     static constexpr int kTailEditId = 1556;
 
-    CDescripAddHeadTailPage(CDescripOperation& operation, QWidget* parent);
+    CDescripAddHeadTailPage(IDescripPageHost& operation, QWidget* parent);
 
     void ResetControls() override;
     bool IsSetValueMode() const override { return true; }
@@ -136,7 +151,7 @@ public:
     QPlainTextEdit* TailEdit() const { return m_tail; }
 
 private:
-    CDescripOperation& m_operation;
+    IDescripPageHost& m_operation;
     QPlainTextEdit* m_head = nullptr;
     QPlainTextEdit* m_tail = nullptr;
 };
@@ -149,7 +164,7 @@ public:
     static constexpr int kInsertTemplateId = 1636;
     static constexpr int kDownloadTemplateId = 1274;
 
-    CDescripUseNewContentPage(CDescripOperation& operation, QWidget* parent);
+    CDescripUseNewContentPage(IDescripPageHost& operation, QWidget* parent);
 
     void ResetControls() override;
     bool IsSetValueMode() const override { return true; }
@@ -172,7 +187,7 @@ public:
     QPushButton* DownloadTemplateButton() const { return m_downloadTemplate; }
 
 private:
-    CDescripOperation& m_operation;
+    IDescripPageHost& m_operation;
     QString m_templatePath;
     QPlainTextEdit* m_content = nullptr;
     QPushButton* m_insertTemplate = nullptr;

@@ -16,7 +16,8 @@ set(cases
   "module_edge.txt|top_module → beside: top/module/peek/Peek.cpp includes \"beside/Beside.h\", but beside (beside/) and top_module (top/) are beside each other in tier top"
   "neighbour.txt|high → low_widgets: high/peek/Peek.cpp includes \"low/widgets/LowView.h\", but high does not build on low_widgets"
   "core_widgets.txt|low → Qt Widgets: low/paint/Paint.cpp includes <QtWidgets/QPainter>, but low links no Qt Widgets"
-  "no_tier.txt|stray is in no tier")
+  "no_tier.txt|stray is in no tier"
+  "unused_declared.txt|beside → high: declared, but no file of beside includes a header of high")
 
 set(wrong "")
 foreach(case ${cases})

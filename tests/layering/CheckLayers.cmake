@@ -9,6 +9,8 @@
 # - a library's file includes a header of a folder that is neither its own nor one of a library it builds on
 #   (two neighbours including each other);
 # - a library that does not build on Qt Widgets includes a Qt Widgets header;
+# - a library declares a library of the tree that none of its files includes a header of: a link nothing
+#   uses hides what the library really builds on, and draws an edge the tree does not have;
 # - a test program of the libraries below the widgets links Qt Widgets (ldd).
 # Each failure names the edge: "from → to". The build already refuses many of these (each library sees only
 # the headers of what it links); this check also catches an upward link, which the build would take, and
@@ -111,6 +113,7 @@ foreach(line ${lines})
           set(reason "")
           if(owner AND NOT owner STREQUAL name)
             edge_refused(${name} ${owner} reason)
+            list(APPEND used_${name} ${owner})
           endif()
           if(reason)
             string(APPEND failures "${name} → ${owner}: ${shown} includes \"${path}\", but ${reason}\n")
@@ -129,6 +132,14 @@ foreach(line ${lines})
         endif()
       endforeach()
     endforeach()
+  endforeach()
+
+  # Every declared library of the tree is used by an include (an edge already refused is named above).
+  foreach(dependency ${declared})
+    edge_refused(${name} ${dependency} reason)
+    if(NOT reason AND DEFINED tier_index_${dependency} AND NOT dependency IN_LIST used_${name})
+      string(APPEND failures "${name} → ${dependency}: declared, but no file of ${name} includes a header of ${dependency}\n")
+    endif()
   endforeach()
 endforeach()
 
