@@ -1,8 +1,9 @@
 #pragma once
 // Qt's own translations of its texts (the standard buttons of message boxes, the file dialog), so that
-// they read in the language of the rest of the window, and the locale Qt formats by (the file dialog's
-// dates, month and day names, sizes). Both programs load one and set the other on the UI thread before
-// their first window.
+// they read in the language of the rest of the window, and the locale Qt formats by (month and day names,
+// dates, sizes). Qt's file list writes its dates in the system's locale whatever the default is: the file
+// dialog gets them in this one through common/widgets/FileDialogDates.h. Both programs load one and set the
+// other on the UI thread before their first window.
 
 #include <QString>
 

@@ -1,6 +1,7 @@
 #include "common/widgets/UiServices.h"
 
 #include "common/MainLanguage.h"
+#include "common/widgets/FileDialogDates.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -196,6 +197,7 @@ EMsgAnswer CQtUiServices::ShowMessageBox(const SMessageBox& request) {
 
 QStringList CQtUiServices::RunFileDialog(const SFileDialog& request) {
     QFileDialog dialog(request.parent, request.title, request.folder);
+    ShowFileDatesInProgramLocale(dialog);
     dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (request.open && request.allowMultiple)
         dialog.setFileMode(QFileDialog::ExistingFiles);

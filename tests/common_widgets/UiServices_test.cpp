@@ -1,6 +1,8 @@
 #include "common/widgets/UiServices.h"
 
 #include "common/MainLanguage.h"
+#include "common/widgets/QtTranslations.h"
+#include "support/OwnProcess.h"
 #include "support/TestRoot.h"
 #include "support/widgets/RecordingUiServices.h"
 
@@ -11,10 +13,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +221,50 @@ TEST(QtUiServices, FileDialogTakesItsOptions) {
     EXPECT_EQ(suffix, QStringLiteral("db"));
     EXPECT_TRUE(confirmsOverwrite);
     EXPECT_EQ(chosen, QStringList{folder + QStringLiteral("userdb_bak.db")});
+}
+
+// Qt's file dialog writes a file's date the program's way whatever the system's locale is: the body runs in a
+// process whose system locale is the C locale, where Qt's file list wrote "17 Dec 2026 09:30:00".
+TEST(QtUiServices, TheFileDialogWritesDatesInTheProgramsLanguage) {
+    if (!test::InOwnProcess({QStringLiteral("LC_ALL=C"), QStringLiteral("LC_TIME=C"), QStringLiteral("LANG=C")}))
+        return;
+    ASSERT_NE(QLocale::system().language(), QLocale::Chinese);
+    const QLocale saved;
+    UseQtLocale(QtTranslationLocale(2052));
+    const QString folder = test::NewTempFolder();
+    QFile file(folder + QStringLiteral("stock.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("title,price\n");
+    file.flush();  // the write lands before the date is set
+    const QDateTime modified(QDate(2026, 12, 17), QTime(9, 30));
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+
+    CQtUiServices services;
+    QString shownDate;
+    AnswerWhenShown<QFileDialog>([&](QFileDialog* dialog) {
+        // The list fills from a thread of the file model's own.
+        const QDeadlineTimer deadline(10000);
+        while (shownDate.isEmpty() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            for (const QTreeView* view : dialog->findChildren<QTreeView*>()) {
+                const QAbstractItemModel* model = view->model();
+                const QModelIndex root = view->rootIndex();
+                for (int row = 0; model && row < model->rowCount(root); ++row) {
+                    if (model->index(row, 0, root).data().toString() == QStringLiteral("stock.csv"))
+                        shownDate = model->index(row, 3, root).data().toString();
+                }
+            }
+        }
+        dialog->reject();
+    });
+    SFileDialog request;
+    request.folder = folder;
+    request.filter = QStringLiteral("CSV (*.csv)|*.csv||");
+    EXPECT_TRUE(services.RunFileDialog(request).isEmpty());
+    QLocale::setDefault(saved);
+    EXPECT_EQ(shownDate, QLocale(QStringLiteral("zh_CN")).toString(modified, QLocale::ShortFormat));
+    EXPECT_FALSE(shownDate.contains(QStringLiteral("Dec"))) << shownDate.toStdString();
 }
 
 TEST(QtUiServices, StartsAProgramWithAnArgumentVector) {

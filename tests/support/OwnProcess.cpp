@@ -19,7 +19,7 @@ constexpr char kOwnProcessTest[] = "QUILLMATE_OWN_PROCESS_TEST";
 
 }  // namespace
 
-bool InOwnProcess() {
+bool InOwnProcess(const QStringList& environment) {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
     if (info == nullptr) {
         ADD_FAILURE() << "InOwnProcess runs only inside a test";
@@ -29,14 +29,18 @@ bool InOwnProcess() {
     if (qEnvironmentVariable(kOwnProcessTest) == name)
         return true;
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kOwnProcessTest), name);
+    QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
+    for (const QString& variable : environment) {
+        const qsizetype equals = variable.indexOf(u'=');
+        childEnvironment.insert(variable.left(equals), equals < 0 ? QString() : variable.mid(equals + 1));
+    }
+    childEnvironment.insert(QString::fromLatin1(kOwnProcessTest), name);
     // Its temporary area, and with it its data root, lies below ours and goes with it.
-    environment.insert(QStringLiteral("TMPDIR"), NewTempFolder());
+    childEnvironment.insert(QStringLiteral("TMPDIR"), NewTempFolder());
     // The report file named for the whole program is the parent's to write.
-    environment.remove(QStringLiteral("GTEST_OUTPUT"));
+    childEnvironment.remove(QStringLiteral("GTEST_OUTPUT"));
     QProcess child;
-    child.setProcessEnvironment(environment);
+    child.setProcessEnvironment(childEnvironment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + name});
     if (!child.waitForStarted(10000)) {

@@ -12,12 +12,15 @@
 //
 // The test program starts itself again with a filter naming only the current test and an environment that
 // tells the child to run the body; the child's data root lies below the parent's. The parent's test fails
-// with the child's output unless the child passed.
+// with the child's output unless the child passed. A body that needs an environment the process reads once
+// at its start (the system's locale, say) names the variables to set in the child.
+
+#include <QStringList>
 
 namespace test {
 
-// In the child: true. In the parent: runs the current test in a child, records a failure unless it
-// passed, and answers false.
-bool InOwnProcess();
+// In the child: true. In the parent: runs the current test in a child, with the variables of `environment`
+// ("NAME=value") set there, records a failure unless it passed, and answers false.
+bool InOwnProcess(const QStringList& environment = {});
 
 }  // namespace test
