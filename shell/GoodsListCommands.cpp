@@ -191,11 +191,8 @@ SGoodsListMenuState CGoodsListView::MenuState() const {
     if (ILoginedUser* member = Member()) {
         const SUserInfo& info = member->GetUserInfo();
         state.LoggedIn = true;
-        if (state.Selected == 0) {
-            std::vector<int64_t> ticked;
-            member->GetToUploadGoods(ticked);
-            state.Ticked = !ticked.empty();
-        }
+        if (state.Selected == 0)
+            state.Ticked = AnyGoodsTicked();
         state.FastDeliver = info.FastDeliver_;
         state.RebateAllowed = info.UserType == 1 || (info.Is_Service_W_Shop & 0x10);
     }
@@ -207,6 +204,17 @@ SGoodsListMenuState CGoodsListView::MenuState() const {
     state.UpdateGoods = bool(m_services.features.updateGoods);
     state.ImportDatabase = bool(m_services.features.userDataInOut);
     return state;
+}
+
+bool CGoodsListView::AnyGoodsTicked() const {
+    if (!m_anyTicked) {
+        ILoginedUser* member = Member();
+        std::vector<int64_t> ticked;
+        if (member)
+            member->GetToUploadGoods(ticked);
+        m_anyTicked = !ticked.empty();
+    }
+    return *m_anyTicked;
 }
 
 bool CGoodsListView::IsCommandEnabled(int commandId) const {

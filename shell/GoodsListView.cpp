@@ -1,5 +1,6 @@
 #include "shell/GoodsListView.h"
 
+#include "app/core/AppNotifier.h"
 #include "app/core/UserCenter.h"
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/MainLanguage.h"
@@ -39,6 +40,14 @@ CGoodsListView::CGoodsListView(QWidget* parent) : QTableView(parent), m_model(ne
     connect(header, &QHeaderView::sectionMoved, this, [this] { UpdateCheckColumn(); });
     BuildColumns();
     SetUpDrag();
+    // Ticks change with the rows the list shows, or with goods other windows changed: the menus read them
+    // again after either.
+    const auto forgetTicks = [this] { m_anyTicked.reset(); };
+    connect(m_model, &QAbstractItemModel::modelReset, this, forgetTicks);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, forgetTicks);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, forgetTicks);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, forgetTicks);
+    connect(&CAppNotifier::Instance(), &CAppNotifier::goodsChanged, this, forgetTicks);
 }
 
 CGoodsListView::~CGoodsListView() {

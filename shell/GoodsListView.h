@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CGoodsGroupTreeView;
@@ -214,6 +215,10 @@ private:
     static QString AppName();
     // What the context menu and the main menu gray by.
     SGoodsListMenuState MenuState() const;
+    // Whether the member has ticked goods, in this list or any other group: read from the store at the first
+    // ask after a change the list hears of (its rows changed or reloaded, goods changed elsewhere), not at
+    // every menu build, whose popups ask once per command.
+    bool AnyGoodsTicked() const;
     // Empties the current cache, takes the group's count again and repaints list and tree.
     void ReloadAfterChange();
     void RepaintTree();
@@ -237,6 +242,8 @@ private:
 
     CGoodsListModel* m_model;
     int32_t m_lastFocused = -1;
+    // AnyGoodsTicked's answer until the next change; empty: read it again.
+    mutable std::optional<bool> m_anyTicked;
     PreviewHandler m_preview;
     bool m_applyingLayout = false;
     bool m_busy = false;

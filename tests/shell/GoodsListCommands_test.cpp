@@ -5,9 +5,11 @@
 
 #include "shell/GoodsListView.h"
 
+#include "app/core/AppNotifier.h"
 #include "app/core/groups/QueryGoodsGroup.h"
 #include "app/widgets/WorkspaceHost.h"
 #include "common/NetworkCfg.h"
+#include "common/widgets/ControlIds.h"
 #include "database/UserDB.h"
 #include "goodscsv/widgets/GoodsCsvFeature.h"
 #include "shell/GoodsGroupTreeView.h"
@@ -28,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace goodslist;
@@ -572,6 +575,7 @@ TEST_F(GoodsListCommandsTest, ABatchCommandWithGoodsOnlyTickedSaysItTakesTheSele
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         stock->SetGoodsSyncStatusByRowIds(rows, c.ticked ? 1 : 0);
+        list->ResetItemCount();  // as the program reloads the list after changing goods
         Select(c.selected);
         pages.clear();
         ui.messageBoxes.clear();
@@ -588,6 +592,67 @@ TEST_F(GoodsListCommandsTest, ABatchCommandWithGoodsOnlyTickedSaysItTakesTheSele
             list->RunCommand(attributeCommand);
             EXPECT_EQ(ui.messageBoxes.size(), 1) << "the attribute commands say it too";
         }
+    }
+}
+
+// The batch menu grays its commands by the ticks while nothing is selected: it follows them as they change,
+// by the list's own commands, by another window (an editor's save) and by a run after which the list reloads,
+// each time the menu opens.
+TEST_F(GoodsListCommandsTest, TheBatchMenuFollowsTheTicksAsTheyChange) {
+    const std::vector<int64_t> rows = AddGoods(stock, {QStringLiteral("一"), QStringLiteral("二")});
+    const std::vector<int64_t> elsewhere = AddGoods(subgroup, {QStringLiteral("三")});
+    Show(stock);
+    list->SetServices({.features = {.batchEdit = [](int) {}}});
+    QMenu popup;
+    AddBatchEditItems(&popup);
+    const int batchCommand = kBatchEditCommands[0].Id;
+    // As the main window's menu does when it opens: every command asks the list.
+    const auto openMenu = [&] {
+        for (QAction* item : popup.actions())
+            if (const int id = GetControlId(item); id > 0)
+                item->setEnabled(list->IsCommandEnabled(id));
+        return Item(popup, batchCommand)->isEnabled();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool enabled;
+    } steps[] = {
+        {"nothing ticked", [&] { Select({}); }, false},
+        {"ticked with 勾选, then unselected",
+         [&] {
+             Select({0, 1});
+             list->RunCommand(kCheckCmd);
+             Select({});
+         },
+         true},
+        {"unticked with 取消勾选",
+         [&] {
+             Select({0, 1});
+             list->RunCommand(kUncheckCmd);
+             Select({});
+         },
+         false},
+        {"ticked in another group by an editor's save",
+         [&] {
+             subgroup->SetGoodsSyncStatusByRowIds(elsewhere, 1);
+             NotifyAllGoodsChanged(nullptr);
+         },
+         true},
+        {"every tick cleared", [&] { list->RunCommand(kClearChecksCmd); }, false},
+        {"ticked by a run, the list reloaded",
+         [&] {
+             stock->SetGoodsSyncStatusByRowIds(rows, 1);
+             list->ResetItemCount();
+             Select({});
+         },
+         true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(openMenu(), step.enabled);
+        EXPECT_EQ(openMenu(), step.enabled) << "the menu opened again";
     }
 }
 
