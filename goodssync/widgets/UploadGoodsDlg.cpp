@@ -44,6 +44,7 @@ constexpr int kCategoryLabelId = 1523;
 constexpr int kCategoryComboId = 1235;
 constexpr int kSpaceLabelId = 1503;
 constexpr int kOrderLinkId = 1504;
+constexpr int kCountLabelId = 1505;
 // The failure numbers of a picture space that is not ordered, or whose order has run out.
 constexpr int kSpaceNotOrdered = 2001;
 constexpr int kSpaceExpired = 2006;
@@ -164,6 +165,10 @@ void CUploadGoodsDlg::BuildControls() {
 
     m_force = new QCheckBox(strings.ForceUpload, this);
     SetControlId(m_force, kForceCheckId);
+    // The list shows every goods, but a long one does not say how many: the seller reads it before OK.
+    m_count =
+        new QLabel(FormatMessageText(&SMessageTexts::UploadGoodsToTake, {int32_t(m_run->Records().size())}), this);
+    SetControlId(m_count, kCountLabelId);
     m_ok = new QPushButton(QStringLiteral("确定(&O)"), this);
     SetControlId(m_ok, kOkId);
     m_ok->setDefault(true);
@@ -180,6 +185,8 @@ void CUploadGoodsDlg::BuildControls() {
     category->addWidget(m_category, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_force);
+    buttons->addSpacing(16);
+    buttons->addWidget(m_count);
     buttons->addStretch(1);
     buttons->addWidget(m_ok);
     buttons->addWidget(m_close);
@@ -307,6 +314,7 @@ void CUploadGoodsDlg::OnOK() {
     m_ok->setEnabled(false);
     m_category->setEnabled(false);
     m_force->hide();
+    m_count->hide();  // the list's results say the rest
     m_progress->show();
     m_close->setText(strings.CancelBtn);
     m_toolTip.AddTool(m_close, catalogue->Tooltips.UpCancelBtn);

@@ -1,6 +1,7 @@
 #pragma once
 // The goods upload dialog: it first finds out the member's picture space (capacity and categories, or
-// that it is not ordered) and lets the seller choose the category for the description pictures; OK runs
+// that it is not ordered) and lets the seller choose the category for the description pictures; a line
+// beside the buttons says how many goods the upload takes until it starts; OK runs
 // the upload (CUploadRun, goodssync/UploadRun.h) on a worker while a 200 ms timer shows its progress;
 // each goods' outcome lands in its row of the result list. Goods the marketplace refused get a box the
 // seller ticks; OK, then reading "强制上传", uploads the ticked goods again.
@@ -62,6 +63,8 @@ public:
     QLabel* OrderLink() const { return m_orderLink; }
     QLabel* CategoryLabel() const { return m_categoryLabel; }
     QCheckBox* ForceCheck() const { return m_force; }
+    // How many goods the upload takes, shown before it starts.
+    QLabel* CountLabel() const { return m_count; }
     QString StatusText() const;
     QColor StatusColor() const;
     CPPToolTip& ToolTip() { return m_toolTip; }
@@ -99,6 +102,7 @@ private:
     CSyncResultList* m_list = nullptr;
     CXStatusBar* m_statusBar = nullptr;
     QCheckBox* m_force = nullptr;
+    QLabel* m_count = nullptr;
     QLabel* m_categoryLabel = nullptr;
     QComboBox* m_category = nullptr;
     QLabel* m_spaceLabel = nullptr;
