@@ -4,10 +4,10 @@
 // rendered into build/screens/ to be looked at.
 
 #include "tests/goodssync_live/SyncFixture.h"
+#include "tests/goodssync_widgets_live/ListHost.h"
 
 #include "app/core/WebKissPictures.h"
 #include "app/widgets/MainFrameFeatures.h"
-#include "app/widgets/WorkspaceHost.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
 #include "database/ReferenceRecords.h"
@@ -25,7 +25,6 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
-#include <QTimer>
 
 namespace live {
 
@@ -430,35 +429,16 @@ TEST_F(PictureMoveDialogTest, AMoveOfMarkedGoodsOutsideTheListSaysSoBeforeItStar
     const std::vector<int64_t> rows = MarkedGoods(3);
     ASSERT_EQ(rows.size(), 3u);
     user->ReloadGoodsGroups();
-    struct SStockListHost : IWorkspaceHost {
-        IGoodsGroup* shown = nullptr;
-        QWidget* GetParentWindow() override { return nullptr; }
-        IGoodsGroup* GetSelectedGroup() override { return shown; }
-        IGoodsGroup* GetShownGroup() override { return shown; }
-        std::vector<int32_t> GetSelectedPositions() override { return {}; }
-        void SetGoodsListBusy(bool) override {}
-        void ReloadGoodsList() override {}
-        void ClearGroupTree() override {}
-        void LoadGroupTree() override {}
-        void ReloadViews() override {}
-    } host;
+    SListHost host;
     host.shown = user->GetStockGroup();
     SMainFrameFeatures features;
     InstallGoodsSync(features, host);
     ui.messageBoxAnswers = {EMsgAnswer::Cancel};
-    bool opened = false;
-    QTimer close;
-    QObject::connect(&close, &QTimer::timeout, [&] {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<CPictureMoveDlg*>(window); dialog && dialog->isVisible()) {
-                opened = true;
-                dialog->reject();
-            }
-    });
-    close.start(10);
-    EXPECT_TRUE(features.pictureMove([this] { ++callbacks; }));
-    close.stop();
-    EXPECT_FALSE(opened);
+    {
+        const CDialogCatcher<CPictureMoveDlg> catcher;
+        EXPECT_TRUE(features.pictureMove([this] { ++callbacks; }));
+        EXPECT_EQ(catcher.Opened(), 0u);
+    }
     EXPECT_EQ(callbacks, 0);
     ASSERT_EQ(ui.messageBoxes.size(), 1);
     EXPECT_EQ(ui.messageBoxes[0].text, QStringLiteral("将为勾选的3个宝贝做图片搬家，其中3个不在当前列表中（是在别的分组"
@@ -469,17 +449,7 @@ TEST_F(PictureMoveDialogTest, AMoveOfMarkedGoodsOutsideTheListSaysSoBeforeItStar
 
 TEST_F(PictureMoveDialogTest, TheInstallerOffersTheMoveAndOpensNoDialogWithoutMarkedGoods) {
     SMainFrameFeatures features;
-    struct SNoHost : IWorkspaceHost {
-        QWidget* GetParentWindow() override { return nullptr; }
-        IGoodsGroup* GetSelectedGroup() override { return nullptr; }
-        IGoodsGroup* GetShownGroup() override { return nullptr; }
-        std::vector<int32_t> GetSelectedPositions() override { return {}; }
-        void SetGoodsListBusy(bool) override {}
-        void ReloadGoodsList() override {}
-        void ClearGroupTree() override {}
-        void LoadGroupTree() override {}
-        void ReloadViews() override {}
-    } host;
+    SListHost host;
     InstallGoodsSync(features, host);
     ASSERT_TRUE(features.pictureMove);
     bool called = false;

@@ -4,11 +4,11 @@
 // update of selected goods. Each state the seller sees is rendered into build/screens/ to be looked at.
 
 #include "tests/goodssync_live/SyncFixture.h"
+#include "tests/goodssync_widgets_live/ListHost.h"
 
 #include "app/core/UserCategoriesMgr.h"
 #include "app/core/UserConfig.h"
 #include "app/widgets/MainFrameFeatures.h"
-#include "app/widgets/WorkspaceHost.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
 #include "goodssync/widgets/DownloadGoodsDlg.h"
@@ -460,27 +460,11 @@ TEST_F(SyncDialogsTest, TheUpdateOfSelectedGoodsShowsItsProgressAndItsOutcome) {
     EXPECT_EQ(ui.messageBoxes[0].icon, EMsgIcon::Information);
 }
 
-// The main window as the features see it: it records what they ask of it.
-struct SHost : IWorkspaceHost {
-    QWidget* GetParentWindow() override { return nullptr; }
-    IGoodsGroup* GetSelectedGroup() override { return nullptr; }
-    IGoodsGroup* GetShownGroup() override { return nullptr; }
-    std::vector<int32_t> GetSelectedPositions() override { return {}; }
-    void SetGoodsListBusy(bool busy) override { busyCalls.push_back(busy); }
-    void ReloadGoodsList() override { ++listReloads; }
-    void ClearGroupTree() override {}
-    void LoadGroupTree() override {}
-    void ReloadViews() override { ++viewReloads; }
-    std::vector<bool> busyCalls;
-    int listReloads = 0;
-    int viewReloads = 0;
-};
-
 TEST_F(SyncDialogsTest, ACategoryTheSellerStartsUsingHasItsPropertiesReadAloneAndAFailureIsTold) {
     UseShop(2);
     QString code;
     const int64_t category = MarketItem(ListShop(code).front().num_iid).cid;
-    SHost host;
+    SListHost host;
     SMainFrameFeatures features;
     InstallGoodsSync(features, host);
     EXPECT_TRUE(features.downloadGoods && features.updateData && features.updateGoods);

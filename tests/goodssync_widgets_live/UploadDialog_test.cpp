@@ -4,9 +4,9 @@
 // only. Each state the seller sees is rendered into build/screens/ to be looked at.
 
 #include "tests/goodssync_live/SyncFixture.h"
+#include "tests/goodssync_widgets_live/ListHost.h"
 
 #include "app/widgets/MainFrameFeatures.h"
-#include "app/widgets/WorkspaceHost.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
 #include "database/ReferenceRecords.h"
@@ -23,9 +23,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QTimer>
 
-#include <set>
 #include <string_view>
 
 namespace live {
@@ -211,23 +209,9 @@ TEST_F(UploadDialogTest, ALanguagePackNamesTheDialogAndItsControls) {
     CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage());
 }
 
-// A host whose goods list shows one group.
-struct SListHost : IWorkspaceHost {
-    IGoodsGroup* shown = nullptr;
-    QWidget* GetParentWindow() override { return nullptr; }
-    IGoodsGroup* GetSelectedGroup() override { return shown; }
-    IGoodsGroup* GetShownGroup() override { return shown; }
-    std::vector<int32_t> GetSelectedPositions() override { return {}; }
-    void SetGoodsListBusy(bool) override {}
-    void ReloadGoodsList() override {}
-    void ClearGroupTree() override {}
-    void LoadGroupTree() override {}
-    void ReloadViews() override {}
-};
-
 // Ticks stay on goods of other groups: the upload says how many goods it takes and how many of them the
 // list does not show before anything starts, and Cancel there uploads nothing. With every ticked goods in
-// the list it asks nothing.
+// the list it asks nothing; its dialog says how many goods it takes before OK, whichever way it opened.
 TEST_F(UploadDialogTest, AnUploadOfTickedGoodsOutsideTheListSaysSoBeforeItStarts) {
     const std::vector<int64_t> ticked = {AddGoodsToUpload(QStringLiteral("夏装 一"), 0),
                                          AddGoodsToUpload(QStringLiteral("冬装 二"), 1),
@@ -261,19 +245,15 @@ TEST_F(UploadDialogTest, AnUploadOfTickedGoodsOutsideTheListSaysSoBeforeItStarts
         host.shown = c.shown;
         ui.messageBoxes.clear();
         ui.messageBoxAnswers = {c.answer};
-        std::set<QWidget*> opened;
-        QTimer close;
-        QObject::connect(&close, &QTimer::timeout, [&] {
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<CUploadGoodsDlg*>(window); dialog && dialog->isVisible()) {
-                    opened.insert(dialog);
-                    dialog->reject();
-                }
-        });
-        close.start(10);
-        EXPECT_TRUE(features.uploadGoods());
-        close.stop();
-        EXPECT_EQ(opened.size(), c.opened ? 1u : 0u);
+        QString countLine;
+        {
+            const CDialogCatcher<CUploadGoodsDlg> catcher([&countLine](CUploadGoodsDlg& dialog) {
+                countLine = dialog.CountLabel()->isVisible() ? dialog.CountLabel()->text() : QString();
+            });
+            EXPECT_TRUE(features.uploadGoods());
+            EXPECT_EQ(catcher.Opened(), c.opened ? 1u : 0u);
+        }
+        EXPECT_EQ(countLine, c.opened ? QStringLiteral("将上传勾选的3个宝贝。") : QString());
         if (c.asked) {
             ASSERT_GE(ui.messageBoxes.size(), 1);
             const int outside = c.shown == nullptr ? 3 : 2;
@@ -291,17 +271,7 @@ TEST_F(UploadDialogTest, AnUploadOfTickedGoodsOutsideTheListSaysSoBeforeItStarts
 
 TEST_F(UploadDialogTest, TheFeatureOpensNoDialogWithoutGoodsToUpload) {
     SMainFrameFeatures features;
-    struct SNoHost : IWorkspaceHost {
-        QWidget* GetParentWindow() override { return nullptr; }
-        IGoodsGroup* GetSelectedGroup() override { return nullptr; }
-        IGoodsGroup* GetShownGroup() override { return nullptr; }
-        std::vector<int32_t> GetSelectedPositions() override { return {}; }
-        void SetGoodsListBusy(bool) override {}
-        void ReloadGoodsList() override {}
-        void ClearGroupTree() override {}
-        void LoadGroupTree() override {}
-        void ReloadViews() override {}
-    } host;
+    SListHost host;
     InstallGoodsSync(features, host);
     ASSERT_TRUE(features.uploadGoods);
     EXPECT_FALSE(features.uploadGoods());
