@@ -217,10 +217,22 @@ void CPageReader::WalkTree(uint32_t root) {
             if (header + 8 + int(cells) * 2 <= m_usable) {
                 m_leafCells[root] += cells;
                 // A leaf whose rowids lie outside the keys above it is another leaf's bytes written over
-                // it: its own rows are gone, and its cells are not the tree's.
-                if (cells > 0 &&
-                    (!CellRowidWithin(bytes, Big16(bytes, header + 8), first, last) ||
-                     !CellRowidWithin(bytes, Big16(bytes, header + 8 + int(cells - 1) * 2), first, last))) {
+                // it, or another version of it: its own rows are gone, and the cells outside are not the
+                // tree's.
+                bool outside = false;
+                for (uint32_t i = 0; i < cells; ++i) {
+                    int at = int(Big16(bytes, header + 8 + int(i) * 2));
+                    int64_t size = 0;
+                    int64_t rowid = 0;
+                    if (at >= m_usable || !ReadVarint(bytes, at, m_usable, size) ||
+                        !ReadVarint(bytes, at, m_usable, rowid) || (rowid >= first && rowid <= last))
+                        continue;
+                    outside = true;
+                    // Keys that bound nothing (a damaged parent's) tell no row out of place.
+                    if (first <= last)
+                        m_outOfPlace[root].insert(rowid);
+                }
+                if (outside) {
                     deepestMissing = std::max(deepestMissing, depth);
                     ++m_garbledPages;
                 }
@@ -232,6 +244,14 @@ void CPageReader::WalkTree(uint32_t root) {
                 if (ReadVarint(bytes, at, m_usable, size) && ReadVarint(bytes, at, m_usable, rowid))
                     m_torn[root].insert(rowid);
             }
+        }
+        if (index) {
+            // Every cell of an index tree is one entry, on its interior pages too.
+            const uint32_t cells = Big16(bytes, header + 3);
+            if (header + (kind == 2 ? 12 : 8) + int(cells) * 2 <= m_usable)
+                m_indexEntries[root] += cells;
+            else
+                m_indexEntries[root] = std::numeric_limits<int64_t>::min();  // no count: a page of it is damaged
         }
         if (kind == 13 || kind == 10)
             continue;
@@ -276,6 +296,11 @@ int64_t CPageReader::TreePages(uint32_t root) const {
 int64_t CPageReader::LeafCells(uint32_t root) const {
     const auto it = m_leafCells.find(root);
     return it == m_leafCells.end() ? 0 : it->second;
+}
+
+int64_t CPageReader::IndexEntries(uint32_t root) const {
+    const auto it = m_indexEntries.find(root);
+    return it == m_indexEntries.end() ? 0 : std::max<int64_t>(-1, it->second);
 }
 
 uint32_t CPageReader::HeaderField(int offset) {
@@ -381,11 +406,9 @@ bool CPageReader::IsTornRow(uint32_t root, int64_t rowid) const {
     return it != m_torn.end() && it->second.count(rowid) != 0;
 }
 
-bool CPageReader::CellRowidWithin(const QByteArray& page, int at, int64_t first, int64_t last) const {
-    int64_t size = 0;
-    int64_t rowid = 0;
-    return at < m_usable && ReadVarint(page, at, m_usable, size) && ReadVarint(page, at, m_usable, rowid) &&
-           rowid >= first && rowid <= last;
+bool CPageReader::IsOutOfPlaceRow(uint32_t root, int64_t rowid) const {
+    const auto it = m_outOfPlace.find(root);
+    return it != m_outOfPlace.end() && it->second.count(rowid) != 0;
 }
 
 int CPageReader::CellEnd(const QByteArray& page, int at) const {

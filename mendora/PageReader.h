@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -63,6 +64,10 @@ public:
     int64_t TreePages(uint32_t root) const;
     // The cells on the table leaf pages the walk from `root` reached: its rows, when the walk met no damage.
     int64_t LeafCells(uint32_t root) const;
+    // The entries of the index tree the walk from `root` reached, on its interior pages and its leaves: its
+    // table's rows, when the walk met no damage and the index is not partial; -1 when a page of it has more
+    // cells than it can hold.
+    int64_t IndexEntries(uint32_t root) const;
     // Whether a cell of the table tree from `root` that the scan saw has an overflow chain that cannot be
     // read whole: a page of it is all zeros, past the file's end, a b-tree page, or the chain ends early.
     // SQLite reads such a row without error, its lost bytes as zeros.
@@ -74,6 +79,10 @@ public:
     // A cell that starts there reads as rowid 0.
     bool IsTornRow(uint32_t root, int64_t rowid) const;
     bool HasTornRows(uint32_t root) const { return m_torn.count(root) != 0; }
+    // Whether the walk from `root` met a cell of that rowid on a leaf whose parents' keys bound it to other
+    // rowids: a page of another version of the tree (a writer's, its journal torn) or another leaf's bytes
+    // written over it. The tree does not place such a row, whatever SQLite reads there.
+    bool IsOutOfPlaceRow(uint32_t root, int64_t rowid) const;
 
     // The pages the walks found changed rather than lost: a page of neither zeros nor the tree's kind where
     // a tree leads, a leaf holding rowids outside the keys above it, a page two trees lead to. Rows read
@@ -102,7 +111,8 @@ public:
     // is, which pages are all zeros, which rows' overflow chains are broken (IsIncompleteRow), and the
     // overflow pages the cells of every b-tree page take. `recordedPages` is the page count the damaged
     // header names when it is valid (0 when not): pages past the file's end up to it were cut off.
-    void ScanPages(uint32_t recordedPages);
+    // `onRead` learns the pages read so far after each few hundred.
+    void ScanPages(uint32_t recordedPages, const std::function<void(uint32_t pagesRead)>& onRead = {});
     bool IsScanned() const { return !m_kinds.empty(); }
     // Whether the scan found the page all zeros (never a page SQLite wrote whole: a b-tree page has a
     // kind, and an overflow page all zeros only if its bytes of the payload were zeros too).
@@ -150,8 +160,6 @@ private:
     // The cell offsets of a table leaf page that a tear reached (empty for a page that is not torn).
     std::vector<int> TornCells(const QByteArray& page, int header, uint32_t number) const;
     int CellEnd(const QByteArray& page, int at) const;
-    // Whether the table leaf cell at `at` holds a rowid from `first` to `last`.
-    bool CellRowidWithin(const QByteArray& page, int at, int64_t first, int64_t last) const;
 
     QFile m_file;
     EDbFileForm m_form = EDbFileForm::Unknown;
@@ -161,9 +169,11 @@ private:
     bool m_autoVacuum = false;  // pointer-map pages sit among the others
     uint32_t m_pageCount = 0;
     std::unordered_map<uint32_t, uint32_t> m_owner;
-    std::unordered_map<uint32_t, std::unordered_set<int64_t>> m_torn;  // root → rowids of torn cells
+    std::unordered_map<uint32_t, std::unordered_set<int64_t>> m_torn;        // root → rowids of torn cells
+    std::unordered_map<uint32_t, std::unordered_set<int64_t>> m_outOfPlace;  // root → rowids
     std::unordered_map<uint32_t, ETreeDamage> m_damage;
     std::unordered_map<uint32_t, int64_t> m_leafCells;
+    std::unordered_map<uint32_t, int64_t> m_indexEntries;
     std::unordered_map<uint32_t, int64_t> m_treePages;
     std::unordered_set<uint32_t> m_tableTrees;
     std::unordered_set<uint32_t> m_missing;  // pages a walk was led to and could not read as its tree's

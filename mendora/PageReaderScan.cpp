@@ -27,7 +27,7 @@ struct SChain {
 
 }  // namespace
 
-void CPageReader::ScanPages(uint32_t recordedPages) {
+void CPageReader::ScanPages(uint32_t recordedPages, const std::function<void(uint32_t pagesRead)>& onRead) {
     m_recordedPages = recordedPages;
     m_kinds.assign(size_t(m_pageCount) + 1, 0);
     m_zero.assign(size_t(m_pageCount) + 1, false);
@@ -96,6 +96,8 @@ void CPageReader::ScanPages(uint32_t recordedPages) {
                     chains.push_back({page, root, cell.Rowid, cell.Overflow, pages, cell.Size - cell.Local});
             }
         }
+        if (onRead)
+            onRead(first + count - 1);
     }
     for (const SChain& chain : chains) {
         uint32_t page = chain.First;

@@ -5,6 +5,7 @@
 #include "mendora/LostHeader.h"
 #include "mendora/PageReader.h"
 #include "mendora/RepairDatabase.h"
+#include "mendora/RepairProgress.h"
 #include "mendora/SchemaRecovery.h"
 #include "mendora/SellerTableNames.h"
 
@@ -60,7 +61,10 @@ struct SSchemaRow {
 struct STableCopy {
     QString Name;
     QStringList Columns;
-    QStringList Types;   // the columns' declared types
+    QStringList Types;  // the columns' declared types
+    // The columns of text affinity: SQLite stores every number written to them as text, so a number read
+    // there is bytes a damage changed.
+    std::vector<bool> TextOnly;
     QString RowidName;   // a name of the rowid that no column hides; empty when all do
     int IpkColumn = -1;  // the column that is the rowid, -1 when none
     bool WithoutRowid = false;
@@ -189,7 +193,7 @@ enum class ECopyEnd { Done, Cancelled, WriteFailed };
 class CRepairRun {
 public:
     CRepairRun(const SRepairPaths& paths, const SRepairCallbacks& callbacks, const std::atomic<bool>& cancel)
-        : m_paths(paths), m_callbacks(callbacks), m_cancel(cancel) {}
+        : m_paths(paths), m_callbacks(callbacks), m_cancel(cancel), m_progress(callbacks.Progress) {}
 
     SRepairResult Run();
 
@@ -216,6 +220,7 @@ private:
     bool ReadUnreachedRows();
     void MakeLaterObjects();
     void ListLosses();
+    int64_t RowsByIndexes(const STableCopy& table) const;
     // The text of a failed write of the new file: the disk-full text when the disk has no room for
     // another file of the source's size, else the write-error text.
     QString WriteFailedMessage() const {
@@ -224,21 +229,12 @@ private:
         return IsDiskFull(folder, size) ? DiskFullMessage(RepairSpaceNeeded(m_paths.Source), FreeSpaceIn(folder))
                                         : Text(kWriteFailedText);
     }
-    // The pages read so far, reported when their share of the whole grew by a thousandth.
-    void ReportPages(int64_t done) {
-        if (!m_callbacks.PagesRead || m_pagesTotal <= 0)
-            return;
-        const int64_t share = std::min(done, m_pagesTotal) * 1000 / m_pagesTotal;
-        if (share == m_pagesShare)
-            return;
-        m_pagesShare = share;
-        m_callbacks.PagesRead(std::min(done, m_pagesTotal), m_pagesTotal);
-    }
-    // The pages of the table's tree read by its copy by rowid, by the rows of it read so far.
+    // The copies by rowid go by the pages of the tables' trees: those of the tables copied before, and of
+    // this table's the share its rows read so far are of the cells on its leaves.
     void ReportTablePages(const STableCopy& table, int64_t rowsRead) {
         const int64_t pages = m_reader.TreePages(table.Root);
         const int64_t cells = std::max<int64_t>(1, m_reader.LeafCells(table.Root));
-        ReportPages(m_pagesCopied + pages * std::min(rowsRead, cells) / cells);
+        m_progress.Advance(m_pagesCopied + pages * std::min(rowsRead, cells) / cells, m_pagesToCopy);
     }
     void RowCopied() {
         ++m_result.Copied;
@@ -252,6 +248,14 @@ private:
     }
     bool InsertPageRow(const STableCopy& table, const SPageRow& row);
     bool InsertLostAndFound(const SPageRow& row);
+    bool HoldsRowid(const STableCopy& table, int64_t rowid) const;
+    // Whether the row read from a page holds a number in a column of text affinity (see TextOnly).
+    static bool HoldsNumberAsText(const STableCopy& table, const SPageRow& row) {
+        for (size_t i = 0; i < row.Values.size() && i < table.TextOnly.size(); ++i)
+            if (table.TextOnly[i] && (row.Values[i].Type == SQLITE_INTEGER || row.Values[i].Type == SQLITE_FLOAT))
+                return true;
+        return false;
+    }
 
     const SRepairPaths& m_paths;
     const SRepairCallbacks& m_callbacks;
@@ -265,10 +269,11 @@ private:
     bool m_headerRebuilt = false;  // page 1's header was gone and was made anew (mendora/LostHeader.h)
     // SQLite met damage in the trees while it read them: rows read before and after may hold changed bytes.
     bool m_damageReadPast = false;
+    int64_t m_changedRows = 0;     // rows left out for a value no write of theirs could have stored
     uint32_t m_recordedPages = 0;  // the page count the damaged header named, when valid
-    int64_t m_pagesTotal = 0;      // the pages the copies by rowid and the page scan read
-    int64_t m_pagesCopied = 0;     // of them, those of the tables copied by rowid so far
-    int64_t m_pagesShare = -1;
+    CRepairProgress m_progress;
+    int64_t m_pagesToCopy = 0;         // the pages of the trees of the tables copied by rowid
+    int64_t m_pagesCopied = 0;         // of them, those of the tables copied so far
     std::set<uint32_t> m_schemaPages;  // pages of the schema table's rows, when it was rebuilt
     std::vector<SSchemaRow> m_schema;
     std::vector<STableCopy> m_tables;
@@ -421,6 +426,10 @@ void CRepairRun::MakeTables() {
         while (info && sqlite3_step(info.get()) == SQLITE_ROW) {
             table.Columns << ColumnText(info.get(), 1);
             table.Types << ColumnText(info.get(), 2);
+            const QString type = table.Types.back().toUpper();
+            table.TextOnly.push_back(!type.contains(QLatin1String("INT")) &&
+                                     (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) ||
+                                      type.contains(QLatin1String("TEXT"))));
             if (sqlite3_column_int(info.get(), 5) > 0) {
                 ++pkColumns;
                 pkIndex = int(table.Columns.size()) - 1;
@@ -550,10 +559,19 @@ ECopyEnd CRepairRun::CopyRows(STableCopy& table) {
         // a page of its overflow chain is gone: SQLite would give the lost bytes as zeros, a text of NULs
         // or a number 0 that an upload would send as the seller's. Such a row is left out and counted lost.
         const bool incomplete = m_reader.IsIncompleteRow(table.Root, rowid);
-        if (incomplete || m_reader.IsTornRow(table.Root, rowid)) {
+        // A row on a leaf the tree bounds to other rowids is not the tree's: the page scan decides where
+        // it goes.
+        const bool outOfPlace = m_reader.IsOutOfPlaceRow(table.Root, rowid);
+        bool changed = false;
+        for (int i = 0; i < count && !changed; ++i) {
+            const int type = sqlite3_column_type(select.get(), i + 1);
+            changed = table.TextOnly[size_t(i)] && (type == SQLITE_INTEGER || type == SQLITE_FLOAT);
+        }
+        m_changedRows += changed ? 1 : 0;
+        if (incomplete || outOfPlace || changed || m_reader.IsTornRow(table.Root, rowid)) {
             table.Incomplete += incomplete ? 1 : 0;
             ++table.Failed;
-            ++failuresInRow;
+            failuresInRow += outOfPlace ? 0 : 1;
             RowFailed();
             if (rowid == std::numeric_limits<sqlite3_int64>::max())
                 return ECopyEnd::Done;
@@ -655,6 +673,15 @@ bool CRepairRun::InsertPageRow(const STableCopy& table, const SPageRow& row) {
     return inserted;
 }
 
+// Whether the new file's table holds a row of that rowid.
+bool CRepairRun::HoldsRowid(const STableCopy& table, int64_t rowid) const {
+    CRawStatement find(
+        Handle(m_target),
+        QStringLiteral("SELECT 1 FROM main.%1 WHERE %2 = ?").arg(QuoteName(table.Name), table.RowidName));
+    sqlite3_bind_int64(find.get(), 1, rowid);
+    return find && sqlite3_step(find.get()) == SQLITE_ROW;
+}
+
 // Rows whose table nothing tells: a table of their own, with the page they came from, their rowid and
 // their values as stored.
 bool CRepairRun::InsertLostAndFound(const SPageRow& row) {
@@ -703,7 +730,8 @@ void CRepairRun::WalkPages() {
         if (row.Root > 1)
             m_reader.WalkTree(row.Root);
     m_reader.MarkFreelist();
-    m_reader.ScanPages(m_recordedPages);
+    m_reader.ScanPages(m_recordedPages,
+                       [this](uint32_t read) { m_progress.Advance(read, int64_t(m_reader.PageCount())); });
 }
 
 bool CRepairRun::ReadUnreachedRows() {
@@ -722,17 +750,13 @@ bool CRepairRun::ReadUnreachedRows() {
     std::map<uint32_t, bool> rootsOfAllTrees;
     for (const SSchemaRow& row : m_schema)
         rootsOfAllTrees[row.Root] = true;
-    m_target.BeginTransaction();
+    // The pages to read, with the table whose tree reaches each (null for a page no tree reaches); the
+    // bar goes by them.
+    std::vector<std::pair<uint32_t, STableCopy*>> pages;
     for (uint32_t page = 2; page <= reader.PageCount(); ++page) {
-        if (m_cancel.load()) {
-            m_target.RollbackTransaction();
-            return false;
-        }
-        ReportPages(m_pagesCopied + page);
         const uint32_t owner = reader.OwnerOf(page);
         if (owner == CPageReader::kFreePage || m_schemaPages.count(page) != 0)
             continue;
-        STableCopy* target = nullptr;
         if (owner != 0) {
             const auto it = byRoot.find(owner);
             if (it == byRoot.end())
@@ -740,10 +764,23 @@ bool CRepairRun::ReadUnreachedRows() {
             STableCopy& table = *it->second;
             if (table.Failed == 0 && !table.CutOff && table.Counted == table.Copied)
                 continue;
-            target = &table;
-        } else if (rootsOfAllTrees.count(page) != 0 || !reader.IsTableLeaf(page)) {
-            continue;
+            pages.emplace_back(page, &table);
+        } else if (rootsOfAllTrees.count(page) == 0 && reader.IsTableLeaf(page)) {
+            pages.emplace_back(page, nullptr);
         }
+    }
+    if (pages.empty())
+        m_progress.Skip(ERepairStep::Pages);
+    m_progress.Begin(ERepairStep::Pages);
+    m_target.BeginTransaction();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (m_cancel.load()) {
+            m_target.RollbackTransaction();
+            return false;
+        }
+        m_progress.Advance(int64_t(i), int64_t(pages.size()));
+        const auto [page, target] = pages[i];
+        const uint32_t owner = reader.OwnerOf(page);
         const std::vector<SPageRow> rows = reader.LeafRows(page);
         STableCopy* into = target;
         if (into == nullptr) {
@@ -757,7 +794,22 @@ bool CRepairRun::ReadUnreachedRows() {
         if (into != nullptr && (owner == 0 || m_schemaRebuilt))
             into->Incomplete += reader.IncompleteCellsOn(page);
         for (const SPageRow& row : rows) {
+            // A row on a leaf of the tree that the tree's keys do not lead to goes into the table only where
+            // the tree lost the leaf of its rowid; one the table holds already is another copy of it.
+            if (target != nullptr && reader.IsOutOfPlaceRow(owner, row.Rowid) &&
+                !reader.InMissingRange(owner, row.Rowid, row.Rowid)) {
+                if (!HoldsRowid(*target, row.Rowid) && InsertLostAndFound(row)) {
+                    ++m_result.FromPages;
+                    ++m_result.LostAndFound;
+                    RowCopied();
+                }
+                continue;
+            }
             if (into != nullptr && qsizetype(row.Values.size()) <= into->Columns.size()) {
+                if (HoldsNumberAsText(*into, row)) {
+                    ++m_changedRows;
+                    continue;
+                }
                 if (InsertPageRow(*into, row)) {
                     ++into->Copied;
                     ++m_result.FromPages;
@@ -856,18 +908,67 @@ void CRepairRun::ListLosses() {
                     continue;
             }
         }
+        // What the table's own tree held is not known: its indexes whose trees are sound hold one entry per
+        // row. A table whose root page is gone is named only when nothing tells that it held no row.
+        if (loss.Before < 0 && !leftOut) {
+            const int64_t indexed = RowsByIndexes(table);
+            if (indexed >= 0) {
+                loss.Before = indexed;
+                loss.Lost = std::max<int64_t>(0, indexed - table.Copied);
+                if (loss.Lost == 0)
+                    continue;
+            }
+        }
         m_result.Losses.push_back(loss);
     }
 }
 
+// The rows the table held by the entries of its indexes whose walks met no damage: -1 when it has no such
+// index, or when two of them disagree. A partial index holds only some rows and tells nothing.
+int64_t CRepairRun::RowsByIndexes(const STableCopy& table) const {
+    if (!m_readerOpen)
+        return -1;
+    int64_t rows = -1;
+    for (const SSchemaRow& row : m_schema) {
+        if (row.Type != QLatin1String("index") || row.Root <= 1 ||
+            row.TableName.compare(table.Name, Qt::CaseInsensitive) != 0 ||
+            row.Sql.contains(QLatin1String("WHERE"), Qt::CaseInsensitive) || m_reader.IsTableTree(row.Root) ||
+            m_reader.DamageOf(row.Root) != ETreeDamage::None)
+            continue;
+        const int64_t entries = m_reader.IndexEntries(row.Root);
+        if (entries < 0 || (rows >= 0 && entries != rows))
+            return -1;
+        rows = entries;
+    }
+    return rows;
+}
+
 void CRepairRun::MakeLaterObjects() {
+    // The bar goes by the rows each object is made over: an index sorts its table's, a view or a trigger
+    // takes no time.
+    std::vector<std::pair<const SSchemaRow*, int64_t>> objects;
+    int64_t work = 0;
     for (const char* type : {"index", "view", "trigger"}) {
         for (const SSchemaRow& row : m_schema) {
             if (row.Type != QLatin1String(type) || IsInternalName(row.Name) || row.Sql.isEmpty())
                 continue;
-            if (!ReplayCreate(Handle(m_target), row))
-                m_result.SchemaLosses << row.Name;
+            int64_t rows = 1;
+            for (const STableCopy& table : m_tables)
+                if (row.Type == QLatin1String("index") && table.Name.compare(row.TableName, Qt::CaseInsensitive) == 0)
+                    rows += table.Copied;
+            objects.emplace_back(&row, rows);
+            work += rows;
         }
+    }
+    if (objects.empty())
+        m_progress.Skip(ERepairStep::Objects);
+    m_progress.Begin(ERepairStep::Objects);
+    int64_t done = 0;
+    for (const auto& [row, rows] : objects) {
+        if (!ReplayCreate(Handle(m_target), *row))
+            m_result.SchemaLosses << row->Name;
+        done += rows;
+        m_progress.Advance(done, work);
     }
 }
 
@@ -889,8 +990,10 @@ SRepairResult CRepairRun::Run() {
         return End(ERepairOutcome::Failed, IsDiskFull(folder, needed) ? DiskFullMessage(needed, FreeSpaceIn(folder))
                                                                       : Text(kFolderNotWritableText));
     };
-    if (!QFile::copy(m_paths.Source, m_paths.Copy) ||
-        !QFile::setPermissions(m_paths.Copy, QFile::ReadOwner | QFile::WriteOwner))
+    m_progress.Begin(ERepairStep::Copy);
+    const qint64 sourceSize = source.size();
+    if (!CopyFileReporting(m_paths.Source, m_paths.Copy,
+                           [this, sourceSize](qint64 copied) { m_progress.Advance(copied, sourceSize); }))
         return copyFailed();
     m_form = DetectDbFileForm(m_paths.Copy);
     // A hot journal is rolled back only when it is this file's: another file's page images would replace
@@ -917,6 +1020,8 @@ SRepairResult CRepairRun::Run() {
     }
     if (m_form == EDbFileForm::Unknown || !MendDbHeader(m_paths.Copy, m_form))
         return End(ERepairOutcome::Failed, Text(kUnrecognisedFileText));
+    // The schema is read, or rebuilt from the pages, and the trees are walked and every page read once.
+    m_progress.Begin(ERepairStep::Scan);
     // A schema SQLite cannot read can keep the file from opening at all: the pages are read then.
     bool sourceOpen = true;
     try {
@@ -950,9 +1055,15 @@ SRepairResult CRepairRun::Run() {
     bool counted = !m_schemaRebuilt;
     int64_t total = 0;
     // Without a readable schema SQLite reads no table: the rows come from the pages alone.
+    if (m_schemaRebuilt) {
+        m_progress.Skip(ERepairStep::Count);
+        m_progress.Skip(ERepairStep::Rows);
+    }
+    m_progress.Begin(ERepairStep::Count);
     for (STableCopy& table : m_tables) {
         if (m_schemaRebuilt)
             break;
+        m_progress.Advance(&table - m_tables.data(), int64_t(m_tables.size()));
         // Counted on the table's own b-tree: an index may be damaged where the table is not.
         CRawStatement count(Handle(m_source),
                             QStringLiteral("SELECT COUNT(*) FROM main.%1 NOT INDEXED").arg(QuoteName(table.Name)));
@@ -971,18 +1082,16 @@ SRepairResult CRepairRun::Run() {
             m_damageReadPast = true;
         }
     }
-    // Progress is told by pages, which are known whether or not the rows could be counted.
-    if (m_readerOpen) {
-        for (const STableCopy& table : m_tables)
-            m_pagesTotal += m_schemaRebuilt ? 0 : m_reader.TreePages(table.Root);
-        m_pagesTotal += m_reader.PageCount();
-        ReportPages(0);
-    }
+    // The copies by rowid go by the pages of the tables' trees, which are known whether or not the rows
+    // could be counted.
+    for (const STableCopy& table : m_tables)
+        m_pagesToCopy += m_schemaRebuilt ? 0 : m_reader.TreePages(table.Root);
     if (m_callbacks.Totals)
         m_callbacks.Totals(counted, total);
     if (m_cancel.load())
         return End(ERepairOutcome::Cancelled, Text(kRepairCancelledText));
     try {
+        m_progress.Begin(ERepairStep::Rows);
         for (auto it = m_tables.rbegin(); it != m_tables.rend() && !m_schemaRebuilt; ++it) {
             m_target.BeginTransaction();
             const ECopyEnd end = CopyRows(*it);
@@ -994,14 +1103,14 @@ SRepairResult CRepairRun::Run() {
                 return End(ERepairOutcome::Failed, WriteFailedMessage());
             m_target.CommitTransaction();
             m_pagesCopied += m_reader.TreePages(it->Root);
-            ReportPages(m_pagesCopied);
+            m_progress.Advance(m_pagesCopied, m_pagesToCopy);
         }
         if (!m_schemaRebuilt)
             CopySequence();
         if (!ReadUnreachedRows())
             return End(ERepairOutcome::Cancelled, Text(kRepairCancelledText));
-        ReportPages(m_pagesTotal);
         MakeLaterObjects();
+        m_progress.Finish();
     } catch (const CXException&) {
         return End(ERepairOutcome::Failed, WriteFailedMessage());
     }
@@ -1022,7 +1131,7 @@ SRepairResult CRepairRun::Run() {
     // Lost pages and sectors explain SQLite's errors and their rows are left out; errors without such a
     // cause, or pages found changed, mean bytes were changed where nothing tells which rows hold them.
     m_result.MaybeChanged =
-        m_result.JournalTorn ||
+        m_result.JournalTorn || m_changedRows > 0 ||
         (m_readerOpen && (m_reader.GarbledPages() > 0 || (m_damageReadPast && !m_reader.FoundLostBytes())));
     if (m_cancel.load())
         return End(ERepairOutcome::Cancelled, Text(kRepairCancelledText));

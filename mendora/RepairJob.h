@@ -36,10 +36,10 @@ extern const char16_t kRepairCancelledText[];
 struct SRepairCallbacks {
     // Once, after the schema is copied: whether every table could be counted, and the rows counted.
     std::function<void(bool counted, int64_t total)> Totals;
-    // The pages read of all the job will read (each table's pages by its copy by rowid, then every page
-    // once by the page scan), whether or not its rows could be counted; called as the share read grows
-    // by a thousandth, first with 0 before the totals.
-    std::function<void(int64_t done, int64_t total)> PagesRead;
+    // The share of the whole job done, `done` of `total` (the same in every call), from the first byte of
+    // the private copy to the last index made again, whether or not the rows could be counted: first with
+    // 0, then each time it grows, last with `total` (mendora/RepairProgress.h tells the steps).
+    std::function<void(int64_t done, int64_t total)> Progress;
     // Per row read into the new file, and per row that could not be read or written.
     std::function<void()> RowCopied;
     std::function<void()> RowFailed;

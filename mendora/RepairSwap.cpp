@@ -96,15 +96,25 @@ int BackupNumberOfEntry(const QString& entry, const QString& prefix) {
     return -1;
 }
 
-// Copies the bytes of one open file into another: in the kernel where it can, else through a buffer.
-bool CopyBytes(int from, int to) {
-    constexpr size_t kChunk = size_t(1) << 30;
+// Copies the bytes of one open file into another: in the kernel where it can, else through a buffer. A step
+// is at most kCopyStep bytes, after each of which `onCopied` learns the bytes copied so far.
+constexpr size_t kCopyStep = size_t(1) << 20;
+
+bool CopyBytes(int from, int to, const std::function<void(qint64 copied)>& onCopied = {}) {
+    qint64 total = 0;
+    const auto advance = [&](qint64 bytes) {
+        total += bytes;
+        if (onCopied)
+            onCopied(total);
+    };
     for (;;) {
-        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, kChunk, 0);
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, kCopyStep, 0);
         if (copied == 0)
             return true;
-        if (copied > 0)
+        if (copied > 0) {
+            advance(copied);
             continue;
+        }
         // A file system that cannot copy in the kernel says so before the first byte: the buffer copies.
         const bool unsupported = errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP;
         if (!unsupported || ::lseek(from, 0, SEEK_CUR) != 0)
@@ -124,6 +134,7 @@ bool CopyBytes(int from, int to) {
                 return false;
             written += step;
         }
+        advance(read);
     }
 }
 
@@ -255,6 +266,21 @@ bool CopyFileSynced(const QString& from, const QString& to) {
     copied = copied && RenameOver(partial, to) && SyncFolderOf(to);
     if (!copied)
         QFile::remove(partial);
+    return copied;
+}
+
+bool CopyFileReporting(const QString& from, const QString& to, const std::function<void(qint64 copied)>& onCopied) {
+    const int source = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int target =
+        source < 0 ? -1 : ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool copied = target >= 0 && CopyBytes(source, target, onCopied);
+    if (target >= 0) {
+        copied = ::close(target) == 0 && copied;
+        if (!copied)
+            QFile::remove(to);
+    }
+    if (source >= 0)
+        ::close(source);
     return copied;
 }
 

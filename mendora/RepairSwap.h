@@ -40,6 +40,11 @@ QString JournalOf(const QString& databasePath);
 // once complete; false (nothing left behind) when any step fails.
 bool CopyFileSynced(const QString& from, const QString& to);
 
+// Copies `from` to a new file `to` that only its owner may read, telling `onCopied` the bytes copied so far
+// after each megabyte; false (nothing left behind) when `to` exists or any step fails. The
+// copy is not synced: what it is for is read and removed by the same process.
+bool CopyFileReporting(const QString& from, const QString& to, const std::function<void(qint64 copied)>& onCopied);
+
 // Flushes the file's bytes to the disk; false when it cannot be opened or synced.
 bool SyncFile(const QString& path);
 

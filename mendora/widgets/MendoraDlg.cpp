@@ -144,17 +144,17 @@ CMendoraDlg::~CMendoraDlg() = default;
 void CMendoraDlg::UpdateProgress(int64_t copied, int64_t failed) {
     m_progressText->setText(failed > 0 ? Text(kProgressUnreadText).arg(QString::number(copied), QString::number(failed))
                                        : Text(kProgressText).arg(QString::number(copied)));
-    const int64_t pagesTotal = m_pagesTotal.load();
-    if (pagesTotal > 0)
-        m_bar->setValue(int(std::min<int64_t>(m_pagesDone.load() * 100 / pagesTotal, 100)));
+    const int64_t progressTotal = m_progressTotal.load();
+    if (progressTotal > 0)
+        m_bar->setValue(int(std::min<int64_t>(m_progressDone.load() * 100 / progressTotal, 100)));
     else if (m_total > 0 && copied + failed > 0)
         m_bar->setValue(int(std::min<int64_t>((copied + failed) * 100 / m_total, 100)));
 }
 
-void CMendoraDlg::OnPagesRead(int64_t done, int64_t total) {
-    // The total first: a reader of both never sees pages read of no total.
-    m_pagesTotal.store(total);
-    m_pagesDone.store(done);
+void CMendoraDlg::OnProgress(int64_t done, int64_t total) {
+    // The total first: a reader of both never sees a share done of no total.
+    m_progressTotal.store(total);
+    m_progressDone.store(done);
     if (total > 0)
         m_statusText->clear();
 }
@@ -200,8 +200,8 @@ void CMendoraDlg::RunRepair(const QString& path) {
     m_counted = false;
     m_copied = 0;
     m_failed = 0;
-    m_pagesDone = 0;
-    m_pagesTotal = 0;
+    m_progressDone = 0;
+    m_progressTotal = 0;
     m_bar->setValue(0);
     UpdateProgress(0, 0);
     m_statusText->clear();
@@ -215,9 +215,9 @@ void CMendoraDlg::RunRepair(const QString& path) {
         QMetaObject::invokeMethod(this, "OnRepairTotals", Qt::QueuedConnection, Q_ARG(bool, counted),
                                   Q_ARG(qint64, total));
     };
-    callbacks.PagesRead = [this](int64_t done, int64_t total) {
-        m_pagesTotal.store(total);
-        m_pagesDone.store(done);
+    callbacks.Progress = [this](int64_t done, int64_t total) {
+        m_progressTotal.store(total);
+        m_progressDone.store(done);
     };
     callbacks.RowCopied = [this] { m_copied.fetch_add(1, std::memory_order_relaxed); };
     callbacks.RowFailed = [this] { m_failed.fetch_add(1, std::memory_order_relaxed); };
@@ -283,8 +283,8 @@ void CMendoraDlg::OnCancelRepair() {
 void CMendoraDlg::OnRepairTotals(bool counted, qint64 total) {
     m_counted = counted;
     m_total = counted ? total : 0;
-    // Without a count of rows the bar still follows the pages read, when the repair tells them.
-    m_statusText->setText(counted || m_pagesTotal.load() > 0 ? QString() : Text(kCountingFailedText));
+    // Without a count of rows the bar still follows the share of the repair done, when the repair tells it.
+    m_statusText->setText(counted || m_progressTotal.load() > 0 ? QString() : Text(kCountingFailedText));
 }
 
 bool CMendoraDlg::MayClose() {

@@ -62,11 +62,11 @@ public:
     bool IsRunning() const { return m_job != nullptr; }
 
     // The progress text and bar for these counts: rows read, and rows whose reading failed so far. The bar follows the
-    // pages the repair has read when it tells them (see SRepairCallbacks::PagesRead); else it is at (copied + failed) ×
-    // 100 / total, at most 100, and with no total or no row yet it stays where it is.
+    // share of the repair done when the repair tells it (see SRepairCallbacks::Progress); else it is at (copied +
+    // failed) × 100 / total, at most 100, and with no total or no row yet it stays where it is.
     void UpdateProgress(int64_t copied, int64_t failed);
-    // The pages read of all the repair will read, as the worker tells them.
-    void OnPagesRead(int64_t done, int64_t total);
+    // The share of the whole repair done, as the worker tells it.
+    void OnProgress(int64_t done, int64_t total);
 
 public slots:
     void OnStart();
@@ -102,6 +102,6 @@ private:
     CRepairJob* m_job = nullptr;  // the running job, owned by RunRepair's frame
     std::atomic<int64_t> m_copied{0};
     std::atomic<int64_t> m_failed{0};
-    std::atomic<int64_t> m_pagesDone{0};
-    std::atomic<int64_t> m_pagesTotal{0};
+    std::atomic<int64_t> m_progressDone{0};
+    std::atomic<int64_t> m_progressTotal{0};
 };

@@ -186,19 +186,19 @@ TEST(RepairJob, AStoredTextWithANulCharacterComesBackUnchanged) {
 }
 
 // The end report names only tables that lost rows, by the names the seller knows, with the rows before
-// (counted on the table's own b-tree) and the rows back: damage every row survives is no loss, and a
-// table that was empty before is never named.
+// (counted on the table's own b-tree, or on its indexes when that lost a leaf) and the rows back: damage
+// every row survives is no loss, and a table that was empty before is never named.
 TEST(RepairJob, TheEndReportNamesOnlyRealLossesWithTheRowsBeforeAndAfter) {
     struct SCase {
         const char* Name;
         EDbFault Fault;
         int RowsLost;    // 0 none, 1 some, 2 whatever the torn half held
-        bool Countable;  // whether the table's b-tree can still be counted
+        bool Countable;  // whether the table's b-tree or its indexes' can still be counted
     };
     const SCase cases[] = {
         {"an index page zeroed", EDbFault::BrokenIndex, 0, true},
         {"an interior page zeroed", EDbFault::ZeroedInterior, 0, false},
-        {"a leaf page zeroed", EDbFault::ZeroedLeaf, 1, false},
+        {"a leaf page zeroed", EDbFault::ZeroedLeaf, 1, true},
         {"a leaf page torn", EDbFault::TornLeaf, 2, true},
     };
     const QString sound = SoundStore(EDbStore::Goods);
@@ -323,17 +323,19 @@ TEST(RepairJob, AsksForTheSpaceItNeedsFirstAndNeverHoldsThePrivateCopyBesideTheB
     EXPECT_LE(largestHeld, needed);
 }
 
-// Progress is told by pages read, from 0 before the totals to the whole at the end, whether or not the
-// rows could be counted.
-TEST(RepairJob, TellsThePagesReadFromNoneToAllEvenWhenTheRowsCannotBeCounted) {
+// Progress is one share of the whole repair, from 0 at the start to the whole at the end, never going
+// back, whether or not the rows could be counted: the private copy and the page scan that come before the
+// totals are told too.
+TEST(RepairJob, TellsItsShareDoneFromNoneToAllEvenWhenTheRowsCannotBeCounted) {
     for (const EDbFault fault : {EDbFault::ZeroedLeaf, EDbFault::HalfFirstPage}) {
+        SCOPED_TRACE(fault == EDbFault::ZeroedLeaf ? "a leaf zeroed" : "the schema half zeroed");
         const QString path = test::NewTempFolder() + QStringLiteral("/User4.db");
         test::WriteDamagedCopy(SoundStore(EDbStore::Goods), path, fault, QStringLiteral("Goods"), false);
         std::vector<std::pair<int64_t, int64_t>> reports;
         size_t reportsAtTotals = 0;
         bool counted = true;
         SRepairCallbacks callbacks;
-        callbacks.PagesRead = [&](int64_t done, int64_t total) { reports.emplace_back(done, total); };
+        callbacks.Progress = [&](int64_t done, int64_t total) { reports.emplace_back(done, total); };
         callbacks.Totals = [&](bool rowsCounted, int64_t) {
             counted = rowsCounted;
             reportsAtTotals = reports.size();
@@ -342,7 +344,6 @@ TEST(RepairJob, TellsThePagesReadFromNoneToAllEvenWhenTheRowsCannotBeCounted) {
         ASSERT_EQ(job.Run().Outcome, ERepairOutcome::Done);
         EXPECT_FALSE(counted);
         ASSERT_GE(reports.size(), 10u);
-        EXPECT_EQ(reportsAtTotals, 1u);
         EXPECT_EQ(reports.front().first, 0);
         const int64_t total = reports.front().second;
         EXPECT_GT(total, 0);
@@ -351,6 +352,43 @@ TEST(RepairJob, TellsThePagesReadFromNoneToAllEvenWhenTheRowsCannotBeCounted) {
             EXPECT_GT(reports[i].first, reports[i - 1].first);
         }
         EXPECT_EQ(reports.back().first, total);
+        // Before the totals the bar has moved, and the reading of the rows still has most of it.
+        ASSERT_GE(reportsAtTotals, 2u);
+        EXPECT_GT(reports[reportsAtTotals - 1].first, 0);
+        EXPECT_LT(reports[reportsAtTotals - 1].first, total / 2);
+    }
+}
+
+// The first seconds of a large repair are its private copy and its page scan: the bar moves through both
+// before any row is read, in many steps, not at once.
+TEST(RepairJob, TheBarMovesThroughThePrivateCopyAndThePageScanBeforeAnyRowIsRead) {
+    for (const bool scrambled : {false, true}) {
+        SCOPED_TRACE(scrambled ? "scrambled" : "plain");
+        const QString path = test::NewTempFolder() + QStringLiteral("/User4.db");
+        test::WriteDamagedCopy(SoundStore(EDbStore::Goods), path, EDbFault::ZeroedLeaf, QStringLiteral("Goods"),
+                               scrambled);
+        const qint64 size = QFileInfo(path).size();
+        ASSERT_GT(size, 4 << 20) << "a store too small to take time";
+        CRepairJob* running = nullptr;
+        int64_t rowsRead = 0;
+        int duringCopy = 0;          // reports while the private copy was not whole
+        int afterCopy = 0;           // reports after it was whole and before the first row was read
+        int64_t lastBeforeRows = 0;  // the share done when the first row was read
+        SRepairCallbacks callbacks;
+        callbacks.RowCopied = [&] { ++rowsRead; };
+        callbacks.Progress = [&](int64_t done, int64_t) {
+            if (done == 0 || rowsRead > 0)
+                return;
+            lastBeforeRows = done;
+            const QFileInfo copy(running->Paths().Copy);
+            ++(copy.exists() && copy.size() < size ? duringCopy : afterCopy);
+        };
+        CRepairJob job(path, callbacks);
+        running = &job;
+        ASSERT_EQ(job.Run().Outcome, ERepairOutcome::Done);
+        EXPECT_GE(duringCopy, 3);
+        EXPECT_GE(afterCopy, 3);
+        EXPECT_GT(lastBeforeRows, 0);
     }
 }
 

@@ -267,20 +267,20 @@ TEST(MendoraDlg, TheBarFollowsTheCountsUpToAHundred) {
     EXPECT_EQ(dialog.GetStatusText()->text(), T(kCountingFailedText));
 }
 
-// Rows that cannot be counted do not stop the bar: it follows the pages the repair has read.
-TEST(MendoraDlg, TheBarFollowsThePagesReadWhenTheRowsCannotBeCounted) {
+// Rows that cannot be counted do not stop the bar: it follows the share of the repair done.
+TEST(MendoraDlg, TheBarFollowsTheRepairsShareDoneWhenTheRowsCannotBeCounted) {
     CMendoraDlg dialog;
-    dialog.OnPagesRead(0, 400);
+    dialog.OnProgress(0, 400);
     dialog.OnRepairTotals(false, 0);
     EXPECT_EQ(dialog.GetStatusText()->text(), QString());
     const struct {
-        int64_t Pages;
+        int64_t Done;
         int Bar;
     } steps[] = {{100, 25}, {399, 99}, {400, 100}};
     for (const auto& step : steps) {
-        dialog.OnPagesRead(step.Pages, 400);
-        dialog.UpdateProgress(step.Pages * 3, 0);
-        EXPECT_EQ(dialog.GetProgressBar()->value(), step.Bar) << step.Pages;
+        dialog.OnProgress(step.Done, 400);
+        dialog.UpdateProgress(step.Done * 3, 0);
+        EXPECT_EQ(dialog.GetProgressBar()->value(), step.Bar) << step.Done;
     }
 }
 
