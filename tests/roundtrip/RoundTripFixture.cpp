@@ -9,7 +9,6 @@
 #include "goodscsv/GoodsCsvJob.h"
 #include "goodscsv/GoodsCsvWriter.h"
 #include "goodssync/PictureMove.h"
-#include "goodssync/UploadRun.h"
 #include "support/TestRoot.h"
 #include "support/widgets/RecordingUiServices.h"
 
@@ -25,8 +24,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr uint64_t kSpace = uint64_t(1) << 30;
-
 // A field's text as the report shows it: long ones (a description) cut, with their length.
 std::string Shown(const std::string& text) {
     constexpr size_t kLongest = 240;
@@ -41,18 +38,9 @@ std::string Shown(const std::string& text) {
 }  // namespace
 
 void RoundTripTest::SetUp() {
-    live::SyncTest::SetUp();
-    MakeErrorGroupAndDustbin();
-    // The member as the program knows it after its login: its user info read from the marketplace.
-    SUserInfo info = user->GetUserInfo();
-    QString code, message;
-    WebKiss().GetUserInfo(live::kSeller, info, code, message);
-    ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
-    user->SetUserInfo(info);
-    // The shop of the data file, its 1,202 items; a picture space the whole shop's move fits in.
-    live::Sandbox().ControlPost("/__control/shop", {{"nick", "demoseller"}, {"reset", true}});
-    live::Sandbox().ControlPost("/__control/picture-space",
-                                {{"nick", "demoseller"}, {"capacity", kSpace}, {"left", kSpace}, {"state", "ordered"}});
+    ShopTest::SetUp();
+    SUserInfo info;
+    ASSERT_NO_FATAL_FAILURE(ReadMemberUserInfo(info));
     live::Sandbox().ClearRequests();
 }
 
@@ -87,19 +75,7 @@ void RoundTripTest::UploadGoods(const std::vector<SShopGoods>& goods) {
     std::vector<int64_t> rows;
     for (const SShopGoods& g : goods)
         rows.push_back(g.rowId);
-    Store().SetGoodsSyncStatus(rows, 1);
-    user->ReloadGoodsGroups();
-    std::vector<int64_t> marked;
-    user->GetToUploadGoods(marked);
-    ASSERT_EQ(marked.size(), rows.size());
-    std::vector<SGoodsUploadStruct> records;
-    user->GetGoodsUploadStruct(marked, records);
-    CUploadRun run(*user, *webKiss, records);
-    run.AskUploadDuplicates = [](const QString&) { return true; };
-    const SUploadSpace space{0, 0, kSpace, kSpace};
-    ASSERT_TRUE(RunSyncWorker(QStringLiteral("UploadGoodsDlg"), [&] { run.Run(space); }));
-    EXPECT_EQ(run.Uploaded(), static_cast<int32_t>(rows.size())) << run.EndMessage().toStdString();
-    EXPECT_EQ(run.Failed(), 0) << run.EndMessage().toStdString();
+    ASSERT_NO_FATAL_FAILURE(UploadMarkedGoods(rows, static_cast<int32_t>(rows.size())));
 }
 
 void RoundTripTest::MovePictures(const std::vector<SShopGoods>& goods) {

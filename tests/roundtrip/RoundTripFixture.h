@@ -10,7 +10,7 @@
 
 #include "ItemCompare.h"
 
-#include "tests/goodssync_live/SyncFixture.h"
+#include "tests/roundtrip/ShopFixture.h"
 
 #include <nlohmann/json.hpp>
 
@@ -50,7 +50,7 @@ struct SGoodsDifference {
     SFieldDifference field;
 };
 
-class RoundTripTest : public live::SyncTest {
+class RoundTripTest : public ShopTest {
 public:
     // ---- what the steps do, each over the goods given ----
     // Marks the goods for upload and runs the program's upload over them, as its dialog does.

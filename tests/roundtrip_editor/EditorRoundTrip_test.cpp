@@ -6,12 +6,11 @@
 // goods not changed left it (taken first, so that what the upload alone does is not counted here).
 // Prints "roundtrip: N goods, M fields differ" and every difference.
 
-#include "tests/goodssync_live/SyncFixture.h"
+#include "tests/roundtrip/ShopFixture.h"
 
 #include "app/core/WebKissSession.h"
 #include "common/widgets/UiServices.h"
 #include "goodssync/UpdateDataRun.h"
-#include "goodssync/UploadRun.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/goodseditor_widgets/EditorSaveUnchanged.h"
 
@@ -25,8 +24,6 @@
 namespace {
 
 using nlohmann::json;
-
-constexpr uint64_t kSpace = uint64_t(1) << 30;
 
 // Every leaf of an item, by its path ("skus.sku[2].quantity"), as text.
 void Flatten(const json& value, const std::string& path, std::map<std::string, std::string>& leaves) {
@@ -42,17 +39,8 @@ void Flatten(const json& value, const std::string& path, std::map<std::string, s
     }
 }
 
-class EditorRoundTripTest : public live::SyncTest {
+class EditorRoundTripTest : public roundtrip::ShopTest {
 protected:
-    void SetUp() override {
-        live::SyncTest::SetUp();
-        MakeErrorGroupAndDustbin();
-        live::Sandbox().ControlPost("/__control/shop", {{"nick", "demoseller"}, {"reset", true}});
-        live::Sandbox().ControlPost(
-            "/__control/picture-space",
-            {{"nick", "demoseller"}, {"capacity", kSpace}, {"left", kSpace}, {"state", "ordered"}});
-    }
-
     std::map<int64_t, json> MarketItems() {
         std::map<int64_t, json> items;
         const json listing = live::Sandbox().ControlGet("/__control/items?nick=demoseller");
@@ -64,10 +52,7 @@ protected:
     // The member as the program has it after its login and the reference-data update.
     void SetUpMemberAsTheProgram() {
         SUserInfo info;
-        QString code, message;
-        webKiss->GetUserInfo(live::kSeller, info, code, message);
-        ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
-        user->SetUserInfo(info);
+        ASSERT_NO_FATAL_FAILURE(ReadMemberUserInfo(info));
         Store().UpdateOrInsertUserInfo(info);
         CUpdateDataRun update(*webKiss, true, 0);
         RunSyncWorker(QStringLiteral("UpdateDataDlg"), [&update] { update.Run(); });
@@ -82,18 +67,7 @@ protected:
             Store().GetRowIdByNumberID(numIid, found);
             rows.insert(rows.end(), found.begin(), found.end());
         }
-        Store().SetGoodsSyncStatus(rows, 1);
-        user->ReloadGoodsGroups();
-        std::vector<int64_t> marked;
-        user->GetToUploadGoods(marked);
-        ASSERT_EQ(marked.size(), rows.size());
-        std::vector<SGoodsUploadStruct> records;
-        user->GetGoodsUploadStruct(marked, records);
-        CUploadRun run(*user, *webKiss, records);
-        run.AskUploadDuplicates = [](const QString&) { return true; };
-        const SUploadSpace space{0, 0, kSpace, kSpace};
-        ASSERT_TRUE(RunSyncWorker(QStringLiteral("UploadGoodsDlg"), [&] { run.Run(space); }));
-        EXPECT_EQ(run.Failed(), 0) << run.EndMessage().toStdString();
+        UploadMarkedGoods(rows);
     }
 };
 
