@@ -1,0 +1,57 @@
+// The texts a repair ends with, and the end message of one that finished with its losses named (see
+// RepairJob.h). Pure functions, any thread.
+
+#include "mendora/RepairJob.h"
+
+#include "mendora/SellerTableNames.h"
+
+const char16_t kRepairDoneText[] = u"修复已完成！";
+const char16_t kSchemaDamagedText[] = u"主表被破坏，无法修复！";
+const char16_t kWriteFailedText[] = u"数据库文件写入错误！";
+const char16_t kSwapFailedText[] = u"数据库文件修复失败";
+const char16_t kUnrecognisedFileText[] = u"无法识别的数据库文件，请确认文件是否有效！";
+const char16_t kMainProgramRunningText[] = u"恢复数据前请先关闭ZanvelQuillmate！";
+const char16_t kFolderNotWritableText[] = u"无法在数据库文件所在的文件夹中写入文件，请确认该文件夹可写！";
+const char16_t kRepairCancelledText[] = u"已取消修复！";
+
+QString RepairDoneMessage(const SRepairResult& result) {
+    QString message = QString::fromUtf16(kRepairDoneText);
+    if (result.Losses.empty() && result.SchemaLosses.isEmpty() && result.LostAndFound == 0 && !result.SchemaRebuilt &&
+        !result.JournalSetAside && !result.MaybeChanged)
+        return message;
+    if (result.MaybeChanged)
+        message += result.JournalTorn
+                       ? QStringLiteral(
+                             "\n数据库文件旁的日志文件不完整，中断的写入未能全部撤销，部分数据可能已被改动，请核对。")
+                       : QStringLiteral("\n读取时遇到损坏的数据，部分数据可能已被改动，请核对。");
+    if (result.SchemaRebuilt)
+        message += QStringLiteral("\n数据库的主表已损坏，表结构已按本程序的数据库结构重建。");
+    if (result.JournalSetAside)
+        message += QStringLiteral("\n数据库文件旁的日志文件无法确认属于该文件，未予应用，已与备份放在一起。");
+    if (result.Losses.empty() && result.SchemaLosses.isEmpty() && result.LostAndFound == 0)
+        return message;
+    message += QStringLiteral("\n以下数据未能全部恢复：");
+    for (const STableLoss& loss : result.Losses) {
+        const QString name = SellerTableName(loss.Table);
+        if (loss.Before >= 0)
+            message += QStringLiteral("\n%1：原有 %2 条，已恢复 %3 条，丢失 %4 条")
+                           .arg(name, QString::number(loss.Before), QString::number(loss.Recovered),
+                                QString::number(loss.Lost));
+        else
+            message += QStringLiteral("\n%1：已恢复 %2 条，原有数量无法统计，可能有数据丢失")
+                           .arg(name, QString::number(loss.Recovered));
+        if (loss.Incomplete > 0)
+            message += QStringLiteral("，其中 %1 条的部分内容所在的页已损坏，为免残缺的内容被上传，未予恢复")
+                           .arg(loss.Incomplete);
+        if (loss.CutOff)
+            message += QStringLiteral("，连续读取失败过多，其后的数据未能读取");
+    }
+    for (const QString& name : result.SchemaLosses)
+        message += QStringLiteral("\n%1 无法重建").arg(name);
+    if (result.LostAndFound > 0)
+        message += QStringLiteral(
+                       "\n另有 %1 条数据所在的页不属于任何表（可能是已删除的数据），未放回原表，另存入表 "
+                       "lost_and_found，不会被上传，请核对后自行决定")
+                       .arg(result.LostAndFound);
+    return message;
+}
