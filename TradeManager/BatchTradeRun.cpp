@@ -2,17 +2,11 @@
 
 #include "app/core/UserCenter.h"
 #include "app/core/WebKissTrades.h"
-#include "app/core/dataservice/JournalledRequest.h"
 #include "common/ErrorMsgs.h"
-#include "common/ExactlyTime.h"
 #include "common/ExceptionReport.h"
 #include "common/MainLanguage.h"
 #include "common/ServiceHooks.h"
-#include "common/ServiceResult.h"
 #include "common/SideThread.h"
-#include "common/XException.h"
-#include "database/SendJournal.h"
-#include "database/StoreTransaction.h"
 #include "database/TradeDB.h"
 
 #include <cstdint>
@@ -22,19 +16,8 @@
 
 namespace {
 
-// What the worker ended with for a trade besides the service's classes: the session was renewed at the
-// very first trade.
-constexpr int kRenewedAtFirstTrade = ServiceResultSessionRenewed;
-// The request may have been carried out and the trade could not be read to tell: neither done nor failed.
-constexpr int kOutcomeUndecided = -1;
-
 bool SameText(const QString& a, const char16_t* b) {
     return a.compare(QString::fromUtf16(b), Qt::CaseInsensitive) == 0;
-}
-
-// The marketplace's refusal of a consign or rating that was carried out already.
-bool RefusedAsDone(const QString& code, bool consign) {
-    return code.endsWith(consign ? u",subcode:trade-already-consigned" : u",subcode:trade-already-rated");
 }
 
 CTradeDB* MemberTradeStore() {
@@ -107,7 +90,8 @@ void CBatchTradeRun::Work(const StepCallback& step) {
     if (consign && m_items.empty())
         return;
     CTradeDB* store = MemberTradeStore();
-    if (store == nullptr)
+    IWebKissTrades* service = GetWebKissTrades();
+    if (store == nullptr || service == nullptr)
         return;
 
     if (consign)
@@ -149,11 +133,11 @@ void CBatchTradeRun::Work(const StepCallback& step) {
         if (step)
             step(int32_t(i), ProgressText(int32_t(i) + 1));
         attempted = i + 1;
-        QString message;
-        int result = ServiceResultFailure;
-        std::vector<int64_t> rows;
+        const STradeChange change = Change(i);
+        STradeSent sent;
         try {
-            result = SendOnce(*store, i, message, rows, startPendingStore);
+            // A session renewed at the very first trade is not repeated: it ends the run.
+            sent = service->SendTradeOnce(change, i > 0, startPendingStore);
         } catch (...) {
             // The send's exception is the one reported; the trade stored meanwhile still counts.
             try {
@@ -165,28 +149,29 @@ void CBatchTradeRun::Work(const StepCallback& step) {
         }
         startPendingStore();  // no request went
         countStored();
-        if (result == ServiceResultSuccess) {
-            QString now;
-            CExactlyTime::instance()->GetTimeText(now);
+        switch (sent.Outcome) {
+        case STradeSent::EOutcome::Done:
             storing = i;
             m_storing = 1;
-            pendingStore = [this, store, i, now, rows] { StoreSuccess(*store, i, now, rows); };
+            pendingStore = [service, change, sent] { service->StoreTradeDone(change, sent); };
             continue;
-        }
-        if (result == kOutcomeUndecided) {
+        case STradeSent::EOutcome::Undecided:
             ++m_undecided;
-        } else if (result == ServiceResultFailure) {
-            CountFailure(message, 1);
-        } else if (result == kRenewedAtFirstTrade) {
+            continue;
+        case STradeSent::EOutcome::Failed:
+            CountFailure(sent.Message, 1);
+            continue;
+        case STradeSent::EOutcome::SessionRenewed:
             // A session renewed at the very first trade ends the run before anything was carried out.
             m_failed = Total();
             break;
-        } else {
+        case STradeSent::EOutcome::SessionLost:
             // A lost session: every trade from this one on fails under its message, however many trades
             // that message already counts.
-            CountFailure(message, Total() - m_succeeded - m_failed - m_undecided);
+            CountFailure(sent.Message, Total() - m_succeeded - m_failed - m_undecided);
             break;
         }
+        break;  // the session's end ends the run
     }
     startPendingStore();
     countStored();
@@ -201,153 +186,21 @@ void CBatchTradeRun::Work(const StepCallback& step) {
     m_changed = changed;
 }
 
-std::optional<bool> CBatchTradeRun::CarriedOut(size_t index) {
-    IWebKissTrades* service = GetWebKissTrades();
-    if (service == nullptr)
-        return std::nullopt;
-    const bool consign = m_kind == EBatchTradeKind::Consign;
-    CTradeInfo trade;
-    QString code, text;
-    try {
-        service->GetTradeFullInfo(consign ? m_items[index].tid : m_tids[int(index)], trade, code, text);
-    } catch (const CXException&) {
-        return std::nullopt;
+STradeChange CBatchTradeRun::Change(size_t index) const {
+    STradeChange change;
+    change.RowId = m_rowIds[index];
+    change.Consign = m_kind == EBatchTradeKind::Consign;
+    if (change.Consign) {
+        const SConsignItem& item = m_items[index];
+        change.Tid = item.tid;
+        change.CompanyCode = item.company_code;
+        change.OutSid = item.out_sid;
+        change.Trade = &m_trades[index];
+    } else {
+        change.Tid = m_tids[int(index)];
+        change.RatingText = m_ratingText;
     }
-    IDataServiceHooks* hooks = GetDataServiceHooks();
-    if (hooks == nullptr || !hooks->IsSuccessCode(code))
-        return std::nullopt;
-    if (consign)
-        return trade.status == trade_status::kWaitBuyerConfirmGoods || trade.status == trade_status::kTradeFinished;
-    return trade.seller_rate != 0;
-}
-
-int CBatchTradeRun::SendOnce(CTradeDB& store, size_t index, QString& message, std::vector<int64_t>& rows,
-                             const std::function<void()>& beforeSend) {
-    IWebKissTrades* service = GetWebKissTrades();
-    const bool consign = m_kind == EBatchTradeKind::Consign;
-    const QString tid = consign ? m_items[index].tid : m_tids[int(index)];
-    const QString operation = QString::fromUtf16(consign ? send_op::kConsign : send_op::kRating);
-    CSendJournal journal = store.Journal();
-
-    // The look for earlier rows and the new row are one write (see CJournalledRequest); IMMEDIATE, so that
-    // the row's write never meets another connection's half-way.
-    std::optional<CStoreTransaction> decided(std::in_place, store.GetConnection(), CStoreTransaction::ELock::Immediate);
-    // A request of this trade whose outcome stayed unknown (its answer lost, the program killed): the
-    // trade says whether it was carried out before anything is sent again. Not carried out yet is not
-    // "never": a request the marketplace received may still be carried out after the client stopped
-    // waiting, so the rows are closed as having made nothing only by a look-up that started long enough
-    // after the youngest of them (CLateOutcomeCheck); until then the trade waits.
-    const std::vector<SSendIntent> earlier = journal.Find(tid, operation);
-    if (!earlier.empty()) {
-        decided.reset();  // the trade is read on the marketplace first
-        const CLateOutcomeCheck check;
-        const std::optional<bool> done = CarriedOut(index);
-        if (!done)
-            return kOutcomeUndecided;
-        for (const SSendIntent& row : earlier)
-            rows.push_back(row.id);
-        if (*done)
-            return ServiceResultSuccess;
-        rows.clear();
-        const int64_t youngest = CLateOutcomeCheck::Youngest(earlier);
-        if (!check.ClockKnown()) {
-            message = FormatMessageText(&SMessageTexts::TradeClockUnknown, {});
-            return ServiceResultFailure;
-        }
-        if (!check.ShowsMadeNothing(youngest)) {
-            message = FormatMessageText(&SMessageTexts::TradeAwaitingLateOutcome, {check.RetryTimeText(youngest)});
-            return ServiceResultFailure;
-        }
-        CStoreTransaction close(store.GetConnection());
-        for (const SSendIntent& row : earlier)
-            journal.Close(row.id);
-        close.Commit();
-    }
-    // The row's time bounds its look-up: without the marketplace's clock nothing is sent.
-    if (!KnownMarketplaceNow()) {
-        message = FormatMessageText(&SMessageTexts::TradeClockUnknown, {});
-        return ServiceResultFailure;
-    }
-
-    QString answered;
-    QString answeredCode;
-    const auto operationCall = [&](QString& code, QString& text) {
-        if (service == nullptr)
-            return;
-        if (consign) {
-            const SConsignItem& item = m_items[index];
-            service->SendDelivery(item.tid, item.company_code, item.out_sid, m_trades[index], code, text, QString());
-        } else {
-            QString created;
-            service->AddTradeRate(tid, m_ratingText, created, code, text);
-        }
-        answered = text.isEmpty() ? code : text;
-        answeredCode = code;
-    };
-    CJournalledRequest request(journal, tid, operation, QString(), decided);
-    beforeSend();
-    QString error;
-    int result = ServiceResultFailure;
-    try {
-        if (index == 0) {
-            QString code;
-            QString text;
-            operationCall(code, text);
-            result = CheckServiceResult(error, code, text);
-        } else {
-            result = RunServiceOperation(error, operationCall);
-        }
-    } catch (const CXException&) {
-        if (!request.OutcomeUnknown()) {
-            request.Close();  // never sent: nothing was carried out
-            throw;
-        }
-        // The answer was lost: the trade tells what became of the request.
-        const std::optional<bool> done = CarriedOut(index);
-        if (!done)
-            return kOutcomeUndecided;  // the row stays: the next run looks again
-        if (*done) {
-            rows.push_back(request.Id());
-            return ServiceResultSuccess;
-        }
-        // Not carried out yet, but it may still be: the row stays, and the trade waits.
-        message = FormatMessageText(&SMessageTexts::TradeAwaitingLateOutcome,
-                                    {CLateOutcomeCheck().RetryTimeText(request.Started())});
-        return ServiceResultFailure;
-    }
-    // The marketplace refuses a second consign or rating of a trade: the trade is consigned or rated.
-    if (result != ServiceResultSuccess && RefusedAsDone(answeredCode, consign))
-        result = ServiceResultSuccess;
-    if (result == ServiceResultSuccess) {
-        rows.push_back(request.Id());
-        return result;
-    }
-    request.Close();  // refused: nothing was carried out
-    if (result == ServiceResultFailure)
-        message = error.isEmpty() ? answered : error;
-    else if (result == ServiceResultSessionLost)
-        message = answered;
-    return result;
-}
-
-void CBatchTradeRun::StoreSuccess(CTradeDB& store, size_t index, const QString& consignTime,
-                                  const std::vector<int64_t>& rows) {
-    // The trade's new state and the close of its journal rows in one commit.
-    CStoreTransaction transaction(store.GetConnection());
-    CSendJournal journal = store.Journal();
-    for (const int64_t row : rows)
-        journal.Close(row);
-    if (m_kind == EBatchTradeKind::Rating) {
-        // A rated trade has nothing left for the seller to do. It leaves with its order lines.
-        store.DeleteATrade(m_tids[int(index)]);
-        transaction.Commit();
-        return;
-    }
-    CTradeInfo consigned;
-    consigned.status = trade_status::kWaitBuyerConfirmGoods;
-    consigned.consign_time = consignTime;
-    store.UpdateTradeFields(m_rowIds[index], consigned, {QStringLiteral("status"), QStringLiteral("consign_time")});
-    transaction.Commit();
+    return change;
 }
 
 void CBatchTradeRun::CountFailure(const QString& message, int32_t trades) {

@@ -5,14 +5,14 @@
 // marketplace's state. It counts what succeeded and why the rest failed, and gives the summary the
 // seller reads and the row keys of the trades it did not consign or rate.
 //
-// Every consign and rating request is sent at most once, under its row of the trade store's intent
-// journal (database/SendJournal.h): a request whose answer was lost, in this run or one that was killed,
-// is looked up (the trade's full information) before anything is sent again, and counts as what it turned
-// out to be: done, not done, or, when the trade cannot be read, undecided: counted apart from the failures,
-// its row staying for the next run to look up. The row closes with the store's update of the trade. A session
-// renewed at the very first trade ends the run with every trade failed (nothing was carried out); later a
-// renewed session repeats the trade once, and a second session error counts as a lost session, which ends
-// the run and counts every trade not done as failed under its message.
+// Every consign and rating request is sent at most once by the data service (IWebKissTrades::SendTradeOnce),
+// which journals it, looks a request in doubt up and stores the trade's new state with the close of its
+// intent rows (StoreTradeDone); the run chooses the trades, hands each store to a side thread while the next
+// trade is sent, and counts. A trade counts as what its request turned out to be: done, not done, or, when
+// the trade cannot be read, undecided: counted apart from the failures, its row staying for the next run to
+// look up. A session renewed at the very first trade ends the run with every trade failed (nothing was
+// carried out); later a renewed session repeats the trade once, and a second session error counts as a lost
+// session, which ends the run and counts every trade not done as failed under its message.
 //
 // Run runs on a worker thread and reports each step through the callback, on that thread: each trade right
 // before its request goes out (naming that trade), and once after the last answer, when the closing
@@ -21,6 +21,7 @@
 // only after Run has returned.
 
 #include "TradeManager/TradeSync.h"
+#include "app/core/WebKissTrades.h"
 #include "database/TradeInfo.h"
 
 #include <QString>
@@ -30,7 +31,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <vector>
 
 class CTradeDB;
@@ -96,15 +96,8 @@ public:
 
 private:
     void Work(const StepCallback& step);
-    // Sends one trade's request; the service's result class (0, 1 or 3), with `message` the failure text, or
-    // the undecided outcome (an answer lost and the trade not readable).
-    // On success `rows` holds the journal rows to close with the trade's update. `beforeSend` runs once
-    // the request's journal row is committed, right before the request goes (not at all when none goes).
-    int SendOnce(CTradeDB& store, size_t index, QString& message, std::vector<int64_t>& rows,
-                 const std::function<void()>& beforeSend);
-    // Whether the marketplace holds the trade consigned (or rated); nullopt when it cannot be read.
-    std::optional<bool> CarriedOut(size_t index);
-    void StoreSuccess(CTradeDB& store, size_t index, const QString& consignTime, const std::vector<int64_t>& rows);
+    // The trade at `index` as the data service sends and stores it.
+    STradeChange Change(size_t index) const;
     void CountFailure(const QString& message, int32_t trades);
 
     EBatchTradeKind m_kind;

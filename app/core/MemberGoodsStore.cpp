@@ -2,6 +2,7 @@
 
 #include "app/core/UserCenter.h"
 #include "common/XException.h"
+#include "database/TradeDB.h"
 #include "database/UserDB.h"
 
 namespace {
@@ -25,6 +26,18 @@ CUserDB& GetMemberGoodsStore() {
     CUserDB* store = LoggedInMember().GetUserDB();
     if (!store)
         RaiseNoGoodsStore(__LINE__, QStringLiteral("The logged-in member has no goods store open."));
+    return *store;
+}
+
+CTradeDB& GetMemberTradeStore() {
+    IUserCenter* users = GetUserCenter();
+    ILoginedUser* member = users ? users->GetLoginedUser() : nullptr;
+    CTradeDB* store = member ? member->GetTradeDB() : nullptr;
+    if (!store) {
+        CXException exception(QStringLiteral("MemberGoodsStore"), __LINE__);
+        exception.Throw(QStringLiteral("APPERR_NO_TRADE_STORE"), QString(),
+                        QStringLiteral("No logged-in member with an open trade store."));
+    }
     return *store;
 }
 

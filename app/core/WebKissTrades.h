@@ -1,15 +1,48 @@
 #pragma once
 // The data service's face for the shop's trades: their download and full details, the logistics
-// companies, consignment and rating. Results and threads as for the whole data service
-// (app/core/WebKiss.h): synchronous calls on the calling thread, mostly a worker; the result
-// classification and the server time come with every face (common/ServiceHooks.h).
+// companies, consignment and rating, and the two sent once with the store of their outcome (the batch
+// runs' way: the data service owns their intent rows, look-ups and store writes). Results and threads as
+// for the whole data service (app/core/WebKiss.h): synchronous calls on the calling thread, mostly a
+// worker; the result classification and the server time come with every face (common/ServiceHooks.h).
 
 #include "common/ServiceHooks.h"
 #include "database/TradeInfo.h"
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <vector>
+
+// A consign or a rating of one trade of the member's trade store, as a batch run hands it over.
+struct STradeChange {
+    bool Consign = true;  // else a rating
+    int64_t RowId = 0;    // the trade's row in the member's trade store
+    QString Tid;
+    // A consign's logistics company and waybill number, and the trade as stored (its type and receiver);
+    // the record outlives the send and the store of this change.
+    QString CompanyCode;
+    QString OutSid;
+    const CTradeInfo* Trade = nullptr;
+    QString RatingText;  // a rating's text
+};
+
+// What became of a trade change sent once.
+struct STradeSent {
+    enum class EOutcome {
+        Done,            // carried out, by this request or by an earlier one in doubt: StoreTradeDone stores it
+        Failed,          // refused, or waiting for the late outcome of an earlier request: Message says why
+        Undecided,       // it may have been carried out and the trade could not be read: its row stays open
+        SessionRenewed,  // the session was renewed and the change was not repeated: nothing was carried out
+        SessionLost,     // the session could not be renewed: Message says why
+    };
+    EOutcome Outcome = EOutcome::Failed;
+    QString Message;
+    // Done: the intent rows StoreTradeDone closes with the trade's new state, and the marketplace's time
+    // text of the outcome (a consigned trade's consign time).
+    std::vector<int64_t> Rows;
+    QString DoneTime;
+};
 
 class IWebKissTrades : public virtual IDataServiceHooks {
 public:
@@ -34,6 +67,24 @@ public:
     // is the marketplace's time of the rating.
     virtual void AddTradeRate(const QString& tid, const QString& content, QString& created, QString& code,
                               QString& message) = 0;
+
+    // A consign or a rating sent at most once, under its row of the trade store's intent journal: a
+    // request of the trade whose outcome stayed unknown (its answer lost, the program killed) is looked up
+    // first on the trade's full information (its status, its seller rating), and a lost answer at once;
+    // "not carried out yet" closes the rows as having made nothing only by the one late-outcome rule
+    // (CLateOutcomeCheck), until then the change waits with a text that says from when it is tried
+    // again. Nothing is sent while the marketplace's clock is unknown. A refusal that says the trade is
+    // consigned or rated already counts as done. With `repeatRenewed` a renewed session repeats the
+    // request once (a second session error is a lost session); without it the renewal is the outcome.
+    // `beforeSend` runs once the request's row is committed, right before the request goes (not at all
+    // when none goes). Store failures and a request that never left raise CXException. On the calling
+    // thread, which a run keeps for its requests.
+    virtual STradeSent SendTradeOnce(const STradeChange& change, bool repeatRenewed,
+                                     const std::function<void()>& beforeSend) = 0;
+    // Stores a change sent done: the consigned trade waits for the buyer from DoneTime, a rated trade
+    // leaves the store with its order lines; in one commit with the close of its intent rows. Any
+    // thread, on that thread's connection of the trade store; store failures raise CXException.
+    virtual void StoreTradeDone(const STradeChange& change, const STradeSent& sent) = 0;
 
     ~IWebKissTrades() override = default;
 };

@@ -172,6 +172,8 @@ public:
     void AddTradeRate(const QString&, const QString&, QString&, QString& code, QString&) override {
         code = QStringLiteral("1001");
     }
+    STradeSent SendTradeOnce(const STradeChange&, bool, const std::function<void()>&) override { return {}; }
+    void StoreTradeDone(const STradeChange&, const STradeSent&) override {}
     void UpdateCategories(QString& code, QString&, bool) override { code = QStringLiteral("1001"); }
     void UpdateShopCategories(QString& code, QString&, bool) override { code = QStringLiteral("1001"); }
     void UpdatePostPages(QString& code, QString&, bool) override { code = QStringLiteral("1001"); }

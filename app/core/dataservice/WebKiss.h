@@ -10,7 +10,8 @@
 // publishing (WebKissGoodsPublish.cpp, its pictures and videos WebKissPublishMedia.cpp in the steps of MediaSteps.h,
 // the look-up of an item whose add answer was lost WebKissPublishRecovery.cpp); the numeric ids (WebKissNumberIds.cpp);
 // the picture space (WebKissPictureSpace.cpp); the trade download, full details and logistics companies
-// (WebKissTrades.cpp), consignment and rating (WebKissDelivery.cpp), their conversions (TradeConversion.h); the
+// (WebKissTrades.cpp), consignment and rating (WebKissDelivery.cpp), sent once with their journal, look-up and
+// store (WebKissTradeSendOnce.cpp), their conversions (TradeConversion.h); the
 // reference data (WebKissReference.cpp, its conversions ReferenceConversion.h and refresh times RefreshTimeBounds.h)
 // and the standard products (WebKissProducts.cpp). The controller is the network controller with the item look-up
 // publishing needs (WebKissController.h).
@@ -99,6 +100,9 @@ public:
                       QString& code, QString& message, const QString& memo) override;
     void AddTradeRate(const QString& tid, const QString& content, QString& created, QString& code,
                       QString& message) override;
+    STradeSent SendTradeOnce(const STradeChange& change, bool repeatRenewed,
+                             const std::function<void()>& beforeSend) override;
+    void StoreTradeDone(const STradeChange& change, const STradeSent& sent) override;
     void UpdateCategories(QString& code, QString& message, bool force) override;
     void UpdateShopCategories(QString& code, QString& message, bool force) override;
     void UpdatePostPages(QString& code, QString& message, bool force) override;
@@ -162,6 +166,9 @@ private:
                       const QString& mainPictureName, QString& code, QString& message, QString& failedStep,
                       sqlite3xx::SQLite3Database& connection, std::optional<CStoreTransaction>& open);
     bool StoreNumberIdPages(bool onsale, QString& code);
+    // Whether the marketplace holds the trade of the change consigned (or rated); nothing when it cannot be
+    // read (WebKissTradeSendOnce.cpp).
+    std::optional<bool> TradeCarriedOut(const STradeChange& change);
 
     std::unique_ptr<CWebKissController> m_controller;
 };

@@ -3,32 +3,13 @@
 
 #include "app/core/dataservice/WebKiss.h"
 
-#include "app/core/UserCenter.h"
+#include "app/core/MemberGoodsStore.h"
 #include "app/core/dataservice/TradeConversion.h"
 #include "app/core/dataservice/WebKissController.h"
-#include "common/XException.h"
 #include "database/StoreTransaction.h"
 #include "database/TradeDB.h"
 
 #include <iterator>
-
-namespace {
-
-// The logged-in member's trade store; without one the refund states would be lost, so the download
-// cannot go on.
-CTradeDB& MemberTradeStore() {
-    IUserCenter* users = GetUserCenter();
-    ILoginedUser* member = users ? users->GetLoginedUser() : nullptr;
-    CTradeDB* store = member ? member->GetTradeDB() : nullptr;
-    if (!store) {
-        CXException exception(QStringLiteral("WebKissTrades"), __LINE__);
-        exception.Throw(QStringLiteral("APPERR_NO_TRADE_STORE"), QString(),
-                        QStringLiteral("No logged-in member with an open trade store."));
-    }
-    return *store;
-}
-
-}  // namespace
 
 void CWebKiss::DownloadTrades(const QString& startModified, const QString& endModified,
                               std::vector<STradeSummary>& trades, QString& code, QString& message) {
@@ -40,7 +21,8 @@ void CWebKiss::DownloadTrades(const QString& startModified, const QString& endMo
 
     std::vector<STradeSummary> summaries;
     summaries.reserve(answered.size());
-    CTradeDB& store = MemberTradeStore();
+    // Without the member's trade store the refund states would be lost: the download cannot go on.
+    CTradeDB& store = GetMemberTradeStore();
     // One transaction (or a savepoint inside the caller's): the refund states of a window are written
     // whole or not at all, and thousands of order lines do not each wait for the disk.
     CStoreTransaction transaction(store.GetConnection());
