@@ -24,9 +24,6 @@ namespace {
 // The marketplace's refusal of a picture address it cannot take: the file is sent instead.
 const QString kPictureUrlRefused = QStringLiteral("picture url is error");
 
-// The marketplace's refusal of a delete whose picture the item no longer holds: done already.
-bool RefusedAsGone(const QString& code) { return code.endsWith(u",subcode:invalid-parameter:id"); }
-
 // A picture the marketplace took: its row changes in place, which writes neither the picture table's
 // indexes nor a new row; one gone since it was read is written whole again.
 void StorePictureSent(CUserDB& store, const SPicUnit& picture) {
@@ -82,37 +79,15 @@ void CMediaSteps::DeletePicture(const SPicUnit& picture) {
                            m_store.DeletePicUnit(picture);
                            deleted = true;
                        }};
-    const auto forget = [&] {
-        if (deleted)
-            DeletePictureFileIfUnused(picture.Name);
-    };
-
-    CommitOpen();
-    const std::vector<SSendIntent> earlier = m_journal.Find(m_goods.ClientId, operation, key);
-    if (!earlier.empty() && SettleOpenRows(earlier, gone, step, key) != ESettled::Send)
-        return forget();
-    if (!ClockKnownFor(step))
-        return;
-    CJournalledRequest sent(m_journal, m_goods.ClientId, operation, key);
-    QString code, message;
-    try {
-        ZopItemImageResult answer;
-        m_controller.DeleteItemImage(ImageRequest(picture), answer, code, message);
-    } catch (const CXException&) {
-        if (!sent.OutcomeUnknown()) {
-            sent.Close();
-            throw;
-        }
-        TakeAfterLostAnswer(sent, gone, step, key);
-        return forget();
-    }
-    if (!IsZopSuccessCode(code) && !RefusedAsGone(code)) {
-        sent.Close();  // refused: nothing was made
-        Fail(code, step, message);
-        return;
-    }
-    CloseWith({}, &sent, gone.storeFound);
-    forget();
+    SendOnce(
+        operation, key, step, gone,
+        [&](QString& code, QString& message) {
+            ZopItemImageResult answer;
+            m_controller.DeleteItemImage(ImageRequest(picture), answer, code, message);
+        },
+        ERefusedGone::Done);
+    if (deleted)
+        DeletePictureFileIfUnused(picture.Name);
 }
 
 CMediaSteps::SLookUp CMediaSteps::PlaceLookUp(SPicUnit& picture) {

@@ -7,6 +7,13 @@
 #include "app/core/dataservice/WebKissController.h"
 #include "common/XException.h"
 
+namespace {
+
+// The marketplace's refusal of a delete whose picture or video the item no longer holds: done already.
+bool RefusedAsGone(const QString& code) { return code.endsWith(u",subcode:invalid-parameter:id"); }
+
+}  // namespace
+
 CMediaSteps::CMediaSteps(CWebKissController& controller, RetryingCall retrying, CUserDB& store,
                          const SGoodsRecord& goods, const ZopItemResult& result, sqlite3xx::SQLite3Database& connection,
                          std::optional<CStoreTransaction>& open)
@@ -114,6 +121,34 @@ bool CMediaSteps::TakeAfterLostAnswer(CJournalledRequest& request, const SLookUp
          WebKissMessage(&SMessageTexts::UploadMediaAwaitingLateOutcome,
                         {shown, check.RetryTimeText(request.Started())}));
     return false;
+}
+
+void CMediaSteps::SendOnce(const QString& operation, const QString& key, QString SMessageTexts::*step,
+                           const SLookUp& lookUp, const Call& send, ERefusedGone refusedGone) {
+    CommitOpen();
+    const std::vector<SSendIntent> earlier = m_journal.Find(m_goods.ClientId, operation, key);
+    if (!earlier.empty() && SettleOpenRows(earlier, lookUp, step, key) != ESettled::Send)
+        return;
+    if (!ClockKnownFor(step))
+        return;
+    CJournalledRequest sent(m_journal, m_goods.ClientId, operation, key);
+    QString code, message;
+    try {
+        send(code, message);
+    } catch (const CXException&) {
+        if (!sent.OutcomeUnknown()) {
+            sent.Close();
+            throw;
+        }
+        TakeAfterLostAnswer(sent, lookUp, step, key);
+        return;
+    }
+    if (!IsZopSuccessCode(code) && !(refusedGone == ERefusedGone::Done && RefusedAsGone(code))) {
+        sent.Close();  // refused: nothing was made
+        Fail(code, step, message);
+        return;
+    }
+    CloseWith({}, &sent, lookUp.storeFound);
 }
 
 bool CMediaSteps::ClockKnownFor(QString SMessageTexts::*step) {

@@ -83,6 +83,13 @@ private:
     // request's failure on.
     bool TakeAfterLostAnswer(CJournalledRequest& request, const SLookUp& lookUp, QString SMessageTexts::*step,
                              const QString& shown);
+    // Whether the refusal of an id the item no longer holds counts as done (a delete's) or as a refusal.
+    enum class ERefusedGone { Done, Refused };
+    // One request of the item's media, sent once by `send` under a row of `operation` and `key`: the open
+    // rows settled first by `lookUp`, a lost answer looked up at once; what the request made (or what the
+    // look-up found done) is stored by `lookUp.storeFound` with the close of the row.
+    void SendOnce(const QString& operation, const QString& key, QString SMessageTexts::*step, const SLookUp& lookUp,
+                  const Call& send, ERefusedGone refusedGone);
     // Whether a new row may be written: its look-up will compare the marketplace's times.
     bool ClockKnownFor(QString SMessageTexts::*step);
     // Stores and closes the rows (and the request's row) in one write of its own.

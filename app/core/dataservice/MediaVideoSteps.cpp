@@ -9,9 +9,6 @@
 
 namespace {
 
-// The marketplace's refusal of a delete whose picture or video the item no longer holds: done already.
-bool RefusedAsGone(const QString& code) { return code.endsWith(u",subcode:invalid-parameter:id"); }
-
 const ZopItemVideo* VideoOnItem(const ZopItem& item, const std::function<bool(const ZopItemVideo&)>& match) {
     for (const ZopItemVideo& held : item.videos)
         if (match(held))
@@ -39,42 +36,20 @@ void CMediaSteps::DeleteVideo(const SVideoUnit& video) {
                            m_store.DeleteVideoUnit(video);
                            deleted = true;
                        }};
-    const auto forget = [&] {
-        if (deleted)
-            DeleteBackupPictureFileIfUnused(video.VideoPreviewName);
-    };
-
-    CommitOpen();
-    const std::vector<SSendIntent> earlier = m_journal.Find(m_goods.ClientId, operation, key);
-    if (!earlier.empty() && SettleOpenRows(earlier, gone, step, key) != ESettled::Send)
-        return forget();
-    if (!ClockKnownFor(step))
-        return;
     ZopItemVideoRequest request;
     request.iid = m_result.iid;
     request.num_iid = m_result.num_iid;
     request.video_id = video.VideoId;
     request.id = video.VideoServerId;
-    CJournalledRequest sent(m_journal, m_goods.ClientId, operation, key);
-    QString code, message;
-    try {
-        ZopVideoResult answer;
-        m_controller.DeleteItemVideo(request, answer, code, message);
-    } catch (const CXException&) {
-        if (!sent.OutcomeUnknown()) {
-            sent.Close();
-            throw;
-        }
-        TakeAfterLostAnswer(sent, gone, step, key);
-        return forget();
-    }
-    if (!IsZopSuccessCode(code) && !RefusedAsGone(code)) {
-        sent.Close();  // refused: nothing was made
-        Fail(code, step, message);
-        return;
-    }
-    CloseWith({}, &sent, gone.storeFound);
-    forget();
+    SendOnce(
+        operation, key, step, gone,
+        [&](QString& code, QString& message) {
+            ZopVideoResult answer;
+            m_controller.DeleteItemVideo(request, answer, code, message);
+        },
+        ERefusedGone::Done);
+    if (deleted)
+        DeleteBackupPictureFileIfUnused(video.VideoPreviewName);
 }
 
 void CMediaSteps::UploadVideo(SVideoUnit video) {
@@ -102,34 +77,17 @@ void CMediaSteps::UploadVideo(SVideoUnit video) {
                          },
                          store};
 
-    CommitOpen();
-    const std::vector<SSendIntent> earlier = m_journal.Find(m_goods.ClientId, operation, key);
-    if (!earlier.empty() && SettleOpenRows(earlier, onItem, step, key) != ESettled::Send)
-        return;
-    if (!ClockKnownFor(step))
-        return;
     ZopItemVideoRequest request;
     request.iid = m_result.iid;
     request.num_iid = m_result.num_iid;
     request.video_id = video.VideoId;
-    CJournalledRequest sent(m_journal, m_goods.ClientId, operation, key);
-    ZopVideoResult answer;
-    QString code, message;
-    try {
-        m_retrying([&](QString& c, QString& m) { m_controller.AddItemVideo(request, answer, c, m); }, code, message);
-    } catch (const CXException&) {
-        if (!sent.OutcomeUnknown()) {
-            sent.Close();
-            throw;
-        }
-        TakeAfterLostAnswer(sent, onItem, step, key);
-        return;
-    }
-    if (!IsZopSuccessCode(code)) {
-        sent.Close();
-        Fail(code, step, message);
-        return;
-    }
-    serverId = answer.id;
-    CloseWith({}, &sent, store);
+    SendOnce(
+        operation, key, step, onItem,
+        [&](QString& code, QString& message) {
+            ZopVideoResult answer;
+            m_retrying([&](QString& c, QString& m) { m_controller.AddItemVideo(request, answer, c, m); }, code,
+                       message);
+            serverId = answer.id;  // stored only with a success
+        },
+        ERefusedGone::Refused);
 }
