@@ -13,7 +13,9 @@
 #include "dbcommon/Sqlite3Statement.h"
 #include "goodssync/UploadRun.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <QThread>
 
 namespace live {
@@ -99,6 +101,25 @@ protected:
     }
     size_t OpenAddRows() { return Store().Journal().FindAll(QString::fromUtf16(send_op::kItemAdd)).size(); }
     size_t AddsReceived() { return MethodRequests("zanvel.item.vip.add").size(); }
+
+    // The time a waiting goods's message names (the machine's clock, to the minute) is never before its open
+    // adds can settle: a seller who tries again then is not told to wait once more. Both clocks are read in
+    // whole seconds, hence the two seconds of slack.
+    void ExpectRetryNotBeforeSettled(const QString& text) {
+        static const QRegularExpression shown(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d"));
+        const QRegularExpressionMatch match = shown.match(text);
+        ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+        const QDateTime retry = QDateTime::fromString(match.captured(), QStringLiteral("yyyy-MM-dd HH:mm"));
+        const std::vector<SSendIntent> rows = Store().Journal().FindAll(QString::fromUtf16(send_op::kItemAdd));
+        ASSERT_FALSE(rows.empty());
+        const std::optional<int64_t> marketplaceNow = KnownMarketplaceNow();
+        ASSERT_TRUE(marketplaceNow.has_value());
+        const int64_t behindMachine = *marketplaceNow - QDateTime::currentSecsSinceEpoch();
+        const int64_t settles = CLateOutcomeCheck::Youngest(rows) + LateOutcomeSettleSeconds() - behindMachine;
+        EXPECT_GE(retry.toSecsSinceEpoch() + 2, settles)
+            << text.toStdString() << " names a minute before the adds settle at "
+            << QDateTime::fromSecsSinceEpoch(settles).toString(Qt::ISODate).toStdString();
+    }
 };
 
 // The marketplace's time cannot be read (its time request refused, plain HTTP brings no keep-alive) and
@@ -294,10 +315,13 @@ TEST_F(AddRecoveryTest, AnAddThatMadeNothingIsSentAgainOnlyOnceItCanNoLongerLand
     const QString title = QStringLiteral("丢失 请求");
     const int64_t rowId = AddGoodsToUpload(title);
     AddFault({{"kind", "lose_request"}, {"method", "zanvel.item.vip.add"}, {"count", 1}});
-    UploadMarked(UploadRowFailed);
+    // Told at the lost answer and at the look-up that found nothing yet, each time with a minute from
+    // which the goods can go.
+    ExpectRetryNotBeforeSettled(UploadMarked(UploadRowFailed));
     const QString waiting = UploadAgain(rowId, UploadRowFailed);
     EXPECT_TRUE(waiting.startsWith(TextBeforeField(&SMessageTexts::UploadAddAwaitingLateOutcome)))
         << waiting.toStdString();
+    ExpectRetryNotBeforeSettled(waiting);
     EXPECT_EQ(AddsReceived(), 1u);
 
     ComeBackAfterOutcomesSettle();

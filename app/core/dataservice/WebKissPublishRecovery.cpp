@@ -14,9 +14,10 @@
 // row stamped by a machine clock that runs ahead would be passed over.
 //
 // "Not found now" is not "made nothing": the marketplace may carry out an add it received after the
-// client gave up waiting. The rows are closed as having made nothing only after a look-up that started
-// longer after the youngest row than any request can take (LateOutcomeSettleSeconds) and found nothing;
-// until then the goods waits, with a message that says from when it is tried again. A refusal (an HTTP
+// client gave up waiting. The rows are closed as having made nothing by the one rule every journalled
+// request follows (CLateOutcomeCheck): only after a look-up that started longer after the youngest row
+// than any request can take and found nothing; until then the goods waits, with a message that says from
+// when it is tried again. A refusal (an HTTP
 // error status, an error answer) made nothing: its row is closed, no look-up, and the failure reaches the
 // caller as it is.
 
@@ -31,8 +32,6 @@
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 
-#include <QDateTime>
-
 #include <algorithm>
 #include <map>
 namespace {
@@ -45,12 +44,10 @@ constexpr int32_t kMaxLookupPages = 1000;
 
 const QString kAddKey;  // an add is one per goods: its rows have no key
 
-// The goods waits for a late outcome of its adds until `settledFrom` on the marketplace's clock, which reads
-// `now`: the message says from when (on the machine's clock) it is tried again.
-QString AwaitingLateOutcomeMessage(int64_t settledFrom, int64_t now) {
-    const QDateTime retry = QDateTime::currentDateTime().addSecs(std::max<int64_t>(settledFrom - now, 0));
-    return WebKissMessage(&SMessageTexts::UploadAddAwaitingLateOutcome,
-                          {retry.toString(QStringLiteral("yyyy-MM-dd HH:mm"))});
+// The goods waits for a late outcome of its adds, the youngest written at `youngestRow`: the message says
+// from when (on the machine's clock) it is tried again.
+QString AwaitingLateOutcomeMessage(const CLateOutcomeCheck& check, int64_t youngestRow) {
+    return WebKissMessage(&SMessageTexts::UploadAddAwaitingLateOutcome, {check.RetryTimeText(youngestRow)});
 }
 
 }  // namespace
@@ -87,21 +84,20 @@ void CWebKiss::AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const Zo
     const SOpenAddTimes times = OpenAddTimes(earlier, store.GetPendingAddTime(rowId));
     if (times.any) {
         decided.reset();  // no transaction stays open over the look-up's requests
-        // The time is read before the look-up starts: only a look-up that starts late enough may show
-        // that the adds made nothing.
-        const std::optional<int64_t> lookupStarted = KnownMarketplaceNow();
+        // The look-up's start is read before it: only a look-up that starts late enough may show that the
+        // adds made nothing.
+        const CLateOutcomeCheck check;
         if (FindAddedItem(rowId, goods, times.earliest, result, code, message) || !IsSuccessCode(code))
             return;  // found (a success: the caller stores the ids and closes the rows), or a page refused
-        if (!lookupStarted) {
+        if (!check.ClockKnown()) {
             code = QStringLiteral("1001");
             message = WebKissMessage(&SMessageTexts::UploadAddClockUnknown, {});
             return;
         }
-        const int64_t settledFrom = times.latest + LateOutcomeSettleSeconds();
-        if (*lookupStarted < settledFrom) {
+        if (!check.ShowsMadeNothing(times.latest)) {
             // The add may still be carried out: the goods waits, its rows kept.
             code = QStringLiteral("1001");
-            message = AwaitingLateOutcomeMessage(settledFrom, *lookupStarted);
+            message = AwaitingLateOutcomeMessage(check, times.latest);
             return;
         }
         // Nothing of theirs is on the marketplace, long after they could still have been carried out:
@@ -145,8 +141,7 @@ void CWebKiss::AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const Zo
         // Not on the marketplace yet, or not looked up: the add may still be carried out, so the goods waits
         // with its row kept, and says so now rather than with the transport's words.
         code = QStringLiteral("1001");
-        message = AwaitingLateOutcomeMessage(add.Started() + LateOutcomeSettleSeconds(),
-                                             KnownMarketplaceNow().value_or(add.Started()));
+        message = AwaitingLateOutcomeMessage(CLateOutcomeCheck(), add.Started());
         return;
     }
     if (!IsSuccessCode(code)) {
