@@ -50,8 +50,9 @@ protected:
         run.AskUploadDuplicates = [](const QString&) { return true; };
         const SUploadSpace space{0, 0, kSpace, kSpace};
         ASSERT_TRUE(RunSyncWorker(QStringLiteral("UploadGoodsDlg"), [&] { run.Run(space); }));
-        if (expectUploaded >= 0)
+        if (expectUploaded >= 0) {
             EXPECT_EQ(run.Uploaded(), expectUploaded) << run.EndMessage().toStdString();
+        }
         EXPECT_EQ(run.Failed(), 0) << run.EndMessage().toStdString();
     }
 };
