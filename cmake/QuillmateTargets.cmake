@@ -241,12 +241,40 @@ function(quillmate_library name)
   endif()
 endfunction()
 
+# Sets `out` to TRUE when one of the libraries `depends` is `library` or builds on it, directly or through
+# others (as recorded for the layering check).
+function(quillmate_builds_on out library)
+  set(pending ${ARGN})
+  set(seen)
+  set(found FALSE)
+  while(pending)
+    list(POP_FRONT pending current)
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(current STREQUAL library)
+      set(found TRUE)
+      break()
+    endif()
+    get_property(depends GLOBAL PROPERTY QUILLMATE_LAYER_${current}_DEPENDS)
+    list(APPEND pending ${depends})
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# How a test program runs whole (label `whole`): every test in one process, in an order of its own each run,
+# twice, so that a test finds what the tests before it left, in any order, and the second round finds what
+# the whole first one left.
+set(QUILLMATE_WHOLE_RUN --gtest_shuffle --gtest_repeat=2)
+
 # The tests of one folder: tests/<folder>/*.cpp become one executable, labelled with the folder for
 # `ctest -L <folder>`. By default each test runs as its own process, so process-wide objects start fresh.
 # ONE_PROCESS runs the whole executable as one test, for suites that share something costly to start
-# (the stand-in marketplace): start it once in a testing::Environment. LABEL gives another label than
-# the folder's name, so that e.g. tests/network_live (one process, against the stand-in marketplace) and
-# tests/network (one process per test) both answer `ctest -L network`. WIDGETS gives the suite the
+# (the stand-in marketplace): start it once in a testing::Environment. Every program also runs whole, shuffled
+# and repeated (label `whole`): a per-test program in an entry of its own, a ONE_PROCESS program in its one
+# entry. LABEL gives another label than the folder's name, so that e.g. tests/network_live (one process,
+# against the stand-in marketplace) and tests/network (one process per test) both answer `ctest -L network`. WIDGETS gives the suite the
 # widget test support (a QApplication and the recording UI services); without it the suite runs on a
 # QCoreApplication and links no widget module; GUI gives it a QGuiApplication instead (fonts and paint
 # devices, still no widget module). ONLY_WITH <file> builds the executable always but runs it
@@ -270,6 +298,19 @@ function(quillmate_tests folder)
     set_property(GLOBAL APPEND PROPERTY QUILLMATE_CORE_TEST_PROGRAMS "$<TARGET_FILE:${target}>")
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} ${support} GTest::gtest GTest::gmock)
+  # What a test leaves in a library the support library does not link goes after every test too
+  # (support/LeftoverReset.h): the internet session's cookies, the workspace's installed services.
+  foreach(reset "network=network/NetworkLeftovers.cpp" "workspace_core=workspace/ForgetWorkspaceServices.cpp")
+    string(REPLACE "=" ";" reset "${reset}")
+    list(GET reset 0 library)
+    list(GET reset 1 file)
+    quillmate_builds_on(linked ${library} ${ARG_DEPENDS})
+    if(linked)
+      target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/${file})
+      set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/${file} TARGET_DIRECTORY ${target}
+                                  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   # One PCH for all test programs (tests/CMakeLists.txt, quillmate_tests_pch).
   quillmate_shared_pch(${target} quillmate_tests_pch ${QUILLMATE_CORE_PCH} <gtest/gtest.h> <gmock/gmock.h>)
   # Test code is compiled for the compiler's speed, not its own: the code under test comes optimised from
@@ -286,14 +327,15 @@ function(quillmate_tests folder)
     set(register ${CMAKE_CURRENT_BINARY_DIR}/${target}_register.cmake)
     file(GENERATE OUTPUT ${register} CONTENT
       "if(EXISTS \"${ARG_ONLY_WITH}\")
-  add_test(${target} \"$<TARGET_FILE:${target}>\")
-  set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 900)
+  add_test(${target} \"$<TARGET_FILE:${target}>\" ${QUILLMATE_WHOLE_RUN})
+  set_tests_properties(${target} PROPERTIES LABELS \"${ARG_LABEL};whole\" TIMEOUT 1800)
 endif()
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${register})
   elseif(ARG_ONE_PROCESS)
-    add_test(NAME ${target} COMMAND ${target})
-    set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 600)
+    # Its one run is the whole run, shuffled and repeated.
+    add_test(NAME ${target} COMMAND ${target} ${QUILLMATE_WHOLE_RUN})
+    set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABEL};whole" TIMEOUT 1200)
   else()
     # Each test gets a time-out like a whole suite's: one that hangs (a modal window opened by mistake
     # waits for an answer nobody gives) fails instead of holding the run.
@@ -301,5 +343,8 @@ endif()
       DISCOVERY_TIMEOUT 60
       NO_PRETTY_VALUES
       PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300)
+    # And the whole program in one process: what one test leaves in the process must not decide another.
+    add_test(NAME ${target}_whole COMMAND ${target} ${QUILLMATE_WHOLE_RUN})
+    set_tests_properties(${target}_whole PROPERTIES LABELS whole TIMEOUT 1200)
   endif()
 endfunction()

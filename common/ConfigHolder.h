@@ -17,9 +17,18 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 
 QString SettingsFolderPath();  // the configurations folder of the application folders
+
+// Makes every process-wide holder load its file again at its next use, as its first use in a fresh process
+// does. A test program run whole in one process calls it between tests, so that no test finds the
+// settings another one left.
+void ForgetLoadedSettings();
+// Counts the calls of ForgetLoadedSettings; a holder loaded in another count loads again.
+uint64_t ProcessSettingsGeneration();
 
 template <class T>
 class CDynamicConfig : public dynamic_ptr<T> {
@@ -54,6 +63,9 @@ public:
 
 private:
     CAutoLoadConfigIni() = default;
+
+    std::mutex m_loadLock;
+    std::atomic<uint64_t> m_loadedGeneration{0};  // none: never loaded
 };
 
 // The bodies stay out of the classes: they walk the whole structure, which costs the compiler dearly for
@@ -106,15 +118,19 @@ bool CDynamicConfig<T>::SaveToFile(const QString& path) const {
 template <class T>
 CAutoLoadConfigIni<T>& CAutoLoadConfigIni<T>::instance() {
     static CAutoLoadConfigIni holder;
-    static std::once_flag loaded;
-    std::call_once(loaded, [] {
-        QString path;
-        try {
-            path = SettingsFilePath<T>();
-        } catch (...) {
+    const uint64_t generation = ProcessSettingsGeneration();
+    if (holder.m_loadedGeneration.load(std::memory_order_acquire) != generation) {
+        std::lock_guard<std::mutex> guard(holder.m_loadLock);
+        if (holder.m_loadedGeneration.load(std::memory_order_relaxed) != generation) {
+            QString path;
+            try {
+                path = SettingsFilePath<T>();
+            } catch (...) {
+            }
+            holder.LoadFromFile(path);
+            holder.m_loadedGeneration.store(generation, std::memory_order_release);
         }
-        holder.LoadFromFile(path);
-    });
+    }
     return holder;
 }
 

@@ -53,6 +53,20 @@ bool LoadSettingsFile<SHolderSample>(const QString& path, SHolderSample& setting
 
 namespace {
 
+// The loads count from each test's start, and loading works unless a test says otherwise: a test's
+// figures are its own in a process that ran others.
+class CFreshLoadCount : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        g_loads = 0;
+        g_failLoading = false;
+    }
+};
+
+[[maybe_unused]] const bool g_freshLoadCount = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new CFreshLoadCount);
+    return true;
+}();
+
 QString ConfigFile() {
     CAppPathes::instance().MakeSureAppFolders();
     return SettingsFilePath<SHolderSample>();

@@ -1,5 +1,6 @@
 #include "common/CrashHandler.h"
 
+#include "support/OwnProcess.h"
 #include "support/TestRoot.h"
 
 #include <QFile>
@@ -266,7 +267,10 @@ TEST_F(CrashHandlerTest, PassesWhoCrashedToTheReporter) {
     EXPECT_TRUE(end.stderrText.isEmpty());
 }
 
+// Before any login of the process: in a process of its own.
 TEST_F(CrashHandlerTest, ACrashBeforeAnyLoginPassesAnEmptyUserName) {
+    if (!test::InOwnProcess())
+        return;
     InstallCrashHandler(WriteReporter(folder, "exit 0"));
     CrashInChild(folder, Crash::NullWrite);
     const QStringList arguments = RecordedArguments(folder);

@@ -1,9 +1,10 @@
-// The diagnostic log. The log reads ZANVEL_QUILLMATE_LOG once, when it is first used; every test runs
-// in its own process, so each one sets (or clears) the variable before its first use of the log.
+// The diagnostic log. The log reads ZANVEL_QUILLMATE_LOG once, when it is first used: every test of it
+// runs in a process of its own, and sets (or clears) the variable before its first use of the log.
 
 #include "common/DebugLog.h"
 
 #include "common/AppPathes.h"
+#include "support/OwnProcess.h"
 #include "support/TestRoot.h"
 
 #include <QDir>
@@ -111,6 +112,8 @@ TEST(KeyValueParserTest, WithoutOverlapItemsAreRunsBetweenItemSeparators) {
 // ---- writing ----
 
 TEST(DebugLogTest, WithoutTheVariableNothingIsWritten) {
+    if (!test::InOwnProcess())
+        return;
     SetLogVariable(nullptr);
     testing::internal::CaptureStderr();
     CDebugLog::instance().Error(QStringLiteral("error %d"), {1});
@@ -121,6 +124,8 @@ TEST(DebugLogTest, WithoutTheVariableNothingIsWritten) {
 }
 
 TEST(DebugLogTest, LevelThreeWritesBothKindsIntoAFileOfThisRun) {
+    if (!test::InOwnProcess())
+        return;
     SetLogVariable("/LEVEL=3");
     CDebugLog::instance().Normal(QStringLiteral("the tid:%s of trade.buyer_nick is empty."), {QStringLiteral("42")});
     CDebugLog::instance().Error(QStringLiteral("failed: %s (%d)"), {QStringLiteral("x"), 7});
@@ -138,6 +143,8 @@ TEST(DebugLogTest, LevelThreeWritesBothKindsIntoAFileOfThisRun) {
 }
 
 TEST(DebugLogTest, LevelOneWritesErrorsOnly) {
+    if (!test::InOwnProcess())
+        return;
     SetLogVariable("-LEVEL:1");
     CDebugLog::instance().Normal(QStringLiteral("not written"));
     EXPECT_FALSE(QFileInfo::exists(LogFolder()));  // nothing passed the filter yet: no file
@@ -149,6 +156,8 @@ TEST(DebugLogTest, LevelOneWritesErrorsOnly) {
 }
 
 TEST(DebugLogTest, OneFileAppendsToQuillmateLog) {
+    if (!test::InOwnProcess())
+        return;
     SetLogVariable("/LEVEL=3 /ONEFILE=1");
     QDir().mkpath(LogFolder());
     test::WriteBytes(LogFolder() + QStringLiteral("Quillmate.log"), "earlier run\r\n");
@@ -160,6 +169,8 @@ TEST(DebugLogTest, OneFileAppendsToQuillmateLog) {
 }
 
 TEST(DebugLogTest, MirrorGetsTheEntryEvenWhenTheFileCannotBeOpened) {
+    if (!test::InOwnProcess())
+        return;
     SetLogVariable("/LEVEL=3 /DBGSTR=1");
     // A plain file where the log folder belongs: the folder and the file cannot be made.
     test::WriteBytes(CAppPathes::instance().RootFolder + QStringLiteral("Log"), "in the way");
@@ -174,6 +185,8 @@ TEST(DebugLogTest, MirrorGetsTheEntryEvenWhenTheFileCannotBeOpened) {
 }
 
 TEST(DebugLogTest, TextWithoutAnEightBitFormDoesNotStopLaterEntries) {
+    if (!test::InOwnProcess())
+        return;
     SetLogVariable("/LEVEL=3");
     CDebugLog::instance().Normal(QStringLiteral("宝贝 %s"), {QString(QChar(0xD800))});  // a lone surrogate
     CDebugLog::instance().Normal(QStringLiteral("after"));
@@ -183,12 +196,16 @@ TEST(DebugLogTest, TextWithoutAnEightBitFormDoesNotStopLaterEntries) {
 }
 
 TEST(DebugLogTest, AMessageWhosePlaceholdersDoNotFitIsWrittenAsItStands) {
+    if (!test::InOwnProcess())
+        return;
     SetLogVariable("/LEVEL=3");
     CDebugLog::instance().Normal(QStringLiteral("count %d of %s"), {QStringLiteral("not a number")});
     EXPECT_TRUE(ReadLogFile(LogFiles().value(0)).endsWith(QStringLiteral("]\r\ncount %d of %s\r\n\r\n")));
 }
 
 TEST(DebugLogTest, EntriesFromManyThreadsStayWhole) {
+    if (!test::InOwnProcess())
+        return;
     SetLogVariable("/LEVEL=3");
     constexpr int kThreads = 8;
     constexpr int kEntries = 100;

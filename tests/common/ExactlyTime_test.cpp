@@ -2,6 +2,7 @@
 
 #include "common/ServiceHooks.h"
 #include "common/XException.h"
+#include "support/ScopedHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -60,13 +62,13 @@ class ExactlyTimeTest : public testing::Test {
 protected:
     void SetUp() override {
         ExactlyTimeUseZone("UTC0");
-        InstallDataServiceHooks(&webKiss);
+        installedService.emplace(&webKiss);
         CExactlyTime::SetClockSources({[this] { return tick.load(); }, [this] { return machineTime.load(); }});
     }
     void TearDown() override {
         ReleaseExactlyTime();
         CExactlyTime::SetClockSources({});
-        InstallDataServiceHooks(nullptr);
+        installedService.reset();
     }
 
     void AdvanceMilliseconds(uint32_t milliseconds) { tick += milliseconds; }
@@ -75,6 +77,7 @@ protected:
     }
 
     FakeWebKiss webKiss;
+    std::optional<test::ScopedDataServiceHooks> installedService;
     std::atomic<uint32_t> tick{5000};
     std::atomic<int64_t> machineTime{kMachineTime};
 };
@@ -175,7 +178,7 @@ TEST_F(ExactlyTimeTest, AFailedResyncKeepsTheOldBaseAndRetriesOnEveryCall) {
 }
 
 TEST_F(ExactlyTimeTest, WithoutADataServiceGoesOnFromMachineTime) {
-    InstallDataServiceHooks(nullptr);
+    installedService.reset();
     ref_ptr<CExactlyTime> clock = CExactlyTime::instance();
     CTime now = 0;
     EXPECT_FALSE(clock->GetTime(now));

@@ -3,6 +3,7 @@
 // member, goods store), installed for the length of one test.
 
 #include "common/ServiceHooks.h"
+#include "support/ScopedHooks.h"
 
 #include <QString>
 
@@ -104,22 +105,20 @@ public:
     FakeServices() {
         member.store = &store;
         users.member = &member;
-        InstallDataServiceHooks(&webKiss);
-        InstallMemberDirectory(&users);
-        InstallSessionValidator([this] {
-            ++renewals;
-            return renewalSucceeds;
-        });
-    }
-    ~FakeServices() {
-        InstallSessionValidator({});
-        InstallMemberDirectory(nullptr);
-        InstallDataServiceHooks(nullptr);
     }
     FakeServices(const FakeServices&) = delete;
     FakeServices& operator=(const FakeServices&) = delete;
 
     void LogOut() { users.member = nullptr; }
+
+private:
+    // Installed after the objects above and gone before them.
+    ScopedDataServiceHooks installedService{&webKiss};
+    ScopedMemberDirectory installedUsers{&users};
+    ScopedSessionValidator installedValidator{[this] {
+        ++renewals;
+        return renewalSucceeds;
+    }};
 };
 
 }  // namespace test

@@ -1,6 +1,7 @@
 #include "common/MainThreadCall.h"
 
 #include "common/PumpStep.h"
+#include "support/OwnProcess.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -135,6 +136,7 @@ TEST_F(MainThreadCall, CallsRunInTheOrderTheyWerePosted) {
 
 // Once the UI thread stops answering (the program quits, or the window is destroyed), a worker waiting
 // without limit is released with false, and its call never runs late: its argument may be gone by then.
+// The program's quitting lasts for the rest of its process: those cases run in a process of their own.
 struct SReleaseCase {
     const char* name;
     void (*stopAnswering)();
@@ -143,6 +145,8 @@ struct SReleaseCase {
 class MainThreadCallReleased : public MainThreadCall, public testing::WithParamInterface<SReleaseCase> {};
 
 TEST_P(MainThreadCallReleased, WaitingWorkerGetsFalseAndTheCallNeverRuns) {
+    if (!test::InOwnProcess())
+        return;
     std::atomic<int> runs{0};
     bool result = true;
     std::promise<void> calling;
@@ -172,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(StopAnswering, MainThreadCallReleased,
                          [](const testing::TestParamInfo<SReleaseCase>& info) { return std::string(info.param.name); });
 
 TEST(MainThreadCallWithoutWindow, NothingRunsAndEveryCallReturnsFalse) {
+    if (!test::InOwnProcess())
+        return;
     ASSERT_FALSE(Wnd().Exists());
     std::atomic<int> runs{0};
     EXPECT_FALSE(Wnd().Call(&Increment, &runs, kNoWait));

@@ -4,6 +4,7 @@
 #include "common/MainThreadCall.h"
 #include "common/PumpStep.h"
 
+#include "support/OwnProcess.h"
 #include "support/TestRoot.h"
 
 #include <QCoreApplication>
@@ -201,8 +202,11 @@ TEST_F(WorkerThread, WaitsNestAndTheInnerOneEndsFirst) {
 }
 
 // The program quits while a worker waits for a UI-thread call: the wait must end, the worker's call is
-// answered with false and never runs later.
+// answered with false and never runs later. The quitting lasts for the rest of the process: the test runs in a
+// process of its own.
 TEST_F(WorkerThread, QuitDuringTheWaitReleasesAWorkerWaitingForTheUIThread) {
+    if (!test::InOwnProcess())
+        return;
     struct SData {
         std::promise<void> quitHandled;
         std::promise<void> calling;
@@ -236,6 +240,8 @@ TEST_F(WorkerThread, QuitDuringTheWaitReleasesAWorkerWaitingForTheUIThread) {
 }
 
 TEST_F(WorkerThread, TheWaitingCallerGetsAnExceptionTheWorkerCouldNotHandOver) {
+    if (!test::InOwnProcess())
+        return;
     const auto worker = [](void*) -> uint32_t {
         CXException(QStringLiteral("..\\database\\GoodsStore"), 88)
             .Throw(QStringLiteral("DBERR_DATABASE_OPEN"), QString(), QStringLiteral("cannot open"));
@@ -257,6 +263,8 @@ protected:
 };
 
 TEST_F(WorkerThreadWithoutWindow, HandOverFailsAndTheCallerGetsTheException) {
+    if (!test::InOwnProcess())
+        return;
     CXException e(QStringLiteral("..\\common\\AppPathes"), 72);
     e.Code = QStringLiteral("DISKERR_MAKESURE_DIR");
     EXPECT_FALSE(RethrowXExceptionOnMainThread(e, kInfiniteWait));

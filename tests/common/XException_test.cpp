@@ -1,9 +1,10 @@
 // The exception type and its entry in the diagnostic log. The log is switched on (level 1) before its
-// first use in each test; every test runs in its own process.
+// first use in each test that reads it; those tests run in a process of their own.
 
 #include "common/XException.h"
 
 #include "common/AppPathes.h"
+#include "support/OwnProcess.h"
 #include "support/TestRoot.h"
 
 #include <QDir>
@@ -39,6 +40,8 @@ CXException Raised(const QString& code, const QString& extra, const QString& for
 }
 
 TEST(XExceptionTest, AbsentCodeAndExtraGiveEmptyFieldsInTheExceptionAndTheEntry) {
+    if (!test::InOwnProcess())
+        return;
     SwitchLogOn();
     const CXException e =
         Raised(QString(), QString(), QStringLiteral("Open %s failed"), QString(), {QStringLiteral("a.db")});
@@ -76,6 +79,8 @@ TEST(XExceptionTest, ACatalogueTextThatDoesNotFitItsValuesFallsBackToTheBuiltInT
 }
 
 TEST(XExceptionTest, ACopyThrownAgainOnAnotherThreadIsNotLoggedTwice) {
+    if (!test::InOwnProcess())
+        return;
     SwitchLogOn();
     std::unique_ptr<CXException> handedOver;
     try {
@@ -103,6 +108,8 @@ TEST(XExceptionTest, ACopyThrownAgainOnAnotherThreadIsNotLoggedTwice) {
 }
 
 TEST(XExceptionTest, RaisingWithTheLogOffWritesNothingAndStillThrows) {
+    if (!test::InOwnProcess())
+        return;
     unsetenv("ZANVEL_QUILLMATE_LOG");
     EXPECT_THROW(
         CXException(QString(), 1).Throw(QStringLiteral("DISKERR_READ_FILE"), QString(), QStringLiteral("read")),

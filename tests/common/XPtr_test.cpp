@@ -25,9 +25,18 @@ struct Tracked {
 using Ref = x_ptr<Tracked>::ref_ptr;
 using Weak = x_ptr<Tracked>::weak_ptr;
 
-}  // namespace
+// The counters count from each test's start: a test's figures are its own in a process that ran others.
+class Counted : public testing::Test {
+protected:
+    void SetUp() override {
+        g_alive = 0;
+        g_destroyed = 0;
+    }
+};
+class XPtr : public Counted {};
+class DynamicPtr : public Counted {};
 
-TEST(XPtr, NullMakesAnEmptyHandle) {
+TEST_F(XPtr, NullMakesAnEmptyHandle) {
     Ref empty(nullptr);
     EXPECT_FALSE(empty);
     Ref copy(empty);
@@ -36,7 +45,7 @@ TEST(XPtr, NullMakesAnEmptyHandle) {
     EXPECT_TRUE(weak.empty());
 }
 
-TEST(XPtr, LastStrongHandleDestroysTheObject) {
+TEST_F(XPtr, LastStrongHandleDestroysTheObject) {
     {
         Ref a(new Tracked(1));
         Ref b(a);
@@ -48,7 +57,7 @@ TEST(XPtr, LastStrongHandleDestroysTheObject) {
     EXPECT_EQ(g_destroyed, 1);
 }
 
-TEST(XPtr, WeakHandleOutlivesTheObjectButCannotRevive) {
+TEST_F(XPtr, WeakHandleOutlivesTheObjectButCannotRevive) {
     Weak weak;
     {
         Ref strong(new Tracked(2));
@@ -64,12 +73,12 @@ TEST(XPtr, WeakHandleOutlivesTheObjectButCannotRevive) {
     EXPECT_TRUE(weak.empty());  // and the failed promotion let go of it
 }
 
-TEST(DynamicPtr, FreshHolderGivesEmptySnapshots) {
+TEST_F(DynamicPtr, FreshHolderGivesEmptySnapshots) {
     dynamic_ptr<Tracked> holder;
     EXPECT_FALSE(holder.Get());
 }
 
-TEST(DynamicPtr, SnapshotKeepsTheOldObjectUntilReleased) {
+TEST_F(DynamicPtr, SnapshotKeepsTheOldObjectUntilReleased) {
     dynamic_ptr<Tracked> holder;
     holder.Reset(new Tracked(1));
     Ref first = holder.Get();
@@ -82,7 +91,7 @@ TEST(DynamicPtr, SnapshotKeepsTheOldObjectUntilReleased) {
     EXPECT_EQ(g_destroyed, 1);
 }
 
-TEST(DynamicPtr, ResetWithoutSnapshotsDestroysAtOnce) {
+TEST_F(DynamicPtr, ResetWithoutSnapshotsDestroysAtOnce) {
     dynamic_ptr<Tracked> holder;
     holder.Reset(new Tracked(1));
     holder.Reset(new Tracked(2));
@@ -92,7 +101,7 @@ TEST(DynamicPtr, ResetWithoutSnapshotsDestroysAtOnce) {
     EXPECT_FALSE(holder.Get());
 }
 
-TEST(DynamicPtr, DestroyedHolderLeavesSnapshotsAlive) {
+TEST_F(DynamicPtr, DestroyedHolderLeavesSnapshotsAlive) {
     Ref snapshot;
     {
         dynamic_ptr<Tracked> holder;
@@ -105,7 +114,7 @@ TEST(DynamicPtr, DestroyedHolderLeavesSnapshotsAlive) {
     EXPECT_EQ(g_alive, 0);
 }
 
-TEST(DynamicPtr, ReadersSeeWholeObjectsWhileAWriterReplacesThem) {
+TEST_F(DynamicPtr, ReadersSeeWholeObjectsWhileAWriterReplacesThem) {
     dynamic_ptr<Tracked> holder;
     holder.Reset(new Tracked(0));
     constexpr int kReplacements = 20000;
@@ -134,3 +143,5 @@ TEST(DynamicPtr, ReadersSeeWholeObjectsWhileAWriterReplacesThem) {
     EXPECT_EQ(g_destroyed, kReplacements);  // every replaced object exactly once
     EXPECT_EQ(g_alive, 1);
 }
+
+}  // namespace

@@ -15,12 +15,14 @@
 #include "goodssync/DownloadRun.h"
 #include "goodssync/SyncPauses.h"
 #include "goodssync/SyncWorker.h"
+#include "support/ScopedHooks.h"
 
 #include <QCoreApplication>
 #include <QObject>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace live {
@@ -31,7 +33,7 @@ protected:
         DataServiceTest::SetUp();
         CMainThreadCallWnd::instance().Create();
         CAppNotifier::Instance();
-        InstallSessionValidator([this] {
+        installedValidator.emplace([this] {
             ++validations;
             return webKiss->ValidateUser(kSeller, kSellerPassword, QString(), false, nullptr) == 0;
         });
@@ -44,10 +46,11 @@ protected:
             pauses.push_back(ms);
         });
     }
+    std::optional<test::ScopedSessionValidator> installedValidator;
     void TearDown() override {
         SetSyncSleeper({});
         SetSyncPauses({});
-        InstallSessionValidator({});
+        installedValidator.reset();
         DataServiceTest::TearDown();
     }
 

@@ -2,11 +2,13 @@
 
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/ServiceHooks.h"
+#include "support/ScopedHooks.h"
 #include "tests/app/UserCenterFixture.h"
 #include "tests/shell/FakeWebKiss.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 // The marketplace knows only some of the item ids.
@@ -63,10 +65,11 @@ protected:
         user = Open();
         ASSERT_NE(user, nullptr);
         InstallWebKiss(&webKiss);
-        InstallSessionValidator([this] { return sessionValid; });
+        installedValidator.emplace([this] { return sessionValid; });
     }
+    std::optional<test::ScopedSessionValidator> installedValidator;
     void TearDown() override {
-        InstallSessionValidator(nullptr);
+        installedValidator.reset();
         InstallWebKiss(nullptr);
         UserCenterTest::TearDown();
     }

@@ -6,8 +6,10 @@
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/ServiceHooks.h"
 #include "maintenance/DataUpgrade.h"
+#include "support/ScopedHooks.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace live {
 
@@ -16,10 +18,11 @@ protected:
     // The fixture has logged the member in; the shell's session check is not part of these tests.
     void SetUp() override {
         DataServiceTest::SetUp();
-        InstallSessionValidator([] { return true; });
+        installedValidator.emplace([] { return true; });
     }
+    std::optional<test::ScopedSessionValidator> installedValidator;
     void TearDown() override {
-        InstallSessionValidator(nullptr);
+        installedValidator.reset();
         DataServiceTest::TearDown();
     }
     // A goods of the group that knows its item only by the marketplace's text id, as old rows do.

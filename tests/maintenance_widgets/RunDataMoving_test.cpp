@@ -4,11 +4,13 @@
 #include "common/MainLanguage.h"
 #include "common/MainThreadCall.h"
 #include "common/ServiceHooks.h"
+#include "support/ScopedHooks.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/app/UserCenterFixture.h"
 #include "tests/shell/FakeWebKiss.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 class RunDataMovingTest : public test::UserCenterTest {
 protected:
@@ -18,10 +20,11 @@ protected:
         user = Open();
         ASSERT_NE(user, nullptr);
         InstallWebKiss(&webKiss);  // every list of the marketplace fails
-        InstallSessionValidator([] { return true; });
+        installedValidator.emplace([] { return true; });
     }
+    std::optional<test::ScopedSessionValidator> installedValidator;
     void TearDown() override {
-        InstallSessionValidator(nullptr);
+        installedValidator.reset();
         InstallWebKiss(nullptr);
         UserCenterTest::TearDown();
     }

@@ -3,6 +3,7 @@
 // byte for byte, shared cookies and the HEAD checks.
 
 #include "Network/HttpOp.h"
+#include "Network/InternetSession.h"
 #include "Network/SendOnce.h"
 
 #include "common/XException.h"
@@ -578,6 +579,32 @@ TEST_F(HttpOpTest, CookiesGoOnWithLaterRequestsOfConnectionsInUse) {
         EXPECT_FALSE(requests[i].Header("Cookie").contains("zvlater")) << i;
     EXPECT_TRUE(requests[3].Header("Cookie").contains("zvlater=def456"));
     EXPECT_TRUE(requests[4].Header("Cookie").contains("zvlater=def456"));
+}
+
+// Emptying the jar (a log-out) takes the cookies from every operation: those made before, with
+// connections in use, and those made after.
+TEST_F(HttpOpTest, AnEmptiedCookieJarSendsNoCookieOfBefore) {
+    LoopbackHttpServer server([](const SRecordedRequest& request) {
+        if (request.target.startsWith("/member/login.htm"))
+            return HttpAnswer(200, "ok", true, "Set-Cookie: zvgone=ghi789; Path=/\r\n");
+        return HttpAnswer(200, "page");
+    });
+    CHttpOp login, container;
+    QByteArray response;
+    int32_t status = 0;
+    container.Get(server.Url(QStringLiteral("/before")), QString(), response, status);
+    login.Post(server.Url(QStringLiteral("/member/login.htm")), QString(), "a=1", response, status);
+    container.Get(server.Url(QStringLiteral("/kept")), QString(), response, status);
+    CInternetProtocols::instance()->ClearCookies();
+    container.Get(server.Url(QStringLiteral("/after")), QString(), response, status);
+    login.Get(server.Url(QStringLiteral("/after")), QString(), response, status);
+    CHttpOp later;
+    later.Get(server.Url(QStringLiteral("/after")), QString(), response, status);
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 6u);
+    EXPECT_EQ(requests[2].Header("Cookie"), "zvgone=ghi789");
+    for (size_t i = 3; i < requests.size(); ++i)
+        EXPECT_TRUE(requests[i].Header("Cookie").isEmpty()) << i;
 }
 
 TEST_F(HttpOpTest, HeadChecksAnswerWithoutRetries) {

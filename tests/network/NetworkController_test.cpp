@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using test::LoopbackMarketplace;
@@ -26,18 +28,18 @@ protected:
         nettest::RecordPauses();
         test::UseTestApp();
     }
-    void TearDown() override { InstallMemberDirectory(nullptr); }
 
     void LogIn(const QString& nick, const QString& userName = QString()) {
         member.nick = nick;
         member.info.UserName = userName;
         member.passwordHash = QStringLiteral("0123456789abcdef0123456789abcdef");
         users.member = &member;
-        InstallMemberDirectory(&users);
+        installedUsers.emplace(&users);
     }
 
     test::FakeMember member;
     test::FakeUserCenter users;
+    std::optional<test::ScopedMemberDirectory> installedUsers;
 };
 
 struct SignCase {
@@ -250,7 +252,7 @@ TEST_F(NetworkControllerTest, AnExpiredSessionIsRenewedOnceAndTheRequestResentOn
         EXPECT_NE(resent.at(QStringLiteral("session")), firstSession);
         EXPECT_EQ(resent.at(QStringLiteral("timestamp")), first.at(QStringLiteral("timestamp")));
         EXPECT_NE(resent.at(QStringLiteral("sign")), first.at(QStringLiteral("sign")));
-        InstallMemberDirectory(nullptr);
+        installedUsers.reset();
     }
 }
 

@@ -204,7 +204,7 @@ TEST_F(NetworkLoginTest, TheSessionCheckOfALoginNeverNestsAnotherLogin) {
     member.passwordHash = MakeLoginPasswordHash(QStringLiteral("pw"));
     test::FakeUserCenter users;
     users.member = &member;
-    InstallMemberDirectory(&users);
+    test::ScopedMemberDirectory installedUsers(&users);
 
     CNetworkController controller;
     ASSERT_EQ(controller.ValidateUser(QStringLiteral("seller"), QStringLiteral("pw"), QString(), false, nullptr), 0);
@@ -213,7 +213,6 @@ TEST_F(NetworkLoginTest, TheSessionCheckOfALoginNeverNestsAnotherLogin) {
     EXPECT_EQ(market.Count("/member/login.htm"), 2u);
     EXPECT_EQ(market.Count("/openapi/rest"), 1u) << "the session check went once, without a resend";
     EXPECT_EQ(controller.GetSessionId(), market.ValidSession());
-    InstallMemberDirectory(nullptr);
 }
 
 TEST_F(NetworkLoginTest, SafeLoginSendsTheTokenAndFetchesTheSession) {

@@ -8,6 +8,8 @@
 #include "common/ExactlyTime.h"
 #include "common/Md5.h"
 #include "common/ServiceHooks.h"
+#include "support/OwnProcess.h"
+#include "support/ScopedHooks.h"
 
 #include "AutoLoginClient.h"
 #include "NetworkTestSupport.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -43,16 +46,17 @@ public:
 class AutoLoginServerTest : public testing::Test {
 protected:
     void SetUp() override {
-        InstallMemberDirectory(&m_member);
+        m_installed.emplace(&m_member);
         m_server.SetClock([this] { return m_now; });
         CExactlyTime::instance()->SetTime(1767225600);
     }
     void TearDown() override {
-        InstallMemberDirectory(nullptr);
+        m_installed.reset();
         InstallBrowserOpener(BrowserOpener());
     }
 
     AutoLoginMember m_member;
+    std::optional<test::ScopedMemberDirectory> m_installed;
     CSimpleHttpSvrForAutoLogin m_server;
     int64_t m_now = 1000;
 };
@@ -179,10 +183,10 @@ TEST_F(AutoLoginServerTest, AddressesElsewhereOrWithoutAMemberOpenWithoutATicket
     });
     AutoLoginTicket elsewhere;
     EXPECT_TRUE(elsewhere.OpenUrlInBrowser(QStringLiteral("https://help.attacker.test/page"), &m_server));
-    InstallMemberDirectory(nullptr);
+    m_installed.reset();
     AutoLoginTicket nobody;
     EXPECT_TRUE(nobody.OpenUrlInBrowser(QStringLiteral("https://item.zanvel.example/x"), &m_server));
-    InstallMemberDirectory(&m_member);
+    m_installed.emplace(&m_member);
     AutoLoginTicket market;
     EXPECT_TRUE(market.OpenUrlInBrowser(QStringLiteral("https://item.zanvel.example/x"), &m_server));
 
@@ -363,7 +367,10 @@ TEST(AutoLoginRequestReader, TheHeaderIsTheSameHoweverItsBytesAreCut) {
     }
 }
 
+// The process's server is made once and never again once released: the test runs in a process of its own.
 TEST(AutoLoginProcessServer, StartsOnceAndListensOnLoopback) {
+    if (!test::InOwnProcess())
+        return;
     EXPECT_TRUE(StartAutoLoginHttpServer());
     EXPECT_FALSE(StartAutoLoginHttpServer()) << "already created";
     CSimpleHttpSvrForAutoLogin* server = CSimpleHttpSvrForAutoLogin::instance();

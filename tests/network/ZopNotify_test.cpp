@@ -44,7 +44,7 @@ const PushCase kPushes[] = {
 TEST_F(ZopNotifyTest, ShowsTheStatusLabel) {
     for (const PushCase& c : kPushes)
         CNetworkController::OnZopNotify(QString::fromUtf8(c.push));
-    ASSERT_EQ(shown.size(), qsizetype(std::size(kPushes)));
+    ASSERT_EQ(shown.size(), qsizetype(std::size(kPushes))) << shown.join(u'|').toStdString();
     for (size_t i = 0; i < std::size(kPushes); ++i)
         EXPECT_EQ(shown[qsizetype(i)], QString::fromUtf8(kPushes[i].shown)) << kPushes[i].push;
 }

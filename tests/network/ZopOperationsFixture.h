@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zoptest {
@@ -46,8 +47,6 @@ protected:
         market.UseSettings("2");
         controller = std::make_unique<CNetworkController>();
     }
-    void TearDown() override { InstallMemberDirectory(nullptr); }
-
     // The gateway answers every method but zanvel.time.get with this.
     void Answer(std::function<QByteArray(const QString& method, const Params& params)> answer) {
         market.GetScript().methods = std::move(answer);
@@ -60,7 +59,7 @@ protected:
         member.info.UserName = QStringLiteral("卖家一号");
         member.passwordHash = QStringLiteral("0123456789abcdef0123456789abcdef");
         users.member = &member;
-        InstallMemberDirectory(&users);
+        installedUsers.emplace(&users);
         ASSERT_EQ(controller->ValidateUser(nick, member.passwordHash, QString(), true, nullptr), 0);
     }
 
@@ -68,6 +67,7 @@ protected:
     std::unique_ptr<CNetworkController> controller;
     test::FakeMember member;
     test::FakeUserCenter users;
+    std::optional<test::ScopedMemberDirectory> installedUsers;
 };
 
 }  // namespace zoptest

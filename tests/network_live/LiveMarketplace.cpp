@@ -87,10 +87,7 @@ void LiveTest::SetUp() {
     UseApp(kAppKey, kAppSecret);
 }
 
-void LiveTest::TearDown() {
-    InstallMemberDirectory(nullptr);
-    SetHttpRetryPause(nullptr);
-}
+void LiveTest::TearDown() { SetHttpRetryPause(nullptr); }
 
 void LiveTest::UseNetworkType(const char* networkType) {
     ASSERT_TRUE(Sandbox().WriteNetworkIni(GetNetworkIniPath()));

@@ -86,7 +86,7 @@ TEST_F(LiveSignedRequests, ALoggedInMemberSendsItsUserName) {
     member.info.UserName = QStringLiteral("demoseller");
     test::FakeUserCenter users;
     users.member = &member;
-    InstallMemberDirectory(&users);
+    test::ScopedMemberDirectory installedUsers(&users);
     ZopUserRecord user;
     QString code, message;
     controller.GetUser(QStringLiteral("卖家小张"), user, code, message);
@@ -144,7 +144,7 @@ TEST_F(LiveSignedRequests, AnExpiredSessionIsRenewedOnceAndResentOnce) {
     member.passwordHash = MakeLoginPasswordHash(QStringLiteral("demo1234"));
     test::FakeUserCenter users;
     users.member = &member;
-    InstallMemberDirectory(&users);
+    test::ScopedMemberDirectory installedUsers(&users);
     const QString expiredSession = controller.GetSessionId();
     ASSERT_EQ(Sandbox().ExpireSessions("demoseller"), 1);
     Sandbox().ClearRequests();
@@ -180,7 +180,7 @@ TEST_F(LiveSignedRequests, ASecondExpiryIsNotRenewedAgain) {
     member.passwordHash = MakeLoginPasswordHash(QStringLiteral("demo1234"));
     test::FakeUserCenter users;
     users.member = &member;
-    InstallMemberDirectory(&users);
+    test::ScopedMemberDirectory installedUsers(&users);
     // The user request reports an expired session every time: one renewal, one resend, then the answer.
     Sandbox().AddFault({{"kind", "error_answer"},
                         {"code", 27},

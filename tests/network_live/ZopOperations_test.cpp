@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,7 +67,7 @@ protected:
         member.nick = QStringLiteral("demoseller");
         member.info.UserName = QStringLiteral("demoseller");
         users.member = &member;
-        InstallMemberDirectory(&users);
+        installedUsers.emplace(&users);
         ASSERT_EQ(controller.ValidateUser(QStringLiteral("demoseller"), QStringLiteral("demo1234"), QString(), false,
                                           nullptr),
                   0);
@@ -88,6 +89,7 @@ protected:
 
     test::FakeMember member;
     test::FakeUserCenter users;
+    std::optional<test::ScopedMemberDirectory> installedUsers;
     CNetworkController controller;
     QString picture;
 };

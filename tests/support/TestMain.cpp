@@ -3,6 +3,7 @@
 // as in the program. These suites link no widget module. Built with QUILLMATE_TEST_GUI (the suites of
 // code that draws, quillmate_tests(... GUI)), it makes a QGuiApplication, for fonts and paint devices.
 
+#include "support/LeftoverReset.h"
 #include "support/TestDeadline.h"
 #include "support/TestRoot.h"
 
@@ -26,5 +27,6 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     test::InstallTestDeadline(nullptr);
     CAppPathes::SetDataRoot(test::ProcessDataRoot());
+    test::InstallLeftoverReset();
     return RUN_ALL_TESTS();
 }

@@ -8,8 +8,10 @@
 #include "TradeManager/TradeSync.h"
 #include "common/MainLanguage.h"
 #include "common/ServiceHooks.h"
+#include "support/ScopedHooks.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +25,7 @@ protected:
     void SetUp() override {
         TradeClockTest::SetUp();
         UseSettings(30, 30);
-        InstallSessionValidator([this] {
+        installedValidator.emplace([this] {
             ++validations;
             // The check at the start of a run logs in, unless the case has it only claim a valid session.
             if (validations == 1 && renewals != kClaimsFirstThenRenews)
@@ -34,8 +36,9 @@ protected:
         });
     }
     bool LogIn() { return webKiss->ValidateUser(kSeller, kSellerPassword, QString(), false, nullptr) == 0; }
+    std::optional<test::ScopedSessionValidator> installedValidator;
     void TearDown() override {
-        InstallSessionValidator(nullptr);
+        installedValidator.reset();
         TradeClockTest::TearDown();
     }
 

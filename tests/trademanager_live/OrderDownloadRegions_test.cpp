@@ -8,9 +8,11 @@
 #include "app/core/RegionTable.h"
 #include "app/core/UserConfig.h"
 #include "common/ServiceHooks.h"
+#include "support/ScopedHooks.h"
 #include "tests/app/ShippedRegions.h"
 
 #include <iterator>
+#include <optional>
 
 namespace live {
 
@@ -47,14 +49,15 @@ protected:
     void SetUp() override {
         TradeClockTest::SetUp();
         UseSettings(30, 30);
-        InstallSessionValidator(
+        installedValidator.emplace(
             [this] { return webKiss->ValidateUser(kSeller, kSellerPassword, QString(), false, nullptr) == 0; });
         const CMainLanguage shipped = test::ShippedCatalogue();
         CRegionTable::Instance().Rebuild(shipped.ADDRSTATE, shipped.ADDRPROVINCE, shipped.ADDRCITY);
     }
+    std::optional<test::ScopedSessionValidator> installedValidator;
     void TearDown() override {
         CRegionTable::Instance().Rebuild({}, {}, {});
-        InstallSessionValidator(nullptr);
+        installedValidator.reset();
         TradeClockTest::TearDown();
     }
 };

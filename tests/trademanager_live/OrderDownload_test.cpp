@@ -8,8 +8,10 @@
 #include "app/core/RegionTable.h"
 #include "common/MainLanguage.h"
 #include "common/ServiceHooks.h"
+#include "support/ScopedHooks.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace live {
@@ -27,7 +29,7 @@ protected:
     void SetUp() override {
         TradeClockTest::SetUp();
         UseSettings(30, 30);
-        InstallSessionValidator([this] {
+        installedValidator.emplace([this] {
             ++validations;
             return sessionValid && webKiss->ValidateUser(kSeller, kSellerPassword, QString(), false, nullptr) == 0;
         });
@@ -36,9 +38,10 @@ protected:
         const TextMap cities{{QStringLiteral("杭州市@330100"), QStringLiteral("西湖区@330106")}};
         CRegionTable::Instance().Rebuild(states, provinces, cities);
     }
+    std::optional<test::ScopedSessionValidator> installedValidator;
     void TearDown() override {
         CRegionTable::Instance().Rebuild({}, {}, {});
-        InstallSessionValidator(nullptr);
+        installedValidator.reset();
         TradeClockTest::TearDown();
     }
 
@@ -155,7 +158,7 @@ TEST_F(OrderDownloadTest, AnEndedSessionRepeatsATradeOnceThenCountsTheRestAsLost
         COrderDownload download;
         // The sessions end once the first trade's details have been answered.
         Sandbox().AddFault({{"kind", "expire_sessions"}, {"method", "zanvel.trade.fullinfo.get"}, {"after", 1}});
-        InstallSessionValidator([&] {
+        installedValidator.emplace([&] {
             ++validations;
             // The check at the start renews; the one after the ended session renews only when the case says.
             return (validations == 1 || c.renews) &&

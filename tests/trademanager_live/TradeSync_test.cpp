@@ -9,8 +9,10 @@
 #include "common/ServiceHooks.h"
 #include "common/XException.h"
 #include "dbcommon/Sqlite3Database.h"
+#include "support/ScopedHooks.h"
 
 #include <chrono>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -290,7 +292,8 @@ TEST_F(TradeSyncTest, AnEndedSessionRepeatsTheSliceAtMostOnce) {
         UseNetworkType("2");
         UseSettings(30, 1);
         int validations = 0;
-        InstallSessionValidator([&] {
+        std::optional<test::ScopedSessionValidator> validator;
+        validator.emplace([&] {
             ++validations;
             if (c.renewal == kLogsInAgain)
                 return webKiss->ValidateUser(kSeller, kSellerPassword, QString(), false, nullptr) == 0;
@@ -300,7 +303,7 @@ TEST_F(TradeSyncTest, AnEndedSessionRepeatsTheSliceAtMostOnce) {
         Sandbox().AddFault({{"kind", "expire_sessions"}, {"method", "zanvel.trades.sold.increment.get"}, {"after", 2}});
         bool changed = false;
         sync.Sync(changed, false);
-        InstallSessionValidator(nullptr);
+        validator.reset();
         EXPECT_EQ(sync.IsServiceOk(), c.serviceOk);
         EXPECT_EQ(validations, 1);
         // The transport may send one call more than once; no slice after the third is asked for.

@@ -41,6 +41,7 @@
 #include "printing/widgets/PrinterChoices.h"
 #include "printing/widgets/TemplateDesignDlg.h"
 #include "printing/widgets/TemplatePicDlg.h"
+#include "support/ScopedHooks.h"
 #include "support/widgets/RecordingUiServices.h"
 
 #include <QApplication>
@@ -70,6 +71,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace live {
@@ -122,7 +124,7 @@ protected:
     void SetUp() override {
         TradeClockTest::SetUp();
         UseSettings(30, 30);
-        InstallSessionValidator([] { return true; });
+        installedValidator.emplace([] { return true; });
         // Every column of the vocabulary, the layout a shipped installation has.
         auto* gui = new CGuiConfig(*GetGuiConfig());
         const char* names[] = {"Title",
@@ -157,8 +159,9 @@ protected:
         }
         CAutoLoadConfigIni<CTradeListCtrlConfig>::instance().Reset(settings);
     }
+    std::optional<test::ScopedSessionValidator> installedValidator;
     void TearDown() override {
-        InstallSessionValidator(nullptr);
+        installedValidator.reset();
         CAutoLoadConfigIni<CGuiConfig>::instance().Reset(new CGuiConfig());
         CAutoLoadConfigIni<CTradeListCtrlConfig>::instance().Reset(new CTradeListCtrlConfig());
         TradeClockTest::TearDown();

@@ -14,6 +14,7 @@
 #include "app/core/RegionTable.h"
 #include "app/core/WebKissTrades.h"
 #include "common/ServiceHooks.h"
+#include "support/ScopedHooks.h"
 #include "support/widgets/RecordingUiServices.h"
 
 #include <QComboBox>
@@ -33,7 +34,7 @@ protected:
     void SetUp() override {
         TradeClockTest::SetUp();
         UseSettings(30, 30);
-        InstallSessionValidator([] { return true; });
+        installedValidator.emplace([] { return true; });
         const TextMap states{{QStringLiteral("China"), QStringLiteral("浙江省@330000")}};
         const TextMap provinces{{QStringLiteral("浙江省@330000"), QStringLiteral("杭州市@330100")}};
         CRegionTable::Instance().Rebuild(states, provinces, {});
@@ -42,9 +43,10 @@ protected:
         ASSERT_FALSE(download.Error());
         store = user->GetTradeDB();
     }
+    std::optional<test::ScopedSessionValidator> installedValidator;
     void TearDown() override {
         CRegionTable::Instance().Rebuild({}, {}, {});
-        InstallSessionValidator(nullptr);
+        installedValidator.reset();
         TradeClockTest::TearDown();
     }
 

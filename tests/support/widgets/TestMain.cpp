@@ -2,6 +2,7 @@
 // anything asks for the application folders, and an offscreen QApplication so that widgets, timers and
 // queued calls work as in the program; every test has a deadline (support/TestDeadline.h).
 
+#include "support/LeftoverReset.h"
 #include "support/TestDeadline.h"
 #include "support/TestRoot.h"
 #include "support/widgets/ShownWindows.h"
@@ -25,5 +26,6 @@ int main(int argc, char** argv) {
     // A window nobody answers fails its test by name instead of hanging the program.
     test::InstallTestDeadline(&test::CloseModalWindows);
     CAppPathes::SetDataRoot(test::ProcessDataRoot());
+    test::InstallLeftoverReset();
     return RUN_ALL_TESTS();
 }
