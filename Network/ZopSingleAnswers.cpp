@@ -36,6 +36,23 @@ int32_t VerticalMarketOf(const QString& verticalMarket) {
     return 0;
 }
 
+// The stamp an answer about one item gives back (its add, its update, its video's upload and removal): under
+// the object `objectKey`, the item's two ids and the time of the change at `timeKey`, and with `id`, the
+// object's own id. An answer without the object leaves the result as it was.
+template <class Stamp>
+void ReadItemStamp(const ZopJsonValue& answer, ZopValueFaults& faults, std::string_view objectKey,
+                   std::string_view timeKey, Stamp& result, int32_t* id = nullptr) {
+    const ZopJsonValue* object = ZopFieldReader(answer, faults).Object(objectKey);
+    if (!object)
+        return;
+    const ZopFieldReader fields(*object, faults);
+    result.iid = fields.Text("iid");
+    result.num_iid = fields.Int64("num_iid");
+    if (id)
+        *id = fields.Int("id");
+    result.modified = fields.Text(timeKey);
+}
+
 // The member object of the answer, or the empty object when it is absent.
 const ZopJsonValue& ObjectOrEmpty(const ZopFieldReader& answer, std::string_view key) {
     const ZopJsonValue* object = answer.Object(key);
@@ -132,26 +149,14 @@ void ZopJsonConverter::ParseTradeRateAdd(const QString& text, QString& created, 
 void ZopJsonConverter::ParseItemAdd(const QString& text, ZopItemResult& result, QString& code, QString& message) {
     ParseAnswer(text, {"item_vip_add_response"}, code, message,
                 [&](const ZopJsonValue& answer, size_t, ZopValueFaults& faults) {
-                    const ZopJsonValue* itemObject = ZopFieldReader(answer, faults).Object("item");
-                    if (!itemObject)
-                        return;
-                    const ZopFieldReader item(*itemObject, faults);
-                    result.iid = item.Text("iid");
-                    result.num_iid = item.Int64("num_iid");
-                    result.modified = item.Text("created");
+                    ReadItemStamp(answer, faults, "item", "created", result);
                 });
 }
 
 void ZopJsonConverter::ParseItemUpdate(const QString& text, ZopItemResult& result, QString& code, QString& message) {
     ParseAnswer(text, {"item_vip_update_response"}, code, message,
                 [&](const ZopJsonValue& answer, size_t, ZopValueFaults& faults) {
-                    const ZopJsonValue* itemObject = ZopFieldReader(answer, faults).Object("item");
-                    if (!itemObject)
-                        return;
-                    const ZopFieldReader item(*itemObject, faults);
-                    result.iid = item.Text("iid");
-                    result.num_iid = item.Int64("num_iid");
-                    result.modified = item.Text("modified");
+                    ReadItemStamp(answer, faults, "item", "modified", result);
                 });
 }
 
@@ -159,14 +164,7 @@ void ZopJsonConverter::ParseItemVideoUpload(const QString& text, ZopVideoResult&
                                             QString& message) {
     ParseAnswer(text, {"item_video_upload_response"}, code, message,
                 [&](const ZopJsonValue& answer, size_t, ZopValueFaults& faults) {
-                    const ZopJsonValue* videoObject = ZopFieldReader(answer, faults).Object("video");
-                    if (!videoObject)
-                        return;
-                    const ZopFieldReader video(*videoObject, faults);
-                    result.iid = video.Text("iid");
-                    result.num_iid = video.Int64("num_iid");
-                    result.id = video.Int("id");
-                    result.modified = video.Text("modified");
+                    ReadItemStamp(answer, faults, "video", "modified", result, &result.id);
                 });
 }
 
@@ -174,13 +172,7 @@ void ZopJsonConverter::ParseItemVideoDelete(const QString& text, ZopVideoResult&
                                             QString& message) {
     ParseAnswer(text, {"item_video_delete_response"}, code, message,
                 [&](const ZopJsonValue& answer, size_t, ZopValueFaults& faults) {
-                    const ZopJsonValue* videoObject = ZopFieldReader(answer, faults).Object("video");
-                    if (!videoObject)
-                        return;
-                    const ZopFieldReader video(*videoObject, faults);
-                    result.iid = video.Text("iid");
-                    result.num_iid = video.Int64("num_iid");
-                    result.modified = video.Text("modified");
+                    ReadItemStamp(answer, faults, "video", "modified", result);
                 });
 }
 

@@ -3,32 +3,23 @@
 // texts of at most `capacity` of them, by list position, so that the list reads from the trade store only
 // the rows it is about to show, in one call per range, and formats each row's texts once.
 //
-// The entries live in a map by position and in a use list, least recently used first; a hint evicts the
-// entries used longest ago when the new rows would pass the capacity. The window is the range of the last
-// hint that loaded anything: a hint inside it reads nothing.
+// The rows by position are a position cache (common/PositionCache.h), as the goods list's: at most
+// `capacity` of them, the least recently used going first, and a window inside which a hint reads nothing.
 //
 // Each trade list owns one. UI thread only. Store failures raise CXException from the reads.
 
 #include "TradeManager/TradeListColumns.h"
+#include "common/PositionCache.h"
 #include "database/TradeDBRecords.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <functional>
-#include <list>
-#include <map>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
 class CTradeDB;
-
-struct STradeListCacheEntry {
-    TradeListCells Cells;
-    int32_t Position = 0;
-    std::list<STradeListCacheEntry*>::iterator Use;  // its place in the use list
-};
 
 class CTradeListCache {
 public:
@@ -42,7 +33,7 @@ public:
     CTradeListCache(const CTradeListCache&) = delete;
     CTradeListCache& operator=(const CTradeListCache&) = delete;
 
-    int32_t GetCapacity() const { return m_capacity; }
+    int32_t GetCapacity() const { return m_rows.GetCapacity(); }
 
     // The list's keys in list order; empties the cache.
     void SetRowIds(std::vector<int64_t> rowIds);
@@ -69,27 +60,21 @@ public:
     void Clear();
 
     // ---- for tests and measurements ----
-    int32_t GetEntryCount() const { return int32_t(m_entries.size()); }
-    bool IsCached(int32_t position) const { return m_entries.count(position) != 0; }
+    int32_t GetEntryCount() const { return m_rows.GetEntryCount(); }
+    bool IsCached(int32_t position) const { return m_rows.IsCached(position); }
     // The cached positions, least recently used first.
-    std::vector<int32_t> GetUseOrder() const;
+    std::vector<int32_t> GetUseOrder() const { return m_rows.GetUseOrder(); }
     // How many times rows were read.
-    int32_t GetReadCount() const { return m_reads; }
+    int32_t GetReadCount() const { return m_rows.GetReadCount(); }
 
 private:
-    void MarkUsed(STradeListCacheEntry& entry);
-    void Evict(size_t count);
-    void Load(const std::vector<int32_t>& positions);
+    // The rows of the positions, read in one call and formatted in the installed catalogue's formats.
+    void Load(const std::vector<int32_t>& positions, std::vector<TradeListCells>& cells);
 
     RowSource m_source;
-    int32_t m_capacity;
     std::vector<int64_t> m_rowIds;
     // Made at the first look-up: most queries are never asked for a key's place.
     mutable std::unordered_map<int64_t, int32_t> m_positions;
     mutable bool m_positionsBuilt = false;
-    std::map<int32_t, std::unique_ptr<STradeListCacheEntry>> m_entries;
-    std::list<STradeListCacheEntry*> m_use;  // least recently used first
-    std::vector<STradeListCacheEntry*> m_window;
-    int32_t m_windowFirst = 0;
-    int32_t m_reads = 0;
+    TPositionCache<TradeListCells> m_rows;
 };

@@ -1,5 +1,6 @@
 #include "batchedit/FieldRules.h"
 
+#include "app/core/SellerCode.h"
 #include "platform/AnsiCodec.h"
 
 #include <cmath>
@@ -31,20 +32,10 @@ void ApplyTextChange(EOperation operation, const STextChange& change, std::vecto
     }
 }
 
-QString SanitizeSellerCodeText(const QString& text) {
-    QString out = text;
-    out.replace(u':', QChar(0xFF1A));
-    out.replace(u';', QChar(0xFF1B));
-    out.replace(u'\'', QChar(0x2019));
-    out.replace(u'"', QChar(0x201D));
-    out.replace(u',', QChar(0xFF0C));
-    return out;
-}
-
 STextChange SanitizeSellerCodeChange(const STextChange& change) {
     STextChange out = change;
     for (QString* text : {&out.Prefix, &out.Suffix, &out.Find, &out.Replace, &out.NewText})
-        *text = SanitizeSellerCodeText(*text);
+        *text = ToFullWidthSeparators(*text);
     return out;
 }
 

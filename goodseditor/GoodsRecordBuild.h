@@ -4,16 +4,13 @@
 // the tabs not shown, the fields of a differing or unselected control) keeps its stored value. Any
 // thread; no store is touched.
 
+#include "app/core/SellerCode.h"
 #include "goodseditor/BasicPageValues.h"
 
 #include <QString>
 
 // Lays the page's values over `record`, which holds the stored row of the goods.
 void ApplyBasicPageValues(const SBasicPageValues& values, SGoodsRecord& record);
-
-// The seller code as stored: ':' ';' ''' '"' ',' become their full-width forms, which the marketplace's
-// and our own lists do not read as separators.
-QString ToFullWidthSeparators(const QString& text);
 
 // The leading decimal number of a typed text (blanks before it skipped, an optional sign, digits with
 // one '.'); 0 when there is none.

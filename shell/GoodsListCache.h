@@ -3,34 +3,31 @@
 // of at most `capacity` goods, by list position, so that the list reads from the store only the rows it
 // is about to show, in one call per range, and keeps the texts formatted once per load.
 //
-// The entries live in a map by position and in a use list, least recently used first; a hint evicts the
-// entries used longest ago when the new rows would pass the capacity. The window is the range of the last
-// hint that loaded anything: a hint inside it reads nothing.
+// The rows by position are a position cache (common/PositionCache.h), as the trade list's: at most
+// `capacity` of them, the least recently used going first, and a window inside which a hint reads nothing.
+// The group's length is not known: the window of a range that reaches past the group's end stops where
+// its rows stop.
 //
 // The group tree makes one cache per group item and owns it; the list borrows the cache of the group it
 // shows. UI thread only; the group is not owned and must outlive the cache. Store failures raise
 // CXException from the group's reads.
 
+#include "common/PositionCache.h"
 #include "shell/GoodsListTexts.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
-#include <list>
-#include <map>
-#include <memory>
 #include <vector>
 
 class IGoodsGroup;
 
 // One cached goods row.
-struct SGoodsListCacheEntry {
+struct SGoodsListCacheRow {
     GoodsListTexts Texts;
     int32_t SyncStatus = 0;
     int32_t UploadStatus = 0;
-    int32_t Position = 0;
-    std::list<SGoodsListCacheEntry*>::iterator Use;  // its place in the use list
 };
 
 class CGoodsListCache {
@@ -41,7 +38,7 @@ public:
     CGoodsListCache& operator=(const CGoodsListCache&) = delete;
 
     IGoodsGroup* GetGroup() const { return m_group; }
-    int32_t GetCapacity() const { return m_capacity; }
+    int32_t GetCapacity() const { return m_rows.GetCapacity(); }
 
     // Makes the positions first..last available: a range longer than the capacity is cut to its first
     // `capacity` positions; nothing happens when it lies inside the window. Otherwise the cached positions
@@ -67,28 +64,19 @@ public:
     void Clear();
 
     // ---- for tests and measurements ----
-    int32_t GetEntryCount() const { return int32_t(m_entries.size()); }
-    bool IsCached(int32_t position) const { return m_entries.count(position) != 0; }
-    int32_t GetWindowFirst() const { return m_windowFirst; }
-    int32_t GetWindowSize() const { return int32_t(m_window.size()); }
+    int32_t GetEntryCount() const { return m_rows.GetEntryCount(); }
+    bool IsCached(int32_t position) const { return m_rows.IsCached(position); }
+    int32_t GetWindowFirst() const { return m_rows.GetWindowFirst(); }
+    int32_t GetWindowSize() const { return m_rows.GetWindowSize(); }
     // The cached positions, least recently used first.
-    std::vector<int32_t> GetUseOrder() const;
+    std::vector<int32_t> GetUseOrder() const { return m_rows.GetUseOrder(); }
     // How many times the group was asked for rows.
-    int32_t GetReadCount() const { return m_reads; }
+    int32_t GetReadCount() const { return m_rows.GetReadCount(); }
 
 private:
-    // The entry of the position after a one-position hint; null when the group has no such row.
-    SGoodsListCacheEntry* Touch(int32_t position);
-    void MarkUsed(SGoodsListCacheEntry& entry);
-    void Evict(std::size_t count);
-    // Reads the positions (ascending) from the group into new entries at the most recently used end.
-    void Load(const std::vector<int32_t>& positions);
+    // Reads the positions (ascending) from the group into rows.
+    void Load(const std::vector<int32_t>& positions, std::vector<SGoodsListCacheRow>& rows);
 
     IGoodsGroup* m_group;
-    int32_t m_capacity;
-    std::map<int32_t, std::unique_ptr<SGoodsListCacheEntry>> m_entries;
-    std::list<SGoodsListCacheEntry*> m_use;  // least recently used first
-    std::vector<SGoodsListCacheEntry*> m_window;
-    int32_t m_windowFirst = 0;
-    int32_t m_reads = 0;
+    TPositionCache<SGoodsListCacheRow> m_rows;
 };

@@ -679,20 +679,15 @@ void CPictureMoveDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ShowPictureMoveDlg(std::function<void()> done, IWorkspaceHost* host) {
-    IUserCenter* center = GetUserCenter();
-    ILoginedUser* user = center ? center->GetLoginedUser() : nullptr;
-    IWebKissGoods* goods = GetWebKissGoods();
-    if (!user || !goods)
-        return false;
-    std::vector<int64_t> rowIds;
-    user->GetToPicMoveGoods(rowIds);
-    if (rowIds.empty())
+    std::optional<sync_dialog::SMarkedGoods> marked = sync_dialog::FindMarkedGoods(&ILoginedUser::GetToPicMoveGoods);
+    if (!marked)
         return false;
     // Ticks stay on goods the list does not show: the seller hears of them before anything starts.
-    if (!ConfirmGoodsOutsideView(rowIds, host, &SMessageTexts::PictureMoveTicksOutsideView,
+    if (!ConfirmGoodsOutsideView(marked->RowIds, host, &SMessageTexts::PictureMoveTicksOutsideView,
                                  GetMainLanguage()->Strings.TxtDescr_MainPage_MainAppName))
         return true;
-    CPictureMoveDlg dialog(*user, std::make_unique<CPictureMove>(*user, *goods), std::move(rowIds), std::move(done),
+    CPictureMoveDlg dialog(*marked->User, std::make_unique<CPictureMove>(*marked->User, *marked->Goods),
+                           std::move(marked->RowIds), std::move(done),
                            host != nullptr ? host->GetParentWindow() : nullptr);
     dialog.exec();
     return true;

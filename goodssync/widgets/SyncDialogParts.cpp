@@ -1,5 +1,7 @@
 #include "goodssync/widgets/SyncDialogParts.h"
 
+#include "app/core/UserCenter.h"
+#include "app/core/WebKissGoods.h"
 #include "app/widgets/GradientProgressBar.h"
 #include "app/widgets/XStatusBar.h"
 #include "common/widgets/ControlIds.h"
@@ -79,6 +81,19 @@ void ShowProgress(CGradientProgressBar* bar, int total, int current) {
         bar->setRange(0, total);
     if (bar->value() != current)
         bar->setValue(current);
+}
+
+std::optional<SMarkedGoods> FindMarkedGoods(void (ILoginedUser::*marked)(std::vector<int64_t>& rowIds)) {
+    IUserCenter* center = GetUserCenter();
+    SMarkedGoods found;
+    found.User = center ? center->GetLoginedUser() : nullptr;
+    found.Goods = GetWebKissGoods();
+    if (!found.User || !found.Goods)
+        return std::nullopt;
+    (found.User->*marked)(found.RowIds);
+    if (found.RowIds.empty())
+        return std::nullopt;
+    return found;
 }
 
 }  // namespace sync_dialog

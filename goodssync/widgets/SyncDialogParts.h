@@ -1,14 +1,21 @@
 #pragma once
 // What the goods download and upload dialogs share below their own controls: the progress bar in the
 // colours of the dialog's window settings (hidden until a run), the result list, the status bar, and the
-// layout that stacks them over the buttons. UI thread only.
+// layout that stacks them over the buttons; and what the dialogs over the marked goods look up before they
+// open. UI thread only.
 
 #include "common/GuiConfig.h"
 
 #include <QColor>
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 class CGradientProgressBar;
+class ILoginedUser;
+class IWebKissGoods;
 class CSyncResultList;
 class CXStatusBar;
 class QDialog;
@@ -74,5 +81,16 @@ void LayOutProgressWithCancel(QDialog* dialog, QWidget* progress, QPushButton* c
 
 // The run's counters into the bar, touching it only where they changed.
 void ShowProgress(CGradientProgressBar* bar, int total, int current);
+
+// What a dialog over the goods marked for a run (the upload, the picture move) opens on.
+struct SMarkedGoods {
+    ILoginedUser* User = nullptr;
+    IWebKissGoods* Goods = nullptr;
+    std::vector<int64_t> RowIds;  // the marked goods, as `marked` lists them
+};
+
+// The logged-in member, the data service's goods face and the member's goods that `marked` lists; nothing
+// without a member, a data service or a marked goods, and then no dialog opens.
+std::optional<SMarkedGoods> FindMarkedGoods(void (ILoginedUser::*marked)(std::vector<int64_t>& rowIds));
 
 }  // namespace sync_dialog

@@ -452,22 +452,18 @@ void CUploadGoodsDlg::closeEvent(QCloseEvent* event) {
 bool ShowUploadGoodsDlg(bool show, IWorkspaceHost* host) {
     if (!show)
         return false;
-    IUserCenter* center = GetUserCenter();
-    ILoginedUser* user = center ? center->GetLoginedUser() : nullptr;
-    IWebKissGoods* goods = GetWebKissGoods();
-    if (!user || !goods)
-        return false;
-    std::vector<int64_t> rowIds;
-    user->GetToUploadGoods(rowIds);
-    if (rowIds.empty())
+    const std::optional<sync_dialog::SMarkedGoods> marked =
+        sync_dialog::FindMarkedGoods(&ILoginedUser::GetToUploadGoods);
+    if (!marked)
         return false;
     // Ticks stay on goods the list does not show: the seller hears of them before anything starts.
-    if (!ConfirmGoodsOutsideView(rowIds, host, &SMessageTexts::UploadTicksOutsideView,
+    if (!ConfirmGoodsOutsideView(marked->RowIds, host, &SMessageTexts::UploadTicksOutsideView,
                                  GetMainLanguage()->Strings.UploadDlg))
         return true;
     std::vector<SGoodsUploadStruct> records;
-    user->GetGoodsUploadStruct(rowIds, records);
-    CUploadGoodsDlg dialog(*user, *goods, std::move(records), host, host ? host->GetParentWindow() : nullptr);
+    marked->User->GetGoodsUploadStruct(marked->RowIds, records);
+    CUploadGoodsDlg dialog(*marked->User, *marked->Goods, std::move(records), host,
+                           host ? host->GetParentWindow() : nullptr);
     dialog.exec();
     return true;
 }
