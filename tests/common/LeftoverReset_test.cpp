@@ -61,7 +61,8 @@ TEST(LeftoverReset, DISABLED_FindsAFreshProcess) {
 
 TEST(LeftoverReset, DISABLED_RaisesAnException) {
     CXException(QStringLiteral("..\\common\\Sample"), 12)
-        .Throw(QStringLiteral("DISKERR_READ_FILE"), QStringLiteral("the extra"), QStringLiteral("cannot read the sample"));
+        .Throw(QStringLiteral("DISKERR_READ_FILE"), QStringLiteral("the extra"),
+               QStringLiteral("cannot read the sample"));
 }
 
 TEST(LeftoverReset, TheNextTestFindsNothingTheLastOneLeft) {

@@ -28,6 +28,7 @@
 // The suite reaches the verification window's class, which the program loads from its own module: the class
 // is then in this program and in the module, one definition twice, which AddressSanitizer would report.
 #define QUILLMATE_TEST_ASAN_EXTRA_OPTIONS ":detect_odr_violation=0"
+#include "support/OwnProcess.h"
 #include "support/widgets/WebEngineAsanOptions.h"
 
 #include <QApplication>
@@ -192,7 +193,12 @@ TEST_F(LoginLiveTest, CodesellerLogsInWithTheCheckCodeOfThePicture) {
     EXPECT_EQ(GetUserCenter()->GetLoginedUser()->GetNick(), QStringLiteral("codeseller"));
 }
 
+// The embedded browser keeps what the verification pages of the process's earlier logins left (a certified
+// seller's pass among it) for the rest of the process: the protected seller's login runs in a process of
+// its own, where its page asks for the code.
 TEST_F(LoginLiveTest, AProtectedSellerLogsInThroughTheVerificationWindow) {
+    if (!test::InOwnProcess())
+        return;
     auto dialog = OpenLogin();
     bool filled = false;
     OnModal<CTwiceVerifyWnd>([&](CTwiceVerifyWnd& window) {

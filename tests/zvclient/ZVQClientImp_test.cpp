@@ -5,6 +5,7 @@
 
 #include "common/AppPathes.h"
 
+#include "support/OwnProcess.h"
 #include "zvclient/ZVTestDoubles.h"
 
 #include <QDir>
@@ -63,7 +64,10 @@ TEST(ZVQClientImp, CanBeDestroyedRightAfterItWasMade) {
     DestroyZVQClientInstance();
 }
 
+// The client's log is opened once per process: in a process of its own.
 TEST(ZVQClientImp, TheLogFlagOpensTheClientLogInTheLogFolder) {
+    if (!test::InOwnProcess())
+        return;
     const auto settings = FastStart();
     IZVQClient* client = GetZVQClientInstance();
     CNullSink sink;

@@ -24,12 +24,11 @@ namespace {
 constexpr uint32_t kMaxPackageBytes = 4096;
 constexpr size_t kMaxMessages = 64;
 
+// Installed again whenever the settings in force lack it: a test program run whole reads the settings
+// files again between its tests.
 void UseFuzzSettings() {
-    static const bool installed = [] {
+    if (CAutoLoadConfigIni<CZVClientConfig>::instance().Get()->ProductServer.MaxPackageBytes != kMaxPackageBytes)
         zvtest::UseSettings([](CZVClientConfig::SProductServer& s) { s.MaxPackageBytes = kMaxPackageBytes; });
-        return true;
-    }();
-    (void)installed;
 }
 
 template <class Connection>
