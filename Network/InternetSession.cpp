@@ -49,6 +49,10 @@ CInternetProtocols::~CInternetProtocols() {
 
 void CInternetProtocols::ClearCookies() {
     std::lock_guard<std::mutex> guard(m_memberLock);
+    ClearCookiesLocked();
+}
+
+void CInternetProtocols::ClearCookiesLocked() {
     m_cookieMember.clear();
     if (!m_share)
         return;  // no store of the process: each operation's cookies go with it
@@ -63,14 +67,17 @@ void CInternetProtocols::ClearCookies() {
 }
 
 void CInternetProtocols::BeginMemberLogin(const QString& nick) {
-    {
-        std::lock_guard<std::mutex> guard(m_memberLock);
-        if (m_cookieMember == nick)
-            return;
-    }
-    ClearCookies();
     std::lock_guard<std::mutex> guard(m_memberLock);
+    if (m_cookieMember == nick)
+        return;
+    ClearCookiesLocked();
     m_cookieMember = nick;
+}
+
+void CInternetProtocols::EndMemberLogin(const QString& nick) {
+    std::lock_guard<std::mutex> guard(m_memberLock);
+    if (m_cookieMember.isEmpty() || m_cookieMember == nick)
+        ClearCookiesLocked();
 }
 
 void CInternetProtocols::LockData(void*, int data, int, void* self) {

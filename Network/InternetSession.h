@@ -8,7 +8,8 @@
 // question, the login, the second verification's login) first say whose they are, and a member other than
 // the one the cookies served starts from none, so that no login or check code of the member before goes
 // with the requests of the next (a container asked after a refused login would answer for the member
-// before). Any thread.
+// before). A member's log-out empties the store too, so that nothing of its login goes with the requests
+// made after it. Any thread.
 
 #include <QByteArray>
 #include <QString>
@@ -37,12 +38,17 @@ public:
     void ClearCookies();
     // A login step of `nick` is about to be made: the cookies of another member go first.
     void BeginMemberLogin(const QString& nick);
+    // `nick` logs out: the cookies of its login go. Cookies that serve another member's login already stay:
+    // a re-login to another member logs the member before out only after its own login.
+    void EndMemberLogin(const QString& nick);
 
 private:
     CInternetProtocols();
 
     static void LockData(void* handle, int data, int access, void* self);
     static void UnlockData(void* handle, int data, void* self);
+    // Empties the store; the caller holds m_memberLock.
+    void ClearCookiesLocked();
 
     CURLSH* m_share = nullptr;
     QByteArray m_userAgent;

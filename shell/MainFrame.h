@@ -7,7 +7,8 @@
 // Half a second after it opens and after every re-login it upgrades goods rows of an older layout once
 // and keeps the marketplace's reference data (forced after ForceUpdateFrequence days, else every
 // Frequency days) and the program itself (every three days, at most once per run) up to date. It also
-// switches the member (re-login) and the language. Destroying it logs the current member out.
+// switches the member (re-login, which starts from an empty cookie jar) and the language. Destroying it logs
+// the current member out.
 //
 // The dialogs of other features are reached through SMainFrameFeatures (app/widgets/MainFrameFeatures.h,
 // installed by shell/ProgramFeatures.h), which see the window through its face for features

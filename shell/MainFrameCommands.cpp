@@ -3,6 +3,7 @@
 #include "shell/MainFrame.h"
 
 #include "Network/AutoLoginTicket.h"
+#include "Network/InternetSession.h"
 #include "app/core/UserCenter.h"
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/CommonConfiguration.h"
@@ -344,6 +345,9 @@ void CMainFrame::Relogin() {
     SLoginState& state = GetLoginState();
     state.ReloginRequested = true;
     ILoginedUser* previous = CurrentUser();
+    // The login steps start from no cookie, also when the member logs in again as itself: the cookies of
+    // its login before would answer for it (the member keeps its session, which needs none of them).
+    CInternetProtocols::instance()->ClearCookies();
     if (!m_setup.runLoginDialog(GetCommonConfigHolder().Get()->Login.LastLoginUser))
         return;
     ILoginedUser* user = CurrentUser();

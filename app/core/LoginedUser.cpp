@@ -2,6 +2,7 @@
 
 #include "app/core/LoginedUser.h"
 
+#include "Network/InternetSession.h"
 #include "app/core/groups/QueryGoodsGroup.h"
 #include "common/AppPathes.h"
 #include "common/InterruptedRepair.h"
@@ -90,7 +91,12 @@ void CLoginedUser::CloseUserData() {
     m_opened = false;
 }
 
-void CLoginedUser::Logout() { m_center.RemoveLoginedUser(this); }
+void CLoginedUser::Logout() {
+    const QString nick = m_nick;  // the removal destroys this object
+    m_center.RemoveLoginedUser(this);
+    // Nothing of the member's login goes with a request made after its log-out.
+    CInternetProtocols::instance()->EndMemberLogin(nick);
+}
 
 bool CLoginedUser::SaveUserConfig() {
     // A failed save leaves the previous file in place; callers that edit settings in a dialog report it.

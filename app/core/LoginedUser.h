@@ -4,7 +4,8 @@
 // the groups under OnlineSelling that mirror the shop's own categories.
 //
 // The user centre (CUserCenter, app/core/UserCenter.h) makes one per logged-in member and destroys it at
-// logout; destruction closes the data, so UserCfg.ini is saved on every way out. Opening, closing and logging
+// logout; destruction closes the data, so UserCfg.ini is saved on every way out. A logout also empties the
+// process's cookie jar of the member's login (Network/InternetSession.h). Opening, closing and logging
 // out run on the UI thread; the other operations also run on workers while the data stay open (each
 // store picks the calling thread's connection). Nothing of one member outlives its object: the search
 // results are dropped and the category list of the editor is read again for whoever logs in next.

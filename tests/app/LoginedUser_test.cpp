@@ -5,6 +5,7 @@
 #include "common/InterruptedRepair.h"
 #include "common/XException.h"
 #include "support/TestRoot.h"
+#include "support/network/CookieJar.h"
 #include "tests/app/UserCenterFixture.h"
 
 #include <QFile>
@@ -164,6 +165,34 @@ TEST_F(LoginedUserTest, LogoutClosesEverythingAndSavesTheSettings) {
     ILoginedUser* again = Open();
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again->GetStockGroup(), nullptr);
+}
+
+// The cookies of a member's login go with its log-out; those of another member's login, which a re-login
+// to that member made before the member before logs out, stay.
+TEST_F(LoginedUserTest, ALogoutEmptiesTheCookieJarUnlessItServesAnotherMembersLogin) {
+    const struct {
+        const char* name;
+        QString cookieMember;  // whose login steps the cookies come from; empty: none
+        bool cookieStays;
+    } cases[] = {
+        {"the member's own login", test::TestNick(), false},
+        {"no member's login", QString(), false},
+        {"another member's login", test::SecondNick(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ILoginedUser* user = Open();
+        ASSERT_NE(user, nullptr);
+        CInternetProtocols::instance()->ClearCookies();
+        if (!c.cookieMember.isEmpty())
+            CInternetProtocols::instance()->BeginMemberLogin(c.cookieMember);
+        test::PutJarCookie("zvlogin=5");
+        ASSERT_EQ(test::JarCookies().size(), 1);
+        user->Logout();
+        EXPECT_EQ(center->GetLoginedUser(), nullptr);
+        EXPECT_EQ(test::JarCookies().size(), c.cookieStays ? 1 : 0);
+    }
+    CInternetProtocols::instance()->ClearCookies();
 }
 
 TEST_F(LoginedUserTest, ClosingSavesWhatWasChangedAndClosingAgainOnlySaves) {

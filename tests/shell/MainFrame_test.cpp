@@ -25,6 +25,7 @@
 #include "shell/ToolbarFrameView.h"
 #include "shell/ValidateUserDlg.h"
 #include "support/OwnProcess.h"
+#include "support/network/CookieJar.h"
 #include "tests/app_widgets/RecordingWorkspaceHost.h"
 #include "tests/shell/MainFrameFixture.h"
 
@@ -896,6 +897,31 @@ TEST_F(MainFrameTest, AReloginThatTheMemberCancelsKeepsEverything) {
     EXPECT_EQ(loginOffered.size(), 1);
     EXPECT_TRUE(panes->log.isEmpty());
     EXPECT_EQ(center->GetLoginedUser(), user);
+}
+
+// A re-login's login steps start from an empty cookie jar, whether the member logs in again as itself or
+// cancels; closing the window logs the member out, which empties the jar too.
+TEST_F(MainFrameTest, AReloginAndClosingTheWindowEmptyTheCookieJar) {
+    CMainFrame& window = MakeFrame();
+    for (const bool again : {true, false}) {
+        SCOPED_TRACE(again ? "logged in again" : "cancelled");
+        CInternetProtocols::instance()->BeginMemberLogin(test::TestNick());
+        test::PutJarCookie("zvlogin=3");
+        ASSERT_EQ(test::JarCookies().size(), 1);
+        qsizetype cookiesAtTheDialog = -1;
+        loginDialog = [&] {
+            cookiesAtTheDialog = test::JarCookies().size();
+            return again;
+        };
+        window.RunCommand(kReloginCmd);
+        EXPECT_EQ(cookiesAtTheDialog, 0);
+        EXPECT_EQ(center->GetLoginedUser(), user);
+    }
+    CInternetProtocols::instance()->BeginMemberLogin(test::TestNick());
+    test::PutJarCookie("zvlogin=4");
+    ASSERT_EQ(test::JarCookies().size(), 1);
+    frame.reset();
+    EXPECT_TRUE(test::JarCookies().isEmpty());
 }
 
 TEST_F(MainFrameTest, ClosingTheWindowLogsTheMemberOut) {
