@@ -6,7 +6,8 @@
 // situation a seller can meet, or its control (Schedule.h). Every round runs in a child process of this
 // program (ChildRound.h).
 //
-//   QUILLMATE_SENDONCE_SCHEDULES  how many schedules (default 60), from the seed
+//   QUILLMATE_SENDONCE_SCHEDULES  how many schedules (default 60), from the seed; a run repeated N times
+//                                 (--gtest_repeat=N) runs every N-th of them in each round
 //   QUILLMATE_SENDONCE_FIRST      the first seed (default 1)
 //   QUILLMATE_SENDONCE_LATE       how many late schedules besides (default all, Schedule.h), from their first
 //                                 seed
@@ -425,6 +426,16 @@ TEST(SendOnce, EveryChangeReachesTheMarketplaceOnceWhateverFails) {
         const uint64_t late = std::min<uint64_t>(Setting("QUILLMATE_SENDONCE_LATE", kLateSchedules), kLateSchedules);
         for (uint64_t i = 0; i < late; ++i)
             seeds.push_back(kFirstLateSeed + i);
+        // Run repeated (--gtest_repeat, as `ctest -L whole` runs every program), each round takes every
+        // repeat-th schedule, the next share each time: the rounds together run every schedule once, each
+        // in a process the rounds before left, instead of running the same schedules again.
+        static int round = 0;
+        const size_t rounds = size_t(std::max(1, GTEST_FLAG_GET(repeat)));
+        const size_t share = size_t(round++) % rounds;
+        std::vector<uint64_t> taken;
+        for (size_t i = share; i < seeds.size(); i += rounds)
+            taken.push_back(seeds[i]);
+        seeds.swap(taken);
     }
     const size_t workers =
         std::max<size_t>(1, std::min<size_t>(seeds.size(), Setting("QUILLMATE_SENDONCE_WORKERS", 2)));
