@@ -12,7 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFileInfo>
+#include <QFile>
 #include <QPagedPaintDevice>
 #include <QPainter>
 
@@ -133,11 +133,9 @@ CPrintEngine::SLayoutSource CPrintEngine::CurrentLayoutSource() {
     SLayoutSource source;
     source.Name = ReadPrintSettings().TemplateName;
     if (IsUsableTemplateName(source.Name)) {
-        const QFileInfo file(TemplateSettingsPath(source.Name));
-        if (file.exists()) {
-            source.Modified = file.lastModified();
-            source.Size = file.size();
-        }
+        QFile file(TemplateSettingsPath(source.Name));
+        if (file.open(QIODevice::ReadOnly))
+            source.Bytes = file.readAll();
     }
     source.DpiX = GetScreenDpiX();
     source.DpiY = GetScreenDpiY();

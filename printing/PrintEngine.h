@@ -13,6 +13,7 @@
 #include "printing/PrintEngineSettings.h"
 #include "printing/WaybillTexts.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QFont>
 #include <QList>
@@ -133,11 +134,12 @@ public:
     int GetBodyHeight() const { return m_bodyHeight; }
 
 private:
-    // What the labels were loaded from: the template's name and file, and the screen's resolution.
+    // What the labels were loaded from: the template's name and the bytes of its file, and the screen's
+    // resolution. The bytes, not the file's time and size: a rewrite of the same size within one tick of the
+    // file system's clock keeps both.
     struct SLayoutSource {
         QString Name;
-        QDateTime Modified;
-        qint64 Size = -1;
+        QByteArray Bytes;
         int DpiX = 0;
         int DpiY = 0;
         bool operator==(const SLayoutSource&) const = default;

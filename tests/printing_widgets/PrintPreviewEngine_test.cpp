@@ -7,6 +7,9 @@
 #include "tests/printing/PrintFixture.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QWidget>
 
 using namespace test;
@@ -64,6 +67,20 @@ TEST_F(PrintPreviewEngine, TheWaybillPreviewReloadsTheLayout) {
                          [](CTemplateConfiguration& config) { config.Label(9).Rect = QStringLiteral("20,20,70,30"); });
     engine.DrawExpressPreview(painter, image.rect());
     EXPECT_EQ(engine.GetLabelRects()[9].topLeft(), before.topLeft() + QPoint(38, 38));  // 10 mm at 96 dpi
+
+    // A rewrite of the same size that keeps the file's time, as one within a tick of the file system's clock
+    // does, is read again too.
+    const QString path = TemplateSettingsPath(QStringLiteral("EMS"));
+    const QDateTime written = QFileInfo(path).lastModified();
+    WriteWaybillTemplate(QStringLiteral("EMS"), QStringLiteral("230,127"),
+                         [](CTemplateConfiguration& config) { config.Label(9).Rect = QStringLiteral("30,30,80,40"); });
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    engine.DrawExpressPreview(painter, image.rect());
+    EXPECT_EQ(engine.GetLabelRects()[9].topLeft(), before.topLeft() + QPoint(75, 75));  // 20 mm
 }
 
 }  // namespace
