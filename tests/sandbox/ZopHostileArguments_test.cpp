@@ -84,7 +84,12 @@ TEST_F(ZopHostileArguments, ALongFormBodyIsReadWhole) {
     Sandbox().ClearRequests();
     const nlohmann::json answer = client.Zop("zanvel.time.get", {{"fields", "time"}, {"desc", description}});
     EXPECT_TRUE(answer.contains("time_get_response")) << answer.dump().substr(0, 200);
-    const nlohmann::json requests = Sandbox().Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0]["params"]["desc"], description);
+    // Only the requests that carried a description: the log may still take in an earlier test's last
+    // request, which the stand-in records after it has answered.
+    std::vector<nlohmann::json> described;
+    for (const nlohmann::json& request : Sandbox().Requests())
+        if (request["params"].contains("desc"))
+            described.push_back(request);
+    ASSERT_EQ(described.size(), 1u);
+    EXPECT_EQ(described[0]["params"]["desc"], description);
 }
