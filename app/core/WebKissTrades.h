@@ -1,7 +1,7 @@
 #pragma once
 // The data service's face for the shop's trades: their download and full details, the logistics
-// companies, consignment and rating, and the two sent once with the store of their outcome (the batch
-// runs' way: the data service owns their intent rows, look-ups and store writes). Results and threads as
+// companies, and consignment and rating, which are only ever sent once with the store of their outcome
+// (the data service owns their intent rows, look-ups and store writes; no bare send is offered). Results and threads as
 // for the whole data service (app/core/WebKiss.h): synchronous calls on the calling thread, mostly a
 // worker; the result classification and the server time come with every face (common/ServiceHooks.h).
 
@@ -19,10 +19,11 @@ struct STradeChange {
     bool Consign = true;  // else a rating
     int64_t RowId = 0;    // the trade's row in the member's trade store
     QString Tid;
-    // A consign's logistics company and waybill number, and the trade as stored (its type and receiver);
-    // the record outlives the send and the store of this change.
+    // A consign's logistics company, waybill number and memo, and the trade as stored (its type and
+    // receiver); the record outlives the send and the store of this change.
     QString CompanyCode;
     QString OutSid;
+    QString Memo;
     const CTradeInfo* Trade = nullptr;
     QString RatingText;  // a rating's text
 };
@@ -39,7 +40,8 @@ struct STradeSent {
     EOutcome Outcome = EOutcome::Failed;
     QString Message;
     // Done: the intent rows StoreTradeDone closes with the trade's new state, and the marketplace's time
-    // text of the outcome (a consigned trade's consign time).
+    // text of the outcome (a consigned trade's consign time; the time of the rating the marketplace
+    // answered, when this request made it).
     std::vector<int64_t> Rows;
     QString DoneTime;
 };
@@ -58,19 +60,13 @@ public:
     // The marketplace's logistics companies, recommended ones first, appended on success.
     virtual void GetLogisticsCompanies(std::vector<LogisticsCompanyRecord>& companies, QString& code,
                                        QString& message) = 0;
-    // Consigns the trade with the member's sender settings and the trade's receiver: cash on delivery for
-    // a "cod" trade, virtual goods for the no-logistics company, else an ordinary delivery with the waybill
-    // number and the memo.
-    virtual void SendDelivery(const QString& tid, const QString& companyCode, const QString& outSid,
-                              const CTradeInfo& trade, QString& code, QString& message, const QString& memo) = 0;
-    // The seller rates the trade's buyer "good", not anonymously, with the content; on success `created`
-    // is the marketplace's time of the rating.
-    virtual void AddTradeRate(const QString& tid, const QString& content, QString& created, QString& code,
-                              QString& message) = 0;
-
-    // A consign or a rating sent at most once, under its row of the trade store's intent journal: a
-    // request of the trade whose outcome stayed unknown (its answer lost, the program killed) is looked up
-    // first on the trade's full information (its status, its seller rating), and a lost answer at once;
+    // A consign or a rating sent at most once (the only way either is sent): a consign goes with the
+    // member's sender settings and the trade's receiver, cash on delivery for a "cod" trade, virtual goods
+    // for the no-logistics company, else an ordinary delivery with the waybill number and the memo; a
+    // rating rates the buyer "good", not anonymously, with the text. Each is sent under its row of the
+    // trade store's intent journal: a request of the trade whose outcome stayed unknown (its answer lost,
+    // the program killed) is looked up first on the trade's full information (its status, its seller
+    // rating), and a lost answer at once;
     // "not carried out yet" closes the rows as having made nothing only by the one late-outcome rule
     // (CLateOutcomeCheck), until then the change waits with a text that says from when it is tried
     // again. Nothing is sent while the marketplace's clock is unknown. A refusal that says the trade is

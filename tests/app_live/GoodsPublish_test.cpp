@@ -1,9 +1,9 @@
 #include "GoodsPublishFixture.h"
 
 #include "app/core/dataservice/GoodsItemConversion.h"
-#include "app/core/dataservice/WebKissTexts.h"
 #include "common/CommonConfiguration.h"
 #include "common/FileUtils.h"
+#include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
 #include "common/PictureFiles.h"
 #include "common/XException.h"
@@ -485,8 +485,9 @@ TEST_F(GoodsPublishTest, OnlyAGoodsPictureFileThatIsAJpegPngOrGifPictureIsSent) 
             // The item is on the marketplace without the picture; nothing of the file left the machine.
             EXPECT_TRUE(uploads.empty());
             EXPECT_EQ(code, QStringLiteral("1001"));
-            EXPECT_EQ(message, WebKissMessage(&SMessageTexts::UploadStepPictureUpload,
-                                              {WebKissMessage(&SMessageTexts::UploadPictureNotPicture, {main.Name})}));
+            EXPECT_EQ(message,
+                      FormatMessageText(&SMessageTexts::UploadStepPictureUpload,
+                                        {FormatMessageText(&SMessageTexts::UploadPictureNotPicture, {main.Name})}));
             EXPECT_EQ(stored.ImgStatus, 2) << "still to be sent once the file is a picture";
             const SGoodsRecord after = StoredGoods(rowId);
             EXPECT_GT(after.NumberId, 0);

@@ -73,6 +73,18 @@ protected:
         return QString();
     }
 
+    // The row of the member's trade store that holds the trade; 0 when none does.
+    int64_t StoredRowId(const QString& tid) {
+        std::vector<int64_t> rowIds;
+        TradeStore().GetAllTradeRowIds(rowIds);
+        QStringList tids;
+        TradeStore().GetTidByRowid(rowIds, tids);
+        for (qsizetype i = 0; i < tids.size() && size_t(i) < rowIds.size(); ++i)
+            if (tids[i] == tid)
+                return rowIds[size_t(i)];
+        return 0;
+    }
+
     static QString Param(const nlohmann::json& request, const char* name) {
         const nlohmann::json params = request.value("params", nlohmann::json::object());
         return QString::fromStdString(params.value(name, std::string("<absent>")));
@@ -269,9 +281,19 @@ TEST_F(TradesTest, EachKindOfConsignmentSendsItsParametersAndMovesTheTradeOn) {
         CTradeInfo trade = FullTrade(c.tid);
         trade.area_id = QStringLiteral("440106");  // set by the trade views from the region table
         ASSERT_EQ(trade.status, trade_status::kWaitSellerSendGoods);
+        ASSERT_EQ(TradeStore().InsertTrades(trade), 1);
+        STradeChange change;
+        change.Tid = c.tid;
+        change.RowId = StoredRowId(c.tid);
+        ASSERT_NE(change.RowId, 0);
+        change.CompanyCode = c.companyCode;
+        change.OutSid = c.outSid;
+        change.Memo = QStringLiteral("轻拿轻放");
+        change.Trade = &trade;
         Sandbox().ClearRequests();
-        WebKiss().SendDelivery(c.tid, c.companyCode, c.outSid, trade, code, message, QStringLiteral("轻拿轻放"));
-        ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
+        const STradeSent done = WebKiss().SendTradeOnce(change, false, {});
+        ASSERT_EQ(done.Outcome, STradeSent::EOutcome::Done) << done.Message.toStdString();
+        WebKiss().StoreTradeDone(change, done);
 
         const std::vector<nlohmann::json> sent = MethodRequests(c.method);
         ASSERT_EQ(sent.size(), 1u);
@@ -301,9 +323,19 @@ TEST_F(TradesTest, EachKindOfConsignmentSendsItsParametersAndMovesTheTradeOn) {
         const CTradeInfo after = FullTrade(c.tid);
         EXPECT_EQ(after.status, trade_status::kWaitBuyerConfirmGoods);
         EXPECT_FALSE(after.consign_time.isEmpty());
+        std::vector<CTradeInfo> stored;
+        TradeStore().GetTradesDetails({change.RowId}, stored);
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].status, trade_status::kWaitBuyerConfirmGoods);
+        EXPECT_EQ(stored[0].consign_time, done.DoneTime);
 
-        WebKiss().SendDelivery(c.tid, c.companyCode, c.outSid, trade, code, message, QString());
-        EXPECT_TRUE(code.startsWith(QStringLiteral("code:560,"))) << code.toStdString();
+        // Once: the marketplace refuses a second consign, which therefore counts as done and changes
+        // nothing there.
+        change.Memo.clear();
+        const STradeSent again = WebKiss().SendTradeOnce(change, false, {});
+        EXPECT_EQ(again.Outcome, STradeSent::EOutcome::Done) << again.Message.toStdString();
+        EXPECT_EQ(MethodRequests(c.method).size(), 2u);
+        EXPECT_EQ(FullTrade(c.tid).consign_time, after.consign_time);
     }
 }
 
@@ -316,11 +348,17 @@ TEST_F(TradesTest, TheSellerRatesABuyerOnceAsGoodAndNotAnonymously) {
             tid = summary.tid;
     ASSERT_FALSE(tid.isEmpty());
 
-    QString created = QStringLiteral("before");
-    WebKiss().AddTradeRate(tid, QStringLiteral("好买家，付款爽快 & 谢谢"), created, code, message);
-    ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
-    EXPECT_NE(created, QStringLiteral("before"));
-    EXPECT_FALSE(created.isEmpty());
+    STradeChange change;
+    change.Consign = false;
+    change.Tid = tid;
+    change.RatingText = QStringLiteral("好买家，付款爽快 & 谢谢");
+    const STradeSent rated = WebKiss().SendTradeOnce(change, false, {});
+    ASSERT_EQ(rated.Outcome, STradeSent::EOutcome::Done) << rated.Message.toStdString();
+    WebKiss().StoreTradeDone(change, rated);
+    // The time of the outcome is the marketplace's time of the rating, which is also the trade's change.
+    const CTradeInfo after = FullTrade(tid);
+    EXPECT_FALSE(rated.DoneTime.isEmpty());
+    EXPECT_EQ(rated.DoneTime, after.modified);
     const std::vector<nlohmann::json> sent = MethodRequests("zanvel.traderate.list.add");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(Param(sent[0], "tid"), tid);
@@ -328,13 +366,14 @@ TEST_F(TradesTest, TheSellerRatesABuyerOnceAsGoodAndNotAnonymously) {
     EXPECT_EQ(Param(sent[0], "result"), QStringLiteral("good"));
     EXPECT_EQ(Param(sent[0], "anony"), QStringLiteral("false"));
     EXPECT_EQ(Param(sent[0], "role"), QStringLiteral("seller"));
-    EXPECT_EQ(FullTrade(tid).seller_rate, 1);
+    EXPECT_EQ(after.seller_rate, 1);
 
-    // Once: the second rating is refused and leaves the time as it was.
-    QString again = QStringLiteral("kept");
-    WebKiss().AddTradeRate(tid, QStringLiteral("再评"), again, code, message);
-    EXPECT_TRUE(code.startsWith(QStringLiteral("code:560,"))) << code.toStdString();
-    EXPECT_EQ(again, QStringLiteral("kept"));
+    // Once: the second rating is refused, which counts as done, and leaves the rating's time as it was.
+    change.RatingText = QStringLiteral("再评");
+    const STradeSent again = WebKiss().SendTradeOnce(change, false, {});
+    EXPECT_EQ(again.Outcome, STradeSent::EOutcome::Done) << again.Message.toStdString();
+    EXPECT_EQ(MethodRequests("zanvel.traderate.list.add").size(), 2u);
+    EXPECT_EQ(FullTrade(tid).modified, after.modified);
 }
 
 }  // namespace

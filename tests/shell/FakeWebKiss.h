@@ -165,13 +165,6 @@ public:
     void GetLogisticsCompanies(std::vector<LogisticsCompanyRecord>&, QString& code, QString&) override {
         code = QStringLiteral("1001");
     }
-    void SendDelivery(const QString&, const QString&, const QString&, const CTradeInfo&, QString& code, QString&,
-                      const QString&) override {
-        code = QStringLiteral("1001");
-    }
-    void AddTradeRate(const QString&, const QString&, QString&, QString& code, QString&) override {
-        code = QStringLiteral("1001");
-    }
     STradeSent SendTradeOnce(const STradeChange&, bool, const std::function<void()>&) override { return {}; }
     void StoreTradeDone(const STradeChange&, const STradeSent&) override {}
     void UpdateCategories(QString& code, QString&, bool) override { code = QStringLiteral("1001"); }

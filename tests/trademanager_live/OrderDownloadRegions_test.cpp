@@ -116,13 +116,16 @@ TEST_F(OrderDownloadRegionsTest, EveryReceiverGetsItsDistrictCodeAndACashOnDeliv
     for (size_t i = 0; i < std::size(moves); ++i) {
         SCOPED_TRACE(moves[i].state);
         const CTradeInfo& trade = stored.at(cod[i]);
+        STradeChange change;
+        change.Tid = trade.tid;
+        change.CompanyCode = companies.front().company_code;
+        change.Trade = &trade;
         Sandbox().ClearRequests();
-        QString code, message;
-        webKiss->SendDelivery(trade.tid, companies.front().company_code, QString(), trade, code, message, QString());
-        ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
-        const std::vector<nlohmann::json> sent = MethodRequests("zanvel.delivery.cod.send");
-        ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(QString::fromStdString(sent.front()["params"].value("fetcher_area_id", std::string())),
+        const STradeSent sent = webKiss->SendTradeOnce(change, false, {});
+        ASSERT_EQ(sent.Outcome, STradeSent::EOutcome::Done) << sent.Message.toStdString();
+        const std::vector<nlohmann::json> requests = MethodRequests("zanvel.delivery.cod.send");
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(QString::fromStdString(requests.front()["params"].value("fetcher_area_id", std::string())),
                   QString::fromUtf8(moves[i].areaId));
     }
 }

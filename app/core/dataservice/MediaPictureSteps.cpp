@@ -205,7 +205,7 @@ bool CMediaSteps::SendPictureFile(SPicUnit& picture, ZopItemImageRequest& reques
     if (format != EPictureFormat::Unreadable && !IsMarketplacePictureFormat(format)) {
         CDebugLog::instance().Normal(
             QStringLiteral("A goods picture that is no JPEG, PNG or GIF picture is not sent: %s"), {request.path});
-        Fail(QStringLiteral("1001"), step, WebKissMessage(&SMessageTexts::UploadPictureNotPicture, {picture.Name}));
+        Fail(QStringLiteral("1001"), step, FormatMessageText(&SMessageTexts::UploadPictureNotPicture, {picture.Name}));
         return false;
     }
     ZopItemImageResult answer;

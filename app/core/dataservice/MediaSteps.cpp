@@ -36,7 +36,7 @@ void CMediaSteps::Outcome(QString& code, QString& message, QString& failedStep) 
 
 void CMediaSteps::Fail(const QString& code, QString SMessageTexts::*step, const QString& message) {
     m_failedCode = code;
-    m_failedStep = WebKissMessage(step, {message});
+    m_failedStep = FormatMessageText(step, {message});
 }
 
 void CMediaSteps::CommitOpen() {
@@ -80,7 +80,7 @@ CMediaSteps::ESettled CMediaSteps::SettleOpenRows(const std::vector<SSendIntent>
     const CLateOutcomeCheck check;
     switch (lookUp.find()) {
     case EFound::Unread:
-        Fail(QStringLiteral("1001"), step, WebKissMessage(&SMessageTexts::UploadPictureUnconfirmed, {shown}));
+        Fail(QStringLiteral("1001"), step, FormatMessageText(&SMessageTexts::UploadPictureUnconfirmed, {shown}));
         return ESettled::Waits;
     case EFound::Done:
         CloseWith(rows, nullptr, lookUp.storeFound);
@@ -89,14 +89,14 @@ CMediaSteps::ESettled CMediaSteps::SettleOpenRows(const std::vector<SSendIntent>
         break;
     }
     if (!check.ClockKnown()) {
-        Fail(QStringLiteral("1001"), step, WebKissMessage(&SMessageTexts::UploadMediaClockUnknown, {}));
+        Fail(QStringLiteral("1001"), step, FormatMessageText(&SMessageTexts::UploadMediaClockUnknown, {}));
         return ESettled::Waits;
     }
     const int64_t youngest = CLateOutcomeCheck::Youngest(rows);
     if (!check.ShowsMadeNothing(youngest)) {
         // Not there yet, but a request still on its way may put it there: nothing is sent until later.
         Fail(QStringLiteral("1001"), step,
-             WebKissMessage(&SMessageTexts::UploadMediaAwaitingLateOutcome, {shown, check.RetryTimeText(youngest)}));
+             FormatMessageText(&SMessageTexts::UploadMediaAwaitingLateOutcome, {shown, check.RetryTimeText(youngest)}));
         return ESettled::Waits;
     }
     CloseWith(rows, nullptr, nullptr);  // long after they could have been carried out: they made nothing
@@ -118,8 +118,8 @@ bool CMediaSteps::TakeAfterLostAnswer(CJournalledRequest& request, const SLookUp
     }
     // The request may still be carried out: its row stays, and the goods waits.
     Fail(QStringLiteral("1001"), step,
-         WebKissMessage(&SMessageTexts::UploadMediaAwaitingLateOutcome,
-                        {shown, check.RetryTimeText(request.Started())}));
+         FormatMessageText(&SMessageTexts::UploadMediaAwaitingLateOutcome,
+                           {shown, check.RetryTimeText(request.Started())}));
     return false;
 }
 
@@ -154,6 +154,6 @@ void CMediaSteps::SendOnce(const QString& operation, const QString& key, QString
 bool CMediaSteps::ClockKnownFor(QString SMessageTexts::*step) {
     if (KnownMarketplaceNow())
         return true;
-    Fail(QStringLiteral("1001"), step, WebKissMessage(&SMessageTexts::UploadMediaClockUnknown, {}));
+    Fail(QStringLiteral("1001"), step, FormatMessageText(&SMessageTexts::UploadMediaClockUnknown, {}));
     return false;
 }

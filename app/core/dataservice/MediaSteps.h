@@ -21,7 +21,7 @@
 
 #include "Network/NetworkController.h"
 #include "app/core/dataservice/JournalledRequest.h"
-#include "app/core/dataservice/WebKissTexts.h"
+#include "common/MainLanguage.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 

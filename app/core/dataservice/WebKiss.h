@@ -96,10 +96,6 @@ public:
     void GetTradeFullInfo(const QString& tid, CTradeInfo& trade, QString& code, QString& message) override;
     void GetLogisticsCompanies(std::vector<LogisticsCompanyRecord>& companies, QString& code,
                                QString& message) override;
-    void SendDelivery(const QString& tid, const QString& companyCode, const QString& outSid, const CTradeInfo& trade,
-                      QString& code, QString& message, const QString& memo) override;
-    void AddTradeRate(const QString& tid, const QString& content, QString& created, QString& code,
-                      QString& message) override;
     STradeSent SendTradeOnce(const STradeChange& change, bool repeatRenewed,
                              const std::function<void()>& beforeSend) override;
     void StoreTradeDone(const STradeChange& change, const STradeSent& sent) override;
@@ -169,6 +165,12 @@ private:
     // Whether the marketplace holds the trade of the change consigned (or rated); nothing when it cannot be
     // read (WebKissTradeSendOnce.cpp).
     std::optional<bool> TradeCarriedOut(const STradeChange& change);
+    // The bare consign and rating requests, with no intent row: only SendTradeOnce sends them, under its
+    // row (WebKissDelivery.cpp). The consign goes with the member's sender settings and the trade's
+    // receiver; a rating's `created` is the marketplace's time of the rating on success.
+    void SendDelivery(const QString& tid, const QString& companyCode, const QString& outSid, const CTradeInfo& trade,
+                      QString& code, QString& message, const QString& memo);
+    void AddTradeRate(const QString& tid, const QString& content, QString& created, QString& code, QString& message);
 
     std::unique_ptr<CWebKissController> m_controller;
 };

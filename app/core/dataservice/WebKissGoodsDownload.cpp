@@ -6,10 +6,10 @@
 #include "app/core/dataservice/GoodsItemConversion.h"
 #include "app/core/dataservice/WebKissController.h"
 #include "app/core/dataservice/WebKissPacing.h"
-#include "app/core/dataservice/WebKissTexts.h"
 #include "common/AppPathes.h"
 #include "common/DateTime.h"
 #include "common/FileUtils.h"
+#include "common/MainLanguage.h"
 #include "common/Md5.h"
 #include "common/NetworkCfg.h"
 #include "common/PictureFiles.h"
@@ -147,7 +147,7 @@ void CWebKiss::DownloadGoods(const QString& iid, int64_t numIid, SGoodsRecord& g
     if (IsSuccessCode(code) && FindUnreadableAmount(item, field, amount)) {
         // Failed before any picture is fetched: nothing of the goods is stored.
         code = ZopJsonConverter::kUnknownCode;
-        message = WebKissMessage(&SMessageTexts::DownloadAmountUnreadable, {field, amount});
+        message = FormatMessageText(&SMessageTexts::DownloadAmountUnreadable, {field, amount});
     }
     if (IsSuccessCode(code)) {
         const QString nick = GetMemberNick();
@@ -196,7 +196,7 @@ void CWebKiss::DownloadGoods(const QString& iid, int64_t numIid, SGoodsRecord& g
         if (!failures.isEmpty()) {
             // The item is delivered without them; the seller sees which pictures are missing.
             goods.UploadFailedMsg =
-                WebKissMessage(&SMessageTexts::PictureDownloadFailed, {failures.join(QStringLiteral(", "))});
+                FormatMessageText(&SMessageTexts::PictureDownloadFailed, {failures.join(QStringLiteral(", "))});
             message = goods.UploadFailedMsg;
         }
     }

@@ -9,6 +9,7 @@
 #include "app/core/dataservice/WebKissPacing.h"
 #include "app/core/dataservice/WebKissTexts.h"
 #include "common/CommonConfiguration.h"
+#include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
 #include "common/XException.h"
 #include "database/SendJournal.h"
@@ -209,7 +210,7 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
         // The item exists with what was sent; the goods keeps its ids and is marked for another upload.
         // The seller learns of it through the exception, which the worker hands to the UI thread.
         goods.UploadStatus = 300;
-        goods.UploadFailedMsg = WebKissMessage(&SMessageTexts::UploadStepSave, {reason});
+        goods.UploadFailedMsg = FormatMessageText(&SMessageTexts::UploadStepSave, {reason});
         try {
             store.SetUploadErrorResult(rowId, goods.UploadFailedMsg);
         } catch (...) {

@@ -26,8 +26,8 @@
 #include "app/core/MemberGoodsStore.h"
 #include "app/core/dataservice/JournalledRequest.h"
 #include "app/core/dataservice/WebKissController.h"
-#include "app/core/dataservice/WebKissTexts.h"
 #include "common/DateTime.h"
+#include "common/MainLanguage.h"
 #include "common/XException.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
@@ -47,7 +47,7 @@ const QString kAddKey;  // an add is one per goods: its rows have no key
 // The goods waits for a late outcome of its adds, the youngest written at `youngestRow`: the message says
 // from when (on the machine's clock) it is tried again.
 QString AwaitingLateOutcomeMessage(const CLateOutcomeCheck& check, int64_t youngestRow) {
-    return WebKissMessage(&SMessageTexts::UploadAddAwaitingLateOutcome, {check.RetryTimeText(youngestRow)});
+    return FormatMessageText(&SMessageTexts::UploadAddAwaitingLateOutcome, {check.RetryTimeText(youngestRow)});
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ void CWebKiss::AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const Zo
             return;  // found (a success: the caller stores the ids and closes the rows), or a page refused
         if (!check.ClockKnown()) {
             code = QStringLiteral("1001");
-            message = WebKissMessage(&SMessageTexts::UploadAddClockUnknown, {});
+            message = FormatMessageText(&SMessageTexts::UploadAddClockUnknown, {});
             return;
         }
         if (!check.ShowsMadeNothing(times.latest)) {
@@ -114,7 +114,7 @@ void CWebKiss::AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const Zo
     if (!KnownMarketplaceNow()) {
         decided.reset();
         code = QStringLiteral("1001");
-        message = WebKissMessage(&SMessageTexts::UploadAddClockUnknown, {});
+        message = FormatMessageText(&SMessageTexts::UploadAddClockUnknown, {});
         return;
     }
     CJournalledRequest add(journal, goods.ClientId, addOperation, kAddKey, decided);
@@ -159,7 +159,7 @@ void CWebKiss::AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const Zo
         return;
     }
     code = QStringLiteral("1001");
-    message = WebKissMessage(&SMessageTexts::UploadAddUnconfirmed, {});
+    message = FormatMessageText(&SMessageTexts::UploadAddUnconfirmed, {});
 }
 
 std::vector<SOpenAdd> CWebKiss::SettleOpenAdds() {

@@ -6,8 +6,8 @@
 
 #include "app/core/MemberGoodsStore.h"
 #include "app/core/dataservice/JournalledRequest.h"
-#include "app/core/dataservice/WebKissTexts.h"
 #include "common/ExactlyTime.h"
+#include "common/MainLanguage.h"
 #include "common/ServiceResult.h"
 #include "common/XException.h"
 #include "database/SendJournal.h"
@@ -90,9 +90,9 @@ STradeSent CWebKiss::SendTradeOnce(const STradeChange& change, bool repeatRenewe
         }
         const int64_t youngest = CLateOutcomeCheck::Youngest(earlier);
         if (!check.ClockKnown())
-            return Failed(WebKissMessage(&SMessageTexts::TradeClockUnknown, {}));
+            return Failed(FormatMessageText(&SMessageTexts::TradeClockUnknown, {}));
         if (!check.ShowsMadeNothing(youngest))
-            return Failed(WebKissMessage(&SMessageTexts::TradeAwaitingLateOutcome, {check.RetryTimeText(youngest)}));
+            return Failed(FormatMessageText(&SMessageTexts::TradeAwaitingLateOutcome, {check.RetryTimeText(youngest)}));
         CStoreTransaction close(store.GetConnection());
         for (const SSendIntent& row : earlier)
             journal.Close(row.id);
@@ -100,17 +100,16 @@ STradeSent CWebKiss::SendTradeOnce(const STradeChange& change, bool repeatRenewe
     }
     // The row's time bounds its look-up: without the marketplace's clock nothing is sent.
     if (!KnownMarketplaceNow())
-        return Failed(WebKissMessage(&SMessageTexts::TradeClockUnknown, {}));
+        return Failed(FormatMessageText(&SMessageTexts::TradeClockUnknown, {}));
 
     QString answered;
     QString answeredCode;
+    QString rated;  // the marketplace's time of the rating this request made
     const auto operationCall = [&](QString& code, QString& text) {
-        if (change.Consign) {
-            SendDelivery(change.Tid, change.CompanyCode, change.OutSid, *change.Trade, code, text, QString());
-        } else {
-            QString created;
-            AddTradeRate(change.Tid, change.RatingText, created, code, text);
-        }
+        if (change.Consign)
+            SendDelivery(change.Tid, change.CompanyCode, change.OutSid, *change.Trade, code, text, change.Memo);
+        else
+            AddTradeRate(change.Tid, change.RatingText, rated, code, text);
         answered = text.isEmpty() ? code : text;
         answeredCode = code;
     };
@@ -140,12 +139,16 @@ STradeSent CWebKiss::SendTradeOnce(const STradeChange& change, bool repeatRenewe
         if (*done)
             return Done({request.Id()});
         // Not carried out yet, but it may still be: the row stays, and the trade waits.
-        return Failed(WebKissMessage(&SMessageTexts::TradeAwaitingLateOutcome,
-                                     {CLateOutcomeCheck().RetryTimeText(request.Started())}));
+        return Failed(FormatMessageText(&SMessageTexts::TradeAwaitingLateOutcome,
+                                        {CLateOutcomeCheck().RetryTimeText(request.Started())}));
     }
     // The marketplace refuses a second consign or rating of a trade: the trade is consigned or rated.
-    if (result == ServiceResultSuccess || RefusedAsDone(answeredCode, change.Consign))
-        return Done({request.Id()});
+    if (result == ServiceResultSuccess || RefusedAsDone(answeredCode, change.Consign)) {
+        STradeSent done = Done({request.Id()});
+        if (result == ServiceResultSuccess && !rated.isEmpty())
+            done.DoneTime = rated;
+        return done;
+    }
     request.Close();  // refused: nothing was carried out
     STradeSent sent;
     if (result == ServiceResultFailure)
