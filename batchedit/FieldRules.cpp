@@ -1,6 +1,6 @@
 #include "batchedit/FieldRules.h"
 
-#include "app/core/SellerCode.h"
+#include "common/SellerCode.h"
 #include "platform/AnsiCodec.h"
 
 #include <cmath>

@@ -36,7 +36,7 @@ QString& TextField(EOperation operation, SGoodsRecord& goods);
 // find-and-replace with an empty find text change nothing.
 void ApplyTextChange(EOperation operation, const STextChange& change, std::vector<SGoodsRecord>& goods);
 
-// The change's texts with the seller code's punctuation in its stored forms (app/core/SellerCode.h).
+// The change's texts with the seller code's punctuation in its stored forms (common/SellerCode.h).
 STextChange SanitizeSellerCodeChange(const STextChange& change);
 
 // The first goods whose title is empty or longer than `maxBytes` in the system's ANSI code page; -1

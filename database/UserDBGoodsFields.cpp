@@ -3,6 +3,7 @@
 
 #include "database/UserDB.h"
 
+#include "common/SellerCode.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
 #include "database/StatementText.h"
@@ -41,15 +42,7 @@ QString LikeSearchValue(const QString& value) {
 }
 
 // A seller code as the goods editor stores it: five punctuation marks in their full-width forms.
-QString SellerCodeSearchValue(const QString& value) {
-    QString text = LikeSearchValue(value);
-    text.replace(u':', QChar(0xFF1A));
-    text.replace(u';', QChar(0xFF1B));
-    text.replace(u'\'', QChar(0x2019));
-    text.replace(u'"', QChar(0x201D));
-    text.replace(u',', QChar(0xFF0C));
-    return text;
-}
+QString SellerCodeSearchValue(const QString& value) { return ToFullWidthSeparators(LikeSearchValue(value)); }
 
 }  // namespace
 

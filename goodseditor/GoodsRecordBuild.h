@@ -4,7 +4,7 @@
 // the tabs not shown, the fields of a differing or unselected control) keeps its stored value. Any
 // thread; no store is touched.
 
-#include "app/core/SellerCode.h"
+#include "common/SellerCode.h"
 #include "goodseditor/BasicPageValues.h"
 
 #include <QString>

@@ -1,5 +1,6 @@
 #include "app/widgets/EditEx.h"
 
+#include "common/SellerCode.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
 
@@ -41,17 +42,7 @@ bool CEditEx::AcceptsTyped(int32_t kind, QChar typed, const QString& current) {
     }
 }
 
-QString CEditEx::GetText() const {
-    QString current = text();
-    if (m_kind == kText) {
-        current.replace(u':', QChar(0xFF1A));
-        current.replace(u';', QChar(0xFF1B));
-        current.replace(u'\'', QChar(0x2019));
-        current.replace(u'"', QChar(0x201D));
-        current.replace(u',', QChar(0xFF0C));
-    }
-    return current;
-}
+QString CEditEx::GetText() const { return m_kind == kText ? ToFullWidthSeparators(text()) : text(); }
 
 QString CEditEx::FilterPasted(int32_t kind, const QString& pasted) {
     const QString trimmed = pasted.trimmed();

@@ -1,4 +1,4 @@
-#include "app/core/SellerCode.h"
+#include "common/SellerCode.h"
 
 QString ToFullWidthSeparators(const QString& text) {
     QString out = text;
