@@ -156,6 +156,22 @@ protected:
         return {ordinary, cod, bare};
     }
 
+    // The trades' details have come, so the manager's lists show them.
+    void MarkDetailsDownloaded(const std::vector<int64_t>& keys) {
+        for (const int64_t key : keys) {
+            CTradeInfo detailed = Stored(key);
+            detailed.download_fullinfo = 0;
+            Store().UpdateTradeFields(key, detailed, {QStringLiteral("download_fullinfo")});
+        }
+    }
+
+    // The manager shown with the trades of every time in its lists.
+    static void ShowEveryTime(CTradeManager& manager) {
+        manager.show();
+        manager.TimeFilter().setCurrentIndex(5);
+        manager.RunQuery();
+    }
+
     test::CRecordingUiServices ui;
     CScopedUiServices scopedUi{&ui};
 };
@@ -248,15 +264,9 @@ TEST_F(BatchWindowsTest, AnUndecidedOrCancelledConsignStaysOpenOnItsSummary) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, "WAIT_SELLER_SEND_GOODS"), 3);
-        for (const int64_t key : keys) {
-            CTradeInfo detailed = Stored(key);
-            detailed.download_fullinfo = 0;
-            Store().UpdateTradeFields(key, detailed, {QStringLiteral("download_fullinfo")});
-        }
+        MarkDetailsDownloaded(keys);
         CTradeManager manager(*user, WithBatchTradeCommands({}));
-        manager.show();
-        manager.TimeFilter().setCurrentIndex(5);
-        manager.RunQuery();
+        ShowEveryTime(manager);
         manager.SetCurrentTab(0);
         manager.List(0).Model().SetChecks(keys, true);
         if (c.cancel) {
@@ -379,15 +389,9 @@ TEST_F(BatchWindowsTest, TheManagerConsignsTheCheckedTradesAndTheConsignedOnesLe
     // The ordinary trade and the one without company ship together.
     Store().MergeTrades({three[0], three[2]}, false);
     // The lists show the trades whose details have come.
-    for (const int64_t key : three) {
-        CTradeInfo detailed = Stored(key);
-        detailed.download_fullinfo = 0;
-        Store().UpdateTradeFields(key, detailed, {QStringLiteral("download_fullinfo")});
-    }
+    MarkDetailsDownloaded(three);
     CTradeManager manager(*user, WithBatchTradeCommands({}));
-    manager.show();
-    manager.TimeFilter().setCurrentIndex(5);
-    manager.RunQuery();
+    ShowEveryTime(manager);
     EXPECT_TRUE(manager.ToolBar().Button(trade_manager_command::kBatchConsign)->isEnabled());
     EXPECT_TRUE(manager.ToolBar().Button(trade_manager_command::kBatchRate)->isEnabled());
     manager.SetCurrentTab(0);
@@ -412,15 +416,9 @@ TEST_F(BatchWindowsTest, TheManagerConsignsTheCheckedTradesAndTheConsignedOnesLe
 
 TEST_F(BatchWindowsTest, TheListMenusBatchEditNumbersTheSelectedTradesAndTheListShowsThem) {
     const std::vector<int64_t> three = ThreeConsignTrades();
-    for (const int64_t key : three) {
-        CTradeInfo detailed = Stored(key);
-        detailed.download_fullinfo = 0;
-        Store().UpdateTradeFields(key, detailed, {QStringLiteral("download_fullinfo")});
-    }
+    MarkDetailsDownloaded(three);
     CTradeManager manager(*user, WithBatchTradeCommands({}));
-    manager.show();
-    manager.TimeFilter().setCurrentIndex(5);
-    manager.RunQuery();
+    ShowEveryTime(manager);
     manager.SetCurrentTab(0);
     manager.List(0).SelectAllRows();
     ASSERT_EQ(manager.GetSelectedRowIds().size(), 3u);
@@ -462,9 +460,7 @@ TEST_F(BatchWindowsTest, TheListMenusBatchEditTakesTheCheckedTradesNotTheRightCl
             key, ordinary, {QStringLiteral("shipping"), QStringLiteral("type"), QStringLiteral("download_fullinfo")});
     }
     CTradeManager manager(*user, WithBatchTradeCommands({}));
-    manager.show();
-    manager.TimeFilter().setCurrentIndex(5);
-    manager.RunQuery();
+    ShowEveryTime(manager);
     manager.SetCurrentTab(0);
     CTradeListView& list = manager.List(0);
     CTradeListModel& model = list.Model();

@@ -16,6 +16,15 @@ const ZopItemVideo* VideoOnItem(const ZopItem& item, const std::function<bool(co
     return nullptr;
 }
 
+// The request of a video step on the published item: the delete names the video's id on the marketplace too.
+ZopItemVideoRequest VideoRequest(const ZopItemResult& published, const SVideoUnit& video) {
+    ZopItemVideoRequest request;
+    request.iid = published.iid;
+    request.num_iid = published.num_iid;
+    request.video_id = video.VideoId;
+    return request;
+}
+
 }  // namespace
 
 void CMediaSteps::DeleteVideo(const SVideoUnit& video) {
@@ -36,10 +45,7 @@ void CMediaSteps::DeleteVideo(const SVideoUnit& video) {
                            m_store.DeleteVideoUnit(video);
                            deleted = true;
                        }};
-    ZopItemVideoRequest request;
-    request.iid = m_result.iid;
-    request.num_iid = m_result.num_iid;
-    request.video_id = video.VideoId;
+    ZopItemVideoRequest request = VideoRequest(m_result, video);
     request.id = video.VideoServerId;
     SendOnce(
         operation, key, step, gone,
@@ -77,10 +83,7 @@ void CMediaSteps::UploadVideo(SVideoUnit video) {
                          },
                          store};
 
-    ZopItemVideoRequest request;
-    request.iid = m_result.iid;
-    request.num_iid = m_result.num_iid;
-    request.video_id = video.VideoId;
+    const ZopItemVideoRequest request = VideoRequest(m_result, video);
     SendOnce(
         operation, key, step, onItem,
         [&](QString& code, QString& message) {
