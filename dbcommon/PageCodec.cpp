@@ -1,14 +1,20 @@
 #include "dbcommon/PageCodec.h"
 
+#include "dbcommon/PageChecksum.h"
 #include "dbcommon/SqliteSettings.h"
+
+#include <QFile>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -19,7 +25,19 @@ struct CodecFile {
     sqlite3_file base;
     sqlite3_file* real;
     bool mainDatabase;
+    // Whether the file's pages carry checksums (dbcommon/PageChecksum.h): its header reserves their bytes,
+    // or it is a new file made to carry them. Page 1's header decides again whenever page 1 is written.
+    bool sealed;
+    // Whether a page read whose checksum does not hold fails; Mendora reads damaged files on purpose.
+    bool verify;
+    // The page size the header names; 0 until known.
+    int pageSize;
 };
+
+// The paths of files a caller is about to have SQLite make with checksums (SealFileWhenMade), as the
+// default layer names them in full.
+std::mutex g_sealedNamesLock;
+std::set<std::string> g_sealedNames;
 
 constexpr size_t kRealFileOffset =
     (sizeof(CodecFile) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
@@ -46,19 +64,53 @@ uint8_t* ScratchBuffer(size_t size) {
     return buffer.get();
 }
 
+// What page 1's header bytes (as SQLite holds them) say of the file: whether it reserves the checksum's
+// bytes, and its page size (0 when the bytes are no header).
+void ReadHeader(const uint8_t* header, bool& sealed, int& pageSize) {
+    static const char kMagic[] = "SQLite format 3";
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0) {
+        sealed = false;
+        pageSize = 0;
+        return;
+    }
+    const int size = (header[16] << 8) | header[17];
+    pageSize = size == 1 ? 65536 : size;
+    if (!IsDatabasePageSize(pageSize))
+        pageSize = 0;
+    sealed = pageSize != 0 && header[20] == kPageChecksumBytes;
+}
+
+// Whether a read or write of `amount` bytes at `offset` is one whole page of the file.
+bool IsWholePage(const CodecFile* file, int amount, sqlite3_int64 offset) {
+    return file->sealed && IsDatabasePageSize(amount) && (file->pageSize == 0 || amount == file->pageSize) &&
+           offset % amount == 0;
+}
+
+uint32_t PageNumberAt(int amount, sqlite3_int64 offset) { return uint32_t(offset / amount) + 1; }
+
 // ---- the file methods ----
 
 int CodecClose(sqlite3_file* file) { return Real(file)->pMethods->xClose(Real(file)); }
+
+// A whole page read from a file whose pages carry checksums must match its checksum: a page changed on
+// the disk fails the read (SQLITE_IOERR_DATA) instead of giving its changed values as stored.
+int CheckedPage(CodecFile* codec, const uint8_t* bytes, int amount, sqlite3_int64 offset) {
+    if (!IsWholePage(codec, amount, offset) || !codec->verify)
+        return SQLITE_OK;
+    return PageSealHolds(bytes, amount, PageNumberAt(amount, offset)) ? SQLITE_OK : SQLITE_IOERR_DATA;
+}
 
 int CodecRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
     sqlite3_file* real = Real(file);
     const int result = real->pMethods->xRead(real, buffer, amount, offset);
     const DbPageTransform transform = TransformFor(file);
-    if (!transform)
-        return result;
     auto* bytes = static_cast<uint8_t*>(buffer);
+    if (!transform)
+        return result == SQLITE_OK && Codec(file)->mainDatabase ? CheckedPage(Codec(file), bytes, amount, offset)
+                                                                : result;
     if (result == SQLITE_OK) {
         transform(0, 0, bytes, bytes, amount, uint32_t(offset));
+        return CheckedPage(Codec(file), bytes, amount, offset);
     } else if (result == SQLITE_IOERR_SHORT_READ) {
         // Bytes past the end of the file read as zeros, as from any other file; only those that lie
         // in the file were stored through the transform.
@@ -79,8 +131,30 @@ constexpr int kLargestLowerWrite = 64 * 1024;
 
 int CodecWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
     sqlite3_file* real = Real(file);
+    CodecFile* codec = Codec(file);
     const DbPageTransform transform = TransformFor(file);
     const auto* bytes = static_cast<const uint8_t*>(buffer);
+    if (codec->mainDatabase && offset == 0 && amount >= 100) {
+        // Page 1 says what the file is from now on; before it is first written, a new file is what it
+        // was made to be.
+        bool sealed = false;
+        int pageSize = 0;
+        ReadHeader(bytes, sealed, pageSize);
+        if (pageSize != 0) {
+            codec->sealed = sealed;
+            codec->pageSize = pageSize;
+        }
+    }
+    const bool seal = codec->mainDatabase && IsWholePage(codec, amount, offset);
+    if (seal) {
+        // The caller's buffer is SQLite's page in memory: it must stay as it is.
+        uint8_t* page = ScratchBuffer(size_t(amount));
+        std::memcpy(page, bytes, size_t(amount));
+        SealPage(page, amount, PageNumberAt(amount, offset));
+        if (transform)
+            transform(0, 0, page, page, amount, uint32_t(offset));
+        return real->pMethods->xWrite(real, page, amount, offset);
+    }
     // The caller's buffer is SQLite's page in memory: it must stay as it is.
     uint8_t* scrambled =
         transform && amount > 0 ? ScratchBuffer(size_t(std::min(amount, kLargestLowerWrite))) : nullptr;
@@ -110,7 +184,24 @@ int CodecCheckReservedLock(sqlite3_file* file, int* reserved) {
     return Real(file)->pMethods->xCheckReservedLock(Real(file), reserved);
 }
 int CodecFileControl(sqlite3_file* file, int op, void* argument) {
-    return Real(file)->pMethods->xFileControl(Real(file), op, argument);
+    CodecFile* codec = Codec(file);
+    switch (op) {
+    case kFileControlSealNewFile: {
+        sqlite3_int64 size = -1;
+        if (codec->mainDatabase && Real(file)->pMethods->xFileSize(Real(file), &size) == SQLITE_OK && size == 0)
+            codec->sealed = true;
+        *static_cast<int*>(argument) = codec->sealed ? 1 : 0;
+        return SQLITE_OK;
+    }
+    case kFileControlPagesSealed:
+        *static_cast<int*>(argument) = codec->sealed ? 1 : 0;
+        return SQLITE_OK;
+    case kFileControlVerifySeals:
+        codec->verify = *static_cast<int*>(argument) != 0;
+        return SQLITE_OK;
+    default:
+        return Real(file)->pMethods->xFileControl(Real(file), op, argument);
+    }
 }
 int CodecSectorSize(sqlite3_file* file) { return Real(file)->pMethods->xSectorSize(Real(file)); }
 int CodecDeviceCharacteristics(sqlite3_file* file) { return Real(file)->pMethods->xDeviceCharacteristics(Real(file)); }
@@ -145,11 +236,29 @@ int CodecOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
     codec->base.pMethods = nullptr;
     codec->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kRealFileOffset);
     codec->mainDatabase = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    codec->sealed = false;
+    codec->verify = true;
+    codec->pageSize = 0;
     const int result = Lower()->xOpen(Lower(), name, codec->real, flags, outFlags);
     // SQLite closes the file after a failed open when pMethods is set; it is set exactly when the
     // lower file needs closing.
     if (codec->real->pMethods)
         codec->base.pMethods = &kCodecMethods;
+    if (result != SQLITE_OK || !codec->mainDatabase)
+        return result;
+    uint8_t header[100];
+    const int read = codec->real->pMethods->xRead(codec->real, header, sizeof header, 0);
+    if (read == SQLITE_OK) {
+        if (const DbPageTransform transform = g_transform.load(std::memory_order_acquire))
+            transform(0, 0, header, header, sizeof header, 0);
+        ReadHeader(header, codec->sealed, codec->pageSize);
+    } else if (name != nullptr) {
+        sqlite3_int64 size = -1;
+        const std::lock_guard<std::mutex> hold(g_sealedNamesLock);
+        if (g_sealedNames.count(name) != 0 && codec->real->pMethods->xFileSize(codec->real, &size) == SQLITE_OK &&
+            size == 0)
+            codec->sealed = true;
+    }
     return result;
 }
 
@@ -228,3 +337,43 @@ void SetPageCodec(DbPageTransform transform) {
 }
 
 DbPageTransform GetPageCodec() { return g_transform.load(std::memory_order_acquire); }
+
+CSealFileWhenMade::CSealFileWhenMade(const QString& path) {
+    EnsurePageCodecLayer();
+    sqlite3_vfs* lower = Lower();
+    std::string full(size_t(lower->mxPathname) + 1, '\0');
+    const QByteArray local = QFile::encodeName(path);
+    if (lower->xFullPathname(lower, local.constData(), int(full.size()), full.data()) != SQLITE_OK)
+        return;
+    full.resize(std::strlen(full.c_str()));
+    m_name = full;
+    const std::lock_guard<std::mutex> hold(g_sealedNamesLock);
+    g_sealedNames.insert(m_name);
+}
+
+CSealFileWhenMade::~CSealFileWhenMade() {
+    if (m_name.empty())
+        return;
+    const std::lock_guard<std::mutex> hold(g_sealedNamesLock);
+    g_sealedNames.erase(m_name);
+}
+
+bool PrepareNewFileSeals(sqlite3* db) {
+    int sealed = 0;
+    if (sqlite3_file_control(db, "main", kFileControlSealNewFile, &sealed) != SQLITE_OK || sealed == 0)
+        return false;
+    // Takes effect only where the file is new, as the layer's mark does: the two agree by construction.
+    int reserve = kPageChecksumBytes;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+    return true;
+}
+
+bool PagesCarryChecksums(sqlite3* db) {
+    int sealed = 0;
+    return sqlite3_file_control(db, "main", kFileControlPagesSealed, &sealed) == SQLITE_OK && sealed != 0;
+}
+
+void SetChecksumVerification(sqlite3* db, bool verify) {
+    int on = verify ? 1 : 0;
+    sqlite3_file_control(db, "main", kFileControlVerifySeals, &on);
+}

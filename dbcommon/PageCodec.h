@@ -13,9 +13,18 @@
 //  - a write of any length reaches the file whole: the default layer takes at most 17 bits' worth of
 //    bytes a call, so longer ones (a statement journal moving from memory to its file) go in pieces;
 //  - the layer offers no shared memory and no memory mapping, so no WAL index and no mapped read
-//    reaches the file around the transform (WAL mode cannot be switched on).
+//    reaches the file around the transform (WAL mode cannot be switched on);
+//  - a file whose header reserves a page checksum's bytes (dbcommon/PageChecksum.h) has every page it
+//    writes sealed, and every page it reads checked: a page changed on the disk fails its read with
+//    SQLITE_IOERR_DATA. Every file made through a connection of this program is made so (see
+//    PrepareNewFileSeals); a file made before keeps its format until its store rewrites it.
+
+#include <QString>
 
 #include <cstdint>
+#include <string>
+
+struct sqlite3;
 
 // The transform: two values it ignores, the source bytes, the destination bytes (may be the source),
 // the byte count and the 32-bit file offset of the first byte. It must be its own inverse (the same
@@ -32,3 +41,35 @@ DbPageTransform GetPageCodec();
 // Puts the file layer in front of SQLite's default one, once per process. Opening a connection does it;
 // SetPageCodec too.
 void EnsurePageCodecLayer();
+
+// The layer's own file controls (sqlite3_file_control on "main"), each with an int argument.
+enum : int {
+    kFileControlSealNewFile = 0x51A10001,  // marks an empty file to carry checksums; out: whether it does
+    kFileControlPagesSealed = 0x51A10002,  // out: whether the file's pages carry checksums
+    kFileControlVerifySeals = 0x51A10003,  // in: 0 to read pages without checking them, 1 to check
+};
+
+// Called right after a connection opens its file: when the file is empty, makes the database SQLite
+// creates in it reserve the checksum's bytes and the layer seal its pages. True when it did.
+bool PrepareNewFileSeals(sqlite3* db);
+
+// Whether the main file of the connection carries page checksums.
+bool PagesCarryChecksums(sqlite3* db);
+
+// Turns the check of every page read on or off for the connection's main file (on when opened). Only a
+// repair that reads a damaged file on purpose, and tells its changed pages itself, turns it off.
+void SetChecksumVerification(sqlite3* db, bool verify);
+
+// While alive, a database file SQLite makes at `path` (one attached or written by VACUUM INTO, which
+// no connection of ours opens first) carries page checksums; the connection writing it must reserve
+// their bytes (SQLITE_FCNTL_RESERVE_BYTES). Any thread.
+class CSealFileWhenMade {
+public:
+    explicit CSealFileWhenMade(const QString& path);
+    ~CSealFileWhenMade();
+    CSealFileWhenMade(const CSealFileWhenMade&) = delete;
+    CSealFileWhenMade& operator=(const CSealFileWhenMade&) = delete;
+
+private:
+    std::string m_name;
+};

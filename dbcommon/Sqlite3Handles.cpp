@@ -56,13 +56,19 @@ int SQLite3DatabaseHandle::Open16(const QString& path) {
     // reaches connections already open.
     EnsurePageCodecLayer();
     const QString name = Terminated(path);
-    return sqlite3_open16(name.utf16(), &m_db);
+    const int result = sqlite3_open16(name.utf16(), &m_db);
+    if (result == SQLITE_OK)
+        PrepareNewFileSeals(m_db);
+    return result;
 }
 
 int SQLite3DatabaseHandle::Open(const QByteArray& path) {
     Release();
     EnsurePageCodecLayer();
-    return sqlite3_open(path.constData(), &m_db);
+    const int result = sqlite3_open(path.constData(), &m_db);
+    if (result == SQLITE_OK)
+        PrepareNewFileSeals(m_db);
+    return result;
 }
 
 int SQLite3DatabaseHandle::Close() {

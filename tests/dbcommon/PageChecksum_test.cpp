@@ -1,0 +1,249 @@
+// Page checksums on real files: every page of a file made through a connection of this program carries
+// its checksum, in either form, through spills, rollbacks and VACUUM; a page changed on the disk fails
+// its read instead of giving changed values; a file that does not reserve the bytes is never written
+// into them; VACUUM INTO a file marked to be sealed rewrites an old file with checksums, rows unchanged.
+
+#include "dbcommon/PageChecksum.h"
+
+#include "dbcommon/DbPageScrambler.h"
+#include "dbcommon/PageCodec.h"
+#include "dbcommon/Sqlite3Database.h"
+
+#include "DbTestSupport.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+using namespace sqlite3xx;
+using dbtest::NewDbPath;
+
+namespace {
+
+struct SForm {
+    const char* name;
+    DbPageTransform transform;
+};
+const SForm kForms[] = {{"plain", nullptr}, {"scrambled", ScrambleDbPage}};
+
+// The file's pages as SQLite holds them in memory.
+QByteArray PlainBytes(const QString& path, DbPageTransform transform) {
+    QByteArray bytes = test::ReadBytes(path);
+    if (transform) {
+        auto* data = reinterpret_cast<uint8_t*>(bytes.data());
+        transform(0, 0, data, data, int32_t(bytes.size()), 0);
+    }
+    return bytes;
+}
+
+int PageSizeOf(const QByteArray& plain) {
+    const int size = (uint8_t(plain[16]) << 8) | uint8_t(plain[17]);
+    return size == 1 ? 65536 : size;
+}
+
+// The pages whose checksum does not hold.
+std::vector<uint32_t> BrokenSeals(const QByteArray& plain) {
+    const int size = PageSizeOf(plain);
+    std::vector<uint32_t> broken;
+    for (qsizetype at = 0; at + size <= plain.size(); at += size)
+        if (!PageSealHolds(reinterpret_cast<const uint8_t*>(plain.constData() + at), size, uint32_t(at / size) + 1))
+            broken.push_back(uint32_t(at / size) + 1);
+    return broken;
+}
+
+void FillGoods(SQLite3Database& db, int rows) {
+    db.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS Goods(Id INTEGER PRIMARY KEY, Title TEXT, Props BLOB);"
+                           "CREATE INDEX IF NOT EXISTS GoodsTitle ON Goods(Title);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO Goods(Title, Props) SELECT printf('宝贝 %05d %s', i, hex(randomblob(i % 90))), "
+                           "randomblob(i % 700) FROM n")
+                .arg(rows));
+}
+
+// Every row of every table, in rowid order, as one text: what a rewrite must keep.
+QString Dump(const SQLite3Database& db) {
+    QString dump;
+    SQLite3Statement rows = db.Query(QStringLiteral("SELECT Id, Title, hex(Props) FROM Goods ORDER BY Id"));
+    while (!rows.IsEof()) {
+        dump +=
+            rows.FieldAt(0).AsString() + u'|' + rows.FieldAt(1).AsString() + u'|' + rows.FieldAt(2).AsString() + u'\n';
+        rows.NextRow();
+    }
+    return dump;
+}
+
+sqlite3* Handle(const SQLite3Database& db) { return db.get()->Connection(); }
+
+}  // namespace
+
+TEST(PageChecksumTest, EveryPageOfANewFileCarriesItsChecksumThroughSpillsRollbacksAndVacuum) {
+    for (const SForm& form : kForms) {
+        SCOPED_TRACE(form.name);
+        SetPageCodec(form.transform);
+        const QString path = NewDbPath();
+        {
+            SQLite3Database db(path);
+            // A cache of a few pages makes the first transaction write pages before page 1.
+            db.Exec(QStringLiteral("PRAGMA cache_size = 20; BEGIN"));
+            FillGoods(db, 3000);
+            db.Exec(QStringLiteral("COMMIT"));
+            db.Exec(QStringLiteral("BEGIN; UPDATE Goods SET Title = Title || ' 已改'; ROLLBACK"));
+            db.Exec(QStringLiteral("DELETE FROM Goods WHERE Id % 3 = 0"));
+            db.Vacuum();
+            EXPECT_TRUE(PagesCarryChecksums(Handle(db)));
+        }
+        const QByteArray plain = PlainBytes(path, form.transform);
+        ASSERT_GT(plain.size(), 40 * 4096);
+        EXPECT_EQ(int(uint8_t(plain[20])), kPageChecksumBytes);
+        EXPECT_EQ(BrokenSeals(plain), std::vector<uint32_t>{});
+        SQLite3Database again(path);
+        EXPECT_EQ(again.Query(QStringLiteral("PRAGMA integrity_check")).FieldAt(0).AsString(), QStringLiteral("ok"));
+        EXPECT_EQ(again.Query(QStringLiteral("SELECT count(*) FROM Goods")).FieldAt(0).AsInt64(), 2000);
+    }
+    SetPageCodec(nullptr);
+}
+
+TEST(PageChecksumTest, AHotJournalRollsBackIntoSealedPages) {
+    for (const SForm& form : kForms) {
+        SCOPED_TRACE(form.name);
+        SetPageCodec(form.transform);
+        const QString folder = test::NewTempFolder();
+        const QString path = folder + QStringLiteral("live.db");
+        SQLite3Database db(path);
+        FillGoods(db, 2000);
+        const QString before = Dump(db);
+        db.Exec(QStringLiteral("PRAGMA cache_size = 10; BEGIN; UPDATE Goods SET Title = 'changed ' || Title"));
+        const QString crashed = folder + QStringLiteral("crashed.db");
+        ASSERT_TRUE(QFile::copy(path, crashed));
+        ASSERT_TRUE(QFile::copy(path + QStringLiteral("-journal"), crashed + QStringLiteral("-journal")));
+        db.Exec(QStringLiteral("ROLLBACK"));
+        {
+            SQLite3Database recovered(crashed);
+            EXPECT_EQ(Dump(recovered), before);
+        }
+        EXPECT_EQ(BrokenSeals(PlainBytes(crashed, form.transform)), std::vector<uint32_t>{});
+    }
+    SetPageCodec(nullptr);
+}
+
+TEST(PageChecksumTest, APageChangedOnTheDiskFailsItsReadInsteadOfGivingChangedValues) {
+    // The damage: one bit of a row's text, a page's bytes put in another page's place, a page of zeros.
+    enum class EDamage { FlippedBit, MovedPage, ZeroPage };
+    for (const SForm& form : kForms) {
+        for (const EDamage damage : {EDamage::FlippedBit, EDamage::MovedPage, EDamage::ZeroPage}) {
+            SCOPED_TRACE(testing::Message() << form.name << ", damage " << int(damage));
+            SetPageCodec(form.transform);
+            const QString path = NewDbPath();
+            {
+                SQLite3Database db(path);
+                FillGoods(db, 2000);
+            }
+            QByteArray disk = test::ReadBytes(path);
+            const QByteArray plain = PlainBytes(path, form.transform);
+            const int size = PageSizeOf(plain);
+            // The page holding goods 1000's title, as the disk holds it.
+            const QString text = QStringLiteral("宝贝 01000");
+            const qsizetype title =
+                plain.indexOf(QByteArray(reinterpret_cast<const char*>(text.constData()), text.size() * 2));
+            ASSERT_GT(title, 0);
+            const qsizetype page = title / size * size;
+            if (damage == EDamage::FlippedBit)
+                disk[title + 14] = char(disk[title + 14] ^ 0x01);  // '0' becomes '1': a valid, other value
+            else if (damage == EDamage::MovedPage)
+                disk.replace(page, size, disk.mid(page + size, size));
+            else
+                disk.replace(page, size, QByteArray(size, '\0'));
+            test::WriteBytes(path, disk);
+
+            SQLite3Database db(path);
+            sqlite3_stmt* read = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(Handle(db), "SELECT Title FROM Goods WHERE Id = 1000", -1, &read, nullptr),
+                      SQLITE_OK);
+            EXPECT_EQ(sqlite3_step(read), SQLITE_IOERR);
+            EXPECT_EQ(sqlite3_extended_errcode(Handle(db)), SQLITE_IOERR_DATA);
+            sqlite3_finalize(read);
+            // With the check turned off, as a repair reads, SQLite gives the page as the disk holds it.
+            SetChecksumVerification(Handle(db), false);
+            if (damage == EDamage::FlippedBit)
+                EXPECT_EQ(db.Query(QStringLiteral("SELECT substr(Title, 1, 8) FROM Goods WHERE Id = 1000"))
+                              .FieldAt(0)
+                              .AsString(),
+                          QStringLiteral("宝贝 01001"));
+            else
+                EXPECT_NO_THROW(db.Query(QStringLiteral("SELECT count(*) FROM Goods WHERE Id < 900")));
+        }
+    }
+    SetPageCodec(nullptr);
+}
+
+TEST(PageChecksumTest, AFileThatDoesNotReserveTheBytesIsNeverWrittenIntoThem) {
+    // A file made by SQLite alone, as an earlier version of the program made every store: its pages use
+    // their last bytes for rows, and the layer must leave every byte SQLite writes as it is.
+    SetPageCodec(nullptr);
+    const QString path = NewDbPath();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "PRAGMA cache_size = 5; CREATE TABLE t(v TEXT);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                           "INSERT INTO t SELECT printf('%05d', i) || hex(randomblob(40)) FROM n",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_FALSE(PagesCarryChecksums(raw));
+    sqlite3_close(raw);
+    const QByteArray bytes = test::ReadBytes(path);
+    EXPECT_EQ(int(uint8_t(bytes[20])), 0);
+    SQLite3Database db(path);
+    EXPECT_FALSE(PagesCarryChecksums(Handle(db)));
+    db.Exec(QStringLiteral("UPDATE t SET v = v || 'x'"));
+    EXPECT_EQ(db.Query(QStringLiteral("PRAGMA integrity_check")).FieldAt(0).AsString(), QStringLiteral("ok"));
+    EXPECT_EQ(db.Query(QStringLiteral("SELECT count(*) FROM t WHERE v LIKE '%x'")).FieldAt(0).AsInt64(), 3000);
+}
+
+TEST(PageChecksumTest, VacuumIntoAFileMarkedToBeSealedRewritesAnOldFileWithItsRowsUnchanged) {
+    for (const SForm& form : kForms) {
+        SCOPED_TRACE(form.name);
+        SetPageCodec(form.transform);
+        const QString folder = test::NewTempFolder();
+        const QString old = folder + QStringLiteral("old.db");
+        const QString sealed = folder + QStringLiteral("sealed.db");
+        QString before;
+        {
+            // Made by SQLite alone: no checksums.
+            sqlite3* made = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(old).constData(), &made), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(made,
+                                   "CREATE TABLE Goods(Id INTEGER PRIMARY KEY, Title TEXT, Props BLOB);"
+                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                                   "INSERT INTO Goods(Title, Props) SELECT printf('宝贝 %05d', i), randomblob(i % 900) "
+                                   "FROM n; PRAGMA user_version = 7",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(made);
+        }
+        SQLite3Database source(old);
+        ASSERT_FALSE(PagesCarryChecksums(Handle(source)));
+        before = Dump(source);
+        {
+            const CSealFileWhenMade mark(sealed);
+            int reserve = kPageChecksumBytes;
+            sqlite3_file_control(Handle(source), "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+            sqlite3_stmt* vacuum = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(Handle(source), "VACUUM INTO ?", -1, &vacuum, nullptr), SQLITE_OK);
+            const QByteArray name = QFile::encodeName(sealed);
+            sqlite3_bind_text(vacuum, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            EXPECT_EQ(sqlite3_step(vacuum), SQLITE_DONE);
+            sqlite3_finalize(vacuum);
+        }
+        const QByteArray plain = PlainBytes(sealed, form.transform);
+        EXPECT_EQ(int(uint8_t(plain[20])), kPageChecksumBytes);
+        EXPECT_EQ(BrokenSeals(plain), std::vector<uint32_t>{});
+        SQLite3Database rewritten(sealed);
+        EXPECT_TRUE(PagesCarryChecksums(Handle(rewritten)));
+        EXPECT_EQ(Dump(rewritten), before);
+        EXPECT_EQ(rewritten.Query(QStringLiteral("PRAGMA user_version")).FieldAt(0).AsInt64(), 7);
+    }
+    SetPageCodec(nullptr);
+}
