@@ -1,6 +1,8 @@
 #include "database/NewStoreFile.h"
 
 #include "common/XException.h"
+#include "dbcommon/PageChecksum.h"
+#include "dbcommon/PageCodec.h"
 #include "dbcommon/Sqlite3Errors.h"
 #include "platform/DurableRename.h"
 
@@ -78,4 +80,41 @@ void CreateStoreFile(const QString& path, const std::function<void(SQLite3Databa
         RemoveWithJournals(made);
         RaiseNotMade(__LINE__, path, why);
     }
+}
+
+void SealOldStoreFile(const QString& path) {
+    const QString made = NewStoreFilePath(path);
+    RemoveWithJournals(made);
+    try {
+        // Opening plays back a journal a cut transaction left, as every opening of the store does.
+        SQLite3Database store(path);
+        sqlite3* connection = store.get()->Connection();
+        if (PagesCarryChecksums(connection))
+            return;
+        // The file VACUUM INTO makes takes the reserve this connection asks for.
+        int reserve = kPageChecksumBytes;
+        sqlite3_file_control(connection, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+        sqlite3_stmt* vacuum = nullptr;
+        const QByteArray target = QFile::encodeName(made);
+        int result = sqlite3_prepare_v2(connection, "VACUUM INTO ?1", -1, &vacuum, nullptr);
+        if (result == SQLITE_OK) {
+            sqlite3_bind_text(vacuum, 1, target.constData(), int(target.size()), SQLITE_TRANSIENT);
+            result = sqlite3_step(vacuum);
+        }
+        sqlite3_finalize(vacuum);
+        store.Close();
+        if (result != SQLITE_DONE) {
+            RemoveWithJournals(made);
+            return;
+        }
+    } catch (const CXException&) {
+        RemoveWithJournals(made);
+        return;  // not readable as a database: the store's opening reports it
+    }
+    // The store was closed with no transaction open: a journal beside it holds nothing to play back, and
+    // must not be played back onto the new file.
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    if (!platform::DurableRename(made, path))
+        RemoveWithJournals(made);
 }

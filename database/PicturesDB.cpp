@@ -63,6 +63,8 @@ CPicturesDB::CPicturesDB(const QString& nick) : m_nick(nick) {
     // connections open it.
     if (IsNewStoreFile(path))
         CreateStoreFile(path, &CPicturesDB::BuildDatabase);
+    else
+        SealOldStoreFile(path);
     m_connections.OpenMain(path, kConnectionSettings);
 }
 

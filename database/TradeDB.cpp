@@ -106,6 +106,8 @@ CTradeDB::CTradeDB(const QString& nick) : m_nick(nick) {
             BuildDatabase(file);
             CSendJournal::CreateTable(file);
         });
+    else
+        SealOldStoreFile(m_path);
 
     SQLite3Database& connection = GetConnection();
     if (!made)

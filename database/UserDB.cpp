@@ -108,6 +108,8 @@ CUserDB::CUserDB(const QString& memberName) : m_memberName(memberName) {
             BuildDatabase(file);
             CSendJournal::CreateTable(file);
         });
+    else
+        SealOldStoreFile(m_databasePath);
     m_main.Open(m_databasePath, 0, 0);
     m_ownerThread = std::this_thread::get_id();
     m_spareThread = std::thread::id();

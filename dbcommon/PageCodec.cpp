@@ -3,8 +3,6 @@
 #include "dbcommon/PageChecksum.h"
 #include "dbcommon/SqliteSettings.h"
 
-#include <QFile>
-
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -13,8 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <set>
-#include <string>
+#include <vector>
 
 namespace {
 
@@ -25,19 +22,18 @@ struct CodecFile {
     sqlite3_file base;
     sqlite3_file* real;
     bool mainDatabase;
-    // Whether the file's pages carry checksums (dbcommon/PageChecksum.h): its header reserves their bytes,
-    // or it is a new file made to carry them. Page 1's header decides again whenever page 1 is written.
-    bool sealed;
+    // Whether the file's pages carry checksums (dbcommon/PageChecksum.h), as page 1's header says: read
+    // when the file opens, and again whenever page 1 is written. A new file is Unknown until its page 1
+    // is first written: SQLite may write other pages of its first transaction before it.
+    enum class ESeals : uint8_t { Unknown, Sealed, Plain } seals;
     // Whether a page read whose checksum does not hold fails; Mendora reads damaged files on purpose.
     bool verify;
     // The page size the header names; 0 until known.
     int pageSize;
+    // The writes made while the file was Unknown (offset and length): sealed where they are once page 1
+    // says the file carries checksums. Owned; made on the first such write.
+    std::vector<std::pair<sqlite3_int64, int>>* unsealed;
 };
-
-// The paths of files a caller is about to have SQLite make with checksums (SealFileWhenMade), as the
-// default layer names them in full.
-std::mutex g_sealedNamesLock;
-std::set<std::string> g_sealedNames;
 
 constexpr size_t kRealFileOffset =
     (sizeof(CodecFile) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
@@ -66,36 +62,39 @@ uint8_t* ScratchBuffer(size_t size) {
 
 // What page 1's header bytes (as SQLite holds them) say of the file: whether it reserves the checksum's
 // bytes, and its page size (0 when the bytes are no header).
-void ReadHeader(const uint8_t* header, bool& sealed, int& pageSize) {
+// False (and nothing learnt) when the bytes are no header.
+bool ReadHeader(const uint8_t* header, bool& sealed, int& pageSize) {
     static const char kMagic[] = "SQLite format 3";
-    if (std::memcmp(header, kMagic, sizeof kMagic) != 0) {
-        sealed = false;
-        pageSize = 0;
-        return;
-    }
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0)
+        return false;
     const int size = (header[16] << 8) | header[17];
     pageSize = size == 1 ? 65536 : size;
     if (!IsDatabasePageSize(pageSize))
-        pageSize = 0;
-    sealed = pageSize != 0 && header[20] == kPageChecksumBytes;
+        return false;
+    sealed = header[20] == kPageChecksumBytes;
+    return true;
 }
 
-// Whether a read or write of `amount` bytes at `offset` is one whole page of the file.
-bool IsWholePage(const CodecFile* file, int amount, sqlite3_int64 offset) {
-    return file->sealed && IsDatabasePageSize(amount) && (file->pageSize == 0 || amount == file->pageSize) &&
-           offset % amount == 0;
+// Whether a read or write of `amount` bytes at `offset` is one whole page of a file whose pages carry
+// checksums.
+bool IsSealedPage(const CodecFile* file, int amount, sqlite3_int64 offset) {
+    return file->seals == CodecFile::ESeals::Sealed && amount == file->pageSize && offset % amount == 0;
 }
 
 uint32_t PageNumberAt(int amount, sqlite3_int64 offset) { return uint32_t(offset / amount) + 1; }
 
 // ---- the file methods ----
 
-int CodecClose(sqlite3_file* file) { return Real(file)->pMethods->xClose(Real(file)); }
+int CodecClose(sqlite3_file* file) {
+    delete Codec(file)->unsealed;
+    Codec(file)->unsealed = nullptr;
+    return Real(file)->pMethods->xClose(Real(file));
+}
 
 // A whole page read from a file whose pages carry checksums must match its checksum: a page changed on
 // the disk fails the read (SQLITE_IOERR_DATA) instead of giving its changed values as stored.
 int CheckedPage(CodecFile* codec, const uint8_t* bytes, int amount, sqlite3_int64 offset) {
-    if (!IsWholePage(codec, amount, offset) || !codec->verify)
+    if (!IsSealedPage(codec, amount, offset) || !codec->verify)
         return SQLITE_OK;
     return PageSealHolds(bytes, amount, PageNumberAt(amount, offset)) ? SQLITE_OK : SQLITE_IOERR_DATA;
 }
@@ -129,31 +128,65 @@ int CodecRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset
 // as 128000 bytes and a "database or disk is full" that undid the savepoint's work.
 constexpr int kLargestLowerWrite = 64 * 1024;
 
+// Writes the page SQLite holds in memory sealed with its checksum, through the transform.
+int WriteSealedPage(sqlite3_file* real, const uint8_t* bytes, int amount, sqlite3_int64 offset,
+                    DbPageTransform transform) {
+    // The caller's buffer is SQLite's page in memory: it must stay as it is.
+    uint8_t* page = ScratchBuffer(size_t(amount));
+    std::memcpy(page, bytes, size_t(amount));
+    SealPage(page, amount, PageNumberAt(amount, offset));
+    if (transform)
+        transform(0, 0, page, page, amount, uint32_t(offset));
+    return real->pMethods->xWrite(real, page, amount, offset);
+}
+
+// Page 1 is being written: what its header says decides the file's pages from now on, and the pages
+// written while that was unknown are sealed now when they must be (read back, sealed, written again).
+int LearnFromFirstPage(CodecFile* codec, const uint8_t* header, DbPageTransform transform) {
+    bool sealed = false;
+    int pageSize = 0;
+    if (!ReadHeader(header, sealed, pageSize))
+        return SQLITE_OK;
+    codec->seals = sealed ? CodecFile::ESeals::Sealed : CodecFile::ESeals::Plain;
+    codec->pageSize = pageSize;
+    std::unique_ptr<std::vector<std::pair<sqlite3_int64, int>>> unsealed(codec->unsealed);
+    codec->unsealed = nullptr;
+    if (!sealed || !unsealed)
+        return SQLITE_OK;
+    std::vector<uint8_t> page(size_t(pageSize), 0);
+    for (const auto& [offset, amount] : *unsealed) {
+        if (amount != pageSize || offset % pageSize != 0 || offset == 0)
+            continue;
+        int result = codec->real->pMethods->xRead(codec->real, page.data(), pageSize, offset);
+        if (result != SQLITE_OK)
+            return result == SQLITE_IOERR_SHORT_READ ? SQLITE_OK : result;  // cut off by a truncate since
+        if (transform)
+            transform(0, 0, page.data(), page.data(), pageSize, uint32_t(offset));
+        result = WriteSealedPage(codec->real, page.data(), pageSize, offset, transform);
+        if (result != SQLITE_OK)
+            return result;
+    }
+    return SQLITE_OK;
+}
+
 int CodecWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
     sqlite3_file* real = Real(file);
     CodecFile* codec = Codec(file);
     const DbPageTransform transform = TransformFor(file);
     const auto* bytes = static_cast<const uint8_t*>(buffer);
-    if (codec->mainDatabase && offset == 0 && amount >= 100) {
-        // Page 1 says what the file is from now on; before it is first written, a new file is what it
-        // was made to be.
-        bool sealed = false;
-        int pageSize = 0;
-        ReadHeader(bytes, sealed, pageSize);
-        if (pageSize != 0) {
-            codec->sealed = sealed;
-            codec->pageSize = pageSize;
+    if (codec->mainDatabase) {
+        if (offset == 0 && amount >= 100) {
+            const int learnt = LearnFromFirstPage(codec, bytes, transform);
+            if (learnt != SQLITE_OK)
+                return learnt;
         }
-    }
-    const bool seal = codec->mainDatabase && IsWholePage(codec, amount, offset);
-    if (seal) {
-        // The caller's buffer is SQLite's page in memory: it must stay as it is.
-        uint8_t* page = ScratchBuffer(size_t(amount));
-        std::memcpy(page, bytes, size_t(amount));
-        SealPage(page, amount, PageNumberAt(amount, offset));
-        if (transform)
-            transform(0, 0, page, page, amount, uint32_t(offset));
-        return real->pMethods->xWrite(real, page, amount, offset);
+        if (IsSealedPage(codec, amount, offset))
+            return WriteSealedPage(real, bytes, amount, offset, transform);
+        if (codec->seals == CodecFile::ESeals::Unknown && IsDatabasePageSize(amount)) {
+            if (!codec->unsealed)
+                codec->unsealed = new std::vector<std::pair<sqlite3_int64, int>>();
+            codec->unsealed->emplace_back(offset, amount);
+        }
     }
     // The caller's buffer is SQLite's page in memory: it must stay as it is.
     uint8_t* scrambled =
@@ -186,15 +219,14 @@ int CodecCheckReservedLock(sqlite3_file* file, int* reserved) {
 int CodecFileControl(sqlite3_file* file, int op, void* argument) {
     CodecFile* codec = Codec(file);
     switch (op) {
-    case kFileControlSealNewFile: {
+    case kFileControlFileIsNew: {
         sqlite3_int64 size = -1;
-        if (codec->mainDatabase && Real(file)->pMethods->xFileSize(Real(file), &size) == SQLITE_OK && size == 0)
-            codec->sealed = true;
-        *static_cast<int*>(argument) = codec->sealed ? 1 : 0;
+        *static_cast<int*>(argument) =
+            codec->mainDatabase && Real(file)->pMethods->xFileSize(Real(file), &size) == SQLITE_OK && size == 0;
         return SQLITE_OK;
     }
     case kFileControlPagesSealed:
-        *static_cast<int*>(argument) = codec->sealed ? 1 : 0;
+        *static_cast<int*>(argument) = codec->seals == CodecFile::ESeals::Sealed ? 1 : 0;
         return SQLITE_OK;
     case kFileControlVerifySeals:
         codec->verify = *static_cast<int*>(argument) != 0;
@@ -236,9 +268,10 @@ int CodecOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
     codec->base.pMethods = nullptr;
     codec->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kRealFileOffset);
     codec->mainDatabase = (flags & SQLITE_OPEN_MAIN_DB) != 0;
-    codec->sealed = false;
+    codec->seals = CodecFile::ESeals::Plain;
     codec->verify = true;
     codec->pageSize = 0;
+    codec->unsealed = nullptr;
     const int result = Lower()->xOpen(Lower(), name, codec->real, flags, outFlags);
     // SQLite closes the file after a failed open when pMethods is set; it is set exactly when the
     // lower file needs closing.
@@ -246,18 +279,20 @@ int CodecOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
         codec->base.pMethods = &kCodecMethods;
     if (result != SQLITE_OK || !codec->mainDatabase)
         return result;
+    // An empty file is what its first page will say; any other is what its header says, and a file
+    // without one (damaged, or not a database) is never written into its pages' last bytes.
+    sqlite3_int64 size = -1;
+    if (codec->real->pMethods->xFileSize(codec->real, &size) == SQLITE_OK && size == 0) {
+        codec->seals = CodecFile::ESeals::Unknown;
+        return result;
+    }
     uint8_t header[100];
-    const int read = codec->real->pMethods->xRead(codec->real, header, sizeof header, 0);
-    if (read == SQLITE_OK) {
+    if (codec->real->pMethods->xRead(codec->real, header, sizeof header, 0) == SQLITE_OK) {
         if (const DbPageTransform transform = g_transform.load(std::memory_order_acquire))
             transform(0, 0, header, header, sizeof header, 0);
-        ReadHeader(header, codec->sealed, codec->pageSize);
-    } else if (name != nullptr) {
-        sqlite3_int64 size = -1;
-        const std::lock_guard<std::mutex> hold(g_sealedNamesLock);
-        if (g_sealedNames.count(name) != 0 && codec->real->pMethods->xFileSize(codec->real, &size) == SQLITE_OK &&
-            size == 0)
-            codec->sealed = true;
+        bool sealed = false;
+        if (ReadHeader(header, sealed, codec->pageSize))
+            codec->seals = sealed ? CodecFile::ESeals::Sealed : CodecFile::ESeals::Plain;
     }
     return result;
 }
@@ -338,31 +373,12 @@ void SetPageCodec(DbPageTransform transform) {
 
 DbPageTransform GetPageCodec() { return g_transform.load(std::memory_order_acquire); }
 
-CSealFileWhenMade::CSealFileWhenMade(const QString& path) {
-    EnsurePageCodecLayer();
-    sqlite3_vfs* lower = Lower();
-    std::string full(size_t(lower->mxPathname) + 1, '\0');
-    const QByteArray local = QFile::encodeName(path);
-    if (lower->xFullPathname(lower, local.constData(), int(full.size()), full.data()) != SQLITE_OK)
-        return;
-    full.resize(std::strlen(full.c_str()));
-    m_name = full;
-    const std::lock_guard<std::mutex> hold(g_sealedNamesLock);
-    g_sealedNames.insert(m_name);
-}
-
-CSealFileWhenMade::~CSealFileWhenMade() {
-    if (m_name.empty())
-        return;
-    const std::lock_guard<std::mutex> hold(g_sealedNamesLock);
-    g_sealedNames.erase(m_name);
-}
-
 bool PrepareNewFileSeals(sqlite3* db) {
-    int sealed = 0;
-    if (sqlite3_file_control(db, "main", kFileControlSealNewFile, &sealed) != SQLITE_OK || sealed == 0)
+    int isNew = 0;
+    if (sqlite3_file_control(db, "main", kFileControlFileIsNew, &isNew) != SQLITE_OK || isNew == 0)
         return false;
-    // Takes effect only where the file is new, as the layer's mark does: the two agree by construction.
+    // Only a new file takes it: the reserve of a file that exists changes only by a VACUUM, which the
+    // layer could not follow page by page (the old pages a rollback writes back would be sealed into).
     int reserve = kPageChecksumBytes;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
     return true;

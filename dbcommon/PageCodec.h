@@ -17,12 +17,12 @@
 //  - a file whose header reserves a page checksum's bytes (dbcommon/PageChecksum.h) has every page it
 //    writes sealed, and every page it reads checked: a page changed on the disk fails its read with
 //    SQLITE_IOERR_DATA. Every file made through a connection of this program is made so (see
-//    PrepareNewFileSeals); a file made before keeps its format until its store rewrites it.
-
-#include <QString>
+//    PrepareNewFileSeals), and a file VACUUM INTO writes from a connection that asks for the reserve;
+//    a file made before keeps its format until its store rewrites it. Page 1's header decides: the
+//    pages of a new file written before its page 1 are sealed when page 1 is, so the order in which
+//    SQLite writes its pages does not matter.
 
 #include <cstdint>
-#include <string>
 
 struct sqlite3;
 
@@ -44,13 +44,13 @@ void EnsurePageCodecLayer();
 
 // The layer's own file controls (sqlite3_file_control on "main"), each with an int argument.
 enum : int {
-    kFileControlSealNewFile = 0x51A10001,  // marks an empty file to carry checksums; out: whether it does
+    kFileControlFileIsNew = 0x51A10001,  // out: whether the file is empty
     kFileControlPagesSealed = 0x51A10002,  // out: whether the file's pages carry checksums
     kFileControlVerifySeals = 0x51A10003,  // in: 0 to read pages without checking them, 1 to check
 };
 
 // Called right after a connection opens its file: when the file is empty, makes the database SQLite
-// creates in it reserve the checksum's bytes and the layer seal its pages. True when it did.
+// creates in it reserve the checksum's bytes, so that the layer seals its pages. True when it did.
 bool PrepareNewFileSeals(sqlite3* db);
 
 // Whether the main file of the connection carries page checksums.
@@ -59,17 +59,3 @@ bool PagesCarryChecksums(sqlite3* db);
 // Turns the check of every page read on or off for the connection's main file (on when opened). Only a
 // repair that reads a damaged file on purpose, and tells its changed pages itself, turns it off.
 void SetChecksumVerification(sqlite3* db, bool verify);
-
-// While alive, a database file SQLite makes at `path` (one attached or written by VACUUM INTO, which
-// no connection of ours opens first) carries page checksums; the connection writing it must reserve
-// their bytes (SQLITE_FCNTL_RESERVE_BYTES). Any thread.
-class CSealFileWhenMade {
-public:
-    explicit CSealFileWhenMade(const QString& path);
-    ~CSealFileWhenMade();
-    CSealFileWhenMade(const CSealFileWhenMade&) = delete;
-    CSealFileWhenMade& operator=(const CSealFileWhenMade&) = delete;
-
-private:
-    std::string m_name;
-};

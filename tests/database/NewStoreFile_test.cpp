@@ -2,6 +2,7 @@
 // half made beside its place) is made as a new store when the store opens; a file that holds anything else
 // (not a database, a store whose schema page was lost) is never made again, and its opening is left to fail.
 
+#include "database/NewStoreFile.h"
 #include "common/AppPathes.h"
 #include "common/FakeServices.h"
 #include "common/XException.h"
@@ -10,6 +11,7 @@
 #include "database/TradeDB.h"
 #include "database/UserDB.h"
 #include "dbcommon/DbPageScrambler.h"
+#include "dbcommon/PageChecksum.h"
 #include "dbcommon/PageCodec.h"
 #include "dbcommon/Sqlite3Database.h"
 #include "support/TestRoot.h"
@@ -18,6 +20,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -171,4 +176,166 @@ TEST(NewStoreFile, AFileThatHoldsAnythingIsNeverMadeAgain) {
     }
 }
 
+// Every row of every table of the file, with its schema and version, as one text: each value with its type.
+QString WholeDump(const QString& path) {
+    InstallStorePageCodec();
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return QStringLiteral("cannot open");
+    }
+    QString dump;
+    const auto rowsOf = [&](const QString& sql) {
+        std::vector<QStringList> rows;
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            QStringList values;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                const int type = sqlite3_column_type(statement, i);
+                const QByteArray bytes(static_cast<const char*>(sqlite3_column_blob(statement, i)),
+                                       sqlite3_column_bytes(statement, i));
+                values << QStringLiteral("%1:%2").arg(type).arg(QString::fromLatin1(bytes.toHex()));
+            }
+            rows.push_back(values);
+        }
+        sqlite3_finalize(statement);
+        return rows;
+    };
+    for (const QStringList& row : rowsOf(QStringLiteral("PRAGMA user_version")))
+        dump += row.join(u'|') + u'\n';
+    QStringList tables;
+    for (const QStringList& row :
+         rowsOf(QStringLiteral("SELECT type, name, sql, name FROM sqlite_master ORDER BY name, type"))) {
+        dump += row.join(u'|') + u'\n';
+        if (row[0] == QStringLiteral("3:") + QString::fromLatin1(QByteArray("table").toHex()))
+            tables << QString::fromUtf8(QByteArray::fromHex(row[3].mid(2).toLatin1()));
+    }
+    for (const QString& table : tables)
+        for (const QStringList& row : rowsOf(QStringLiteral("SELECT rowid, * FROM \"%1\" ORDER BY rowid").arg(table)))
+            dump += table + u'>' + row.join(u'|') + u'\n';
+    sqlite3_close(db);
+    return dump;
+}
+
+// The same database written by SQLite alone, as every store was before its pages carried checksums.
+void WriteWithoutChecksums(const QString& from, const QString& to) {
+    InstallStorePageCodec();
+    QFile::remove(to);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(to).constData(), &db), SQLITE_OK);
+    const QString attach = QStringLiteral("ATTACH '%1' AS old").arg(from);
+    auto exec = [db](const QString& sql) {
+        ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sql.toStdString() << ": " << sqlite3_errmsg(db);
+    };
+    // The stores keep their texts in UTF-16, as a connection opened through the UTF-16 entry point makes them.
+    exec(QStringLiteral("PRAGMA encoding = 'UTF-16le'"));
+    exec(attach);
+    exec(QStringLiteral("BEGIN"));
+    sqlite3_stmt* schema = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT type, name, sql FROM old.sqlite_master WHERE sql IS NOT NULL "
+                       "ORDER BY type = 'table' DESC, rowid",
+                       -1, &schema, nullptr);
+    QStringList tables;
+    QStringList later;
+    while (sqlite3_step(schema) == SQLITE_ROW) {
+        const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)));
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(schema, 1)));
+        const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(schema, 2)));
+        if (name.startsWith(QStringLiteral("sqlite_")))
+            continue;
+        if (type == QStringLiteral("table")) {
+            exec(sql);
+            tables << name;
+        } else {
+            later << sql;
+        }
+    }
+    sqlite3_finalize(schema);
+    for (const QString& table : tables)
+        exec(QStringLiteral("INSERT INTO main.\"%1\" SELECT * FROM old.\"%1\"").arg(table));
+    for (const QString& sql : later)
+        exec(sql);
+    exec(QStringLiteral("COMMIT"));
+    sqlite3_stmt* version = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA old.user_version", -1, &version, nullptr);
+    sqlite3_step(version);
+    exec(QStringLiteral("PRAGMA main.user_version = %1").arg(sqlite3_column_int64(version, 0)));
+    sqlite3_finalize(version);
+    exec(QStringLiteral("DETACH old"));
+    sqlite3_close(db);
+}
+
+// Whether every page of the store's file holds its checksum.
+bool EveryPageSealed(const QString& path) {
+    QByteArray bytes = test::ReadBytes(path);
+    if (GetDatabaseCfg()->Misc.Encrypted.load() != 0) {
+        auto* data = reinterpret_cast<uint8_t*>(bytes.data());
+        ScrambleDbPage(0, 0, data, data, int32_t(bytes.size()), 0);
+    }
+    if (bytes.size() < 100 || uint8_t(bytes[20]) != kPageChecksumBytes)
+        return false;
+    const int size =
+        ((uint8_t(bytes[16]) << 8) | uint8_t(bytes[17])) == 1 ? 65536 : (uint8_t(bytes[16]) << 8) | uint8_t(bytes[17]);
+    for (qsizetype at = 0; at + size <= bytes.size(); at += size)
+        if (!PageSealHolds(reinterpret_cast<const uint8_t*>(bytes.constData() + at), size, uint32_t(at / size) + 1))
+            return false;
+    return true;
+}
+
+ino_t InodeOf(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
 }  // namespace
+
+// A store made before pages carried checksums is rewritten with them at its first opening, every row,
+// schema object and the version as they were, once; a file a cut rewrite left beside it goes.
+TEST(NewStoreFile, AStoreMadeBeforePagesCarriedChecksumsIsRewrittenOnceWithEverythingItHeld) {
+    test::FakeServices services;
+    for (const SStoreKind& kind : kFirstLoginStores) {
+        SCOPED_TRACE(kind.name);
+        const QString nick = FreshMember(kind, "sealing");
+        const QString path = CAppPathes::instance().GetUserFolder(nick) + QString::fromLatin1(kind.file);
+        ASSERT_EQ(OpenFirstLoginStore(kind.store, nick), QString());
+        {
+            // Rows of many shapes in a table of the seller's and the store's own sequence.
+            InstallStorePageCodec();
+            SQLite3Database db(path);
+            db.Exec(QStringLiteral(
+                "CREATE TABLE Kept(Id INTEGER PRIMARY KEY AUTOINCREMENT, Title TEXT, Price REAL, Props BLOB, Note);"
+                "CREATE INDEX KeptTitle ON Kept(Title);"
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                "INSERT INTO Kept(Title, Price, Props, Note) SELECT printf('宝贝 %05d %s', i, hex(randomblob(i % "
+                "60))), "
+                "i * 0.5, randomblob(i % 1200), CASE i % 3 WHEN 0 THEN NULL WHEN 1 THEN i ELSE 'x' END FROM n;"
+                "DELETE FROM Kept WHERE Id % 7 = 0;"));
+        }
+        const QString old = path + QStringLiteral(".old");
+        WriteWithoutChecksums(path, old);
+        const QByteArray unsealed = test::ReadBytes(old);
+        QFile::remove(old);
+        test::WriteBytes(path, unsealed);
+        ASSERT_FALSE(EveryPageSealed(path));
+        const QString before = WholeDump(path);
+        // What a rewrite cut by a power cut left beside the store.
+        test::WriteBytes(MadeBeside(path), QByteArray(5000, '\x42'));
+        InstallStorePageCodec();
+        SealOldStoreFile(path);
+        EXPECT_TRUE(EveryPageSealed(path));
+        EXPECT_FALSE(QFileInfo::exists(MadeBeside(path)));
+        EXPECT_EQ(WholeDump(path), before);
+
+        // The store's opening does it, once.
+        test::WriteBytes(path, unsealed);
+        EXPECT_EQ(OpenFirstLoginStore(kind.store, nick), QString());
+        EXPECT_TRUE(EveryPageSealed(path));
+        const ino_t rewritten = InodeOf(path);
+        EXPECT_EQ(OpenFirstLoginStore(kind.store, nick), QString());
+        EXPECT_EQ(InodeOf(path), rewritten) << "rewritten again";
+        QDir(CAppPathes::instance().GetUserFolder(nick)).removeRecursively();
+    }
+}

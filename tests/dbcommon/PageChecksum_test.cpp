@@ -1,7 +1,8 @@
 // Page checksums on real files: every page of a file made through a connection of this program carries
 // its checksum, in either form, through spills, rollbacks and VACUUM; a page changed on the disk fails
 // its read instead of giving changed values; a file that does not reserve the bytes is never written
-// into them; VACUUM INTO a file marked to be sealed rewrites an old file with checksums, rows unchanged.
+// into them, not even a new file a backup copies it into; VACUUM INTO from a connection that asks for the
+// reserve rewrites an old file with checksums, rows unchanged.
 
 #include "dbcommon/PageChecksum.h"
 
@@ -200,9 +201,24 @@ TEST(PageChecksumTest, AFileThatDoesNotReserveTheBytesIsNeverWrittenIntoThem) {
     db.Exec(QStringLiteral("UPDATE t SET v = v || 'x'"));
     EXPECT_EQ(db.Query(QStringLiteral("PRAGMA integrity_check")).FieldAt(0).AsString(), QStringLiteral("ok"));
     EXPECT_EQ(db.Query(QStringLiteral("SELECT count(*) FROM t WHERE v LIKE '%x'")).FieldAt(0).AsInt64(), 3000);
+
+    // A backup into a new file of ours, which asks for the reserve: the pages come as the old file has
+    // them, and the layer learns so from the copied page 1 whenever the backup writes it.
+    const QString copy = NewDbPath(QStringLiteral("copy.db"));
+    SQLite3Database target(copy);
+    target.Exec(QStringLiteral("PRAGMA cache_size = 5"));
+    sqlite3_backup* backup = sqlite3_backup_init(Handle(target), "main", Handle(db), "main");
+    ASSERT_NE(backup, nullptr);
+    while (sqlite3_backup_step(backup, 7) == SQLITE_OK) {
+    }
+    ASSERT_EQ(sqlite3_backup_finish(backup), SQLITE_OK);
+    EXPECT_FALSE(PagesCarryChecksums(Handle(target)));
+    EXPECT_EQ(int(uint8_t(test::ReadBytes(copy)[20])), 0);
+    EXPECT_EQ(target.Query(QStringLiteral("PRAGMA integrity_check")).FieldAt(0).AsString(), QStringLiteral("ok"));
+    EXPECT_EQ(target.Query(QStringLiteral("SELECT count(*) FROM t WHERE v LIKE '%x'")).FieldAt(0).AsInt64(), 3000);
 }
 
-TEST(PageChecksumTest, VacuumIntoAFileMarkedToBeSealedRewritesAnOldFileWithItsRowsUnchanged) {
+TEST(PageChecksumTest, VacuumIntoFromAConnectionAskingForTheReserveRewritesAnOldFileWithItsRowsUnchanged) {
     for (const SForm& form : kForms) {
         SCOPED_TRACE(form.name);
         SetPageCodec(form.transform);
@@ -227,7 +243,6 @@ TEST(PageChecksumTest, VacuumIntoAFileMarkedToBeSealedRewritesAnOldFileWithItsRo
         ASSERT_FALSE(PagesCarryChecksums(Handle(source)));
         before = Dump(source);
         {
-            const CSealFileWhenMade mark(sealed);
             int reserve = kPageChecksumBytes;
             sqlite3_file_control(Handle(source), "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
             sqlite3_stmt* vacuum = nullptr;
