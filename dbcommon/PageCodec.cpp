@@ -17,6 +17,9 @@ namespace {
 
 std::atomic<DbPageTransform> g_transform{nullptr};
 
+// Files opened on this thread while a CUncheckedPageReads lives read their pages without checks.
+thread_local int t_uncheckedOpens = 0;
+
 // The file of this layer: our methods in front, the default layer's own file right behind.
 struct CodecFile {
     sqlite3_file base;
@@ -269,7 +272,7 @@ int CodecOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
     codec->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kRealFileOffset);
     codec->mainDatabase = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     codec->seals = CodecFile::ESeals::Plain;
-    codec->verify = true;
+    codec->verify = t_uncheckedOpens == 0;
     codec->pageSize = 0;
     codec->unsealed = nullptr;
     const int result = Lower()->xOpen(Lower(), name, codec->real, flags, outFlags);
@@ -393,3 +396,6 @@ void SetChecksumVerification(sqlite3* db, bool verify) {
     int on = verify ? 1 : 0;
     sqlite3_file_control(db, "main", kFileControlVerifySeals, &on);
 }
+
+CUncheckedPageReads::CUncheckedPageReads() { ++t_uncheckedOpens; }
+CUncheckedPageReads::~CUncheckedPageReads() { --t_uncheckedOpens; }

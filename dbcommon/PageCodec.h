@@ -44,7 +44,7 @@ void EnsurePageCodecLayer();
 
 // The layer's own file controls (sqlite3_file_control on "main"), each with an int argument.
 enum : int {
-    kFileControlFileIsNew = 0x51A10001,  // out: whether the file is empty
+    kFileControlFileIsNew = 0x51A10001,    // out: whether the file is empty
     kFileControlPagesSealed = 0x51A10002,  // out: whether the file's pages carry checksums
     kFileControlVerifySeals = 0x51A10003,  // in: 0 to read pages without checking them, 1 to check
 };
@@ -59,3 +59,14 @@ bool PagesCarryChecksums(sqlite3* db);
 // Turns the check of every page read on or off for the connection's main file (on when opened). Only a
 // repair that reads a damaged file on purpose, and tells its changed pages itself, turns it off.
 void SetChecksumVerification(sqlite3* db, bool verify);
+
+// While alive, the files connections open on the calling thread read their pages without checking them,
+// from the very first read (SetChecksumVerification acts only once the connection is open, after SQLite
+// read page 1). For a repair's damaged file alone.
+class CUncheckedPageReads {
+public:
+    CUncheckedPageReads();
+    ~CUncheckedPageReads();
+    CUncheckedPageReads(const CUncheckedPageReads&) = delete;
+    CUncheckedPageReads& operator=(const CUncheckedPageReads&) = delete;
+};

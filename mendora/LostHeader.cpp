@@ -1,5 +1,6 @@
 #include "mendora/LostHeader.h"
 
+#include "dbcommon/PageChecksum.h"
 #include "mendora/PageBytes.h"
 #include "mendora/PageReader.h"
 
@@ -30,7 +31,8 @@ void PutBig32(QByteArray& bytes, int at, uint32_t value) {
     PutBig16(bytes, at + 2, value & 0xFFFF);
 }
 
-// Whether the b-tree page fits a page of `size` bytes: its cell pointers lie in its content area, and its
+// Whether the b-tree page fits a page of `size` usable bytes (the page's own size less the bytes the file
+// reserves at its end): its cell pointers lie in its content area, and its
 // cells, free blocks and fragmented bytes fill that area to the byte. Under the wrong size or form the
 // cells end elsewhere, or the bytes are no page at all.
 // `at` is where the page's b-tree header starts: 100 on page 1, after the file header.
@@ -74,7 +76,9 @@ bool FormAndSizeFit(QFile& file, EDbFileForm form, int32_t size) {
         const QByteArray bytes = ReadFileBytes(file, (page - 1) * size, size, form);
         if (bytes.size() != size || !pagebytes::IsBtreeKind(uint8_t(bytes[0])))
             continue;
-        if (BtreePageFits(bytes, size))
+        // A page that holds its checksum has the checksum's bytes reserved at its end.
+        const bool sealed = PageSealHolds(reinterpret_cast<const uint8_t*>(bytes.constData()), size, uint32_t(page));
+        if (BtreePageFits(bytes, size - (sealed ? kPageChecksumBytes : 0)))
             return true;
         if (++misfits >= kMisfitsAllowed)
             return false;
@@ -139,10 +143,14 @@ EDbFileForm RebuildLostHeader(const QString& path) {
         return EDbFileForm::Unknown;
     // The header of a new file of that page size, the count of whole pages, and page 1 an empty table
     // leaf (the schema comes from the pages) unless its own b-tree page outlived the header.
-    const bool schemaPageKept = BtreePageFits(ReadFileBytes(file, 0, size, form), size, 100);
+    const bool sealed = PagesCarryChecksums(file, size, form);
+    const int32_t usable = size - (sealed ? kPageChecksumBytes : 0);
+    const bool schemaPageKept = BtreePageFits(ReadFileBytes(file, 0, size, form), usable, 100);
     QByteArray first(schemaPageKept ? 100 : 108, '\0');
     std::memcpy(first.data(), "SQLite format 3", 16);
     PutBig16(first, 16, size == 65536 ? 1 : uint32_t(size));
+    if (sealed)
+        first[20] = char(kPageChecksumBytes);
     first[18] = 1;
     first[19] = 1;
     first[21] = char(64);
@@ -157,7 +165,7 @@ EDbFileForm RebuildLostHeader(const QString& path) {
     PutBig32(first, 96, SQLITE_VERSION_NUMBER);
     if (!schemaPageKept) {
         first[100] = char(13);
-        PutBig16(first, 105, size == 65536 ? 0 : uint32_t(size));
+        PutBig16(first, 105, usable == 65536 ? 0 : uint32_t(usable));
     }
     if (!WriteFileBytes(file, 0, first, form) || !file.flush())
         return EDbFileForm::Unknown;

@@ -3,6 +3,7 @@
 #include "mendora/PageBytes.h"
 
 #include "dbcommon/DbPageScrambler.h"
+#include "dbcommon/PageChecksum.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,6 +52,13 @@ void CPageReader::AddZeroSectors(const char* decoded, int size, std::vector<bool
         lost[i] = lost[i] || zero[i];
 }
 
+void CPageReader::CheckSeal(uint32_t page, const char* decoded, bool lost) {
+    if (!m_sealed || page == 1 || lost || PageSealHolds(reinterpret_cast<const uint8_t*>(decoded), m_pageSize, page))
+        m_brokenSeals.erase(page);
+    else
+        m_brokenSeals.insert(page);
+}
+
 void CPageReader::ZeroLostSectors(char* decoded, int size, const std::vector<bool>& lost) {
     for (size_t i = 0; i < lost.size(); ++i)
         if (lost[i])
@@ -81,6 +89,7 @@ bool CPageReader::Open(const QString& path, EDbFileForm form) {
     if (first.size() < 100)
         return false;
     m_usable = m_pageSize - uint8_t(first[20]);
+    m_sealed = m_pageSize - m_usable == kPageChecksumBytes;
     const uint32_t encoding = Big32(first, 56);
     m_textEncoding = encoding >= 1 && encoding <= 3 ? int32_t(encoding) : 1;
     m_autoVacuum = Big32(first, 52) != 0;
@@ -100,6 +109,7 @@ QByteArray CPageReader::Page(uint32_t page) {
                        reinterpret_cast<uint8_t*>(bytes.data()), m_pageSize, uint32_t(qint64(page - 1) * m_pageSize));
         AddZeroSectors(bytes.constData(), m_pageSize, lost);
     }
+    CheckSeal(page, bytes.constData(), !lost.empty());
     if (lost.empty()) {
         m_lostSectors.erase(page);
     } else {
@@ -235,6 +245,16 @@ void CPageReader::WalkTree(uint32_t root) {
                 if (outside) {
                     deepestMissing = std::max(deepestMissing, depth);
                     ++m_garbledPages;
+                }
+            }
+            if (HasBrokenSeal(page)) {
+                for (uint32_t i = 0; i < cells && header + 8 + int(cells) * 2 <= m_usable; ++i) {
+                    int at = int(Big16(bytes, header + 8 + int(i) * 2));
+                    int64_t size = 0;
+                    int64_t rowid = 0;
+                    if (at < m_usable && ReadVarint(bytes, at, m_usable, size) &&
+                        ReadVarint(bytes, at, m_usable, rowid))
+                        m_changed[root].insert(rowid);
                 }
             }
             for (const int cell : TornCells(bytes, header, page)) {
@@ -406,6 +426,11 @@ bool CPageReader::IsTornRow(uint32_t root, int64_t rowid) const {
     return it != m_torn.end() && it->second.count(rowid) != 0;
 }
 
+bool CPageReader::IsChangedRow(uint32_t root, int64_t rowid) const {
+    const auto it = m_changed.find(root);
+    return it != m_changed.end() && it->second.count(rowid) != 0;
+}
+
 bool CPageReader::IsOutOfPlaceRow(uint32_t root, int64_t rowid) const {
     const auto it = m_outOfPlace.find(root);
     return it != m_outOfPlace.end() && it->second.count(rowid) != 0;
@@ -465,7 +490,7 @@ QByteArray CPageReader::Payload(const QByteArray& page, int at, int64_t size) {
         seen[next] = true;
         const QByteArray overflow = Page(next);
         const int64_t take = std::min<int64_t>(size - payload.size(), m_usable - 4);
-        if (overflow.isEmpty() || IsZeroPage(next) || LostBetween(next, 0, int(4 + take)))
+        if (overflow.isEmpty() || IsZeroPage(next) || HasBrokenSeal(next) || LostBetween(next, 0, int(4 + take)))
             return {};
         payload.append(overflow.mid(4, int(take)));
         next = Big32(overflow, 0);
@@ -530,7 +555,8 @@ std::vector<SPageRow> CPageReader::LeafRows(uint32_t page) {
     std::vector<SPageRow> rows;
     const QByteArray bytes = Page(page);
     const int header = page == 1 ? 100 : 0;
-    if (bytes.isEmpty() || uint8_t(bytes[header]) != 13)
+    // A leaf whose checksum does not hold gives none of its rows: nothing tells which of them changed.
+    if (bytes.isEmpty() || uint8_t(bytes[header]) != 13 || HasBrokenSeal(page))
         return rows;
     const uint32_t cells = Big16(bytes, header + 3);
     const int pointers = header + 8;

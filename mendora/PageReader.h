@@ -83,6 +83,15 @@ public:
     // rowids: a page of another version of the tree (a writer's, its journal torn) or another leaf's bytes
     // written over it. The tree does not place such a row, whatever SQLite reads there.
     bool IsOutOfPlaceRow(uint32_t root, int64_t rowid) const;
+    // Whether the file's pages carry checksums (dbcommon/PageChecksum.h), as its header's reserve says.
+    bool PagesSealed() const { return m_sealed; }
+    // Whether the page's checksum does not hold while no lost sector explains it (page 1 left out: the
+    // repair may have mended its header): bytes of it were changed on the disk, and nothing tells which.
+    // Known for the pages read so far.
+    bool HasBrokenSeal(uint32_t page) const { return m_brokenSeals.count(page) != 0; }
+    // Whether the walk from `root` met a cell of that rowid on a leaf whose checksum does not hold: its
+    // values may have been changed on the disk, so it is left out. LeafRows leaves such leaves out whole.
+    bool IsChangedRow(uint32_t root, int64_t rowid) const;
 
     // The pages the walks found changed rather than lost: a page of neither zeros nor the tree's kind where
     // a tree leads, a leaf holding rowids outside the keys above it, a page two trees lead to. Rows read
@@ -147,6 +156,9 @@ private:
     // Adds the sectors that a scrambled page's decoded bytes hold as zeros: lost bytes the transform was
     // applied to on their way to the disk.
     static void AddZeroSectors(const char* decoded, int size, std::vector<bool>& lost);
+    // Records whether the decoded page's checksum holds (see HasBrokenSeal), before its lost sectors are
+    // zeroed; `lost` tells whether it has any.
+    void CheckSeal(uint32_t page, const char* decoded, bool lost);
     // Zeros the lost sectors of decoded bytes, so that a lost sector reads as zeros in either form.
     static void ZeroLostSectors(char* decoded, int size, const std::vector<bool>& lost);
     // The page as SQLite sees it, its lost sectors as zeros; empty past the file's end.
@@ -171,6 +183,9 @@ private:
     std::unordered_map<uint32_t, uint32_t> m_owner;
     std::unordered_map<uint32_t, std::unordered_set<int64_t>> m_torn;        // root → rowids of torn cells
     std::unordered_map<uint32_t, std::unordered_set<int64_t>> m_outOfPlace;  // root → rowids
+    std::unordered_map<uint32_t, std::unordered_set<int64_t>> m_changed;     // root → rowids
+    bool m_sealed = false;
+    std::unordered_set<uint32_t> m_brokenSeals;
     std::unordered_map<uint32_t, ETreeDamage> m_damage;
     std::unordered_map<uint32_t, int64_t> m_leafCells;
     std::unordered_map<uint32_t, int64_t> m_indexEntries;

@@ -62,6 +62,7 @@ void CPageReader::ScanPages(uint32_t recordedPages, const std::function<void(uin
         }
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t page = first + i;
+            CheckSeal(page, chunk.constData() + qsizetype(i) * m_pageSize, !lost[i].empty());
             if (lost[i].empty()) {
                 m_lostSectors.erase(page);
             } else {
@@ -104,7 +105,7 @@ void CPageReader::ScanPages(uint32_t recordedPages, const std::function<void(uin
         for (int64_t i = 0; i < chain.Pages; ++i) {
             // The bytes of this page the payload takes: a lost sector among them would read as zeros.
             const int64_t used = 4 + std::min<int64_t>(m_usable - 4, chain.Bytes - i * (m_usable - 4));
-            if (page == 0 || page > m_pageCount || m_kinds[page] != 0 || m_zero[page] ||
+            if (page == 0 || page > m_pageCount || m_kinds[page] != 0 || m_zero[page] || HasBrokenSeal(page) ||
                 LostBetween(page, 0, int(used))) {
                 if (chain.Root != 0)
                     m_incomplete[chain.Root].insert(chain.Rowid);

@@ -2,12 +2,16 @@
 
 #include "common/XException.h"
 #include "dbcommon/DbPageScrambler.h"
+#include "dbcommon/PageChecksum.h"
+#include "dbcommon/PageCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -31,6 +35,20 @@ bool WriteFileBytes(QFile& file, qint64 offset, QByteArray bytes, EDbFileForm fo
         ScrambleDbPage(0, 0, reinterpret_cast<const uint8_t*>(bytes.constData()),
                        reinterpret_cast<uint8_t*>(bytes.data()), int32_t(bytes.size()), uint32_t(offset));
     return file.seek(offset) && file.write(bytes) == bytes.size();
+}
+
+bool PagesCarryChecksums(QFile& file, int32_t pageSize, EDbFileForm form) {
+    // A page whose checksum holds by chance is one in 2^64; a few damaged pages among the first must not
+    // hide the form.
+    constexpr uint32_t kPagesTried = 32;
+    const uint32_t pages = uint32_t(std::min<qint64>(file.size() / pageSize, kPagesTried + 1));
+    for (uint32_t page = 2; page <= pages; ++page) {
+        const QByteArray bytes = ReadFileBytes(file, qint64(page - 1) * pageSize, pageSize, form);
+        if (bytes.size() == pageSize &&
+            PageSealHolds(reinterpret_cast<const uint8_t*>(bytes.constData()), pageSize, page))
+            return true;
+    }
+    return false;
 }
 
 namespace {
@@ -136,6 +154,8 @@ bool MendDbHeader(const QString& path, EDbFileForm form) {
         header[16] = char(pageSize == 65536 ? 0 : uint8_t(pageSize >> 8));
         header[17] = char(pageSize == 65536 ? 1 : uint8_t(pageSize & 0xFF));
     }
+    if (PagesCarryChecksums(file, pageSize, form))
+        header[20] = char(kPageChecksumBytes);
     // The page layer offers no WAL; a file marked for it could not be opened.
     header[18] = 1;
     header[19] = 1;
@@ -161,6 +181,11 @@ bool MendDbHeader(const QString& path, EDbFileForm form) {
 sqlite3xx::SQLite3Database OpenRepairDatabase(const QString& path, EDbFileForm form, ERepairOpen use) {
     SetPageCodec(PageTransformOf(form));
     sqlite3xx::SQLite3Database db;
+    // The damaged file is read as it is: the page reader tells which of its pages changed and leaves
+    // their rows out, while SQLite must read on past them to the rows that did not.
+    std::optional<CUncheckedPageReads> unchecked;
+    if (use == ERepairOpen::Damaged)
+        unchecked.emplace();
     try {
         db.Open(path);
     } catch (const CXException&) {

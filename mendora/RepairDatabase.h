@@ -25,6 +25,11 @@ EDbFileForm DetectDbFileForm(const QString& path);
 
 // The bytes at `offset` as SQLite sees them under the form (fewer at the file's end), and their write.
 QByteArray ReadFileBytes(QFile& file, qint64 offset, int count, EDbFileForm form);
+
+// Whether the file's pages of `pageSize` carry checksums (dbcommon/PageChecksum.h): one of its first
+// pages after page 1 holds its own. What a lost or damaged header would otherwise leave unknown: the
+// checksum's reserve changes where a page's cells may lie and how much of a row stays on its page.
+bool PagesCarryChecksums(QFile& file, int32_t pageSize, EDbFileForm form);
 bool WriteFileBytes(QFile& file, qint64 offset, QByteArray bytes, EDbFileForm form);
 
 // The page count the header names where SQLite would trust it (its change counter matches the one it was

@@ -114,16 +114,19 @@ ECopyEnd CRepairRun::CopyRows(STableCopy& table) {
         // A row on a leaf the tree bounds to other rowids is not the tree's: the page scan decides where
         // it goes.
         const bool outOfPlace = m_reader.IsOutOfPlaceRow(table.Root, rowid);
+        // A row on a leaf whose checksum does not hold may read as values the seller never stored.
+        const bool sealBroken = m_reader.IsChangedRow(table.Root, rowid);
         bool changed = false;
         for (int i = 0; i < count && !changed; ++i) {
             const int type = sqlite3_column_type(select.get(), i + 1);
             changed = table.TextOnly[size_t(i)] && (type == SQLITE_INTEGER || type == SQLITE_FLOAT);
         }
         m_changedRows += changed ? 1 : 0;
-        if (incomplete || outOfPlace || changed || m_reader.IsTornRow(table.Root, rowid)) {
+        if (incomplete || outOfPlace || sealBroken || changed || m_reader.IsTornRow(table.Root, rowid)) {
             table.Incomplete += incomplete ? 1 : 0;
             ++table.Failed;
-            failuresInRow += outOfPlace ? 0 : 1;
+            // The rows of a leaf left out whole are not failed reads: they must not end the table's copy.
+            failuresInRow += outOfPlace || sealBroken ? 0 : 1;
             RowFailed();
             if (rowid == std::numeric_limits<sqlite3_int64>::max())
                 return ECopyEnd::Done;
