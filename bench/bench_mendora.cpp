@@ -18,8 +18,9 @@
 // each side brought back that equal a row of the sound store count, lost-and-found rows included
 // (tests/support/DamagedStores.h), and so do the rows in the store's own tables that are not the sound
 // store's (wrong: a seller would take them for his); the end prints them and the times side by side. Target:
-// every damage at least the peer's rows, no wrong row, within 1.5 times the peer's time. Without the peer the repairs
-// alone are printed.
+// no wrong row in any damage, within 1.5 times the peer's time, and at least the peer's rows wherever no page's
+// checksum fails: a page whose bytes changed gives none of its rows (they are counted lost), where the peer returns
+// them, the changed ones among them. Without the peer the repairs alone are printed.
 
 #include "database/DatabaseCfg.h"
 #include "database/StoreSchemas.h"

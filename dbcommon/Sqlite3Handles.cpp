@@ -21,9 +21,15 @@ QString Terminated(const QString& text) {
 
 const char16_t* Utf16(const QString& text) { return reinterpret_cast<const char16_t*>(text.constData()); }
 
+// SQLite names a page whose checksum failed (dbcommon/PageCodec.h) only as a disk I/O error: the seller
+// must learn that the file's bytes changed, and what repairs it.
+const char16_t kChangedPageText[] = u"数据库文件中有页面已损坏（校验和不符）。请关闭程序后运行 Mendora 修复该数据库。";
+
 QString MessageOf(sqlite3* db, int resultCode) {
     if (!db)
         return QString::fromUtf8(sqlite3_errstr(resultCode));
+    if (sqlite3_extended_errcode(db) == SQLITE_IOERR_DATA)
+        return QString::fromUtf16(kChangedPageText);
     return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db)));
 }
 

@@ -165,6 +165,12 @@ TEST(PageChecksumTest, APageChangedOnTheDiskFailsItsReadInsteadOfGivingChangedVa
             EXPECT_EQ(sqlite3_step(read), SQLITE_IOERR);
             EXPECT_EQ(sqlite3_extended_errcode(Handle(db)), SQLITE_IOERR_DATA);
             sqlite3_finalize(read);
+            // The seller is told what it is and what repairs it, not "disk I/O error".
+            const auto failure = dbtest::Raised(
+                [&] { db.Query(QStringLiteral("SELECT Title FROM Goods WHERE Id = 1000")).FieldAt(0).AsString(); });
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_TRUE(failure->ExtraDesc.contains(QStringLiteral("校验和不符"))) << failure->ExtraDesc.toStdString();
+            EXPECT_TRUE(failure->ExtraDesc.contains(QStringLiteral("Mendora")));
             // With the check turned off, as a repair reads, SQLite gives the page as the disk holds it.
             SetChecksumVerification(Handle(db), false);
             if (damage == EDamage::FlippedBit)

@@ -1,6 +1,7 @@
-// Bytes a damage took, zeros on the disk wherever they sit in a page and whatever the store's form: no row
-// comes back holding them (NULs in place of a text, a scrambled store's zeros read as random characters);
-// each row left out is counted in the table's loss.
+// Bytes a damage took, zeros on the disk wherever they sit in a page and whatever the store's form, or
+// changed, one bit of a leaf that still reads as valid values: no row comes back holding them (NULs in
+// place of a text, a scrambled store's zeros read as random characters, a digit of a price or a name
+// changed), since the page's checksum no longer holds; each row left out is counted in the table's loss.
 
 #include "mendora/RepairDatabase.h"
 #include "mendora/RepairJob.h"
@@ -67,6 +68,10 @@ constexpr SLostBytesCase kLostBytesCases[] = {
     {"TradesTornLeafScrambled", EDbStore::Trade, "Trades", EDbFault::TornLeaf, true},
     {"OverflowTailScrambled", EDbStore::Goods, "Goods", EDbFault::ZeroedOverflowTail, true},
     {"ZeroedPercentScrambled", EDbStore::Goods, "Goods", EDbFault::ZeroedPercent, true},
+    {"GoodsFlippedBitPlain", EDbStore::Goods, "Goods", EDbFault::FlippedBitInLeaf, false},
+    {"GoodsFlippedBitScrambled", EDbStore::Goods, "Goods", EDbFault::FlippedBitInLeaf, true},
+    {"TradesFlippedBitPlain", EDbStore::Trade, "Trades", EDbFault::FlippedBitInLeaf, false},
+    {"TradesFlippedBitScrambled", EDbStore::Trade, "Trades", EDbFault::FlippedBitInLeaf, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Damages, RepairOfLostBytes, ::testing::ValuesIn(kLostBytesCases),

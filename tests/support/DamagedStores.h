@@ -247,6 +247,7 @@ enum class EDbFault {
     BitFlips,             // one bit flipped in 1 % of the pages, page 1 spared
     ZeroedPercent,        // 5 % of the pages after page 1, all zeros
     ZeroedSector,         // an eighth of a table leaf page, five eighths into it, all zeros: sectors a write lost
+    FlippedBitInLeaf,     // one bit of a table leaf page, three quarters into it, flipped: a value still valid
 };
 
 // The child pages an interior table page points to, in order, the right-most last.
@@ -385,6 +386,13 @@ inline SDamagedCopy WriteDamagedCopy(const QString& plain, const QString& target
         const std::vector<uint32_t> leaves = pagesOf(table, QStringLiteral("leaf"));
         const uint32_t page = leaves[leaves.size() / 2];
         file.replace(qsizetype(page - 1) * pageSize + pageSize / 8 * 5, pageSize / 8, QByteArray(pageSize / 8, '\0'));
+        copy.DamagedPages.insert(page);
+        break;
+    }
+    case EDbFault::FlippedBitInLeaf: {
+        const std::vector<uint32_t> leaves = pagesOf(table, QStringLiteral("leaf"));
+        const uint32_t page = leaves[leaves.size() * 2 / 3];
+        file[qsizetype(page - 1) * pageSize + pageSize / 4 * 3] ^= char(1);
         copy.DamagedPages.insert(page);
         break;
     }
