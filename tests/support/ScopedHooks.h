@@ -10,31 +10,21 @@
 
 namespace test {
 
-class ScopedDataServiceHooks {
+// A hook that has a reader: the one installed before the scope is installed again at its end.
+template <typename Hook, Hook* (*Get)(), void (*Install)(Hook*)>
+class ScopedHook {
 public:
-    explicit ScopedDataServiceHooks(IDataServiceHooks* service) : m_previous(GetDataServiceHooks()) {
-        InstallDataServiceHooks(service);
-    }
-    ~ScopedDataServiceHooks() { InstallDataServiceHooks(m_previous); }
-    ScopedDataServiceHooks(const ScopedDataServiceHooks&) = delete;
-    ScopedDataServiceHooks& operator=(const ScopedDataServiceHooks&) = delete;
+    explicit ScopedHook(Hook* hook) : m_previous(Get()) { Install(hook); }
+    ~ScopedHook() { Install(m_previous); }
+    ScopedHook(const ScopedHook&) = delete;
+    ScopedHook& operator=(const ScopedHook&) = delete;
 
 private:
-    IDataServiceHooks* m_previous;
+    Hook* m_previous;
 };
 
-class ScopedMemberDirectory {
-public:
-    explicit ScopedMemberDirectory(IMemberDirectory* directory) : m_previous(GetMemberDirectory()) {
-        InstallMemberDirectory(directory);
-    }
-    ~ScopedMemberDirectory() { InstallMemberDirectory(m_previous); }
-    ScopedMemberDirectory(const ScopedMemberDirectory&) = delete;
-    ScopedMemberDirectory& operator=(const ScopedMemberDirectory&) = delete;
-
-private:
-    IMemberDirectory* m_previous;
-};
+using ScopedDataServiceHooks = ScopedHook<IDataServiceHooks, &GetDataServiceHooks, &InstallDataServiceHooks>;
+using ScopedMemberDirectory = ScopedHook<IMemberDirectory, &GetMemberDirectory, &InstallMemberDirectory>;
 
 // The validator has no reader: the scope ends with none installed.
 class ScopedSessionValidator {
