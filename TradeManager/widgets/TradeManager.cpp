@@ -30,10 +30,13 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -70,6 +73,14 @@ int ManagerCommandOf(int listCommand) {
 
 int64_t DownloadWindowSeconds() {
     return int64_t(GetCommonConfigHolder().Get()->TradesCheck.TradesCheckFrequence) * kDaySeconds;
+}
+
+// The height at which a list shows the manager's least rows whole under its heading, with room left for a
+// horizontal scroll bar, which narrow windows show.
+int LeastListHeight(const CTradeListView& list) {
+    return CTradeManager::kLeastListRows * list.verticalHeader()->defaultSectionSize() +
+           list.horizontalHeader()->sizeHint().height() + list.horizontalScrollBar()->sizeHint().height() +
+           2 * list.frameWidth();
 }
 
 CTime ServerTime() {
@@ -143,13 +154,20 @@ CTradeManager::CTradeManager(ILoginedUser& user, STradeManagerCommands commands,
             list->hide();
     }
     groupLayout->addWidget(m_tabs, 1);
-    layout->addWidget(group, 1);
-    m_details = new CTradeDetailPages(m_store, this);
-    // The pages show whole at every size of the window; the lists take the rest of its height.
+    m_split = new QSplitter(Qt::Vertical, this);
+    m_split->setChildrenCollapsible(false);
+    m_split->addWidget(group);
+    m_details = new CTradeDetailPages(m_store, m_split);
+    m_split->addWidget(m_details);
+    // The pages never grow past their whole size: a taller window gives its height to the lists. In less
+    // height than whole the pages scroll (each page has its own bars) rather than squeeze the lists.
     const QSize wholePages = m_details->WholePagesSize();
     m_details->setMinimumWidth(wholePages.width());
-    m_details->setFixedHeight(wholePages.height());
-    layout->addWidget(m_details);
+    m_details->setMaximumHeight(wholePages.height());
+    m_details->setMinimumHeight(std::min(wholePages.height(), kLeastPagesHeight));
+    m_split->setStretchFactor(0, 1);
+    m_split->setStretchFactor(1, 0);
+    layout->addWidget(m_split, 1);
     connect(this, &CTradeManager::tradeSelected, m_details, &CTradeDetailPages::ShowTrade);
     connect(m_details, &CTradeDetailPages::tradeChanged, this, &CTradeManager::RefreshCurrentList);
     connect(m_details, &CTradeDetailPages::statusText, this, &CTradeManager::SetStatusLine);
@@ -194,6 +212,9 @@ CTradeManager::CTradeManager(ILoginedUser& user, STradeManagerCommands commands,
     connect(&m_blink, &QTimer::timeout, this, &CTradeManager::OnBlink);
 
     ApplyDialogTexts(this, catalogue->TradeManagerDlg, m_font);
+    // Measured after the texts, which may have changed the font and with it the rows' height.
+    for (CTradeListView* list : m_lists)
+        list->setMinimumHeight(LeastListHeight(*list));
     // The texts may have changed the keyword; either way the first load comes once, shortly after opening.
     m_keyword->ScheduleFirstLoad();
     if (const QScreen* shown = parent != nullptr && parent->screen() != nullptr ? parent->screen() : screen())
@@ -208,6 +229,25 @@ void CTradeManager::FitToScreen(const QRect& available) {
     resize(size);
     move(available.x() + std::max(0, (available.width() - size.width()) / 2),
          available.y() + std::max(0, (available.height() - size.height() - kTitleAllowance) / 2));
+    SplitListsAndPages();
+}
+
+void CTradeManager::SplitListsAndPages() {
+    // A hidden window gets its resize event only when shown: the layout is placed anew here so that the
+    // splitter has the height the window was just given. The pages stay out of it meanwhile: a page takes
+    // the first size it gets for its own, and that is to be the pane's height, not the splitter's guess.
+    m_details->hide();
+    // The lists' least height may have changed since the group's layout last measured it.
+    m_split->widget(0)->layout()->invalidate();
+    layout()->invalidate();
+    layout()->activate();
+    const int height = m_split->height();
+    const int lists = m_split->widget(0)->minimumSizeHint().height();
+    // The pages whole where the lists keep their least rows beside them, else what the lists leave.
+    const int pages =
+        std::clamp(height - m_split->handleWidth() - lists, m_details->minimumHeight(), m_details->maximumHeight());
+    m_details->show();
+    m_split->setSizes({height - m_split->handleWidth() - pages, pages});
 }
 
 CTradeManager::~CTradeManager() { CTradeStoreWarmUp::Instance().Stop(); }

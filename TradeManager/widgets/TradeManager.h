@@ -4,8 +4,9 @@
 // download. It queries the member's trade store, downloads the trades at the first opening or when the
 // last download is older than the download window, shows what a download left to do (the download button
 // with the count and a blinking status line), and writes the trade list settings when it closes. It opens
-// as large as the screen allows, its detail pages whole under the lists. Its close button, Esc and the
-// close box close it; Enter presses only the button that has the focus.
+// as large as the screen allows, its detail pages under the lists in a splitter: whole where the screen
+// leaves the lists their least rows, else scrolling, so that a small screen still shows a useful list.
+// Its close button, Esc and the close box close it; Enter presses only the button that has the focus.
 //
 // The commands of later features (sender, templates, printing, consign, rating, batch edit) are entries
 // the program hands in; an empty entry leaves its button and menu item disabled.
@@ -36,6 +37,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QRect;
+class QSplitter;
 class QTabWidget;
 class CTradeManager;
 
@@ -65,6 +67,10 @@ public:
     static constexpr int kFrameAllowance = 16;
     static constexpr int kTitleAllowance = 48;
     static constexpr int kWidestStart = 1600;
+    // The rows a trade list keeps whole however small the window, and the least height of the detail pages
+    // (tab bar included) beside them.
+    static constexpr int kLeastListRows = 6;
+    static constexpr int kLeastPagesHeight = 120;
 
     CTradeManager(ILoginedUser& user, STradeManagerCommands commands, QWidget* parent = nullptr);
     ~CTradeManager() override;
@@ -84,8 +90,13 @@ public:
     QPushButton& CloseButton() { return *m_close; }
 
     // Sizes the window to the screen's available area (left for a frame and title), no smaller than its
-    // least size, and centres it there. The window opens fitted to its screen.
+    // least size, and centres it there; then splits its height between the lists and the detail pages
+    // (SplitListsAndPages). The window opens fitted to its screen.
     void FitToScreen(const QRect& available);
+    // Gives the detail pages their whole height where the lists keep kLeastListRows rows beside them, else
+    // the height the lists leave (the pages scroll in it); the lists take the rest. The seller may move the
+    // splitter between them.
+    void SplitListsAndPages();
     int QueryCount() const { return m_queries; }
 
     // The selected rows of the current tab, in list order.
@@ -141,6 +152,7 @@ private:
     QLabel* m_statusLine = nullptr;
     QPushButton* m_close = nullptr;
     CTradeDetailPages* m_details = nullptr;
+    QSplitter* m_split = nullptr;
     std::array<CTradeListView*, 3> m_lists{};
     QString m_statusText;
     QTimer m_blink;

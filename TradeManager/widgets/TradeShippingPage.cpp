@@ -147,6 +147,9 @@ CTradeShippingPage::CTradeShippingPage(CTradeDB& store, const CRegionTable& regi
     FillCompanies();
     ClearFields();
     RegisterChildControls();
+    // The pane under the lists may be lower than the page when the page first shows: it scrolls then,
+    // over the size its controls were placed for.
+    SetDesignSize(QSize(kDesignWidth, kDesignHeight));
     // The caption is the page's tab text; the catalogue's "Title" replaces it.
     setWindowTitle(QStringLiteral("物流信息"));
     const auto catalogue = GetMainLanguage();

@@ -19,6 +19,12 @@ CPropertyPageScrollable::~CPropertyPageScrollable() {
 
 void CPropertyPageScrollable::RegisterChildControls() { m_layout.AddAllChildren(); }
 
+void CPropertyPageScrollable::SetDesignSize(const QSize& size) {
+    m_layout.SetOriginalSize(size.width(), size.height());
+    m_scroller.SetDisplaySize(size.width(), size.height());
+    m_layout.SetLayoutSize(size.width(), size.height());
+}
+
 void CPropertyPageScrollable::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int width = event->size().width();

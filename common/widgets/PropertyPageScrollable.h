@@ -28,6 +28,9 @@ public:
     QSize GetDesignSize() const { return m_layout.GetOriginalSize(); }
 
 protected:
+    // Gives the page its design size before it gets any size: for a page whose controls were placed for a
+    // known size, so that the first size it happens to show at (a small pane, say) does not become it.
+    void SetDesignSize(const QSize& size);
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 

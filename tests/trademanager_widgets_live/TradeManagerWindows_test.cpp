@@ -27,7 +27,10 @@
 #include "common/ServiceHooks.h"
 #include "common/XException.h"
 #include "common/widgets/ControlIds.h"
+#include "common/widgets/PageScroll.h"
+#include "common/widgets/PropertyPageScrollable.h"
 #include "common/widgets/UiServices.h"
+#include "common/widgets/WindowScrollBars.h"
 #include "dbcommon/Sqlite3Database.h"
 #include "printing/LayoutUnits.h"
 #include "printing/PrintConfiguration.h"
@@ -71,7 +74,9 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace live {
@@ -167,14 +172,17 @@ protected:
         TradeClockTest::TearDown();
     }
 
-    // A manager whose downloads run the real order download window, closed when it shows its result.
-    std::unique_ptr<CTradeManager> OpenManager(STradeManagerCommands commands = {}) {
+    // A manager whose downloads run the real order download window, closed when it shows its result; opened
+    // on a screen of the given available area, when one is given, as the program opens it on its screen.
+    std::unique_ptr<CTradeManager> OpenManager(STradeManagerCommands commands = {}, const QRect& screen = {}) {
         if (!commands.orderDownload)
             commands.orderDownload = [this](QWidget* parent, bool& changed) {
                 CloseDownloadWhenDone(&downloads);
                 return ShowOrderDownloadDlg(parent, changed);
             };
         auto manager = std::make_unique<CTradeManager>(*user, std::move(commands));
+        if (screen.isValid())
+            manager->FitToScreen(screen);
         manager->show();
         return manager;
     }
@@ -854,47 +862,97 @@ TEST_F(TradeWindowsScreens, TheManagerWithTheDemoTrades) {
     SaveTradeScreen(*manager, QStringLiteral("trades_manager_waiting"));
 }
 
-// The manager opens as large as the screen allows, its detail pages whole under the lists, and the lists
-// take every pixel a larger screen gives. Pictures of both for the seller's eye.
-TEST_F(TradeWindowsScreens, TheManagerFitsTheScreenWithItsPagesWholeAt1920x1080And1024x768) {
-    const auto manager = OpenManager();
-    ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
-    manager->TimeFilter().setCurrentIndex(5);
-    CTradeListView& list = manager->List(0);
-    ASSERT_GE(list.Model().rowCount(), 1);
-    list.selectRow(0);
-    CTradeDetailPages& details = manager->Details();
+// The controls of a page that never show whole in its client area, however far the seller scrolls it with
+// the page's own bar: none where the page is whole, none either where it is smaller and scrolls. The page is
+// scrolled back to its top.
+QStringList ControlsNeverWhole(CPropertyPageScrollable& page) {
+    std::vector<QWidget*> controls;
+    for (QWidget* control : page.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (control->isVisible() && !IsWindowScrollBar(control))
+            controls.push_back(control);
+    }
+    QScrollBar* bar = GetWindowScrollBar(&page, Qt::Vertical);
+    const bool scrolls = bar != nullptr && bar->isVisible();
+    std::set<QWidget*> whole;
+    for (int step = 0; step < 100; ++step) {
+        QApplication::processEvents();
+        const QRect client(QPoint(), GetClientSize(&page));
+        for (QWidget* control : controls) {
+            if (client.contains(control->geometry()))
+                whole.insert(control);
+        }
+        const int before = page.GetScroller().PosY();
+        if (scrolls)
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        if (page.GetScroller().PosY() == before)
+            break;
+    }
+    for (int step = 0; scrolls && page.GetScroller().PosY() > 0 && step < 100; ++step)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QApplication::processEvents();
+    QStringList never;
+    for (QWidget* control : controls) {
+        if (whole.count(control) == 0)
+            never << QStringLiteral("%1 %2")
+                         .arg(QString::fromLatin1(control->metaObject()->className()))
+                         .arg(GetControlId(control));
+    }
+    return never;
+}
+
+// The manager opens as large as the screen allows. Where the screen leaves room, its detail pages show
+// whole under the lists and the lists take every pixel a larger screen gives; on a small screen the lists
+// keep six whole rows and the pages scroll in what is left. No control of a page is ever out of reach.
+// Pictures of each for the seller's eye.
+TEST_F(TradeWindowsScreens, TheManagerFitsTheScreenKeepingSixRowsAndEveryControlOfItsPagesWithinReach) {
     const struct {
         QRect screen;
+        bool pagesWhole;
         const char* name;
-    } cases[] = {{QRect(0, 0, 1024, 768), "trades_manager_1024x768"},
-                 {QRect(0, 0, 1920, 1080), "trades_manager_1920x1080"}};
-    std::vector<int> listHeights;
+    } cases[] = {{QRect(0, 0, 960, 640), false, "trades_manager_960x640"},
+                 {QRect(0, 0, 1024, 768), true, "trades_manager_1024x768"},
+                 {QRect(0, 0, 1920, 1080), true, "trades_manager_1920x1080"}};
+    std::map<std::string, int> listHeights;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        manager->FitToScreen(c.screen);
+        const auto manager = OpenManager({}, c.screen);
+        ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+        manager->TimeFilter().setCurrentIndex(5);
+        CTradeListView& list = manager->List(0);
+        ASSERT_GE(list.Model().rowCount(), 1);
+        list.selectRow(0);
         QApplication::processEvents();
         EXPECT_TRUE(c.screen.contains(manager->geometry()))
             << manager->width() << "x" << manager->height() << "+" << manager->x() << "+" << manager->y();
-        for (int tab = 0; tab < details.count(); ++tab) {
+        const int rowHeight = list.verticalHeader()->defaultSectionSize();
+        ASSERT_GT(rowHeight, 0);
+        EXPECT_GE(list.viewport()->height() / rowHeight, 6)
+            << "the list's " << list.viewport()->height() << " pixels for rows of " << rowHeight;
+        // The shipping page first, as a seller may open it first: it shows first in a pane lower than itself.
+        CTradeDetailPages& details = manager->Details();
+        for (int tab : {1, 0}) {
             details.setCurrentIndex(tab);
             QApplication::processEvents();
-            QWidget* page = details.currentWidget();
+            auto* page = static_cast<CPropertyPageScrollable*>(details.currentWidget());
             ASSERT_GT(page->height(), 0);
-            for (QWidget* control : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-                if (control->isVisible() && !qobject_cast<QScrollBar*>(control)) {
-                    EXPECT_TRUE(page->rect().contains(control->geometry()))
-                        << "page " << tab << ": " << control->metaObject()->className() << " " << GetControlId(control)
-                        << " is cut";
+            EXPECT_EQ(ControlsNeverWhole(*page), QStringList()) << "page " << tab;
+            if (c.pagesWhole) {
+                for (QWidget* control : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                    if (control->isVisible() && !IsWindowScrollBar(control)) {
+                        EXPECT_TRUE(page->rect().contains(control->geometry()))
+                            << "page " << tab << ": " << control->metaObject()->className() << " "
+                            << GetControlId(control) << " is cut";
+                    }
                 }
             }
         }
         details.setCurrentIndex(1);
-        listHeights.push_back(list.height());
+        listHeights[c.name] = list.height();
         SaveTradeScreen(*manager, QString::fromLatin1(c.name));
+        manager->close();
     }
-    ASSERT_EQ(listHeights.size(), 2u);
-    EXPECT_EQ(listHeights[1] - listHeights[0], 1080 - 768) << "the taller screen's height goes to the lists";
+    EXPECT_EQ(listHeights["trades_manager_1920x1080"] - listHeights["trades_manager_1024x768"], 1080 - 768)
+        << "the taller screen's height goes to the lists";
 }
 
 // At the size the manager opens with, the shipping page under the lists shows its two buttons.
