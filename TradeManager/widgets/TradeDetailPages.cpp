@@ -9,6 +9,7 @@
 #include "database/TradeInfo.h"
 
 #include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
 #include <vector>
@@ -30,8 +31,13 @@ QSize CTradeDetailPages::WholePagesSize() const {
                                                 static_cast<const CPropertyPageScrollable*>(m_shippingPage)})
         // Before the page was first shown its design size is the size it was made at.
         pages = pages.expandedTo(page->GetDesignSize().isEmpty() ? page->size() : page->GetDesignSize());
-    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
-    return {pages.width() + frame, pages.height() + frame + tabBar()->sizeHint().height()};
+    // What the tab bar and the pane's frame take around the pages, as the style places the pages: any
+    // pixel less puts a sideways scroll bar on a page at the window's least width.
+    QStyleOptionTabWidgetFrame option;
+    initStyleOption(&option);
+    option.rect = QRect(QPoint(), pages + QSize(100, 100) + option.tabBarSize);
+    const QRect contents = style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this);
+    return pages + option.rect.size() - contents.size();
 }
 
 void CTradeDetailPages::ShowTrade(qint64 rowId) {

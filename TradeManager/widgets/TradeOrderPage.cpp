@@ -99,18 +99,25 @@ void CTradeOrderPage::LayOut(const QSize& size) {
 }
 
 void CTradeOrderPage::resizeEvent(QResizeEvent* event) {
-    // The first size the page gets is the one it keeps as its own (the pane under the lists at the window's
+    // The first height the page gets is the one it keeps as its own (the pane under the lists at the window's
     // opening size): the table fills it to its bottom, instead of keeping a design height the pane may not
-    // have or may well exceed. A first size below the design size keeps the design and scrolls.
-    if (GetDesignSize().isEmpty() && !event->size().isEmpty() && !m_firstSized) {
+    // have or may well exceed. A first height below the design height keeps the design and scrolls.
+    const bool first = GetDesignSize().isEmpty() && !event->size().isEmpty() && !m_firstSized;
+    if (first) {
         m_firstSized = true;
-        LayOut(event->size().expandedTo(QSize(kDesignWidth, kDesignHeight)));
+        // Its width stays the design width, which the pane never goes below: a first size wider than that
+        // (a wide screen) would make every narrower window scroll the page sideways.
+        const QSize design(kDesignWidth, std::max(event->size().height(), kDesignHeight));
+        LayOut(design);
+        SetDesignSize(design);
         for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (GetLayout().FindItem(child) != nullptr)
                 GetLayout().AddControl(child);
-        FitColumns();
     }
     CPropertyPageScrollable::resizeEvent(event);
+    // Once the anchoring has given the table the page's width.
+    if (first)
+        FitColumns();
 }
 
 void CTradeOrderPage::FitColumns() {

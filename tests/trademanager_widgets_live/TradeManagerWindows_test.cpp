@@ -955,6 +955,23 @@ TEST_F(TradeWindowsScreens, TheManagerFitsTheScreenKeepingSixRowsAndEveryControl
         << "the taller screen's height goes to the lists";
 }
 
+// Opened on a wider screen and then narrowed to its least width, the window still shows the detail pages'
+// whole width: no page scrolls sideways.
+TEST_F(TradeWindowsScreens, AtTheLeastWidthNoDetailPageScrollsSideways) {
+    const auto manager = OpenManager({}, QRect(0, 0, 960, 640));
+    ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+    manager->resize(manager->minimumSizeHint().expandedTo(manager->minimumSize()).width(), manager->height());
+    CTradeDetailPages& details = manager->Details();
+    for (int tab : {1, 0}) {
+        details.setCurrentIndex(tab);
+        QApplication::processEvents();
+        QWidget* page = details.currentWidget();
+        QScrollBar* sideways = GetWindowScrollBar(page, Qt::Horizontal);
+        EXPECT_TRUE(sideways == nullptr || !sideways->isVisible())
+            << "page " << tab << " is " << page->width() << " wide in a window of " << manager->width();
+    }
+}
+
 // At the size the manager opens with, the shipping page under the lists shows its two buttons.
 TEST_F(TradeWindowsScreens, TheShippingPageShowsItsButtonsAtTheManagersSize) {
     const auto manager = OpenManager();
