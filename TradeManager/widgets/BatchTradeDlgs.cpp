@@ -54,6 +54,12 @@ void Wait(int ms) {
     loop.exec();
 }
 
+// A key held down repeats as presses marked as repeats, or, where the window system sends each repeat as a
+// release and a press of the same moment, as a press at the time of the release before it: the toolkit pairs
+// them only when the press is already queued as it reads the release, so a busy moment lets one through as a
+// new press. No hand releases and presses a key again within this time.
+constexpr quint64 kRepeatPairMs = 5;
+
 }  // namespace
 
 CBatchTradeProgressDlg::CBatchTradeProgressDlg(int dialogId, const QString& caption, const TextMap& texts,
@@ -97,6 +103,8 @@ void CBatchTradeProgressDlg::Build(int dialogId, const QString& caption, const T
     layout->addWidget(m_summary, 1);
     layout->addWidget(m_button, 0, Qt::AlignRight);
     connect(m_button, &QPushButton::clicked, this, &CBatchTradeProgressDlg::OnCancelButton);
+    m_button->installEventFilter(this);
+    m_summary->installEventFilter(this);
     ApplyDialogTexts(this, texts, m_font);
     // Small while it runs; the summary gets the room of its lines.
     resize(440, 130);
@@ -175,13 +183,47 @@ void CBatchTradeProgressDlg::closeEvent(QCloseEvent* event) {
     OnCancelButton();
 }
 
+bool CBatchTradeProgressDlg::IsHeldEnterOrEscape(const QEvent& event) {
+    if (event.type() != QEvent::KeyPress && event.type() != QEvent::KeyRelease)
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter && key.key() != Qt::Key_Escape)
+        return false;
+    if (event.type() == QEvent::KeyRelease) {
+        m_releasedKey = key.key();
+        m_releasedAt = key.timestamp();
+        return false;
+    }
+    // The Enter that accepted the sender details or the Esc that stopped the run may still be held when the
+    // run ends: its repeats would close the summary unread.
+    return key.isAutoRepeat() ||
+           (m_releasedAt != 0 && key.key() == m_releasedKey && key.timestamp() - m_releasedAt <= kRepeatPairMs);
+}
+
 void CBatchTradeProgressDlg::keyPressEvent(QKeyEvent* event) {
+    if (IsHeldEnterOrEscape(*event)) {
+        event->accept();
+        return;
+    }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (event->key() == Qt::Key_Escape || (enter && m_finished)) {
         OnCancelButton();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void CBatchTradeProgressDlg::keyReleaseEvent(QKeyEvent* event) {
+    IsHeldEnterOrEscape(*event);
+    QDialog::keyReleaseEvent(event);
+}
+
+bool CBatchTradeProgressDlg::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == m_button || watched == m_summary) && IsHeldEnterOrEscape(*event)) {
+        event->accept();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QString CBatchTradeProgressDlg::GetStatusText() const { return m_status->text(); }

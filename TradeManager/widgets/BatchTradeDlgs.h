@@ -5,8 +5,10 @@
 // A progress window shows the status line and the bar while its run works on a worker thread
 // (TradeManager/BatchTradeRun.h), then the summary in place of the bar. The status line names the trade
 // whose request is out. It cannot be closed while the run works: its button, Esc and the close box ask the
-// run to stop, and the line says at once that it stops after that trade; after the summary they close it. The
-// worker never touches a widget; it reports through queued calls. UI thread only.
+// run to stop, and the line says at once that it stops after that trade; after the summary they close it. A key
+// held down (its repeats: the Enter that accepted the sender details, the Esc that stopped the run) never closes
+// the summary: only a new press of Enter or Esc, the button or the close box do. The worker never touches a
+// widget; it reports through queued calls. UI thread only.
 
 #include "TradeManager/BatchTradeRun.h"
 #include "common/SettingsBinding.h"  // TextMap
@@ -62,11 +64,17 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // Sees the keys of the button (which as the default button would click itself on Enter) and of the summary
+    // before they do, so the repeats of a held key are kept from them too.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Build(int dialogId, const QString& caption, const TextMap& texts);
     void RunTrades();
     void ShowResult();
+    // Whether a key event is a press of Enter or Esc that repeats a key held down; notes the releases.
+    bool IsHeldEnterOrEscape(const QEvent& event);
 
     CBatchTradeRun m_run;
     QLabel* m_status = nullptr;
@@ -79,6 +87,9 @@ private:
     bool m_cancelling = false;
     // The trade whose request is out (1-based), 0 before the first.
     int m_sending = 0;
+    // The last release of Enter or Esc: its key and its time (0: none with a time).
+    int m_releasedKey = 0;
+    quint64 m_releasedAt = 0;
 };
 
 // The consign progress window over the trades CheckConsignItems took.

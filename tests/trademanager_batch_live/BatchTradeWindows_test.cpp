@@ -317,6 +317,119 @@ TEST_F(BatchWindowsTest, AnUndecidedOrCancelledConsignStaysOpenOnItsSummary) {
     }
 }
 
+// A key the seller still holds down when the summary comes does not close it: the Esc that stopped the run, and
+// the Enter that accepted the sender details, held while a run whose answer was lost and whose trade could not
+// be looked up ends. Their repeats reach the window while it runs and after the summary, through its focus
+// widget (the default button, which clicks itself on Enter), as presses marked as repeats or, as an X server
+// sends them when the toolkit does not pair them, as a release and a press of the same moment. A release and a
+// new press of the key close it.
+TEST_F(BatchWindowsTest, AKeyHeldDownWhenTheSummaryComesLeavesItOpenUntilANewPress) {
+    // The run whose answer was lost goes last: its undecided trade waits for its late outcome.
+    const struct {
+        const char* what;
+        Qt::Key key;
+        bool cancel;
+        bool lose;   // the second answer lost and the trade not found when looked up
+        bool pairs;  // each repeat a release and a press of one moment, neither marked
+    } cases[] = {
+        {"Esc held down from the stop", Qt::Key_Escape, true, false, false},
+        {"Esc held down from the stop, repeats as release and press", Qt::Key_Escape, true, false, true},
+        {"Enter held down from the sender details, repeats as release and press", Qt::Key_Return, false, false, true},
+        {"Enter held down from the sender details, answer lost", Qt::Key_Return, false, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, "WAIT_SELLER_SEND_GOODS"), 3);
+        MarkDetailsDownloaded(keys);
+        CTradeManager manager(*user, WithBatchTradeCommands({}));
+        ShowEveryTime(manager);
+        manager.SetCurrentTab(0);
+        manager.List(0).Model().SetChecks(keys, true);
+        if (c.cancel) {
+            Sandbox().AddFault({{"kind", "delay"}, {"ms", 300}, {"method", "zanvel.delivery.send"}, {"count", -1}});
+        } else if (c.lose) {
+            Sandbox().AddFault(
+                {{"kind", "hold_answer"}, {"close", true}, {"method", "zanvel.delivery.send"}, {"after", 2}});
+            Sandbox().AddFault({{"kind", "error_answer"},
+                                {"code", 15},
+                                {"msg", "Remote service error"},
+                                {"method", "zanvel.trade.fullinfo.get"},
+                                {"count", -1}});
+        }
+        // The keyboard's time: a repeat every 40 ms, a hand's release and new press 300 ms apart.
+        quint64 clock = 1000;
+        const auto send = [&c](QWidget& target, QEvent::Type type, bool marked, quint64 time) {
+            QKeyEvent event(type, c.key, Qt::NoModifier, QString(), marked);
+            event.setTimestamp(time);
+            QApplication::sendEvent(&target, &event);
+        };
+        const auto repeat = [&](QWidget& target) {
+            clock += 40;
+            if (c.pairs)
+                send(target, QEvent::KeyRelease, false, clock);
+            send(target, QEvent::KeyPress, !c.pairs, clock);
+        };
+        const auto newPress = [&](QWidget& target) {
+            send(target, QEvent::KeyRelease, false, clock += 40);
+            send(target, QEvent::KeyPress, false, clock += 300);
+        };
+        // The keys go where the keyboard's go: to the window's focus widget, else to the window.
+        const auto focused = [](CBatchTradeProgressDlg& dialog) -> QWidget& {
+            return dialog.focusWidget() != nullptr ? *dialog.focusWidget() : dialog;
+        };
+        SBatchAnswers answers;
+        bool stopped = false;
+        int repeatsWhileRunning = 0;
+        answers.whileRunning = [&](CBatchTradeProgressDlg& dialog) {
+            // The Esc goes down once the first trade is out and stays down; the Enter is down from the start.
+            if (c.cancel && !stopped) {
+                if (dialog.GetProgressValue() < 1)
+                    return;
+                stopped = true;
+                send(focused(dialog), QEvent::KeyPress, false, clock += 300);
+                return;
+            }
+            repeat(focused(dialog));
+            ++repeatsWhileRunning;
+        };
+        bool openThroughRepeats = false;
+        bool closedByNewPress = false;
+        answers.atSummary = [&](CBatchTradeProgressDlg& dialog) {
+            auto* button = dialog.findChild<QPushButton*>();
+            ASSERT_NE(button, nullptr);
+            for (int times = 0; times < 3; ++times) {
+                repeat(focused(dialog));
+                repeat(*button);
+                repeat(dialog);
+            }
+            openThroughRepeats = dialog.isVisible() && dialog.IsSummaryVisible();
+            newPress(focused(dialog));
+            closedByNewPress = !dialog.isVisible();
+        };
+        AnswerBatchWindows(&answers);
+        manager.OnCommand(trade_manager_command::kBatchConsign);
+        answers.poll.stop();
+        Sandbox().ClearFaults();
+        for (const SMessageBox& box : ui.messageBoxes)
+            ADD_FAILURE() << box.text.toStdString();
+        ui.messageBoxes.clear();
+        EXPECT_GT(repeatsWhileRunning, 0) << "the key was held while the run worked";
+        EXPECT_TRUE(openThroughRepeats) << "the summary stayed while the key was held";
+        EXPECT_TRUE(closedByNewPress) << "a new press closed it";
+        const std::vector<int64_t> left = manager.List(0).Model().GetCheckedRowIds();
+        if (c.cancel) {
+            EXPECT_TRUE(stopped);
+            EXPECT_EQ(answers.summary,
+                      QStringLiteral("您取消了此次操作，有%1个订单完成了操作。").arg(3 - int(left.size())));
+        } else if (c.lose) {
+            EXPECT_EQ(answers.summary, QStringLiteral("共有3条订单进行操作，2条订单操作成功，0条订单操作失败。\n"
+                                                      "1 个订单的结果还不能确认，下次操作前会先查询。\n"));
+        } else {
+            EXPECT_EQ(answers.summary, QStringLiteral("共有3条订单进行操作，3条订单操作成功，0条订单操作失败。\n"));
+        }
+        manager.close();
+    }
+}
+
 // A consign that the marketplace refuses says so in its own word, without gaps before the counts.
 TEST_F(BatchWindowsTest, TheConsignSummaryCallsARefusedConsignAFailedConsign) {
     const std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, "WAIT_SELLER_SEND_GOODS"), 2);
