@@ -52,8 +52,40 @@ void CPageReader::AddZeroSectors(const char* decoded, int size, std::vector<bool
         lost[i] = lost[i] || zero[i];
 }
 
-void CPageReader::CheckSeal(uint32_t page, const char* decoded, bool lost) {
-    if (!m_sealed || page == 1 || lost || PageSealHolds(reinterpret_cast<const uint8_t*>(decoded), m_pageSize, page))
+bool CPageReader::LostSectorsExplain(const char* decoded, const std::vector<bool>& lost) const {
+    // Only a b-tree page's cells can be torn; an overflow page whose checksum fails is not read whole either
+    // way. A zero sector inside the page's free space (between its cell pointers and its cells, or in a free
+    // block) is what SQLite left there, not a loss: it explains nothing.
+    const QByteArray page = QByteArray::fromRawData(decoded, m_pageSize);
+    const uint8_t kind = uint8_t(page[0]);
+    if (!pagebytes::IsBtreeKind(kind))
+        return false;
+    const int pointersEnd = (kind == 2 || kind == 5 ? 12 : 8) + int(Big16(page, 3)) * 2;
+    const uint32_t rawStart = Big16(page, 5);
+    const int contentStart = rawStart == 0 ? 65536 : int(rawStart);
+    std::vector<std::pair<int, int>> free{{pointersEnd, contentStart}};
+    uint32_t block = Big16(page, 1);
+    for (int i = 0; block != 0 && block + 4 <= uint32_t(m_usable) && i < m_usable / 4; ++i) {
+        free.emplace_back(int(block), int(block + Big16(page, int(block) + 2)));
+        block = Big16(page, int(block));
+    }
+    for (size_t sector = 0; sector < lost.size(); ++sector) {
+        if (!lost[sector])
+            continue;
+        const int from = int(sector) * kSector;
+        const int to = std::min(m_usable, from + kSector);
+        const bool inFreeSpace = from >= to || std::any_of(free.begin(), free.end(), [&](const auto& range) {
+                                     return range.first <= from && to <= range.second;
+                                 });
+        if (!inFreeSpace)
+            return true;
+    }
+    return false;
+}
+
+void CPageReader::CheckSeal(uint32_t page, const char* decoded, const std::vector<bool>& lost) {
+    if (!m_sealed || page == 1 || (!lost.empty() && LostSectorsExplain(decoded, lost)) ||
+        PageSealHolds(reinterpret_cast<const uint8_t*>(decoded), m_pageSize, page))
         m_brokenSeals.erase(page);
     else
         m_brokenSeals.insert(page);
@@ -109,7 +141,7 @@ QByteArray CPageReader::Page(uint32_t page) {
                        reinterpret_cast<uint8_t*>(bytes.data()), m_pageSize, uint32_t(qint64(page - 1) * m_pageSize));
         AddZeroSectors(bytes.constData(), m_pageSize, lost);
     }
-    CheckSeal(page, bytes.constData(), !lost.empty());
+    CheckSeal(page, bytes.constData(), lost);
     if (lost.empty()) {
         m_lostSectors.erase(page);
     } else {

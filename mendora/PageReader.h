@@ -85,7 +85,7 @@ public:
     bool IsOutOfPlaceRow(uint32_t root, int64_t rowid) const;
     // Whether the file's pages carry checksums (dbcommon/PageChecksum.h), as its header's reserve says.
     bool PagesSealed() const { return m_sealed; }
-    // Whether the page's checksum does not hold while no lost sector explains it (page 1 left out: the
+    // Whether the page's checksum does not hold while no lost sector among its cells explains it (page 1 left out: the
     // repair may have mended its header): bytes of it were changed on the disk, and nothing tells which.
     // Known for the pages read so far.
     bool HasBrokenSeal(uint32_t page) const { return m_brokenSeals.count(page) != 0; }
@@ -157,8 +157,11 @@ private:
     // applied to on their way to the disk.
     static void AddZeroSectors(const char* decoded, int size, std::vector<bool>& lost);
     // Records whether the decoded page's checksum holds (see HasBrokenSeal), before its lost sectors are
-    // zeroed; `lost` tells whether it has any.
-    void CheckSeal(uint32_t page, const char* decoded, bool lost);
+    // zeroed; `lost` are its sectors of zeros.
+    void CheckSeal(uint32_t page, const char* decoded, const std::vector<bool>& lost);
+    // Whether a zero sector of the b-tree page lies where its cells or cell pointers are: a write that
+    // stopped, whose rows the tear logic leaves out, rather than free space SQLite left zero.
+    bool LostSectorsExplain(const char* decoded, const std::vector<bool>& lost) const;
     // Zeros the lost sectors of decoded bytes, so that a lost sector reads as zeros in either form.
     static void ZeroLostSectors(char* decoded, int size, const std::vector<bool>& lost);
     // The page as SQLite sees it, its lost sectors as zeros; empty past the file's end.

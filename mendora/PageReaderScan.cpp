@@ -62,7 +62,7 @@ void CPageReader::ScanPages(uint32_t recordedPages, const std::function<void(uin
         }
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t page = first + i;
-            CheckSeal(page, chunk.constData() + qsizetype(i) * m_pageSize, !lost[i].empty());
+            CheckSeal(page, chunk.constData() + qsizetype(i) * m_pageSize, lost[i]);
             if (lost[i].empty()) {
                 m_lostSectors.erase(page);
             } else {

@@ -72,6 +72,9 @@ constexpr SLostBytesCase kLostBytesCases[] = {
     {"GoodsFlippedBitScrambled", EDbStore::Goods, "Goods", EDbFault::FlippedBitInLeaf, true},
     {"TradesFlippedBitPlain", EDbStore::Trade, "Trades", EDbFault::FlippedBitInLeaf, false},
     {"TradesFlippedBitScrambled", EDbStore::Trade, "Trades", EDbFault::FlippedBitInLeaf, true},
+    // Zero sectors of free space must not pass for a lost sector that explains the failed checksum.
+    {"TradesFlippedBitBesideFreeSpacePlain", EDbStore::Trade, "Trades", EDbFault::FlippedBitInLastLeaf, false},
+    {"TradesFlippedBitBesideFreeSpaceScrambled", EDbStore::Trade, "Trades", EDbFault::FlippedBitInLastLeaf, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Damages, RepairOfLostBytes, ::testing::ValuesIn(kLostBytesCases),

@@ -238,16 +238,17 @@ enum class EDbFault {
     CutInsidePage,    // the file ends in the middle of its last page
     BadMagic,
     BadPageSize,
-    BadPageCount,         // a page count past the file's end, marked valid
-    BrokenIndex,          // an index leaf page of the table, all zeros
-    ZeroedFirstTwoPages,  // pages 1 and 2, all zeros
-    InteriorAndLeaf,      // an interior page of the table below its root and the first leaf below it
-    CutAtShare,           // the file ends at 60 % of its pages
-    ZeroedOverflowTail,   // the last page of an overflow chain of a row of the table, all zeros
-    BitFlips,             // one bit flipped in 1 % of the pages, page 1 spared
-    ZeroedPercent,        // 5 % of the pages after page 1, all zeros
-    ZeroedSector,         // an eighth of a table leaf page, five eighths into it, all zeros: sectors a write lost
-    FlippedBitInLeaf,     // one bit of a table leaf page, three quarters into it, flipped: a value still valid
+    BadPageCount,          // a page count past the file's end, marked valid
+    BrokenIndex,           // an index leaf page of the table, all zeros
+    ZeroedFirstTwoPages,   // pages 1 and 2, all zeros
+    InteriorAndLeaf,       // an interior page of the table below its root and the first leaf below it
+    CutAtShare,            // the file ends at 60 % of its pages
+    ZeroedOverflowTail,    // the last page of an overflow chain of a row of the table, all zeros
+    BitFlips,              // one bit flipped in 1 % of the pages, page 1 spared
+    ZeroedPercent,         // 5 % of the pages after page 1, all zeros
+    ZeroedSector,          // an eighth of a table leaf page, five eighths into it, all zeros: sectors a write lost
+    FlippedBitInLeaf,      // one bit of a table leaf page, three quarters into it, flipped: a value still valid
+    FlippedBitInLastLeaf,  // one bit of the first cell of the table's last leaf, whose free space is zeros
 };
 
 // The child pages an interior table page points to, in order, the right-most last.
@@ -393,6 +394,15 @@ inline SDamagedCopy WriteDamagedCopy(const QString& plain, const QString& target
         const std::vector<uint32_t> leaves = pagesOf(table, QStringLiteral("leaf"));
         const uint32_t page = leaves[leaves.size() * 2 / 3];
         file[qsizetype(page - 1) * pageSize + pageSize / 4 * 3] ^= char(1);
+        copy.DamagedPages.insert(page);
+        break;
+    }
+    case EDbFault::FlippedBitInLastLeaf: {
+        // The leaf an append made last holds few cells: sectors of its free space are all zeros.
+        const uint32_t page = pagesOf(table, QStringLiteral("leaf")).back();
+        const qsizetype at = qsizetype(page - 1) * pageSize;
+        const uint32_t start = (uint32_t(uint8_t(file[at + 5])) << 8) | uint8_t(file[at + 6]);
+        file[at + start + 12] ^= char(1);
         copy.DamagedPages.insert(page);
         break;
     }
