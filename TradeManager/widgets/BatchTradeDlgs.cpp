@@ -7,6 +7,7 @@
 #include "common/MainLanguage.h"
 #include "common/WorkerThread.h"
 #include "common/widgets/ControlIds.h"
+#include "common/widgets/HeldKeys.h"
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowTexts.h"
 #include "database/TradeDB.h"
@@ -103,8 +104,9 @@ void CBatchTradeProgressDlg::Build(int dialogId, const QString& caption, const T
     layout->addWidget(m_summary, 1);
     layout->addWidget(m_button, 0, Qt::AlignRight);
     connect(m_button, &QPushButton::clicked, this, &CBatchTradeProgressDlg::OnCancelButton);
-    m_button->installEventFilter(this);
-    m_summary->installEventFilter(this);
+    // The Enter that accepted the sender details or the Esc that stopped the run may still be held when the
+    // run ends: its repeats would close the summary unread, through the window or its default button.
+    GuardAgainstHeldKeys(this);
     ApplyDialogTexts(this, texts, m_font);
     // Small while it runs; the summary gets the room of its lines.
     resize(440, 130);
@@ -183,47 +185,13 @@ void CBatchTradeProgressDlg::closeEvent(QCloseEvent* event) {
     OnCancelButton();
 }
 
-bool CBatchTradeProgressDlg::IsHeldEnterOrEscape(const QEvent& event) {
-    if (event.type() != QEvent::KeyPress && event.type() != QEvent::KeyRelease)
-        return false;
-    const auto& key = static_cast<const QKeyEvent&>(event);
-    if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter && key.key() != Qt::Key_Escape)
-        return false;
-    if (event.type() == QEvent::KeyRelease) {
-        m_releasedKey = key.key();
-        m_releasedAt = key.timestamp();
-        return false;
-    }
-    // The Enter that accepted the sender details or the Esc that stopped the run may still be held when the
-    // run ends: its repeats would close the summary unread.
-    return key.isAutoRepeat() ||
-           (m_releasedAt != 0 && key.key() == m_releasedKey && key.timestamp() - m_releasedAt <= kRepeatPairMs);
-}
-
 void CBatchTradeProgressDlg::keyPressEvent(QKeyEvent* event) {
-    if (IsHeldEnterOrEscape(*event)) {
-        event->accept();
-        return;
-    }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (event->key() == Qt::Key_Escape || (enter && m_finished)) {
         OnCancelButton();
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void CBatchTradeProgressDlg::keyReleaseEvent(QKeyEvent* event) {
-    IsHeldEnterOrEscape(*event);
-    QDialog::keyReleaseEvent(event);
-}
-
-bool CBatchTradeProgressDlg::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == m_button || watched == m_summary) && IsHeldEnterOrEscape(*event)) {
-        event->accept();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 QString CBatchTradeProgressDlg::GetStatusText() const { return m_status->text(); }
@@ -245,6 +213,8 @@ CEvalProcessDlg::CEvalProcessDlg(const QString& ratingText, const std::vector<in
 CEvaluationDlg::CEvaluationDlg(ILoginedUser& user, QWidget* parent) : QDialog(parent) {
     SetControlId(this, kDialogId);
     setWindowTitle(QStringLiteral("请输入好评文字"));
+    // It opens from a menu's Enter, which may still be held: its repeats would fill the text with lines.
+    GuardAgainstHeldKeys(this);
     auto* layout = new QVBoxLayout(this);
     m_edit = new QPlainTextEdit(this);
     SetControlId(m_edit, kTextId);

@@ -64,17 +64,11 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
-    // Sees the keys of the button (which as the default button would click itself on Enter) and of the summary
-    // before they do, so the repeats of a held key are kept from them too.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Build(int dialogId, const QString& caption, const TextMap& texts);
     void RunTrades();
     void ShowResult();
-    // Whether a key event is a press of Enter or Esc that repeats a key held down; notes the releases.
-    bool IsHeldEnterOrEscape(const QEvent& event);
 
     CBatchTradeRun m_run;
     QLabel* m_status = nullptr;
@@ -87,9 +81,6 @@ private:
     bool m_cancelling = false;
     // The trade whose request is out (1-based), 0 before the first.
     int m_sending = 0;
-    // The last release of Enter or Esc: its key and its time (0: none with a time).
-    int m_releasedKey = 0;
-    quint64 m_releasedAt = 0;
 };
 
 // The consign progress window over the trades CheckConsignItems took.
@@ -111,7 +102,8 @@ public:
 };
 
 // The rating text: shows the member's saved text; OK asks once more and takes a text of at most 250
-// characters (a longer one is refused with a message and the dialog stays open).
+// characters (a longer one is refused with a message and the dialog stays open). The repeats of an Enter or
+// Esc held down since the manager's menu neither fill the text with lines nor cancel it.
 class CEvaluationDlg : public QDialog {
     Q_OBJECT
 

@@ -3,6 +3,7 @@
 #include "common/MainLanguage.h"
 #include "common/WorkerThread.h"
 #include "common/widgets/ControlIds.h"
+#include "common/widgets/HeldKeys.h"
 #include "common/widgets/WindowTexts.h"
 
 #include <QCloseEvent>
@@ -47,6 +48,8 @@ COrderDownloadDlg::COrderDownloadDlg(QWidget* parent) : QDialog(parent) {
     SetControlId(this, kDialogId);
     setWindowTitle(QStringLiteral("订单下载"));
     setModal(true);
+    // An Esc held down from the stop would close the result unread.
+    GuardAgainstHeldKeys(this);
     const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
 
     auto* layout = new QVBoxLayout(this);

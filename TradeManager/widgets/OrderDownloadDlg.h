@@ -2,7 +2,8 @@
 // The order download's small modal window: a status line, then a progress bar while the details of the
 // trades are fetched, and at the end the result text and the button that closes it. The download runs on
 // a worker thread (TradeManager/OrderDownload.h) and reports through queued calls; the window cannot be
-// closed while it runs (the button, Esc and the close box ask it to stop). UI thread only.
+// closed while it runs (the button, Esc and the close box ask it to stop); the repeats of an Esc held down
+// neither ask again nor close its result. UI thread only.
 
 #include "TradeManager/OrderDownload.h"
 

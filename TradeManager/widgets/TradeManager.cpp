@@ -20,6 +20,7 @@
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
 #include "common/widgets/ControlIds.h"
+#include "common/widgets/HeldKeys.h"
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowTexts.h"
 #include "database/TradeDB.h"
@@ -96,6 +97,9 @@ CTradeManager::CTradeManager(ILoginedUser& user, STradeManagerCommands commands,
     SetControlId(this, kDialogId);
     setWindowTitle(QStringLiteral("交易管理"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
+    // The Esc or Enter that closed the sender, rating or progress window over it may still be held: its
+    // repeats would close the manager or press its focused button.
+    GuardAgainstHeldKeys(this);
     StartWarmUp();
     m_mall = user.GetUserInfo().UserType == 1;
     const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();

@@ -6,7 +6,8 @@
 // with the count and a blinking status line), and writes the trade list settings when it closes. It opens
 // as large as the screen allows, its detail pages under the lists in a splitter: whole where the screen
 // leaves the lists their least rows, else scrolling, so that a small screen still shows a useful list.
-// Its close button, Esc and the close box close it; Enter presses only the button that has the focus.
+// Its close button, Esc and the close box close it; Enter presses only the button that has the focus. A new
+// press does: the repeats of an Esc or Enter held down since it closed a window over it never do.
 //
 // The commands of later features (sender, templates, printing, consign, rating, batch edit) are entries
 // the program hands in; an empty entry leaves its button and menu item disabled.

@@ -6,6 +6,7 @@
 #include "app/widgets/ChooserButtons.h"
 #include "common/MainLanguage.h"
 #include "common/widgets/ControlIds.h"
+#include "common/widgets/HeldKeys.h"
 #include "common/widgets/WindowTexts.h"
 
 #include <QComboBox>
@@ -45,6 +46,8 @@ CSenderDlg::CSenderDlg(ILoginedUser& user, const CRegionTable& regions, QWidget*
     : QDialog(parent), m_user(user), m_regions(regions) {
     SetControlId(this, kDialogId);
     setWindowTitle(QStringLiteral("发件人信息"));
+    // It opens from a menu's or a window's Enter, which may still be held: its repeats would press OK.
+    GuardAgainstHeldKeys(this);
 
     auto edit = [this](int id, int limit) {
         auto* e = new QLineEdit(this);

@@ -3,7 +3,8 @@
 // custom texts for waybills and consignments. It checks the fields when OK is pressed, shows the first
 // problem in a red line with the text of that edit selected, and on success writes them into the member's
 // settings and saves the file; a file that cannot be written is reported in the same line and the dialog
-// stays open. Trade management, batch consign and both print dialogs open it. UI thread only.
+// stays open. The repeats of an Enter or Esc held down since the window under it (common/widgets/HeldKeys.h)
+// neither press OK nor cancel it. Trade management, batch consign and both print dialogs open it. UI thread only.
 
 #include "app/core/SenderFields.h"
 

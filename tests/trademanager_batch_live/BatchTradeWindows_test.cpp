@@ -58,6 +58,8 @@ struct SBatchAnswers {
     std::function<void(CBatchTradeProgressDlg&)> whileRunning;
     // Called once the summary shows, before the window is closed.
     std::function<void(CBatchTradeProgressDlg&)> atSummary;
+    // Called on the sender or the rating text dialog in place of its answer; it closes the dialog itself.
+    std::function<void(QDialog&)> closeDialog;
     // Looks for the windows until the answers end.
     QTimer poll;
 };
@@ -71,11 +73,21 @@ void AnswerBatchWindows(SBatchAnswers* answers) {
             if (auto* sender = qobject_cast<CSenderDlg*>(window)) {
                 ++answers->senderShown;
                 answers->senderPrompt = sender->PromptText();
+                if (answers->closeDialog) {
+                    answers->closeDialog(*sender);
+                    poll->stop();
+                    return;
+                }
                 // Past the field checks: the member's sender details are the test's least concern.
                 sender->done(answers->acceptSender ? QDialog::Accepted : QDialog::Rejected);
                 return;
             }
             if (auto* text = qobject_cast<CEvaluationDlg*>(window)) {
+                if (answers->closeDialog) {
+                    answers->closeDialog(*text);
+                    poll->stop();
+                    return;
+                }
                 if (answers->ratingText.isEmpty()) {
                     text->reject();
                     poll->stop();
@@ -426,6 +438,76 @@ TEST_F(BatchWindowsTest, AKeyHeldDownWhenTheSummaryComesLeavesItOpenUntilANewPre
         } else {
             EXPECT_EQ(answers.summary, QStringLiteral("共有3条订单进行操作，3条订单操作成功，0条订单操作失败。\n"));
         }
+        manager.close();
+    }
+}
+
+// The Esc that closes the sender dialog or the rating text dialog may stay down a moment: its repeats, marked as
+// repeats or sent as a release and a press of one moment, go on to the trade manager under it, through its
+// focused widget or to the window, and leave it open; a release and a new press of Esc close it.
+TEST_F(BatchWindowsTest, AnEscHeldFromTheSenderOrRatingTextDialogLeavesTheManagerOpenUntilANewPress) {
+    const struct {
+        const char* what;
+        int command;
+        int tab;
+        const char* status;
+        bool pairs;  // each repeat a release and a press of one moment, neither marked
+    } cases[] = {
+        {"sender dialog, repeats marked", trade_manager_command::kBatchConsign, 0, "WAIT_SELLER_SEND_GOODS", false},
+        {"sender dialog, repeats as release and press", trade_manager_command::kBatchConsign, 0,
+         "WAIT_SELLER_SEND_GOODS", true},
+        {"rating text dialog, repeats marked", trade_manager_command::kBatchRate, 2, "TRADE_FINISHED", false},
+        {"rating text dialog, repeats as release and press", trade_manager_command::kBatchRate, 2, "TRADE_FINISHED",
+         true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Trades the manager's checks pass: no cash on delivery, a company and number to consign with.
+        const std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, c.status), 2);
+        MarkDetailsDownloaded(keys);
+        CTradeManager manager(*user, WithBatchTradeCommands({}));
+        ShowEveryTime(manager);
+        manager.SetCurrentTab(c.tab);
+        manager.List(c.tab).Model().SetChecks(keys, true);
+        ASSERT_EQ(manager.List(c.tab).Model().GetCheckedRowIds().size(), keys.size());
+        // The keyboard's time: a repeat every 40 ms, a hand's release and new press 300 ms apart.
+        quint64 clock = 1000;
+        const auto send = [](QWidget& target, QEvent::Type type, bool marked, quint64 time) {
+            QKeyEvent event(type, Qt::Key_Escape, Qt::NoModifier, QString(), marked);
+            event.setTimestamp(time);
+            QApplication::sendEvent(&target, &event);
+        };
+        // The keys go where the keyboard's go: to the window's focus widget, else to the window.
+        const auto focused = [](QWidget& window) -> QWidget& {
+            return window.focusWidget() != nullptr ? *window.focusWidget() : window;
+        };
+        SBatchAnswers answers;
+        bool dialogShown = false;
+        answers.closeDialog = [&](QDialog& dialog) {
+            dialogShown = true;
+            send(focused(dialog), QEvent::KeyPress, false, clock += 300);
+        };
+        AnswerBatchWindows(&answers);
+        manager.OnCommand(c.command);
+        answers.poll.stop();
+        for (const SMessageBox& box : ui.messageBoxes)
+            ADD_FAILURE() << box.text.toStdString();
+        ui.messageBoxes.clear();
+        ASSERT_TRUE(dialogShown);
+        EXPECT_TRUE(Consignments().empty()) << "the Esc cancelled the dialog";
+        EXPECT_TRUE(MethodRequests("zanvel.traderate.list.add").empty());
+        ASSERT_TRUE(manager.isVisible());
+        for (int times = 0; times < 3; ++times) {
+            for (QWidget* target : {&focused(manager), static_cast<QWidget*>(&manager)}) {
+                clock += 40;
+                if (c.pairs)
+                    send(*target, QEvent::KeyRelease, false, clock);
+                send(*target, QEvent::KeyPress, !c.pairs, clock);
+            }
+        }
+        EXPECT_TRUE(manager.isVisible()) << "the held Esc's repeats left the manager open";
+        send(focused(manager), QEvent::KeyRelease, false, clock += 40);
+        send(focused(manager), QEvent::KeyPress, false, clock += 300);
+        EXPECT_FALSE(manager.isVisible()) << "a new press closed it";
         manager.close();
     }
 }
