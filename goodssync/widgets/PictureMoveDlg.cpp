@@ -11,6 +11,7 @@
 #include "common/NetworkCfg.h"
 #include "common/XException.h"
 #include "common/widgets/ControlIds.h"
+#include "common/widgets/HeldKeys.h"
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowHelpers.h"
 #include "database/UserDB.h"
@@ -108,6 +109,9 @@ CPictureMoveDlg::CPictureMoveDlg(ILoginedUser& user, std::unique_ptr<IPictureMov
       m_goodsCount(int32_t(m_rowIds.size())),
       m_done(std::move(done)) {
     SetControlId(this, kDialogId);
+    // It opens from the main window's menu, whose Enter or Esc may still be held: the repeats would start the
+    // move through the focused OK button or close the dialog.
+    GuardAgainstHeldKeys(this);
     m_userType = user.GetUserInfo().UserType;
     m_userName = user.GetUserInfo().UserName;
     m_manyGoods = m_goodsCount > GetNetworkCfg()->HttpOption.PicMoveMoreNum;

@@ -4,7 +4,8 @@
 // both run in the dialog's engine (goodssync/PictureMove.h) while a 200 ms timer shows progress, status
 // and log. When the move has returned, the dialog shows its outcome, clears the picture-move mark of the
 // goods that moved wholly and calls its owner back once. A move stopped by a full space shows the
-// space-lack notice with the link to a larger space.
+// space-lack notice with the link to a larger space. The repeats of an Enter or Esc held down since the menu
+// neither start the move nor close the dialog; a new press does.
 //
 // The top text is rich text built from the catalogue's formats and numbers only; log lines and status
 // texts are shown as plain text, whatever addresses and titles they carry.

@@ -61,8 +61,8 @@ TEST(HeldKeys, RepeatsOfEnterOrEscapeCloseOnlyAGuardedDialogOnANewPress) {
             SDialog d(guarded);
             quint64 clock = 5000;
             // The key went down in a window closed since; its release there came just before.
-            for (QWidget* target : {static_cast<QWidget*>(d.field), static_cast<QWidget*>(d.ok),
-                                    static_cast<QWidget*>(&d.dialog)}) {
+            for (QWidget* target :
+                 {static_cast<QWidget*>(d.field), static_cast<QWidget*>(d.ok), static_cast<QWidget*>(&d.dialog)}) {
                 clock += 40;
                 if (c.pairs)
                     Send(*target, QEvent::KeyRelease, c.key, false, clock);

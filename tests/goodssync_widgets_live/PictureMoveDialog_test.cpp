@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
@@ -210,6 +211,46 @@ TEST_F(PictureMoveDialogTest, AnotherSpaceFailureLeavesOnlyTheCloseButton) {
     dialog->OnOK();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(engine->inits, 0);
+}
+
+// The dialog opens from the main window's menu, whose Enter or Esc may still be held: their repeats, marked as
+// repeats or sent as a release and a press of one moment, neither start the move through the focused OK
+// button nor close the dialog; a release and a new press of Esc close it.
+TEST_F(PictureMoveDialogTest, AnEnterOrEscHeldDownFromTheMenuNeitherStartsTheMoveNorClosesTheDialog) {
+    const std::vector<int64_t> rows = MarkedGoods(1);
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
+        for (const bool pairs : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (key == Qt::Key_Return ? "Enter" : "Esc") << (pairs ? ", release and press" : ", marked"));
+            CScriptedEngine* engine = nullptr;
+            auto dialog = MakeDialog(rows, engine);
+            dialog->show();
+            ASSERT_TRUE(dialog->WaitForPictureSpace(10000));
+            ui.messageBoxes.clear();
+            quint64 clock = 1000;
+            const auto send = [key](QWidget& target, QEvent::Type type, bool marked, quint64 time) {
+                QKeyEvent event(type, key, Qt::NoModifier, QString(), marked);
+                event.setTimestamp(time);
+                QApplication::sendEvent(&target, &event);
+            };
+            QWidget& focused = dialog->focusWidget() != nullptr ? *dialog->focusWidget() : *dialog;
+            for (QWidget* target :
+                 {&focused, static_cast<QWidget*>(dialog->OkButton()), static_cast<QWidget*>(dialog.get())}) {
+                clock += 40;
+                if (pairs)
+                    send(*target, QEvent::KeyRelease, false, clock);
+                send(*target, QEvent::KeyPress, !pairs, clock);
+            }
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(engine->inits, 0) << "no move started";
+            EXPECT_TRUE(ui.messageBoxes.empty());
+            if (key == Qt::Key_Escape) {
+                send(focused, QEvent::KeyRelease, false, clock += 40);
+                send(focused, QEvent::KeyPress, false, clock += 300);
+                EXPECT_FALSE(dialog->isVisible()) << "a new press closed it";
+            }
+        }
+    }
 }
 
 TEST_F(PictureMoveDialogTest, EstimateThenMoveShowTheirProgressLogAndCounts) {
