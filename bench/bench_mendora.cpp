@@ -381,6 +381,6 @@ int main(int argc, char** argv) {
     }
     std::printf("\n* the scrambled twin of the same bytes\n");
     if (PeerBuilt())
-        std::printf("%s\n", allMet ? "every damage met both targets" : "some damage missed a target (NO above)");
+        std::printf("%s\n", allMet ? "every damage met its targets" : "some damage missed a target (NO above)");
     return 0;
 }

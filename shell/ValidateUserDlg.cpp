@@ -12,6 +12,7 @@
 #include "common/ServiceResult.h"
 #include "common/WorkerThread.h"
 #include "common/widgets/ControlIds.h"
+#include "common/widgets/HeldKeys.h"
 #include "common/widgets/PPToolTip.h"
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowHelpers.h"
@@ -76,6 +77,9 @@ CValidateUserDlg::CValidateUserDlg(QWidget* parent) : QDialog(parent) {
     SetControlId(this, kDialogId);
     setWindowTitle(QStringLiteral("ZanvelQuillmate - 用户登录"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // An Enter still held from the message that refused a login would send the login again with each
+    // repeat: only a new press logs in.
+    GuardAgainstHeldKeys(this);
 
     m_name = new CZVQCComboBox(this);
     SetControlId(m_name, kNameId);

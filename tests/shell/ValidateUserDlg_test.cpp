@@ -440,4 +440,34 @@ TEST_F(LoginTest, EnterMovesToTheFirstEmptyFieldInsteadOfLoggingIn) {
     EXPECT_TRUE(webKiss.ValidateCalls().empty());
 }
 
+// A login refused, the Enter that closed its message still held: its repeats, marked or sent as a release and a
+// press of one moment, reach the dialog and its focused field without sending the login again; a new press does.
+TEST_F(LoginTest, AnEnterHeldDownSendsTheLoginOnceUntilANewPress) {
+    webKiss.validateResult = 3;  // a wrong password: the dialog stays open
+    auto dialog = Open();
+    Fill(*dialog, kLoginNick, kLoginPassword);
+    dialog->GetPasswordEdit()->setFocus();
+    quint64 clock = 10000;
+    const auto send = [&](QWidget* target, QEvent::Type type, bool marked) {
+        QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QString(), marked);
+        event.setTimestamp(clock);
+        QApplication::sendEvent(target, &event);
+    };
+    send(dialog->GetPasswordEdit(), QEvent::KeyPress, false);
+    ASSERT_EQ(webKiss.ValidateCalls().size(), 1u);
+    ASSERT_TRUE(dialog->isVisible());
+    for (QWidget* target : {static_cast<QWidget*>(dialog->GetPasswordEdit()), static_cast<QWidget*>(dialog.get())}) {
+        clock += 40;
+        send(target, QEvent::KeyPress, true);
+        clock += 40;
+        send(target, QEvent::KeyRelease, false);
+        send(target, QEvent::KeyPress, false);
+    }
+    EXPECT_EQ(webKiss.ValidateCalls().size(), 1u) << "a repeat sent the login again";
+    send(dialog->GetPasswordEdit(), QEvent::KeyRelease, false);
+    clock += 300;
+    send(dialog->GetPasswordEdit(), QEvent::KeyPress, false);
+    EXPECT_EQ(webKiss.ValidateCalls().size(), 2u) << "a new press logs in";
+}
+
 }  // namespace
