@@ -263,6 +263,25 @@ TEST_F(BatchWindowsTest, TheProgressWindowStaysOpenWhileItRunsAndEscOrTheCloseBo
     }
 }
 
+// The stand-in's faults for a consign run: none; every send slowed, so that the seller can stop the run; or the
+// second send's answer lost with its connection closed while every look-up of a trade is refused (its outcome
+// not known yet).
+enum class EConsignFaults { None, SlowSends, SecondAnswerLost };
+
+void AddConsignFaults(EConsignFaults faults) {
+    if (faults == EConsignFaults::SlowSends) {
+        Sandbox().AddFault({{"kind", "delay"}, {"ms", 300}, {"method", "zanvel.delivery.send"}, {"count", -1}});
+    } else if (faults == EConsignFaults::SecondAnswerLost) {
+        Sandbox().AddFault(
+            {{"kind", "hold_answer"}, {"close", true}, {"method", "zanvel.delivery.send"}, {"after", 2}});
+        Sandbox().AddFault({{"kind", "error_answer"},
+                            {"code", 15},
+                            {"msg", "Remote service error"},
+                            {"method", "zanvel.trade.fullinfo.get"},
+                            {"count", -1}});
+    }
+}
+
 // A consign whose end the seller must read stays open on its summary until the seller closes it: one
 // whose answer was lost while the trade could not be looked up (its result not known yet), and one the
 // seller cancelled. Run from the trade manager's command, as the seller runs it.
@@ -281,17 +300,7 @@ TEST_F(BatchWindowsTest, AnUndecidedOrCancelledConsignStaysOpenOnItsSummary) {
         ShowEveryTime(manager);
         manager.SetCurrentTab(0);
         manager.List(0).Model().SetChecks(keys, true);
-        if (c.cancel) {
-            Sandbox().AddFault({{"kind", "delay"}, {"ms", 300}, {"method", "zanvel.delivery.send"}, {"count", -1}});
-        } else {
-            Sandbox().AddFault(
-                {{"kind", "hold_answer"}, {"close", true}, {"method", "zanvel.delivery.send"}, {"after", 2}});
-            Sandbox().AddFault({{"kind", "error_answer"},
-                                {"code", 15},
-                                {"msg", "Remote service error"},
-                                {"method", "zanvel.trade.fullinfo.get"},
-                                {"count", -1}});
-        }
+        AddConsignFaults(c.cancel ? EConsignFaults::SlowSends : EConsignFaults::SecondAnswerLost);
         SBatchAnswers answers;
         bool cancelled = false;
         answers.whileRunning = [&](CBatchTradeProgressDlg& dialog) {
@@ -356,17 +365,9 @@ TEST_F(BatchWindowsTest, AKeyHeldDownWhenTheSummaryComesLeavesItOpenUntilANewPre
         ShowEveryTime(manager);
         manager.SetCurrentTab(0);
         manager.List(0).Model().SetChecks(keys, true);
-        if (c.cancel) {
-            Sandbox().AddFault({{"kind", "delay"}, {"ms", 300}, {"method", "zanvel.delivery.send"}, {"count", -1}});
-        } else if (c.lose) {
-            Sandbox().AddFault(
-                {{"kind", "hold_answer"}, {"close", true}, {"method", "zanvel.delivery.send"}, {"after", 2}});
-            Sandbox().AddFault({{"kind", "error_answer"},
-                                {"code", 15},
-                                {"msg", "Remote service error"},
-                                {"method", "zanvel.trade.fullinfo.get"},
-                                {"count", -1}});
-        }
+        AddConsignFaults(c.cancel ? EConsignFaults::SlowSends
+                         : c.lose ? EConsignFaults::SecondAnswerLost
+                                  : EConsignFaults::None);
         // The keyboard's time: a repeat every 40 ms, a hand's release and new press 300 ms apart.
         quint64 clock = 1000;
         const auto send = [&c](QWidget& target, QEvent::Type type, bool marked, quint64 time) {
