@@ -54,7 +54,10 @@ TEST(UserConfig, HistoryListsComeBackInTheirOrder) {
     cfg.HistoryOp.QuerySellerCodes = {QStringLiteral("SC-1")};
     const QString path = WrittenFile(cfg);
 
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(test::ReadBytes(path).constData() + 2));
+    // The file is UTF-16 after its byte-order mark, with no terminating zero of its own: its length bounds the read.
+    const QByteArray bytes = test::ReadBytes(path);
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
     EXPECT_TRUE(
         text.contains(QStringLiteral("GoodsTitles=纯棉短袖\r\nGoodsTitles=夏季新款\\; 包邮\r\nGoodsTitles=A\r\n")))
         << text.toStdString();
