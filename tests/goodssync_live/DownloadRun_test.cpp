@@ -636,7 +636,14 @@ TEST_F(DownloadRunTest, APictureBodyThatIsNoPictureIsLeftOutAndNamedAndTheRestAr
     UseShop(1);
     const std::vector<ZopItemIdRecord> items = Shop();
     ASSERT_EQ(items.size(), 1u);
-    AddFault({{"kind", "missing_picture"}, {"body", "<html>维护中</html>"}, {"count", 1}});
+    // The fault aims at a picture of this goods: a late picture request of an earlier test's run cannot take it.
+    const nlohmann::json listed = Sandbox().ControlGet("/__control/items?nick=demoseller")["items"];
+    ASSERT_EQ(listed.size(), 1u);
+    std::string picture = listed[0]["item_imgs"]["item_img"][0].value("url", std::string());
+    if (const size_t at = picture.find("/imgextra/"); at != std::string::npos)
+        picture = picture.substr(at + std::string("/imgextra/").size());
+    ASSERT_FALSE(picture.empty());
+    AddFault({{"kind", "missing_picture"}, {"body", "<html>维护中</html>"}, {"picture", picture}, {"count", 1}});
     auto run = MakeRun();
     ASSERT_TRUE(RunDownload(*run));
     ASSERT_EQ(run->Succeeded.load(), 1);
