@@ -55,12 +55,6 @@ void Wait(int ms) {
     loop.exec();
 }
 
-// A key held down repeats as presses marked as repeats, or, where the window system sends each repeat as a
-// release and a press of the same moment, as a press at the time of the release before it: the toolkit pairs
-// them only when the press is already queued as it reads the release, so a busy moment lets one through as a
-// new press. No hand releases and presses a key again within this time.
-constexpr quint64 kRepeatPairMs = 5;
-
 }  // namespace
 
 CBatchTradeProgressDlg::CBatchTradeProgressDlg(int dialogId, const QString& caption, const TextMap& texts,
