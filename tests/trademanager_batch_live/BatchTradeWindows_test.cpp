@@ -184,6 +184,20 @@ protected:
         manager.RunQuery();
     }
 
+    // `count` trades waiting to be sent with their details come: what a seller consigns from the manager.
+    std::vector<int64_t> TradesToConsign(int count) {
+        const std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, "WAIT_SELLER_SEND_GOODS"), count);
+        MarkDetailsDownloaded(keys);
+        return keys;
+    }
+
+    // The manager shown on its first list with `keys` checked, as a seller leaves it before a batch command.
+    static void ShowWithChecked(CTradeManager& manager, const std::vector<int64_t>& keys) {
+        ShowEveryTime(manager);
+        manager.SetCurrentTab(0);
+        manager.List(0).Model().SetChecks(keys, true);
+    }
+
     test::CRecordingUiServices ui;
     CScopedUiServices scopedUi{&ui};
 };
@@ -294,12 +308,9 @@ TEST_F(BatchWindowsTest, AnUndecidedOrCancelledConsignStaysOpenOnItsSummary) {
     } cases[] = {{"cancelled", true}, {"answer lost, look-up refused", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, "WAIT_SELLER_SEND_GOODS"), 3);
-        MarkDetailsDownloaded(keys);
+        const std::vector<int64_t> keys = TradesToConsign(3);
         CTradeManager manager(*user, WithBatchTradeCommands({}));
-        ShowEveryTime(manager);
-        manager.SetCurrentTab(0);
-        manager.List(0).Model().SetChecks(keys, true);
+        ShowWithChecked(manager, keys);
         AddConsignFaults(c.cancel ? EConsignFaults::SlowSends : EConsignFaults::SecondAnswerLost);
         SBatchAnswers answers;
         bool cancelled = false;
@@ -359,12 +370,9 @@ TEST_F(BatchWindowsTest, AKeyHeldDownWhenTheSummaryComesLeavesItOpenUntilANewPre
         {"Enter held down from the sender details, answer lost", Qt::Key_Return, false, true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, "WAIT_SELLER_SEND_GOODS"), 3);
-        MarkDetailsDownloaded(keys);
+        const std::vector<int64_t> keys = TradesToConsign(3);
         CTradeManager manager(*user, WithBatchTradeCommands({}));
-        ShowEveryTime(manager);
-        manager.SetCurrentTab(0);
-        manager.List(0).Model().SetChecks(keys, true);
+        ShowWithChecked(manager, keys);
         AddConsignFaults(c.cancel ? EConsignFaults::SlowSends
                          : c.lose ? EConsignFaults::SecondAnswerLost
                                   : EConsignFaults::None);
