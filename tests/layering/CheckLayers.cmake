@@ -1,6 +1,7 @@
 # The layering check: run by CTest as `cmake -DLAYERS=... -DSOURCE=... -DWIDGET_HEADERS=... -DCORE_PROGRAMS=...
-# -P CheckLayers.cmake`. LAYERS is the file cmake/QuillmateTargets.cmake writes (quillmate_write_layers), one
-# line per library: name|tier|folders|declared|reachable|widgets|loader. The check fails when
+# [-DMAP=...] -P CheckLayers.cmake`. LAYERS is the file cmake/QuillmateTargets.cmake writes
+# (quillmate_write_layers), one line per library: name|tier|folders|declared|reachable|widgets|loader. The
+# check fails when
 # - a library declares a library of a higher tier, or of its own tier in another top-level folder (two
 #   features of one tier, the shell and Mendora); within a tier only one folder's libraries build on each
 #   other (a widgets library on its core library, a module on the library that loads it);
@@ -8,9 +9,14 @@
 #   not;
 # - a library's file includes a header of a folder that is neither its own nor one of a library it builds on
 #   (two neighbours including each other);
+# - a library's file includes a header of a library it reaches only through another one: a library
+#   declares exactly the libraries it includes headers of (a module its loader's headers aside), so that
+#   the declared links are the edges of the code;
 # - a library that does not build on Qt Widgets includes a Qt Widgets header;
 # - a library declares a library of the tree that none of its files includes a header of: a link nothing
 #   uses hides what the library really builds on, and draws an edge the tree does not have;
+# - given MAP (docs/ARCHITECTURE.md), a declared link the map's list of links does not draw, or one it
+#   draws that is not declared;
 # - a test program of the libraries below the widgets links Qt Widgets (ldd).
 # Each failure names the edge: "from → to". The build already refuses many of these (each library sees only
 # the headers of what it links); this check also catches an upward link, which the build would take, and
@@ -123,6 +129,10 @@ foreach(line ${lines})
             else()
               string(APPEND failures "${name}: ${shown} includes \"${path}\", but ${name} does not build on ${header_folder}\n")
             endif()
+          elseif(owner AND NOT owner STREQUAL name AND NOT owner IN_LIST declared
+                 AND NOT owner STREQUAL loader_${name})
+            # Reached only through another library: the edge is real, so it is declared (and drawn).
+            string(APPEND failures "${name} → ${owner}: ${shown} includes \"${path}\", but ${name} does not declare ${owner}\n")
           endif()
         elseif(include MATCHES "#[ \t]*include[ \t]*<([^>]+)>" AND NOT widgets)
           set(path "${CMAKE_MATCH_1}")
@@ -142,6 +152,55 @@ foreach(line ${lines})
     endif()
   endforeach()
 endforeach()
+
+# The map: MAP (docs/ARCHITECTURE.md) draws every declared link between its lines "<!-- declared links -->"
+# and "<!-- /declared links -->", a library a line: "name → one, other" (or the name alone).
+if(MAP)
+  file(STRINGS "${MAP}" map_lines ENCODING UTF-8)
+  set(in_map FALSE)
+  set(drawn_names)
+  foreach(map_line IN LISTS map_lines)
+    if(map_line MATCHES "<!-- declared links -->")
+      set(in_map TRUE)
+    elseif(map_line MATCHES "<!-- /declared links -->")
+      set(in_map FALSE)
+    elseif(in_map AND map_line MATCHES "^[ \t]*([A-Za-z0-9_]+)[ \t]*(→[ \t]*(.*))?$")
+      set(drawn_name ${CMAKE_MATCH_1})
+      string(REGEX REPLACE "[ \t]" "" drawn "${CMAKE_MATCH_3}")
+      string(REPLACE "," ";" drawn "${drawn}")
+      list(APPEND drawn_names ${drawn_name})
+      set(drawn_${drawn_name} ${drawn})
+    endif()
+  endforeach()
+  foreach(line ${lines})
+    string(REPLACE "|" ";" fields "${line}")
+    list(GET fields 0 name)
+    if(NOT name IN_LIST names)
+      continue()
+    endif()
+    list(GET fields 3 declared)
+    string(REPLACE "," ";" declared "${declared}")
+    if(NOT name IN_LIST drawn_names)
+      string(APPEND failures "${name}: not drawn in the map (${MAP})\n")
+      continue()
+    endif()
+    foreach(dependency ${declared})
+      if(NOT dependency IN_LIST drawn_${name})
+        string(APPEND failures "${name} → ${dependency}: declared, but not drawn in the map\n")
+      endif()
+    endforeach()
+    foreach(dependency ${drawn_${name}})
+      if(NOT dependency IN_LIST declared)
+        string(APPEND failures "${name} → ${dependency}: drawn in the map, but not declared\n")
+      endif()
+    endforeach()
+  endforeach()
+  foreach(drawn_name ${drawn_names})
+    if(NOT drawn_name IN_LIST names)
+      string(APPEND failures "${drawn_name}: drawn in the map, but no library of the tree\n")
+    endif()
+  endforeach()
+endif()
 
 string(REPLACE "," ";" CORE_PROGRAMS "${CORE_PROGRAMS}")
 foreach(program ${CORE_PROGRAMS})
