@@ -89,7 +89,8 @@ void SealOldStoreFile(const QString& path) {
         // Opening plays back a journal a cut transaction left, as every opening of the store does.
         SQLite3Database store(path);
         sqlite3* connection = store.get()->Connection();
-        if (PagesCarryChecksums(connection))
+        // A file sealed in the first checksum form is rewritten into the one written now, once.
+        if (PagesCarryChecksums(connection) && !PagesCarryChainedChecksums(connection))
             return;
         // The file VACUUM INTO makes takes the reserve this connection asks for.
         int reserve = kPageChecksumBytes;

@@ -4,23 +4,46 @@
 // the disk, by a flipped bit, a sector written over or a page written to another place, no longer
 // matches it, where SQLite's own format would read the changed values as the seller's.
 //
+// Two forms of the same strength: each word of the page goes through a step that is a bijection of the
+// running value and of the word, so a change to any one word always changes the checksum. The chained
+// form, which the first stores were sealed with, runs the page through one chain of such steps; the
+// striped form runs eight chains side by side over the page's words and folds them at the end, so the
+// processor works on all eight at once. Every page a file made now carries the striped form; a file
+// sealed before keeps the chained form until its store rewrites it (page 1 tells which, see
+// dbcommon/PageCodec.h).
+//
 // Pure functions on a page as SQLite holds it in memory (after the page transform, dbcommon/PageCodec.h),
 // any thread. The file layer seals every page it writes and checks every page it reads; Mendora checks
 // the pages it reads itself.
 
 #include <cstdint>
+#include <optional>
 
 // The bytes at the end of a page the checksum takes; a store carries checksums when its header
 // reserves exactly this many.
 constexpr int kPageChecksumBytes = 8;
+
+enum class EPageSealForm : uint8_t {
+    Chained,  // the first form: one chain over the whole page
+    Striped,  // the form every page is sealed with now: eight chains folded into one
+};
 
 // Whether `size` is a page size SQLite can use (a power of two from 512 to 65536).
 bool IsDatabasePageSize(int64_t size);
 
 // Writes the checksum of the page's first `size - 8` bytes, with its page number (from 1), into its
 // last 8 bytes.
-void SealPage(uint8_t* page, int size, uint32_t pageNumber);
+void SealPage(uint8_t* page, int size, uint32_t pageNumber, EPageSealForm form = EPageSealForm::Striped);
 
-// Whether the page's last 8 bytes hold the checksum of the rest and of its page number. A page of
-// zeros never holds it.
-bool PageSealHolds(const uint8_t* page, int size, uint32_t pageNumber);
+// Whether the page's last 8 bytes hold its checksum in that form. A page whose last 8 bytes are zeros
+// (a page of zeros, or one a writer that knows no checksums left so) never holds it.
+bool PageSealHoldsAs(const uint8_t* page, int size, uint32_t pageNumber, EPageSealForm form);
+
+// The form whose checksum the page holds; none when neither holds.
+std::optional<EPageSealForm> PageSealForm(const uint8_t* page, int size, uint32_t pageNumber);
+
+// Whether the page holds its checksum in either form: for a reader of a file whose form it does not
+// know, such as the repair.
+inline bool PageSealHolds(const uint8_t* page, int size, uint32_t pageNumber) {
+    return PageSealForm(page, size, pageNumber).has_value();
+}

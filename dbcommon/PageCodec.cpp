@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -29,6 +31,9 @@ struct CodecFile {
     // when the file opens, and again whenever page 1 is written. A new file is Unknown until its page 1
     // is first written: SQLite may write other pages of its first transaction before it.
     enum class ESeals : uint8_t { Unknown, Sealed, Plain } seals;
+    // The checksum's form on a sealed file: what page 1 holds when the file opens (a file sealed before
+    // the striped form keeps the chained one until its store rewrites it), the striped form on a new file.
+    EPageSealForm sealForm;
     // Whether a page read whose checksum does not hold fails; Mendora reads damaged files on purpose.
     bool verify;
     // The page size the header names; 0 until known.
@@ -99,7 +104,8 @@ int CodecClose(sqlite3_file* file) {
 int CheckedPage(CodecFile* codec, const uint8_t* bytes, int amount, sqlite3_int64 offset) {
     if (!IsSealedPage(codec, amount, offset) || !codec->verify)
         return SQLITE_OK;
-    return PageSealHolds(bytes, amount, PageNumberAt(amount, offset)) ? SQLITE_OK : SQLITE_IOERR_DATA;
+    return PageSealHoldsAs(bytes, amount, PageNumberAt(amount, offset), codec->sealForm) ? SQLITE_OK
+                                                                                         : SQLITE_IOERR_DATA;
 }
 
 int CodecRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
@@ -131,25 +137,35 @@ int CodecRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset
 // as 128000 bytes and a "database or disk is full" that undid the savepoint's work.
 constexpr int kLargestLowerWrite = 64 * 1024;
 
-// Writes the page SQLite holds in memory sealed with its checksum, through the transform.
-int WriteSealedPage(sqlite3_file* real, const uint8_t* bytes, int amount, sqlite3_int64 offset,
+// Seals the page SQLite holds in memory in its own buffer, as the disk will hold it, and writes it
+// through the transform. The seal goes into SQLite's buffer, not into a copy: SQLite's page cache then
+// holds the page as the file does, so the page images it puts into a later transaction's journal carry
+// their seals too, and a hot journal any SQLite plays back leaves sealed pages. The bytes are the page's
+// reserved ones, which SQLite itself never reads or writes.
+int WriteSealedPage(const CodecFile* codec, uint8_t* page, int amount, sqlite3_int64 offset,
                     DbPageTransform transform) {
-    // The caller's buffer is SQLite's page in memory: it must stay as it is.
-    uint8_t* page = ScratchBuffer(size_t(amount));
-    std::memcpy(page, bytes, size_t(amount));
-    SealPage(page, amount, PageNumberAt(amount, offset));
-    if (transform)
-        transform(0, 0, page, page, amount, uint32_t(offset));
-    return real->pMethods->xWrite(real, page, amount, offset);
+    SealPage(page, amount, PageNumberAt(amount, offset), codec->sealForm);
+    if (!transform)
+        return codec->real->pMethods->xWrite(codec->real, page, amount, offset);
+    // The scrambler sits under the seal: SQLite's page stays as SQLite made it, sealed.
+    uint8_t* scrambled = ScratchBuffer(size_t(amount));
+    transform(0, 0, page, scrambled, amount, uint32_t(offset));
+    return codec->real->pMethods->xWrite(codec->real, scrambled, amount, offset);
 }
 
-// Page 1 is being written: what its header says decides the file's pages from now on, and the pages
+// Page 1 is being written: what its header says decides a new file's pages from now on, and the pages
 // written while that was unknown are sealed now when they must be (read back, sealed, written again).
+// A file whose pages carry checksums keeps its page size and reserve: a VACUUM that changed either
+// would write pages whose seals the layer could not follow, so its page 1 is refused.
 int LearnFromFirstPage(CodecFile* codec, const uint8_t* header, DbPageTransform transform) {
     bool sealed = false;
     int pageSize = 0;
     if (!ReadHeader(header, sealed, pageSize))
         return SQLITE_OK;
+    if (codec->seals == CodecFile::ESeals::Sealed && (!sealed || pageSize != codec->pageSize))
+        return SQLITE_IOERR_WRITE;
+    if (codec->seals != CodecFile::ESeals::Sealed)
+        codec->sealForm = EPageSealForm::Striped;
     codec->seals = sealed ? CodecFile::ESeals::Sealed : CodecFile::ESeals::Plain;
     codec->pageSize = pageSize;
     std::unique_ptr<std::vector<std::pair<sqlite3_int64, int>>> unsealed(codec->unsealed);
@@ -161,11 +177,15 @@ int LearnFromFirstPage(CodecFile* codec, const uint8_t* header, DbPageTransform 
         if (amount != pageSize || offset % pageSize != 0 || offset == 0)
             continue;
         int result = codec->real->pMethods->xRead(codec->real, page.data(), pageSize, offset);
+        // A page a rollback or a truncate cut off since is no page of the file any more; the pages
+        // remembered after it still are.
+        if (result == SQLITE_IOERR_SHORT_READ)
+            continue;
         if (result != SQLITE_OK)
-            return result == SQLITE_IOERR_SHORT_READ ? SQLITE_OK : result;  // cut off by a truncate since
+            return result;
         if (transform)
             transform(0, 0, page.data(), page.data(), pageSize, uint32_t(offset));
-        result = WriteSealedPage(codec->real, page.data(), pageSize, offset, transform);
+        result = WriteSealedPage(codec, page.data(), pageSize, offset, transform);
         if (result != SQLITE_OK)
             return result;
     }
@@ -183,8 +203,10 @@ int CodecWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64
             if (learnt != SQLITE_OK)
                 return learnt;
         }
+        // SQLite's page in memory takes its seal (see WriteSealedPage): the one place the layer writes
+        // into a buffer it is given.
         if (IsSealedPage(codec, amount, offset))
-            return WriteSealedPage(real, bytes, amount, offset, transform);
+            return WriteSealedPage(codec, const_cast<uint8_t*>(bytes), amount, offset, transform);
         if (codec->seals == CodecFile::ESeals::Unknown && IsDatabasePageSize(amount)) {
             if (!codec->unsealed)
                 codec->unsealed = new std::vector<std::pair<sqlite3_int64, int>>();
@@ -219,6 +241,27 @@ int CodecUnlock(sqlite3_file* file, int level) { return Real(file)->pMethods->xU
 int CodecCheckReservedLock(sqlite3_file* file, int* reserved) {
     return Real(file)->pMethods->xCheckReservedLock(Real(file), reserved);
 }
+// A page size set on a file whose pages carry checksums would take effect at the next VACUUM, which
+// would write every page at another size with seals the layer cannot follow: refused at once, with a
+// message that says why (the layer also refuses such a VACUUM's page 1, see LearnFromFirstPage).
+// SQLITE_NOTFOUND for every other pragma.
+int RefusedPragma(const CodecFile* codec, char** arguments) {
+    const char* name = arguments[1];
+    const char* value = arguments[2];
+    if (!codec->mainDatabase || codec->seals != CodecFile::ESeals::Sealed || !name || !value ||
+        sqlite3_stricmp(name, "page_size") != 0)
+        return SQLITE_NOTFOUND;
+    sqlite3_int64 size = 0;
+    if (codec->real->pMethods->xFileSize(codec->real, &size) != SQLITE_OK || size == 0)
+        return SQLITE_NOTFOUND;
+    if (std::atoll(value) == codec->pageSize)
+        return SQLITE_NOTFOUND;
+    arguments[0] = sqlite3_mprintf(
+        "the page size of this database (%d bytes) cannot change: its pages carry checksums at their end",
+        codec->pageSize);
+    return SQLITE_ERROR;
+}
+
 int CodecFileControl(sqlite3_file* file, int op, void* argument) {
     CodecFile* codec = Codec(file);
     switch (op) {
@@ -234,6 +277,14 @@ int CodecFileControl(sqlite3_file* file, int op, void* argument) {
     case kFileControlVerifySeals:
         codec->verify = *static_cast<int*>(argument) != 0;
         return SQLITE_OK;
+    case kFileControlChainedSeals:
+        *static_cast<int*>(argument) =
+            codec->seals == CodecFile::ESeals::Sealed && codec->sealForm == EPageSealForm::Chained ? 1 : 0;
+        return SQLITE_OK;
+    case SQLITE_FCNTL_PRAGMA:
+        if (const int refused = RefusedPragma(codec, static_cast<char**>(argument)); refused != SQLITE_NOTFOUND)
+            return refused;
+        return Real(file)->pMethods->xFileControl(Real(file), op, argument);
     default:
         return Real(file)->pMethods->xFileControl(Real(file), op, argument);
     }
@@ -264,6 +315,25 @@ const sqlite3_io_methods kCodecMethods = {
     nullptr,
 };
 
+// The checksum form of a sealed file: the one its page 1 holds (every commit rewrites page 1, so it holds
+// the form of the file's last writer), else the one the first of its next pages that holds either holds;
+// the striped form when none does (the file's pages then fail their reads as damaged either way).
+EPageSealForm SealFormOnDisk(sqlite3_file* real, int pageSize) {
+    constexpr uint32_t kPagesTried = 16;
+    std::vector<uint8_t> page(size_t(pageSize), 0);
+    const DbPageTransform transform = g_transform.load(std::memory_order_acquire);
+    for (uint32_t number = 1; number <= kPagesTried; ++number) {
+        const sqlite3_int64 offset = sqlite3_int64(number - 1) * pageSize;
+        if (real->pMethods->xRead(real, page.data(), pageSize, offset) != SQLITE_OK)
+            break;
+        if (transform)
+            transform(0, 0, page.data(), page.data(), pageSize, uint32_t(offset));
+        if (const std::optional<EPageSealForm> form = PageSealForm(page.data(), pageSize, number))
+            return *form;
+    }
+    return EPageSealForm::Striped;
+}
+
 // ---- the file layer: opening wraps, everything else goes to the default layer ----
 
 int CodecOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
@@ -272,6 +342,7 @@ int CodecOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
     codec->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kRealFileOffset);
     codec->mainDatabase = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     codec->seals = CodecFile::ESeals::Plain;
+    codec->sealForm = EPageSealForm::Striped;
     codec->verify = t_uncheckedOpens == 0;
     codec->pageSize = 0;
     codec->unsealed = nullptr;
@@ -296,6 +367,8 @@ int CodecOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
         bool sealed = false;
         if (ReadHeader(header, sealed, codec->pageSize))
             codec->seals = sealed ? CodecFile::ESeals::Sealed : CodecFile::ESeals::Plain;
+        if (codec->seals == CodecFile::ESeals::Sealed)
+            codec->sealForm = SealFormOnDisk(codec->real, codec->pageSize);
     }
     return result;
 }
@@ -385,6 +458,11 @@ bool PrepareNewFileSeals(sqlite3* db) {
     int reserve = kPageChecksumBytes;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
     return true;
+}
+
+bool PagesCarryChainedChecksums(sqlite3* db) {
+    int chained = 0;
+    return sqlite3_file_control(db, "main", kFileControlChainedSeals, &chained) == SQLITE_OK && chained != 0;
 }
 
 bool PagesCarryChecksums(sqlite3* db) {

@@ -20,7 +20,11 @@
 //    PrepareNewFileSeals), and a file VACUUM INTO writes from a connection that asks for the reserve;
 //    a file made before keeps its format until its store rewrites it. Page 1's header decides: the
 //    pages of a new file written before its page 1 are sealed when page 1 is, so the order in which
-//    SQLite writes its pages does not matter.
+//    SQLite writes its pages does not matter;
+//  - the seal is written into the page SQLite hands the layer, so SQLite's page cache, the page images
+//    it journals and the file agree: a hot journal played back by any SQLite, with or without this
+//    layer, leaves pages that hold their seals;
+//  - the page size of a sealed file cannot change (a pragma that would change it is refused).
 
 #include <cstdint>
 
@@ -44,9 +48,10 @@ void EnsurePageCodecLayer();
 
 // The layer's own file controls (sqlite3_file_control on "main"), each with an int argument.
 enum : int {
-    kFileControlFileIsNew = 0x51A10001,    // out: whether the file is empty
-    kFileControlPagesSealed = 0x51A10002,  // out: whether the file's pages carry checksums
-    kFileControlVerifySeals = 0x51A10003,  // in: 0 to read pages without checking them, 1 to check
+    kFileControlFileIsNew = 0x51A10001,     // out: whether the file is empty
+    kFileControlPagesSealed = 0x51A10002,   // out: whether the file's pages carry checksums
+    kFileControlVerifySeals = 0x51A10003,   // in: 0 to read pages without checking them, 1 to check
+    kFileControlChainedSeals = 0x51A10004,  // out: whether the file's pages carry the first checksum form
 };
 
 // Called right after a connection opens its file: when the file is empty, makes the database SQLite
@@ -55,6 +60,10 @@ bool PrepareNewFileSeals(sqlite3* db);
 
 // Whether the main file of the connection carries page checksums.
 bool PagesCarryChecksums(sqlite3* db);
+
+// Whether they carry the checksum's first (chained) form, which a store rewrites once into the striped
+// one (dbcommon/PageChecksum.h); a file in either form is read and written in its own.
+bool PagesCarryChainedChecksums(sqlite3* db);
 
 // Turns the check of every page read on or off for the connection's main file (on when opened). Only a
 // repair that reads a damaged file on purpose, and tells its changed pages itself, turns it off.

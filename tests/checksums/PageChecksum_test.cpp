@@ -6,11 +6,12 @@
 
 #include "dbcommon/PageChecksum.h"
 
+#include "database/NewStoreFile.h"
 #include "dbcommon/DbPageScrambler.h"
 #include "dbcommon/PageCodec.h"
 #include "dbcommon/Sqlite3Database.h"
 
-#include "DbTestSupport.h"
+#include "tests/dbcommon/DbTestSupport.h"
 
 #include <QFile>
 
@@ -267,4 +268,140 @@ TEST(PageChecksumTest, VacuumIntoFromAConnectionAskingForTheReserveRewritesAnOld
         EXPECT_EQ(rewritten.Query(QStringLiteral("PRAGMA user_version")).FieldAt(0).AsInt64(), 7);
     }
     SetPageCodec(nullptr);
+}
+
+TEST(PageChecksumTest, PagesANewFileSpilledInATransactionItRolledBackLeaveEveryLaterPageSealed) {
+    // The first transaction keeps its first pages (ten small tables' roots) hot in its cache and spills
+    // only pages far into the file, and is rolled back (the file goes back to nothing); the second spills
+    // pages near the start before its page 1. The pages remembered from the first lie past the file's end
+    // when page 1 comes: the second's, remembered after them, must be sealed all the same.
+    for (const SForm& form : kForms) {
+        SCOPED_TRACE(form.name);
+        SetPageCodec(form.transform);
+        const QString path = NewDbPath();
+        {
+            SQLite3Database db(path);
+            db.Exec(QStringLiteral("PRAGMA cache_size = 40; BEGIN; CREATE TABLE Big(v BLOB)"));
+            for (int t = 0; t < 10; ++t)
+                db.Exec(QStringLiteral("CREATE TABLE Hot%1(v)").arg(t));
+            for (int i = 0; i < 400; ++i) {
+                QString touch = QStringLiteral("INSERT INTO Big VALUES(randomblob(3000));");
+                for (int t = 0; t < 10; ++t)
+                    touch += QStringLiteral("INSERT INTO Hot%1 VALUES(%2);").arg(t).arg(i);
+                db.Exec(touch);
+            }
+            db.Exec(QStringLiteral("ROLLBACK; PRAGMA cache_size = 10; BEGIN"));
+            FillGoods(db, 600);
+            db.Exec(QStringLiteral("COMMIT"));
+        }
+        const QByteArray plain = PlainBytes(path, form.transform);
+        ASSERT_GT(plain.size(), 20 * 4096);
+        EXPECT_EQ(BrokenSeals(plain), std::vector<uint32_t>{});
+        SQLite3Database again(path);
+        EXPECT_EQ(again.Query(QStringLiteral("PRAGMA integrity_check")).FieldAt(0).AsString(), QStringLiteral("ok"));
+        EXPECT_EQ(again.Query(QStringLiteral("SELECT count(*) FROM Goods")).FieldAt(0).AsInt64(), 600);
+    }
+    SetPageCodec(nullptr);
+}
+
+TEST(PageChecksumTest, AVacuumThatWouldChangeASealedFilesPageSizeOrReserveIsRefusedAndTheFileStaysWhole) {
+    for (const SForm& form : kForms) {
+        SCOPED_TRACE(form.name);
+        SetPageCodec(form.transform);
+        const QString path = NewDbPath();
+        SQLite3Database db(path);
+        FillGoods(db, 1500);
+        const QString before = Dump(db);
+        // The page size: refused where it is set, with a message that says why.
+        const auto failure = dbtest::Raised([&] { db.Exec(QStringLiteral("PRAGMA page_size = 8192")); });
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_TRUE(failure->ExtraDesc.contains(QStringLiteral("page size"))) << failure->ExtraDesc.toStdString();
+        db.Exec(QStringLiteral("PRAGMA page_size = 4096"));  // the size it has: nothing to refuse
+        db.Vacuum();
+        // A larger reserve, which a VACUUM would write: its page 1 is refused, and the file rolls back.
+        int reserve = 2 * kPageChecksumBytes;
+        sqlite3_file_control(Handle(db), "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+        EXPECT_TRUE(dbtest::Raised([&] { db.Vacuum(); }).has_value());
+        db.Close();
+        const QByteArray plain = PlainBytes(path, form.transform);
+        EXPECT_EQ(PageSizeOf(plain), 4096);
+        EXPECT_EQ(int(uint8_t(plain[20])), kPageChecksumBytes);
+        EXPECT_EQ(BrokenSeals(plain), std::vector<uint32_t>{});
+        SQLite3Database again(path);
+        EXPECT_EQ(again.Query(QStringLiteral("PRAGMA integrity_check")).FieldAt(0).AsString(), QStringLiteral("ok"));
+        EXPECT_EQ(Dump(again), before);
+    }
+    SetPageCodec(nullptr);
+}
+
+TEST(PageChecksumTest, AFileSealedInTheChainedFormIsReadAndWrittenInItsFormUntilItsStoreRewritesIt) {
+    for (const SForm& form : kForms) {
+        SCOPED_TRACE(form.name);
+        SetPageCodec(form.transform);
+        const QString path = NewDbPath();
+        {
+            SQLite3Database db(path);
+            FillGoods(db, 2000);
+        }
+        // Every page resealed in the first form, as the program sealed files before the striped form.
+        QByteArray plain = PlainBytes(path, form.transform);
+        const int size = PageSizeOf(plain);
+        for (qsizetype at = 0; at + size <= plain.size(); at += size)
+            SealPage(reinterpret_cast<uint8_t*>(plain.data() + at), size, uint32_t(at / size) + 1,
+                     EPageSealForm::Chained);
+        QByteArray disk = plain;
+        if (form.transform)
+            form.transform(0, 0, reinterpret_cast<const uint8_t*>(plain.constData()),
+                           reinterpret_cast<uint8_t*>(disk.data()), int32_t(disk.size()), 0);
+        test::WriteBytes(path, disk);
+        QString before;
+        {
+            SQLite3Database db(path);
+            EXPECT_TRUE(PagesCarryChecksums(Handle(db)));
+            EXPECT_TRUE(PagesCarryChainedChecksums(Handle(db)));
+            EXPECT_EQ(db.Query(QStringLiteral("PRAGMA integrity_check")).FieldAt(0).AsString(), QStringLiteral("ok"));
+            db.Exec(QStringLiteral("UPDATE Goods SET Title = Title || ' 已改' WHERE Id % 5 = 0"));
+            before = Dump(db);
+        }
+        const QByteArray written = PlainBytes(path, form.transform);
+        for (qsizetype at = 0; at + size <= written.size(); at += size)
+            EXPECT_TRUE(PageSealHoldsAs(reinterpret_cast<const uint8_t*>(written.constData() + at), size,
+                                        uint32_t(at / size) + 1, EPageSealForm::Chained))
+                << "page " << at / size + 1;
+        // The store's one rewrite: the striped form, every row kept.
+        SealOldStoreFile(path);
+        const QByteArray rewritten = PlainBytes(path, form.transform);
+        for (qsizetype at = 0; at + size <= rewritten.size(); at += size)
+            EXPECT_TRUE(PageSealHoldsAs(reinterpret_cast<const uint8_t*>(rewritten.constData() + at), size,
+                                        uint32_t(at / size) + 1, EPageSealForm::Striped))
+                << "page " << at / size + 1;
+        SQLite3Database again(path);
+        EXPECT_FALSE(PagesCarryChainedChecksums(Handle(again)));
+        EXPECT_EQ(Dump(again), before);
+    }
+    SetPageCodec(nullptr);
+}
+
+TEST(PageChecksumTest, EachFormTellsAnyOneChangedWordAndNeitherHoldsOnZeroChecksumBytes) {
+    std::vector<uint8_t> page(4096);
+    for (size_t i = 0; i < page.size(); ++i)
+        page[i] = uint8_t(i * 37 + 11);
+    for (const EPageSealForm form : {EPageSealForm::Chained, EPageSealForm::Striped}) {
+        SCOPED_TRACE(int(form));
+        std::vector<uint8_t> sealed = page;
+        SealPage(sealed.data(), 4096, 9, form);
+        ASSERT_TRUE(PageSealHoldsAs(sealed.data(), 4096, 9, form));
+        EXPECT_FALSE(PageSealHoldsAs(sealed.data(), 4096, 10, form));
+        // Every bit of every byte before the checksum, one at a time.
+        int held = 0;
+        for (int at = 0; at < 4096 - kPageChecksumBytes; ++at)
+            for (int bit = 0; bit < 8; ++bit) {
+                sealed[size_t(at)] ^= uint8_t(1 << bit);
+                held += PageSealHolds(sealed.data(), 4096, 9) ? 1 : 0;
+                sealed[size_t(at)] ^= uint8_t(1 << bit);
+            }
+        EXPECT_EQ(held, 0);
+        std::vector<uint8_t> zeros(4096, 0);
+        EXPECT_FALSE(PageSealHolds(zeros.data(), 4096, 9));
+    }
 }
