@@ -63,8 +63,10 @@ soak: configure
 	  QUILLMATE_SENDONCE_FIRST=$(SEED_FIRST) QUILLMATE_SENDONCE_WORKERS=$(SOAK_WORKERS) \
 	  ./tests/test_sendonce --gtest_filter='SendOnce.*'
 
+# FRESH=1: the stand-in marketplace starts from the demo shop again, forgetting what earlier runs changed.
+FRESH ?=
 run: build
-	./scripts/run.sh $(BUILD_DIR)
+	./scripts/run.sh $(BUILD_DIR) $(if $(filter 1 yes true,$(FRESH)),--fresh)
 
 bench: build
 	./scripts/run-bench.sh $(BUILD_DIR)

@@ -2,12 +2,14 @@
 
 #include "sandbox/DataLoader.h"
 #include "sandbox/Signing.h"
+#include "sandbox/StateFile.h"
 #include "sandbox/WireText.h"
 #include "sandbox/ZopAnswers.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <iterator>
 #include <string_view>
@@ -151,7 +153,43 @@ bool Marketplace::Reset(std::string& error) {
     m_state = MarketState();
     m_state.nextPictureId = FirstPictureId(data);
     m_state.data = std::move(data);
+    if (!m_statePath.empty())
+        m_dataDigest = DataDigest(m_dataPath, m_state.data);
     return true;
+}
+
+void Marketplace::UseStateFile(std::string path, std::string& notice) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_statePath = std::move(path);
+    m_dataDigest = DataDigest(m_dataPath, m_state.data);
+    std::string why;
+    switch (LoadStateFile(m_statePath, m_dataDigest, m_state, why)) {
+    case StateLoad::Missing:
+    case StateLoad::Taken:
+        return;
+    case StateLoad::OtherData:
+        notice = why + ": this run starts from the data file's marketplace, and keeps its changes there.";
+        return;
+    case StateLoad::Unreadable: {
+        // Set aside, never written over: it may be all that is left of the changes of earlier runs.
+        const std::string aside = m_statePath + ".unreadable";
+        const bool moved = std::rename(m_statePath.c_str(), aside.c_str()) == 0;
+        notice =
+            why + ": this run starts from the data file's marketplace" +
+            (moved ? "; the file is kept as " + aside + "." : ", and keeps nothing (the file cannot be set aside).");
+        if (!moved)
+            m_statePath.clear();
+        return;
+    }
+    }
+}
+
+bool Marketplace::SaveState(std::string& error) {
+    if (m_statePath.empty())
+        return true;
+    std::lock_guard<std::mutex> saving(m_saveMutex);
+    const std::string bytes = Locked([&](MarketState& state) { return EncodeState(state, m_dataDigest); });
+    return WriteFileDurably(m_statePath, bytes, error);
 }
 
 }  // namespace zvsandbox

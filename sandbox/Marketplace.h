@@ -143,12 +143,24 @@ public:
     // the state stays as it was and the message says why.
     bool Reset(std::string& error);
 
+    // Keeps the state in the file at `path` from now on (StateFile.h): the state it holds is taken when it
+    // grew from this data file. `notice` receives a line for the terminal when a file there was not taken.
+    // Before any request is served.
+    void UseStateFile(std::string path, std::string& notice);
+    bool KeepsState() const { return !m_statePath.empty(); }
+    // Writes the state to the state file whole and durably; true without one. Any thread: writes follow
+    // each other, each with the state as it is when it starts.
+    bool SaveState(std::string& error);
+
 private:
     const SandboxSettings m_settings;
     const std::string m_dataPath;
     std::string m_baseUrl;
     std::mutex m_mutex;
     MarketState m_state;
+    std::string m_statePath;
+    std::string m_dataDigest;
+    std::mutex m_saveMutex;  // one write of the state file at a time
 };
 
 }  // namespace zvsandbox

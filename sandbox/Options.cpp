@@ -7,7 +7,7 @@ namespace zvsandbox {
 
 const char* Usage() {
     return "usage: zvsandbox [--port N] [--data FILE] [--app-key KEY] [--app-secret SECRET]\n"
-           "                 [--network-ini FILE] [--port-file FILE] [--watch-stdin] [--verbose]\n"
+           "                 [--network-ini FILE] [--port-file FILE] [--state-file FILE] [--watch-stdin] [--verbose]\n"
            "                 [--product-port N] [--product-key TEXT] [--product-key-filler N]\n"
            "                 [--product-user NAME:PASSWORD]...\n"
            "Serves the stand-in marketplace on 127.0.0.1 and prints the port as the first line.\n"
@@ -19,6 +19,9 @@ const char* Usage() {
            "  --port-file FILE    listen on the port FILE keeps from an earlier run, so the addresses\n"
            "                      handed out then (pictures of downloaded goods) still lead here; without\n"
            "                      one, on --port's (another when it is taken), kept in FILE for the next run\n"
+           "  --state-file FILE   keep what sellers change (items, trades, pictures) in FILE, written\n"
+           "                      after each change, and start from it the next time (without: every\n"
+           "                      start is the data file's marketplace, and nothing is kept)\n"
            "  --watch-stdin       stop when standard input is closed\n"
            "  --verbose           log each request's method, path and status to standard error\n"
            "  --product-port N    also serve the product server on port N (0: the system chooses) and\n"
@@ -68,6 +71,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
                 return false;
         } else if (arg == "--port-file") {
             if (!value(options.portFile))
+                return false;
+        } else if (arg == "--state-file") {
+            if (!value(options.stateFile))
                 return false;
         } else if (arg == "--watch-stdin") {
             options.watchStdin = true;

@@ -16,6 +16,8 @@ struct Options {
     std::string networkIniPath;  // when set, network.ini settings pointing here are written to it
     // When set, the port of earlier runs is kept in it and taken again (see main.cpp).
     std::string portFile;
+    // When set, the marketplace's changes are kept in it and taken again at the next start (StateFile.h).
+    std::string stateFile;
     bool watchStdin = false;  // end when standard input closes (the starting process is gone)
     bool verbose = false;
     bool help = false;

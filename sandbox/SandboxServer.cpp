@@ -1,5 +1,7 @@
 #include "sandbox/SandboxServer.h"
 
+#include "sandbox/ZopMethods.h"
+
 #include <sys/socket.h>
 
 #include <chrono>
@@ -12,6 +14,16 @@ namespace zvsandbox {
 namespace {
 
 constexpr size_t kMaxBodyBytes = 32 * 1024 * 1024;
+
+// Whether a request may have changed what the marketplace keeps: a gateway method that changes it, or a
+// test's control command.
+bool ChangesKeptState(const httplib::Request& req, const std::string& zopMethod) {
+    if (req.path == "/openapi/rest") {
+        const ZopMethod* method = FindZopMethod(zopMethod);
+        return method != nullptr && method->effect == MethodEffect::Changes;
+    }
+    return req.method == "POST" && req.path.rfind("/__control/", 0) == 0;
+}
 
 }  // namespace
 
@@ -38,6 +50,12 @@ SandboxServer::SandboxServer(SandboxContext context, bool verbose) : m_context(c
             std::cerr << req.method << ' ' << req.path << " -> " << res.status << std::endl;
         });
     }
+    // What a request changed is on the disk before it is answered (with a state file): a marketplace that
+    // answered a change keeps it.
+    m_http.set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+        if (req.path.rfind("/__control/", 0) == 0 && ChangesKeptState(req, std::string()))
+            KeepState();
+    });
     m_http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
         res.set_content("internal error", "text/plain");
@@ -76,6 +94,8 @@ httplib::Server::Handler SandboxServer::Wrap(RouteHandler handler, RouteRecorder
                                      [](size_t, size_t, httplib::DataSink&) { return false; });
         } else {
             handler(req, res, detail);
+            if (ChangesKeptState(req, method))
+                KeepState();
         }
         nlohmann::json entry = {{"http_method", req.method}, {"path", req.path}, {"status", res.status}};
         entry.update(detail);
@@ -116,6 +136,14 @@ void SandboxServer::Post(const std::string& pattern, RouteHandler handler, Route
                     }
                     wrapped(full, res);
                 });
+}
+
+void SandboxServer::KeepState() {
+    if (!m_context.market.KeepsState())
+        return;
+    std::string error;
+    if (!m_context.market.SaveState(error))
+        std::cerr << "zvsandbox: the marketplace's changes are not kept for the next run: " << error << "\n";
 }
 
 int SandboxServer::Bind(int port) {

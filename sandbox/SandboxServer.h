@@ -50,6 +50,9 @@ public:
 
 private:
     httplib::Server::Handler Wrap(RouteHandler handler, RouteRecorder recorder);
+    // Writes the marketplace's state to its state file, when it keeps one; a failure is said on standard
+    // error (the change stands in memory for this run).
+    void KeepState();
 
     SandboxContext m_context;
     httplib::Server m_http;

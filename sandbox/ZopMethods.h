@@ -73,12 +73,20 @@ enum class SessionUse {
     Required,  // answered only within a live session
 };
 
+// Whether a method changes what the marketplace keeps (a shop's items, trades or pictures): the stand-in writes
+// its kept state after each request of a method that does (StateFile.h).
+enum class MethodEffect {
+    Reads,
+    Changes,
+};
+
 using ZopHandler = nlohmann::json (*)(ZopCall& call);
 
 struct ZopMethod {
     std::string_view name;
     SessionUse session;
     ZopHandler handler;
+    MethodEffect effect;
 };
 
 const ZopMethod* FindZopMethod(std::string_view name);

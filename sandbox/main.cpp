@@ -127,6 +127,12 @@ int main(int argc, char** argv) {
         settings.appSecret = *options.appSecret;
 
     Marketplace market(settings, options.dataPath, std::move(data));
+    if (!options.stateFile.empty()) {
+        std::string notice;
+        market.UseStateFile(options.stateFile, notice);
+        if (!notice.empty())
+            std::cerr << "zvsandbox: " << notice << "\n";
+    }
     FaultScript faults;
     RequestLog log;
     SandboxServer server(SandboxContext{market, faults, log}, options.verbose);

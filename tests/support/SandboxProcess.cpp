@@ -107,6 +107,15 @@ void SandboxProcess::Stop() {
     m_port = 0;
 }
 
+void SandboxProcess::Kill() {
+    if (!m_process)
+        return;
+    m_process->kill();
+    m_process->waitForFinished(kStopTimeoutMs);
+    m_process.reset();
+    m_port = 0;
+}
+
 nlohmann::json SandboxProcess::ControlGet(const std::string& path) const {
     httplib::Client client = ControlClient(m_port);
     return ParseAnswer(path, client.Get(path.c_str()));

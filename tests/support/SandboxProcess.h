@@ -30,6 +30,8 @@ public:
     bool Start(const QString& dataFile = QString(), const QStringList& extraArguments = {});
     // Asks it to stop, and ends it when it does not.
     void Stop();
+    // Ends it at once (SIGKILL), as a power cut or a crash would: nothing of it runs after the call.
+    void Kill();
     bool IsRunning() const;
     const QString& Error() const { return m_error; }
 
