@@ -1,5 +1,6 @@
 #include "support/LeftoverReset.h"
 
+#include "support/OwnFolder.h"
 #include "support/TestRoot.h"
 
 #include "common/ConfigHolder.h"
@@ -9,11 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
 #include <QSet>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <exception>
@@ -28,9 +31,10 @@ std::vector<std::function<void()>>& Resets() {
     return resets;
 }
 
-// The files this process holds open for appending: the logs whose writers live as long as the process.
-QSet<QString> FilesOpenForAppending() {
-    QSet<QString> files;
+// The files this process holds open for appending: the logs whose writers live as long as the process,
+// by their device and inode.
+QSet<QPair<dev_t, ino_t>> FilesOpenForAppending() {
+    QSet<QPair<dev_t, ino_t>> files;
     const QDir descriptors(QStringLiteral("/proc/self/fd"));
     for (const QFileInfo& descriptor :
          descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
@@ -42,29 +46,12 @@ QSet<QString> FilesOpenForAppending() {
                 continue;
             bool ok = false;
             const int flags = line.mid(6).trimmed().toInt(&ok, 8);
-            if (ok && (flags & O_APPEND) != 0)
-                files.insert(QFileInfo(descriptor.symLinkTarget()).absoluteFilePath());
+            struct stat status = {};
+            if (ok && (flags & O_APPEND) != 0 && stat(QFile::encodeName(descriptor.absoluteFilePath()), &status) == 0)
+                files.insert({status.st_dev, status.st_ino});
         }
     }
     return files;
-}
-
-// Empties the folder but for the logs: those the process still appends to are emptied in place, and with
-// `keepLogs` every log stays as it is.
-void EmptyFolder(const QDir& folder, const QSet<QString>& appending, bool keepLogs) {
-    for (const QFileInfo& entry :
-         folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (entry.isDir() && !entry.isSymLink()) {
-            EmptyFolder(QDir(entry.absoluteFilePath()), appending, keepLogs);
-            folder.rmdir(entry.fileName());  // stays when it holds a log
-        } else if (keepLogs && entry.suffix() == u"log") {
-            continue;
-        } else if (appending.contains(entry.absoluteFilePath())) {
-            QFile::resize(entry.absoluteFilePath(), 0);
-        } else {
-            QFile::remove(entry.absoluteFilePath());
-        }
-    }
 }
 
 // The text of a CXException the framework caught as an unknown exception; empty for any other.
@@ -118,9 +105,19 @@ bool AddLeftoverReset(std::function<void()> reset) {
 }
 
 void EmptyDataRoot() {
-    // A kept root's logs are read by the secrets check after the run.
-    EmptyFolder(QDir(ProcessDataRoot()), FilesOpenForAppending(),
-                !qEnvironmentVariableIsEmpty("QUILLMATE_TEST_KEEP_ROOT"));
+    // Every file goes but the logs: those the process still appends to are emptied in place, and a kept
+    // root's logs stay as they are, for the secrets check that reads them after the run.
+    const QSet<QPair<dev_t, ino_t>> appending = FilesOpenForAppending();
+    const bool keepLogs = !qEnvironmentVariableIsEmpty("QUILLMATE_TEST_KEEP_ROOT");
+    const bool emptied = ownfolder::EmptyFolder(ProcessDataRoot(), [&](const QString& path, const struct stat& status) {
+        if (keepLogs && path.endsWith(QLatin1String(".log")))
+            return ownfolder::EFileChoice::Keep;
+        if (appending.contains({status.st_dev, status.st_ino}))
+            return ownfolder::EFileChoice::Truncate;
+        return ownfolder::EFileChoice::Remove;
+    });
+    if (!emptied)
+        std::printf("The data root %s could not be emptied whole after the test\n", qPrintable(ProcessDataRoot()));
 }
 
 }  // namespace test

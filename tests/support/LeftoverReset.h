@@ -29,7 +29,8 @@ void InstallLeftoverReset();
 // does not link. Called before the tests run (at static initialisation).
 bool AddLeftoverReset(std::function<void()> reset);
 
-// Empties the data root of this process as the listener does after a test.
+// Empties the data root of this process as the listener does after a test (through support/OwnFolder.h,
+// which refuses any folder the process did not make).
 void EmptyDataRoot();
 
 }  // namespace test
