@@ -6,13 +6,13 @@
 #include "common/AppPathes.h"
 #include "printing/TemplateConfiguration.h"
 #include "printing/TemplateFiles.h"
+#include "support/OwnFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -160,8 +160,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: draw_waybill_forms <output folder>\n");
         return 2;
     }
-    QTemporaryDir work;
-    CAppPathes::SetDataRoot(work.path() + u'/');
+    // Its data root is a folder of its own: one it cannot make stops it with one line before it draws.
+    const ownfolder::COwnFolder work =
+        ownfolder::MakeFolderOrStop(QDir::tempPath(), QStringLiteral("draw_waybill_forms-XXXXXX"));
+    CAppPathes::SetDataRoot(work.Path() + u'/');
     QDir().mkpath(CAppPathes::instance().TemplateConfigFolder);
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
@@ -170,7 +172,7 @@ int main(int argc, char** argv) {
         {"海通快运", "海通快运", "HTKY", QColor(30, 70, 150), "大件快运 · 送货上门"},
     };
     for (const SCourier& courier : couriers) {
-        const QString picture = work.path() + QStringLiteral("/form.jpg");
+        const QString picture = work.Path() + QStringLiteral("/form.jpg");
         DrawForm(courier, picture);
         if (!WriteTemplate(courier, picture, out)) {
             std::fprintf(stderr, "could not write the template of %s\n", courier.name);
