@@ -31,9 +31,11 @@ struct STradeChange {
 // What became of a trade change sent once.
 struct STradeSent {
     enum class EOutcome {
-        Done,            // carried out, by this request or by an earlier one in doubt: StoreTradeDone stores it
-        Failed,          // refused, or waiting for the late outcome of an earlier request: Message says why
-        Undecided,       // it may have been carried out and the trade could not be read: its row stays open
+        Done,    // carried out, by this request or by an earlier one in doubt: StoreTradeDone stores it
+        Failed,  // refused, or nothing sent (the marketplace's clock unknown): Message says why
+        // It may have been carried out: its answer was lost, or an earlier request's, and the trade could
+        // not be read or shows nothing yet while a late outcome may still come. Its row stays open.
+        Undecided,
         SessionRenewed,  // the session was renewed and the change was not repeated: nothing was carried out
         SessionLost,     // the session could not be renewed: Message says why
     };
@@ -68,13 +70,12 @@ public:
     // the program killed) is looked up first on the trade's full information (its status, its seller
     // rating), and a lost answer at once;
     // "not carried out yet" closes the rows as having made nothing only by the one late-outcome rule
-    // (CLateOutcomeCheck), until then the change waits with a text that says from when it is tried
-    // again. Nothing is sent while the marketplace's clock is unknown. A refusal that says the trade is
-    // consigned or rated already counts as done. With `repeatRenewed` a renewed session repeats the
-    // request once (a second session error is a lost session); without it the renewal is the outcome.
-    // `beforeSend` runs once the request's row is committed, right before the request goes (not at all
-    // when none goes). Store failures and a request that never left raise CXException. On the calling
-    // thread, which a run keeps for its requests.
+    // (CLateOutcomeCheck), until then the change is undecided, as one whose trade cannot be read. Nothing is sent while
+    // the marketplace's clock is unknown. A refusal that says the trade is consigned or rated already counts as done.
+    // With `repeatRenewed` a renewed session repeats the request once (a second session error is a lost session);
+    // without it the renewal is the outcome. `beforeSend` runs once the request's row is committed, right before the
+    // request goes (not at all when none goes). Store failures and a request that never left raise CXException. On the
+    // calling thread, which a run keeps for its requests.
     virtual STradeSent SendTradeOnce(const STradeChange& change, bool repeatRenewed,
                                      const std::function<void()>& beforeSend) = 0;
     // Stores a change sent done: the consigned trade waits for the buyer from DoneTime, a rated trade

@@ -268,8 +268,8 @@ TEST_F(BatchTradeTest, FailuresSessionsAndCancelsCountEachTradeOnceAndHandTheUnf
 
 // A consignment whose answer was lost is never sent again: the trade is read, and the consignment counts
 // as what it turned out to be. Carried out, it is a success like the others. Not carried out yet, it may
-// still be (a request can be carried out after the client stopped waiting): its row stays, and it fails
-// under the catalogue's text saying from when it is sent again, never the transport's English.
+// still be (a request can be carried out after the client stopped waiting): its row stays, and it is
+// counted as undecided, never as failed and never under the transport's English.
 TEST_F(BatchTradeTest, AConsignmentWhoseAnswerWasLostIsSentOnceAndCountsAsWhatItTurnedOutToBe) {
     struct SCase {
         const char* name;
@@ -307,15 +307,13 @@ TEST_F(BatchTradeTest, AConsignmentWhoseAnswerWasLostIsSentOnceAndCountsAsWhatIt
                 EXPECT_EQ(Stored(keys[0]).status, trade_status::kWaitBuyerConfirmGoods);
             } else {
                 EXPECT_EQ(run.Succeeded(), 1);
-                EXPECT_EQ(run.Failed(), 1);
+                EXPECT_EQ(run.Failed(), 0);
+                EXPECT_EQ(run.Undecided(), 1);
                 EXPECT_EQ(run.Unfinished(), std::vector<int64_t>{keys[0]});
-                ASSERT_EQ(run.FailureMessages().size(), 1u);
-                const QString waits = run.FailureMessages().begin()->first;
-                const QString awaiting = GetMainLanguage()->Messages.TradeAwaitingLateOutcome;
-                EXPECT_TRUE(waits.startsWith(awaiting.left(awaiting.indexOf(QStringLiteral("%s")))))
-                    << waits.toStdString();
-                EXPECT_EQ(run.SummaryText(), BatchText(&SStringTexts::UploadInfo, {2, 1, 1}) + kLineEnd +
-                                                 BatchText(&SStringTexts::UploadTradesMsg, {1, waits}) + kLineEnd);
+                EXPECT_TRUE(run.FailureMessages().empty());
+                EXPECT_EQ(run.SummaryText(), BatchText(&SStringTexts::UploadInfo, {2, 1, 0}) + kLineEnd +
+                                                 FormatMessageText(&SMessageTexts::TradeOutcomeUndecided, {1}) +
+                                                 kLineEnd);
                 EXPECT_EQ(Stored(keys[0]).status, trade_status::kWaitSellerSendGoods);
                 const std::vector<SSendIntent> open =
                     CSendJournal(Store().GetConnection()).FindAll(QString::fromUtf16(send_op::kConsign));
@@ -393,6 +391,54 @@ TEST_F(BatchTradeTest, AConsignmentWhoseOutcomeCannotBeLookedUpIsCountedApartFro
         CSendJournal(Store().GetConnection()).FindAll(QString::fromUtf16(send_op::kConsign));
     ASSERT_EQ(open.size(), 1u) << "its row stays for the next run to look up";
     EXPECT_EQ(open[0].record, Stored(run.Unfinished()[0]).tid) << "the trade handed back is the undecided one";
+}
+
+// One run meets every outcome a consignment can have: carried out, refused, its answer lost after it was
+// carried out while the trade could not be read, and lost on the way. The two in doubt are counted and
+// worded alike, as undecided; the summary's counts add up to the trades the run took, and its texts speak
+// of this send, never of an earlier one.
+TEST_F(BatchTradeTest, TheSummaryCountsEachOutcomeOnceAndTheCountsAddUp) {
+    const std::vector<int64_t> keys = OrdinaryReady(SeedTrades(12, "WAIT_SELLER_SEND_GOODS"), 4);
+    ASSERT_EQ(keys.size(), 4u);
+    MoveClock(TradeTimeAfter(now, 60));
+    // The second trade is refused, the third is carried out and its answer lost (and its trade cannot be
+    // read), the fourth is lost on the way (its trade shows it not carried out, yet).
+    Sandbox().AddFault({{"kind", "error_answer"},
+                        {"code", 41},
+                        {"msg", "Invalid arguments:out_sid"},
+                        {"method", "zanvel.delivery.send"},
+                        {"after", 2}});
+    Sandbox().AddFault({{"kind", "hold_answer"}, {"close", true}, {"method", "zanvel.delivery.send"}, {"after", 3}});
+    Sandbox().AddFault({{"kind", "lose_request"}, {"method", "zanvel.delivery.send"}, {"after", 4}});
+    Sandbox().AddFault({{"kind", "error_answer"},
+                        {"code", 15},
+                        {"msg", "Remote service error"},
+                        {"method", "zanvel.trade.fullinfo.get"}});
+    std::vector<int64_t> rowKeys = keys;
+    std::vector<SConsignItem> items;
+    CheckConsignItems(Store(), rowKeys, items);
+    ASSERT_EQ(items.size(), 4u);
+    CBatchTradeRun run(items, 0);
+    run.Run();
+    Sandbox().ClearFaults();
+    EXPECT_FALSE(run.Error()) << run.SummaryText().toStdString();
+    EXPECT_EQ(MethodRequests("zanvel.delivery.send").size(), 4u) << "each trade went out once";
+    EXPECT_EQ(run.Succeeded(), 1);
+    EXPECT_EQ(run.Failed(), 1);
+    EXPECT_EQ(run.Undecided(), 2);
+    EXPECT_EQ(run.Succeeded() + run.Failed() + run.Undecided(), 4);
+    ASSERT_EQ(run.FailureMessages().size(), 1u);
+    const QString refusal = run.FailureMessages().begin()->first;
+    EXPECT_EQ(run.SummaryText(), BatchText(&SStringTexts::UploadInfo, {4, 1, 1}) + kLineEnd +
+                                     BatchText(&SStringTexts::UploadTradesMsg, {1, refusal}) + kLineEnd +
+                                     FormatMessageText(&SMessageTexts::TradeOutcomeUndecided, {2}) + kLineEnd);
+    EXPECT_FALSE(run.SummaryText().contains(QStringLiteral("上次"))) << run.SummaryText().toStdString();
+    EXPECT_EQ(run.Unfinished(), (std::vector<int64_t>{keys[1], keys[2], keys[3]}));
+    const std::vector<SSendIntent> open =
+        CSendJournal(Store().GetConnection()).FindAll(QString::fromUtf16(send_op::kConsign));
+    ASSERT_EQ(open.size(), 2u) << "the rows of the two in doubt stay for the next run to look up";
+    for (const SSendIntent& row : open)
+        CSendJournal(Store().GetConnection()).Close(row.id);
 }
 
 // A run killed after its consignment left leaves the trade's row in the store's intent journal: the next

@@ -92,7 +92,7 @@ STradeSent CWebKiss::SendTradeOnce(const STradeChange& change, bool repeatRenewe
         if (!check.ClockKnown())
             return Failed(FormatMessageText(&SMessageTexts::TradeClockUnknown, {}));
         if (!check.ShowsMadeNothing(youngest))
-            return Failed(FormatMessageText(&SMessageTexts::TradeAwaitingLateOutcome, {check.RetryTimeText(youngest)}));
+            return Undecided();  // a late outcome may still come: the trade waits
         CStoreTransaction close(store.GetConnection());
         for (const SSendIntent& row : earlier)
             journal.Close(row.id);
@@ -138,9 +138,8 @@ STradeSent CWebKiss::SendTradeOnce(const STradeChange& change, bool repeatRenewe
             return Undecided();  // the row stays: the next run looks again
         if (*done)
             return Done({request.Id()});
-        // Not carried out yet, but it may still be: the row stays, and the trade waits.
-        return Failed(FormatMessageText(&SMessageTexts::TradeAwaitingLateOutcome,
-                                        {CLateOutcomeCheck().RetryTimeText(request.Started())}));
+        // Not carried out yet, but it may still be: the row stays, and the trade waits as undecided.
+        return Undecided();
     }
     // The marketplace refuses a second consign or rating of a trade: the trade is consigned or rated.
     if (result == ServiceResultSuccess || RefusedAsDone(answeredCode, change.Consign)) {
