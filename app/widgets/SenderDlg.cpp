@@ -28,11 +28,14 @@ QLabel* RedLabel(QWidget* parent, int id) {
     return label;
 }
 
-QLabel* Mark(QWidget* parent) {
-    auto* mark = new QLabel(QStringLiteral("*"), parent);
+QLabel* Mark(QWidget* parent, const QString& text = QStringLiteral("*")) {
+    auto* mark = new QLabel(text, parent);
     mark->setStyleSheet(QStringLiteral("color: rgb(255,0,0); background: transparent;"));
     return mark;
 }
+
+// What marks the mobile and the telephone rows: neither is required alone, one of the two is.
+const QString kEitherMark = QStringLiteral("* 二选一");
 
 // The combo's item equal to `name`, else the first.
 void SelectByName(QComboBox* combo, const QString& name) {
@@ -82,26 +85,33 @@ CSenderDlg::CSenderDlg(ILoginedUser& user, const CRegionTable& regions, QWidget*
 
     auto* grid = new QGridLayout;
     int row = kRowName;
-    auto addRow = [&](const QString& label, QWidget* field, bool required) {
+    enum class ERequired { No, Yes, OneOfTwo };
+    auto addRow = [&](const QString& label, QWidget* field, ERequired required) {
         grid->addWidget(new QLabel(label, this), row, 0);
         grid->addWidget(field, row, 1);
-        if (required)
+        if (required == ERequired::Yes) {
             grid->addWidget(Mark(this), row, 2);
+        } else if (required == ERequired::OneOfTwo) {
+            QLabel* mark = Mark(this, kEitherMark);
+            mark->setToolTip(GetMainLanguage()->Strings.SenderDlgAllEmptyErr);
+            m_eitherMarks.push_back(mark);
+            grid->addWidget(mark, row, 2);
+        }
         ++row;
     };
-    addRow(QStringLiteral("姓        名："), m_edits[ESenderField::Name], true);
-    addRow(QStringLiteral("单位名称："), m_company, false);
+    addRow(QStringLiteral("姓        名："), m_edits[ESenderField::Name], ERequired::Yes);
+    addRow(QStringLiteral("单位名称："), m_company, ERequired::No);
     auto* region = new QWidget(this);
     auto* regionRow = new QHBoxLayout(region);
     regionRow->setContentsMargins(0, 0, 0, 0);
     regionRow->addWidget(m_province);
     regionRow->addWidget(m_city);
     regionRow->addWidget(m_county);
-    addRow(QStringLiteral("所在地区："), region, true);
-    addRow(QStringLiteral("邮        编："), m_edits[ESenderField::Zip], true);
-    addRow(QStringLiteral("街道地址："), m_edits[ESenderField::Street], true);
-    addRow(QStringLiteral("始发地址："), m_origin, false);
-    addRow(QStringLiteral("手        机："), m_edits[ESenderField::Mobile], false);
+    addRow(QStringLiteral("所在地区："), region, ERequired::Yes);
+    addRow(QStringLiteral("邮        编："), m_edits[ESenderField::Zip], ERequired::Yes);
+    addRow(QStringLiteral("街道地址："), m_edits[ESenderField::Street], ERequired::Yes);
+    addRow(QStringLiteral("始发地址："), m_origin, ERequired::No);
+    addRow(QStringLiteral("手        机："), m_edits[ESenderField::Mobile], ERequired::OneOfTwo);
     auto* phone = new QWidget(this);
     auto* phoneRow = new QHBoxLayout(phone);
     phoneRow->setContentsMargins(0, 0, 0, 0);
@@ -110,10 +120,10 @@ CSenderDlg::CSenderDlg(ILoginedUser& user, const CRegionTable& regions, QWidget*
     phoneRow->addWidget(m_edits[ESenderField::Number], 3);
     phoneRow->addWidget(new QLabel(QStringLiteral("-"), phone));
     phoneRow->addWidget(m_edits[ESenderField::Branch], 2);
-    addRow(QStringLiteral("电        话："), phone, false);
-    addRow(QStringLiteral("自定义一："), m_edits[ESenderField::Custom1], false);
-    addRow(QStringLiteral("自定义二："), m_edits[ESenderField::Custom2], false);
-    addRow(QStringLiteral("自定义三："), m_edits[ESenderField::Custom3], false);
+    addRow(QStringLiteral("电        话："), phone, ERequired::OneOfTwo);
+    addRow(QStringLiteral("自定义一："), m_edits[ESenderField::Custom1], ERequired::No);
+    addRow(QStringLiteral("自定义二："), m_edits[ESenderField::Custom2], ERequired::No);
+    addRow(QStringLiteral("自定义三："), m_edits[ESenderField::Custom3], ERequired::No);
 
     const SChooserButtons buttons = MakeChooserButtons(*this, QStringLiteral("确定"), 1, QStringLiteral("取消"), 2);
     auto* layout = new QVBoxLayout(this);

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 class CRegionTable;
 class ILoginedUser;
@@ -44,6 +45,8 @@ public:
     QComboBox* County() const { return m_county; }
     QString ErrorText() const;
     QString PromptText() const;
+    // The marks beside the mobile and the telephone row: one of the two is required, shown before OK.
+    const std::vector<QLabel*>& EitherRequiredMarks() const { return m_eitherMarks; }
 
     // Checks the edits; on a problem shows it and selects the edit's text.
     bool Validate();
@@ -68,6 +71,7 @@ private:
     QComboBox* m_county = nullptr;
     QLabel* m_prompt = nullptr;
     QLabel* m_error = nullptr;
+    std::vector<QLabel*> m_eitherMarks;
     std::optional<QFont> m_font;
 };
 

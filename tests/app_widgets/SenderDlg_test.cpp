@@ -15,9 +15,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -63,6 +68,34 @@ TEST_F(SenderDlgTest, TheFirstProblemShowsInTheErrorLineWithItsEditSelected) {
     EXPECT_FALSE(dlg->Validate());
     EXPECT_EQ(dlg->ErrorText(), QStringLiteral("您至少要填写电话或手机中的一个信息"));
     EXPECT_EQ(user->GetUserConfig().SenderInfo.SenderName, QString());  // nothing written
+}
+
+// Before OK, the form says what it asks: the mobile and the telephone rows carry one mark, "one of the two",
+// where the required fields carry "*"; the mark tells what the refusal of neither would say.
+TEST_F(SenderDlgTest, TheMobileAndTelephoneRowsAreMarkedOneOfTheTwoBeforeOk) {
+    auto dlg = Open();
+    dlg->show();
+    const std::vector<QLabel*>& marks = dlg->EitherRequiredMarks();
+    ASSERT_EQ(marks.size(), 2u);
+    auto* grid = dlg->findChild<QGridLayout*>();
+    ASSERT_NE(grid, nullptr);
+    // The row of each mark holds the mobile edit, or the telephone's number edit.
+    std::set<QWidget*> marked;
+    for (QLabel* mark : marks) {
+        EXPECT_TRUE(mark->isVisible());
+        EXPECT_TRUE(mark->text().contains(QStringLiteral("二选一"))) << mark->text().toStdString();
+        EXPECT_EQ(mark->toolTip(), GetMainLanguage()->Strings.SenderDlgAllEmptyErr);
+        const int index = grid->indexOf(mark);
+        ASSERT_GE(index, 0);
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(index, &row, &column, &rows, &columns);
+        QWidget* field = grid->itemAtPosition(row, 1)->widget();
+        ASSERT_NE(field, nullptr);
+        marked.insert(field);
+    }
+    EXPECT_TRUE(marked.count(dlg->Edit(ESenderField::Mobile)));
+    EXPECT_TRUE(marked.count(dlg->Edit(ESenderField::Number)->parentWidget()));
+    EXPECT_TRUE(dlg->ErrorText().isEmpty()) << "nothing refused yet";
 }
 
 TEST_F(SenderDlgTest, EditsStopAtTheirLimits) {
