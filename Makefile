@@ -47,9 +47,11 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
-# The format check comes first: it takes seconds, the build minutes.
+# The format check comes first: it takes seconds, the build minutes. The suites' temporary files go to a
+# folder of the run's own, whose peak size is printed at the end (scripts/test-with-peak.sh).
 test: format-check build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS) $(CTEST_ARGS)
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen $(CURDIR)/scripts/test-with-peak.sh \
+	  ctest --output-on-failure --parallel $(JOBS) $(CTEST_ARGS)
 
 # The send-once fault schedules, SCHEDULES of them from seed SEED_FIRST, for long runs; a failing schedule
 # prints its seed and the line that replays it. A soak runs as long as its schedules take: no test deadline
