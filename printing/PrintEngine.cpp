@@ -5,6 +5,7 @@
 #include "app/core/UserConfig.h"
 #include "common/ExactlyTime.h"
 #include "common/MainLanguage.h"
+#include "common/XException.h"
 #include "database/StoreTransaction.h"
 #include "database/TradeDB.h"
 #include "printing/LayoutUnits.h"
@@ -267,28 +268,27 @@ int CPrintEngine::DrawInvoicePreview(QPainter& painter, double zoom) {
     return m_previewPageCount;
 }
 
-void CPrintEngine::WritePrintStatus(CTradeDB& store, const std::vector<int64_t>& rowIds, int kind) {
-    CTradeInfo status;
+void CPrintEngine::WritePrintMarks(CTradeDB& store, const PrintGroups& groups, const std::vector<SPageMark>& pages,
+                                   int kind) {
     const QString text = GetMainLanguage()->Strings.OneTradeYesPrint;
-    const QString time = FormatTime(QString::fromLatin1(kLocalDateTimeFormat), CurrentServerTime());
-    QStringList columns;
-    if (kind == kPrintWaybills) {
-        status.express_print_status = text;
-        status.express_last_print_time = time;
-        columns = {QStringLiteral("express_print_status"), QStringLiteral("express_last_print_time")};
-    } else {
-        status.invoice_print_status = text;
-        status.invoice_last_print_time = time;
-        columns = {QStringLiteral("invoice_print_status"), QStringLiteral("invoice_last_print_time")};
-    }
-    if (rowIds.size() == 1) {
-        store.UpdateTradeFields(rowIds.front(), status, columns);
-        return;
-    }
-    // The trades of one page are marked together.
+    const QStringList columns =
+        kind == kPrintWaybills
+            ? QStringList{QStringLiteral("express_print_status"), QStringLiteral("express_last_print_time")}
+            : QStringList{QStringLiteral("invoice_print_status"), QStringLiteral("invoice_last_print_time")};
     CStoreTransaction transaction(store.GetConnection());
-    for (const int64_t rowId : rowIds)
-        store.UpdateTradeFields(rowId, status, columns);
+    CTradeInfo status;
+    for (const SPageMark& page : pages) {
+        const QString time = FormatTime(QString::fromLatin1(kLocalDateTimeFormat), page.Time);
+        if (kind == kPrintWaybills) {
+            status.express_print_status = text;
+            status.express_last_print_time = time;
+        } else {
+            status.invoice_print_status = text;
+            status.invoice_last_print_time = time;
+        }
+        for (const int64_t rowId : groups[page.Group])
+            store.UpdateTradeFields(rowId, status, columns);
+    }
     transaction.Commit();
 }
 
@@ -327,6 +327,8 @@ SPrintJobResult CPrintEngine::PrintPages(IPrintDocument& document, const PrintGr
     SetPageSizeFromSettings(settings);
 
     CPageTradesReader pages(store, groups);
+    // The pages drawn, marked when the document is handed over.
+    std::vector<SPageMark> marks;
     bool ok = true;
     for (size_t i = 0; i < groups.size(); ++i) {
         pages.Load(i, m_trades);
@@ -347,12 +349,25 @@ SPrintJobResult CPrintEngine::PrintPages(IPrintDocument& document, const PrintGr
                 break;
         }
         PauseWithEvents(options.PauseMs);
-        // The page is with the printer: it is marked, also when the user cancels right after it.
-        if (store)
-            WritePrintStatus(*store, groups[i], options.Kind);
+        // The page is in the document: it is marked, also when the user cancels right after it.
+        marks.push_back({i, CurrentServerTime()});
         if (progress && progress->IsCancelled()) {
             result.Cancelled = true;
             break;
+        }
+    }
+    // A printer gets a job's pages when its document ends: the system's print service takes the whole
+    // spooled file then (a PDF file is whole only then). So the marks of every page drawn are stored, in one
+    // transaction that waits for the disk, before the document ends: a page that reaches the printer is
+    // marked, also when the program dies right after, and a job that dies before leaves nothing printed
+    // and nothing marked. A dropped document keeps the marks of its pages, as a failed page leaves them.
+    // Marks that cannot be stored drop the document: no page goes out unmarked.
+    if (store && !marks.empty()) {
+        try {
+            WritePrintMarks(*store, groups, marks, options.Kind);
+        } catch (const CXException& error) {
+            result.MarkFailure = error.Desc.isEmpty() ? error.Code : error.Desc;
+            ok = false;
         }
     }
     if (ok)

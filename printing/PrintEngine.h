@@ -72,8 +72,10 @@ int WaybillOffsetPixels(double millimetres, int dpi);
 struct SPrintJobResult {
     int Result = 0;        // 1 when at least one page was started
     int PagesStarted = 0;  // pages started
-    bool Failed = false;   // the document could not start, or a page failed: the document was dropped
+    bool Failed = false;   // the document could not start, a page failed or the marks could not be stored:
+                           // the document was dropped
     bool Cancelled = false;
+    QString MarkFailure;  // the store's words when the print marks could not be written
 };
 
 class CPrintEngine {
@@ -123,7 +125,8 @@ public:
     void DrawExpressPreview(QPainter& painter);
     int DrawInvoicePreview(QPainter& painter, double zoom);
 
-    // The print job: one page per group into the document, the print status written after each page.
+    // The print job: one page per group into the document. The print marks of the pages drawn are written
+    // in one synced transaction just before the document is handed over (see PrintPages).
     SPrintJobResult PrintPages(IPrintDocument& document, const PrintGroups& groups, const SPrintJobOptions& options);
     int GetPagesStarted() const { return m_pagesStarted; }
 
@@ -148,7 +151,13 @@ private:
 
     void SetPageSizeFromSettings(const SPrintSettingsView& settings);
     SInvoiceInput InvoiceInput(const SPrintSettingsView& settings) const;
-    void WritePrintStatus(CTradeDB& store, const std::vector<int64_t>& rowIds, int kind);
+    // A page drawn into the document and when: its trades are marked printed with that time.
+    struct SPageMark {
+        size_t Group = 0;
+        CTime Time = 0;
+    };
+    static void WritePrintMarks(CTradeDB& store, const PrintGroups& groups, const std::vector<SPageMark>& pages,
+                                int kind);
 
     std::vector<CTradeInfo> m_trades;
     int m_pagesStarted = 0;

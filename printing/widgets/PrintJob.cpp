@@ -98,7 +98,9 @@ int RunJob(QWidget* parent, QPrinter& printer, const PrintGroups& groups, int ki
     }
     if (result.Failed && !result.Cancelled) {
         const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
-        const QString reason = result.PagesStarted == 0 && result.Result == 0
+        const QString reason = !result.MarkFailure.isEmpty()
+                                   ? QStringLiteral("打印状态无法保存（%1），文档已取消。").arg(result.MarkFailure)
+                               : result.PagesStarted == 0 && result.Result == 0
                                    ? QStringLiteral("打印机无法开始打印文档。")
                                    : QStringLiteral("打印机没有接受下一页，文档已取消。");
         ShowMessageBox(nullptr,

@@ -1,6 +1,6 @@
 // The print job on real PDF files read back with poppler: pages per group, delivery notes as printed,
-// page numbers running over a job, the print marks after each page, a cancel, a failing page and an
-// empty job.
+// page numbers running over a job, the print marks stored before the document is handed over (and a store
+// that refuses them), a cancel, a failing page and an empty job.
 
 #include "printing/PrintEngine.h"
 
@@ -8,6 +8,9 @@
 #include "tests/printing/PrintFixture.h"
 
 #include <QDateTime>
+#include <QIODevice>
+
+#include <functional>
 
 using namespace test;
 
@@ -47,6 +50,51 @@ public:
 private:
     QString m_path;
     CFailingPdfWriter m_writer;
+};
+
+// A PDF document written into memory that calls back when its end is written: the moment the document is
+// whole and goes to the printer.
+class CHandOverDevice : public QIODevice {
+public:
+    explicit CHandOverDevice(std::function<void()> handedOver) : m_handedOver(std::move(handedOver)) {
+        open(QIODevice::WriteOnly);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        m_tail.append(data, size);
+        m_tail = m_tail.right(64);
+        if (!m_handed && m_tail.contains("%%EOF")) {
+            m_handed = true;
+            m_handedOver();
+        }
+        return size;
+    }
+
+private:
+    std::function<void()> m_handedOver;
+    QByteArray m_tail;
+    bool m_handed = false;
+};
+
+class CHandOverDocument : public IPrintDocument {
+public:
+    explicit CHandOverDocument(std::function<void()> handedOver)
+        : m_device(std::move(handedOver)), m_writer(&m_device) {
+        m_writer.setPageSize(QPageSize(QPageSize::A4));
+        m_writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    }
+    QPagedPaintDevice& Device() override { return m_writer; }
+    void Abort(QPainter& painter) override {
+        aborted = true;
+        painter.end();
+    }
+    bool aborted = false;
+
+private:
+    CHandOverDevice m_device;
+    QPdfWriter m_writer;
 };
 
 CTradeInfo JobTrade(const QString& tid, int orders) {
@@ -171,6 +219,48 @@ TEST_F(PrintJob, EveryPrintedPageMarksItsTradesWithTheTime) {
             EXPECT_LE(printed, before + 60);
         }
     }
+}
+
+// The marks are on the disk for everyone before the document goes to the printer: read through a
+// connection of its own at that moment, every page's trades are marked, so a program that dies right
+// after leaves no printed page unmarked.
+TEST_F(PrintJob, EveryPageIsMarkedForGoodBeforeTheDocumentIsHandedOver) {
+    const PrintGroups groups = StoreGroups(3);
+    std::vector<QString> marksAtHandOver;
+    CHandOverDocument document([&] {
+        CTradeDB reader(TestNick());
+        for (const auto& group : groups) {
+            std::vector<CTradeInfo> trades;
+            reader.GetTradesDetails(group, trades);
+            marksAtHandOver.push_back(trades.empty() ? QString() : trades[0].express_print_status);
+        }
+    });
+    SPrintJobOptions options;
+    options.PauseMs = 0;
+    const SPrintJobResult result = CPrintEngine::GetInstance().PrintPages(document, groups, options);
+    EXPECT_EQ(result.PagesStarted, 3);
+    EXPECT_FALSE(result.Failed);
+    EXPECT_FALSE(document.aborted);
+    EXPECT_EQ(marksAtHandOver, std::vector<QString>(3, QStringLiteral("已打印")));
+}
+
+// Marks the store refuses drop the document: no page reaches the printer unmarked, and the job says why.
+TEST_F(PrintJob, MarksThatCannotBeStoredDropTheDocument) {
+    const PrintGroups groups = StoreGroups(2);
+    store->GetConnection().Exec(
+        QStringLiteral("CREATE TEMP TRIGGER RefuseMarks BEFORE UPDATE OF express_print_status ON main.Trades "
+                       "BEGIN SELECT RAISE(ABORT, 'marks refused'); END"));
+    CHandOverDocument document([] {});
+    SPrintJobOptions options;
+    options.PauseMs = 0;
+    const SPrintJobResult result = CPrintEngine::GetInstance().PrintPages(document, groups, options);
+    store->GetConnection().Exec(QStringLiteral("DROP TRIGGER temp.RefuseMarks"));
+    EXPECT_TRUE(result.Failed);
+    EXPECT_TRUE(document.aborted);
+    EXPECT_FALSE(result.MarkFailure.isEmpty());
+    EXPECT_EQ(result.PagesStarted, 2);
+    for (const auto& group : groups)
+        EXPECT_EQ(PrintMark(group[0], "express_print_status"), QString());
 }
 
 TEST_F(PrintJob, ACancelAfterThePageInPrintKeepsThatPageMarked) {
