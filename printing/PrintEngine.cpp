@@ -102,6 +102,19 @@ private:
 
 }  // namespace
 
+int WaybillLabelFlags(size_t index, const SWaybillLabel& label) {
+    // A label's text is never cut off unseen: a face wider than the template's, a long address or a merged
+    // page's many goods lines are drawn smaller, and what still does not fit is marked. The goods total
+    // keeps its line. The goods lines, mostly short, run on across the box's width before they are drawn
+    // smaller.
+    int flags = kPrintWordBreak | kPrintShrinkToFit;
+    if (index == size_t(kGoodsLabel))
+        flags |= kPrintFlowLines;
+    if (index == size_t(kGoodsLabel) && (label.Show & kGoodsQuantityBit))
+        flags |= kPrintKeepLastLine;
+    return flags;
+}
+
 int WaybillOffsetPixels(double millimetres, int dpi) { return int(millimetres / kLayoutMillimetresPerInch * dpi); }
 
 CPrintEngine& CPrintEngine::GetInstance() {
@@ -186,15 +199,7 @@ void CPrintEngine::DrawExpressPage(QPainter& painter, int dx, int dy, const QRec
             continue;
         SPrintItem item;
         item.Rect = label.Rect.translated(dx, dy);
-        // A label's text is never cut off unseen: a face wider than the template's, a long address or a
-        // merged page's many goods lines are drawn smaller, and what still does not fit is marked. The goods
-        // total keeps its line. The goods lines, mostly short, run on across the box's width before they
-        // are drawn smaller.
-        item.Flags = kPrintWordBreak | kPrintShrinkToFit;
-        if (i == size_t(kGoodsLabel))
-            item.Flags |= kPrintFlowLines;
-        if (i == size_t(kGoodsLabel) && (label.Show & kGoodsQuantityBit))
-            item.Flags |= kPrintKeepLastLine;
+        item.Flags = WaybillLabelFlags(i, label);
         item.Text = text;
         item.Font = int(i);
         item.Colour = label.Colour;

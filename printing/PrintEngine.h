@@ -64,6 +64,9 @@ struct SPrintJobOptions {
     IPrintJobProgress* Progress = nullptr;
 };
 
+// How the label of that index (kGoodsLabel and the others) is drawn: the flags of its print item.
+int WaybillLabelFlags(size_t index, const SWaybillLabel& label);
+
 // A waybill offset in millimetres as whole screen pixels at the resolution, cut toward zero: 2.5 mm at 96
 // pixels per inch are 9 pixels (9.45).
 int WaybillOffsetPixels(double millimetres, int dpi);

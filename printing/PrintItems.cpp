@@ -1,5 +1,7 @@
 #include "printing/PrintItems.h"
 
+#include "printing/TextFitMeasures.h"
+
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
@@ -10,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -59,22 +63,30 @@ QString CutToWidth(const QString& text, const QFont& font, int width) {
 
 constexpr QChar kEllipsis(0x2026);
 
-// Whether the whole text fits the box in the font: laid out only down to the box's bottom, so a long text
-// that does not fit costs no more than the lines that do.
-bool FitsWhole(const QFont& font, const QString& text, QSize box) {
-    QTextLayout layout(text, font);
-    LayOutLines(layout, box.width(), false, box.height());
+// A wrapped text laid out in a box down to the box's bottom, so that a long text that does not fit costs no
+// more than the lines that do; the layout is kept, to be drawn as it was measured.
+struct SBoxLayout {
+    std::unique_ptr<QTextLayout> Layout;
+    bool Fits = false;  // the whole text fits
+};
+
+SBoxLayout LayOutInBox(const QFont& font, const QString& text, QSize box) {
+    SBoxLayout laid{std::make_unique<QTextLayout>(text, font)};
+    LayOutLines(*laid.Layout, box.width(), false, box.height());
     qreal height = 0;
     int end = 0;
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        const QTextLine line = layout.lineAt(i);
+    for (int i = 0; i < laid.Layout->lineCount(); ++i) {
+        const QTextLine line = laid.Layout->lineAt(i);
         height += line.height();
         if (height > box.height())
-            return false;
+            return laid;
         end = line.textStart() + line.textLength();
     }
-    return end >= text.size();
+    laid.Fits = end >= text.size();
+    return laid;
 }
+
+bool FitsWhole(const QFont& font, const QString& text, QSize box) { return LayOutInBox(font, text, box).Fits; }
 
 QFont WithPixelSize(const QFont& font, int pixels) {
     QFont sized = font;
@@ -118,24 +130,24 @@ QString ShortenedToBox(const QFont& font, const QString& text, QSize box) {
     return QString();
 }
 
-// The largest pixel size from kPrintMinFitPixels up to `size` at which the whole text fits the box; 0 when
-// none does. Found by halving the sizes between.
-int LargestFittingSize(const QFont& font, int size, const QString& text, QSize box) {
-    if (FitsWhole(WithPixelSize(font, size), text, box))
-        return size;
-    int low = kPrintMinFitPixels;
-    int high = size - 1;
-    int best = 0;
-    while (low <= high) {
-        const int middle = (low + high) / 2;
-        if (FitsWhole(WithPixelSize(font, middle), text, box)) {
-            best = middle;
-            low = middle + 1;
-        } else {
-            high = middle - 1;
-        }
+// The largest pixel size from `low` up to `high` at which the whole text fits the box, with its layout; 0
+// when none does. The text's measures rule sizes out without a layout: only a size they cannot rule out is
+// laid out, from the largest down, so mostly the one layout made is the one that fits.
+struct SFittingSize {
+    int Pixels = 0;
+    std::unique_ptr<QTextLayout> Layout;
+};
+
+SFittingSize LargestFittingSize(const QFont& font, const CTextFitMeasures& measures, int low, int high,
+                                const QString& text, QSize box) {
+    for (int pixels = high; pixels >= std::max(1, low); --pixels) {
+        if (measures.Predict(pixels, box) == EFitPrediction::DoesNotFit)
+            continue;
+        SBoxLayout laid = LayOutInBox(WithPixelSize(font, pixels), text, box);
+        if (laid.Fits)
+            return {pixels, std::move(laid.Layout)};
     }
-    return best;
+    return {};
 }
 
 // The text's lines run on one after another, apart by an ideographic space (a break the layout takes
@@ -172,6 +184,8 @@ private:
     bool m_set = false;
 };
 
+SFittedText FitText(const QFont& font, const QString& text, QSize box, int flags, std::unique_ptr<QTextLayout>* drawn);
+
 void DrawText(QPainter& painter, CPainterFont& painterFont, const QFont& font, const SPrintItem& item,
               const QRect& paper) {
     if (item.Rect.width() <= 0 || item.Rect.height() <= 0 || item.Text.isEmpty())
@@ -186,18 +200,23 @@ void DrawText(QPainter& painter, CPainterFont& painterFont, const QFont& font, c
     if (singleLine)
         text = CutToWidth(text, font, rect.width());
     QFont drawn = font;
+    // A fitted text is drawn in the layout that decided its fit.
+    std::unique_ptr<QTextLayout> fittedLayout;
     if (!singleLine && (item.Flags & kPrintShrinkToFit)) {
-        SFittedText fitted = FitWrappedText(font, item.Text, rect.size(), item.Flags);
+        SFittedText fitted = FitText(font, item.Text, rect.size(), item.Flags, &fittedLayout);
         drawn = fitted.Font;
         text = std::move(fitted.Text);
     }
     // Laid out as measured, without the device's own metrics, so that the layout's measures hold on paper.
     // A wrapped text is laid out down to its first line that does not fit, where its drawing stops.
-    QTextLayout layout(text, drawn);
-    if (singleLine)
-        LayOutLines(layout, rect.width(), true);
-    else
-        LayOutLines(layout, rect.width(), false, rect.height());
+    if (!fittedLayout) {
+        fittedLayout = std::make_unique<QTextLayout>(text, drawn);
+        if (singleLine)
+            LayOutLines(*fittedLayout, rect.width(), true);
+        else
+            LayOutLines(*fittedLayout, rect.width(), false, rect.height());
+    }
+    const QTextLayout& layout = *fittedLayout;
     painterFont.Set(drawn);
     painter.setPen(item.Colour);
     // The top of a line stands where its rectangle's top is, also when the rectangle begins above the paper.
@@ -298,38 +317,108 @@ bool DrawPrintItems(QPainter& painter, const std::vector<QFont>& fonts, const st
     return true;
 }
 
-SFittedText FitWrappedText(const QFont& font, const QString& text, QSize box, int flags) {
+namespace {
+
+// FitWrappedText, keeping the layout that decided the fit in `drawn` where the drawing can use it as it is
+// (the text fitted whole in the font returned); the shortened texts are laid out again to be drawn.
+SFittedText FitText(const QFont& font, const QString& text, QSize box, int flags, std::unique_ptr<QTextLayout>* drawn) {
     SFittedText fitted{font, PrintableText(text, false)};
     // Line ends after the last line draw nothing and need no room.
     while (fitted.Text.endsWith(QChar(QChar::LineSeparator)))
         fitted.Text.chop(1);
-    if (fitted.Text.isEmpty() || box.width() <= 0 || box.height() <= 0 || FitsWhole(font, fitted.Text, box))
+    if (fitted.Text.isEmpty() || box.width() <= 0 || box.height() <= 0)
         return fitted;
+    const auto keep = [&](std::unique_ptr<QTextLayout> layout) {
+        if (drawn && layout && layout->font() == fitted.Font)
+            *drawn = std::move(layout);
+    };
     const int size = PixelSizeOf(font);
-    // Lines that may run on use the width first: run on, the text is drawn at the larger size of the two.
-    if ((flags & kPrintFlowLines) && fitted.Text.contains(QChar(QChar::LineSeparator))) {
-        const QString flowed = FlowedLines(fitted.Text, flags);
-        const int asLines = size > kPrintMinFitPixels ? LargestFittingSize(font, size - 1, fitted.Text, box) : 0;
-        const int runOn = LargestFittingSize(font, size, flowed, box);
-        if (runOn > asLines) {
-            fitted.Text = flowed;
-            if (runOn < size)
-                fitted.Font = WithPixelSize(font, runOn);
+    const bool flows = (flags & kPrintFlowLines) && fitted.Text.contains(QChar(QChar::LineSeparator));
+    // A short text is laid out at once (it mostly fits); a long one its measures rule out at its own size
+    // is not laid out there to find that out.
+    const bool shortText = CTextFitMeasures::ShareOfBox(font, fitted.Text, box) < 0.5;
+    SBoxLayout whole;
+    if (shortText) {
+        whole = LayOutInBox(font, fitted.Text, box);
+        if (whole.Fits) {
+            keep(std::move(whole.Layout));
             return fitted;
         }
-        if (asLines > 0) {
-            fitted.Font = WithPixelSize(font, asLines);
-            return fitted;
-        }
-        // Neither fits at the smallest size: what is left out is left out of the lines run on, which
-        // show the most.
-        fitted.Text = flowed;
-    } else if (const int best = size > kPrintMinFitPixels ? LargestFittingSize(font, size - 1, fitted.Text, box) : 0;
-               best > 0) {
-        // The largest size that fits.
-        fitted.Font = WithPixelSize(font, best);
-        return fitted;
     }
+    CTextFitMeasures lines(font, fitted.Text);
+    if (!shortText && lines.Predict(size, box) != EFitPrediction::DoesNotFit) {
+        whole = LayOutInBox(font, fitted.Text, box);
+        if (whole.Fits) {
+            keep(std::move(whole.Layout));
+            return fitted;
+        }
+    }
+    bool calibrated = false;
+    if (whole.Layout) {
+        lines.CalibrateFrom(*whole.Layout);
+        calibrated = true;
+    }
+    const QString flowed = flows ? FlowedLines(fitted.Text, flags) : QString();
+    std::optional<CTextFitMeasures> flowedMeasures;
+    if (flows)
+        flowedMeasures.emplace(font, flowed);
+    // The size found is laid out; its layout tells how far the measures missed. When they missed by more
+    // than the search allowed for, it runs once more with that margin.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (flowedMeasures)
+            flowedMeasures->TakeMarginsFrom(lines);
+        SFittingSize found;
+        bool runsOn = false;
+        if (flows) {
+            // Lines that may run on use the width first: run on, the text is drawn at the larger size of
+            // the two. As lines, it is drawn so only at a size no smaller than run on.
+            found = LargestFittingSize(font, *flowedMeasures, kPrintMinFitPixels, size, flowed, box);
+            SFittingSize asLines = size > kPrintMinFitPixels
+                                       ? LargestFittingSize(font, lines, std::max(kPrintMinFitPixels, found.Pixels),
+                                                            size - 1, fitted.Text, box)
+                                       : SFittingSize();
+            runsOn = found.Pixels > asLines.Pixels;
+            if (!runsOn)
+                found = std::move(asLines);
+        } else if (size > kPrintMinFitPixels) {
+            found = LargestFittingSize(font, lines, kPrintMinFitPixels, size - 1, fitted.Text, box);
+        }
+        if (pass == 0) {
+            const bool missed = found.Layout ? (runsOn ? flowedMeasures->CalibrateFrom(*found.Layout)
+                                                       : lines.CalibrateFrom(*found.Layout))
+                                             : false;
+            if (runsOn)
+                lines.TakeMarginsFrom(*flowedMeasures);
+            if (missed || (!found.Layout && !calibrated)) {
+                // The measures missed by more than was allowed for, or nothing told the margin yet: the
+                // text at its own size is laid out after all (it may fit as it is), and the search runs
+                // again with the margin known.
+                if (!calibrated) {
+                    whole = LayOutInBox(font, fitted.Text, box);
+                    if (whole.Fits) {
+                        keep(std::move(whole.Layout));
+                        return fitted;
+                    }
+                    lines.CalibrateFrom(*whole.Layout);
+                    calibrated = true;
+                }
+                continue;
+            }
+        }
+        if (found.Pixels > 0) {
+            if (runsOn)
+                fitted.Text = flowed;
+            if (found.Pixels < size || !runsOn)
+                fitted.Font = WithPixelSize(font, found.Pixels);
+            keep(std::move(found.Layout));
+            return fitted;
+        }
+        break;
+    }
+    // Nothing fits at the smallest size: what is left out of lines that may run on is left out of them
+    // run on, which show the most.
+    if (flows)
+        fitted.Text = flowed;
     fitted.Font = WithPixelSize(font, std::min(size, kPrintMinFitPixels));
     // Shortened when a mark was added: lines run on that fit whole at the smallest size lose nothing.
     const qsizetype marksBefore = fitted.Text.count(kEllipsis);
@@ -371,6 +460,12 @@ SFittedText FitWrappedText(const QFont& font, const QString& text, QSize box, in
     fitted.Shortened = true;
     fitted.Text.clear();
     return fitted;
+}
+
+}  // namespace
+
+SFittedText FitWrappedText(const QFont& font, const QString& text, QSize box, int flags) {
+    return FitText(font, text, box, flags, nullptr);
 }
 
 int WrappedTextHeight(const QFont& font, int width, const QString& text) {
