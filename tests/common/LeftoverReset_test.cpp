@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -59,6 +60,23 @@ TEST(LeftoverReset, DISABLED_FindsAFreshProcess) {
     EXPECT_FALSE(QFile::exists(LeftFile()));
 }
 
+QString g_testFolder;
+QString g_lastingFolder;
+
+TEST(LeftoverReset, DISABLED_TakesFolders) {
+    g_testFolder = test::NewTempFolder();
+    g_lastingFolder = test::NewLastingFolder();
+    test::WriteBytes(g_testFolder + QStringLiteral("copy.db"), "a large copy");
+    test::WriteBytes(g_lastingFolder + QStringLiteral("sound.db"), "built once");
+    ASSERT_TRUE(QFile::exists(g_testFolder + QStringLiteral("copy.db")));
+}
+
+TEST(LeftoverReset, DISABLED_FindsTheTestsFolderGoneAndTheLastingOneThere) {
+    ASSERT_FALSE(g_testFolder.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(g_testFolder));
+    EXPECT_TRUE(QFile::exists(g_lastingFolder + QStringLiteral("sound.db")));
+}
+
 TEST(LeftoverReset, DISABLED_RaisesAnException) {
     CXException(QStringLiteral("..\\common\\Sample"), 12)
         .Throw(QStringLiteral("DISKERR_READ_FILE"), QStringLiteral("the extra"),
@@ -70,6 +88,17 @@ TEST(LeftoverReset, TheNextTestFindsNothingTheLastOneLeft) {
     const std::string output =
         RunChild(QStringLiteral("LeftoverReset.DISABLED_LeavesStateBehind:LeftoverReset.DISABLED_FindsAFreshProcess"),
                  &exitCode);
+    EXPECT_EQ(exitCode, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 2 tests."), std::string::npos) << output;
+}
+
+// A suite of large stores holds one test's copies at a time, not every test's until the process ends.
+TEST(LeftoverReset, AFolderATestTookGoesWhenTheTestEnds) {
+    int exitCode = -1;
+    const std::string output = RunChild(
+        QStringLiteral(
+            "LeftoverReset.DISABLED_TakesFolders:LeftoverReset.DISABLED_FindsTheTestsFolderGoneAndTheLastingOneThere"),
+        &exitCode);
     EXPECT_EQ(exitCode, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 2 tests."), std::string::npos) << output;
 }

@@ -55,7 +55,7 @@ class RepairCrash : public ::testing::TestWithParam<SRepairCrashPoint> {};
 
 TEST_P(RepairCrash, ThePathHoldsTheOldOrTheRepairedStoreAndTheOldBytesSurvive) {
     const SRepairCrashPoint& point = GetParam();
-    static const QString sound = test::BuildFilledStore(EDbStore::Goods, 400);
+    static const QString sound = test::BuildFilledStore(EDbStore::Goods, 400, test::NewLastingFolder());
     const QString folder = test::NewTempFolder();
     QString path = folder + QStringLiteral("/User4.db");
     test::StoredRows committed;

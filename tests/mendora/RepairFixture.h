@@ -17,8 +17,8 @@ namespace test {
 
 // The sound stores, built once for the process.
 inline const QString& SoundStore(EDbStore store) {
-    static const QString goods = BuildFilledStore(EDbStore::Goods, 1100);
-    static const QString trades = BuildFilledStore(EDbStore::Trade, 10000);
+    static const QString goods = BuildFilledStore(EDbStore::Goods, 1100, NewLastingFolder());
+    static const QString trades = BuildFilledStore(EDbStore::Trade, 10000, NewLastingFolder());
     return store == EDbStore::Trade ? trades : goods;
 }
 

@@ -29,7 +29,7 @@ QString T(const char16_t* text) { return QString::fromUtf16(text); }
 
 // A damaged goods store (a zeroed table leaf) in a fresh folder.
 QString DamagedGoodsStore() {
-    static const QString sound = test::BuildFilledStore(EDbStore::Goods, 300);
+    static const QString sound = test::BuildFilledStore(EDbStore::Goods, 300, test::NewLastingFolder());
     const QString path = test::NewTempFolder() + QStringLiteral("/User4.db");
     test::WriteDamagedCopy(sound, path, test::EDbFault::ZeroedLeaf, QStringLiteral("Goods"), true);
     return path;
@@ -231,7 +231,7 @@ TEST(MendoraDlg, RepairsAStoreShowsItsProgressAndRefusesTheSamePathAgain) {
 TEST(MendoraDlg, ASoundStoreIsSaidToHaveNoDamage) {
     test::CRecordingUiServices services;
     CScopedUiServices installed(&services);
-    static const QString sound = test::BuildFilledStore(EDbStore::Goods, 300);
+    static const QString sound = test::BuildFilledStore(EDbStore::Goods, 300, test::NewLastingFolder());
     const QString path = test::NewTempFolder() + QStringLiteral("/User4.db");
     ASSERT_TRUE(QFile::copy(sound, path));
     CMendoraDlg dialog;

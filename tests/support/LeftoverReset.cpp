@@ -84,6 +84,8 @@ class CLeftoverReset : public testing::EmptyTestEventListener {
         }
     }
 
+    void OnTestStart(const testing::TestInfo&) override { TestStarted(); }
+
     void OnTestEnd(const testing::TestInfo&) override {
         InstallSessionValidator({});
         InstallMemberDirectory(nullptr);
@@ -91,6 +93,7 @@ class CLeftoverReset : public testing::EmptyTestEventListener {
         for (const auto& reset : Resets())
             reset();
         EmptyDataRoot();
+        RemoveTestFolders();
         ForgetLoadedSettings();
     }
 };

@@ -9,6 +9,8 @@
 //   writes by appending (a log whose writer lives for the process) is emptied in place, where a removed
 //   one would take its later lines out of sight; in a kept root (QUILLMATE_TEST_KEEP_ROOT) the logs stay
 //   whole, for the secrets check that reads them after the run;
+// - the folders the test took with NewTempFolder (support/TestRoot.h), with everything in them: a suite of
+//   large stores would otherwise hold every test's copies until the process ends;
 // - the process-wide settings holders, which load their files again at their next use, as in a fresh
 //   process;
 // - what the libraries of the program add with AddLeftoverReset (the internet session's cookies).

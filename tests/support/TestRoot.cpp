@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace test {
 namespace {
@@ -21,6 +23,17 @@ const ownfolder::COwnFolder& ProcessTempFolder() {
         QDir::tempPath(),
         QStringLiteral("quillmate-test-%1-XXXXXX").arg(QString::fromLocal8Bit(program_invocation_short_name)));
     return folder;
+}
+
+struct STestFolders {
+    std::mutex lock;
+    bool inTest = false;
+    std::vector<QString> made;
+};
+
+STestFolders& TestFolders() {
+    static STestFolders folders;
+    return folders;
 }
 
 QString MakeFolder(const QString& path) {
@@ -53,13 +66,38 @@ QString ProcessDataRoot() {
     return root;
 }
 
-QString NewTempFolder() { return MakeFolder(NextFolder('t')); }
+QString NewTempFolder() {
+    const QString folder = NextFolder('t');
+    STestFolders& folders = TestFolders();
+    const std::lock_guard<std::mutex> guard(folders.lock);
+    if (folders.inTest)
+        folders.made.push_back(folder);
+    return MakeFolder(folder);
+}
 
 QString NewLastingFolder() { return MakeFolder(NextFolder('l')); }
 
 void RemoveFolder(const QString& folder) {
     if (!ownfolder::RemoveTree(folder))
         ADD_FAILURE() << "could not remove all of " << folder.toStdString();
+}
+
+void TestStarted() {
+    STestFolders& folders = TestFolders();
+    const std::lock_guard<std::mutex> guard(folders.lock);
+    folders.inTest = true;
+}
+
+void RemoveTestFolders() {
+    std::vector<QString> made;
+    {
+        STestFolders& folders = TestFolders();
+        const std::lock_guard<std::mutex> guard(folders.lock);
+        folders.inTest = false;
+        made.swap(folders.made);
+    }
+    for (const QString& folder : made)
+        ownfolder::RemoveTree(folder);
 }
 
 QString DataFile(const QString& name) { return QStringLiteral(QUILLMATE_TEST_DATA_DIR "/") + name; }
