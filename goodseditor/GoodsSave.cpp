@@ -14,6 +14,7 @@
 #include "goodseditor/GoodsRecordBuild.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <type_traits>
@@ -104,16 +105,18 @@ std::map<int32_t, SPicUnit> StoredMainPictures(CUserDB& store, const QString& cl
     return main;
 }
 
-// The record Save stores: the stored row with the page's values over it.
-bool BuildRecord(CUserDB& store, const SBasicPageValues& values, SGoodsRecord& record) {
-    int64_t rowId = 0;
-    if (values.ClientId.isEmpty() || !store.GetGoodsByClientId(values.ClientId, record, rowId))
-        return false;
+// Lays the page's values over the stored row: the record Save stores.
+void LayValuesOver(const SBasicPageValues& values, SGoodsRecord& record) {
     ApplyBasicPageValues(values, record);
     record.Description = NormalizeDescription(record.Description);
     if (record.Description.isEmpty() && values.PropertyEditor)
         record.Description = NormalizeDescription(values.PropertyEditor->RelationDescription);
-    return true;
+}
+
+// The stored row of the page's goods; false when it is gone.
+bool ReadStoredRow(CUserDB& store, const SBasicPageValues& values, SGoodsRecord& stored) {
+    int64_t rowId = 0;
+    return !values.ClientId.isEmpty() && store.GetGoodsByClientId(values.ClientId, stored, rowId);
 }
 
 }  // namespace
@@ -123,10 +126,11 @@ bool PrepareGoodsSave(const SBasicPageValues& values, SPreparedGoodsSave& prepar
     try {
         CUserDB& store = GetMemberGoodsStore();
         prepared.Record = SGoodsRecord();
-        if (!BuildRecord(store, values, prepared.Record)) {
+        if (!ReadStoredRow(store, values, prepared.Record)) {
             failure = MessageText(&SMessageTexts::EditSaveGoodsDeleted, {name});
             return false;
         }
+        LayValuesOver(values, prepared.Record);
         prepared.MainPictures = values.Pictures ? *values.Pictures : StoredMainPictures(store, values.ClientId);
         prepared.Errors.clear();
         prepared.Lines = ValidateBasicRecord(prepared.Record, values, prepared.MainPictures, prepared.Errors);
@@ -183,13 +187,18 @@ bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
         {
             sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
             CStoreTransaction transaction(connection, CStoreTransaction::ELock::Immediate);
-            SGoodsRecord record;
-            if (!BuildRecord(store, values, record))
-                throw SGoodsGone();
             SGoodsRecord stored;
-            int64_t storedRowId = 0;
-            store.GetGoodsByClientId(record.ClientId, stored, storedRowId);
-            const SGoodsRows storedRows = SGoodsRows::Read(store, record.ClientId);
+            if (!ReadStoredRow(store, values, stored))
+                throw SGoodsGone();
+            SGoodsRecord record = stored;
+            LayValuesOver(values, record);
+            // Only a Save that changes no field of the goods may leave its upload mark; only then do its
+            // other rows (SKUs, pictures, videos) have to be compared before and after it writes them.
+            const bool fieldsKept = record.UploadStatus != stored.UploadStatus &&
+                                    SameFields(GoodsFields(), record, stored, QStringLiteral("UploadStatus"));
+            std::optional<SGoodsRows> storedRows;
+            if (fieldsKept)
+                storedRows = SGoodsRows::Read(store, record.ClientId);
             for (auto& [index, picture] : pictures) {
                 picture.GoodsId = record.ClientId;
                 picture.PicIndex = index;
@@ -243,9 +252,7 @@ bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
                 sale->Write(record.Price);
             // A Save that changed nothing of the goods leaves its upload mark too: the goods is not
             // changed locally, and nothing of it waits to be uploaded that did not before.
-            if (record.UploadStatus != stored.UploadStatus &&
-                SameFields(GoodsFields(), record, stored, QStringLiteral("UploadStatus")) &&
-                SGoodsRows::Read(store, record.ClientId) == storedRows) {
+            if (fieldsKept && SGoodsRows::Read(store, record.ClientId) == *storedRows) {
                 record.UploadStatus = stored.UploadStatus;
                 if (store.UpdateAGoods(record) == 0)
                     throw SGoodsGone();
