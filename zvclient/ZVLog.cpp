@@ -5,6 +5,8 @@
 #include <ace/Log_Record.h>
 #include <ace/OS_NS_Thread.h>
 
+#include <QLoggingCategory>
+
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -14,6 +16,9 @@
 namespace {
 
 constexpr std::size_t kInfoLimit = 1000;
+
+// The category of the client's lines among the program's messages.
+Q_LOGGING_CATEGORY(ClientCategory, "zvclient")
 constexpr std::size_t kWarningLimit = 1001;
 
 // ACE hands every formatted line to this backend; it decides where the line goes. ACE's own stream
@@ -41,13 +46,17 @@ public:
                 return ssize_t(text.size());
             }
         }
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_state == EState::File) {
-            std::fputs(text.c_str(), m_file);
-            std::fflush(m_file);
-        } else if (m_state == EState::StandardError) {
-            std::fputs(text.c_str(), stderr);
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_state == EState::File) {
+                std::fputs(text.c_str(), m_file);
+                std::fflush(m_file);
+                return ssize_t(text.size());
+            }
+            if (m_state == EState::Failed)
+                return ssize_t(text.size());
         }
+        ToProgramMessages(level, text);
         return ssize_t(text.size());
     }
 
@@ -71,12 +80,31 @@ public:
     }
 
 private:
-    enum class EState { StandardError, File, Failed };
+    // Without a client log file of its own, a line is one of the program's messages: the program decides where
+    // those go (its message log, and to the terminal only warnings and worse), as it does for Qt's own.
+    static void ToProgramMessages(EZVLogLevel level, std::string text) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        const QMessageLogger logger(nullptr, 0, nullptr);
+        switch (level) {
+        case EZVLogLevel::Info:
+            logger.info(ClientCategory(), "%s", text.c_str());
+            break;
+        case EZVLogLevel::Warning:
+            logger.warning(ClientCategory(), "%s", text.c_str());
+            break;
+        case EZVLogLevel::Error:
+            logger.critical(ClientCategory(), "%s", text.c_str());
+            break;
+        }
+    }
+
+    enum class EState { ProgramMessages, File, Failed };
 
     std::mutex m_observerLock;
     zvlog::Observer m_observer;
     std::mutex m_lock;
-    EState m_state = EState::StandardError;
+    EState m_state = EState::ProgramMessages;
     std::FILE* m_file = nullptr;  // open until the process ends
 };
 

@@ -3,8 +3,10 @@
 //
 // A line is the UTC time stamp, " tid=" with the calling thread, a level marker and the text. The text
 // starts with "Class::Method:" and goes on with " name=value" pairs; Info lines end with " this=" and the
-// writer's address. Lines go out through ACE's logging facility, which this module points at standard
-// error, at the client log file once that is open, or at an observer that tests and benchmarks install.
+// writer's address. Lines go out through ACE's logging facility, which this module points at the client
+// log file once that is open, or at an observer that tests and benchmarks install; otherwise each line is one
+// of the process's Qt messages (category "zvclient": Info lines as info, warnings as warnings, errors as
+// critical), which the program sends to its message log and only warnings and worse to the terminal.
 //
 // No line may carry a password, a key, a request text or the content of an answer or a push: write
 // kinds, sizes and codes instead.
@@ -27,12 +29,12 @@ namespace zvlog {
 
 using Observer = std::function<void(EZVLogLevel level, const std::string& line)>;
 
-// Every line goes to the observer instead of standard error or the log file while one is installed;
+// Every line goes to the observer instead of the log file or the process's messages while one is installed;
 // an empty observer restores the usual output.
 void SetObserver(Observer observer);
 
-// Opens (truncating) the process's client log file; every later line goes there instead of standard
-// error. False when it cannot be opened: lines are then dropped, as they would be by a failed stream.
+// Opens (truncating) the process's client log file; every later line goes there instead of the process's
+// messages. False when it cannot be opened: lines are then dropped, as they would be by a failed stream.
 bool OpenLogFile(const std::string& path);
 bool IsLogFileOpen();
 

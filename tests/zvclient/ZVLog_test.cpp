@@ -1,11 +1,17 @@
 #include "zvclient/ZVLog.h"
 
+#include "support/OwnProcess.h"
 #include "zvclient/ZVTestDoubles.h"
+
+#include <QString>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <vector>
 
 TEST(ZVLog, InfoLinesEndWithTheWriterAndAreCutAtOneThousand) {
     zvtest::CLogCapture log;
@@ -59,4 +65,44 @@ TEST(ZVLog, ClientLogFileNameCarriesDateAndProcess) {
     EXPECT_EQ(name.rfind("ZVQClient-", 0), 0u);
     EXPECT_NE(name.find("-" + std::to_string(getpid()) + ".log"), std::string::npos);
     EXPECT_EQ(name.size(), std::string("ZVQClient-").size() + 8 + 1 + std::to_string(getpid()).size() + 4);
+}
+
+// Without a client log file of its own, every line is one of the process's messages, at its level and under
+// the client's category: the program decides where they go (its message log, the terminal only warnings), so
+// that nothing of the client reaches standard error by itself. In a process of its own: the client log file,
+// once opened, stays open for the process.
+TEST(ZVLog, WithoutALogFileLinesAreTheProcessMessagesAtTheirLevel) {
+    if (!test::InOwnProcess())
+        return;
+    ASSERT_FALSE(zvlog::IsLogFileOpen());
+    struct SMessage {
+        QtMsgType type;
+        QString category;
+        QString text;
+    };
+    static std::vector<SMessage> messages;
+    static std::mutex lock;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            std::lock_guard<std::mutex> guard(lock);
+            messages.push_back({type, QString::fromUtf8(context.category), text});
+        });
+    int object = 0;
+    ZV_LOG_INFO(&object, "CTest::Told: value=" << 1);
+    ZV_LOG_WARNING("CTest::Warned: value=" << 2);
+    ZV_LOG_ERROR("CTest::Failed: rate=100% done");
+    qInstallMessageHandler(previous);
+
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_EQ(messages.size(), 3u);
+    const QtMsgType types[] = {QtInfoMsg, QtWarningMsg, QtCriticalMsg};
+    const char* parts[] = {" Info: CTest::Told: value=1 this=0x", " Warning: CTest::Warned: value=2",
+                           " Error: CTest::Failed: rate=100% done"};
+    for (size_t i = 0; i < messages.size(); ++i) {
+        SCOPED_TRACE(parts[i]);
+        EXPECT_EQ(messages[i].type, types[i]);
+        EXPECT_EQ(messages[i].category, QStringLiteral("zvclient"));
+        EXPECT_TRUE(messages[i].text.contains(QString::fromLatin1(parts[i]))) << messages[i].text.toStdString();
+        EXPECT_FALSE(messages[i].text.endsWith(QLatin1Char('\n'))) << "one message is one line";
+    }
 }
