@@ -1,6 +1,8 @@
 #pragma once
 // The report that shows an exception that escaped to the application: the catalogue's "ErrMessage"
-// text filled with the exception's code, description, extra description, source file and line.
+// text filled with the exception's code, description, extra description, source file and line. A damaged
+// store or a full disk (common/StoreFault.h) is told in the seller's words alone, here and in the one-line
+// text below.
 
 #include "common/XException.h"
 

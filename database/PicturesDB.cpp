@@ -78,14 +78,8 @@ void CPicturesDB::BuildDatabase(SQLite3Database& connection) {
     const auto cfg = GetDatabaseCfg();
     const SSchemaStatements& build = StoreBuildStatements(EDbStore::Pictures);
     CStoreTransaction transaction(connection, CStoreTransaction::ENesting::Refuse);
-    for (const EDbText id : build.Texts) {
-        try {
-            connection.Exec(cfg->Text(id));
-        } catch (const CXException&) {
-            WriteDbLog(GetUserDbFailureLog(), kDbLogSkippedStatementLevel, QString::fromUtf16(build.LogFormat),
-                       {cfg->Text(id)});
-        }
-    }
+    for (const EDbText id : build.Texts)
+        transaction.RunSchemaStatement(cfg->Text(id), GetUserDbFailureLog(), QString::fromUtf16(build.LogFormat));
     transaction.Commit();
 }
 

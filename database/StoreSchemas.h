@@ -1,8 +1,9 @@
 #pragma once
 // The layout of each database file as texts of the configuration: what a new file is built from, in the
 // order the stores build it, and the statements of the schema upgrade steps of the goods and trade
-// stores. The stores run these lists (each statement on its own, a failing one logged to dblog.log with
-// the list's log format and skipped); the lists themselves are data.
+// stores. The stores run these lists (each statement on its own, one the file cannot take logged to
+// dblog.log with the list's log format and skipped; a damaged file or a full disk stops the list,
+// CStoreTransaction::RunSchemaStatement); the lists themselves are data.
 
 #include "database/DatabaseCfg.h"
 

@@ -1,15 +1,16 @@
 #include "database/StoreTransaction.h"
 
+#include "common/StoreFault.h"
+#include "common/XException.h"
+#include "dbcommon/DbFailureLog.h"
+
 namespace {
 
 const QString kSavepoint = QStringLiteral("SAVEPOINT store_operation");
 const QString kRollbackToSavepoint = QStringLiteral("ROLLBACK TO store_operation");
 const QString kReleaseSavepoint = QStringLiteral("RELEASE store_operation");
 
-bool InTransaction(const sqlite3xx::SQLite3Database& database) {
-    sqlite3* connection = database.get()->Connection();
-    return connection && sqlite3_get_autocommit(connection) == 0;
-}
+bool InTransaction(const sqlite3xx::SQLite3Database& database) { return database.InTransaction(); }
 
 }  // namespace
 
@@ -68,3 +69,13 @@ void CStoreTransaction::Rollback() {
 }
 
 void CStoreTransaction::RunSavepointVerb(const QString& sql) { m_database.ExecKept(sql); }
+
+void CStoreTransaction::RunSchemaStatement(const QString& sql, CDbFailureLog& log, const QString& logFormat) {
+    try {
+        m_database.Exec(sql);
+    } catch (const CXException& failure) {
+        if (StoreFaultOf(failure) != EStoreFault::None || !InTransaction(m_database))
+            throw;
+        WriteDbLog(log, kDbLogSkippedStatementLevel, logFormat, {sql});
+    }
+}

@@ -19,6 +19,8 @@
 
 #include "dbcommon/Sqlite3Database.h"
 
+class CDbFailureLog;
+
 class CStoreTransaction {
 public:
     enum class ELock { Deferred, Immediate };
@@ -36,6 +38,13 @@ public:
     bool IsOwnTransaction() const { return m_open && !m_nested; }
     // Undoes it now, raising what fails (leaving the scope undoes it too, but passes over a failure).
     void Rollback();
+
+    // Runs one statement of a schema build or upgrade in it. A statement the file cannot take (a column
+    // or an index it has already, a table an older layout lacks) is written to `log` in `logFormat` and
+    // passed over, as the stores always did. A damaged file, a full disk, or any failure after which
+    // SQLite ended the transaction itself is raised: the statements after it would run outside the
+    // transaction, and the step's version row would then say that a half-made upgrade was whole.
+    void RunSchemaStatement(const QString& sql, CDbFailureLog& log, const QString& logFormat);
 
 private:
     void RunSavepointVerb(const QString& sql);

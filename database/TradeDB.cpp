@@ -208,13 +208,8 @@ int CTradeDB::CreateCollation16(const QString& name, int textEncoding, void* con
 void CTradeDB::RunSchemaStatements(SQLite3Database& connection, const QString& logFormat,
                                    const std::vector<QString>& statements) {
     CStoreTransaction transaction(connection, CStoreTransaction::ENesting::Refuse);
-    for (const QString& statement : statements) {
-        try {
-            connection.Exec(statement);
-        } catch (const CXException&) {
-            WriteDbLog(GetTradeDbFailureLog(), kDbLogSkippedStatementLevel, logFormat, {statement});
-        }
-    }
+    for (const QString& statement : statements)
+        transaction.RunSchemaStatement(statement, GetTradeDbFailureLog(), logFormat);
     transaction.Commit();
 }
 

@@ -6,6 +6,7 @@
 #include "common/AppPathes.h"
 #include "common/FileUtils.h"
 #include "common/MainLanguage.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
 #include "database/ColumnAdditions.h"
 #include "database/DatabaseCfg.h"
@@ -318,8 +319,12 @@ void CUserDB::CheckVersion() {
             version = std::max(version, rows.FieldByName(QStringLiteral("value")).AsDouble());
             rows.NextRow();
         }
-    } catch (const CXException&) {
-        return;  // no version, no rebuild, no upgrade
+    } catch (const CXException& failure) {
+        // A file without the table holds no version: nothing to rebuild or upgrade. A version that could
+        // not be read is no answer: taken as none, the store would go on without the steps it needs.
+        if (!IsMissingSchemaFailure(failure))
+            throw;
+        return;
     }
     m_openedVersion = version;
     if (version == 2 || version == 4)
@@ -414,17 +419,13 @@ void CUserDB::RunSchemaStatements(SQLite3Database db, const SSchemaStatements& s
     const QString format = QString::fromUtf16(statements.LogFormat);
     CStoreTransaction transaction(db, CStoreTransaction::ENesting::Refuse);
     for (const EDbText id : texts) {
-        // A column already there is not added again; anything else that fails is logged and skipped.
+        // A column already there is not added again; a statement the file cannot take is logged and skipped
+        // (a damaged file or a full disk stops the step: see RunSchemaStatement).
         const std::vector<QString> statements = CDatabaseCfg::Info(id).Role == EDbTextRole::AddColumn
                                                     ? MissingColumnAdditions(db, cfg->Text(id))
                                                     : std::vector<QString>{cfg->Text(id)};
-        for (const QString& sql : statements) {
-            try {
-                db.Exec(sql);
-            } catch (const CXException&) {
-                WriteDbLog(GetUserDbFailureLog(), kDbLogSkippedStatementLevel, format, {sql});
-            }
-        }
+        for (const QString& sql : statements)
+            transaction.RunSchemaStatement(sql, GetUserDbFailureLog(), format);
     }
     transaction.Commit();
 }

@@ -165,7 +165,8 @@ public:
     bool CheckGoodsDetailsInfo(const std::vector<int64_t>& rowIds, const std::set<int64_t>& categoryIds);
     void GetAllGoodsTitle(const QString& groupId, std::map<int64_t, QString>& titles);
     void GetGoodsUploadStruct(const std::vector<int64_t>& rowIds, std::vector<SGoodsUploadStruct>& rows);
-    // By NumberId when it is not 0, else by ServerId; false when there is no row or anything fails.
+    // By NumberId when it is not 0, else by ServerId; false when there is no row. A failed read raises:
+    // a goods whose row could not be read is never taken for one the store does not have.
     bool GetGoodsDownloadInfo(const QString& serverId, int64_t numberId, SGoodsDownloadInfo& info);
     void GetClientIdByRowId(int64_t rowId, QString& clientId, QString& groupId);
     void GetGoodsGroupIDByIndex(int64_t rowId, QString& groupId);
@@ -176,7 +177,7 @@ public:
     void GetOnlineSellingGoodsIds(bool keyByNumberId, OnlineGoodsIdMap& ids);
     void GetOnlineStorageGoodsIds(bool keyByNumberId, OnlineGoodsIdMap& ids);
     void GetContrabandGoodsIds(bool keyByNumberId, OnlineGoodsIdMap& ids);
-    // 0 when there is no such goods or anything fails.
+    // 0 when there is no such goods; store failures are raised.
     int64_t GetGoodsRebate(const QString& clientId);
     // The whole stored row of the goods with that ClientId and its row id; false, the record untouched,
     // when there is none. Store failures are raised.

@@ -217,22 +217,18 @@ void CUserDB::GetGoodsUploadStruct(const std::vector<int64_t>& rowIds, std::vect
 }
 
 bool CUserDB::GetGoodsDownloadInfo(const QString& serverId, int64_t numberId, SGoodsDownloadInfo& info) {
-    try {
-        const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
-        auto statement =
-            Keep(numberId != 0 ? cfg->GoodsSqls.GetGoodsDownloadInfoByNumberId : cfg->GoodsSqls.GetGoodsDownloadInfo);
-        if (numberId != 0)
-            statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
-        else
-            statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);
-        statement.Execute();
-        if (statement.IsEof())
-            return false;
-        GoodsDownloadInfoFields().Read(info, statement, rowmap::kByAnyCaseOrZero);
-        return true;
-    } catch (const CXException&) {
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    auto statement =
+        Keep(numberId != 0 ? cfg->GoodsSqls.GetGoodsDownloadInfoByNumberId : cfg->GoodsSqls.GetGoodsDownloadInfo);
+    if (numberId != 0)
+        statement.ParamByName(QStringLiteral("NumberId")).BindInt64(numberId);
+    else
+        statement.ParamByName(QStringLiteral("ServerId")).BindString(serverId);
+    statement.Execute();
+    if (statement.IsEof())
         return false;
-    }
+    GoodsDownloadInfoFields().Read(info, statement, rowmap::kByAnyCaseOrZero);
+    return true;
 }
 
 void CUserDB::GetClientIdByRowId(int64_t rowId, QString& clientId, QString& groupId) {
@@ -297,14 +293,10 @@ void CUserDB::GetContrabandGoodsIds(bool keyByNumberId, OnlineGoodsIdMap& ids) {
 }
 
 int64_t CUserDB::GetGoodsRebate(const QString& clientId) {
-    try {
-        auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetGoodsRebate);
-        statement.ParamByName(QStringLiteral("ClientId")).BindString(clientId);
-        statement.Execute();
-        return statement.IsEof() ? 0 : ColumnInt64(statement, QStringLiteral("Rebate"));
-    } catch (const CXException&) {
-        return 0;
-    }
+    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.GetGoodsRebate);
+    statement.ParamByName(QStringLiteral("ClientId")).BindString(clientId);
+    statement.Execute();
+    return statement.IsEof() ? 0 : ColumnInt64(statement, QStringLiteral("Rebate"));
 }
 
 bool CUserDB::GetGoodsByClientId(const QString& clientId, SGoodsRecord& record, int64_t& rowId) {

@@ -6,6 +6,7 @@
 #include "database/UserDB.h"
 
 #include "common/PropertyStrings.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
 #include "database/StatementText.h"
@@ -191,8 +192,12 @@ void CUserDB::GetShopCategoryMapGroups(std::vector<SShopCategoryMapRow>& rows) {
         auto statement = KeepQuery(GetDatabaseCfg()->ShopCategoryMapGroupSqls.GetAllShopCategoryMapGroup);
         rowmap::ForEachRecord(ShopCategoryMapFields(), statement, {},
                               [&](SShopCategoryMapRow& row) { rows.push_back(std::move(row)); });
-    } catch (const CXException&) {
-        // The member's shop-category groups are built from what could be read.
+    } catch (const CXException& failure) {
+        // A store of a layout without the table has no such groups. Any other failure is no answer: the
+        // groups built from part of the rows would file the seller's goods under the wrong categories.
+        if (!IsMissingSchemaFailure(failure))
+            throw;
+        rows.clear();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "dbcommon/SqlNames.h"
 #include "dbcommon/Sqlite3Errors.h"
 
+#include "common/InterruptedRepair.h"
 #include "common/XException.h"
 
 #include <sqlite3.h>
@@ -20,6 +21,9 @@ using detail::TextArg;
 using error_msgs_detail::SDatabase;
 
 namespace {
+
+// The place the refusal of a store half put in place reports.
+const char16_t kRaisingFile[] = u"Sqlite3Database";
 
 // Preparing it reads the file's first page and schema.
 const char16_t kOpenProbe[] = u"select * from sqlite_master limit 1";
@@ -41,6 +45,15 @@ SQLite3Database::SQLite3Database(const QString& path, int32_t busyRetryCount, in
 }
 
 void SQLite3Database::Open(const QString& path, int32_t busyRetryCount, int32_t busySleepMs) {
+    // A store that a repair left half put in place is also that repair's backup: SQLite would play its
+    // journal back into the one file, or write into it, and the backup would be gone. Every opener goes
+    // through here, the program's stores, its maintenance and tools alike; the repair itself opens its
+    // own copies, never the store's path.
+    if (IsRepairSwapUnfinished(path)) {
+        CXException refusal(QString::fromUtf16(kRaisingFile), __LINE__);
+        refusal.Throw(QString::fromLatin1(kRepairInterruptedCode), QString(),
+                      QString::fromUtf16(kRepairInterruptedText));
+    }
     SQLite3DatabaseHandle* handle = get();
     // Always the UTF-16 path: the file name keeps every character.
     const int result = handle->Open16(path);
@@ -62,6 +75,11 @@ void SQLite3Database::Close() {
 }
 
 bool SQLite3Database::IsOpen() const { return get()->Connection() != nullptr; }
+
+bool SQLite3Database::InTransaction() const {
+    sqlite3* connection = get()->Connection();
+    return connection && sqlite3_get_autocommit(connection) == 0;
+}
 
 int32_t SQLite3Database::Exec(const QString& sql) {
     SQLite3DatabaseHandle* handle = get();

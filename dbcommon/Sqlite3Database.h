@@ -36,12 +36,16 @@ public:
     // values are non-zero (it sleeps `busySleepMs` up to `busyRetryCount` times before a locked file
     // fails the call with SQLITE_BUSY, 5) and probes the file: a file that is not a database, or was
     // stored under another page transform, raises DBERR_DATABASE_PREPARING (the new connection stays
-    // open).
+    // open). A store that is also the backup of a repair that stopped half-way (common/InterruptedRepair.h)
+    // is not opened: APPERR_REPAIR_INTERRUPTED, and a connection held before stays as it was.
     void Open(const QString& path, int32_t busyRetryCount = 0, int32_t busySleepMs = 0);
     // Closing a closed connection succeeds; a statement still alive makes it fail (SQLITE_BUSY),
     // raising DBERR_DATABASE_CLOSE, and the connection stays open.
     void Close();
     bool IsOpen() const;
+    // Whether a transaction is open on the connection. SQLite ends one itself on some failures (a full
+    // disk, an I/O error): a caller that goes on after such a failure would write outside it.
+    bool InTransaction() const;
 
     // Runs every statement of the text in order; returns the rows changed by the last of them. A failure
     // raises DBERR_DATABASE_EXECUTING; the statements before the failing one have run.

@@ -1,6 +1,7 @@
 #pragma once
 // Turning a failed SQLite call into a CXException with its DBERR_ code, the description formatted from
-// the error catalogue's section "Database" and SQLite's own message as the extra description.
+// the error catalogue's section "Database" and SQLite's own message as the extra description (for a
+// damaged file or a full disk the seller's text instead, common/StoreFault.h).
 
 #include "common/ErrorMsgs.h"
 #include "common/TextFormat.h"

@@ -2,6 +2,8 @@
 
 #include "dbcommon/PageCodec.h"
 
+#include "common/StoreFault.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -21,15 +23,21 @@ QString Terminated(const QString& text) {
 
 const char16_t* Utf16(const QString& text) { return reinterpret_cast<const char16_t*>(text.constData()); }
 
-// SQLite names a page whose checksum failed (dbcommon/PageCodec.h) only as a disk I/O error: the seller
-// must learn that the file's bytes changed, and what repairs it.
-const char16_t kChangedPageText[] = u"数据库文件中有页面已损坏（校验和不符）。请关闭程序后运行 Mendora 修复该数据库。";
-
+// A damaged file and a full disk are told in the seller's words (common/StoreFault.h), by which every
+// caller also tells them apart. SQLite names a page whose checksum failed (dbcommon/PageCodec.h) only as a
+// disk I/O error, a malformed page as "malformed", a file without a database header as "not a database":
+// to the seller each is a damaged store that Mendora repairs.
 QString MessageOf(sqlite3* db, int resultCode) {
+    const int primary = resultCode & 0xFF;
+    // The connection's extended code where it is the same failure: a checksum's is only there.
+    const int extended =
+        db && (sqlite3_extended_errcode(db) & 0xFF) == primary ? sqlite3_extended_errcode(db) : resultCode;
+    if (extended == SQLITE_IOERR_DATA || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        return QString::fromUtf16(kDamagedStoreText);
+    if (primary == SQLITE_FULL)
+        return QString::fromUtf16(kStoreDiskFullText);
     if (!db)
         return QString::fromUtf8(sqlite3_errstr(resultCode));
-    if (sqlite3_extended_errcode(db) == SQLITE_IOERR_DATA)
-        return QString::fromUtf16(kChangedPageText);
     return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db)));
 }
 

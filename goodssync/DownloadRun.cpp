@@ -13,6 +13,7 @@
 #include "common/ServiceHooks.h"
 #include "common/ServiceResult.h"
 #include "common/SideThread.h"
+#include "common/StoreFault.h"
 #include "common/TickCounter.h"
 #include "common/XException.h"
 #include "database/UserDB.h"
@@ -188,6 +189,33 @@ void CDownloadRun::RefreshDownloadStatus(bool finished) {
 }
 
 void CDownloadRun::DownloadGoods() {
+    StopAtStoreFault([this] { DownloadListed(); });
+}
+
+void CDownloadRun::ForceDownload() {
+    StopAtStoreFault([this] { DownloadTicked(); });
+}
+
+void CDownloadRun::StopAtStoreFault(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const CXException& failure) {
+        const EStoreFault fault = StoreFaultOf(failure);
+        if (fault == EStoreFault::None)
+            throw;
+        // A damaged page or a full disk fails every goods after it alike: the run stops with the seller's
+        // text, never going on as if the goods were not there or a list of the same failure. The goods
+        // stored before keep their rows: the batch commits them (when SQLite ended it, there is nothing
+        // left to commit), and nothing of the goods that failed was written.
+        m_batch.reset();
+        m_fetching = false;
+        SetResultText(StoreFaultText(fault));
+        SetStatusText(ResultText());
+        emit CAppNotifier::Instance().reloadGroupView();
+    }
+}
+
+void CDownloadRun::DownloadListed() {
     if (Cancel)
         return;
     SetStatusText(Strings(&SStringTexts::ProgressValidatingUser));
@@ -410,8 +438,10 @@ bool CDownloadRun::SettleFetched(SFetchedGoods& goods) {
         ++Succeeded;
         ++Stored;
     } catch (...) {
-        if (m_batch->Broken())
-            throw;  // the store lost the batch: the run cannot go on as if its goods were stored
+        // The store lost the batch, or the file is damaged or the disk full: the run cannot go on as if
+        // its goods were stored.
+        if (m_batch->Broken() || StoreFaultOf(std::current_exception()) != EStoreFault::None)
+            throw;
         AddGoodsFailure(goods.Item, goods.Goods.Title, goods.Info.RowId,
                         ExceptionMessageText(std::current_exception()));
     }
@@ -472,7 +502,8 @@ bool CDownloadRun::FetchGoods(const std::vector<ZopItemIdRecord>& list, int32_t 
                 continue;
             }
         } catch (...) {
-            if (m_batch && m_batch->Broken())
+            // A local row that could not be read is no answer: the goods is never taken for a new one.
+            if ((m_batch && m_batch->Broken()) || StoreFaultOf(std::current_exception()) != EStoreFault::None)
                 throw;
             AddGoodsFailure(item, next->Goods.Title, next->Info.RowId, ExceptionMessageText(std::current_exception()));
             ++Processed;
@@ -551,7 +582,7 @@ void CDownloadRun::PrepareForceDownload() {
     SetStatusText(FormatStringText(&SStringTexts::ProgressDownloadingGoods, {0, Total.load(), 0, 0}));
 }
 
-void CDownloadRun::ForceDownload() {
+void CDownloadRun::DownloadTicked() {
     ForceDownloaded = 0;
     ForceFailed = 0;
     int32_t lastStored = 0;
@@ -605,8 +636,8 @@ void CDownloadRun::ForceDownload() {
                 ++ForceDownloaded;
                 --OpenConflicts;
                 lastStored = entry.PositionCode;
-            } catch (const CXException&) {
-                if (m_batch->Broken())
+            } catch (const CXException& failure) {
+                if (m_batch->Broken() || StoreFaultOf(failure) != EStoreFault::None)
                     throw;
                 Results.SetMessage(key, ExceptionMessageText(std::current_exception()));
                 Results.SetState(key, DownloadRowUnticked);

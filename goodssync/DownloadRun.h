@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -94,7 +95,8 @@ public:
 
     // ---- the worker ----
     // The whole run: session check, shop categories, the lists, the per-goods decision, fetch and store,
-    // the summary and the result rows.
+    // the summary and the result rows. A damaged store or a full disk (common/StoreFault.h) stops either
+    // run with its text as the result text.
     void DownloadGoods();
     // Fetches and stores every ticked conflict row, overwriting the local copy.
     void ForceDownload();
@@ -130,6 +132,10 @@ public:
     bool NeedDownload(const ZopItemIdRecord& item, int32_t positionCode, SGoodsDownloadInfo& info);
 
 private:
+    void DownloadListed();
+    void DownloadTicked();
+    // Runs `run`; a damaged store or a full disk ends it with its text, any other exception passes on.
+    void StopAtStoreFault(const std::function<void()>& run);
     // One position's list into `list`; false when its request failed (the failure text is set). `total`
     // receives the marketplace's count.
     bool GetGoodsList(int32_t positionCode, std::vector<ZopItemIdRecord>& list, int32_t& total);

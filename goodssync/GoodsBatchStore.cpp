@@ -8,17 +8,6 @@
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 
-#include <sqlite3.h>
-
-namespace {
-
-bool InTransaction(sqlite3xx::SQLite3Database& connection) {
-    sqlite3* handle = connection.get()->Connection();
-    return handle && sqlite3_get_autocommit(handle) == 0;
-}
-
-}  // namespace
-
 CGoodsBatchStore::CGoodsBatchStore(CUserDB& store, bool filesAtTheEnd)
     : m_store(store), m_connection(store.GetThreadConnection()), m_filesAtTheEnd(filesAtTheEnd) {}
 
@@ -42,7 +31,7 @@ void CGoodsBatchStore::InSavepoint(Body&& body) {
         body();
         goods.Commit();
     } catch (const CXException&) {
-        if (!InTransaction(m_connection)) {
+        if (!m_connection.InTransaction()) {
             // SQLite ended the batch's transaction itself: there is nothing left to commit or undo.
             m_broken = true;
             m_batch.reset();
@@ -54,6 +43,8 @@ void CGoodsBatchStore::InSavepoint(Body&& body) {
     ++m_inBatch;
     CommitIfDue();
 }
+
+bool CGoodsBatchStore::Broken() const { return m_broken || (m_batch && !m_connection.InTransaction()); }
 
 void CGoodsBatchStore::CommitIfDue() {
     if (m_inBatch < kBatchGoods && !(m_batchStarted && m_batchStarted->Elapsed() >= kBatchMaxMs))

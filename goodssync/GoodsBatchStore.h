@@ -63,8 +63,10 @@ public:
     // Commits the open batch and deletes the files the replaced rows no longer name (with `filesAtTheEnd`,
     // also those of the batches committed before).
     void Finish();
-    // Whether SQLite ended the transaction under the batch: goods counted as stored may be gone.
-    bool Broken() const { return m_broken; }
+    // Whether SQLite ended the transaction under the batch: goods counted as stored may be gone. Also
+    // when it ended by a failed read between two goods (an I/O error ends the whole transaction): the next
+    // goods would be written outside it.
+    bool Broken() const;
 
 private:
     template <class Body>

@@ -8,6 +8,7 @@
 #include "common/MainLanguage.h"
 #include "common/ServiceHooks.h"
 #include "common/ServiceResult.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
 #include "database/UserDB.h"
 #include "goodssync/DownloadRun.h"
@@ -38,7 +39,9 @@ void CUpdateSelectedRun::Run() {
     try {
         UpdateItems();
     } catch (const CXException& e) {
-        m_errorText = e.Desc;
+        // A damaged store or a full disk in the seller's words, never the access layer's report.
+        const EStoreFault fault = StoreFaultOf(e);
+        m_errorText = fault != EStoreFault::None ? StoreFaultText(fault) : e.Desc;
         m_result = UpdateSelectedException;
     } catch (...) {
         m_result = UpdateSelectedUnknownError;

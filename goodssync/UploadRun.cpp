@@ -11,6 +11,7 @@
 #include "common/NetworkCfg.h"
 #include "common/ServiceHooks.h"
 #include "common/ServiceResult.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
 #include "database/UserDB.h"
 #include "goodssync/DownloadRun.h"
@@ -195,7 +196,53 @@ void CUploadRun::Run(const SUploadSpace& space, const std::vector<int32_t>& posi
     if (chosen.empty())
         for (size_t i = 0; i < m_records.size(); ++i)
             chosen.push_back(int32_t(i));
-    UploadAll(space, chosen);
+    m_damagedStore = false;
+    try {
+        UploadAll(space, chosen);
+    } catch (const CXException& failure) {
+        // What the whole run stands on could not be read (the goods' digests), or the disk is full: the
+        // run stops with the seller's text and the counts so far.
+        const EStoreFault fault = StoreFaultOf(failure);
+        if (fault == EStoreFault::None)
+            throw;
+        m_endMessage = FormatStringText(&SStringTexts::UploadSucceedMsg, {m_uploaded.load(), m_failed.load()}) +
+                       QStringLiteral("\n") + StoreFaultText(fault);
+        return;
+    }
+    if (m_damagedStore && !m_endMessage.isEmpty())
+        m_endMessage += QStringLiteral("\n") + StoreFaultText(EStoreFault::Damaged);
+}
+
+void CUploadRun::ReadRecords(const std::vector<int64_t>& rowIds, std::map<int64_t, SGoodsRecord>& records,
+                             std::map<int64_t, QString>& pictureNames, std::map<int64_t, QString>& unreadable) {
+    try {
+        m_store->GetGoodsDetailsInfoEx(rowIds, records);
+        m_store->GetPicNamesOfRows(rowIds, pictureNames);
+        return;
+    } catch (const CXException& failure) {
+        if (StoreFaultOf(failure) != EStoreFault::Damaged)
+            throw;
+    }
+    // A damaged page holds some of the goods: each is read alone, so that the goods on sound pages go up
+    // and only those that cannot be read fail, with nothing sent for them.
+    records.clear();
+    pictureNames.clear();
+    for (const int64_t rowId : rowIds) {
+        std::map<int64_t, SGoodsRecord> one;
+        std::map<int64_t, QString> names;
+        try {
+            m_store->GetGoodsDetailsInfoEx({rowId}, one);
+            m_store->GetPicNamesOfRows({rowId}, names);
+        } catch (const CXException& failure) {
+            if (StoreFaultOf(failure) != EStoreFault::Damaged)
+                throw;
+            unreadable[rowId] = StoreFaultText(EStoreFault::Damaged);
+            m_damagedStore = true;
+            continue;
+        }
+        records.insert(one.begin(), one.end());
+        pictureNames.insert(names.begin(), names.end());
+    }
 }
 
 void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> positions) {
@@ -215,10 +262,9 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
     for (int32_t position : positions)
         rowIds.push_back(m_records[size_t(position)].RowId);
     std::map<int64_t, SGoodsRecord> records;
-    store.GetGoodsDetailsInfoEx(rowIds, records);
-
     std::map<int64_t, QString> pictureNames;
-    store.GetPicNamesOfRows(rowIds, pictureNames);
+    std::map<int64_t, QString> unreadable;
+    ReadRecords(rowIds, records, pictureNames, unreadable);
 
     const SUserInfo& info = m_user.GetUserInfo();
     const bool secondHandOnly = (info.Is_Service_W_Shop & 0x30) == 0 && info.UserType == 0;
@@ -276,6 +322,15 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
         }
         if (Cancel)
             return;
+        if (const auto damaged = unreadable.find(record.RowId); damaged != unreadable.end()) {
+            // Its row is on a damaged page: nothing was sent, and nothing can be written to it.
+            ++m_failed;
+            m_rowStates[size_t(position)] = UploadRowFailed;
+            m_rowTexts[size_t(position)] = damaged->second;
+            Show(position, damaged->second);
+            SetItemStatus(true);
+            continue;
+        }
         auto found = records.find(record.RowId);
         if (found == records.end()) {
             // Deleted since the dialog opened: there is nothing to publish or to record on.
@@ -312,6 +367,10 @@ bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString&
     QString pictureMessage;
     bool failed = false;
     bool deleted = false;
+    // A publication that reached the marketplace and then failed to store its outcome marks its copy of
+    // the goods to be uploaded again (300) with a text of its own.
+    const QString failedMessageBefore = goods.UploadFailedMsg;
+    EStoreFault fault = EStoreFault::None;
     try {
         if (Cancel)
             return false;
@@ -371,15 +430,29 @@ bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString&
             }
         }
     } catch (...) {
-        failed = true;
+        fault = StoreFaultOf(std::current_exception());
         resultText = ExceptionMessageText(std::current_exception());
+        const bool published = goods.UploadStatus == 300 && goods.UploadFailedMsg != failedMessageBefore;
+        if (fault != EStoreFault::None && published) {
+            // The item is on the marketplace with what was sent and its ids stored; only the store's record
+            // of the rest failed. It is uploaded, and its text says what the store could not keep.
+            ++m_uploaded;
+            m_rowStates[size_t(position)] = UploadRowUploaded;
+            resultText = goods.UploadFailedMsg;
+        } else {
+            failed = true;
+        }
+        m_damagedStore = m_damagedStore || fault == EStoreFault::Damaged;
     }
     if (failed) {
         if (m_rowStates[size_t(position)] == UploadRowWaiting)
             m_rowStates[size_t(position)] = UploadRowFailed;
         if (!pictureMessage.isEmpty())
             resultText += u' ' + pictureMessage;
-        RecordFailure(position, resultText);
+        if (fault == EStoreFault::None)
+            RecordFailure(position, resultText);
+        else
+            ++m_failed;  // the store cannot take the failure either: the list shows it
         // Gone from the marketplace: it leaves the goods to publish for the Dustbin.
         if (deleted)
             DiscardDeletedGoods(record.RowId);
@@ -389,6 +462,13 @@ bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString&
     m_rowTexts[size_t(position)] = resultText;
     Show(position, resultText);
     SetItemStatus(true);
+    // A full disk fails every goods after it alike, and each would be sent before its outcome could not
+    // be stored: the run stops.
+    if (fault == EStoreFault::DiskFull) {
+        m_endMessage = FormatStringText(&SStringTexts::UploadSucceedMsg, {m_uploaded.load(), m_failed.load()}) +
+                       QStringLiteral("\n") + StoreFaultText(fault);
+        return false;
+    }
     return true;
 }
 

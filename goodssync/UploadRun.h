@@ -92,7 +92,9 @@ public:
 
     // The run over every record (`positions` empty) or over the given list positions only (the refused
     // goods the seller chose for another upload). Call on the worker, through RunSyncWorker; an exception
-    // outside one goods ends it and passes on.
+    // outside one goods ends it and passes on. A damaged store (common/StoreFault.h) fails the goods it
+    // cannot read and the run goes on with the others, its end message naming the repair; a full disk,
+    // or a damaged page the whole run needs, stops the run with its text as the end message.
     void Run(const SUploadSpace& space, const std::vector<int32_t>& positions = {});
 
     std::atomic<bool> Cancel{false};
@@ -122,6 +124,10 @@ public:
 
 private:
     void UploadAll(const SUploadSpace& space, std::vector<int32_t> positions);
+    // The goods' records and picture names by row id; a row on a damaged page goes to `unreadable` with
+    // its text instead (any other failure raises).
+    void ReadRecords(const std::vector<int64_t>& rowIds, std::map<int64_t, SGoodsRecord>& records,
+                     std::map<int64_t, QString>& pictureNames, std::map<int64_t, QString>& unreadable);
     // One goods; false when the run stops.
     bool UploadItem(int32_t position, SGoodsRecord goods, const QString& md5, CDescPictureUploader& uploader,
                     const SUploadSpace& space);
@@ -151,6 +157,7 @@ private:
     std::atomic<int32_t> m_failed{0};
     QString m_endMessage;
     bool m_refused = false;
+    bool m_damagedStore = false;  // a goods of this run met a damaged page
     bool m_spaceFull = false;
     uint64_t m_pictureBytes = 0;
 };

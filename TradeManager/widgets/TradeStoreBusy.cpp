@@ -1,6 +1,7 @@
 #include "TradeManager/widgets/TradeStoreBusy.h"
 
 #include "common/MainLanguage.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
 #include "common/widgets/UiServices.h"
 #include "dbcommon/Sqlite3Database.h"
@@ -25,13 +26,21 @@ void ShowTradeStoreBusy(QWidget* window) {
 }
 
 bool RunTradeStoreStep(QWidget* window, const std::function<void()>& step) {
+    EStoreFault fault = EStoreFault::None;
     try {
         step();
         return true;
     } catch (const CXException& failure) {
-        if (!IsTradeStoreBusy(failure))
+        fault = StoreFaultOf(failure);
+        if (!IsTradeStoreBusy(failure) && fault == EStoreFault::None)
             throw;
     }
-    ShowTradeStoreBusy(window);
+    if (fault == EStoreFault::None) {
+        ShowTradeStoreBusy(window);
+        return false;
+    }
+    QWidget* top = window != nullptr ? window->window() : nullptr;
+    ShowMessageBox(window, StoreFaultText(fault), top != nullptr ? top->windowTitle() : QString(), EMsgButtons::Ok,
+                   EMsgIcon::Error);
     return false;
 }

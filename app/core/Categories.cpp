@@ -1,6 +1,7 @@
 #include "app/core/Categories.h"
 
 #include "common/MainLanguage.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
 #include "database/UserDB.h"
 
@@ -65,15 +66,20 @@ void CCategories::GetCategoryProperties(int64_t categoryId, std::vector<Category
                                         std::multimap<int32_t, CategoryPropertyValueRecord>& values) {
     try {
         m_store.GetPropertyByCategory(categoryId, properties, values);
-    } catch (const CXException&) {
-        // The editors show what could be read.
+    } catch (const CXException& failure) {
+        // A store whose layout lacks the properties has none to show. Any other failure is no answer: an
+        // editor that showed part of the properties would save the goods without the rest.
+        if (!IsMissingSchemaFailure(failure))
+            throw;
     }
 }
 
 bool CCategories::GetPropertyValues(int64_t categoryId, int32_t propertyId, int32_t valueId) {
     try {
         return m_store.GetValueByCategoryAndProperty(categoryId, propertyId, valueId);
-    } catch (const CXException&) {
+    } catch (const CXException& failure) {
+        if (!IsMissingSchemaFailure(failure))
+            throw;
         return false;
     }
 }

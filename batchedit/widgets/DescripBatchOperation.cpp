@@ -6,6 +6,7 @@
 #include "batchedit/widgets/DescripOperation.h"
 #include "batchedit/widgets/DescripPages.h"
 #include "common/MainLanguage.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
 
 #include <QPushButton>
@@ -114,7 +115,10 @@ private:
         std::map<QString, QString> features;
         try {
             GetCategoryFeatures(goods.front().CategoryId, features);
-        } catch (const CXException&) {
+        } catch (const CXException& failure) {
+            // No member store, no template; a store that cannot be read is told as it is.
+            if (StoreFaultOf(failure) != EStoreFault::None)
+                throw;
             return {};
         }
         const auto found = features.find(QStringLiteral("desc_guide_c"));

@@ -4,6 +4,7 @@
 #include "database/StoreTransaction.h"
 
 #include "common/XException.h"
+#include "dbcommon/DbFailureLog.h"
 #include "support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -137,4 +138,39 @@ TEST(StoreTransaction, AnUndoOnPurposeUndoesTheScopeNowAndRaisesWhenItCannot) {
     CStoreTransaction scope(db);
     EXPECT_THROW(db.Exec(QStringLiteral("INSERT INTO t VALUES (9)")), CXException);
     EXPECT_THROW(scope.Rollback(), CXException);
+}
+
+// A schema step passes over a statement the file cannot take, as the stores always did, and goes on in its
+// transaction. A failure after which SQLite ended the transaction is raised instead: the statements after
+// it would otherwise run one by one outside any transaction, and the COMMIT would fail with SQLite's "no
+// transaction is active" in place of the failure that ended it.
+TEST(StoreTransaction, ASchemaStepPassesOverAStatementTheFileCannotTakeButNeverAFailureThatEndedItsTransaction) {
+    SQLite3Database db = StoreTransactionFile();
+    db.Exec(QStringLiteral(
+        "CREATE TRIGGER EndIt BEFORE INSERT ON t WHEN new.a = 9 BEGIN SELECT RAISE(ROLLBACK, 'ended'); END"));
+    CDbFailureLog log(test::NewTempFolder() + QStringLiteral("dblog.log"), false);
+    {
+        CStoreTransaction step(db, CStoreTransaction::ENesting::Refuse);
+        step.RunSchemaStatement(QStringLiteral("INSERT INTO t VALUES (1)"), log, QStringLiteral("skipped %s"));
+        step.RunSchemaStatement(QStringLiteral("CREATE TABLE t (a INTEGER)"), log, QStringLiteral("skipped %s"));
+        step.RunSchemaStatement(QStringLiteral("INSERT INTO t VALUES (2)"), log, QStringLiteral("skipped %s"));
+        step.Commit();
+    }
+    EXPECT_EQ(StoreTransactionCount(db), 2);
+    EXPECT_TRUE(QString::fromUtf8(test::ReadBytes(log.Path())).contains(QStringLiteral("skipped CREATE TABLE t")));
+
+    QString raised;
+    try {
+        CStoreTransaction step(db, CStoreTransaction::ENesting::Refuse);
+        step.RunSchemaStatement(QStringLiteral("INSERT INTO t VALUES (3)"), log, QStringLiteral("skipped %s"));
+        step.RunSchemaStatement(QStringLiteral("INSERT INTO t VALUES (9)"), log, QStringLiteral("skipped %s"));
+        step.RunSchemaStatement(QStringLiteral("INSERT INTO t VALUES (4)"), log, QStringLiteral("skipped %s"));
+        step.Commit();
+    } catch (const CXException& failure) {
+        raised = failure.ExtraDesc;
+    }
+    EXPECT_EQ(raised, QStringLiteral("ended"));
+    // Nothing of the step was written, not even the statement after the failure.
+    EXPECT_EQ(StoreTransactionCount(db), 2);
+    EXPECT_EQ(sqlite3_get_autocommit(db.get()->Connection()), 1);
 }

@@ -339,7 +339,7 @@ TEST_F(UserDBReference, ShopCategoriesPostPagesAndGroupMapsAreInsertedAndListed)
     store->GetShopCategoryMapGroups(maps);
     EXPECT_TRUE(maps.empty());
 
-    // A failing read of the group map gives what was read, never an error.
+    // A store whose layout lacks the group map has no groups: the one failure that is an answer.
     store->GetThreadConnection().Exec(QStringLiteral("DROP TABLE ShopCategoryMapGroup"));
     maps.assign(2, SShopCategoryMapRow());
     EXPECT_NO_THROW(store->GetShopCategoryMapGroups(maps));

@@ -4,6 +4,7 @@
 #include "dbcommon/Sqlite3Database.h"
 
 #include "DbTestSupport.h"
+#include "common/StoreFault.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,8 +80,26 @@ TEST(SQLite3DatabaseTest, AFileThatIsNoDatabaseFailsInTheProbeAndStaysOpen) {
     EXPECT_EQ(e->Code, QStringLiteral("DBERR_DATABASE_PREPARING"));
     EXPECT_EQ(e->Desc, QStringLiteral("Database preparing sql failed. The sql is : \"select * from sqlite_master limit "
                                       "1\". sqlite errcode: 26."));
-    EXPECT_EQ(e->ExtraDesc, QStringLiteral("file is not a database"));
+    // At a store's path a file that is no database is a damaged store: the seller's words, naming the repair.
+    EXPECT_EQ(e->ExtraDesc, QString::fromUtf16(kDamagedStoreText));
+    EXPECT_EQ(StoreFaultOf(*e), EStoreFault::Damaged);
     EXPECT_TRUE(db.IsOpen());
+}
+
+// A write that finds no room fails with SQLite's "database or disk is full" (here the file may not grow by
+// the connection's page limit, as on a disk without a free block): the seller reads the full disk in their
+// own words, and whoever catches it tells it apart by them.
+TEST(SQLite3DatabaseTest, AWriteThatFindsNoRoomIsToldAsAFullDisk) {
+    SQLite3Database db(NewDbPath());
+    db.Exec(QStringLiteral("CREATE TABLE t (a TEXT)"));
+    const int64_t pages = Count(db, QStringLiteral("PRAGMA page_count"));
+    db.Query(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+    const auto e = Raised([&] { db.Exec(QStringLiteral("INSERT INTO t VALUES (zeroblob(100000))")); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Code, QStringLiteral("DBERR_DATABASE_EXECUTING"));
+    EXPECT_EQ(e->ExtraDesc, QString::fromUtf16(kStoreDiskFullText));
+    EXPECT_EQ(StoreFaultOf(*e), EStoreFault::DiskFull);
+    EXPECT_EQ(Count(db, QStringLiteral("SELECT COUNT(*) FROM t")), 0);
 }
 
 TEST(SQLite3DatabaseTest, PrepareAndQueryRaiseForATextThatDoesNotCompile) {

@@ -11,6 +11,7 @@
 #include "common/CommonConfiguration.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
 #include "database/SendJournal.h"
 #include "database/StoreTransaction.h"
@@ -202,7 +203,8 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
             transaction.reset();
             throw;
         } catch (const CXException& e) {
-            reason = e.Desc;
+            const EStoreFault fault = StoreFaultOf(e);
+            reason = fault != EStoreFault::None ? StoreFaultText(fault) : e.Desc;
         } catch (const std::exception& e) {
             reason = QString::fromLocal8Bit(e.what());
         } catch (...) {

@@ -28,6 +28,7 @@
 #include "app/core/dataservice/WebKissController.h"
 #include "common/DateTime.h"
 #include "common/MainLanguage.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
@@ -121,7 +122,10 @@ void CWebKiss::AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const Zo
     const auto adoptOrKeepRow = [&](QString& lookupCode, QString& lookupMessage) {
         try {
             return FindAddedItem(rowId, goods, add.Started(), result, lookupCode, lookupMessage);
-        } catch (const CXException&) {
+        } catch (const CXException& failure) {
+            // A store that cannot be read or written is told as it is; it would fail the next look too.
+            if (StoreFaultOf(failure) != EStoreFault::None)
+                throw;
             return false;  // the look-up failed too: the row stays, the next upload looks again
         }
     };
@@ -182,7 +186,9 @@ std::vector<SOpenAdd> CWebKiss::SettleOpenAdds() {
         bool attached = false;
         try {
             attached = FindAddedItem(rowId, goods, times.earliest, found, code, message);
-        } catch (const CXException&) {
+        } catch (const CXException& failure) {
+            if (StoreFaultOf(failure) != EStoreFault::None)
+                throw;
             attached = false;  // the look-up failed: the goods stays open
         }
         if (!attached) {
