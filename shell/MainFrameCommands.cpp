@@ -8,7 +8,6 @@
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/CommonConfiguration.h"
 #include "common/DebugLog.h"
-#include "common/InterruptedRepair.h"
 #include "common/LanguageList.h"
 #include "common/MainLanguage.h"
 #include "common/RegionTableHook.h"
@@ -21,6 +20,7 @@
 #include "shell/MainFrameIds.h"
 #include "shell/MainFramePanes.h"
 #include "shell/MainMenu.h"
+#include "shell/StoreOpenFailure.h"
 #include "shell/ToolDlg.h"
 #include "shell/ToolbarFrameView.h"
 
@@ -356,15 +356,8 @@ void CMainFrame::Relogin() {
     GetCommonConfigHolder().SaveToFile(GetCommonIniPath());
     try {
         user->OpenUserData();
-    } catch (const CXException& error) {
-        const bool interrupted = error.Code == QLatin1String(kRepairInterruptedCode);
-        ShowMessageBox(this, interrupted ? error.Desc : GetMainLanguage()->Messages.DBFormatError, QString(),
-                       EMsgButtons::Ok, EMsgIcon::Error);
-        close();
-        return;
     } catch (...) {
-        // The store's own text may name its files and statements: the member sees the catalogue's.
-        ShowMessageBox(this, GetMainLanguage()->Messages.DBFormatError, QString(), EMsgButtons::Ok, EMsgIcon::Error);
+        TellStoreOpenFailure(this, std::current_exception(), QString(), m_setup.programFolder);
         close();
         return;
     }

@@ -8,7 +8,6 @@
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
 #include "common/ExceptionReport.h"
-#include "common/InterruptedRepair.h"
 #include "common/LanguageList.h"
 #include "common/MainLanguage.h"
 #include "common/PumpStep.h"
@@ -21,6 +20,7 @@
 #include "shell/MainFrame.h"
 #include "shell/ProductServerLogin.h"
 #include "shell/SessionValidation.h"
+#include "shell/StoreOpenFailure.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -92,17 +92,9 @@ bool CQuillmateGUIApp::InitInstance() {
             throw std::runtime_error("no member logged in");
         user->OpenUserData();
         GetWebKissSession()->RegisterZopNotifyHandler();
-    } catch (const CXException& error) {
-        const auto catalogue = GetMainLanguage();
-        const bool interrupted = error.Code == QLatin1String(kRepairInterruptedCode);
-        ShowMessageBox(nullptr, interrupted ? error.Desc : catalogue->Messages.DBFormatError,
-                       catalogue->Strings.TxtDescr_MainPage_MainAppName, EMsgButtons::Ok, EMsgIcon::Error);
-        return false;
     } catch (...) {
-        // The exception's own text is not shown: it may name files and statements of the member's store.
-        const auto catalogue = GetMainLanguage();
-        ShowMessageBox(nullptr, catalogue->Messages.DBFormatError, catalogue->Strings.TxtDescr_MainPage_MainAppName,
-                       EMsgButtons::Ok, EMsgIcon::Error);
+        TellStoreOpenFailure(nullptr, std::current_exception(),
+                             GetMainLanguage()->Strings.TxtDescr_MainPage_MainAppName, GetModuleFolder());
         return false;
     }
 

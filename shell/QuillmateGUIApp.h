@@ -4,8 +4,9 @@
 //
 // Start-up: the application folders, the application core (data service and user centre), the language
 // and the region table, the login dialog (cancelling it ends the
-// program), the member's data with the marketplace notifications (a failure shows DBFormatError and ends
-// the program), the local auto-login server, then the main window (CMainFrame). Work the login does
+// program), the member's data with the marketplace notifications (a failure is told as
+// shell/StoreOpenFailure.h tells it, a damaged store with the offer to start Mendora, and ends the
+// program), the local auto-login server, then the main window (CMainFrame). Work the login does
 // not need waits until after it. Shutdown: the main window, the background login, the
 // application core, common.ini and the active catalogues written back, the hidden verification window.
 //

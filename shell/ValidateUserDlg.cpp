@@ -53,14 +53,17 @@ void RunOnWorker(F work) {
         &work);
 }
 
-// The login hash remembered for the member in Common.db; empty when there is none.
+// The login hash remembered for the member in Common.db; empty when there is none. A list that could not
+// be read raises: it is no answer that the member has none.
 QString StoredLoginHash(const QString& nick) {
     try {
         CCommonDB commonDB;
         CommonUserRecord record;
         commonDB.GetUserInfo(nick, record);
         return record.Password;
-    } catch (const CXException&) {
+    } catch (const CXException& failure) {
+        if (failure.Code != QLatin1String("DBERR_GET_USERINFO"))
+            throw;
         return QString();
     }
 }

@@ -5,7 +5,6 @@
 #include "Network/InternetSession.h"
 #include "app/core/groups/QueryGoodsGroup.h"
 #include "common/AppPathes.h"
-#include "common/InterruptedRepair.h"
 #include "common/PasswordHash.h"
 #include "common/XException.h"
 
@@ -42,20 +41,14 @@ int32_t CLoginedUser::OpenUserData() {
     m_categories.reset();
     m_groups.reset();
 
-    // A store that a repair left half put in place is its own backup: opening it would write into the
-    // backup, or read it without its journal. Mendora finishes that repair; nothing is opened till then.
-    const QString folder = CAppPathes::instance().GetUserFolder(m_nick);
-    for (const QString& store : {folder + QStringLiteral("User4.db"), GetTradeDBPath(m_nick)}) {
-        if (IsRepairSwapUnfinished(store)) {
-            CXException exception(QStringLiteral("LoginedUser"), __LINE__);
-            exception.Throw(QString::fromLatin1(kRepairInterruptedCode), QString(),
-                            QString::fromUtf16(kRepairInterruptedText));
-        }
-    }
-
-    m_userDB = std::make_unique<CUserDB>(m_nick);
-    m_tradeDB = std::make_unique<CTradeDB>(m_nick);
-    m_picturesDB = std::make_unique<CPicturesDB>(m_nick);
+    // All three stores or none: a store that cannot be opened (damaged, a disk that is full, a repair
+    // that stopped half-way, which every opening refuses) leaves the data closed, not half open.
+    auto userDB = std::make_unique<CUserDB>(m_nick);
+    auto tradeDB = std::make_unique<CTradeDB>(m_nick);
+    auto picturesDB = std::make_unique<CPicturesDB>(m_nick);
+    m_userDB = std::move(userDB);
+    m_tradeDB = std::move(tradeDB);
+    m_picturesDB = std::move(picturesDB);
 
     LoadShopCategoryMap();
 

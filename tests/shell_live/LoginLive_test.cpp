@@ -13,14 +13,20 @@
 #include "common/MainThreadCall.h"
 #include "common/NetworkCfg.h"
 #include "common/PasswordHash.h"
+#include "common/StoreFault.h"
+#include "database/DatabaseCfg.h"
 #include "database/PicturesDB.h"
 #include "database/TradeDB.h"
+#include "dbcommon/DbPageScrambler.h"
+#include "dbcommon/PageCodec.h"
+#include "dbcommon/Sqlite3Database.h"
 #include "shell/ADSWnd.h"
 #include "shell/AppCore.h"
 #include "shell/LoginState.h"
 #include "shell/MainFrame.h"
 #include "shell/ProductServerLogin.h"
 #include "shell/QuillmateGUIApp.h"
+#include "shell/StoreOpenFailure.h"
 #include "shell/ToolbarFrameView.h"
 #include "shell/ValidateUserDlg.h"
 #include "support/SandboxProcess.h"
@@ -243,8 +249,9 @@ TEST_F(LoginLiveTest, ACertifiedSellerPassesTheAutomaticStepWithoutAWindow) {
     EXPECT_EQ(GetUserCenter()->GetLoginedUser()->GetNick(), QStringLiteral("certseller"));
 }
 
-// A member store that cannot be read: the fixed message, not the store's own words, and the program ends.
-TEST_F(LoginLiveTest, AStoreThatCannotBeOpenedShowsDBFormatErrorAndEndsTheProgram) {
+// A member store file that is no database at all: the damaged store's text, which names the repair, with
+// the offer to start it; declined, the program ends without starting anything.
+TEST_F(LoginLiveTest, AStoreFileThatIsNoDatabaseIsToldAsDamagedWithTheRepairOfferedAndTheProgramEnds) {
     const QString nick = QStringLiteral("demoseller");
     const QString folder = CAppPathes::instance().GetUserFolder(nick);
     QDir(folder).removeRecursively();
@@ -259,13 +266,77 @@ TEST_F(LoginLiveTest, AStoreThatCannotBeOpenedShowsDBFormatErrorAndEndsTheProgra
         dialog.GetPasswordEdit()->setText(QStringLiteral("demo1234"));
         dialog.GetOkButton()->click();
     });
+    ui.messageBoxAnswers.push_back(EMsgAnswer::No);
     CQuillmateGUIApp app;
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(app.GetMainWindow(), nullptr);
     ASSERT_FALSE(ui.messageBoxes.isEmpty());
     const SMessageBox& box = ui.messageBoxes.back();
-    EXPECT_EQ(box.text, GetMainLanguage()->Messages.DBFormatError);
+    EXPECT_EQ(box.text, QString::fromUtf16(kDamagedStoreText) + QStringLiteral("\n\n") +
+                            QString::fromUtf16(kStartMendoraQuestion));
+    EXPECT_EQ(box.buttons, EMsgButtons::YesNo);
     EXPECT_EQ(box.icon, EMsgIcon::Error);
+    EXPECT_TRUE(ui.startedProcesses.isEmpty());
+    EXPECT_EQ(app.ExitInstance(), 0);
+    QDir(folder).removeRecursively();
+}
+
+// A store of the member whose page the login reads was zeroed on the disk: the login tells the damaged store
+// in the seller's words and offers the repair, never the catalogue's "format error" nor a developer's report.
+TEST_F(LoginLiveTest, AZeroedPageOfTheGoodsStoreAtTheLoginIsToldAsDamagedWithTheRepairOffered) {
+    const QString nick = QStringLiteral("demoseller");
+    const QString folder = CAppPathes::instance().GetUserFolder(nick);
+    QDir(folder).removeRecursively();
+    const auto login = [&] {
+        OnModal<CValidateUserDlg>([&](CValidateUserDlg& dialog) {
+            dialog.GetNameBox()->setEditText(nick);
+            dialog.GetPasswordEdit()->setText(QStringLiteral("demo1234"));
+            dialog.GetOkButton()->click();
+        });
+    };
+    login();
+    {
+        CQuillmateGUIApp first;
+        ASSERT_TRUE(first.InitInstance()) << Balloons();
+        EXPECT_EQ(first.ExitInstance(0), 0);
+    }
+    // The root page of the goods groups, which the login reads to build the tree, zeroed as a lost write
+    // leaves it.
+    const QString path = folder + QStringLiteral("User4.db");
+    int64_t page = 0;
+    int64_t pageSize = 0;
+    {
+        SetPageCodec(GetDatabaseCfg()->Misc.Encrypted.load() != 0 ? ScrambleDbPage : nullptr);
+        sqlite3xx::SQLite3Database db(path);
+        page = db.Query(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'GoodsGroup'"))
+                   .FieldAt(0)
+                   .AsInt64();
+        pageSize = db.Query(QStringLiteral("PRAGMA page_size")).FieldAt(0).AsInt64();
+        db.Close();
+    }
+    ASSERT_GT(page, 1);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((page - 1) * pageSize));
+    ASSERT_EQ(file.write(QByteArray(int(pageSize), '\0')), pageSize);
+    file.close();
+
+    ui.messageBoxes.clear();
+    login();
+    ui.messageBoxAnswers.push_back(EMsgAnswer::Yes);
+    CQuillmateGUIApp app;
+    EXPECT_FALSE(app.InitInstance());
+    ASSERT_FALSE(ui.messageBoxes.isEmpty());
+    const SMessageBox& box = ui.messageBoxes.front();
+    EXPECT_TRUE(box.text.startsWith(QString::fromUtf16(kDamagedStoreText))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("Mendora")));
+    EXPECT_EQ(box.buttons, EMsgButtons::YesNo);
+    // Asked to, the program starts Mendora from its own folder, or says that it is not there.
+    const bool started = !ui.startedProcesses.isEmpty() &&
+                         QFileInfo(ui.startedProcesses.front().program).baseName() == QStringLiteral("Mendora");
+    const bool missing =
+        ui.messageBoxes.size() == 2 && ui.messageBoxes.back().text == GetMainLanguage()->Messages.MendoraNotFound;
+    EXPECT_TRUE(started || missing);
     EXPECT_EQ(app.ExitInstance(), 0);
     QDir(folder).removeRecursively();
 }
