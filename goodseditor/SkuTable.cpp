@@ -2,6 +2,7 @@
 
 #include "common/LeadingInt.h"
 #include "common/MainLanguage.h"
+#include "common/SellerValues.h"
 #include "goodseditor/GoodsRecordBuild.h"
 
 #include <algorithm>
@@ -45,24 +46,31 @@ QString MergeSaleValueText(const QString& saleText) {
 
 void CSkuTableModel::LoadColumns(int32_t listWidth) {
     m_columns.clear();
+    m_rows.clear();
     std::vector<SSalePropertyItem> properties;
     m_record.GetSaleProperties(properties);
-    m_priceColumn = m_quantityColumn = m_outerIdColumn = -1;
     if (properties.empty())
         return;
     for (const SSalePropertyItem& property : properties)
-        m_columns.push_back({property.AliasName, kColumnWidth, ESkuCellEditor::None, 0});
-    if (m_record.CategoryFeatureEquals(QStringLiteral("sku_price"), QStringLiteral("0"), true)) {
-        m_priceColumn = int32_t(m_columns.size());
-        m_columns.push_back(
-            {StringText(&SStringTexts::SKUPrice), kColumnWidth, ESkuCellEditor::Decimal, kPriceMaxLength});
-    }
-    m_quantityColumn = int32_t(m_columns.size());
-    m_columns.push_back(
-        {StringText(&SStringTexts::SKUQuantity), kColumnWidth, ESkuCellEditor::WholeNumber, kQuantityMaxLength});
-    m_outerIdColumn = int32_t(m_columns.size());
+        m_columns.push_back({ESkuColumnKind::SaleProperty, property.PropertyId, property.AliasName, kColumnWidth,
+                             ESkuCellEditor::None, 0});
+    if (m_record.CategoryFeatureEquals(QStringLiteral("sku_price"), QStringLiteral("0"), true))
+        m_columns.push_back({ESkuColumnKind::Price, 0, StringText(&SStringTexts::SKUPrice), kColumnWidth,
+                             ESkuCellEditor::Decimal, kPriceMaxLength});
+    m_columns.push_back({ESkuColumnKind::Quantity, 0, StringText(&SStringTexts::SKUQuantity), kColumnWidth,
+                         ESkuCellEditor::WholeNumber, kQuantityMaxLength});
     const int32_t rest = listWidth - kColumnWidth * int32_t(properties.size()) - kOuterIdReserve;
-    m_columns.push_back({StringText(&SStringTexts::SKUOutCode), rest, ESkuCellEditor::Text, kOuterIdMaxLength});
+    m_columns.push_back({ESkuColumnKind::OuterId, 0, StringText(&SStringTexts::SKUOutCode), rest, ESkuCellEditor::Text,
+                         kOuterIdMaxLength});
+}
+
+int32_t CSkuTableModel::ColumnOf(ESkuColumnKind kind, int32_t propertyId) const {
+    for (size_t column = 0; column < m_columns.size(); ++column) {
+        const SSkuTableColumn& entry = m_columns[column];
+        if (entry.Kind == kind && (kind != ESkuColumnKind::SaleProperty || entry.PropertyId == propertyId))
+            return int32_t(column);
+    }
+    return -1;
 }
 
 void CSkuTableModel::Rebuild(const QString& goodsPriceText, const QString& saleText) {
@@ -74,38 +82,73 @@ void CSkuTableModel::Rebuild(const QString& goodsPriceText, const QString& saleT
         m_record.GetSkuLines(lines);
     m_rows.clear();
     m_rows.reserve(lines.size());
-    const QString noValue = QStringLiteral("-1");
     for (SSkuLine& line : lines) {
         SSkuTableRow row;
         row.Key = std::move(line.Properties);
-        row.Cells.reserve(line.ValueNames.size() + 3);
-        for (QString& name : line.ValueNames)
-            if (name != noValue)
-                row.Cells.append(std::move(name));
-        if (m_priceColumn >= 0)
-            row.Cells.append(QString::number(line.Price, 'f', 2));
-        row.Cells.append(QString::number(line.Quantity));
-        row.Cells.append(std::move(line.OuterId));
+        // Each column asks the line for its own text: a pair of no column is not shown, a column without
+        // a pair of the line shows an empty cell, and nothing moves another text out from its header.
+        for (const SSkuTableColumn& column : m_columns) {
+            switch (column.Kind) {
+            case ESkuColumnKind::SaleProperty: {
+                QString value;
+                for (size_t i = 0; i < line.Pairs.size() && i < size_t(line.ValueNames.size()); ++i) {
+                    if (line.Pairs[i].first == column.PropertyId) {
+                        if (line.Pairs[i].second != kNoPairId)
+                            value = line.ValueNames[qsizetype(i)];
+                        break;
+                    }
+                }
+                row.Cells.append(value);
+                break;
+            }
+            case ESkuColumnKind::Price:
+                row.Cells.append(QString::number(line.Price, 'f', 2));
+                break;
+            case ESkuColumnKind::Quantity:
+                row.Cells.append(QString::number(line.Quantity));
+                break;
+            case ESkuColumnKind::OuterId:
+                row.Cells.append(line.OuterId);
+                break;
+            }
+        }
         m_rows.push_back(std::move(row));
     }
 }
 
-void CSkuTableModel::SetCell(int32_t row, int32_t column, const QString& text) {
-    if (row < 0 || row >= int32_t(m_rows.size()))
-        return;
-    SSkuTableRow& line = m_rows[size_t(row)];
-    if (column == m_priceColumn && m_priceColumn >= 0) {
+bool CSkuTableModel::SetCell(size_t row, ESkuColumnKind kind, const QString& text) {
+    const int32_t column = ColumnOf(kind);
+    if (row >= m_rows.size() || column < 0 || kind == ESkuColumnKind::SaleProperty)
+        return false;
+    SSkuTableRow& line = m_rows[row];
+    QString shown;
+    switch (kind) {
+    case ESkuColumnKind::Price: {
         const double price = LeadingDouble(text);
         m_record.SetSkuPrice(line.Key, price);
-        line.Cells[column] = QString::number(price, 'f', 2);
-    } else if (column == m_quantityColumn) {
+        shown = QString::number(price, 'f', 2);
+        break;
+    }
+    case ESkuColumnKind::Quantity: {
         const int32_t quantity = LeadingInt32(text);
         m_record.SetSkuQuantity(line.Key, quantity);
-        line.Cells[column] = QString::number(quantity);
-    } else if (column == m_outerIdColumn) {
-        m_record.SetSkuOuterId(line.Key, text);
-        line.Cells[column] = text;
+        shown = QString::number(quantity);
+        break;
     }
+    case ESkuColumnKind::OuterId:
+        m_record.SetSkuOuterId(line.Key, text);
+        shown = text;
+        break;
+    case ESkuColumnKind::SaleProperty:
+        return false;
+    }
+    // Every row was built with one cell per column, and the columns have not changed since.
+    line.Cells[column] = shown;
+    return true;
+}
+
+bool CSkuTableModel::SetCellAt(size_t row, size_t column, const QString& text) {
+    return column < m_columns.size() && SetCell(row, m_columns[column].Kind, text);
 }
 
 int64_t CSkuTableModel::QuantityTotal() const {

@@ -5,7 +5,10 @@
 // the rows determine, and the sale values a standard product ticks. The tab's list shows Columns() and
 // Rows() and hands every edit to SetCell. UI thread of the logged-in member; it works on the goods'
 // sale-property model (not owned).
-
+//
+// The table is built by column: every row holds exactly one cell per column, the cell of a sale property
+// that SKU's value of it (empty where the SKU has none), so that each text stands under its header, and
+// an edit names the kind of column it is for. Rows built for other columns do not outlive them.
 #include "app/core/GoodsSkuRecord.h"
 
 #include <QString>
@@ -16,7 +19,12 @@
 
 enum class ESkuCellEditor { None, Text, WholeNumber, Decimal };
 
+// What a column holds: one sale property's values, or one field of the SKU.
+enum class ESkuColumnKind { SaleProperty, Price, Quantity, OuterId };
+
 struct SSkuTableColumn {
+    ESkuColumnKind Kind = ESkuColumnKind::SaleProperty;
+    int32_t PropertyId = 0;  // the sale property's, for a sale-property column
     QString Title;
     int32_t Width = 100;  // pixels; the seller-code column's is the rest of the list's width
     ESkuCellEditor Editor = ESkuCellEditor::None;
@@ -25,7 +33,7 @@ struct SSkuTableColumn {
 
 struct SSkuTableRow {
     QString Key;        // the combination text
-    QStringList Cells;  // one text per column
+    QStringList Cells;  // one text per column of Columns(), in their order
 };
 
 // What the basic page's quantity field shows.
@@ -38,21 +46,29 @@ class CSkuTableModel {
 public:
     explicit CSkuTableModel(SGoodsSkuRecord& record) : m_record(record) {}
 
-    // Columns for the model's category; `listWidth` is the list's client width.
+    // Columns for the model's category; `listWidth` is the list's client width. The rows go with the
+    // columns they were built for: Rebuild makes them again.
     void LoadColumns(int32_t listWidth);
     const std::vector<SSkuTableColumn>& Columns() const { return m_columns; }
+    // The position of the first column of the kind (of the sale property for ESkuColumnKind::SaleProperty),
+    // -1 without one.
+    int32_t ColumnOf(ESkuColumnKind kind, int32_t propertyId = 0) const;
     // Whether the SKUs have a price of their own ("sku_price" absent or "0").
-    bool HasPriceColumn() const { return m_priceColumn >= 0; }
-    int32_t PriceColumn() const { return m_priceColumn; }
-    int32_t QuantityColumn() const { return m_quantityColumn; }
-    int32_t OuterIdColumn() const { return m_outerIdColumn; }
+    bool HasPriceColumn() const { return PriceColumn() >= 0; }
+    int32_t PriceColumn() const { return ColumnOf(ESkuColumnKind::Price); }
+    int32_t QuantityColumn() const { return ColumnOf(ESkuColumnKind::Quantity); }
+    int32_t OuterIdColumn() const { return ColumnOf(ESkuColumnKind::OuterId); }
 
     // Rebuilds the rows from the chosen values, or from a sale-value text when it is not empty; new
     // rows take the goods price.
     void Rebuild(const QString& goodsPriceText, const QString& saleText = QString());
     const std::vector<SSkuTableRow>& Rows() const { return m_rows; }
-    // A cell edit: the price, quantity or seller code of the row's SKU.
-    void SetCell(int32_t row, int32_t column, const QString& text);
+    // A cell edit: the price, quantity or seller code of the row's SKU, which the row's cell then shows
+    // as stored. False, with nothing changed, for a row the table does not have, a kind it has no column
+    // of, or a sale-property column (its values are ticked, not typed).
+    bool SetCell(size_t row, ESkuColumnKind kind, const QString& text);
+    // The same edit for the column at a position of Columns(), as a list hands it on.
+    bool SetCellAt(size_t row, size_t column, const QString& text);
 
     // The sum of the SKU quantities, without overflow.
     int64_t QuantityTotal() const;
@@ -69,9 +85,6 @@ private:
     SGoodsSkuRecord& m_record;
     std::vector<SSkuTableColumn> m_columns;
     std::vector<SSkuTableRow> m_rows;
-    int32_t m_priceColumn = -1;
-    int32_t m_quantityColumn = -1;
-    int32_t m_outerIdColumn = -1;
 };
 
 // The sale-value text with the values of a repeated property merged ("1:2;1:3" gives "1:2,3"), in the

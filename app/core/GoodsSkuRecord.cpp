@@ -129,31 +129,20 @@ void SGoodsSkuRecord::ReadSkuRows(bool ownCategory) {
 }
 
 // A value a row holds that the category does not list (one the seller defined on the marketplace, one
-// the category no longer offers) is listed under its property with the name the row gives it. The
-// marketplace keeps a value the seller defined only in the rows, never in the goods' property blob, so
-// such a value is ticked too; any other stays ticked as the blob has it, and a row the ticks leave
-// unbuilt is kept as it is (FindKeptRows).
+// the category no longer offers) is listed under its property with the name the row gives it, whatever
+// else the row holds: a row that lacks a value of another sale property still shows its own values, and
+// the seller finds them among the values to tick. The marketplace keeps a value the seller defined only
+// in the rows, never in the goods' property blob, so such a value is ticked too; any other stays ticked
+// as the blob has it, and a row the ticks leave unbuilt is kept as it is (FindKeptRows).
 void SGoodsSkuRecord::TakeValuesOfRows() {
     std::set<int32_t> saleIds;
     for (const CategoryPropertyRecord& property : SaleProperties)
         saleIds.insert(property.PropertyId);
-    const bool withoutPairs = IsSaleWithoutPair();
-    const PropertyValuePair noPair(kNoPairId, kNoPairId);
     for (const auto& [key, sku] : RowMemory) {
-        std::vector<PropertyValuePair> pairs;
-        std::set<int32_t> seen;
-        bool buildable = true;
-        PropertyValuePair pair;
+        PropertyValuePair value;
         for (const QString& item : SplitCombination(sku.Properties)) {
-            if (!ReadPairText(item, pair) || (pair == noPair && withoutPairs))
+            if (!ReadPairText(item, value) || saleIds.count(value.first) == 0 || value.second == kNoPairId)
                 continue;
-            buildable = buildable && saleIds.count(pair.first) != 0 && seen.insert(pair.first).second &&
-                        pair.second != kNoPairId;
-            pairs.push_back(pair);
-        }
-        if (!buildable || (!withoutPairs && seen.size() != saleIds.size()))
-            continue;
-        for (const PropertyValuePair& value : pairs) {
             const auto [first, end] = SaleValues.equal_range(value.first);
             const bool listed =
                 std::any_of(first, end, [&](const auto& entry) { return entry.second.ValueId == value.second; });
@@ -254,6 +243,10 @@ void SGoodsSkuRecord::SetValueAlias(int32_t propertyId, int32_t valueId, const Q
 }
 
 QString SGoodsSkuRecord::GetValueText(const PropertyValuePair& pair) const {
+    return KnownValueText(pair).value_or(QStringLiteral("-1"));
+}
+
+std::optional<QString> SGoodsSkuRecord::KnownValueText(const PropertyValuePair& pair) const {
     const auto alias = ValueAliases.find(pair);
     if (alias != ValueAliases.end())
         return alias->second;
@@ -261,7 +254,9 @@ QString SGoodsSkuRecord::GetValueText(const PropertyValuePair& pair) const {
         return QStringLiteral("不成套");
     const auto [first, end] = SaleValues.equal_range(pair.first);
     const auto value = std::find_if(first, end, [&](const auto& entry) { return entry.second.ValueId == pair.second; });
-    return value != end ? value->second.ValueName : QStringLiteral("-1");
+    if (value != end)
+        return value->second.ValueName;
+    return std::nullopt;
 }
 
 // ---- lines and row setters -------------------------------------------------------------------------
@@ -275,8 +270,14 @@ void SGoodsSkuRecord::AppendLines(std::vector<SSkuLine>& lines) const {
         line.OuterId = sku.Outcode;
         PropertyValuePair pair;
         for (const QString& item : SplitCombination(sku.Properties)) {
-            if (ReadPairText(item, pair))
-                line.ValueNames << GetValueText(pair);
+            if (!ReadPairText(item, pair))
+                continue;
+            std::optional<QString> text = KnownValueText(pair);
+            SSkuPairName own;
+            if (!text && FindSkuPairName(sku.Properties_name, pair.first, pair.second, own))
+                text = own.ValueName;
+            line.Pairs.push_back(pair);
+            line.ValueNames << text.value_or(QStringLiteral("-1"));
         }
         lines.push_back(line);
     }
@@ -292,8 +293,12 @@ template <class Change>
 void SGoodsSkuRecord::ChangeMatchingRows(const QString& combination, Change change) {
     const QStringList pairTexts = SplitCombination(combination);
     for (SkuRowMap* rows : {&SkuRows, &RowMemory}) {
-        const auto row = std::find_if(rows->begin(), rows->end(),
-                                      [&](const auto& entry) { return MatchesPlain(pairTexts, entry.first); });
+        // The row of exactly that combination first: a row holding more pairs (one kept as loaded) may
+        // come before it in key order, and would take the edit of another SKU.
+        auto row = rows->find(combination);
+        if (row == rows->end())
+            row = std::find_if(rows->begin(), rows->end(),
+                               [&](const auto& entry) { return MatchesPlain(pairTexts, entry.first); });
         if (row != rows->end())
             change(row->second);
     }

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -32,8 +33,11 @@ using SPropertyValue = CategoryPropertyValueRecord;
 
 // One SKU row as the editor's list shows it.
 struct SSkuLine {
-    QString Properties;      // the combination text
-    QStringList ValueNames;  // one display text per pair of the combination
+    QString Properties;                    // the combination text
+    std::vector<PropertyValuePair> Pairs;  // the pairs of the combination, in its order
+    // One display text per pair of Pairs: the alias, the category's name of the value, else the name the
+    // SKU itself gives it (a value of the seller's own, one the category no longer lists), else "-1".
+    QStringList ValueNames;
     double Price = 0.0;
     int32_t Quantity = 0;
     QString OuterId;
@@ -127,8 +131,9 @@ struct SGoodsSkuRecord : SGoodsRecord {
     void GetSkuLines(std::vector<SSkuLine>& lines);
     // Builds the rows afresh from a multi-value text ("pid:vid,vid;pid:vid") and lists them.
     void GetSkuLinesForValues(std::vector<SSkuLine>& lines, const QString& valuesText);
-    // Set the field of the first current row and of the first remembered row holding every pair of
-    // the combination; a table without such a row is left as it is.
+    // Set the field of the current and of the remembered row of exactly that combination, where a table
+    // lacks it of its first row holding every pair of the combination; a table without such a row is
+    // left as it is.
     void SetSkuPrice(const QString& combination, double price);
     void SetSkuQuantity(const QString& combination, int32_t quantity);
     void SetSkuOuterId(const QString& combination, const QString& outerId);
@@ -199,6 +204,8 @@ private:
     void ReapplyExtensionRows(const SkuRowMap& earlierRows);
     void FindKeptRows();
     void AppendLines(std::vector<SSkuLine>& lines) const;
+    // GetValueText without its "-1": nothing for a value neither aliased nor listed.
+    std::optional<QString> KnownValueText(const PropertyValuePair& pair) const;
     SSkuUnit NewRow(const QString& combination, double price) const;
     template <class Change>
     void ChangeMatchingRows(const QString& combination, Change change);

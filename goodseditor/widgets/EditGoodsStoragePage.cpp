@@ -516,11 +516,12 @@ void CEditGoodsStoragePage::ShowSkuRows() {
             m_skuList->AddEditableCell(-1, column, InputKindOf(entry.Editor));
     }
     m_skuList->setHorizontalHeaderLabels(titles);
+    // The table gives every row one cell per column: the list shows them as they are.
     const std::vector<SSkuTableRow>& rows = m_table.Rows();
     m_skuList->setRowCount(int(rows.size()));
     for (int row = 0; row < int(rows.size()); ++row) {
         const QStringList& cells = rows[size_t(row)].Cells;
-        for (int column = 0; column < int(cells.size()) && column < int(columns.size()); ++column) {
+        for (int column = 0; column < int(cells.size()); ++column) {
             auto* item = new QTableWidgetItem(cells[column]);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             m_skuList->setItem(row, column, item);
@@ -531,15 +532,18 @@ void CEditGoodsStoragePage::ShowSkuRows() {
 void CEditGoodsStoragePage::OnSkuCellEdited() {
     int32_t row = 0;
     int32_t column = 0;
-    if (!m_skuList->GetEditorCell(row, column) || row < 0 || row >= int32_t(m_table.Rows().size()))
+    if (!m_skuList->GetEditorCell(row, column) || row < 0 || column < 0)
         return;
     QTableWidgetItem* item = m_skuList->item(row, column);
     if (!item)
         return;
-    m_table.SetCell(row, column, item->text());
-    const QStringList& cells = m_table.Rows()[size_t(row)].Cells;
-    if (column < cells.size())
-        item->setText(cells[column]);
+    if (!m_table.SetCellAt(size_t(row), size_t(column), item->text())) {
+        // No cell of the table's: the list shows what the table holds again.
+        if (size_t(row) < m_table.Rows().size() && column < m_table.Rows()[size_t(row)].Cells.size())
+            item->setText(m_table.Rows()[size_t(row)].Cells[column]);
+        return;
+    }
+    item->setText(m_table.Rows()[size_t(row)].Cells[column]);
     UpdateGoodsQuantity();
 }
 

@@ -214,4 +214,32 @@ TEST_F(GoodsSkuSellerValues, AValueTheCategoryNoLongerListsIsShownUnderTheRowsNa
     EXPECT_TRUE(message.isEmpty()) << message.toStdString();
 }
 
+TEST_F(GoodsSkuSellerValues, ASellerValueOfRowsWithoutAValueOfAnotherSalePropertyIsStillListedAndTicked) {
+    // The category sells by colour, style and size; the marketplace's rows name no style, two of them the
+    // seller's own colour.
+    AddStyle();
+    StoreNamedSku({u"1:11;2:21", u"1:11:颜色:红色;2:21:尺码:S", 5});
+    StoreNamedSku({u"1:-1;2:21", u"1:-1:颜色:天空蓝;2:21:尺码:S", 6});
+    StoreNamedSku({u"1:-1;2:22", u"1:-1:颜色:天空蓝;2:22:尺码:M", 7});
+    SGoodsSkuRecord model = Loaded(Goods({{kColour, 11}, {kSize, 21}, {kSize, 22}}));
+    std::vector<SSaleValueItem> colours;
+    model.GetPropertyValues(kColour, colours);
+    ASSERT_FALSE(colours.empty());
+    EXPECT_EQ(colours.back().ValueId, -1);
+    EXPECT_EQ(colours.back().ValueName, QStringLiteral("天空蓝"));
+    EXPECT_TRUE(model.IsPropertyValueSelected(kColour, -1));
+    // Every row is shown as it was, each pair under its own name.
+    const std::vector<SSkuLine> lines = Lines(model);
+    EXPECT_EQ(Keys(lines), (QStringList{"1:-1;2:21", "1:-1;2:22", "1:11;2:21"}));
+    for (const SSkuLine& line : lines) {
+        EXPECT_EQ(line.Pairs.size(), size_t(line.ValueNames.size()));
+        EXPECT_FALSE(line.ValueNames.contains(QStringLiteral("-1"))) << line.Properties.toStdString();
+    }
+    // The tick the rows made stays out of the goods' blob.
+    SGoodsRecord written;
+    QString message;
+    model.WriteSaleProperties(written, message, 0);
+    EXPECT_EQ(written.PropertiesBytes(), test::BlobOf({{kColour, 11}, {kSize, 21}, {kSize, 22}}));
+}
+
 }  // namespace
