@@ -97,6 +97,10 @@ void CEditEx::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Up:
         emit moveRequested(true);
         return;
+    case Qt::Key_Escape:
+        // Takes back this cell's typing only: the key stops here, and the window around the list stays.
+        CancelEdit();
+        return;
     default:
         break;
     }
@@ -113,6 +117,13 @@ void CEditEx::keyPressEvent(QKeyEvent* event) {
         }
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void CEditEx::CancelEdit() {
+    setText(m_startingText);
+    hide();
+    if (m_list)
+        m_list->setFocus();
 }
 
 void CEditEx::focusOutEvent(QFocusEvent* event) {

@@ -2,8 +2,9 @@
 // The single-line edit that the editable list (app/widgets/ListCtrlExt.h) opens over one of its cells.
 // Its input kind filters what can be typed or pasted; when it loses the focus it writes a changed text
 // into its cell, tells the list (cellEdited) and hides; Enter, Down and Up ask the list to move the
-// editor to the next or the previous row. The list keeps the row and column in it after it hides, until
-// the next edit replaces it. UI thread only.
+// editor to the next or the previous row; Esc closes it with its cell as it was (nothing is written, and
+// the key goes no further: the window around the list stays open). The list keeps the row and column in
+// it after it hides, until the next edit replaces it. UI thread only.
 
 #include <QLineEdit>
 #include <QString>
@@ -46,6 +47,8 @@ public:
     static QString FilterPasted(int32_t kind, const QString& pasted);
     // Pastes the clipboard's text through the kind's filter; the clipboard itself is left as it is.
     void PasteFiltered();
+    // Closes the edit without writing its text; the list takes the focus.
+    void CancelEdit();
 
 signals:
     // Left with a changed text, which the cell already holds.

@@ -6,7 +6,8 @@
 // A click on a declared cell opens an editor over it, by this precedence: a drop-down of fixed choices
 // (CComboBoxExt), a one-line edit with an input kind (CEditEx), a small command button (CButtonExt). A
 // right click on a choice cell opens a text edit instead, so that a value outside the choices can be
-// typed. Enter, Down and Up in an edit move it to the next or the previous row of the same column.
+// typed. Enter, Down and Up in an edit move it to the next or the previous row of the same column; Esc
+// closes it with its cell unchanged.
 // Scrolling gives the list the focus first, so an open editor closes (and commits) before its cell moves.
 // UI thread only.
 

@@ -21,6 +21,7 @@
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/WindowTexts.h"
 #include "database/UserDB.h"
+#include "goodseditor/UnsavedEdits.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -1275,4 +1276,16 @@ void CEditGoodsBasicPage::StoreValues(SBasicPageValues& values) {
 
 void CEditGoodsBasicPage::GoodsSaved(const SBasicPageValues& values) {
     MediaPagesSaved(values, *m_picturesPage, *m_videoPage);
+}
+
+bool CEditGoodsBasicPage::HasUnsavedChanges() {
+    SBasicPageValues now;
+    StoreValues(now);
+    return !m_unchanged || !SameBasicPageEdits(*m_unchanged, now);
+}
+
+void CEditGoodsBasicPage::MarkUnchanged() {
+    SBasicPageValues values;
+    StoreValues(values);
+    m_unchanged = std::move(values);
 }

@@ -56,6 +56,9 @@ public:
     void StoreValues(SBasicPageValues& values) override;
     void GoodsSaved(const SBasicPageValues& values) override;
     void ApplyLanguage() override;
+    // Compares the values StoreValues gives now with those it gave at MarkUnchanged.
+    bool HasUnsavedChanges() override;
+    void MarkUnchanged() override;
 
     // Refills the postage templates from the member's goods store, keeping the chosen one.
     void FillPostPagesCombo();
@@ -184,6 +187,7 @@ private:
     std::optional<QFont> m_pageFont;
     std::set<const QWidget*> m_differing;
     std::vector<SGoodsRecord> m_records;
+    std::optional<SBasicPageValues> m_unchanged;  // the values at MarkUnchanged
     int64_t m_categoryId = 0;
     bool m_autoFillAllowed = false;      // the category offers recharge types
     QStringList m_shopCategoryIds;       // the id text of each item of the shop-category combo

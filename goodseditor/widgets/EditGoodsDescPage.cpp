@@ -61,6 +61,7 @@ QString CommonDescription(const SEditorGoods& goods, bool& differing) {
 void CDescriptionText::Load(const SEditorGoods& goods) {
     m_hasGoods = !goods.Records.empty();
     m_text = CommonDescription(goods, m_differing);
+    m_unchanged = m_text;
     m_changed = false;
 }
 
@@ -250,6 +251,7 @@ void CEditGoodsDescPage::LoadDocument(const QString& description) {
         "<body>%s</body></html>");
     m_view->LoadDocument(m_text.HasGoods() ? FormatText(frame, builtIn, {description}) : QString());
     m_view->WaitLoaded(kLoadTimeoutMs);
+    m_shownBody = m_view->BodyHtml();
 }
 
 QString CEditGoodsDescPage::BodyHtml() { return m_view ? m_view->BodyHtml() : m_text.Text(); }
@@ -281,10 +283,28 @@ void CEditGoodsDescPage::StoreValues(SBasicPageValues& values) {
 bool CEditGoodsDescPage::PageEntered() {
     m_active = true;
     if (IDescDesignView* view = View()) {
-        if (m_text.HasGoods() && view->BodyHtml() != m_text.Text())
+        if (m_text.HasGoods() && view->BodyHtml() != m_text.Text()) {
             view->SetBodyHtml(m_text.Text());
+            m_shownBody = view->BodyHtml();
+        }
     }
     return true;
+}
+
+bool CEditGoodsDescPage::HasUnsavedChanges() {
+    if (m_active && m_view && m_text.HasGoods()) {
+        QString html;
+        // A body that cannot be read whole may hold what the seller typed last.
+        if (m_view->ReadBodyHtml(html) != EDescBodyRead::Whole || html != m_shownBody)
+            return true;
+    }
+    return m_text.Changed();
+}
+
+void CEditGoodsDescPage::MarkUnchanged() {
+    m_text.MarkUnchanged();
+    if (m_view)
+        m_shownBody = m_view->BodyHtml();
 }
 
 void CEditGoodsDescPage::StandardProductApplied(const SStandardProductRecord& product) {
@@ -312,7 +332,8 @@ void CEditGoodsDescPage::PageLeft() {
         return;
     if (CountCharsOutsideTags(html) > MaxChars())
         ShowWordCount();
-    if (m_text.HasGoods())
+    // A body the seller left as it was shown is the shared text in the browser's writing: the text stays.
+    if (m_text.HasGoods() && html != m_shownBody)
         m_text.SetText(html);
 }
 
@@ -520,6 +541,10 @@ void CHtmlSrcPage::StoreValues(SBasicPageValues& values) {
         TakeText();
     if (m_text.ShouldStore())
         values.Description = m_text.Text();
+}
+
+bool CHtmlSrcPage::HasUnsavedChanges() {
+    return (m_active && m_text.HasGoods() && m_edit->toPlainText() != m_text.Text()) || m_text.Changed();
 }
 
 bool CHtmlSrcPage::TakeText() {

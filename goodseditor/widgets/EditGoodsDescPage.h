@@ -37,12 +37,16 @@ public:
     void SetText(const QString& text);
     // Whether Save should write the text: the goods share it, or the seller changed it.
     bool ShouldStore() const { return m_hasGoods && (!m_differing || m_changed); }
+    // Whether the text differs from the one loaded or last marked unchanged.
+    bool Changed() const { return m_hasGoods && m_text != m_unchanged; }
+    void MarkUnchanged() { m_unchanged = m_text; }
     // A standard product's description for goods whose description is empty (or the editor's empty
     // paragraph); true when the text took it.
     bool FillEmpty(const QString& description);
 
 private:
     QString m_text;
+    QString m_unchanged;
     bool m_hasGoods = false;
     bool m_differing = false;
     bool m_changed = false;
@@ -60,6 +64,9 @@ public:
     void PageLeft() override;
     void ApplyLanguage() override;
     void StandardProductApplied(const SStandardProductRecord& product) override;
+    // The shared text changed, or the view shows another body than the one it was given.
+    bool HasUnsavedChanges() override;
+    void MarkUnchanged() override;
 
     // The category's template (its feature desc_guide_c): the template bar shows only with one.
     void SetTemplatePath(const QString& path);
@@ -114,6 +121,9 @@ private:
     QComboBox* m_fontName = nullptr;
     QComboBox* m_fontSize = nullptr;
     QString m_templatePath;
+    // The body as the view gave it back right after it was given the shared text: the browser writes
+    // HTML its own way, so a body read later is the seller's change only when it differs from this.
+    QString m_shownBody;
     bool m_active = false;
 };
 
@@ -132,6 +142,8 @@ public:
     void PageLeft() override;
     void ApplyLanguage() override;
     void StandardProductApplied(const SStandardProductRecord& product) override;
+    bool HasUnsavedChanges() override;
+    void MarkUnchanged() override { m_text.MarkUnchanged(); }
 
     QPlainTextEdit* Editor() const { return m_edit; }
 

@@ -7,6 +7,7 @@
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
 #include "common/widgets/ControlIds.h"
+#include "common/widgets/HeldKeys.h"
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowHelpers.h"
 #include "common/widgets/WindowTexts.h"
@@ -53,6 +54,9 @@ QString MessageText(QString SMessageTexts::*key) {
 
 }  // namespace
 
+const QString CEditGoodsDlg::kDropChangesQuestion =
+    QStringLiteral("宝贝的修改还没有保存。要放弃这些修改并关闭编辑窗口吗？");
+
 CEditGoodsDlg::CEditGoodsDlg(SGoodsEditorSource source, QWidget* parent)
     : QDialog(parent), m_source(std::move(source)) {
     SetControlId(this, kDialogId);
@@ -74,6 +78,8 @@ CEditGoodsDlg::CEditGoodsDlg(SGoodsEditorSource source, QWidget* parent)
     m_cancelButton->setAutoDefault(false);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { Save(); });
     connect(m_cancelButton, &QPushButton::clicked, this, &CEditGoodsDlg::reject);
+    // An Esc held down in a cell's editor takes back that cell; its repeats must not close the editor.
+    GuardAgainstHeldKeys(this);
 
     const auto gui = GetGuiConfig();
     setMinimumSize(gui->GoodsEditDlg.MinTrackX, gui->GoodsEditDlg.MinTrackY);
@@ -159,7 +165,21 @@ void CEditGoodsDlg::reject() {
     // Embedded, there is nothing to close: the pane shows the editor as long as it exists.
     if (m_embedded)
         return;
+    if (isVisible() && HasUnsavedChanges() &&
+        ShowMessageBox(this, kDropChangesQuestion, StringText(&SStringTexts::TxtDescr_MainPage_MainAppName),
+                       EMsgButtons::YesNo, EMsgIcon::Question) != EMsgAnswer::Yes)
+        return;
     QDialog::reject();
+}
+
+bool CEditGoodsDlg::HasUnsavedChanges() {
+    return !m_goods.Records.empty() &&
+           std::any_of(m_pages.begin(), m_pages.end(), [](IEditGoodsPage* page) { return page->HasUnsavedChanges(); });
+}
+
+void CEditGoodsDlg::MarkPagesUnchanged() {
+    for (IEditGoodsPage* page : m_pages)
+        page->MarkUnchanged();
 }
 
 // ---- pages -----------------------------------------------------------------------------------------
@@ -248,6 +268,7 @@ void CEditGoodsDlg::FillPages() {
         setWindowTitle(FormatStringText(&SStringTexts::EditMultiGoods, {int(count)}));
     for (IEditGoodsPage* page : m_pages)
         page->LoadGoods(m_goods);
+    MarkPagesUnchanged();
     ShowUploadStatus();
 }
 
@@ -311,6 +332,7 @@ bool CEditGoodsDlg::Save() {
     }
     for (IEditGoodsPage* page : m_pages)
         page->GoodsSaved(values);
+    MarkPagesUnchanged();
 
     if (isVisible())
         AnimateZoomRect(frameGeometry(), QRect(m_saveButton->mapToGlobal(QPoint(0, 0)), m_saveButton->size()),

@@ -52,6 +52,8 @@ public:
     static constexpr int kStatusEditId = 1067;
     static constexpr int kSaveId = 1;
     static constexpr int kCancelId = 2;
+    // What closing asks while a page holds a change no Save has written.
+    static const QString kDropChangesQuestion;
     // The tab of each page, in their order.
     enum ETab : int { kBasicTab = 0, kSaleTab = 1, kDescriptionTab = 2, kSourceTab = 3, kPreviewTab = 4 };
 
@@ -85,6 +87,8 @@ public:
     // and fills its empty fields, then every other page fills its own (the description when empty).
     void OnUseStandardProduct();
     bool IsSaved() const { return m_saved; }
+    // Whether a page holds a change of the seller's that no Save has written yet.
+    bool HasUnsavedChanges();
 
     const std::vector<SGoodsRecord>& GetRecords() const { return m_goods.Records; }
     CEditGoodsBasicPage* GetBasicPage() const { return m_basicPage; }
@@ -95,6 +99,8 @@ public:
     QLineEdit* GetStatusEdit() const { return m_statusEdit; }
 
 public slots:
+    // Esc, the close box and Cancel: with unsaved changes the seller is asked first whether to drop
+    // them, and the editor stays open unless he agrees.
     void reject() override;
 
 protected:
@@ -108,6 +114,8 @@ private:
     void AddPageTab(IEditGoodsPage* page);
     void ApplyTexts();
     void FillPages();
+    // What every page shows now counts as unchanged.
+    void MarkPagesUnchanged();
     void ShowUploadStatus();
     void PositionBottomControls();
     // The size the editor opens at: the basic data page whole, within the screen's available area.

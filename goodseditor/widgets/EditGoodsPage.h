@@ -45,6 +45,11 @@ public:
     virtual void StandardProductApplied(const SStandardProductRecord& product) { (void)product; }
     // Puts the catalogue's texts on the page again.
     virtual void ApplyLanguage() {}
+    // Whether the seller changed anything the page edits since the editor last called MarkUnchanged
+    // (once every page has loaded the goods, and after each Save): the editor asks before it closes over
+    // such changes. A page that cannot tell answers true.
+    virtual bool HasUnsavedChanges() { return false; }
+    virtual void MarkUnchanged() {}
     // Its tab becomes the current one (false: the page has nothing to show, and the editor goes back to
     // the tab the seller came from), or stops being it.
     virtual bool PageEntered() { return true; }

@@ -437,6 +437,7 @@ void CEditGoodsStoragePage::ApplyLanguage() { ApplyTexts(); }
 void CEditGoodsStoragePage::LoadGoods(const SEditorGoods& goods) {
     m_records = goods.Records;
     m_categoryChosen = false;
+    m_edited = false;
     LoadSaleProperties();
 }
 
@@ -475,7 +476,10 @@ void CEditGoodsStoragePage::LoadSaleProperties() {
         auto* page = new CEditGoodsStorageInfoPage(m_record, property, pictureQuota, m_tabs);
         m_tabs->addTab(page, page->windowTitle());
         m_infoPages.push_back(page);
-        connect(page, &CEditGoodsStorageInfoPage::changed, this, [this] { RebuildSkuRows(); });
+        connect(page, &CEditGoodsStorageInfoPage::changed, this, [this] {
+            m_edited = true;
+            RebuildSkuRows();
+        });
     }
     if (!m_infoPages.empty())
         m_tabs->setCurrentIndex(0);
@@ -544,6 +548,7 @@ void CEditGoodsStoragePage::OnSkuCellEdited() {
         return;
     }
     item->setText(m_table.Rows()[size_t(row)].Cells[column]);
+    m_edited = true;
     UpdateGoodsQuantity();
 }
 
@@ -556,6 +561,7 @@ void CEditGoodsStoragePage::UpdateGoodsQuantity() {
 }
 
 void CEditGoodsStoragePage::ApplySaleText(const QString& saleText) {
+    m_edited = true;
     try {
         m_table.ApplySaleText(saleText, m_basicPage ? m_basicPage->GetPriceText() : QString());
     } catch (const CXException&) {

@@ -145,6 +145,10 @@ public:
     void StoreValues(SBasicPageValues& values) override;
     int32_t AppendChecks(const SGoodsRecord& record, int32_t n, QString& errors) override;
     void ApplyLanguage() override;
+    // A value ticked or unticked, named or given a picture, a cell of the SKU list edited, a standard
+    // product's values taken: the page's model changes only through these.
+    bool HasUnsavedChanges() override { return m_edited; }
+    void MarkUnchanged() override { m_edited = false; }
 
     // The sale properties of the basic page's category for the loaded goods, the SKU rows from them.
     void LoadSaleProperties();
@@ -174,6 +178,7 @@ private:
     CEditGoodsDescPage* m_descPage = nullptr;
     std::vector<SGoodsRecord> m_records;
     bool m_categoryChosen = false;  // the seller chose the category since the goods were loaded
+    bool m_edited = false;          // the seller changed the sale values or SKUs since MarkUnchanged
     SGoodsSkuRecord m_record;
     CSkuTableModel m_table{m_record};
     std::vector<CEditGoodsStorageInfoPage*> m_infoPages;  // children of the tab control

@@ -261,6 +261,35 @@ TEST_F(ListCtrlExtTest, EnterDownAndUpMoveTheEditInItsColumnAndStayAtTheEnds) {
     EXPECT_EQ(edited.count(), 1);  // no other text changed on the way
 }
 
+TEST_F(ListCtrlExtTest, EscClosesTheEditWithItsCellAsItWasAndGoesNoFurther) {
+    list.AddEditableCell(-1, 1, CEditEx::kInteger);
+    SListCtrlExtCount edited(&list, &CListCtrlExt::cellEdited);
+    list.item(1, 1)->setText(QStringLiteral("57"));
+    Click(1, 1);
+    CEditEx* edit = list.GetEdit();
+    ASSERT_NE(edit, nullptr);
+    ListCtrlExtType(edit, QStringLiteral("77"));
+    EXPECT_EQ(edit->text(), QStringLiteral("77"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(edit, &escape);
+    // Taken by the edit: a dialog around the list never sees it.
+    EXPECT_TRUE(escape.isAccepted());
+    QApplication::processEvents();
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_TRUE(list.hasFocus());
+    EXPECT_EQ(Text(1, 1), QStringLiteral("57"));
+    EXPECT_EQ(edited.count(), 0);
+
+    // The next edit of the cell starts from its text, and commits as ever.
+    Click(1, 1);
+    ASSERT_NE(list.GetEdit(), nullptr);
+    EXPECT_EQ(list.GetEdit()->text(), QStringLiteral("57"));
+    ListCtrlExtType(list.GetEdit(), QStringLiteral("58"));
+    TakeFocus();
+    EXPECT_EQ(Text(1, 1), QStringLiteral("58"));
+    EXPECT_EQ(edited.count(), 1);
+}
+
 TEST_F(ListCtrlExtTest, TheComboOffersTheChoicesAndWritesTheChosenOneWithoutTellingTheOwner) {
     list.AddComboCell(1, 0, QStringLiteral("Apple$$banana$Cherry$"));
     list.item(1, 0)->setText(QStringLiteral("BAN"));

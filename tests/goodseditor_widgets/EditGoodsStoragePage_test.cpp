@@ -24,13 +24,17 @@
 #include "tests/goodseditor_widgets/EditorSaveUnchanged.h"
 #include "tests/goodseditor_widgets/EditorWindowFixture.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFocusEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -1157,6 +1161,230 @@ TEST_F(DownloadedGoodsPagesTest, ASaveWithoutAChangeKeepsWhatTheMarketplaceGaveT
         EXPECT_EQ(outcome.Differences, QStringList());
         stock->DeleteGoods({0});
     }
+}
+
+// The seller's hands on the shown, active editor: a click on a cell of the SKU list, keys into the edit it
+// opened, keys into whatever holds the focus.
+class SellerHandsTest : public DownloadedGoodsPagesTest {
+protected:
+    std::unique_ptr<CEditGoodsDlg> ActiveEditor() {
+        auto editor = ShownEditor();
+        editor->activateWindow();
+        const QDeadlineTimer deadline(10000);
+        while (!editor->isActiveWindow() && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(editor->isActiveWindow());
+        return editor;
+    }
+    static void Click(QWidget* widget, QPoint at) {
+        const QPointF local(at);
+        const QPointF global(widget->mapToGlobal(at));
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &release);
+        QApplication::processEvents();
+    }
+    static void Key(QWidget* widget, int key, const QString& text = QString()) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(widget, &release);
+        QApplication::processEvents();
+    }
+    // Opens the cell's edit with a click and types the text; the edit stays open.
+    static CEditEx* ClickAndType(CListCtrlExt* list, int row, int column, const QString& text) {
+        Click(list->viewport(), list->visualRect(list->model()->index(row, column)).center());
+        CEditEx* edit = list->GetEdit();
+        EXPECT_NE(edit, nullptr);
+        if (!edit)
+            return nullptr;
+        EXPECT_TRUE(edit->hasFocus());
+        for (const QChar c : text)
+            Key(edit, c.isLetterOrNumber() ? int(c.toUpper().unicode()) : int(Qt::Key_unknown), c);
+        return edit;
+    }
+    static QStringList Headers(const QTableWidget* list) {
+        QStringList headers;
+        for (int column = 0; column < list->columnCount(); ++column)
+            headers << list->model()->headerData(column, Qt::Horizontal).toString();
+        return headers;
+    }
+    static QStringList Row(const QTableWidget* list, int row) {
+        QStringList cells;
+        for (int column = 0; column < list->columnCount(); ++column)
+            cells << (list->item(row, column) ? list->item(row, column)->text() : QStringLiteral("(none)"));
+        return cells;
+    }
+    // A cup of four SKUs as the marketplace gives them: colour and size only, two of them on the seller's
+    // own colour, in a category that also sells by style (its middle sale property).
+    QString StoreCupWithSellerColour() {
+        SeedSaleProperties();
+        AddStyleProperty();
+        const QString id = StoreShirt(1, {{kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 21}, {kSaleSize, 22}},
+                                      [](SGoodsRecord& goods) { goods.Quantity = 202; });
+        StoreMarketSkus(id, {{u"1627207:11;20509:21", u"1627207:11:颜色:红色;20509:21:尺码:S", 55, "60.00", "ZV-1"},
+                             {u"1627207:11;20509:22", u"1627207:11:颜色:红色;20509:22:尺码:M", 57, "60.00", "ZV-2"},
+                             {u"1627207:-1;20509:21", u"1627207:-1:颜色:天空蓝;20509:21:尺码:S", 33, "62.00", ""},
+                             {u"1627207:-1;20509:22", u"1627207:-1:颜色:天空蓝;20509:22:尺码:M", 57, "62.00", "ZV-4"}});
+        return id;
+    }
+};
+
+TEST_F(SellerHandsTest, EveryCellStandsUnderItsHeaderAndEachTypedCellLandsInThatFieldOfThatSku) {
+    const QString id = StoreCupWithSellerColour();
+    auto editor = ActiveEditor();
+    CEditGoodsStoragePage* page = editor->GetStoragePage();
+    CListCtrlExt* skus = page->SkuList();
+    // The seller's own colour is among the colours to tick, ticked (the style's tab comes first: its sort
+    // order is the colour's, and its id the lower).
+    ASSERT_EQ(page->InfoPages().size(), 3u);
+    EXPECT_EQ(ValueTicks(page->InfoPages()[1]), (QStringList{QStringLiteral("红色+"), QStringLiteral("蓝色"),
+                                                             QStringLiteral("黑色"), QStringLiteral("天空蓝+")}));
+    EXPECT_EQ(Headers(skus), (QStringList{"款式", "颜色", "尺码", "价格", "数量", "商家编码"}));
+    ASSERT_EQ(skus->rowCount(), 4);
+    // No SKU has a style: its cells are empty and nothing moves left into them.
+    const QStringList rows[] = {{"", "天空蓝", "S", "62.00", "33", ""},
+                                {"", "天空蓝", "M", "62.00", "57", "ZV-4"},
+                                {"", "红色", "S", "60.00", "55", "ZV-1"},
+                                {"", "红色", "M", "60.00", "57", "ZV-2"}};
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(Row(skus, row), rows[row]) << row;
+
+    // An outer id typed into each row, the empty one of the first row too: each lands in that SKU's outer
+    // id, no quantity changes, and nothing crashes.
+    const int outerId = int(Headers(skus).indexOf(QStringLiteral("商家编码")));
+    for (int row = 0; row < 4; ++row) {
+        CEditEx* edit = ClickAndType(skus, row, outerId, QStringLiteral("K%1").arg(row));
+        ASSERT_NE(edit, nullptr);
+        Key(edit, Qt::Key_Return);
+    }
+    for (int row = 0; row < 4; ++row) {
+        QStringList expected = rows[row];
+        expected[5] = QStringLiteral("K%1").arg(row);
+        EXPECT_EQ(Row(skus, row), expected) << row;
+    }
+    EXPECT_EQ(Quantity(*editor)->text(), QStringLiteral("202"));
+    ASSERT_TRUE(editor->Save());
+    std::map<QString, std::pair<int32_t, QString>> stored;
+    for (const SSkuUnit& sku : StoredSkus(id))
+        stored[sku.Properties] = {sku.Quantity, sku.Outcode};
+    const std::map<QString, std::pair<int32_t, QString>> expected = {
+        {QStringLiteral("1627207:-1;20509:21"), {33, QStringLiteral("K0")}},
+        {QStringLiteral("1627207:-1;20509:22"), {57, QStringLiteral("K1")}},
+        {QStringLiteral("1627207:11;20509:21"), {55, QStringLiteral("K2")}},
+        {QStringLiteral("1627207:11;20509:22"), {57, QStringLiteral("K3")}}};
+    EXPECT_EQ(stored, expected);
+}
+
+TEST_F(SellerHandsTest, EscInACellsEditTakesBackThatCellOnlyAndTheEditorStaysOpen) {
+    const QString id = StoreCupWithSellerColour();
+    const test::SStoredGoods before = Snapshot(id);
+    auto editor = ActiveEditor();
+    CListCtrlExt* skus = editor->GetStoragePage()->SkuList();
+    const int quantity = editor->GetStoragePage()->SkuTable().QuantityColumn();
+    CEditEx* edit = ClickAndType(skus, 1, quantity, QStringLiteral("77"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("77"));
+    Key(edit, Qt::Key_Escape);
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_EQ(skus->item(1, quantity)->text(), QStringLiteral("57"));
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(ui.messageBoxes.empty());
+    // Nothing was changed: the editor closes on the next Esc without a question, and stored nothing.
+    EXPECT_FALSE(editor->HasUnsavedChanges());
+    Key(QApplication::focusWidget() ? QApplication::focusWidget() : skus, Qt::Key_Escape);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(ui.messageBoxes.empty());
+    EXPECT_EQ(test::StoredGoodsDifferences(before, Snapshot(id)), QStringList());
+}
+
+TEST_F(SellerHandsTest, ClosingWithUnsavedChangesAsksWhetherToDropThemAndWithoutChangesClosesAtOnce) {
+    const QString id = StoreCupWithSellerColour();
+    const test::SStoredGoods before = Snapshot(id);
+    const QString question = CEditGoodsDlg::kDropChangesQuestion;
+    enum class EClose { Esc, CloseBox, Cancel };
+    enum class EChange { None, SkuCell, Title, ValueTick };
+    const auto close = [this](CEditGoodsDlg& editor, EClose how) {
+        switch (how) {
+        case EClose::Esc:
+            // An Esc in a cell's open edit closes that edit only; the next one is the editor's.
+            if (auto* edit = qobject_cast<CEditEx*>(QApplication::focusWidget())) {
+                const qsizetype boxes = ui.messageBoxes.size();
+                Key(edit, Qt::Key_Escape);
+                EXPECT_FALSE(edit->isVisible());
+                EXPECT_TRUE(editor.isVisible());
+                EXPECT_EQ(ui.messageBoxes.size(), boxes);
+            }
+            Key(QApplication::focusWidget() ? QApplication::focusWidget() : &editor, Qt::Key_Escape);
+            break;
+        case EClose::CloseBox:
+            editor.close();
+            QApplication::processEvents();
+            break;
+        case EClose::Cancel:
+            Click(editor.GetCancelButton(), editor.GetCancelButton()->rect().center());
+            break;
+        }
+    };
+    for (const EClose how : {EClose::Esc, EClose::CloseBox, EClose::Cancel}) {
+        for (const EChange change : {EChange::None, EChange::SkuCell, EChange::Title, EChange::ValueTick}) {
+            SCOPED_TRACE(testing::Message() << "close " << int(how) << ", change " << int(change));
+            ui.messageBoxes.clear();
+            auto editor = ActiveEditor();
+            CEditGoodsStoragePage* page = editor->GetStoragePage();
+            switch (change) {
+            case EChange::None:
+                break;
+            case EChange::SkuCell: {
+                CEditEx* edit =
+                    ClickAndType(page->SkuList(), 2, page->SkuTable().QuantityColumn(), QStringLiteral("9"));
+                ASSERT_NE(edit, nullptr);
+                Key(edit, Qt::Key_Return);
+                break;
+            }
+            case EChange::Title:
+                Control<QComboBox>(editor->GetBasicPage(), 1010)->setEditText(QStringLiteral("新的标题"));
+                break;
+            case EChange::ValueTick: {
+                QTableWidgetItem* blue =
+                    page->InfoPages()[1]->ValueList()->item(1, CEditGoodsStorageInfoPage::kNameColumn);
+                blue->setCheckState(Qt::Checked);
+                break;
+            }
+            }
+            EXPECT_EQ(editor->HasUnsavedChanges(), change != EChange::None);
+            if (change == EChange::None) {
+                close(*editor, how);
+                EXPECT_FALSE(editor->isVisible());
+                EXPECT_TRUE(ui.messageBoxes.empty());
+                continue;
+            }
+            // Kept: the editor stays with the seller's change.
+            ui.messageBoxAnswers = {EMsgAnswer::No};
+            close(*editor, how);
+            ASSERT_EQ(ui.messageBoxes.size(), 1);
+            EXPECT_EQ(ui.messageBoxes.front().text, question);
+            EXPECT_TRUE(editor->isVisible());
+            EXPECT_TRUE(editor->HasUnsavedChanges());
+            // Dropped: the editor closes and the goods is as it was.
+            ui.messageBoxAnswers = {EMsgAnswer::Yes};
+            close(*editor, how);
+            EXPECT_EQ(ui.messageBoxes.size(), 2);
+            EXPECT_FALSE(editor->isVisible());
+            EXPECT_EQ(test::StoredGoodsDifferences(before, Snapshot(id)), QStringList());
+        }
+    }
+    // Saved, the change is no longer unsaved: the editor closes without a question.
+    ui.messageBoxes.clear();
+    auto editor = ActiveEditor();
+    Control<QComboBox>(editor->GetBasicPage(), 1010)->setEditText(QStringLiteral("新的标题"));
+    ASSERT_TRUE(editor->Save());
+    ui.messageBoxes.clear();
+    EXPECT_FALSE(editor->HasUnsavedChanges());
+    close(*editor, EClose::Cancel);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(ui.messageBoxes.empty());
 }
 
 }  // namespace
