@@ -12,8 +12,14 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 dir=${1:-build-cost}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-rm -rf "$dir"
+# Only a folder an earlier run made goes: one with its per-command figures in it, never a link.
+if [ -L "$dir" ] || { [ -e "$dir" ] && [ ! -f "$dir/cost-commands.txt" ]; }; then
+    echo "build-cost: refused to remove $dir: not a folder an earlier run made (no cost-commands.txt in it)" >&2
+    exit 1
+fi
+rm -rf -- "$dir"
 mkdir -p "$dir"
+touch "$dir/cost-commands.txt"
 log=$(cd "$dir" && pwd)/cost-commands.txt
 cmake -S . -B "$dir" $(command -v ninja >/dev/null 2>&1 && echo -G Ninja) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER_LAUNCHER="$root/scripts/build-cost-record.sh" \

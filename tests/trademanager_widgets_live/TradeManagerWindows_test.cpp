@@ -45,6 +45,7 @@
 #include "printing/widgets/TemplateDesignDlg.h"
 #include "printing/widgets/TemplatePicDlg.h"
 #include "support/ScopedHooks.h"
+#include "support/TestRoot.h"
 #include "support/widgets/RecordingUiServices.h"
 
 #include <QApplication>
@@ -1006,7 +1007,7 @@ protected:
     void SetUp() override {
         TradeWindowsScreens::SetUp();
         InstallPrinterChoices(&choices);
-        pdf = QDir::tempPath() + QStringLiteral("/quillmate-print-%1.pdf").arg(QCoreApplication::applicationPid());
+        pdf = test::NewTempFolder() + QStringLiteral("print.pdf");
         InstallPrinterFactory([this](const QString&) -> std::unique_ptr<QPrinter> {
             auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
             printer->setOutputFormat(QPrinter::PdfFormat);
