@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -542,20 +543,27 @@ TEST_F(DownloadRunTest, CancelledMidRunItKeepsTheRowsAndCountsSoFar) {
                                 {run->Stored.load(), run->Failed.load(), 30 - run->Processed.load()}));
 }
 
+// Driven by the run's own events, not the clock: the hold comes once a goods is done, the counts are read
+// once the hold stands, and read again after a stretch in which an unheld run would fetch several goods (one
+// each 40 ms); a loaded machine can only make that stretch show less, never a change that was not there.
 TEST_F(DownloadRunTest, WhileHeldNoFurtherGoodsIsFetchedOrStoredAndACancelThenStopsTheRun) {
     UseShop(30);
     AddFault({{"kind", "delay"}, {"method", "zanvel.item.get"}, {"ms", 40}, {"count", -1}});
     auto run = MakeRun();
     int32_t heldProcessed = -1, laterProcessed = -2;
     size_t heldRequests = 0, laterRequests = 1;
-    QTimer::singleShot(300, [&run] { run->Hold = true; });
-    // The goods being fetched when the hold came is allowed to end; nothing after it.
-    QTimer::singleShot(500, [&] {
+    QString heldStatus, namedStatus;
+    bool held = false;
+    QTimer::singleShot(0, [&] {
+        held = WaitUntil([&] { return run->Processed.load() > 0; });
+        run->Hold = true;
+        // The goods being fetched when the hold came is allowed to end; nothing after it.
+        held = held && WaitUntilTheHoldStands(*run, 40);
         heldProcessed = run->Processed;
         heldRequests = ItemRequests();
-    });
-    QString heldStatus, namedStatus;
-    QTimer::singleShot(1100, [&] {
+        QEventLoop stretch;
+        QTimer::singleShot(600, &stretch, &QEventLoop::quit);
+        stretch.exec();
         laterProcessed = run->Processed;
         laterRequests = ItemRequests();
         // The status line names the goods the run waits to fetch, after the ones done.
@@ -566,6 +574,7 @@ TEST_F(DownloadRunTest, WhileHeldNoFurtherGoodsIsFetchedOrStoredAndACancelThenSt
         run->Hold = false;
     });
     ASSERT_TRUE(RunDownload(*run));
+    EXPECT_TRUE(held) << "the hold never stood";
     EXPECT_GT(heldProcessed, 0);
     EXPECT_EQ(laterProcessed, heldProcessed);
     EXPECT_EQ(laterRequests, heldRequests);

@@ -9,6 +9,7 @@
 #include "app/core/AppNotifier.h"
 #include "app/core/WebKissPictures.h"
 #include "app/core/groups/GoodsGroupInterface.h"
+#include "common/MainLanguage.h"
 #include "common/MainThreadCall.h"
 #include "common/ServiceHooks.h"
 #include "database/UserDB.h"
@@ -18,8 +19,13 @@
 #include "support/ScopedHooks.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QObject>
+#include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -157,6 +163,44 @@ protected:
         return positions;
     }
     size_t ItemRequests() { return MethodRequests("zanvel.item.get").size(); }
+
+    // Handles events until `done` holds, looking every 20 ms; false when it has not come in two minutes
+    // (the test's deadline is nearer still). What the tests of a held run wait for are the run's own
+    // events, never a time a loaded machine may outrun.
+    static bool WaitUntil(const std::function<bool()>& done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done()) {
+            if (waited.hasExpired(120000))
+                return false;
+            QEventLoop loop;
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return true;
+    }
+
+    // Waits until a run told to hold stands at the hold: its status names the goods it waits to fetch
+    // after those it finished (its loop has come to the hold, where it counts nothing more), and no request
+    // of a goods whose fetch began before the hold is still coming in: the count of requests has stayed
+    // the same while the stand-in answered several requests' worth (`answerMs` each).
+    bool WaitUntilTheHoldStands(const CDownloadRun& run, int answerMs) {
+        size_t requests = ItemRequests();
+        QElapsedTimer unchanged;
+        unchanged.start();
+        return WaitUntil([&] {
+            const size_t now = ItemRequests();
+            if (now != requests) {
+                requests = now;
+                unchanged.restart();
+            }
+            const int32_t done = run.Processed.load();
+            const QString waiting = FormatStringText(
+                CMainLanguage::BuiltIn(), &SStringTexts::ProgressDownloadingGoods,
+                {std::min(done + 1, run.Total.load()), run.Total.load(), run.Succeeded.load(), run.Failed.load()});
+            return run.StatusText() == waiting && unchanged.hasExpired(3 * answerMs + 60);
+        });
+    }
     std::vector<uint32_t> Pauses() {
         std::lock_guard<std::mutex> guard(pauseLock);
         return pauses;

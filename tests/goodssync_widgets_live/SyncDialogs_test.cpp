@@ -296,21 +296,30 @@ TEST_F(SyncDialogsTest, TheRunShowsTheTimeLeftHoldsWhileTheCancelQuestionIsOpenA
     QString status;
     int32_t openProcessed = -1, laterProcessed = -2;
     size_t openRequests = 0, laterRequests = 1;
+    // Driven by the run's own events, not the clock: the time left is read once a goods is done (the
+    // estimate's first figure), the counts once the open question's hold stands, and again after a
+    // stretch in which an unheld run would fetch several goods.
+    bool stood = false;
     reader.whileOpen = [&] {
-        WaitWithEvents(250);  // the goods being fetched when the question came may end
+        // The goods being fetched when the question came may end.
+        stood = WaitUntilTheHoldStands(dialog.Run(), 60);
         openProcessed = dialog.Run().Processed;
         openRequests = ItemRequests();
         WaitWithEvents(700);
         laterProcessed = dialog.Run().Processed;
         laterRequests = ItemRequests();
     };
-    QTimer::singleShot(600, [&] {
+    bool estimated = false;
+    QTimer::singleShot(0, [&] {
+        estimated = WaitUntil([&] { return dialog.Run().SecondsLeft() >= 0; });
         dialog.OnProgressTimer();
         status = dialog.StatusText();
         RenderScreen(dialog, QStringLiteral("goodssync-download-time-left"));
         dialog.reject();
     });
     dialog.OnOK();
+    EXPECT_TRUE(estimated) << "no goods was done";
+    EXPECT_TRUE(stood) << "the question's hold never stood";
     EXPECT_TRUE(status.contains(QStringLiteral("预计还需"))) << status.toStdString();
     EXPECT_GT(openProcessed, 0);
     EXPECT_EQ(laterProcessed, openProcessed) << "nothing is stored while the question is open";
