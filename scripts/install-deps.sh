@@ -15,7 +15,7 @@ PACKAGES="
   libsqlite3-dev sqlite3 libcurl4-openssl-dev ca-certificates nlohmann-json3-dev libxml2-dev
   libace-dev libssl-dev zlib1g-dev libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth poppler-utils fonts-wqy-microhei fonts-liberation
+  xvfb xauth poppler-utils fonts-wqy-microhei fonts-liberation libxcb1-dev
 "
 
 # clang 14 is Debian 12's; libclang-rt-14-dev holds the ASan, UBSan, TSan and libFuzzer runtimes.

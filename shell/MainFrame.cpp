@@ -15,6 +15,7 @@
 #include "common/widgets/WindowHelpers.h"
 #include "common/widgets/WindowTexts.h"
 #include "maintenance/DBInOutRules.h"
+#include "shell/BlockedCloseBox.h"
 #include "shell/DerivedSplitter.h"
 #include "shell/GoodsDetailFrameView.h"
 #include "shell/MainFrameHost.h"
@@ -123,6 +124,7 @@ CMainFrame::CMainFrame(SMainFrameSetup setup) : m_setup(std::move(setup)) {
     m_dataCheckTimer->setInterval(kDataCheckDelayMs);
     connect(m_dataCheckTimer, &QTimer::timeout, this, &CMainFrame::OnDataCheckTimer);
     StartDataCheckTimer();
+    m_blockedCloseBox = CBlockedCloseBox::InstallForX11(this, [this] { OnCloseBoxWhileBlocked(); });
 }
 
 CMainFrame::~CMainFrame() {

@@ -32,6 +32,7 @@
 #include <optional>
 
 class CDerivedSplitter;
+class CBlockedCloseBox;
 class CMainFrameHost;
 class CToolbarFrameView;
 class CXStatusBar;
@@ -118,6 +119,14 @@ public:
     // Forgets this run's help time stamp and periodic-check flag (tests start each case afresh).
     static void ResetRunState();
 
+    // ---- the close box while a modal window blocks the window ----
+    // What the close box does then (the window system's request, which Qt drops for a blocked window, comes
+    // here through shell/BlockedCloseBox.h): the modal window asks as its own close box does (a window with
+    // running work through IQuitDuringWork, any other by its own close, after which the one under it is
+    // asked); agreed, the window closes, and the program ends, once no modal window is left.
+    void OnCloseBoxWhileBlocked();
+    bool IsClosingWhenFree() const { return m_closeWhenFree; }
+
 public slots:
     // The messages of the application's notifier.
     void OnNewGoodsMenu();
@@ -167,6 +176,7 @@ private:
     void AdjustToolPanel(int32_t userType);
     QAction* RunPopup(QMenu& menu, int buttonId);
     QString AppName() const;
+    void CloseWhenFree();
 
     // What happens at most once per run, whatever the number of windows and re-logins.
     struct SRunState {
@@ -190,4 +200,6 @@ private:
     std::optional<QFont> m_font;
     std::map<QString, QString> m_webEntries;
     std::map<uint16_t, int64_t> m_templates;
+    std::unique_ptr<CBlockedCloseBox> m_blockedCloseBox;
+    bool m_closeWhenFree = false;
 };

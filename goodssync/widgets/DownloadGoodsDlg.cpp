@@ -359,6 +359,7 @@ void CDownloadGoodsDlg::OnOK() {
 
     RunSyncWorker(QStringLiteral("DownloadGoodsDlg"), [this] { m_run->DownloadGoods(); });
     EndOfRun();
+    CloseIfQuitting();
 }
 
 void CDownloadGoodsDlg::EndOfRun() {
@@ -368,7 +369,7 @@ void CDownloadGoodsDlg::EndOfRun() {
     // longer puts the last goods fetched back.
     StopTimer();
     m_statusBar->SetPaneText(0, result.isEmpty() ? catalogue->Strings.Ready : result);
-    if (!result.isEmpty())
+    if (!result.isEmpty() && !m_quitting)
         ShowMessageBox(this, result, catalogue->Strings.DownloadDlg, EMsgButtons::Ok);
     m_running = false;
     m_progress->setValue(m_run->Processed);
@@ -502,10 +503,11 @@ void CDownloadGoodsDlg::OnForceDownload() {
     const QString summary = m_run->ResultText();
     StopTimer();
     m_statusBar->SetPaneText(0, summary.isEmpty() ? GetMainLanguage()->Strings.Ready : summary);
-    if (!summary.isEmpty())
+    if (!summary.isEmpty() && !m_quitting)
         ShowMessageBox(this, summary, GetMainLanguage()->Strings.DownloadDlg, EMsgButtons::Ok);
     m_forcing = false;
     EndOfForceDownload();
+    CloseIfQuitting();
 }
 
 void CDownloadGoodsDlg::EndOfForceDownload() {
@@ -564,6 +566,23 @@ void CDownloadGoodsDlg::AskToCancel(const QString& question) {
     if (cancel)
         m_run->Cancel = true;
     m_run->Hold = false;
+}
+
+bool CDownloadGoodsDlg::AskToQuit() {
+    if (!m_running && !m_forcing) {
+        reject();
+        return true;
+    }
+    AskToCancel(GetMainLanguage()->Strings.ConfirmCancellingDownloading);
+    m_quitting = m_run->Cancel;
+    return m_quitting;
+}
+
+void CDownloadGoodsDlg::CloseIfQuitting() {
+    if (!m_quitting)
+        return;
+    SetBusy(false);
+    QDialog::reject();
 }
 
 void CDownloadGoodsDlg::reject() {

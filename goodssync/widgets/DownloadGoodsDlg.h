@@ -10,6 +10,7 @@
 // UI thread only.
 
 #include "common/widgets/PPToolTip.h"
+#include "common/widgets/QuitDuringWork.h"
 #include "goodssync/DownloadRun.h"
 
 #include <QDialog>
@@ -30,7 +31,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
-class CDownloadGoodsDlg : public QDialog, private IDownloadView {
+class CDownloadGoodsDlg : public QDialog, public IQuitDuringWork, private IDownloadView {
     Q_OBJECT
 
 public:
@@ -52,6 +53,9 @@ public:
     void reject() override;
     // Button 1260: the category chooser.
     void OnChooseCategory();
+    // The main window's close box under the dialog: the question of the dialog's own close box while a run
+    // works; agreed, the run is cancelled and the dialog closes once it has stopped.
+    bool AskToQuit() override;
 
     // ---- state, for the owner and the tests ----
     bool IsRunning() const { return m_running; }
@@ -96,6 +100,8 @@ private:
     void StopTimer();
     void EndOfRun();
     void EndOfForceDownload();
+    // Closes the dialog once a run the seller stopped to quit the program has ended.
+    void CloseIfQuitting();
     void ReturnToIdle();
     void EnterConflictMode();
     void FillResultRows();
@@ -132,6 +138,7 @@ private:
     bool m_running = false;
     bool m_forcing = false;
     bool m_busy = false;
+    bool m_quitting = false;  // the seller stopped the run to quit the program
 };
 
 // Runs the download dialog modally for the logged-in member; nothing without one or without a data service.

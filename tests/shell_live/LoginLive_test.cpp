@@ -20,10 +20,13 @@
 #include "dbcommon/DbPageScrambler.h"
 #include "dbcommon/PageCodec.h"
 #include "dbcommon/Sqlite3Database.h"
+#include "goodssync/widgets/DownloadGoodsDlg.h"
 #include "shell/ADSWnd.h"
 #include "shell/AppCore.h"
+#include "shell/BlockedCloseBox.h"
 #include "shell/LoginState.h"
 #include "shell/MainFrame.h"
+#include "shell/MainFrameIds.h"
 #include "shell/ProductServerLogin.h"
 #include "shell/QuillmateGUIApp.h"
 #include "shell/StoreOpenFailure.h"
@@ -49,6 +52,9 @@
 #include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
+#include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -439,6 +445,116 @@ TEST_F(LoginLiveTest, TheProgramStartsLogsTheDemoSellerInAndStops) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(GetAppCore(), nullptr);
     EXPECT_TRUE(QFile::exists(GetCommonIniPath()));
+}
+
+// The main window's close box during a download: the window system's request, which Qt drops for a window a
+// modal window blocks, reaches the main window through the program's filter; the download asks as its own
+// close box does, and agreed, the download stops, its window closes without a summary to read and the
+// program ends. Declined, everything goes on: the download runs on and the program stays.
+TEST_F(LoginLiveTest, TheMainWindowsCloseBoxDuringADownloadAsksAndEndsTheProgramWhenTold) {
+    for (const bool agree : {false, true}) {
+        SCOPED_TRACE(agree ? "agreed" : "declined");
+        LiveSandbox().Reset();
+        ui.messageBoxes.clear();
+        ui.messageBoxAnswers.clear();
+        OnModal<CValidateUserDlg>([&](CValidateUserDlg& dialog) {
+            dialog.GetNameBox()->setEditText(QStringLiteral("demoseller"));
+            dialog.GetPasswordEdit()->setText(QStringLiteral("demo1234"));
+            dialog.GetOkButton()->click();
+        });
+        CQuillmateGUIApp app;
+        ASSERT_TRUE(app.InitInstance()) << Balloons();
+        CMainFrame* window = app.GetMainWindow();
+        ASSERT_NE(window, nullptr);
+        // The close request as the X server hands it to the program: WM_PROTOCOLS / WM_DELETE_WINDOW for the
+        // main window, here with atoms of the test's own numbering.
+        constexpr uint32_t kProtocols = 301;
+        constexpr uint32_t kDeleteWindow = 302;
+        CBlockedCloseBox closeBox(window, kProtocols, kDeleteWindow, [window] { window->OnCloseBoxWhileBlocked(); });
+        const auto pressCloseBox = [&] {
+            xcb_client_message_event_t request{};
+            request.response_type = XCB_CLIENT_MESSAGE;
+            request.format = 32;
+            request.window = uint32_t(window->windowHandle()->winId());
+            request.type = kProtocols;
+            request.data.data32[0] = kDeleteWindow;
+            return closeBox.nativeEventFilter("xcb_generic_event_t", &request, nullptr);
+        };
+
+        QElapsedTimer started;
+        started.start();
+        CDownloadGoodsDlg* download = nullptr;
+        bool downloadStarted = false;
+        bool filtered = false;
+        int asked = 0;
+        bool ranOnAfterDecline = false;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, window, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (download == nullptr) {
+                // Once the start-up checks are done, the seller opens the download.
+                if (started.elapsed() >= CMainFrame::kDataCheckDelayMs + 1500 && modal == nullptr &&
+                    !window->IsDataCheckTimerActive())
+                    QTimer::singleShot(0, window, [window] { window->RunCommand(mainframe::kDownloadGoodsCmd); });
+                if (auto* opened = qobject_cast<CDownloadGoodsDlg*>(modal))
+                    download = opened;
+                return;
+            }
+            if (!downloadStarted) {
+                if (modal != download)
+                    return;
+                downloadStarted = true;
+                QTimer::singleShot(0, download, [download] { download->OnOK(); });
+                return;
+            }
+            if (asked == 0 && download->IsRunning() && download->Run().Processed > 0) {
+                ui.messageBoxes.clear();
+                ui.messageBoxAnswers.push_back(agree ? EMsgAnswer::Ok : EMsgAnswer::Cancel);
+                filtered = pressCloseBox();
+                asked = 1;
+                return;
+            }
+            if (asked == 1 && !ui.messageBoxes.isEmpty()) {
+                asked = 2;
+                if (!agree) {
+                    // Declined: the download runs on and the program stays; the seller then closes it again
+                    // and agrees.
+                    QTimer::singleShot(200, window, [&] {
+                        ranOnAfterDecline = window->isVisible() && download->isVisible() &&
+                                            !window->IsClosingWhenFree() && !download->Run().Cancel;
+                        ui.messageBoxAnswers.push_back(EMsgAnswer::Ok);
+                        pressCloseBox();
+                    });
+                }
+            }
+            if (started.elapsed() > 180000) {
+                ADD_FAILURE() << "the program did not end";
+                driver.stop();
+                QApplication::closeAllWindows();
+            }
+        });
+        driver.start(20);
+        const int loopResult = QApplication::exec();
+        driver.stop();
+
+        EXPECT_TRUE(downloadStarted);
+        EXPECT_TRUE(filtered) << "the filter took the request while the download blocked the window";
+        EXPECT_FALSE(window->isVisible()) << "the program ended";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        bool askedToCancel = false;
+        for (const SMessageBox& box : ui.messageBoxes)
+            askedToCancel |= box.text == GetMainLanguage()->Strings.ConfirmCancellingDownloading;
+        EXPECT_TRUE(askedToCancel) << "the download's own question";
+        if (agree) {
+            EXPECT_EQ(ui.messageBoxes.back().text, GetMainLanguage()->Strings.ConfirmCancellingDownloading)
+                << "no summary is left to read after it";
+        } else {
+            EXPECT_TRUE(ranOnAfterDecline);
+        }
+        EXPECT_EQ(app.ExitInstance(loopResult), 0);
+        CProductServerLogin::instance().Stop();
+        GetLoginState().MemberLock.Release();
+    }
 }
 
 }  // namespace
