@@ -53,6 +53,9 @@ public:
     QByteArray GetTextA(int32_t position, int32_t slot);
     int32_t GetSyncStatus(int32_t position);
     int32_t GetUploadStatus(int32_t position);
+    // The row of a position when it is cached, without reading the store or changing the order of use;
+    // null otherwise. For a list that may not read while a job writes the store.
+    const SGoodsListCacheRow* FindCached(int32_t position) { return m_rows.Find(position); }
 
     // Reads the cached ones of the positions again (texts and both status values).
     void Refresh(const std::vector<int32_t>& positions);

@@ -69,8 +69,10 @@ int CGoodsListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CGoodsListModel::data(const QModelIndex& index, int role) const {
-    if (m_locked || !m_cache || !index.isValid() || index.row() >= m_rows)
+    if (!m_cache || !index.isValid() || index.row() >= m_rows)
         return QVariant();
+    if (m_locked)
+        return LockedData(index, role);
     const int row = index.row();
     switch (role) {
     case Qt::DisplayRole:
@@ -86,6 +88,35 @@ QVariant CGoodsListModel::data(const QModelIndex& index, int role) const {
         return m_cache->GetSyncStatus(row) == 1 ? Qt::Checked : Qt::Unchecked;
     case Qt::ForegroundRole: {
         const int32_t status = m_cache->GetUploadStatus(row);
+        return status == 300 ? FailedTextColor() : status == 200 ? ChangedTextColor() : PlainTextColor();
+    }
+    case Qt::BackgroundRole:
+        return row % 2 == 0 ? EvenRowColor() : OddRowColor();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant CGoodsListModel::LockedData(const QModelIndex& index, int role) const {
+    // While a job writes the store the list reads nothing from it: the rows it holds stay as they were
+    // drawn, and a row it does not hold shows empty until the job ends, never a blank list.
+    const int row = index.row();
+    const SGoodsListCacheRow* cached = m_cache->FindCached(row);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: {
+        const std::size_t column = std::size_t(index.column());
+        if (cached == nullptr || column >= m_columns.size())
+            return QString();
+        const int32_t slot = m_columns[column].TextIndex;
+        return slot >= 0 && slot < kGoodsListTextSlots ? cached->Texts[std::size_t(slot)] : QString();
+    }
+    case Qt::CheckStateRole:
+        if (index.column() != m_checkColumn || cached == nullptr)
+            return QVariant();
+        return cached->SyncStatus == 1 ? Qt::Checked : Qt::Unchecked;
+    case Qt::ForegroundRole: {
+        const int32_t status = cached != nullptr ? cached->UploadStatus : 0;
         return status == 300 ? FailedTextColor() : status == 200 ? ChangedTextColor() : PlainTextColor();
     }
     case Qt::BackgroundRole:

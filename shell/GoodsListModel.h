@@ -64,6 +64,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    // What a cell shows while the list is locked: only what the cache holds already.
+    QVariant LockedData(const QModelIndex& index, int role) const;
+
     IGoodsGroup* m_group = nullptr;
     CGoodsListCache* m_cache = nullptr;
     int m_rows = 0;

@@ -175,7 +175,7 @@ TEST_F(GoodsViewsScreens, GroupTreeAndGoodsListOverTheDemoShop) {
     list->resize(760, 420);
     SaveGoodsViewsPicture(*list, QStringLiteral("GoodsListView"));
 
-    // Locked: the list shows empty cells.
+    // Locked (a download or an upload writes the store): the rows it was showing stay drawn.
     list->SetLocked(true);
     SaveGoodsViewsPicture(*list, QStringLiteral("GoodsListViewBusy"));
     list->SetLocked(false);

@@ -304,20 +304,28 @@ TEST_F(GoodsListViewTest, AGroupWithGoodsSelectsItsFirstRowAndAnEmptyOneNothing)
     EXPECT_EQ(previewed, std::vector<int32_t>{0});
 }
 
-TEST_F(GoodsListViewTest, ALockedListShowsEmptyCellsReadsNothingAndUnlockingReloadsTheCount) {
+// While a download or an upload writes the store (the list locked), the list reads nothing from it, and the
+// rows it was showing stay drawn behind the job's window: the texts it holds, the colours of every row; a row
+// it does not hold shows empty until the job ends.
+TEST_F(GoodsListViewTest, ALockedListKeepsItsRowsDrawnReadsNothingAndUnlockingReloadsTheCount) {
     AddGoods(stock, {QStringLiteral("a"), QStringLiteral("b")});
     CGoodsListView& list = Open();
     list.SetGroup(stock, cache.get());
     CGoodsListModel* model = list.GetModel();
     EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("a"));
+    EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("b"));
+    const QVariant foreground = model->index(0, 0).data(Qt::ForegroundRole);
     const int reads = cache->GetReadCount();
 
     list.SetLocked(true);
-    cache->Clear();
     list.HintVisibleRows();
-    EXPECT_FALSE(model->index(1, 0).data().isValid());
-    EXPECT_FALSE(model->index(1, 0).data(Qt::ForegroundRole).isValid());
-    EXPECT_FALSE(model->index(1, 0).data(Qt::BackgroundRole).isValid());
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("a")) << "the row stays drawn";
+    EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("b"));
+    EXPECT_EQ(model->index(0, 0).data(Qt::ForegroundRole), foreground);
+    EXPECT_TRUE(model->index(1, 0).data(Qt::BackgroundRole).isValid());
+    cache->Clear();
+    EXPECT_EQ(model->index(1, 0).data().toString(), QString()) << "a row not held shows empty";
+    EXPECT_TRUE(model->index(1, 0).data(Qt::BackgroundRole).isValid()) << "with its row colour";
     list.show();
     QApplication::processEvents();
     list.repaint();
