@@ -18,8 +18,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -174,6 +177,7 @@ void CGoodsGroupTreeView::LoadUserGroups(ILoginedUser* member) {
     if (IGoodsGroup* root = member->GetRootGroup())
         InsertChildrenOf(root, nullptr);
     show();
+    FitToItems();
 }
 
 void CGoodsGroupTreeView::InsertChildrenOf(IGoodsGroup* group, QTreeWidgetItem* item) {
@@ -503,7 +507,28 @@ void CGoodsGroupTreeView::SetDropHighlight(QTreeWidgetItem* item) {
     viewport()->update();
 }
 
+int CGoodsGroupTreeView::FittedWidth() const {
+    const int items = std::max(header()->sectionSize(0), sizeHintForColumn(0));
+    // The vertical scroll bar counts whether it shows or not: a tree that gains a group does not lose the
+    // end of its counts under a bar that appears.
+    return std::min(items + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(), kMostFittedWidth);
+}
+
+void CGoodsGroupTreeView::FitToItems() {
+    m_fitPending = false;
+    resizeColumnToContents(0);
+    const int width = FittedWidth();
+    if (minimumWidth() != width)
+        setMinimumWidth(width);
+}
+
 void CGoodsGroupTreeView::paintEvent(QPaintEvent* event) {
+    // The counts are read from the groups as they are painted, so they grow without the items changing (a
+    // download's goods): the tree widens to them once the painting is done, never under its scroll bar.
+    if (!m_fitPending && sizeHintForColumn(0) > header()->sectionSize(0)) {
+        m_fitPending = true;
+        QTimer::singleShot(0, this, &CGoodsGroupTreeView::FitToItems);
+    }
     QTreeWidget::paintEvent(event);
     if (!m_dropTarget)
         return;

@@ -58,6 +58,13 @@ public:
     // The list that shows the selected group; it empties every cache when its sort changes.
     void SetGoodsListView(CGoodsListView* list);
 
+    // The width that shows every item whole with its counts and the vertical scroll bar beside them, at most
+    // kMostFittedWidth (a longer name scrolls): the tree's least width, set once its items are known and
+    // again when a count grows, so a count never ends under the scroll bar.
+    static constexpr int kMostFittedWidth = 360;
+    int FittedWidth() const;
+    void FitToItems();
+
     // Builds the whole tree of the member's groups (the root gets no item), breadth first.
     void LoadUserGroups(ILoginedUser* member);
     // Inserts an item for the group as the last child of `parent` (null: the top level).
@@ -102,6 +109,7 @@ public:
     // ---- dragging a group onto another (shell/GoodsGroupTreeDrag.cpp) ----
     // The clock of the drag delay (milliseconds); tests set their own.
     void SetTickSource(std::function<uint32_t()> ticks) { m_drag.SetTickSource(std::move(ticks)); }
+
     bool IsDraggingGroup() const { return m_drag.IsDragging(); }
     QTreeWidgetItem* GetDraggedItem() const { return m_draggedItem; }
     QTreeWidgetItem* GetDropHighlight() const { return m_dropTarget; }
@@ -152,6 +160,7 @@ private:
     // The list may go first when the main window closes: its splitter is destroyed before the tree's.
     QPointer<CGoodsListView> m_list;
     QTreeWidgetItem* m_dropTarget = nullptr;
+    bool m_fitPending = false;
     CMouseDragTracker m_drag;
     QTreeWidgetItem* m_draggedItem = nullptr;
     QTimer* m_dragScrollTimer = nullptr;

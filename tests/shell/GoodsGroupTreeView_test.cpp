@@ -10,7 +10,11 @@
 #include "tests/shell/GoodsViewsFixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
+#include <QSplitter>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +100,56 @@ TEST_F(GoodsGroupTreeViewTest, TheTreeShowsTheBuiltInGroupsWithTheirNamesIconsAn
     EXPECT_EQ(list->GetModel()->rowCount(), 2);
     AddGoods(mugs, {QStringLiteral("m3")});
     EXPECT_EQ(Counts(ItemOf(cups)), QStringLiteral("[0/3]"));
+}
+
+// The counts of a group whose goods came in (a download) grow as they are painted: the tree widens to show
+// them whole beside its vertical scroll bar, in the main window's splitter at its first width, rather than
+// ending "[352/352]" under the bar.
+TEST_F(GoodsGroupTreeViewTest, ACountThatGrowsIsShownWholeBesideTheScrollBar) {
+    IGoodsGroup* stock = user->GetStockGroup();
+    for (int i = 0; i < 12; ++i)
+        stock->AddChildGroup(QStringLiteral("春季新品%1").arg(i), QString());
+    QSplitter window;
+    window.resize(900, 220);
+    // The width the items need, as the view measures it for its column.
+    struct CMeasuredTree : CGoodsGroupTreeView {
+        using CGoodsGroupTreeView::CGoodsGroupTreeView;
+        using CGoodsGroupTreeView::sizeHintForColumn;
+    };
+    auto* shown = new CMeasuredTree(&window);
+    auto* goods = new CGoodsListView(&window);
+    window.addWidget(shown);
+    window.addWidget(goods);
+    window.setSizes({150, 750});
+    shown->SetGoodsListView(goods);
+    shown->LoadUserGroups(user);
+    shown->expandAll();
+    window.show();
+    const auto painted = [&] {
+        shown->viewport()->repaint();
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    painted();
+    ASSERT_TRUE(shown->verticalScrollBar()->isVisible()) << "more groups than the tree's height";
+    const auto wholeText = [&] {
+        return std::to_string(shown->viewport()->width()) + " wide for " + std::to_string(shown->sizeHintForColumn(0));
+    };
+    const auto shownWhole = [&] {
+        return shown->viewport()->width() >= shown->sizeHintForColumn(0) &&
+               shown->header()->sectionSize(0) >= shown->sizeHintForColumn(0);
+    };
+    EXPECT_TRUE(shownWhole()) << wholeText();
+
+    QStringList titles;
+    for (int i = 0; i < 352; ++i)
+        titles << QStringLiteral("g%1").arg(i);
+    AddGoods(user->GetOnlineStorageGroup(), titles);
+    EXPECT_EQ(Counts(shown->FindItemOfGroup(user->GetOnlineStorageGroup())), QStringLiteral("[352/352]"));
+    painted();
+    EXPECT_TRUE(shownWhole()) << wholeText();
+    EXPECT_EQ(shown->horizontalScrollBar()->value(), 0);
+    shown->SetGoodsListView(nullptr);
 }
 
 TEST_F(GoodsGroupTreeViewTest, AShopCategoryViewShowsNoCounts) {
