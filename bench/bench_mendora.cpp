@@ -9,11 +9,19 @@
 // - Cut: the file ends at 60 % of its pages; IndexPage: a leaf page of an index of the main table;
 // - Sectors: an eighth of a leaf page of the main table zeros, inside the page (sectors a write lost);
 // - HotJournal: a writer stopped mid-transaction, its changed pages in the file and the old ones in the
-//   journal beside it; TornJournal: the same with the journal's second half never written.
+//   journal beside it; TornJournal: the same with the journal's second half never written;
+// and five ways a page's checksum meets, each with the seller's rows as the store held them after the tool's
+// work (the lost-and-found table's rows equal to them count too):
+// - ForeignUpdate: twenty rows of the main table changed by SQLite's own file layer (as the sqlite3 shell
+//   would), their pages keeping the checksums of their old bytes; ForeignVacuum: the store VACUUMed so, every
+//   page's checksum bytes zeros; ReserveZeroed: every page's checksum bytes zeroed;
+// - TornFlip: a leaf of the main table torn (a sector among its cells zeros) with a digit of another cell
+//   changed; StalePage: a leaf put back as it was before four of its rows were deleted.
 // Per store and damage: BM_Baseline_PeerRecover/<store>/<damage> (the peer's `.recover | sqlite3 new.db`,
 // both processes to their end, built by `make bench`, scripts/build-peer.sh) and
 // BM_MendoraRepair/<store>/<damage> (the whole repair job on the plain copy, swap and backup included);
-// BM_MendoraRepairScrambled/Goods/BitFlips runs the job on the scrambled twin of the same bytes. Each
+// BM_MendoraRepairScrambled/Goods/BitFlips, and the twins of ReserveZeroed, TornFlip and StalePage of both
+// stores, run the job on the scrambled twin of the same bytes (no foreign writer writes the scrambled form). Each
 // iteration works on a fresh copy of the damaged file (and its journal); making it is not timed. The rows
 // each side brought back that equal a row of the sound store count, lost-and-found rows included
 // (tests/support/DamagedStores.h), and so do the rows in the store's own tables that are not the sound
@@ -27,6 +35,7 @@
 #include "database/StoreSchemas.h"
 #include "mendora/RepairJob.h"
 #include "support/DamagedStores.h"
+#include "tests/mendora/SealDamages.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +70,12 @@ struct SDamage {
     QString Plain;      // the damaged plain store
     QString Scrambled;  // its scrambled twin
     QString Journal;    // the journal beside it, empty for none
+    // The seller's rows where a tool changed the store before the damage (a foreign writer's update or
+    // VACUUM, rows deleted since the stale page was current); empty for the store's own.
+    test::StoredRows Sound;
+    // Whether its targets are those of the kinds a foreign writer or a page's own checksum tells apart:
+    // time at most the peer's, and the scrambled twin held to the same.
+    bool SealKind = false;
 };
 
 struct SStore {
@@ -133,17 +148,14 @@ QString BuildRealisticStore(const QString& folder) {
     return path;
 }
 
-void AddDamage(SStore& store, const std::string& name, const QByteArray& plain, const QByteArray& journal = {}) {
+void AddDamage(SStore& store, const std::string& name, const QByteArray& plain, const QByteArray& journal = {},
+               bool scrambledToo = false) {
     const QString base =
         g_folder + QStringLiteral("/%1-%2").arg(QString::fromStdString(store.Name), QString::fromStdString(name));
-    SDamage damage{name, base + QStringLiteral("-plain.db"), base + QStringLiteral("-scrambled.db"), {}};
+    SDamage damage{name, base + QStringLiteral("-plain.db"), base + QStringLiteral("-scrambled.db"), {}, {}, false};
     test::WriteBytes(damage.Plain, plain);
-    if (name == "BitFlips") {
-        QByteArray scrambled = plain;
-        ScrambleDbPage(0, 0, reinterpret_cast<const uint8_t*>(scrambled.constData()),
-                       reinterpret_cast<uint8_t*>(scrambled.data()), int32_t(scrambled.size()), 0);
-        test::WriteBytes(damage.Scrambled, scrambled);
-    }
+    if (name == "BitFlips" || scrambledToo)
+        test::WriteBytes(damage.Scrambled, test::Scrambled(plain));
     if (!journal.isEmpty()) {
         damage.Journal = base + QStringLiteral("-journal");
         test::WriteBytes(damage.Journal, journal);
@@ -170,6 +182,34 @@ std::pair<QByteArray, QByteArray> StoppedWriter(const QString& sound, const QStr
     }
     QFile::remove(live);
     return stopped;
+}
+
+// The kinds a page's checksum meets (tests/mendora/SealDamages.h), each with the seller's rows where a tool
+// changed them; the foreign writers' files have no scrambled twin.
+void AddSealKinds(SStore& store, const QString& sound) {
+    const QString work = g_folder + QStringLiteral("/seal-work.db");
+    const auto add = [&store](const std::string& name, const QByteArray& plain, bool scrambledToo,
+                              test::StoredRows seller) {
+        AddDamage(store, name, plain, {}, scrambledToo);
+        store.Damages.back().Sound = std::move(seller);
+        store.Damages.back().SealKind = true;
+    };
+    const auto rowsOf = [&work](const QByteArray& bytes) {
+        test::WriteBytes(work, bytes);
+        test::StoredRows rows = test::RowsUnchecked(work);
+        QFile::remove(work);
+        return rows;
+    };
+    const QByteArray updated = test::ForeignWriterBytes(sound, test::ForeignUpdateSql(sound, store.Table, 20), work);
+    add("ForeignUpdate", updated, false, rowsOf(updated));
+    const QByteArray vacuumed = test::ForeignWriterBytes(sound, QStringLiteral("VACUUM"), work);
+    add("ForeignVacuum", vacuumed, false, rowsOf(vacuumed));
+    add("ReserveZeroed", test::ReserveZeroedBytes(test::ReadBytes(sound)), true, {});
+    add("TornFlip", test::TornFlipBytes(sound, store.Table), true, {});
+    test::StoredRows seller;
+    std::vector<int64_t> deleted;
+    const QByteArray stale = test::StalePageBytes(sound, store.Table, work, seller, deleted);
+    add("StalePage", stale, true, std::move(seller));
 }
 
 // The store and its damaged copies.
@@ -200,6 +240,7 @@ void PrepareStore(SStore& store, const QString& sound) {
     const auto [file, journal] = StoppedWriter(sound, store.Table);
     AddDamage(store, "HotJournal", file, journal);
     AddDamage(store, "TornJournal", file, journal.left(journal.size() / 2));
+    AddSealKinds(store, sound);
     std::printf("%s store: %.1f MB, %lld rows\n", store.Name.c_str(), double(store.Bytes) / 1048576,
                 static_cast<long long>(store.Rows));
 }
@@ -217,6 +258,11 @@ void PrepareStores() {
                   {}};
     PrepareStore(trades, test::BuildFilledStore(EDbStore::Trade, kTrades, tradeFolder));
     g_stores.push_back(std::move(trades));
+}
+
+// The rows the repaired store should hold of the damage: the seller's.
+const test::StoredRows& SoundOf(const SStore& store, const SDamage& damage) {
+    return damage.Sound.empty() ? store.Original : damage.Sound;
 }
 
 // A fresh folder holding a copy of the damaged store (and its journal) under the store's file name; its
@@ -251,9 +297,10 @@ void RunRepairs(benchmark::State& state, const std::string& name, const SStore& 
         if (result.Outcome != ERepairOutcome::Done)
             std::fprintf(stderr, "%s: %s\n", name.c_str(), qPrintable(result.Message));
         Check(result.Outcome == ERepairOutcome::Done, "the repair");
-        CountIntact(name, [&] { return IntactRows(path, store.Original, scrambled ? ScrambleDbPage : nullptr); });
+        const test::StoredRows& sound = SoundOf(store, damage);
+        CountIntact(name, [&] { return IntactRows(path, sound, scrambled ? ScrambleDbPage : nullptr); });
         if (g_wrong.count(name) == 0)
-            g_wrong[name] = WrongRows(path, store.Original, scrambled ? ScrambleDbPage : nullptr);
+            g_wrong[name] = WrongRows(path, sound, scrambled ? ScrambleDbPage : nullptr);
         QDir(QFileInfo(path).absolutePath()).removeRecursively();
         state.ResumeTiming();
     }
@@ -276,10 +323,10 @@ void PeerRecover(benchmark::State& state, const std::string& name, const SStore&
               "the peer's .recover");
         state.PauseTiming();
         // A file the peer could not read at all leaves no database behind: nothing came back.
-        CountIntact(
-            name, [&] { return QFileInfo::exists(target) ? IntactRows(target, store.Original, nullptr) : qint64(0); });
+        const test::StoredRows& sound = SoundOf(store, damage);
+        CountIntact(name, [&] { return QFileInfo::exists(target) ? IntactRows(target, sound, nullptr) : qint64(0); });
         if (g_wrong.count(name) == 0)
-            g_wrong[name] = QFileInfo::exists(target) ? WrongRows(target, store.Original, nullptr) : 0;
+            g_wrong[name] = QFileInfo::exists(target) ? WrongRows(target, sound, nullptr) : 0;
         QDir(QFileInfo(path).absolutePath()).removeRecursively();
         state.ResumeTiming();
     }
@@ -310,7 +357,8 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(repair.c_str(), [&store, &damage, repair](benchmark::State& state) {
                 RunRepairs(state, repair, store, damage, false);
             })->Apply(Configure);
-            if (!damage.Scrambled.isEmpty() && QFileInfo::exists(damage.Scrambled) && store.Name == "Goods") {
+            if (!damage.Scrambled.isEmpty() && QFileInfo::exists(damage.Scrambled) &&
+                (store.Name == "Goods" || damage.SealKind)) {
                 const std::string scrambled = NameOf("BM_MendoraRepairScrambled", store, damage);
                 benchmark::RegisterBenchmark(scrambled.c_str(), [&store, &damage, scrambled](benchmark::State& state) {
                     RunRepairs(state, scrambled, store, damage, true);
@@ -346,8 +394,9 @@ int main(int argc, char** argv) {
     for (const SStore& store : g_stores) {
         std::printf(
             "\n%s store (%.1f MB, %lld rows): rows brought back equal to the sound store's, rows in its tables "
-            "that are not its own (wrong), and fastest time (ms); targets no wrong row, time <= 1.5 x peer where the "
-            "peer brought rows back, rows >= peer where no page's bytes were changed\n",
+            "that are not its own (wrong), lost-and-found rows counted, and fastest time (ms); targets no wrong row, "
+            "time <= 1.5 x peer (1.0 x for the checksum's kinds, ForeignUpdate to StalePage) where the peer brought "
+            "rows back, rows >= peer where no page's bytes were changed\n",
             store.Name.c_str(), double(store.Bytes) / 1048576, static_cast<long long>(store.Rows));
         std::printf("  %-16s %10s %7s %10s %10s %10s %10s %7s %s\n", "damage", "rows", "wrong", "peer rows",
                     "peer wrong", "ms", "peer ms", "ratio", "met");
@@ -361,22 +410,31 @@ int main(int argc, char** argv) {
             // Where bytes were changed in place, the rows of a page whose checksum fails are left out and counted
             // lost, where the peer returns them, the changed ones among them.
             const bool changedBytes = damage.Name == "BitFlips";
-            const bool met = timed && g_intact.count(ours) && g_intact.count(peer) && g_wrong[ours] == 0 &&
-                             (changedBytes || g_intact.at(ours) >= g_intact.at(peer)) && (!peerWorked || ratio <= 1.5);
+            // The kinds a page's checksum meets hold the repair to the peer's time, in either form.
+            const double limit = damage.SealKind ? 1.0 : 1.5;
+            const auto meets = [&](const std::string& name, double ratioOf) {
+                return g_intact.count(name) && g_intact.count(peer) && g_wrong[name] == 0 &&
+                       (changedBytes || g_intact.at(name) >= g_intact.at(peer)) && (!peerWorked || ratioOf <= limit);
+            };
+            const bool met = timed && meets(ours, ratio);
             allMet = allMet && met;
             std::printf("  %-16s %10s %7s %10s %10s %10s %10s %7s %s\n", damage.Name.c_str(), rowsOf(ours).c_str(),
                         wrongOf(ours).c_str(), rowsOf(peer).c_str(), wrongOf(peer).c_str(), msOf(ours).c_str(),
                         msOf(peer).c_str(), timed ? QByteArray::number(ratio, 'f', 2).constData() : "-",
                         timed ? (met ? "yes" : "NO") : "-");
             const std::string scrambled = NameOf("BM_MendoraRepairScrambled", store, damage);
-            if (reporter.times.count(scrambled))
-                std::printf(
-                    "  %-16s %10s %7s %10s %10s %10s %10s %7s\n", (damage.Name + "*").c_str(),
-                    rowsOf(scrambled).c_str(), wrongOf(scrambled).c_str(), rowsOf(peer).c_str(), wrongOf(peer).c_str(),
-                    msOf(scrambled).c_str(), msOf(peer).c_str(),
-                    timed
-                        ? QByteArray::number(reporter.times.at(scrambled) / reporter.times.at(peer), 'f', 2).constData()
-                        : "-");
+            if (reporter.times.count(scrambled)) {
+                const double scrambledRatio = timed ? reporter.times.at(scrambled) / reporter.times.at(peer) : 0;
+                // The scrambled twins of the checksum's kinds are held to the same targets.
+                const bool scrambledMet = timed && meets(scrambled, scrambledRatio);
+                if (damage.SealKind)
+                    allMet = allMet && scrambledMet;
+                std::printf("  %-16s %10s %7s %10s %10s %10s %10s %7s %s\n", (damage.Name + "*").c_str(),
+                            rowsOf(scrambled).c_str(), wrongOf(scrambled).c_str(), rowsOf(peer).c_str(),
+                            wrongOf(peer).c_str(), msOf(scrambled).c_str(), msOf(peer).c_str(),
+                            timed ? QByteArray::number(scrambledRatio, 'f', 2).constData() : "-",
+                            damage.SealKind && timed ? (scrambledMet ? "yes" : "NO") : "");
+            }
         }
     }
     std::printf("\n* the scrambled twin of the same bytes\n");

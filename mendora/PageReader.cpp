@@ -84,11 +84,41 @@ bool CPageReader::LostSectorsExplain(const char* decoded, const std::vector<bool
 }
 
 void CPageReader::CheckSeal(uint32_t page, const char* decoded, const std::vector<bool>& lost) {
-    if (!m_sealed || page == 1 || (!lost.empty() && LostSectorsExplain(decoded, lost)) ||
-        PageSealHolds(reinterpret_cast<const uint8_t*>(decoded), m_pageSize, page))
-        m_brokenSeals.erase(page);
+    m_brokenSeals.erase(page);
+    m_unsealedPages.erase(page);
+    if (!m_sealed || page == 1)
+        return;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(decoded);
+    if (PageSealHolds(bytes, m_pageSize, page))
+        return;
+    // A page that a write lost sectors of is not whole: the cells the tear reached are lost, and nothing
+    // tells that the others are the seller's either.
+    const bool torn = !lost.empty() && LostSectorsExplain(decoded, lost);
+    // A page whose checksum bytes are zeros, and not because its last sector was lost, was written by a
+    // writer that knows no checksums (SQLite's own tools write a page's reserved bytes as they found them,
+    // zeros on every page they make anew): it tells nothing changed, as no page of a plain store does.
+    // A sector lost at the page's end zeros its checksum bytes too: that page is not whole either.
+    static const uint8_t kZeros[kPageChecksumBytes] = {};
+    if (!torn && (lost.empty() || !lost.back()) &&
+        std::memcmp(bytes + m_pageSize - kPageChecksumBytes, kZeros, kPageChecksumBytes) == 0)
+        m_unsealedPages.insert(page);
     else
         m_brokenSeals.insert(page);
+}
+
+bool CPageReader::WrittenWithoutSeals() {
+    // Pages spread over the file: a store any of whose pages holds its seal was sealed by the program.
+    constexpr uint32_t kSampled = 64;
+    const uint32_t step = std::max<uint32_t>(1, m_pageCount / kSampled);
+    bool anyUnsealed = false;
+    for (uint32_t page = 2; page <= m_pageCount; page += step) {
+        Page(page);
+        if (m_unsealedPages.count(page) != 0)
+            anyUnsealed = true;
+        else if (m_brokenSeals.count(page) == 0)
+            return false;
+    }
+    return anyUnsealed;
 }
 
 void CPageReader::ZeroLostSectors(char* decoded, int size, const std::vector<bool>& lost) {
@@ -122,6 +152,14 @@ bool CPageReader::Open(const QString& path, EDbFileForm form) {
         return false;
     m_usable = m_pageSize - uint8_t(first[20]);
     m_sealed = m_pageSize - m_usable == kPageChecksumBytes;
+    // A store whose pages a writer that knows no checksums wrote (SQLite's shell VACUUMed it, say) carries
+    // the reserve but no seals: it is read as a store without them, whose zeros at a page's end tell nothing.
+    if (m_sealed && WrittenWithoutSeals()) {
+        m_sealed = false;
+        m_writtenWithoutSeals = true;
+        m_brokenSeals.clear();
+        m_unsealedPages.clear();
+    }
     const uint32_t encoding = Big32(first, 56);
     m_textEncoding = encoding >= 1 && encoding <= 3 ? int32_t(encoding) : 1;
     m_autoVacuum = Big32(first, 52) != 0;
@@ -234,6 +272,8 @@ void CPageReader::WalkTree(uint32_t root) {
             missing(next);
             continue;
         }
+        if (HasBrokenSeal(page))
+            m_brokenSealTrees.insert(root);
         const int header = page == 1 ? 100 : 0;
         const uint8_t kind = uint8_t(bytes[header]);
         const bool table = kind == 5 || kind == 13;
@@ -583,12 +623,13 @@ bool CPageReader::DecodeRecord(const QByteArray& payload, SPageRow& row) const {
     return true;
 }
 
-std::vector<SPageRow> CPageReader::LeafRows(uint32_t page) {
+std::vector<SPageRow> CPageReader::LeafRows(uint32_t page, ELeafRows which) {
     std::vector<SPageRow> rows;
     const QByteArray bytes = Page(page);
     const int header = page == 1 ? 100 : 0;
-    // A leaf whose checksum does not hold gives none of its rows: nothing tells which of them changed.
-    if (bytes.isEmpty() || uint8_t(bytes[header]) != 13 || HasBrokenSeal(page))
+    // A leaf whose checksum does not hold gives none of its rows as the seller's: nothing tells which of
+    // them changed.
+    if (bytes.isEmpty() || uint8_t(bytes[header]) != 13 || (HasBrokenSeal(page) != (which == ELeafRows::Changed)))
         return rows;
     const uint32_t cells = Big16(bytes, header + 3);
     const int pointers = header + 8;

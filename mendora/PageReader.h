@@ -85,10 +85,20 @@ public:
     bool IsOutOfPlaceRow(uint32_t root, int64_t rowid) const;
     // Whether the file's pages carry checksums (dbcommon/PageChecksum.h), as its header's reserve says.
     bool PagesSealed() const { return m_sealed; }
-    // Whether the page's checksum does not hold while no lost sector among its cells explains it (page 1 left out: the
-    // repair may have mended its header): bytes of it were changed on the disk, and nothing tells which.
-    // Known for the pages read so far.
+    // Whether the page's checksum does not hold (page 1 left out: the repair may have mended its header), and
+    // not because it was written without one: bytes of it were changed on the disk, or a write lost sectors
+    // of it, and nothing tells which of its rows are the seller's. Known for the pages read so far.
     bool HasBrokenSeal(uint32_t page) const { return m_brokenSeals.count(page) != 0; }
+    // The pages read so far whose checksum bytes are zeros: written by a writer that knows no checksums
+    // (SQLite's own tools), read as the pages of a store without checksums are. Every page, when the whole
+    // store was so written (no page of a sample spread over it holds its seal).
+    int64_t UnsealedPages() const {
+        return m_writtenWithoutSeals ? int64_t(m_pageCount) : int64_t(m_unsealedPages.size());
+    }
+    // The pages read so far whose seal is broken (HasBrokenSeal).
+    int64_t BrokenSealPages() const { return int64_t(m_brokenSeals.size()); }
+    // Whether the walk from `root` met a page whose seal is broken.
+    bool HasBrokenSealIn(uint32_t root) const { return m_brokenSealTrees.count(root) != 0; }
     // Whether the walk from `root` met a cell of that rowid on a leaf whose checksum does not hold: its
     // values may have been changed on the disk, so it is left out. LeafRows leaves such leaves out whole.
     bool IsChangedRow(uint32_t root, int64_t rowid) const;
@@ -147,8 +157,10 @@ public:
     // Whether the page is a table leaf page (kind 13).
     bool IsTableLeaf(uint32_t page);
     // The rows of a table leaf page whose header and cell pointers are sound; a cell that does not decode,
-    // or that a tear reached, is left out. Empty for any other page.
-    std::vector<SPageRow> LeafRows(uint32_t page);
+    // or that a tear reached, is left out. Empty for any other page. Sound: of a page whose seal is not
+    // broken; Changed: of one whose seal is, rows that may have been changed, for the lost-and-found table.
+    enum class ELeafRows { Sound, Changed };
+    std::vector<SPageRow> LeafRows(uint32_t page, ELeafRows which = ELeafRows::Sound);
 
 private:
     // Which sectors of `size` bytes as on disk are all zeros (empty when none is); `all` when every one is.
@@ -162,6 +174,9 @@ private:
     // Whether a zero sector of the b-tree page lies where its cells or cell pointers are: a write that
     // stopped, whose rows the tear logic leaves out, rather than free space SQLite left zero.
     bool LostSectorsExplain(const char* decoded, const std::vector<bool>& lost) const;
+    // Whether no page of a sample spread over the file holds its seal while some have zeros in their
+    // checksum bytes: the whole store was written without seals.
+    bool WrittenWithoutSeals();
     // Zeros the lost sectors of decoded bytes, so that a lost sector reads as zeros in either form.
     static void ZeroLostSectors(char* decoded, int size, const std::vector<bool>& lost);
     // The page as SQLite sees it, its lost sectors as zeros; empty past the file's end.
@@ -188,7 +203,10 @@ private:
     std::unordered_map<uint32_t, std::unordered_set<int64_t>> m_outOfPlace;  // root → rowids
     std::unordered_map<uint32_t, std::unordered_set<int64_t>> m_changed;     // root → rowids
     bool m_sealed = false;
+    bool m_writtenWithoutSeals = false;
     std::unordered_set<uint32_t> m_brokenSeals;
+    std::unordered_set<uint32_t> m_unsealedPages;
+    std::unordered_set<uint32_t> m_brokenSealTrees;  // roots
     std::unordered_map<uint32_t, ETreeDamage> m_damage;
     std::unordered_map<uint32_t, int64_t> m_leafCells;
     std::unordered_map<uint32_t, int64_t> m_indexEntries;

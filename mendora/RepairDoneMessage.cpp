@@ -16,8 +16,10 @@ const char16_t kRepairCancelledText[] = u"已取消修复！";
 
 QString RepairDoneMessage(const SRepairResult& result) {
     QString message = QString::fromUtf16(kRepairDoneText);
-    if (result.Losses.empty() && result.SchemaLosses.isEmpty() && result.LostAndFound == 0 && !result.SchemaRebuilt &&
-        !result.JournalSetAside && !result.MaybeChanged)
+    const bool rowsApart = result.LostAndFound > 0;
+    if (result.Losses.empty() && result.SchemaLosses.isEmpty() && !rowsApart && !result.SchemaRebuilt &&
+        !result.JournalSetAside && !result.MaybeChanged && result.BrokenSealPages == 0 && result.UnsealedPages == 0 &&
+        result.RebuiltIndexes.isEmpty())
         return message;
     if (result.MaybeChanged)
         message += result.JournalTorn
@@ -28,7 +30,17 @@ QString RepairDoneMessage(const SRepairResult& result) {
         message += QStringLiteral("\n数据库的主表已损坏，表结构已按本程序的数据库结构重建。");
     if (result.JournalSetAside)
         message += QStringLiteral("\n数据库文件旁的日志文件无法确认属于该文件，未予应用，已与备份放在一起。");
-    if (result.Losses.empty() && result.SchemaLosses.isEmpty() && result.LostAndFound == 0)
+    if (result.BrokenSealPages > 0)
+        message += QStringLiteral("\n有 %1 个数据页已损坏（校验和不符）。").arg(result.BrokenSealPages);
+    if (result.UnsealedPages > 0)
+        message +=
+            QStringLiteral(
+                "\n有 %1 个数据页没有校验和（曾被其他程序写入），已按普通数据库读出，无法核实其中的数据是否被改动。")
+                .arg(result.UnsealedPages);
+    if (!result.RebuiltIndexes.isEmpty())
+        message += QStringLiteral("\n以下索引已损坏，已按恢复的数据重建：%1")
+                       .arg(result.RebuiltIndexes.join(QStringLiteral("、")));
+    if (result.Losses.empty() && result.SchemaLosses.isEmpty() && !rowsApart)
         return message;
     message += QStringLiteral("\n以下数据未能全部恢复：");
     for (const STableLoss& loss : result.Losses) {
@@ -48,10 +60,23 @@ QString RepairDoneMessage(const SRepairResult& result) {
     }
     for (const QString& name : result.SchemaLosses)
         message += QStringLiteral("\n%1 无法重建").arg(name);
-    if (result.LostAndFound > 0)
+    const QString table =
+        result.LostAndFoundTable.isEmpty() ? QStringLiteral("lost_and_found") : result.LostAndFoundTable;
+    if (result.ChangedKeptApart > 0)
+        message +=
+            QStringLiteral(
+                "\n有 %1 条数据所在的页校验和不符，可能已被改动，未放回原表，另存入表 %2，不会被上传，请核对后自行决定")
+                .arg(QString::number(result.ChangedKeptApart), table);
+    if (result.StaleKeptApart > 0)
+        message += QStringLiteral(
+                       "\n有 %1 条数据不在完好的索引中（可能是已删除的数据被旧的页面带回），未放回原表，另存入表 "
+                       "%2，不会被上传，请核对后自行决定")
+                       .arg(QString::number(result.StaleKeptApart), table);
+    const int64_t unplaced = result.LostAndFound - result.ChangedKeptApart - result.StaleKeptApart;
+    if (unplaced > 0)
         message += QStringLiteral(
                        "\n另有 %1 条数据所在的页不属于任何表（可能是已删除的数据），未放回原表，另存入表 "
-                       "lost_and_found，不会被上传，请核对后自行决定")
-                       .arg(result.LostAndFound);
+                       "%2，不会被上传，请核对后自行决定")
+                       .arg(QString::number(unplaced), table);
     return message;
 }

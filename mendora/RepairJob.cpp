@@ -117,6 +117,7 @@ SRepairResult CRepairRun::Run() {
         m_pagesToCopy += m_schemaRebuilt ? 0 : m_reader.TreePages(table.Root);
     if (m_callbacks.Totals)
         m_callbacks.Totals(counted, total);
+    ReadIndexedRowids();
     if (m_cancel.load())
         return End(ERepairOutcome::Cancelled, Text(kRepairCancelledText));
     try {
@@ -157,6 +158,11 @@ SRepairResult CRepairRun::Run() {
     QFile::remove(m_paths.Copy);
     QFile::remove(JournalOf(m_paths.Copy));
     ListLosses();
+    if (m_readerOpen) {
+        m_result.BrokenSealPages = m_reader.BrokenSealPages();
+        m_result.UnsealedPages = m_reader.UnsealedPages();
+        m_result.RebuiltIndexes = RebuiltIndexes();
+    }
     // Lost pages and sectors explain SQLite's errors and their rows are left out; errors without such a
     // cause, or pages found changed, mean bytes were changed where nothing tells which rows hold them.
     m_result.MaybeChanged =

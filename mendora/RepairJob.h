@@ -68,8 +68,19 @@ struct SRepairResult {
     QString Message;  // the text shown at the end: one of the texts above, for Done with the losses named
     int64_t Copied = 0;
     int64_t Failed = 0;
-    int64_t FromPages = 0;         // of Copied, the rows read from pages the b-trees no longer lead to
-    int64_t LostAndFound = 0;      // of FromPages, the rows put into the lost-and-found table
+    int64_t FromPages = 0;      // of Copied, the rows read from pages the b-trees no longer lead to
+    int64_t LostAndFound = 0;   // of FromPages, the rows put into the lost-and-found table
+    QString LostAndFoundTable;  // its name in the repaired file (lost_and_found unless a table has that name)
+    // Of LostAndFound: rows of pages whose checksum failed, whose cells and values decoded soundly (they
+    // may have been changed), and rows that the table's sound indexes do not hold (deleted rows a stale
+    // page brought back).
+    int64_t ChangedKeptApart = 0;
+    int64_t StaleKeptApart = 0;
+    // Pages whose checksum failed, and pages written without one by a writer that knows no checksums
+    // (SQLite's own tools): read as the pages of a store without checksums are, and said so.
+    int64_t BrokenSealPages = 0;
+    int64_t UnsealedPages = 0;
+    QStringList RebuiltIndexes;    // indexes whose trees were damaged, made anew from the rows
     bool SchemaRebuilt = false;    // the schema table could not be read and was rebuilt (mendora/SchemaRecovery.h)
     bool JournalSetAside = false;  // the hot journal beside the file was another file's: not rolled back
     bool JournalTorn = false;      // the hot journal lost records: the rollback could not undo every change

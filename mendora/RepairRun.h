@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -169,6 +170,26 @@ private:
     }
     bool InsertPageRow(const STableCopy& table, const SPageRow& row);
     bool InsertLostAndFound(const SPageRow& row);
+    // Learns, per table, the rowids its indexes whose trees are sound hold (RepairRunIndexedRows.cpp).
+    void ReadIndexedRowids();
+    // Whether the table's sound indexes, where it has any, leave the rowid out: a row they do not hold was
+    // deleted (a stale page put back brought it back) or never made whole, and is kept apart.
+    bool NotIndexed(const STableCopy& table, int64_t rowid) const {
+        const auto it = m_indexedRowids.find(table.Name);
+        return it != m_indexedRowids.end() && it->second.count(rowid) == 0;
+    }
+    // Puts a row kept apart into the lost-and-found table and counts it.
+    void KeepApart(const SPageRow& row, int64_t& counter) {
+        if (!InsertLostAndFound(row))
+            return;
+        ++m_result.FromPages;
+        ++m_result.LostAndFound;
+        ++counter;
+        RowCopied();
+    }
+    // The indexes whose trees the walk found damaged or whose pages' seals were broken: they are made
+    // anew from the rows, and the end text names them.
+    QStringList RebuiltIndexes() const;
     bool HoldsRowid(const STableCopy& table, int64_t rowid) const;
     // Whether the row read from a page holds a number in a column of text affinity (see TextOnly).
     static bool HoldsNumberAsText(const STableCopy& table, const SPageRow& row) {
@@ -200,6 +221,7 @@ private:
     std::vector<STableCopy> m_tables;
     QString m_lostAndFound;
     int m_lostAndFoundFields = 0;
+    std::map<QString, std::unordered_set<int64_t>> m_indexedRowids;  // table → rowids its sound indexes hold
     std::map<std::pair<QString, int>, std::unique_ptr<CRawStatement>> m_pageInserts;  // table, fields
     SRepairResult m_result;
 };

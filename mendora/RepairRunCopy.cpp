@@ -20,6 +20,45 @@ bool WriteSelectedRow(sqlite3_stmt* select, sqlite3_stmt* insert, int values) {
     return written;
 }
 
+// The row the select stands on (its rowid first, then its values) as a row read from a page, its texts in
+// the file's encoding.
+SPageRow SelectedRow(sqlite3_stmt* select, int values, int64_t rowid, int encoding) {
+    SPageRow row;
+    row.Rowid = rowid;
+    for (int i = 1; i < values; ++i) {
+        SPageValue value;
+        value.Type = sqlite3_column_type(select, i);
+        switch (value.Type) {
+        case SQLITE_INTEGER:
+            value.Integer = sqlite3_column_int64(select, i);
+            break;
+        case SQLITE_FLOAT:
+            value.Real = sqlite3_column_double(select, i);
+            break;
+        case SQLITE_TEXT:
+            if (encoding == 1) {
+                value.Bytes = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(select, i)),
+                                         sqlite3_column_bytes(select, i));
+            } else {
+                value.Bytes = QByteArray(static_cast<const char*>(sqlite3_column_text16(select, i)),
+                                         sqlite3_column_bytes16(select, i));
+                if (encoding == 3)  // big-endian in the file; SQLite gave it in this machine's order
+                    for (qsizetype at = 0; at + 1 < value.Bytes.size(); at += 2)
+                        std::swap(value.Bytes[at], value.Bytes[at + 1]);
+            }
+            break;
+        case SQLITE_BLOB:
+            value.Bytes =
+                QByteArray(static_cast<const char*>(sqlite3_column_blob(select, i)), sqlite3_column_bytes(select, i));
+            break;
+        default:
+            break;
+        }
+        row.Values.push_back(std::move(value));
+    }
+    return row;
+}
+
 }  // namespace
 
 ECopyEnd CRepairRun::CopyRowsWithoutRowid(STableCopy& table) {
@@ -122,6 +161,17 @@ ECopyEnd CRepairRun::CopyRows(STableCopy& table) {
             changed = table.TextOnly[size_t(i)] && (type == SQLITE_INTEGER || type == SQLITE_FLOAT);
         }
         m_changedRows += changed ? 1 : 0;
+        // A row no sound index of the table holds: kept apart, with its values as read.
+        if (!incomplete && !outOfPlace && !sealBroken && !changed && !m_reader.IsTornRow(table.Root, rowid) &&
+            NotIndexed(table, rowid)) {
+            ++table.Failed;
+            RowFailed();
+            KeepApart(SelectedRow(select.get(), count + 1, rowid, m_reader.TextEncoding()), m_result.StaleKeptApart);
+            if (rowid == std::numeric_limits<sqlite3_int64>::max())
+                return ECopyEnd::Done;
+            next = rowid + 1;
+            continue;
+        }
         if (incomplete || outOfPlace || sealBroken || changed || m_reader.IsTornRow(table.Root, rowid)) {
             table.Incomplete += incomplete ? 1 : 0;
             ++table.Failed;

@@ -90,6 +90,7 @@ bool CRepairRun::InsertLostAndFound(const SPageRow& row) {
             m_lostAndFound = QStringLiteral("lost_and_found_%1").arg(n);
         m_target.Exec(
             QStringLiteral("CREATE TABLE main.%1(page INTEGER, id INTEGER, nfield INTEGER)").arg(m_lostAndFound));
+        m_result.LostAndFoundTable = m_lostAndFound;
     }
     const int fields = int(row.Values.size());
     for (; m_lostAndFoundFields < fields; ++m_lostAndFoundFields)

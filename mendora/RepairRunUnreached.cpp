@@ -74,6 +74,13 @@ bool CRepairRun::ReadUnreachedRows() {
         m_progress.Advance(int64_t(i), int64_t(pages.size()));
         const auto [page, target] = pages[i];
         const uint32_t owner = reader.OwnerOf(page);
+        // A leaf whose seal is broken gives its rows that decode soundly to the lost-and-found table, never
+        // to the tables: nothing tells which of them the damage changed.
+        if (reader.HasBrokenSeal(page)) {
+            for (const SPageRow& row : reader.LeafRows(page, CPageReader::ELeafRows::Changed))
+                KeepApart(row, m_result.ChangedKeptApart);
+            continue;
+        }
         const std::vector<SPageRow> rows = reader.LeafRows(page);
         STableCopy* into = target;
         if (into == nullptr) {
@@ -101,6 +108,13 @@ bool CRepairRun::ReadUnreachedRows() {
             if (into != nullptr && qsizetype(row.Values.size()) <= into->Columns.size()) {
                 if (HoldsNumberAsText(*into, row)) {
                     ++m_changedRows;
+                    continue;
+                }
+                // One the table's sound indexes do not hold is kept apart; on a page of the table's own tree
+                // its copy by rowid kept it apart already, when SQLite could read it.
+                if (NotIndexed(*into, row.Rowid)) {
+                    if (target == nullptr && !HoldsRowid(*into, row.Rowid))
+                        KeepApart(row, m_result.StaleKeptApart);
                     continue;
                 }
                 if (InsertPageRow(*into, row)) {

@@ -65,8 +65,12 @@ QString WithBackupName(const QString& message, const SRepairPaths& paths) {
 
 // A repair that read every row by its own table, lost none and rebuilt nothing found no damage: a sound
 // store is told so, not that it was "repaired".
+// "No damage" only where every page held its checksum, every check passed and nothing was set aside,
+// left out or made anew.
 bool FoundNoDamage(const SRepairResult& result) {
-    return result.Failed == 0 && result.FromPages == 0 && !result.SchemaRebuilt && result.SchemaLosses.isEmpty() &&
+    return result.Failed == 0 && result.FromPages == 0 && result.LostAndFound == 0 && !result.SchemaRebuilt &&
+           result.SchemaLosses.isEmpty() && !result.JournalSetAside && !result.JournalTorn && !result.MaybeChanged &&
+           result.BrokenSealPages == 0 && result.UnsealedPages == 0 && result.RebuiltIndexes.isEmpty() &&
            std::all_of(result.Losses.begin(), result.Losses.end(),
                        [](const STableLoss& loss) { return loss.Lost == 0 && !loss.CutOff && loss.Incomplete == 0; });
 }

@@ -217,9 +217,15 @@ TEST(RepairJob, TheEndReportNamesOnlyRealLossesWithTheRowsBeforeAndAfter) {
         if (kase.RowsLost == 0) {
             EXPECT_EQ(goodsBack, goodsBefore);
         }
+        // The damaged page is named, and an index whose tree it was is named as made anew from the rows.
+        EXPECT_EQ(run.Result.BrokenSealPages, 1);
+        ASSERT_EQ(run.Result.RebuiltIndexes.size(), kase.Fault == EDbFault::BrokenIndex ? 1 : 0);
+        QString damage = QStringLiteral("\n有 1 个数据页已损坏（校验和不符）。");
+        if (!run.Result.RebuiltIndexes.isEmpty())
+            damage += QStringLiteral("\n以下索引已损坏，已按恢复的数据重建：") + run.Result.RebuiltIndexes.front();
         if (goodsBack == goodsBefore && kase.RowsLost != 1) {
             EXPECT_EQ(repaired, original);
-            EXPECT_EQ(run.Result.Message, QString::fromUtf16(kRepairDoneText));
+            EXPECT_EQ(run.Result.Message, QString::fromUtf16(kRepairDoneText) + damage);
             EXPECT_TRUE(run.Result.Losses.empty());
             continue;
         }
@@ -228,18 +234,33 @@ TEST(RepairJob, TheEndReportNamesOnlyRealLossesWithTheRowsBeforeAndAfter) {
         const STableLoss& loss = run.Result.Losses.front();
         EXPECT_EQ(loss.Table, QStringLiteral("Goods"));
         EXPECT_EQ(loss.Recovered, goodsBack);
-        const QString heading = QString::fromUtf16(kRepairDoneText) + QStringLiteral("\n以下数据未能全部恢复：\n");
+        const QString heading =
+            QString::fromUtf16(kRepairDoneText) + damage + QStringLiteral("\n以下数据未能全部恢复：\n");
+        // The rows of a torn leaf that still decode are kept apart, named.
+        const QString apart =
+            run.Result.ChangedKeptApart == 0
+                ? QString()
+                : QStringLiteral(
+                      "\n有 %1 条数据所在的页校验和不符，可能已被改动，未放回原表，另存入表 lost_and_found，"
+                      "不会被上传，请核对后自行决定")
+                      .arg(run.Result.ChangedKeptApart);
+        if (kase.Fault != EDbFault::TornLeaf) {
+            EXPECT_EQ(run.Result.ChangedKeptApart, 0);
+        }
         if (kase.Countable) {
             EXPECT_EQ(loss.Before, goodsBefore);
             EXPECT_EQ(loss.Lost, goodsBefore - goodsBack);
-            EXPECT_EQ(run.Result.Message, heading + QStringLiteral("商品：原有 %1 条，已恢复 %2 条，丢失 %3 条")
-                                                        .arg(goodsBefore)
-                                                        .arg(goodsBack)
-                                                        .arg(goodsBefore - goodsBack));
+            EXPECT_EQ(run.Result.Message, heading +
+                                              QStringLiteral("商品：原有 %1 条，已恢复 %2 条，丢失 %3 条")
+                                                  .arg(goodsBefore)
+                                                  .arg(goodsBack)
+                                                  .arg(goodsBefore - goodsBack) +
+                                              apart);
         } else {
             EXPECT_EQ(loss.Before, -1);
             EXPECT_EQ(run.Result.Message,
-                      heading + QStringLiteral("商品：已恢复 %1 条，原有数量无法统计，可能有数据丢失").arg(goodsBack));
+                      heading + QStringLiteral("商品：已恢复 %1 条，原有数量无法统计，可能有数据丢失").arg(goodsBack) +
+                          apart);
         }
     }
 }

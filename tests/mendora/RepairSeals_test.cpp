@@ -1,0 +1,135 @@
+// The repair of stores whose pages' checksums fail, or were never written: a foreign writer's update
+// (its pages keep the seals of their old bytes), its VACUUM and zeroed checksum bytes (pages written
+// without seals), a torn leaf with a digit changed elsewhere on it, and a leaf put back from before rows of
+// it were deleted. No row the seller does not have ever reaches the tables; every row that still decodes
+// is in the tables or, named and counted, in lost_and_found; a store written without seals is read as one
+// and said so.
+
+#include "mendora/RepairJob.h"
+#include "support/DamagedStores.h"
+#include "tests/mendora/RepairFixture.h"
+#include "tests/mendora/SealDamages.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kTrades = QStringLiteral("Trades");
+
+struct SSealCase {
+    const char* Name;
+    bool Scrambled;
+};
+
+// The rows of the repaired store: those in its own tables, and the count of all the seller's rows found in
+// the tables or lost_and_found.
+struct SRepaired {
+    test::StoredRows Tables;
+    int64_t SellersRowsKept = 0;
+};
+
+SRepaired ReadRepaired(const QString& path, bool scrambled, const test::StoredRows& seller) {
+    SRepaired repaired;
+    const DbPageTransform transform = scrambled ? ScrambleDbPage : nullptr;
+    for (auto& [table, rows] : test::ReadStoredRows(path, transform))
+        if (!table.startsWith(QLatin1String("lost_and_found")))
+            repaired.Tables[table] = std::move(rows);
+    for (const auto& [table, count] : test::IntactRowCounts(path, seller, transform))
+        repaired.SellersRowsKept += count;
+    return repaired;
+}
+
+int64_t RowCount(const test::StoredRows& rows) {
+    int64_t count = 0;
+    for (const auto& [table, tableRows] : rows)
+        count += int64_t(tableRows.size());
+    return count;
+}
+
+// Writes the damaged bytes under the store's name in a fresh folder, in the case's form.
+QString DamagedStore(const QByteArray& plain, bool scrambled) {
+    const QString path = test::NewTempFolder() + QStringLiteral("/Trade.db");
+    test::WriteBytes(path, scrambled ? test::Scrambled(plain) : plain);
+    return path;
+}
+
+TEST(RepairSeals, AForeignWritersUpdateGoesToLostAndFoundAndItsVacuumReadsAsAStoreWithoutSeals) {
+    const QString& sound = test::SoundStore(EDbStore::Trade);
+    const QString work = test::NewTempFolder() + QStringLiteral("/work.db");
+    {
+        SCOPED_TRACE("ForeignUpdate");
+        const QByteArray updated = test::ForeignWriterBytes(sound, test::ForeignUpdateSql(sound, kTrades, 20), work);
+        const QString path = DamagedStore(updated, false);
+        const test::StoredRows seller = test::RowsUnchecked(path);
+        const test::SRepairRun run = test::RunRepair(path);
+        ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
+        const SRepaired repaired = ReadRepaired(path, false, seller);
+        test::ExpectOnlyOriginalRows(repaired.Tables, seller);
+        EXPECT_EQ(repaired.SellersRowsKept, RowCount(seller));
+        EXPECT_GE(run.Result.ChangedKeptApart, 20);
+        EXPECT_GT(run.Result.BrokenSealPages, 0);
+        EXPECT_TRUE(run.Result.Message.contains(QStringLiteral("可能已被改动")));
+        EXPECT_TRUE(run.Result.Message.contains(run.Result.LostAndFoundTable));
+    }
+    for (const SSealCase& form :
+         {SSealCase{"ForeignVacuum", false}, SSealCase{"ReserveZeroed", false}, SSealCase{"ReserveZeroed", true}}) {
+        SCOPED_TRACE(testing::Message() << form.Name << (form.Scrambled ? ", scrambled" : ""));
+        const bool vacuum = std::string(form.Name) == "ForeignVacuum";
+        const QByteArray plain = vacuum ? test::ForeignWriterBytes(sound, QStringLiteral("VACUUM"), work)
+                                        : test::ReserveZeroedBytes(test::ReadBytes(sound));
+        const QString path = DamagedStore(plain, form.Scrambled);
+        test::WriteBytes(work, plain);
+        const test::StoredRows seller = test::RowsUnchecked(work);
+        const test::SRepairRun run = test::RunRepair(path);
+        ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
+        const SRepaired repaired = ReadRepaired(path, form.Scrambled, seller);
+        // Every row back in its table, as from a store that never had seals, and said so.
+        EXPECT_TRUE(repaired.Tables == seller);
+        EXPECT_EQ(run.Result.LostAndFound, 0);
+        EXPECT_GT(run.Result.UnsealedPages, 0);
+        EXPECT_EQ(run.Result.BrokenSealPages, 0);
+        EXPECT_TRUE(run.Result.Message.contains(QStringLiteral("没有校验和"))) << run.Result.Message.toStdString();
+    }
+}
+
+TEST(RepairSeals, ATornLeafWithAChangedDigitGivesNoneOfItsRowsToTheTables) {
+    const QString& sound = test::SoundStore(EDbStore::Trade);
+    const test::StoredRows original = test::ReadStoredRows(sound, nullptr);
+    const QByteArray plain = test::TornFlipBytes(sound, kTrades);
+    for (const bool scrambled : {false, true}) {
+        SCOPED_TRACE(scrambled ? "scrambled" : "plain");
+        const QString path = DamagedStore(plain, scrambled);
+        const test::SRepairRun run = test::RunRepair(path);
+        ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
+        const SRepaired repaired = ReadRepaired(path, scrambled, original);
+        // The changed row, and the other cells of the torn page, never come back as the seller's.
+        test::ExpectOnlyOriginalRows(repaired.Tables, original);
+        EXPECT_GT(run.Result.ChangedKeptApart, 0);
+        EXPECT_TRUE(run.Result.Message.contains(QStringLiteral("可能已被改动")));
+        // Every row but the torn cells' and the changed one is kept: in its table or apart.
+        EXPECT_GE(repaired.SellersRowsKept, RowCount(original) - 10);
+    }
+}
+
+TEST(RepairSeals, RowsAStalePageBroughtBackThatNoSoundIndexHoldsAreKeptApart) {
+    const QString& sound = test::SoundStore(EDbStore::Trade);
+    const QString work = test::NewTempFolder() + QStringLiteral("/work.db");
+    test::StoredRows seller;
+    std::vector<int64_t> deleted;
+    const QByteArray plain = test::StalePageBytes(sound, kTrades, work, seller, deleted);
+    for (const bool scrambled : {false, true}) {
+        SCOPED_TRACE(scrambled ? "scrambled" : "plain");
+        const QString path = DamagedStore(plain, scrambled);
+        const test::SRepairRun run = test::RunRepair(path);
+        ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
+        const SRepaired repaired = ReadRepaired(path, scrambled, seller);
+        test::ExpectOnlyOriginalRows(repaired.Tables, seller);
+        for (const int64_t rowid : deleted)
+            EXPECT_EQ(repaired.Tables.at(kTrades).count(rowid), 0u) << "deleted trade " << rowid << " came back";
+        EXPECT_EQ(run.Result.StaleKeptApart, int64_t(deleted.size()));
+        EXPECT_EQ(repaired.SellersRowsKept, RowCount(seller));
+        EXPECT_TRUE(run.Result.Message.contains(QStringLiteral("不在完好的索引中")));
+    }
+}
+
+}  // namespace
