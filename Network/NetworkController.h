@@ -32,9 +32,6 @@
 #include <functional>
 #include <vector>
 
-// The client version that the login service and the timestamp request are told.
-inline constexpr char16_t kClientVersion[] = u"4.7.0.8";
-
 // The seller's side of a consignment: name, area id, address, zip, phone, mobile, memo.
 struct DeliverySenderRecord {
     QString name;

@@ -20,6 +20,7 @@
 #include "common/Md5.h"
 #include "common/NetworkCfg.h"
 #include "common/PasswordHash.h"
+#include "common/ProgramVersion.h"
 #include "common/TickCounter.h"
 #include "common/UrlEncode.h"
 #include "platform/AnsiCodec.h"
@@ -90,9 +91,9 @@ void CNetworkController::GetCheckCodeImage(const QString& filePath) {
 void CNetworkController::GetLoginTimestamp(QString& timestamp) {
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
     const qint64 seconds = QDateTime::currentSecsSinceEpoch();
-    const QString url = cfg->LoginServer.LoginSysInfo +
-                        FormatLoginText(*cfg, &CNetworkCfg::SLoginServer::LoginTimestampForm,
-                                        {QString::fromUtf16(kClientVersion), (long long)seconds, int(GetTickCount())});
+    const QString url =
+        cfg->LoginServer.LoginSysInfo + FormatLoginText(*cfg, &CNetworkCfg::SLoginServer::LoginTimestampForm,
+                                                        {ProgramVersion(), (long long)seconds, int(GetTickCount())});
     QByteArray answer;
     int32_t status = 0;
     m_communicator.Get(url, cfg->LoginServer.ExtraHeader, answer, status);
@@ -122,11 +123,10 @@ int32_t CNetworkController::ValidateUser(const QString& nick, const QString& pas
     const QString ticket = Md5Hex(platform::ToAnsi(timestamp + passwordHash));
 
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
-    const QByteArray body =
-        platform::ToAnsi(FormatLoginText(*cfg, &CNetworkCfg::SLoginServer::LoginDoubleCheck,
-                                         {FormValue(nick), FormValue(ticket), FormValue(checkCode),
-                                          checkCode.isEmpty() ? QString() : QStringLiteral("1"),
-                                          FormValue(QString::fromUtf16(kClientVersion)), FormValue(timestamp)}));
+    const QByteArray body = platform::ToAnsi(FormatLoginText(
+        *cfg, &CNetworkCfg::SLoginServer::LoginDoubleCheck,
+        {FormValue(nick), FormValue(ticket), FormValue(checkCode),
+         checkCode.isEmpty() ? QString() : QStringLiteral("1"), FormValue(ProgramVersion()), FormValue(timestamp)}));
     QByteArray answer;
     int32_t status = 0;
     m_communicator.Post(cfg->LoginServer.ServerUrlForHttp, cfg->LoginServer.ExtraHeader, body, answer, status);
@@ -139,9 +139,9 @@ int32_t CNetworkController::ValidateUser(const QString& nick, const QString& pas
 int32_t CNetworkController::SafeLogin(const QString& nick, const QString& token, QString* message) {
     CInternetProtocols::instance()->BeginMemberLogin(nick);
     const ref_ptr<CNetworkCfg> cfg = GetNetworkCfg();
-    const QByteArray body = platform::ToAnsi(
-        FormatLoginText(*cfg, &CNetworkCfg::SLoginServer::LoginFormSafe,
-                        {FormValue(nick), FormValue(token), FormValue(QString::fromUtf16(kClientVersion))}));
+    const QByteArray body =
+        platform::ToAnsi(FormatLoginText(*cfg, &CNetworkCfg::SLoginServer::LoginFormSafe,
+                                         {FormValue(nick), FormValue(token), FormValue(ProgramVersion())}));
     QByteArray answer;
     int32_t status = 0;
     m_communicator.Post(cfg->LoginServer.ServerUrlForSafe, cfg->LoginServer.ExtraHeader, body, answer, status);

@@ -4,6 +4,7 @@
 
 #include "common/CommonConfiguration.h"
 #include "common/NetworkCfg.h"
+#include "common/ProgramVersion.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -191,7 +192,8 @@ void CSimpleHttpSvrForAutoLogin::AddTicket(const AutoLoginTicket& ticket) {
 }
 
 QByteArray CSimpleHttpSvrForAutoLogin::BuildLoginPage(const AutoLoginTicket& ticket) {
-    const QByteArray version = kAskerVersion;
+    // The program's version tells the login service who asks, and names the server in its answers.
+    const QByteArray version = ProgramVersion().toLatin1();
     const QByteArray home = HtmlEscaped(ticket.homeAddress);
     QByteArray page;
     // The page carries a login token: no cache may keep it, and the marketplace is not told the local

@@ -30,8 +30,6 @@ struct AutoLoginTicket;
 class CSimpleHttpSvrForAutoLogin : public QObject {
     Q_OBJECT
 public:
-    // The version the page tells the login service, also the server's name in its answers.
-    static constexpr char kAskerVersion[] = "4.7.0.8";
     static constexpr int kMaxPendingPages = 16;
     // Long enough for a browser to start and ask, short enough that a page left behind is soon useless.
     static constexpr int64_t kPageLifetimeMs = 60000;

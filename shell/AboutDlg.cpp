@@ -1,7 +1,7 @@
 #include "shell/AboutDlg.h"
 
-#include "Network/NetworkController.h"
 #include "common/MainLanguage.h"
+#include "common/ProgramVersion.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/WindowTexts.h"
 
@@ -36,7 +36,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     // Labels are direct children of the dialog, so the catalogue's texts reach them by their ids.
     auto* lines = new QVBoxLayout;
     AddLine(this, lines, kNameId, QStringLiteral("ZanvelQuillmate"));
-    AddLine(this, lines, kVersionId, QStringLiteral("版本 %1").arg(QString::fromUtf16(kClientVersion)));
+    AddLine(this, lines, kVersionId, QStringLiteral("版本 %1").arg(ProgramVersion()));
     AddLine(this, lines, kRightsId, QStringLiteral("版权所有 (C) 2026"));
     AddLine(this, lines, kMakerId, QStringLiteral("Zanvel 卖家工具"));
 

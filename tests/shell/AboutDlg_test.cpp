@@ -2,8 +2,8 @@
 
 #include "shell/AboutDlg.h"
 
-#include "Network/NetworkController.h"
 #include "common/MainLanguage.h"
+#include "common/ProgramVersion.h"
 #include "common/widgets/ControlIds.h"
 
 #include <QLabel>
@@ -24,7 +24,7 @@ TEST(AboutDlgTest, ShowsTheVersionAndTakesTheCataloguesTexts) {
     CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage());
     {
         CAboutDlg dialog;
-        EXPECT_TRUE(AboutLine(dialog, CAboutDlg::kVersionId).contains(QString::fromUtf16(kClientVersion)));
+        EXPECT_TRUE(AboutLine(dialog, CAboutDlg::kVersionId).contains(ProgramVersion()));
         EXPECT_EQ(AboutLine(dialog, CAboutDlg::kNameId), QStringLiteral("ZanvelQuillmate"));
     }
     CMainLanguage* catalogue = CreateMainLanguage();
