@@ -12,6 +12,22 @@
 
 class QUrl;
 
+// What the verification window reports at each change of its state (CTwiceVerifyWnd::fileSendEvent; the
+// login dialog hears it through ITwiceVerifyWindow::ConnectEvents). The numbers are those of the old
+// window's registered message.
+enum ETwiceVerifyEvent : int32_t {
+    TwiceVerifyAnswered = 0,           // the page delivered its answer
+    TwiceVerifyStarted = 255,          // a verification starts
+    TwiceVerifyNavigationError = 256,  // the page could not be loaded
+    TwiceVerifyTimedOut = 257,         // the limit of mode 1 struck
+};
+
+// What the window's modal run gives.
+enum ETwiceVerifyModal : int {
+    TwiceVerifyModalSuccess = 255,  // the page reported success
+    TwiceVerifyModalFailure = 256,  // anything else, the member's closing the window too
+};
+
 // The outcome of one verification.
 struct SVerifyResult {
     bool success = false;

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr int kToBeShippedTab = 0;
-constexpr int kToBeRatedTab = 2;
-
 STradeCommandStep Refusal(const QString& text) { return {false, text}; }
 STradeCommandStep Question(const QString& text) { return {true, text}; }
 
@@ -25,9 +22,9 @@ TradeCommandSteps CheckPrintCommand(CTradeDB& store, const std::vector<int64_t>&
     return {};
 }
 
-TradeCommandSteps CheckConsignCommand(CTradeDB& store, int currentTab, const std::vector<int64_t>& checked,
+TradeCommandSteps CheckConsignCommand(CTradeDB& store, ETradeTab currentTab, const std::vector<int64_t>& checked,
                                       const CMainLanguage& catalogue) {
-    if (currentTab != kToBeShippedTab)
+    if (currentTab != TradeTabToBeShipped)
         return {Refusal(catalogue.Messages.CurrentIsNotWaitForSendGoodsPage)};
     if (checked.empty())
         return {Refusal(catalogue.Messages.NoOrderInWaitForSendGoodsStatus)};
@@ -39,9 +36,9 @@ TradeCommandSteps CheckConsignCommand(CTradeDB& store, int currentTab, const std
     return steps;
 }
 
-TradeCommandSteps CheckRateCommand(int currentTab, const std::vector<int64_t>& checked,
+TradeCommandSteps CheckRateCommand(ETradeTab currentTab, const std::vector<int64_t>& checked,
                                    const CMainLanguage& catalogue) {
-    if (currentTab != kToBeRatedTab)
+    if (currentTab != TradeTabToBeRated)
         return {Refusal(catalogue.Messages.CurrentIsNotWaitForRatePage)};
     if (checked.empty())
         return {Refusal(catalogue.Messages.NoOrderInWaitForRateStatus)};

@@ -5,6 +5,8 @@
 // order: a refusal stops the command; a question stops it unless the seller confirms. Any thread; the
 // calling thread's connection to the store.
 
+#include "TradeManager/TradeListCtrlConfig.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -23,10 +25,11 @@ using TradeCommandSteps = std::vector<STradeCommandStep>;
 TradeCommandSteps CheckPrintCommand(CTradeDB& store, const std::vector<int64_t>& checked,
                                     const CMainLanguage& catalogue);
 // Batch consign from the current tab (0 is "to be shipped") over its checked rows.
-TradeCommandSteps CheckConsignCommand(CTradeDB& store, int currentTab, const std::vector<int64_t>& checked,
+TradeCommandSteps CheckConsignCommand(CTradeDB& store, ETradeTab currentTab, const std::vector<int64_t>& checked,
                                       const CMainLanguage& catalogue);
 // Batch rating from the current tab (2 is "to be rated") over its checked rows.
-TradeCommandSteps CheckRateCommand(int currentTab, const std::vector<int64_t>& checked, const CMainLanguage& catalogue);
+TradeCommandSteps CheckRateCommand(ETradeTab currentTab, const std::vector<int64_t>& checked,
+                                   const CMainLanguage& catalogue);
 // Batch edit over the rows it works on (the checked rows of the current tab, else the selected ones).
 TradeCommandSteps CheckBatchEditCommand(CTradeDB& store, const std::vector<int64_t>& selected,
                                         const CMainLanguage& catalogue);

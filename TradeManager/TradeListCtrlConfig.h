@@ -18,7 +18,12 @@
 #include <cstdint>
 #include <vector>
 
-// The three status tabs of the trade manager: waiting for shipment, shipped, finished and not yet rated.
+// The three status tabs of the trade manager, in their order (also the column settings' order).
+enum ETradeTab : int {
+    TradeTabToBeShipped = 0,  // waiting for shipment
+    TradeTabShipped = 1,      // shipped
+    TradeTabToBeRated = 2,    // finished and not yet rated (no tab for sellers of user type 1)
+};
 inline constexpr int kTradeTabCount = 3;
 // The entries of the time-filter list, and the one a file without a valid entry gets (three days).
 inline constexpr int kTimeFilterCount = 6;

@@ -1,12 +1,14 @@
 #include "batchedit/PictureSlots.h"
 
+#include "database/StateCodes.h"
+
 namespace batchedit {
 
 namespace {
 // The status a slot entry shows: a new local file, a deleted picture, a picture-space picture.
-constexpr int32_t kEntryLocalFile = 0;
-constexpr int32_t kEntryDeleted = 3;
-constexpr int32_t kEntryPictureSpace = 4;
+constexpr int32_t kEntryLocalFile = ImgChosenFile;
+constexpr int32_t kEntryDeleted = ImgToDelete;
+constexpr int32_t kEntryPictureSpace = ImgFromSpace;
 }  // namespace
 
 bool FitsPictureLimit(int64_t bytes, int32_t limitKb) { return bytes <= int64_t(limitKb) * 1024; }

@@ -6,6 +6,7 @@
 
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
+#include "database/StateCodes.h"
 #include "database/StatementText.h"
 #include "database/UserDBGoodsMapping.h"
 #include "database/UserDBRowMapping.h"
@@ -24,9 +25,6 @@ using userdb::ColumnText;
 using T = EDbText;
 
 namespace {
-
-constexpr int32_t kUploadFailed = 300;
-constexpr int32_t kUploadFailedFiledInUploadGroup = 301;
 
 // Added to the statements that pick goods by shop category: their LIKE pattern matches the number
 // anywhere in the text, so 12 would also find goods filed under 123 or 512. The goods' text lists whole
@@ -417,7 +415,7 @@ void CUserDB::SetGoodsServerId(const std::vector<int64_t>& rowIds, const QString
 void CUserDB::SetGoodsUploadResult(int64_t rowId, bool fileInUploadGroup, const QString& message) {
     auto statement = Keep(GetDatabaseCfg()->GoodsSqls.SetGoodsUploadResult);
     statement.ParamByName(QStringLiteral("UploadStatus"))
-        .BindInt(fileInUploadGroup ? kUploadFailedFiledInUploadGroup : kUploadFailed);
+        .BindInt(fileInUploadGroup ? GoodsUploadFailedToRetry : GoodsUploadFailed);
     statement.ParamByName(QStringLiteral("UploadFailedMsg")).BindString(message);
     statement.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
     statement.Execute();

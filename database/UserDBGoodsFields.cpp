@@ -6,6 +6,7 @@
 #include "common/SellerCode.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
+#include "database/StateCodes.h"
 #include "database/StatementText.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDBGoodsMapping.h"
@@ -20,8 +21,6 @@ namespace {
 // The value a timed listing waits with, and the one it gets at its start time.
 constexpr int32_t kApproveOnSale = 0;
 constexpr int32_t kApproveAtStartDate = -1010;
-// What every row written by the update of chosen columns becomes: changed locally.
-constexpr int32_t kUploadStatusChanged = 200;
 
 bool HasLikeWildcard(const QString& value) { return value.contains(u'%') || value.contains(u'_'); }
 
@@ -61,7 +60,7 @@ int32_t CUserDB::UpdateGoodsFields(std::vector<int64_t>& rowIds, const std::vect
     // The row is bound, so one statement serves every row; all rows or none are written (a batch edit of
     // thousands of goods must not leave half of them changed, and one commit is far cheaper than one per row).
     const QString sql = head + u' ' + assignments + QStringLiteral(" ,UploadStatus = ") +
-                        QString::number(kUploadStatusChanged) + QStringLiteral(" WHERE rowid = :rowid");
+                        QString::number(GoodsChanged) + QStringLiteral(" WHERE rowid = :rowid");
     SQLite3Database db = GetThreadConnection();
     CStoreTransaction transaction(db);
     CKeptStatement statement = Keep(sql);

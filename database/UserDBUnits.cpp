@@ -10,6 +10,7 @@
 #include "common/SystemErrorText.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
+#include "database/StateCodes.h"
 #include "database/StatementText.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDBRowMapping.h"
@@ -30,14 +31,14 @@ namespace {
 const char16_t kMainPicLookup[] =
     u"SELECT Name, PicClientId FROM PicUnit WHERE GoodsId = :GoodsId AND Type = 0 AND PicIndex = :PicIndex";
 const char16_t kMainPicUpdate[] =
-    u"UPDATE PicUnit SET ImgStatus = 2, Name = :Name, Url = :Url WHERE PicClientId = :PicClientId";
+    u"UPDATE PicUnit SET ImgStatus = :ImgStatus, Name = :Name, Url = :Url WHERE PicClientId = :PicClientId";
 const char16_t kMainPicInsert[] =
     u"INSERT INTO PicUnit (GoodsId, PicClientId, Name, Url, ImgStatus, PicIndex, Type) VALUES (:GoodsId, "
-    u":PicClientId, :Name, :Url, 2, :PicIndex, 0)";
+    u":PicClientId, :Name, :Url, :ImgStatus, :PicIndex, 0)";
 const char16_t kMainPicDelete[] =
     u"DELETE FROM PicUnit WHERE GoodsId = :GoodsId AND Type = 0 AND PicIndex = :PicIndex AND Name = :Name";
 // A goods whose main pictures changed must be uploaded again.
-const char16_t kMainPicMarkGoods[] = u"UPDATE Goods SET UploadStatus = 200 WHERE ClientId = :ClientId";
+const char16_t kMainPicMarkGoods[] = u"UPDATE Goods SET UploadStatus = :UploadStatus WHERE ClientId = :ClientId";
 
 QString LoggedInNick() {
     IMemberHooks* user = GetLoggedInMemberHooks();
@@ -274,6 +275,7 @@ int32_t CUserDB::SavePicUnitByIndex(const std::vector<int64_t>& rowIds, const st
                     update.ParamByName(QStringLiteral("Name")).BindString(name);
                     update.ParamByName(QStringLiteral("Url")).BindString(change.Url);
                     update.ParamByName(QStringLiteral("PicClientId")).BindString(currentClientId);
+                    update.ParamByName(QStringLiteral("ImgStatus")).BindInt(ImgToUpload);
                     update.Execute();
                 } else {
                     insert.Reset();
@@ -282,6 +284,7 @@ int32_t CUserDB::SavePicUnitByIndex(const std::vector<int64_t>& rowIds, const st
                     insert.ParamByName(QStringLiteral("Name")).BindString(name);
                     insert.ParamByName(QStringLiteral("Url")).BindString(change.Url);
                     insert.ParamByName(QStringLiteral("PicIndex")).BindInt(change.PicIndex);
+                    insert.ParamByName(QStringLiteral("ImgStatus")).BindInt(ImgToUpload);
                     insert.Execute();
                 }
             } else if (change.Kind == SMainPicChange::kRemove && !currentClientId.isEmpty()) {
@@ -297,6 +300,7 @@ int32_t CUserDB::SavePicUnitByIndex(const std::vector<int64_t>& rowIds, const st
         for (size_t g = 0; g < goodsCount; ++g) {
             mark.Reset();
             mark.ParamByName(QStringLiteral("ClientId")).BindString(records[g].ClientId);
+            mark.ParamByName(QStringLiteral("UploadStatus")).BindInt(GoodsChanged);
             mark.Execute();
         }
     }

@@ -2,6 +2,7 @@
 
 #include "common/LeadingInt.h"
 #include "common/SellerValues.h"
+#include "database/StateCodes.h"
 
 #include <QByteArray>
 #include <QStringView>
@@ -286,7 +287,7 @@ void PropertiesFromCsv(const QString& text, SGoodsRecord& record) {
 QString PicturesToCsv(const std::vector<SPicUnit>& pictures) {
     QString text;
     for (const SPicUnit& picture : pictures) {
-        if (picture.ImgStatus == 3)
+        if (picture.ImgStatus == ImgToDelete)
             continue;
         text += picture.Name + u':' + QString::number(picture.Type) + u':' + QString::number(picture.PicIndex) + u':' +
                 picture.Properties + u'|' + picture.Url + u';';
@@ -315,7 +316,7 @@ void PicturesFromCsv(const QString& text, std::vector<SPicUnit>& pictures) {
         const qsizetype bar = rest.indexOf(u'|');
         picture.Properties = bar < 0 ? rest : rest.left(bar);
         picture.Url = bar < 0 ? QString() : rest.mid(bar + 1);
-        picture.ImgStatus = 2;
+        picture.ImgStatus = ImgToUpload;
         pictures.push_back(picture);
     }
 }
@@ -323,7 +324,7 @@ void PicturesFromCsv(const QString& text, std::vector<SPicUnit>& pictures) {
 QString VideosToCsv(const std::vector<SVideoUnit>& videos) {
     QString text;
     for (const SVideoUnit& video : videos) {
-        if (video.VideoStatus == 3)
+        if (video.VideoStatus == VideoToDelete)
             continue;
         text += QString::number(int32_t(video.VideoId)) + u':' + video.VideoPreviewName + u':' + video.VideoURL + u';';
     }
@@ -344,7 +345,7 @@ void VideosFromCsv(const QString& text, std::vector<SVideoUnit>& videos) {
         video.VideoId = int64_t(CsvInt32(entry.left(first)));
         video.VideoPreviewName = second < 0 ? entry.mid(first + 1) : entry.mid(first + 1, second - first - 1);
         video.VideoURL = second < 0 ? QString() : entry.mid(second + 1);
-        video.VideoStatus = 2;
+        video.VideoStatus = VideoToUpload;
         videos.push_back(video);
     }
 }

@@ -8,6 +8,7 @@
 #include "common/PictureFiles.h"
 #include "common/XException.h"
 #include "database/NewGoodsWriter.h"
+#include "database/StateCodes.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 #include "database/UserDBGoodsMapping.h"
@@ -75,8 +76,9 @@ bool SameSkus(const std::vector<SSkuUnit>& stored, const std::vector<SSkuUnit>& 
 
 // The pictures the file names are those the goods has (a picture marked deleted it has no longer).
 bool SamePictures(std::vector<SPicUnit> stored, const std::vector<SPicUnit>& read) {
-    stored.erase(std::remove_if(stored.begin(), stored.end(), [](const SPicUnit& old) { return old.ImgStatus == 3; }),
-                 stored.end());
+    stored.erase(
+        std::remove_if(stored.begin(), stored.end(), [](const SPicUnit& old) { return old.ImgStatus == ImgToDelete; }),
+        stored.end());
     if (stored.size() != read.size())
         return false;
     return std::all_of(read.begin(), read.end(), [&stored](const SPicUnit& picture) {
@@ -88,9 +90,9 @@ bool SamePictures(std::vector<SPicUnit> stored, const std::vector<SPicUnit>& rea
 }
 
 bool SameVideos(std::vector<SVideoUnit> stored, const std::vector<SVideoUnit>& read) {
-    stored.erase(
-        std::remove_if(stored.begin(), stored.end(), [](const SVideoUnit& old) { return old.VideoStatus == 3; }),
-        stored.end());
+    stored.erase(std::remove_if(stored.begin(), stored.end(),
+                                [](const SVideoUnit& old) { return old.VideoStatus == VideoToDelete; }),
+                 stored.end());
     if (stored.size() != read.size())
         return false;
     return std::all_of(read.begin(), read.end(), [&stored](const SVideoUnit& video) {
@@ -444,7 +446,7 @@ void CCsvImport::StoreRow(SCsvRow& row, int64_t rowId) {
     if (!row.OldLayout) {
         for (SVideoUnit& video : row.Videos) {
             video.GoodsId = goods.ClientId;
-            video.VideoStatus = 2;
+            video.VideoStatus = VideoToUpload;
             if (m_mirror)
                 Group().GetVideoClientIdAndServerId(goods.ClientId, video.VideoId, video.VideoClientId,
                                                     video.VideoServerId);
@@ -477,7 +479,7 @@ void CCsvImport::MergePictures(SCsvRow& row) {
     entries.swap(row.Pictures);
     if (entries.empty()) {
         for (SPicUnit& picture : existing) {
-            picture.ImgStatus = 3;
+            picture.ImgStatus = ImgToDelete;
             Group().SavePicUnit(picture);
         }
         return;
@@ -499,14 +501,14 @@ void CCsvImport::MergePictures(SCsvRow& row) {
                     break;
             } else if (last && !matched[j]) {
                 if (!old.PicServerId.isEmpty()) {
-                    old.ImgStatus = 3;
+                    old.ImgStatus = ImgToDelete;
                     Group().SavePicUnit(old);
                 } else {
                     Group().DeletePicByIndexAndType(old.GoodsId, old.PicIndex, old.Type, old.Properties);
                 }
             }
         }
-        if (!(match && match->Name == entry.Name && match->ImgStatus == 1))
+        if (!(match && match->Name == entry.Name && match->ImgStatus == ImgUploaded))
             row.Pictures.push_back(entry);
     }
 }
@@ -518,7 +520,7 @@ void CCsvImport::MergeVideos(SCsvRow& row) {
     entries.swap(row.Videos);
     if (entries.empty()) {
         for (SVideoUnit& video : existing) {
-            video.VideoStatus = 3;
+            video.VideoStatus = VideoToDelete;
             Group().SaveVideoUnit(video);
         }
         return;
@@ -539,14 +541,14 @@ void CCsvImport::MergeVideos(SCsvRow& row) {
                     break;
             } else if (last && !anyMatched) {
                 if (old.VideoServerId != 0) {
-                    old.VideoStatus = 3;
+                    old.VideoStatus = VideoToDelete;
                     Group().SaveVideoUnit(old);
                 } else {
                     Group().DeleteVideoByVideoId(old.GoodsId, old.VideoId);
                 }
             }
         }
-        if (!(match && match->VideoStatus == 1))
+        if (!(match && match->VideoStatus == VideoUploaded))
             row.Videos.push_back(entry);
     }
 }
@@ -583,7 +585,7 @@ void CCsvImport::TakeLocalPicture(SCsvRow& row) {
     } catch (const CXException&) {
         picture.Name.clear();
     }
-    picture.ImgStatus = 2;
+    picture.ImgStatus = ImgToUpload;
     row.Pictures.push_back(picture);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/MainLanguage.h"
+#include "database/StateCodes.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 #include "goodscsv/GoodsCsvFormat.h"
@@ -159,11 +160,11 @@ bool ExportGoodsCsv(SGoodsCsvJob& job) {
         if (!nick.isEmpty()) {
             QStringList names;
             for (const SPicUnit& picture : pictures) {
-                if (picture.ImgStatus != 3)
+                if (picture.ImgStatus != ImgToDelete)
                     names << picture.Name;
             }
             for (const SVideoUnit& video : videos) {
-                if (video.VideoStatus != 3)
+                if (video.VideoStatus != VideoToDelete)
                     names << video.VideoPreviewName;
             }
             ExportPictureFiles(nick, job.FilePath, names);

@@ -4,6 +4,7 @@
 #include "common/CommonConfiguration.h"
 #include "common/MainLanguage.h"
 #include "common/TextFormat.h"
+#include "database/StateCodes.h"
 #include "goodseditor/GoodsRecordBuild.h"
 #include "platform/AnsiCodec.h"
 
@@ -99,7 +100,8 @@ int32_t ValidateBasicRecord(const SGoodsRecord& record, const SBasicPageValues& 
     }
 
     const auto mainPicture = mainPictures.find(0);
-    if (mainPicture == mainPictures.end() || mainPicture->second.Name.isEmpty() || mainPicture->second.ImgStatus == 3)
+    if (mainPicture == mainPictures.end() || mainPicture->second.Name.isEmpty() ||
+        mainPicture->second.ImgStatus == ImgToDelete)
         AppendLine(&SMessageTexts::Err_BscEdt_PictureNotBeFound, {++n}, errors);
 
     if (values.PointsAllowed) {

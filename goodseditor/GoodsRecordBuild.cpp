@@ -4,6 +4,7 @@
 #include "common/LeadingInt.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
+#include "database/StateCodes.h"
 
 #include <QDateTime>
 #include <QtEndian>
@@ -192,5 +193,5 @@ void ApplyBasicPageValues(const SBasicPageValues& values, SGoodsRecord& record) 
     if (values.Title)
         record.Title = values.Title->trimmed();
     // SecondKill, the marketplace's sales channel, has no control here and stays as it is.
-    record.UploadStatus = 200;
+    record.UploadStatus = GoodsChanged;
 }

@@ -6,6 +6,7 @@
 #include "common/PictureFiles.h"
 #include "common/TextFormat.h"
 #include "common/XException.h"
+#include "database/StateCodes.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 #include "database/UserDBGoodsMapping.h"
@@ -23,10 +24,12 @@
 
 namespace {
 
-constexpr int32_t kStored = 2;
-constexpr int32_t kNewLocalFile = 0;
-constexpr int32_t kCleared = 3;
-constexpr int32_t kPictureSpace = 4;
+// The states the editor's pictures and video come with (EImgStatus, EVideoStatus share them).
+constexpr int32_t kStored = ImgToUpload;
+constexpr int32_t kNewLocalFile = ImgChosenFile;
+constexpr int32_t kCleared = ImgToDelete;
+constexpr int32_t kPictureSpace = ImgFromSpace;
+static_assert(kStored == VideoToUpload && kNewLocalFile == VideoChosenFile && kCleared == VideoToDelete);
 
 QString MessageText(QString SMessageTexts::*key, XArgs args) {
     const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();

@@ -10,6 +10,8 @@
 // Thread-safe: the download worker adds rows and changes their texts and states while the UI thread
 // paints them and takes the seller's ticks. Entries are handed out as copies.
 
+#include "app/core/GoodsPosition.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -38,7 +40,7 @@ struct SDownloadResultEntry {
     int64_t NumberId = 0;
     QString Title;
     int64_t RowId = 0;
-    int32_t PositionCode = 0;  // the list a conflict came from (1, 2 or 3)
+    EGoodsPosition PositionCode = GoodsPositionAll;  // the list a conflict came from (never All once listed)
 };
 
 class CDownloadResults {

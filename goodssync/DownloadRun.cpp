@@ -16,6 +16,7 @@
 #include "common/StoreFault.h"
 #include "common/TickCounter.h"
 #include "common/XException.h"
+#include "database/StateCodes.h"
 #include "database/UserDB.h"
 #include "goodssync/GoodsBatchStore.h"
 #include "goodssync/SyncPauses.h"
@@ -51,7 +52,8 @@ bool SameListedGoods(const ZopItemIdRecord& a, const ZopItemIdRecord& b) {
 
 }  // namespace
 
-void DropRepeatedListings(std::vector<std::vector<ZopItemIdRecord>>& lists, const std::vector<int32_t>& positions) {
+void DropRepeatedListings(std::vector<std::vector<ZopItemIdRecord>>& lists,
+                          const std::vector<EGoodsPosition>& positions) {
     std::set<QString> iids;
     std::set<int64_t> numIids;
     const auto seen = [&](const ZopItemIdRecord& item) {
@@ -68,7 +70,7 @@ void DropRepeatedListings(std::vector<std::vector<ZopItemIdRecord>>& lists, cons
         note(item);
         return before;
     };
-    const auto held = [&](size_t list) { return list < positions.size() && positions[list] == DownloadPositionHeld; };
+    const auto held = [&](size_t list) { return list < positions.size() && positions[list] == GoodsPositionHeld; };
     // The held lists first: their goods leave the other lists.
     for (const bool heldLists : {true, false})
         for (size_t list = 0; list < lists.size(); ++list)
@@ -236,16 +238,16 @@ void CDownloadRun::DownloadListed() {
     m_openAdds = m_goods.SettleOpenAdds();
 
     SetStatusText(Strings(&SStringTexts::ProgressGettingDownloadGoodsCount));
-    const int32_t chosen = Criteria.PositionCode;
-    std::vector<int32_t> positions;
-    if (chosen == DownloadPositionAll)
-        positions = {DownloadPositionSelling, DownloadPositionStorage, DownloadPositionHeld};
+    const EGoodsPosition chosen = Criteria.PositionCode;
+    std::vector<EGoodsPosition> positions;
+    if (chosen == GoodsPositionAll)
+        positions = {GoodsPositionSelling, GoodsPositionStorage, GoodsPositionHeld};
     else
         positions = {chosen};
     std::vector<std::vector<ZopItemIdRecord>> lists(positions.size());
     bool overload = false;
     for (size_t i = 0; i < positions.size() && !Cancel; ++i) {
-        if (positions[i] == DownloadPositionHeld)
+        if (positions[i] == GoodsPositionHeld)
             SyncSleep(GetSyncPauses().BeforeThirdListMs);
         int32_t listTotal = 0;
         GetGoodsList(positions[i], lists[i], listTotal);
@@ -308,7 +310,7 @@ void CDownloadRun::DownloadListed() {
     emit CAppNotifier::Instance().reloadGroupView();
 }
 
-bool CDownloadRun::GetGoodsList(int32_t positionCode, std::vector<ZopItemIdRecord>& list, int32_t& total) {
+bool CDownloadRun::GetGoodsList(EGoodsPosition positionCode, std::vector<ZopItemIdRecord>& list, int32_t& total) {
     const QString category =
         !Criteria.CategoryName.isEmpty() && Criteria.CategoryId != 0 ? QString::number(Criteria.CategoryId) : QString();
     const QString shopCategory = Criteria.ShopCategoryId != -1 ? QString::number(Criteria.ShopCategoryId) : QString();
@@ -330,7 +332,7 @@ bool CDownloadRun::GetGoodsList(int32_t positionCode, std::vector<ZopItemIdRecor
     return true;
 }
 
-bool CDownloadRun::NeedDownload(const ZopItemIdRecord& item, int32_t positionCode, SGoodsDownloadInfo& info) {
+bool CDownloadRun::NeedDownload(const ZopItemIdRecord& item, EGoodsPosition positionCode, SGoodsDownloadInfo& info) {
     if (!m_user.GetUserDB()->GetGoodsDownloadInfo(item.iid, item.num_iid, info))
         return true;
     if (Criteria.Force)
@@ -380,7 +382,7 @@ int32_t CDownloadRun::FetchOne(const QString& serverId, int64_t numberId, SDownl
 // A goods on its way: decided, its fetch handed to the side thread, its rows not stored yet.
 struct CDownloadRun::SFetchedGoods {
     ZopItemIdRecord Item;
-    int32_t PositionCode = 0;
+    EGoodsPosition PositionCode = GoodsPositionAll;
     SGoodsDownloadInfo Info;
     SDownloadedGoods Goods;
     QString Failure;
@@ -390,7 +392,7 @@ struct CDownloadRun::SFetchedGoods {
 void CDownloadRun::AddGoodsFailure(const ZopItemIdRecord& item, const QString& title, int64_t rowId,
                                    const QString& text) {
     SetLastErrorText(text);
-    Results.AddFailure({text, DownloadRowPlain, item.iid, item.num_iid, title, rowId, 0});
+    Results.AddFailure({text, DownloadRowPlain, item.iid, item.num_iid, title, rowId, GoodsPositionAll});
     ++Failed;
 }
 
@@ -456,7 +458,8 @@ const SOpenAdd* CDownloadRun::OpenAddOf(const SGoodsRecord& fetched) const {
     return nullptr;
 }
 
-bool CDownloadRun::FetchGoods(const std::vector<ZopItemIdRecord>& list, int32_t positionCode, CSideThread& fetcher) {
+bool CDownloadRun::FetchGoods(const std::vector<ZopItemIdRecord>& list, EGoodsPosition positionCode,
+                              CSideThread& fetcher) {
     // The goods are fetched on the side thread one after another, the next one always handed over before
     // the last one is stored: the store's work overlaps the wait for the marketplace instead of adding to
     // it, and the fetches follow each other without waiting for this thread. A fetch touches no row and no
@@ -527,20 +530,20 @@ bool CDownloadRun::FetchGoods(const std::vector<ZopItemIdRecord>& list, int32_t 
     return !lost && !Cancel;
 }
 
-IGoodsGroup* CDownloadRun::PositionGroup(int32_t positionCode) {
+IGoodsGroup* CDownloadRun::PositionGroup(EGoodsPosition positionCode) {
     switch (positionCode) {
-    case DownloadPositionSelling:
+    case GoodsPositionSelling:
         return m_user.GetOnlineSellingGroup();
-    case DownloadPositionStorage:
+    case GoodsPositionStorage:
         return m_user.GetOnlineStorageGroup();
-    case DownloadPositionHeld:
+    case GoodsPositionHeld:
         return m_user.GetContrabandGroup();
     default:
         return nullptr;
     }
 }
 
-void CDownloadRun::StoreGoods(SDownloadedGoods& goods, const SGoodsDownloadInfo& info, int32_t positionCode) {
+void CDownloadRun::StoreGoods(SDownloadedGoods& goods, const SGoodsDownloadInfo& info, EGoodsPosition positionCode) {
     IGoodsGroup* target = PositionGroup(positionCode);
     if (!target)
         return;
@@ -561,11 +564,11 @@ void CDownloadRun::ShowResultList() {
     NotifyGroupTree(Criteria.PositionCode);
 }
 
-void CDownloadRun::NotifyGroupTree(int32_t positionCode) {
+void CDownloadRun::NotifyGroupTree(EGoodsPosition positionCode) {
     // The tree takes the built-in group of one position: "all" refreshes the three of them.
-    const int32_t shopCategory = int32_t(Criteria.ShopCategoryId & 0xFFFFFFFF);
-    if (positionCode == DownloadPositionAll) {
-        for (int32_t position : {DownloadPositionSelling, DownloadPositionStorage, DownloadPositionHeld})
+    const int64_t shopCategory = Criteria.ShopCategoryId;
+    if (positionCode == GoodsPositionAll) {
+        for (EGoodsPosition position : {GoodsPositionSelling, GoodsPositionStorage, GoodsPositionHeld})
             emit CAppNotifier::Instance().updateGroupTree(position, shopCategory);
     } else {
         emit CAppNotifier::Instance().updateGroupTree(positionCode, shopCategory);
@@ -585,7 +588,7 @@ void CDownloadRun::PrepareForceDownload() {
 void CDownloadRun::DownloadTicked() {
     ForceDownloaded = 0;
     ForceFailed = 0;
-    int32_t lastStored = 0;
+    EGoodsPosition lastStored = GoodsPositionAll;  // none stored yet
     bool lostSession = false;
     m_batch = std::make_unique<CGoodsBatchStore>(*m_user.GetUserDB());
     for (const int32_t key : Results.Keys()) {
@@ -628,7 +631,7 @@ void CDownloadRun::DownloadTicked() {
             --OpenConflicts;
             ++ForceFailed;
         } else if (result == ServiceResultSuccess) {
-            goods.Goods.UploadStatus = 100;
+            goods.Goods.UploadStatus = GoodsInStep;
             try {
                 StoreGoods(goods, info, entry.PositionCode);
                 Results.SetMessage(key, Strings(&SStringTexts::DownloadSuccessful), goods.Goods.Title);
@@ -662,5 +665,5 @@ void CDownloadRun::DownloadTicked() {
     }
     // The run is over: the status line no longer tells of a goods being fetched.
     SetStatusText(ResultText());
-    NotifyGroupTree(lastStored != 0 ? lastStored : Criteria.PositionCode);
+    NotifyGroupTree(lastStored != GoodsPositionAll ? lastStored : Criteria.PositionCode);
 }

@@ -41,14 +41,6 @@ struct SDownloadedGoods;
 struct SGoodsDownloadInfo;
 struct ZopItemIdRecord;
 
-// Positions of goods on the marketplace, as the criteria name them.
-enum EDownloadPosition : int32_t {
-    DownloadPositionSelling = 1,
-    DownloadPositionStorage = 2,
-    DownloadPositionHeld = 3,  // held by the marketplace for the seller's action; stored into Contraband
-    DownloadPositionAll = 5,
-};
-
 // Lists above this many goods, alone or together, are not downloaded.
 constexpr int32_t kMaxDownloadGoods = 5000;
 
@@ -56,7 +48,7 @@ struct SDownloadCriteria {
     int64_t CategoryId = 0;       // 0: any category
     QString CategoryName;         // the category is sent only with a name and a non-zero id
     int64_t ShopCategoryId = -1;  // -1: any shop category
-    int32_t PositionCode = DownloadPositionAll;
+    EGoodsPosition PositionCode = GoodsPositionAll;
     // The modification window, local time, both ends included; an end of kNoTimeBound is open.
     CTime TimeFrom = kNoTimeBound;
     CTime TimeTo = kNoTimeBound;
@@ -129,7 +121,7 @@ public:
 
     // The per-goods decision (worker): true when the listed goods must be fetched. A conflict is listed
     // and counted; an unchanged goods is counted as succeeded. `info` receives the local row.
-    bool NeedDownload(const ZopItemIdRecord& item, int32_t positionCode, SGoodsDownloadInfo& info);
+    bool NeedDownload(const ZopItemIdRecord& item, EGoodsPosition positionCode, SGoodsDownloadInfo& info);
 
 private:
     void DownloadListed();
@@ -138,11 +130,11 @@ private:
     void StopAtStoreFault(const std::function<void()>& run);
     // One position's list into `list`; false when its request failed (the failure text is set). `total`
     // receives the marketplace's count.
-    bool GetGoodsList(int32_t positionCode, std::vector<ZopItemIdRecord>& list, int32_t& total);
+    bool GetGoodsList(EGoodsPosition positionCode, std::vector<ZopItemIdRecord>& list, int32_t& total);
     struct SFetchedGoods;
     // Fetches and stores the goods of one list; false when the list ended early (a lost session, cancel).
     // The fetches run on `fetcher`, ahead of the goods being stored.
-    bool FetchGoods(const std::vector<ZopItemIdRecord>& list, int32_t positionCode, CSideThread& fetcher);
+    bool FetchGoods(const std::vector<ZopItemIdRecord>& list, EGoodsPosition positionCode, CSideThread& fetcher);
     // Waits for the goods' fetch and stores it, or lists its failure, counting it as processed; false when
     // the fetch lost the session (the result text is set). A fetch not made counts nothing. Passes a broken
     // batch's exception on.
@@ -151,13 +143,13 @@ private:
     const SOpenAdd* OpenAddOf(const SGoodsRecord& fetched) const;
     void AddGoodsFailure(const ZopItemIdRecord& item, const QString& title, int64_t rowId, const QString& text);
     // Stores a fetched goods into the group of its position; CXException when it was not stored.
-    void StoreGoods(SDownloadedGoods& goods, const SGoodsDownloadInfo& info, int32_t positionCode);
-    IGoodsGroup* PositionGroup(int32_t positionCode);
+    void StoreGoods(SDownloadedGoods& goods, const SGoodsDownloadInfo& info, EGoodsPosition positionCode);
+    IGoodsGroup* PositionGroup(EGoodsPosition positionCode);
     // Fetches one goods with its code and message reset first; an exception fails it with its text. The
     // result class (0, 1, 3) after at most one repeat for a renewed session.
     int32_t FetchOne(const QString& serverId, int64_t numberId, SDownloadedGoods& goods, QString& failure);
     void ShowResultList();
-    void NotifyGroupTree(int32_t positionCode);
+    void NotifyGroupTree(EGoodsPosition positionCode);
     void SetStatusText(const QString& text);
     void SetResultText(const QString& text);
     void SetLastErrorText(const QString& text);
@@ -188,7 +180,8 @@ private:
 // list and also in the list of its place (on sale or in the warehouse), and a goods may come twice when
 // the shop changes between pages. A goods of a held list stays only there (it is stored into Contraband);
 // any other goods stays at its first place. `positions` names each list's position.
-void DropRepeatedListings(std::vector<std::vector<ZopItemIdRecord>>& lists, const std::vector<int32_t>& positions);
+void DropRepeatedListings(std::vector<std::vector<ZopItemIdRecord>>& lists,
+                          const std::vector<EGoodsPosition>& positions);
 
 // The seconds `total - processed` goods take when `processed` took `elapsedMs`; -1 before the first.
 int32_t EstimateSecondsLeft(uint32_t elapsedMs, int32_t processed, int32_t total);

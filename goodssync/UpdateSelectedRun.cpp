@@ -10,6 +10,7 @@
 #include "common/ServiceResult.h"
 #include "common/StoreFault.h"
 #include "common/XException.h"
+#include "database/StateCodes.h"
 #include "database/UserDB.h"
 #include "goodssync/DownloadRun.h"
 #include "goodssync/GoodsBatchStore.h"
@@ -108,7 +109,7 @@ void CUpdateSelectedRun::UpdateItems() {
             QString groupId;
             store.GetClientIdByRowId(rowId, clientId, groupId);
             goods.Goods.ClientId = clientId;
-            goods.Goods.UploadStatus = 100;
+            goods.Goods.UploadStatus = GoodsInStep;
             if (IGoodsGroup* holding = m_user.GetGroup(groupId)) {
                 batch.StoreExisting(goods, rowId, *holding, StateGroup(m_user, goods.Goods));
                 ++m_updated;

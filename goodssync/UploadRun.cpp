@@ -13,6 +13,7 @@
 #include "common/ServiceResult.h"
 #include "common/StoreFault.h"
 #include "common/XException.h"
+#include "database/StateCodes.h"
 #include "database/UserDB.h"
 #include "goodssync/DownloadRun.h"
 #include "goodssync/SyncWorker.h"
@@ -400,7 +401,7 @@ bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString&
                 m_goods.UploadGoods(record.RowId, goods, code, message, md5);
                 lastCode = code;
             });
-            if (result == ServiceResultSuccess && goods.UploadStatus == 300) {
+            if (result == ServiceResultSuccess && goods.UploadStatus == GoodsUploadFailed) {
                 // The item is on the marketplace with its ids stored, but a later step of the publication
                 // failed: the goods stays to be uploaded again, as an update.
                 failed = true;

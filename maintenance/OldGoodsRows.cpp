@@ -2,6 +2,7 @@
 
 #include "common/FileUtils.h"
 #include "database/DatabaseCfg.h"
+#include "database/StateCodes.h"
 #include "database/UserDBGoodsMapping.h"
 #include "database/UserDBRowMapping.h"
 #include "maintenance/OldGoodsMigration.h"
@@ -138,7 +139,7 @@ SGoodsRecord COldGoodsCopier::ConvertGoods(const SQLite3Statement& oldRow) const
     }
     goods.StuffStatus = ConvertOldStuffStatus(old.StuffStatus);
     if (family == EOldLayoutFamily::V1)
-        goods.UploadStatus = 100;
+        goods.UploadStatus = GoodsInStep;
     QByteArray properties = old.PropertiesBytes();
     CPropertyIdMapTable::instance().TranslatePropertyPairs(properties);
     goods.SetPropertiesBytes(properties);
@@ -181,7 +182,7 @@ void COldGoodsCopier::AddLocalPicture(const QString& goodsId, const QString& pat
     picture.GoodsId = goodsId;
     picture.PicClientId = NewUuidText();
     picture.Name = GetFileMD5(path);
-    picture.ImgStatus = 2;
+    picture.ImgStatus = ImgToUpload;
     m_store.UpdateOrInsertPicUnit(picture);
     pictures.push_back({path, picture.Name});
 }
@@ -212,7 +213,7 @@ void COldGoodsCopier::CopyUnits(const QString& oldGoodsId, const QString& newGoo
                 picture.Url = old.Url;
             picture.PicServerId = same ? old.PicServerId : QString();
             picture.PicClientId = same ? old.PicClientId : NewUuidText();
-            picture.ImgStatus = same ? old.ImgStatus : 2;
+            picture.ImgStatus = same ? old.ImgStatus : ImgToUpload;
             m_store.UpdateOrInsertPicUnit(picture);
             pictures.push_back({path, picture.Name});
         }
@@ -236,7 +237,7 @@ void COldGoodsCopier::CopyUnits(const QString& oldGoodsId, const QString& newGoo
             video.VideoPreviewName = old.VideoPreviewName;
             video.VideoServerId = same ? old.VideoServerId : 0;
             video.VideoClientId = same ? old.VideoClientId : NewUuidText();
-            video.VideoStatus = same ? old.VideoStatus : 2;
+            video.VideoStatus = same ? old.VideoStatus : VideoToUpload;
             m_store.UpdateOrInsertVideoUnit(video);
             pictures.push_back({path, video.VideoPreviewName});
         }

@@ -327,27 +327,27 @@ void CGoodsGroupTreeView::OnCurrentItemChanged(QTreeWidgetItem* current) {
 
 // ---- the online groups ------------------------------------------------------------------------------
 
-void CGoodsGroupTreeView::RefreshOnlineGroup(int type, int value) {
+void CGoodsGroupTreeView::RefreshOnlineGroup(EGoodsPosition position, int64_t shopCategory) {
     ILoginedUser* member = LoggedInMember();
     if (!member)
         return;
     IGoodsGroup* group = nullptr;
-    switch (type) {
-    case 1:
+    switch (position) {
+    case GoodsPositionSelling:
         group = member->GetOnlineSellingGroup();
         break;
-    case 2:
+    case GoodsPositionStorage:
         group = member->GetOnlineStorageGroup();
         break;
-    case 3:
+    case GoodsPositionHeld:
         group = member->GetContrabandGroup();
         break;
-    default:
+    case GoodsPositionAll:
         return;
     }
     if (!group)
         return;
-    if (value == -1) {
+    if (shopCategory == kWholeGroupTree) {
         ClearGroupCache(group);
         std::vector<IGoodsGroup*> children;
         group->GetChildren(children);

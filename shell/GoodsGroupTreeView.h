@@ -10,6 +10,7 @@
 // Questions and notices go through the desktop's UI services. UI thread only. The groups belong to the
 // member's group model: LoadUserGroups must run again after the model was rebuilt.
 
+#include "app/core/GoodsPosition.h"
 #include "shell/MouseDragTracker.h"
 
 #include <QPointer>
@@ -87,9 +88,9 @@ public:
     // Marks the item goods dragged from the list would drop into (framed), or none.
     void SetDropHighlight(QTreeWidgetItem* item);
 
-    // Empties the caches of a built-in online group: type 1 OnlineSelling, 2 OnlineStorage, 3 Contraband;
-    // value -1 the group's and its children's, any other OnlineSelling's. Then the list reloads its count.
-    void RefreshOnlineGroup(int type, int value);
+    // Empties the caches of the built-in group of a position: with kWholeGroupTree the group's and its
+    // children's, with a shop category OnlineSelling's. Then the list reloads its count.
+    void RefreshOnlineGroup(EGoodsPosition position, int64_t shopCategory);
     // Builds the shop-category groups under OnlineSelling anew and their items with them; the text to show
     // the seller (empty: nothing to say). A failed rebuild leaves the model with its groups read afresh:
     // the tree is loaded from them again before the failure goes on to the caller.

@@ -15,6 +15,7 @@
 // (shell/MainFrameHost.h); the panes through IMainFramePanes (shell/MainFramePanes.h). UI thread
 // only.
 
+#include "app/core/GoodsPosition.h"
 #include "common/DateTime.h"
 #include "shell/GoodsListServices.h"
 #include "shell/ProgramFeatures.h"
@@ -138,7 +139,7 @@ public slots:
     void OnStartImClient();
     void OnFindGoods();
     void OnReloadGroupView();
-    void OnUpdateGroupTree(int groupType, int value);
+    void OnUpdateGroupTree(EGoodsPosition position, int64_t shopCategory);
     void OnRefreshDetail();
     void OnGoodsListBusy(bool busy);
     void OnPictureMove();

@@ -76,7 +76,9 @@ void CMainFrame::OnReloadGroupView() {
         ShowMessageBox(this, notice, QString(), EMsgButtons::Ok, EMsgIcon::Information);
 }
 
-void CMainFrame::OnUpdateGroupTree(int groupType, int value) { m_panes->RefreshBuiltInGroup(groupType, value); }
+void CMainFrame::OnUpdateGroupTree(EGoodsPosition position, int64_t shopCategory) {
+    m_panes->RefreshBuiltInGroup(position, shopCategory);
+}
 
 void CMainFrame::OnRefreshDetail() { m_panes->RefreshPostageTemplates(); }
 

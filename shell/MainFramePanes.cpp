@@ -80,9 +80,9 @@ public:
         if (m_tree)
             m_tree->viewport()->update();
     }
-    void RefreshBuiltInGroup(int groupType, int value) override {
+    void RefreshBuiltInGroup(EGoodsPosition position, int64_t shopCategory) override {
         if (m_tree)
-            m_tree->RefreshOnlineGroup(groupType, value);
+            m_tree->RefreshOnlineGroup(position, shopCategory);
     }
     QString RebuildShopCategoryGroups() override { return m_tree ? m_tree->RebuildShopCategoryGroups() : QString(); }
     IGoodsGroup* GetSelectedGroup() override {

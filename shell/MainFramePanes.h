@@ -7,6 +7,7 @@
 // UI thread only. The widgets are handed to the window's splitters, which own them; the panes object
 // only points at them.
 
+#include "app/core/GoodsPosition.h"
 #include "shell/GoodsListServices.h"
 
 #include <QString>
@@ -34,9 +35,8 @@ public:
     virtual void ClearGroupTree() = 0;
     virtual void ClearTreeCaches() = 0;
     virtual void RepaintGroupTree() = 0;
-    // Refreshes a built-in group: 1 OnlineSelling, 2 OnlineStorage, 3 Contraband; value -1: the group and
-    // all its children.
-    virtual void RefreshBuiltInGroup(int groupType, int value) = 0;
+    // Refreshes the built-in group of a position; kWholeGroupTree: the group and all its children.
+    virtual void RefreshBuiltInGroup(EGoodsPosition position, int64_t shopCategory) = 0;
     // Rebuilds the shop-category groups under OnlineSelling; returns the text to show the member (the
     // categories that got no group), empty when there is nothing to say.
     virtual QString RebuildShopCategoryGroups() = 0;

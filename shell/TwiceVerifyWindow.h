@@ -7,27 +7,33 @@
 // The module (shell/twiceverify/) lies beside the program, or in the build tree. It shares the
 // program's settings and services: the programs that load it export their symbols. UI thread only.
 
+#include "Network/TwiceVerifyRequest.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QDialog;
+class QObject;
 class QWidget;
 
 class ITwiceVerifyWindow {
 public:
-    // The codes of the window's fileSendEvent(int code, bool success, int failureFlag, QString token)
-    // signal and the results of DoModalResult, as the window gives them.
-    static constexpr int32_t kCodeStarted = 255;
-    static constexpr int32_t kCodeTimedOut = 257;
-    static constexpr int kModalSuccess = 255;
+    // What the window reports at each change of its state: what changed, whether it succeeded, the
+    // failure flag and, with success, the token.
+    using EventHandler =
+        std::function<void(ETwiceVerifyEvent code, bool success, int failureFlag, const QString& token)>;
 
-    // The window itself, for its signal and its placement.
+    // The window itself, for its placement.
     virtual QDialog* Dialog() = 0;
+    // Hands the window's reports to `handler` for as long as `receiver` lives, after any handler connected
+    // before for that receiver is let go. A typed connection: the window's type stays in its module.
+    virtual void ConnectEvents(QObject* receiver, EventHandler handler) = 0;
     virtual void SetRequest(const QString& nick, const QString& passwordHash, int32_t mode) = 0;
     virtual void Start() = 0;
-    virtual int DoModalResult() = 0;
+    virtual ETwiceVerifyModal DoModalResult() = 0;
     virtual QString GetToken() const = 0;
     virtual ~ITwiceVerifyWindow() = default;
 };

@@ -546,21 +546,20 @@ void CValidateUserDlg::StartTwiceVerify() {
         SetStatus(GetMainLanguage()->Strings.TwiceVerifyRemoteValidationFail);
         return;
     }
-    // One connection per dialog; it goes with the dialog. The window's type lives in its module, so the
-    // signal is connected by its signature.
-    disconnect(hidden->Dialog(), nullptr, this, nullptr);
-    connect(hidden->Dialog(), SIGNAL(fileSendEvent(int, bool, int, QString)), this,
-            SLOT(OnTwiceVerifyEvent(int, bool, int, QString)));
+    // One connection per dialog; it goes with the dialog.
+    hidden->ConnectEvents(this, [this](ETwiceVerifyEvent code, bool success, int stage, const QString& token) {
+        OnTwiceVerifyEvent(code, success, stage, token);
+    });
     m_waitingForHidden = true;
     hidden->SetRequest(GetMemberName(), GetLoginState().ProductServerPasswordHash, 1);
     hidden->Start();
     SetStatus(GetMainLanguage()->Strings.TwiceVerifyDisgestValidationStarted);
 }
 
-void CValidateUserDlg::OnTwiceVerifyEvent(int code, bool success, int stage, const QString& token) {
+void CValidateUserDlg::OnTwiceVerifyEvent(ETwiceVerifyEvent code, bool success, int stage, const QString& token) {
     const auto catalogue = GetMainLanguage();
     const SStringTexts& texts = catalogue->Strings;
-    if (code == ITwiceVerifyWindow::kCodeStarted) {
+    if (code == TwiceVerifyStarted) {
         SetStatus(texts.TwiceVerifyRemoteValidating);
         return;
     }
@@ -573,7 +572,7 @@ void CValidateUserDlg::OnTwiceVerifyEvent(int code, bool success, int stage, con
             }
             return;
         }
-        if (code == ITwiceVerifyWindow::kCodeTimedOut)
+        if (code == TwiceVerifyTimedOut)
             SetStatus(texts.TwiceVerifyDigestValidationTimeout);
         else
             SetStatus(m_waitingForHidden ? texts.TwiceVerifyRemoteValidating : texts.TwiceVerifyDigestValidationFail);
@@ -584,7 +583,7 @@ void CValidateUserDlg::OnTwiceVerifyEvent(int code, bool success, int stage, con
     if (stage == 1) {
         if (success)
             SetStatus(texts.TwiceVerifyRemoteValidationSuccess);
-        else if (code == ITwiceVerifyWindow::kCodeTimedOut)
+        else if (code == TwiceVerifyTimedOut)
             SetStatus(texts.TwiceVerifyRemoteValidationTimeout);
         else
             SetStatus(texts.TwiceVerifyRemoteValidating);
@@ -599,7 +598,7 @@ void CValidateUserDlg::ShowTwiceVerifyWindow() {
     const std::unique_ptr<ITwiceVerifyWindow> visible = CreateTwiceVerifyWindow(this);
     if (visible) {
         visible->SetRequest(GetMemberName(), GetLoginState().ProductServerPasswordHash, 2);
-        if (visible->DoModalResult() == ITwiceVerifyWindow::kModalSuccess) {
+        if (visible->DoModalResult() == TwiceVerifyModalSuccess) {
             FinishTwiceVerify(visible->GetToken());
             return;
         }

@@ -17,6 +17,7 @@
 // workers through RunWorkerThread while the dialog keeps answering; the workers never touch a control.
 // UI thread only.
 
+#include "Network/TwiceVerifyRequest.h"
 #include "app/core/UserCenter.h"
 #include "shell/MemberLock.h"
 
@@ -88,10 +89,10 @@ public slots:
     // Loads a new check-code picture and shows the check-code controls.
     void ShowCheckCode();
 
-private slots:
-    // A change of the hidden verification window's state: its code, success, the stage (0 the automatic
-    // certificate step, 1 the member's own) and the token.
-    void OnTwiceVerifyEvent(int code, bool success, int stage, const QString& token);
+private:
+    // A change of the hidden verification window's state: what changed, success, the stage (0 the
+    // automatic certificate step, 1 the member's own) and the token.
+    void OnTwiceVerifyEvent(ETwiceVerifyEvent code, bool success, int stage, const QString& token);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -122,19 +122,19 @@ void CTwiceVerifyWnd::Start() {
     m_result.success = false;
     m_result.token.clear();
     m_stack->setCurrentWidget(m_view);
-    NotifyOwner(kCodeStarted);
+    NotifyOwner(TwiceVerifyStarted);
     if (m_result.mode == 1)
         m_timer->start(m_timeLimitMs);
     m_view->load(
         QUrl(BuildTwiceVerifyUrl(m_nick, m_result.mode, m_passwordDigest, QDateTime::currentSecsSinceEpoch())));
 }
 
-int CTwiceVerifyWnd::DoModalResult() {
+ETwiceVerifyModal CTwiceVerifyWnd::DoModalResult() {
     m_modalRunning = true;
     Start();
     exec();
     m_modalRunning = false;
-    return m_result.success ? kModalSuccess : kModalFailure;
+    return m_result.success ? TwiceVerifyModalSuccess : TwiceVerifyModalFailure;
 }
 
 QString CTwiceVerifyWnd::GetToken() const { return m_result.success ? m_result.token : QString(); }
@@ -151,7 +151,7 @@ bool CTwiceVerifyWnd::IsHeard() const {
 void CTwiceVerifyWnd::OnVerifyInfo(const QString& answer) {
     ParseVerifyResult(answer, m_result);
     m_timer->stop();
-    NotifyOwner(kCodeAnswered);
+    NotifyOwner(TwiceVerifyAnswered);
 }
 
 void CTwiceVerifyWnd::OnRefresh() { Start(); }
@@ -163,15 +163,15 @@ void CTwiceVerifyWnd::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
     // while the retry panel shows there is nothing more to fail, so the panel never reloads itself.
     if (m_timedOut || IsShowingRetry() || info.errorCode() == kAbortedLoad || info.url().scheme() == u"about")
         return;
-    Fail(kCodeNavigationError);
+    Fail(TwiceVerifyNavigationError);
 }
 
 void CTwiceVerifyWnd::OnTimeLimit() {
     m_timedOut = true;
-    Fail(kCodeTimedOut);
+    Fail(TwiceVerifyTimedOut);
 }
 
-void CTwiceVerifyWnd::Fail(int32_t code) {
+void CTwiceVerifyWnd::Fail(ETwiceVerifyEvent code) {
     m_timer->stop();
     m_stack->setCurrentWidget(m_retryPanel);
     // Leaves the page, so that it cannot answer after the failure was reported.
@@ -180,8 +180,8 @@ void CTwiceVerifyWnd::Fail(int32_t code) {
     m_result.mode = 2;
 }
 
-void CTwiceVerifyWnd::NotifyOwner(int32_t code) {
+void CTwiceVerifyWnd::NotifyOwner(ETwiceVerifyEvent code) {
     emit fileSendEvent(code, m_result.success, m_result.failureFlag, GetToken());
     if (m_result.success && m_modalRunning)
-        done(kModalSuccess);
+        done(TwiceVerifyModalSuccess);
 }

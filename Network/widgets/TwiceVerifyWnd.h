@@ -36,14 +36,6 @@ class CTwiceVerifyBridge;
 class CTwiceVerifyWnd : public QDialog {
     Q_OBJECT
 public:
-    // The codes of fileSendEvent.
-    static constexpr int32_t kCodeAnswered = 0;           // the page delivered its answer
-    static constexpr int32_t kCodeStarted = 255;          // a verification starts
-    static constexpr int32_t kCodeNavigationError = 256;  // the page could not be loaded
-    static constexpr int32_t kCodeTimedOut = 257;         // the limit of mode 1 struck
-    // What DoModalResult returns.
-    static constexpr int kModalSuccess = 255;
-    static constexpr int kModalFailure = 256;
     static constexpr int kTimeLimitMs = 10000;
 
     explicit CTwiceVerifyWnd(QWidget* parent = nullptr);
@@ -52,12 +44,12 @@ public:
     // The member, the login password hash (only its digest is kept) and the mode; mode 0 takes network.ini
     // TwiceVerificationDefaultMode.
     void SetRequest(const QString& nick, const QString& passwordHash, int32_t mode);
-    // Starts a verification: clears the outcome (the failure flag stays), reports kCodeStarted, arms the
-    // limit in mode 1 and loads the page.
+    // Starts a verification: clears the outcome (the failure flag stays), reports TwiceVerifyStarted, arms
+    // the limit in mode 1 and loads the page.
     void Start();
-    // Starts and runs the window as a modal dialog; kModalSuccess when the page reported success, else
-    // kModalFailure (also when the member closes the window).
-    int DoModalResult();
+    // Starts and runs the window as a modal dialog; TwiceVerifyModalSuccess when the page reported success,
+    // else TwiceVerifyModalFailure (also when the member closes the window).
+    ETwiceVerifyModal DoModalResult();
     // The token of a successful verification; empty otherwise, also after an earlier success.
     QString GetToken() const;
     const SVerifyResult& Result() const { return m_result; }
@@ -69,9 +61,9 @@ public:
     void SetTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
 
 signals:
-    // A change of the verification's state: the code (above), whether it succeeded, the failure flag and,
-    // with success, the token.
-    void fileSendEvent(int code, bool success, int failureFlag, const QString& token);
+    // A change of the verification's state: what changed, whether it succeeded, the failure flag and, with
+    // success, the token.
+    void fileSendEvent(ETwiceVerifyEvent code, bool success, int failureFlag, const QString& token);
 
 private:
     friend class CTwiceVerifyBridge;
@@ -83,8 +75,8 @@ private:
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
     void OnTimeLimit();
     // Shows the retry panel, reports the code and continues in mode 2.
-    void Fail(int32_t code);
-    void NotifyOwner(int32_t code);
+    void Fail(ETwiceVerifyEvent code);
+    void NotifyOwner(ETwiceVerifyEvent code);
 
     SVerifyResult m_result;
     QString m_nick;

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int kToBeShippedTab = 0;
-constexpr int kToBeRatedTab = 2;
-
 ILoginedUser* LoggedInMember() {
     IUserCenter* center = GetUserCenter();
     return center ? center->GetLoginedUser() : nullptr;
@@ -26,7 +23,7 @@ void ConsignCheckedTrades(CTradeManager& manager) {
     ILoginedUser* user = LoggedInMember();
     if (!user || !user->GetTradeDB())
         return;
-    CTradeListModel& model = manager.List(kToBeShippedTab).Model();
+    CTradeListModel& model = manager.List(TradeTabToBeShipped).Model();
     std::vector<int64_t> keys = model.GetCheckedRowIds();
     if (keys.empty())
         return;
@@ -47,7 +44,7 @@ void RateCheckedTrades(CTradeManager& manager) {
     ILoginedUser* user = LoggedInMember();
     if (!user)
         return;
-    CTradeListModel& model = manager.List(kToBeRatedTab).Model();
+    CTradeListModel& model = manager.List(TradeTabToBeRated).Model();
     std::vector<int64_t> keys = model.GetCheckedRowIds();
     if (keys.empty())
         return;

@@ -184,7 +184,7 @@ void CTradeListView::selectionChanged(const QItemSelection& selected, const QIte
 }
 
 bool CTradeListView::BatchConsignEnabled() {
-    if (m_model->GetTab() != 0)
+    if (m_model->GetTab() != TradeTabToBeShipped)
         return false;
     const std::vector<int64_t> checked = m_model->GetCheckedRowIds();
     std::vector<STradeListRow> rows;
@@ -217,7 +217,8 @@ std::unique_ptr<QMenu> CTradeListView::BuildContextMenu() {
     add(menu.get(), kPrintExpress, QStringLiteral("打印快递单(&E)"), offered(kPrintExpress));
     add(menu.get(), kPrintInvoice, QStringLiteral("打印发货单(&P)"), offered(kPrintInvoice));
     add(menu.get(), kBatchConsign, QStringLiteral("批量发货(&D)"), offered(kBatchConsign) && BatchConsignEnabled());
-    add(menu.get(), kBatchRate, QStringLiteral("批量好评(&R)"), offered(kBatchRate) && m_model->GetTab() == 2);
+    add(menu.get(), kBatchRate, QStringLiteral("批量好评(&R)"),
+        offered(kBatchRate) && m_model->GetTab() == TradeTabToBeRated);
     QMenu* edit = menu->addMenu(QStringLiteral("批量编辑交易"));
     // It works on the checked rows, or on the selected ones when none is checked.
     add(edit, kBatchEdit, QStringLiteral("物流公司和运单号"),

@@ -152,7 +152,7 @@ CTradeManager::CTradeManager(ILoginedUser& user, STradeManagerCommands commands,
         connect(list, &CTradeListView::commandRequested, this,
                 [this](int command) { OnCommand(ManagerCommandOf(command)); });
         // Sellers of user type 1 keep no finished trades: there is nothing to rate.
-        if (tab < 2 || !m_mall)
+        if (tab != TradeTabToBeRated || !m_mall)
             m_tabs->addTab(list, *tabTexts[tab]);
         else
             list->hide();
@@ -281,8 +281,8 @@ bool CTradeManager::IsCommandAvailable(int command) const {
 
 int CTradeManager::TabCount() const { return m_tabs->count(); }
 QString CTradeManager::TabText(int tab) const { return m_tabs->tabText(tab); }
-int CTradeManager::CurrentTab() const { return m_tabs->currentIndex(); }
-void CTradeManager::SetCurrentTab(int tab) { m_tabs->setCurrentIndex(tab); }
+ETradeTab CTradeManager::CurrentTab() const { return ETradeTab(m_tabs->currentIndex()); }
+void CTradeManager::SetCurrentTab(ETradeTab tab) { m_tabs->setCurrentIndex(tab); }
 QString CTradeManager::StatusLine() const { return m_statusLine->text(); }
 bool CTradeManager::IsStatusLineVisible() const { return !m_statusLine->isHidden(); }
 
@@ -529,7 +529,7 @@ bool CTradeManager::PassCommandChecksOrBusy(int command) {
 
 bool CTradeManager::PassCommandChecks(int command) {
     const auto catalogue = GetMainLanguage();
-    const int tab = CurrentTab();
+    const ETradeTab tab = CurrentTab();
     const std::vector<int64_t> checked = m_lists[size_t(tab)]->Model().GetCheckedRowIds();
     TradeCommandSteps steps;
     switch (command) {

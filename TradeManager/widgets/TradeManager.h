@@ -16,6 +16,7 @@
 // message, and the detail pages then show no trade rather than another one; other store failures raise
 // CXException from the handlers. The window stays open.
 
+#include "TradeManager/TradeListCtrlConfig.h"
 #include "TradeManager/widgets/TradeManagerToolBar.h"
 
 #include <QDialog>
@@ -78,9 +79,9 @@ public:
 
     int TabCount() const;
     QString TabText(int tab) const;
-    int CurrentTab() const;
-    void SetCurrentTab(int tab);
-    CTradeListView& List(int tab) { return *m_lists[size_t(tab)]; }
+    ETradeTab CurrentTab() const;
+    void SetCurrentTab(ETradeTab tab);
+    CTradeListView& List(ETradeTab tab) { return *m_lists[size_t(tab)]; }
     CTradeManagerToolBar& ToolBar() { return *m_toolBar; }
     CTradeDetailPages& Details() { return *m_details; }
     CKeyWordEdit& KeywordEdit() { return *m_keyword; }

@@ -6,8 +6,12 @@
 //
 // Each signal is named after the message it replaces; its arguments are that message's parameters.
 
+#include "app/core/GoodsPosition.h"
+
 #include <QObject>
 #include <QString>
+
+#include <cstdint>
 
 class CAppNotifier : public QObject {
     Q_OBJECT
@@ -26,9 +30,9 @@ signals:
     void findGoods();
     // The shop-category groups under OnlineSelling are rebuilt and the detail pane drops its cached lists.
     void reloadGroupView();
-    // Built-in group type (1 OnlineSelling, 2 OnlineStorage, 3 Contraband) and value (-1: the group and all
-    // its children).
-    void updateGroupTree(int groupType, int value);
+    // The built-in group of a position (GoodsPositionAll is never sent) changed: kWholeGroupTree for the
+    // group and all its children, else the shop category whose goods came (the whole 64-bit id).
+    void updateGroupTree(EGoodsPosition position, int64_t shopCategory);
     void refreshDetail();
     // True: the goods list shows empty cells and ignores cache hints; false: it reloads its row count.
     void goodsListBusy(bool busy);

@@ -7,6 +7,7 @@
 #include "common/FileUtils.h"
 #include "common/PictureFiles.h"
 #include "common/XException.h"
+#include "database/StateCodes.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 
@@ -15,11 +16,11 @@
 namespace {
 
 // ImgStatus of a value picture.
-constexpr int32_t kChosenFile = 0;  // Name is the full path of a local file the seller chose
-constexpr int32_t kUploaded = 1;    // Name is a file of the member's picture folder
-constexpr int32_t kToUpload = 2;    // the same, not uploaded yet
-constexpr int32_t kDeleted = 3;
-constexpr int32_t kNamedByUrl = 4;  // Name and Url given by the seller's picture space
+constexpr int32_t kChosenFile = ImgChosenFile;  // Name is the full path of a local file the seller chose
+constexpr int32_t kUploaded = ImgUploaded;      // Name is a file of the member's picture folder
+constexpr int32_t kToUpload = ImgToUpload;      // the same, not uploaded yet
+constexpr int32_t kDeleted = ImgToDelete;
+constexpr int32_t kNamedByUrl = ImgFromSpace;  // Name and Url given by the seller's picture space
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 
 #include "app/core/LoginedUser.h"
 
+#include "app/core/GoodsPosition.h"
+
 void CLoginedUser::SearchGoods(const SGoodsRecord& criteria, const QStringList& groupIds,
                                std::vector<SGoodsQueryHit>& hits) {
     Store().QueryGoods(criteria, groupIds, hits);
@@ -23,13 +25,13 @@ void CLoginedUser::SetGoodsUploadResult(int64_t rowId, const QString& groupId, b
 void CLoginedUser::SetGoodsOnlineState(int64_t rowId, const QString& groupId, int32_t state) {
     IGoodsGroup* target = nullptr;
     switch (state) {
-    case 1:
+    case GoodsPositionSelling:
         target = GetOnlineSellingGroup();
         break;
-    case 2:
+    case GoodsPositionStorage:
         target = GetOnlineStorageGroup();
         break;
-    case 3:
+    case GoodsPositionHeld:
         target = GetContrabandGroup();
         break;
     default:

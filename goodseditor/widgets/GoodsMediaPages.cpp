@@ -11,6 +11,7 @@
 #include "common/PictureFiles.h"
 #include "common/TextFormat.h"
 #include "common/widgets/UiServices.h"
+#include "database/StateCodes.h"
 #include "database/UserDB.h"
 #include "goodseditor/BasicPageValues.h"
 
@@ -109,12 +110,12 @@ bool CGoodsPicturesPage::ShowFile(const QString& path) {
 
 void CGoodsPicturesPage::ShowSlot() {
     const auto found = m_units.find(CurrentSlot());
-    if (found == m_units.end() || found->second.ImgStatus == 3) {
+    if (found == m_units.end() || found->second.ImgStatus == ImgToDelete) {
         m_picture->UnLoad();
         return;
     }
     const SPicUnit& unit = found->second;
-    ShowFile(unit.ImgStatus == 0 ? unit.Name : PictureFileOf(unit.Name));
+    ShowFile(unit.ImgStatus == ImgChosenFile ? unit.Name : PictureFileOf(unit.Name));
 }
 
 void CGoodsPicturesPage::TakeLocalFile(const QString& path) {
@@ -137,7 +138,7 @@ void CGoodsPicturesPage::TakeLocalFile(const QString& path) {
     if (!ShowFile(path))
         return;
     SPicUnit& unit = m_units[slot];
-    unit.ImgStatus = 0;
+    unit.ImgStatus = ImgChosenFile;
     unit.Name = QFileInfo(path).absoluteFilePath();
     unit.Url.clear();
     unit.Type = 0;
@@ -153,7 +154,7 @@ void CGoodsPicturesPage::TakeSpacePicture(const QString& url) {
     if (md5.isEmpty() || !ShowFile(PictureFileOf(md5)))
         return;
     SPicUnit& unit = m_units[slot];
-    unit.ImgStatus = 4;
+    unit.ImgStatus = ImgFromSpace;
     unit.Name = md5;
     unit.Type = 0;
     unit.GoodsId = m_goodsId;
@@ -166,7 +167,7 @@ void CGoodsPicturesPage::ClearSlot() {
     if (found == m_units.end())
         return;
     m_picture->UnLoad();
-    found->second.ImgStatus = 3;
+    found->second.ImgStatus = ImgToDelete;
 }
 
 void CGoodsPicturesPage::resizeEvent(QResizeEvent* event) {
@@ -212,7 +213,7 @@ void CGoodsVideoPage::ShowUnit() {
     const auto found = m_units.find(0);
     m_link.clear();
     m_previewShown = false;
-    if (found == m_units.end() || found->second.VideoStatus == 3) {
+    if (found == m_units.end() || found->second.VideoStatus == VideoToDelete) {
         m_picture->UnLoad();
         return;
     }
@@ -241,7 +242,7 @@ void CGoodsVideoPage::TakeVideoResult(const QString& result) {
     unit.VideoURL = video.pageUrl;
     unit.VideoId = video.videoId;
     unit.VideoPreviewName = m_previewShown ? md5 : QString();
-    unit.VideoStatus = 0;
+    unit.VideoStatus = VideoChosenFile;
     unit.GoodsId = m_goodsId;
 }
 
@@ -252,7 +253,7 @@ void CGoodsVideoPage::ClearVideo() {
     m_picture->UnLoad();
     m_link.clear();
     m_previewShown = false;
-    found->second.VideoStatus = 3;
+    found->second.VideoStatus = VideoToDelete;
 }
 
 bool CGoodsVideoPage::ClickPreview(const QPoint& at) {

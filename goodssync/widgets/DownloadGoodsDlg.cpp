@@ -270,10 +270,10 @@ void CDownloadGoodsDlg::FillCriteriaCombos() {
         if (!word.isEmpty())
             m_keyword->addItem(word);
 
-    m_position->addItem(strings.SellingGoods, DownloadPositionSelling);
-    m_position->addItem(strings.StockGoods, DownloadPositionStorage);
-    m_position->addItem(strings.UnProcessGoods, DownloadPositionHeld);
-    m_position->addItem(strings.AllGoods, DownloadPositionAll);
+    m_position->addItem(strings.SellingGoods, GoodsPositionSelling);
+    m_position->addItem(strings.StockGoods, GoodsPositionStorage);
+    m_position->addItem(strings.UnProcessGoods, GoodsPositionHeld);
+    m_position->addItem(strings.AllGoods, GoodsPositionAll);
     m_position->setCurrentIndex(3);
 }
 
@@ -301,7 +301,7 @@ void CDownloadGoodsDlg::ReadCriteria() {
     criteria.CategoryId = m_category->currentData().toLongLong();
     criteria.CategoryName = m_category->currentText();
     criteria.ShopCategoryId = m_shopCategory->currentData().toLongLong();
-    criteria.PositionCode = m_position->currentData().toInt();
+    criteria.PositionCode = EGoodsPosition(m_position->currentData().toInt());
     criteria.TimeFrom = m_timeFromOn->isChecked() ? ToTime(m_timeFrom->date()) : kNoTimeBound;
     criteria.TimeTo = m_timeToOn->isChecked() ? ToTime(m_timeTo->date()) : kNoTimeBound;
 }

@@ -11,19 +11,19 @@
 
 namespace {
 
-static_assert(ITwiceVerifyWindow::kCodeStarted == CTwiceVerifyWnd::kCodeStarted);
-static_assert(ITwiceVerifyWindow::kCodeTimedOut == CTwiceVerifyWnd::kCodeTimedOut);
-static_assert(ITwiceVerifyWindow::kModalSuccess == CTwiceVerifyWnd::kModalSuccess);
-
 class CTwiceVerifyWindow : public ITwiceVerifyWindow {
 public:
     explicit CTwiceVerifyWindow(QWidget* parent) : m_window(std::make_unique<CTwiceVerifyWnd>(parent)) {}
     QDialog* Dialog() override { return m_window.get(); }
+    void ConnectEvents(QObject* receiver, EventHandler handler) override {
+        QObject::disconnect(m_window.get(), &CTwiceVerifyWnd::fileSendEvent, receiver, nullptr);
+        QObject::connect(m_window.get(), &CTwiceVerifyWnd::fileSendEvent, receiver, std::move(handler));
+    }
     void SetRequest(const QString& nick, const QString& passwordHash, int32_t mode) override {
         m_window->SetRequest(nick, passwordHash, mode);
     }
     void Start() override { m_window->Start(); }
-    int DoModalResult() override { return m_window->DoModalResult(); }
+    ETwiceVerifyModal DoModalResult() override { return m_window->DoModalResult(); }
     QString GetToken() const override { return m_window->GetToken(); }
 
 private:

@@ -84,7 +84,7 @@ TEST_F(DownloadRunTest, DecidesByTheLocalRowItsTimeAndItsUploadState) {
         run->PrepareDownload();
         run->Criteria.Force = c.force;
         SGoodsDownloadInfo info;
-        EXPECT_EQ(run->NeedDownload(item, DownloadPositionStorage, info), c.download);
+        EXPECT_EQ(run->NeedDownload(item, GoodsPositionStorage, info), c.download);
         EXPECT_EQ(info.RowId, rowId);
         EXPECT_EQ(run->Results.RowCount(), c.conflict ? 1 : 0);
         EXPECT_EQ(run->Failed.load(), c.conflict ? 1 : 0);
@@ -98,7 +98,7 @@ TEST_F(DownloadRunTest, DecidesByTheLocalRowItsTimeAndItsUploadState) {
             EXPECT_EQ(entry.State, DownloadRowUnticked);
             EXPECT_EQ(entry.NumberId, item.num_iid);
             EXPECT_EQ(entry.RowId, rowId);
-            EXPECT_EQ(entry.PositionCode, DownloadPositionStorage);
+            EXPECT_EQ(entry.PositionCode, GoodsPositionStorage);
             EXPECT_EQ(entry.Title, QStringLiteral("本地宝贝"));
         }
     }
@@ -126,7 +126,9 @@ TEST_F(DownloadRunTest, AllPositionsAskForTheThreeListsInOrderAndStoreEachGoodsI
     }
     EXPECT_EQ(GroupViewReloads(), 1);
     // "All" names no one group: each of the three is refreshed, with no shop category (-1).
-    EXPECT_EQ(TreeUpdates(), (std::vector<std::pair<int, int>>{{1, -1}, {2, -1}, {3, -1}}));
+    EXPECT_EQ(TreeUpdates(), (std::vector<std::pair<int, int64_t>>{{GoodsPositionSelling, kWholeGroupTree},
+                                                                   {GoodsPositionStorage, kWholeGroupTree},
+                                                                   {GoodsPositionHeld, kWholeGroupTree}}));
 
     // A second run finds every goods unchanged and fetches none.
     Sandbox().ClearRequests();
@@ -140,7 +142,7 @@ TEST_F(DownloadRunTest, TheHeldGoodsListAloneStillWaitsBeforeItIsAskedFor) {
     UseShop(4);
     SetSyncPauses({});
     auto run = MakeRun();
-    run->Criteria.PositionCode = DownloadPositionHeld;
+    run->Criteria.PositionCode = GoodsPositionHeld;
     ASSERT_TRUE(RunDownload(*run));
     EXPECT_EQ(ListedPositions(), (std::vector<std::string>{"irregular"}));
     ASSERT_FALSE(Pauses().empty());
@@ -618,7 +620,7 @@ TEST(DownloadRunLists, EachGoodsIsListedOnceAndAHeldGoodsOnlyAmongTheHeld) {
         {entry("a", 1), entry("b", 2), entry("a", 1), entry("c", 3)},  // "a" twice across a page boundary
         {entry("d", 4), entry("b", 2), entry("", 3)},                  // "b" moved to the warehouse between lists
         {entry("c", 3), entry("e", 5)}};                               // "c" on sale and held
-    DropRepeatedListings(lists, {DownloadPositionSelling, DownloadPositionStorage, DownloadPositionHeld});
+    DropRepeatedListings(lists, {GoodsPositionSelling, GoodsPositionStorage, GoodsPositionHeld});
     const auto ids = [](const std::vector<ZopItemIdRecord>& list) {
         std::vector<int64_t> numIids;
         for (const ZopItemIdRecord& item : list)

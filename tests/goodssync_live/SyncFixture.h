@@ -44,8 +44,9 @@ protected:
             return webKiss->ValidateUser(kSeller, kSellerPassword, QString(), false, nullptr) == 0;
         });
         CAppNotifier& notifier = CAppNotifier::Instance();
-        QObject::connect(&notifier, &CAppNotifier::updateGroupTree, &receiver,
-                         [this](int group, int value) { treeUpdates.emplace_back(group, value); });
+        QObject::connect(
+            &notifier, &CAppNotifier::updateGroupTree, &receiver,
+            [this](EGoodsPosition group, int64_t shopCategory) { treeUpdates.emplace_back(group, shopCategory); });
         QObject::connect(&notifier, &CAppNotifier::reloadGroupView, &receiver, [this] { ++groupViewReloads; });
         SetSyncSleeper([this](uint32_t ms) {
             std::lock_guard<std::mutex> guard(pauseLock);
@@ -207,7 +208,7 @@ protected:
     }
 
     // The notifier's signals that reached the UI thread so far (queued ones are delivered first).
-    std::vector<std::pair<int, int>> TreeUpdates() {
+    std::vector<std::pair<int, int64_t>> TreeUpdates() {
         QCoreApplication::sendPostedEvents();
         return treeUpdates;
     }
@@ -217,7 +218,7 @@ protected:
     }
 
     QObject receiver;  // the notices' receiver, disconnected with the fixture
-    std::vector<std::pair<int, int>> treeUpdates;
+    std::vector<std::pair<int, int64_t>> treeUpdates;
     int groupViewReloads = 0;
     int validations = 0;
     std::mutex pauseLock;

@@ -49,7 +49,7 @@ public:
     testing::AddGlobalTestEnvironment(new VerifySandboxEnvironment);
 
 struct SVerifyEvent {
-    int code = 0;
+    ETwiceVerifyEvent code = TwiceVerifyAnswered;
     bool success = false;
     int failureFlag = 0;
     QString token;
@@ -104,11 +104,11 @@ protected:
 
     void Record(CTwiceVerifyWnd& wnd) {
         QObject::connect(&wnd, &CTwiceVerifyWnd::fileSendEvent, &wnd,
-                         [this](int code, bool success, int failureFlag, const QString& token) {
+                         [this](ETwiceVerifyEvent code, bool success, int failureFlag, const QString& token) {
                              m_events.push_back({code, success, failureFlag, token});
                          });
     }
-    bool WaitForCode(int code, int milliseconds = 20000) {
+    bool WaitForCode(ETwiceVerifyEvent code, int milliseconds = 20000) {
         return WaitForVerifyState(
             [&] {
                 for (const SVerifyEvent& e : m_events)
@@ -155,13 +155,13 @@ TEST_F(TwiceVerifyWndTest, TheMemberCompletesTheVisibleStepAndTheTokenFinishesTh
     bool filled = false;
     QTimer::singleShot(0, &wnd, [&] { filled = FillInCode(wnd.Page(), QStringLiteral("246810")); });
     QTimer::singleShot(30000, &wnd, [&] { wnd.reject(); });  // the bound of the test
-    EXPECT_EQ(wnd.DoModalResult(), CTwiceVerifyWnd::kModalSuccess);
+    EXPECT_EQ(wnd.DoModalResult(), TwiceVerifyModalSuccess);
     EXPECT_TRUE(filled);
 
     ASSERT_GE(m_events.size(), 2u);
-    EXPECT_EQ(m_events.front().code, CTwiceVerifyWnd::kCodeStarted);
+    EXPECT_EQ(m_events.front().code, TwiceVerifyStarted);
     const SVerifyEvent& answered = m_events.back();
-    EXPECT_EQ(answered.code, CTwiceVerifyWnd::kCodeAnswered);
+    EXPECT_EQ(answered.code, TwiceVerifyAnswered);
     EXPECT_TRUE(answered.success);
     EXPECT_FALSE(answered.token.isEmpty());
     EXPECT_EQ(wnd.GetToken(), answered.token);
@@ -176,12 +176,12 @@ TEST_F(TwiceVerifyWndTest, AWrongCodeFailsTheVisibleStepAndClosingGivesFailure) 
     wnd.SetRequest(QStringLiteral("protectedseller"), MakeLoginPasswordHash(QStringLiteral("safe1234")), 2);
     QTimer::singleShot(0, &wnd, [&] {
         FillInCode(wnd.Page(), QStringLiteral("111111"));
-        WaitForCode(CTwiceVerifyWnd::kCodeAnswered, 10000);
+        WaitForCode(TwiceVerifyAnswered, 10000);
         wnd.reject();  // the member closes the window
     });
-    EXPECT_EQ(wnd.DoModalResult(), CTwiceVerifyWnd::kModalFailure);
+    EXPECT_EQ(wnd.DoModalResult(), TwiceVerifyModalFailure);
     ASSERT_FALSE(m_events.empty());
-    EXPECT_EQ(m_events.back().code, CTwiceVerifyWnd::kCodeAnswered);
+    EXPECT_EQ(m_events.back().code, TwiceVerifyAnswered);
     EXPECT_FALSE(m_events.back().success);
     EXPECT_EQ(m_events.back().failureFlag, 1) << "the member's own attempt failed";
     EXPECT_TRUE(wnd.GetToken().isEmpty());
@@ -197,7 +197,7 @@ TEST_F(TwiceVerifyWndTest, TheHiddenAutomaticStepPassesWithACertificate) {
     wnd.SetRequest(nick, MakeLoginPasswordHash(QStringLiteral("cert1234")), 0);  // the default mode: 1
     EXPECT_EQ(wnd.Result().mode, 1);
     wnd.Start();
-    ASSERT_TRUE(WaitForCode(CTwiceVerifyWnd::kCodeAnswered));
+    ASSERT_TRUE(WaitForCode(TwiceVerifyAnswered));
     EXPECT_FALSE(wnd.isVisible());
     const SVerifyEvent& answered = m_events.back();
     EXPECT_TRUE(answered.success);
@@ -209,7 +209,7 @@ TEST_F(TwiceVerifyWndTest, TheHiddenAutomaticStepPassesWithACertificate) {
     m_events.clear();
     wnd.SetRequest(QStringLiteral("protectedseller"), MakeLoginPasswordHash(QStringLiteral("safe1234")), 1);
     wnd.Start();
-    ASSERT_TRUE(WaitForCode(CTwiceVerifyWnd::kCodeAnswered));
+    ASSERT_TRUE(WaitForCode(TwiceVerifyAnswered));
     EXPECT_FALSE(m_events.back().success);
     EXPECT_EQ(m_events.back().failureFlag, 0) << "the automatic step's failure is no failure of the member";
     EXPECT_TRUE(wnd.GetToken().isEmpty());
@@ -229,14 +229,14 @@ TEST_F(TwiceVerifyWndTest, ThePageThatNeverAnswersRunsOutOfTimeOnce) {
     wnd.SetTimeLimit(500);
     wnd.SetRequest(QStringLiteral("certseller"), MakeLoginPasswordHash(QStringLiteral("cert1234")), 1);
     wnd.Start();
-    ASSERT_TRUE(WaitForCode(CTwiceVerifyWnd::kCodeTimedOut, 10000));
+    ASSERT_TRUE(WaitForCode(TwiceVerifyTimedOut, 10000));
     EXPECT_TRUE(wnd.IsShowingRetry());
     EXPECT_EQ(wnd.Result().mode, 2) << "a retry runs without the limit";
     silent.close();
     PumpVerifyEvents(1000);
     int failures = 0;
     for (const SVerifyEvent& e : m_events)
-        failures += e.code == CTwiceVerifyWnd::kCodeTimedOut || e.code == CTwiceVerifyWnd::kCodeNavigationError;
+        failures += e.code == TwiceVerifyTimedOut || e.code == TwiceVerifyNavigationError;
     EXPECT_EQ(failures, 1) << "one failure per run";
 }
 
@@ -251,11 +251,11 @@ TEST_F(TwiceVerifyWndTest, APageThatCannotBeLoadedShowsTheRetryPanel) {
     Record(wnd);
     wnd.SetRequest(QStringLiteral("protectedseller"), MakeLoginPasswordHash(QStringLiteral("safe1234")), 2);
     wnd.Start();
-    ASSERT_TRUE(WaitForCode(CTwiceVerifyWnd::kCodeNavigationError, 15000));
+    ASSERT_TRUE(WaitForCode(TwiceVerifyNavigationError, 15000));
     EXPECT_TRUE(wnd.IsShowingRetry());
     EXPECT_EQ(wnd.Result().mode, 2);
     PumpVerifyEvents(500);
-    EXPECT_EQ(m_events.back().code, CTwiceVerifyWnd::kCodeNavigationError) << "the retry panel does not fail again";
+    EXPECT_EQ(m_events.back().code, TwiceVerifyNavigationError) << "the retry panel does not fail again";
 }
 
 TEST_F(TwiceVerifyWndTest, OnlyTheVerificationPageIsHeard) {
@@ -275,7 +275,7 @@ TEST_F(TwiceVerifyWndTest, OnlyTheVerificationPageIsHeard) {
     };
     const char* forge = R"(b.JS_VerifyInfo('{"success":true,"token":"forged"}'))";
     const char* restart = "b.JS_Refresh()";
-    const auto count = [this](int code) {
+    const auto count = [this](ETwiceVerifyEvent code) {
         int n = 0;
         for (const SVerifyEvent& e : m_events)
             n += e.code == code;
@@ -295,8 +295,8 @@ TEST_F(TwiceVerifyWndTest, OnlyTheVerificationPageIsHeard) {
     ASSERT_EQ(call(forge), QStringLiteral("sent"));
     ASSERT_EQ(call(restart), QStringLiteral("sent"));
     PumpVerifyEvents(1500);
-    EXPECT_EQ(count(CTwiceVerifyWnd::kCodeAnswered), 0) << "heard a page elsewhere";
-    EXPECT_EQ(count(CTwiceVerifyWnd::kCodeStarted), 1) << "restarted by a page elsewhere";
+    EXPECT_EQ(count(TwiceVerifyAnswered), 0) << "heard a page elsewhere";
+    EXPECT_EQ(count(TwiceVerifyStarted), 1) << "restarted by a page elsewhere";
     EXPECT_TRUE(wnd.GetToken().isEmpty());
 
     // The same calls from the verification page are heard.
@@ -304,10 +304,10 @@ TEST_F(TwiceVerifyWndTest, OnlyTheVerificationPageIsHeard) {
     wnd.Start();
     ASSERT_TRUE(WaitForForm(wnd.Page()));
     ASSERT_EQ(call(forge), QStringLiteral("sent"));
-    ASSERT_TRUE(WaitForCode(CTwiceVerifyWnd::kCodeAnswered, 10000));
+    ASSERT_TRUE(WaitForCode(TwiceVerifyAnswered, 10000));
     EXPECT_TRUE(m_events.back().success);
     ASSERT_EQ(call(restart), QStringLiteral("sent"));
-    EXPECT_TRUE(WaitForVerifyState([&] { return count(CTwiceVerifyWnd::kCodeStarted) == 2; }, 10000));
+    EXPECT_TRUE(WaitForVerifyState([&] { return count(TwiceVerifyStarted) == 2; }, 10000));
 }
 
 }  // namespace

@@ -293,15 +293,20 @@ TEST_F(GoodsGroupTreeViewTest, TheOnlineGroupRefreshEmptiesTheCachesOfTheGroupAn
     AddGoods(selling, {QStringLiteral("c")});
     tree->LoadUserGroups(user);
     struct SCase {
-        int type;
-        int value;
+        EGoodsPosition type;
+        int64_t value;
         bool storageCleared;
         bool childCleared;
         bool sellingCleared;
     };
+    // A shop category past 32 bits names OnlineSelling's goods like any other.
     const SCase cases[] = {
-        {2, -1, true, true, false},   {2, 0, false, false, true},   {1, -1, false, false, true},
-        {3, -1, false, false, false}, {4, -1, false, false, false},
+        {GoodsPositionStorage, kWholeGroupTree, true, true, false},
+        {GoodsPositionStorage, 0, false, false, true},
+        {GoodsPositionStorage, int64_t(1) << 40, false, false, true},
+        {GoodsPositionSelling, kWholeGroupTree, false, false, true},
+        {GoodsPositionHeld, kWholeGroupTree, false, false, false},
+        {GoodsPositionAll, kWholeGroupTree, false, false, false},
     };
     for (const SCase& c : cases) {
         for (IGoodsGroup* group : {selling, child, storage})
@@ -318,7 +323,7 @@ TEST_F(GoodsGroupTreeViewTest, TheOnlineGroupRefreshEmptiesTheCachesOfTheGroupAn
     // The list shows the new count of its group.
     tree->setCurrentItem(ItemOf(storage));
     AddGoods(storage, {QStringLiteral("d")});
-    tree->RefreshOnlineGroup(2, -1);
+    tree->RefreshOnlineGroup(GoodsPositionStorage, kWholeGroupTree);
     EXPECT_EQ(list->GetModel()->rowCount(), 2);
 }
 

@@ -46,8 +46,8 @@ public:
     void ClearGroupTree() override { log << QStringLiteral("clear tree"); }
     void ClearTreeCaches() override { log << QStringLiteral("clear caches"); }
     void RepaintGroupTree() override { log << QStringLiteral("repaint tree"); }
-    void RefreshBuiltInGroup(int type, int value) override {
-        log << QStringLiteral("refresh %1 %2").arg(type).arg(value);
+    void RefreshBuiltInGroup(EGoodsPosition position, int64_t shopCategory) override {
+        log << QStringLiteral("refresh %1 %2").arg(int(position)).arg(shopCategory);
     }
     QString RebuildShopCategoryGroups() override {
         log << QStringLiteral("shop categories");

@@ -194,8 +194,8 @@ protected:
     // The manager shown on its first list with `keys` checked, as a seller leaves it before a batch command.
     static void ShowWithChecked(CTradeManager& manager, const std::vector<int64_t>& keys) {
         ShowEveryTime(manager);
-        manager.SetCurrentTab(0);
-        manager.List(0).Model().SetChecks(keys, true);
+        manager.SetCurrentTab(TradeTabToBeShipped);
+        manager.List(TradeTabToBeShipped).Model().SetChecks(keys, true);
     }
 
     test::CRecordingUiServices ui;
@@ -334,7 +334,7 @@ TEST_F(BatchWindowsTest, AnUndecidedOrCancelledConsignStaysOpenOnItsSummary) {
         ui.messageBoxes.clear();
         EXPECT_EQ(answers.senderShown, 1);
         EXPECT_TRUE(openAtSummary) << "the window showed its summary and waited for the seller";
-        const std::vector<int64_t> left = manager.List(0).Model().GetCheckedRowIds();
+        const std::vector<int64_t> left = manager.List(TradeTabToBeShipped).Model().GetCheckedRowIds();
         if (c.cancel) {
             EXPECT_TRUE(cancelled);
             const int32_t done = 3 - int32_t(left.size());
@@ -436,7 +436,7 @@ TEST_F(BatchWindowsTest, AKeyHeldDownWhenTheSummaryComesLeavesItOpenUntilANewPre
         EXPECT_GT(repeatsWhileRunning, 0) << "the key was held while the run worked";
         EXPECT_TRUE(openThroughRepeats) << "the summary stayed while the key was held";
         EXPECT_TRUE(closedByNewPress) << "a new press closed it";
-        const std::vector<int64_t> left = manager.List(0).Model().GetCheckedRowIds();
+        const std::vector<int64_t> left = manager.List(TradeTabToBeShipped).Model().GetCheckedRowIds();
         if (c.cancel) {
             EXPECT_TRUE(stopped);
             EXPECT_EQ(answers.summary,
@@ -458,16 +458,17 @@ TEST_F(BatchWindowsTest, AnEscHeldFromTheSenderOrRatingTextDialogLeavesTheManage
     const struct {
         const char* what;
         int command;
-        int tab;
+        ETradeTab tab;
         const char* status;
         bool pairs;  // each repeat a release and a press of one moment, neither marked
-    } cases[] = {
-        {"sender dialog, repeats marked", trade_manager_command::kBatchConsign, 0, "WAIT_SELLER_SEND_GOODS", false},
-        {"sender dialog, repeats as release and press", trade_manager_command::kBatchConsign, 0,
-         "WAIT_SELLER_SEND_GOODS", true},
-        {"rating text dialog, repeats marked", trade_manager_command::kBatchRate, 2, "TRADE_FINISHED", false},
-        {"rating text dialog, repeats as release and press", trade_manager_command::kBatchRate, 2, "TRADE_FINISHED",
-         true}};
+    } cases[] = {{"sender dialog, repeats marked", trade_manager_command::kBatchConsign, TradeTabToBeShipped,
+                  "WAIT_SELLER_SEND_GOODS", false},
+                 {"sender dialog, repeats as release and press", trade_manager_command::kBatchConsign,
+                  TradeTabToBeShipped, "WAIT_SELLER_SEND_GOODS", true},
+                 {"rating text dialog, repeats marked", trade_manager_command::kBatchRate, TradeTabToBeRated,
+                  "TRADE_FINISHED", false},
+                 {"rating text dialog, repeats as release and press", trade_manager_command::kBatchRate,
+                  TradeTabToBeRated, "TRADE_FINISHED", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // Trades the manager's checks pass: no cash on delivery, a company and number to consign with.
@@ -598,8 +599,8 @@ TEST_F(BatchWindowsTest, TheManagerConsignsTheCheckedTradesAndTheConsignedOnesLe
     ShowEveryTime(manager);
     EXPECT_TRUE(manager.ToolBar().Button(trade_manager_command::kBatchConsign)->isEnabled());
     EXPECT_TRUE(manager.ToolBar().Button(trade_manager_command::kBatchRate)->isEnabled());
-    manager.SetCurrentTab(0);
-    CTradeListModel& model = manager.List(0).Model();
+    manager.SetCurrentTab(TradeTabToBeShipped);
+    CTradeListModel& model = manager.List(TradeTabToBeShipped).Model();
     // Cash on delivery is refused by the manager's checks: the ordinary trade and the one without company.
     model.SetChecks({three[0], three[2]}, true);
     SBatchAnswers answers;
@@ -615,7 +616,7 @@ TEST_F(BatchWindowsTest, TheManagerConsignsTheCheckedTradesAndTheConsignedOnesLe
     EXPECT_NE(Stored(three[2]).merge_num, 0) << "not consigned: keeps its group";
     EXPECT_EQ(model.GetCheckedRowIds(), std::vector<int64_t>{three[2]});
     EXPECT_EQ(model.RowOf(three[0]), -1) << "consigned trades left the tab";
-    EXPECT_NE(manager.List(1).Model().RowOf(three[0]), -1) << "and show under 已发货";
+    EXPECT_NE(manager.List(TradeTabShipped).Model().RowOf(three[0]), -1) << "and show under 已发货";
 }
 
 TEST_F(BatchWindowsTest, TheListMenusBatchEditNumbersTheSelectedTradesAndTheListShowsThem) {
@@ -623,8 +624,8 @@ TEST_F(BatchWindowsTest, TheListMenusBatchEditNumbersTheSelectedTradesAndTheList
     MarkDetailsDownloaded(three);
     CTradeManager manager(*user, WithBatchTradeCommands({}));
     ShowEveryTime(manager);
-    manager.SetCurrentTab(0);
-    manager.List(0).SelectAllRows();
+    manager.SetCurrentTab(TradeTabToBeShipped);
+    manager.List(TradeTabToBeShipped).SelectAllRows();
     ASSERT_EQ(manager.GetSelectedRowIds().size(), 3u);
     int shown = 0;
     QTimer answer;
@@ -665,8 +666,8 @@ TEST_F(BatchWindowsTest, TheListMenusBatchEditTakesTheCheckedTradesNotTheRightCl
     }
     CTradeManager manager(*user, WithBatchTradeCommands({}));
     ShowEveryTime(manager);
-    manager.SetCurrentTab(0);
-    CTradeListView& list = manager.List(0);
+    manager.SetCurrentTab(TradeTabToBeShipped);
+    CTradeListView& list = manager.List(TradeTabToBeShipped);
     CTradeListModel& model = list.Model();
     ASSERT_GE(model.rowCount(), 4);
     const std::vector<int64_t> checked = {model.RowIdAt(0), model.RowIdAt(2), model.RowIdAt(3)};

@@ -327,7 +327,7 @@ TEST_F(TradeWindowsTest, ChecksSortAndMenuOfATradeList) {
     const auto manager = OpenManager(commands);
     ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
     manager->TimeFilter().setCurrentIndex(5);
-    CTradeListView& list = manager->List(0);
+    CTradeListView& list = manager->List(TradeTabToBeShipped);
     CTradeListModel& model = list.Model();
     ASSERT_GE(model.rowCount(), 2);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("买家"))
@@ -409,7 +409,7 @@ TEST_F(TradeWindowsTest, ClosingWritesTheListSettings) {
     {
         const auto manager = OpenManager();
         ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
-        CTradeListView& list = manager->List(1);
+        CTradeListView& list = manager->List(TradeTabShipped);
         list.setColumnWidth(0, 3);
         manager->close();
         EXPECT_FALSE(manager->isVisible());
@@ -452,8 +452,8 @@ TEST_F(TradeWindowsTest, TheManagerIsLeftByItsCloseButtonOrTheKeyboardAndEnterIn
             close->click();
             break;
         case kEscape:
-            manager->List(0).setFocus();
-            PressKey(manager->List(0).viewport(), Qt::Key_Escape);
+            manager->List(TradeTabToBeShipped).setFocus();
+            PressKey(manager->List(TradeTabToBeShipped).viewport(), Qt::Key_Escape);
             break;
         case kEnterOnCloseButton:
             close->setFocus();
@@ -544,7 +544,7 @@ TEST_F(TradeWindowsTest, CommandsRefuseOrAskBeforeTheirDialogsAndKeepTheChecks) 
     const auto manager = OpenManager(commands);
     ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
     manager->TimeFilter().setCurrentIndex(5);
-    CTradeListView& list = manager->List(0);
+    CTradeListView& list = manager->List(TradeTabToBeShipped);
     CTradeListModel& model = list.Model();
     ASSERT_GE(model.rowCount(), 3);
     CTradeDB& store = *user->GetTradeDB();
@@ -591,7 +591,7 @@ TEST_F(TradeWindowsTest, CommandsRefuseOrAskBeforeTheirDialogsAndKeepTheChecks) 
     model.SetChecks({three[0], three[1]}, true);
     manager->OnCommand(trade_manager_command::kBatchConsign);
     EXPECT_EQ(lastText(), QStringLiteral("无法完成批量发货功能，选中的订单中有2条订单是货到付款或分销订单"));
-    manager->SetCurrentTab(1);
+    manager->SetCurrentTab(TradeTabShipped);
     manager->OnCommand(trade_manager_command::kBatchConsign);
     EXPECT_EQ(lastText(), QStringLiteral("当前页面不是“待发货”页面，请选择“待发货”页面。"));
     EXPECT_EQ(consigned, 0);
@@ -599,7 +599,7 @@ TEST_F(TradeWindowsTest, CommandsRefuseOrAskBeforeTheirDialogsAndKeepTheChecks) 
 
     // The batch edit takes the checked rows, whatever the right click selected: the whole merge group is
     // checked, there is nothing to ask.
-    manager->SetCurrentTab(0);
+    manager->SetCurrentTab(TradeTabToBeShipped);
     list.clearSelection();
     list.selectRow(model.RowOf(three[1]));
     int boxes = int(ui.messageBoxes.size());
@@ -639,7 +639,7 @@ TEST_F(TradeWindowsTest, ABusyStoreOnReadingEndsInTheCataloguesMessageAndThePage
     const auto manager = OpenManager(commands);
     ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
     manager->TimeFilter().setCurrentIndex(5);
-    CTradeListView& list = manager->List(0);
+    CTradeListView& list = manager->List(TradeTabToBeShipped);
     CTradeListModel& model = list.Model();
     ASSERT_GE(model.rowCount(), 2);
     CTradeDetailPages& details = manager->Details();
@@ -769,7 +769,7 @@ TEST_F(TradeWindowsTest, TheOrderPageShowsItsWholeTableAtTheManagersSize) {
     const auto manager = OpenManager();
     ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
     manager->TimeFilter().setCurrentIndex(5);
-    CTradeListView& list = manager->List(0);
+    CTradeListView& list = manager->List(TradeTabToBeShipped);
     ASSERT_GE(list.Model().rowCount(), 1);
     list.selectRow(0);
     CTradeDetailPages& details = manager->Details();
@@ -843,7 +843,7 @@ TEST_F(TradeWindowsScreens, TheManagerWithTheDemoTrades) {
     manager->TimeFilter().setCurrentIndex(5);
     // Two trades of one buyer merged into one shipment.
     CTradeDB& store = *user->GetTradeDB();
-    CTradeListView& list = manager->List(0);
+    CTradeListView& list = manager->List(TradeTabToBeShipped);
     CTradeListModel& model = list.Model();
     ASSERT_GE(model.rowCount(), 3);
     const std::vector<int64_t> pair = {model.RowIdAt(0), model.RowIdAt(1)};
@@ -919,7 +919,7 @@ TEST_F(TradeWindowsScreens, TheManagerFitsTheScreenKeepingSixRowsAndEveryControl
         const auto manager = OpenManager({}, c.screen);
         ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
         manager->TimeFilter().setCurrentIndex(5);
-        CTradeListView& list = manager->List(0);
+        CTradeListView& list = manager->List(TradeTabToBeShipped);
         ASSERT_GE(list.Model().rowCount(), 1);
         list.selectRow(0);
         QApplication::processEvents();
@@ -978,7 +978,7 @@ TEST_F(TradeWindowsScreens, TheShippingPageShowsItsButtonsAtTheManagersSize) {
     const auto manager = OpenManager();
     ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
     manager->TimeFilter().setCurrentIndex(5);
-    CTradeListView& list = manager->List(0);
+    CTradeListView& list = manager->List(TradeTabToBeShipped);
     ASSERT_GE(list.Model().rowCount(), 1);
     list.selectRow(0);
     CTradeDetailPages& details = manager->Details();
@@ -1051,7 +1051,7 @@ TEST_F(TradePrintScreens, PrintingWaybillsFromTheManagerMarksNumbersAndKeepsTheP
     ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
     manager->TimeFilter().setCurrentIndex(5);
     manager->RunQuery();
-    CTradeListView& list = manager->List(0);
+    CTradeListView& list = manager->List(TradeTabToBeShipped);
     CTradeListModel& model = list.Model();
     ASSERT_GE(model.rowCount(), 3);
     const std::vector<int64_t> printed = {model.RowIdAt(0), model.RowIdAt(2)};
@@ -1099,7 +1099,7 @@ TEST_F(TradePrintScreens, TheNoteDialogThePreviewsAndTheProgressWindow) {
     ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
     manager->TimeFilter().setCurrentIndex(5);
     manager->RunQuery();
-    CTradeListModel& model = manager->List(0).Model();
+    CTradeListModel& model = manager->List(TradeTabToBeShipped).Model();
     ASSERT_GE(model.rowCount(), 3);
     const std::vector<int64_t> ids = {model.RowIdAt(0), model.RowIdAt(1), model.RowIdAt(2)};
     {

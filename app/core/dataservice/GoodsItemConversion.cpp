@@ -4,6 +4,7 @@
 #include "common/LeadingInt.h"
 #include "common/PropertyStrings.h"
 #include "common/SellerValues.h"
+#include "database/StateCodes.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ SPicUnit MakeDownloadedPicture(const ZopItemImage& image, const QString& mainPic
     picture.Type = image.type;
     picture.Name = name;
     picture.Url = image.url;
-    picture.ImgStatus = 1;
+    picture.ImgStatus = ImgUploaded;
     if (image.type != 0) {
         picture.PicIndex = 0;
         picture.Properties = image.properties;

@@ -18,6 +18,9 @@
 #include "common/FileUtils.h"
 #include "common/PictureFiles.h"
 #include "common/XException.h"
+#include "database/StateCodes.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -66,19 +69,12 @@ void CMediaSteps::DeletePicture(const SPicUnit& picture) {
     const QString& key = picture.PicServerId;
     QString SMessageTexts::*const step = &SMessageTexts::UploadStepPictureDelete;
     bool deleted = false;
-    const SLookUp gone{[&] {
-                           const std::optional<ZopItem> item = ReadItem();
-                           if (!item)
-                               return EFound::Unread;
-                           for (const ZopItemImage& held : item->images)
-                               if (held.id == picture.PicServerId)
-                                   return EFound::NotDone;
-                           return EFound::Done;
-                       },
-                       [&] {
-                           m_store.DeletePicUnit(picture);
-                           deleted = true;
-                       }};
+    const SLookUp gone = GoneLookUp(
+        [&](const ZopItem& item) {
+            return std::any_of(item.images.begin(), item.images.end(),
+                               [&](const ZopItemImage& held) { return held.id == picture.PicServerId; });
+        },
+        [&] { m_store.DeletePicUnit(picture); }, deleted);
     SendOnce(
         operation, key, step, gone,
         [&](QString& code, QString& message) {
@@ -106,7 +102,7 @@ CMediaSteps::SLookUp CMediaSteps::PlaceLookUp(SPicUnit& picture) {
                        picture.PicServerId = found->id;
                        if (!IsMainPicture(picture))
                            picture.Url = found->url;
-                       picture.ImgStatus = 1;
+                       picture.ImgStatus = ImgUploaded;
                        return EFound::Done;
                    },
                    [this, &picture] { StorePictureSent(m_store, picture); }};
@@ -173,7 +169,7 @@ void CMediaSteps::SendPicture(SPicUnit picture, const SPictureSource& source) {
         }
         if (IsZopSuccessCode(code)) {
             picture.PicServerId = answer.id;
-            picture.ImgStatus = 1;
+            picture.ImgStatus = ImgUploaded;
             if (!m_open)
                 m_open.emplace(m_connection, CStoreTransaction::ELock::Immediate);
             StorePictureSent(m_store, picture);
@@ -194,7 +190,7 @@ bool CMediaSteps::SendPictureFile(SPicUnit& picture, ZopItemImageRequest& reques
     QString SMessageTexts::*const step = &SMessageTexts::UploadStepPictureUpload;
     // Picture names come from the store, which imports fill: only a plain file name reaches a path.
     if (!IsUsablePictureName(picture.Name)) {
-        Fail(QStringLiteral("1001"), step, picture.Name);
+        Fail(ZopJsonConverter::kUnknownCode, step, picture.Name);
         return false;
     }
     request.path = GetGoodsPictureFile(source.nick, picture.Name);
@@ -205,7 +201,8 @@ bool CMediaSteps::SendPictureFile(SPicUnit& picture, ZopItemImageRequest& reques
     if (format != EPictureFormat::Unreadable && !IsMarketplacePictureFormat(format)) {
         CDebugLog::instance().Normal(
             QStringLiteral("A goods picture that is no JPEG, PNG or GIF picture is not sent: %s"), {request.path});
-        Fail(QStringLiteral("1001"), step, FormatMessageText(&SMessageTexts::UploadPictureNotPicture, {picture.Name}));
+        Fail(ZopJsonConverter::kUnknownCode, step,
+             FormatMessageText(&SMessageTexts::UploadPictureNotPicture, {picture.Name}));
         return false;
     }
     ZopItemImageResult answer;
@@ -228,7 +225,7 @@ bool CMediaSteps::SendPictureFile(SPicUnit& picture, ZopItemImageRequest& reques
     }
     picture.PicServerId = answer.id;
     picture.Url = isMain ? QString() : answer.url;
-    picture.ImgStatus = 1;
+    picture.ImgStatus = ImgUploaded;
     if (!m_open)
         m_open.emplace(m_connection, CStoreTransaction::ELock::Immediate);
     StorePictureSent(m_store, picture);

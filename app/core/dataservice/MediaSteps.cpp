@@ -59,6 +59,20 @@ std::optional<ZopItem> CMediaSteps::ReadItem() {
     return item;
 }
 
+CMediaSteps::SLookUp CMediaSteps::GoneLookUp(std::function<bool(const ZopItem&)> held, std::function<void()> drop,
+                                             bool& dropped) {
+    return SLookUp{[this, held = std::move(held)] {
+                       const std::optional<ZopItem> item = ReadItem();
+                       if (!item)
+                           return EFound::Unread;
+                       return held(*item) ? EFound::NotDone : EFound::Done;
+                   },
+                   [drop = std::move(drop), &dropped] {
+                       drop();
+                       dropped = true;
+                   }};
+}
+
 void CMediaSteps::CloseWith(const std::vector<SSendIntent>& rows, CJournalledRequest* request,
                             const std::function<void()>& store) {
     CommitOpen();
@@ -80,7 +94,8 @@ CMediaSteps::ESettled CMediaSteps::SettleOpenRows(const std::vector<SSendIntent>
     const CLateOutcomeCheck check;
     switch (lookUp.find()) {
     case EFound::Unread:
-        Fail(QStringLiteral("1001"), step, FormatMessageText(&SMessageTexts::UploadPictureUnconfirmed, {shown}));
+        Fail(ZopJsonConverter::kUnknownCode, step,
+             FormatMessageText(&SMessageTexts::UploadPictureUnconfirmed, {shown}));
         return ESettled::Waits;
     case EFound::Done:
         CloseWith(rows, nullptr, lookUp.storeFound);
@@ -89,13 +104,13 @@ CMediaSteps::ESettled CMediaSteps::SettleOpenRows(const std::vector<SSendIntent>
         break;
     }
     if (!check.ClockKnown()) {
-        Fail(QStringLiteral("1001"), step, FormatMessageText(&SMessageTexts::UploadMediaClockUnknown, {}));
+        Fail(ZopJsonConverter::kUnknownCode, step, FormatMessageText(&SMessageTexts::UploadMediaClockUnknown, {}));
         return ESettled::Waits;
     }
     const int64_t youngest = CLateOutcomeCheck::Youngest(rows);
     if (!check.ShowsMadeNothing(youngest)) {
         // Not there yet, but a request still on its way may put it there: nothing is sent until later.
-        Fail(QStringLiteral("1001"), step,
+        Fail(ZopJsonConverter::kUnknownCode, step,
              FormatMessageText(&SMessageTexts::UploadMediaAwaitingLateOutcome, {shown, check.RetryTimeText(youngest)}));
         return ESettled::Waits;
     }
@@ -117,7 +132,7 @@ bool CMediaSteps::TakeAfterLostAnswer(CJournalledRequest& request, const SLookUp
         break;
     }
     // The request may still be carried out: its row stays, and the goods waits.
-    Fail(QStringLiteral("1001"), step,
+    Fail(ZopJsonConverter::kUnknownCode, step,
          FormatMessageText(&SMessageTexts::UploadMediaAwaitingLateOutcome,
                            {shown, check.RetryTimeText(request.Started())}));
     return false;
@@ -154,6 +169,6 @@ void CMediaSteps::SendOnce(const QString& operation, const QString& key, QString
 bool CMediaSteps::ClockKnownFor(QString SMessageTexts::*step) {
     if (KnownMarketplaceNow())
         return true;
-    Fail(QStringLiteral("1001"), step, FormatMessageText(&SMessageTexts::UploadMediaClockUnknown, {}));
+    Fail(ZopJsonConverter::kUnknownCode, step, FormatMessageText(&SMessageTexts::UploadMediaClockUnknown, {}));
     return false;
 }

@@ -97,6 +97,9 @@ private:
                    const std::function<void()>& store);
     // The item as the marketplace has it now; nothing when it cannot be read.
     std::optional<ZopItem> ReadItem();
+    // The look-up of a delete: done once the item no longer holds what `held` finds on it; `drop` then
+    // takes the row out of the store and `dropped` is set, so that the caller lets its file go.
+    SLookUp GoneLookUp(std::function<bool(const ZopItem&)> held, std::function<void()> drop, bool& dropped);
     void Fail(const QString& code, QString SMessageTexts::*step, const QString& message);
     // Ends the open transaction before a request of another kind, keeping what it stored.
     void CommitOpen();

@@ -32,19 +32,11 @@ void CMediaSteps::DeleteVideo(const SVideoUnit& video) {
     const QString key = QString::number(video.VideoServerId);
     QString SMessageTexts::*const step = &SMessageTexts::UploadStepVideoDelete;
     bool deleted = false;
-    const SLookUp gone{[&] {
-                           const std::optional<ZopItem> item = ReadItem();
-                           if (!item)
-                               return EFound::Unread;
-                           return VideoOnItem(*item,
-                                              [&](const ZopItemVideo& held) { return held.id == video.VideoServerId; })
-                                      ? EFound::NotDone
-                                      : EFound::Done;
-                       },
-                       [&] {
-                           m_store.DeleteVideoUnit(video);
-                           deleted = true;
-                       }};
+    const SLookUp gone = GoneLookUp(
+        [&](const ZopItem& item) {
+            return VideoOnItem(item, [&](const ZopItemVideo& held) { return held.id == video.VideoServerId; });
+        },
+        [&] { m_store.DeleteVideoUnit(video); }, deleted);
     ZopItemVideoRequest request = VideoRequest(m_result, video);
     request.id = video.VideoServerId;
     SendOnce(

@@ -15,6 +15,7 @@
 #include "common/PictureFiles.h"
 #include "common/TickCounter.h"
 #include "common/XException.h"
+#include "database/StateCodes.h"
 #include "database/UserDB.h"
 
 #include <QFile>
@@ -192,7 +193,7 @@ void CWebKiss::DownloadGoods(const QString& iid, int64_t numIid, SGoodsRecord& g
 
         ConvertItemToGoods(item, goods);
         goods.ClientId = clientId;
-        goods.UploadStatus = 100;
+        goods.UploadStatus = GoodsInStep;
         if (!failures.isEmpty()) {
             // The item is delivered without them; the seller sees which pictures are missing.
             goods.UploadFailedMsg =

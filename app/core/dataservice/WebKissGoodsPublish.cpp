@@ -1,5 +1,6 @@
 #include "app/core/dataservice/WebKiss.h"
 
+#include "app/core/GoodsPosition.h"
 #include "app/core/MemberGoodsStore.h"
 #include "app/core/UserCenter.h"
 #include "app/core/dataservice/DescPictureUploader.h"
@@ -14,6 +15,7 @@
 #include "common/StoreFault.h"
 #include "common/XException.h"
 #include "database/SendJournal.h"
+#include "database/StateCodes.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 
@@ -129,7 +131,7 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
     if (main.kind == 2)
         item.pic_path = main.address;
     if (main.address.isEmpty() && main.name.isEmpty()) {
-        code = QStringLiteral("1001");
+        code = ZopJsonConverter::kUnknownCode;
         message = ItemMustImageText();
         return;
     }
@@ -188,7 +190,8 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
                      connection, transaction);
         if (!transaction)
             transaction.emplace(connection, CStoreTransaction::ENesting::Refuse);
-        user.SetGoodsOnlineState(rowId, goods.GoodsGroupId, goods.ApproveStatus == 0 ? 1 : 2);
+        user.SetGoodsOnlineState(rowId, goods.GoodsGroupId,
+                                 goods.ApproveStatus == 0 ? GoodsPositionSelling : GoodsPositionStorage);
         store.SetGoodsUploaded(rowId, result.modified);
         if (!failedStep.isEmpty())
             store.SetUploadErrorResult(rowId, failedStep);
@@ -211,7 +214,7 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
         }
         // The item exists with what was sent; the goods keeps its ids and is marked for another upload.
         // The seller learns of it through the exception, which the worker hands to the UI thread.
-        goods.UploadStatus = 300;
+        goods.UploadStatus = GoodsUploadFailed;
         goods.UploadFailedMsg = FormatMessageText(&SMessageTexts::UploadStepSave, {reason});
         try {
             store.SetUploadErrorResult(rowId, goods.UploadFailedMsg);
@@ -221,7 +224,7 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
         throw;
     }
     goods.LastModifyTime = result.modified;
-    goods.UploadStatus = failedStep.isEmpty() ? 100 : 300;
+    goods.UploadStatus = failedStep.isEmpty() ? GoodsInStep : GoodsUploadFailed;
     goods.UploadFailedMsg = failedStep;
     if (!failedStep.isEmpty())
         message = failedStep;

@@ -6,6 +6,7 @@
 #include "app/core/UserCenter.h"
 #include "app/core/dataservice/MediaSteps.h"
 #include "app/core/dataservice/WebKissController.h"
+#include "database/StateCodes.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 
@@ -39,12 +40,12 @@ void CWebKiss::PublishMedia(ILoginedUser& user, CUserDB& store, SGoodsRecord& go
         return picture.Type == 0 ? picture.PicIndex >= info.PicCount : info.SkuPicCount == 0;
     };
     for (const SPicUnit& picture : pictures)
-        if (picture.ImgStatus == 3 && !picture.PicServerId.isEmpty() && picture.PicServerId != u"0" &&
+        if (picture.ImgStatus == ImgToDelete && !picture.PicServerId.isEmpty() && picture.PicServerId != u"0" &&
             !passedOver(picture))
             steps.DeletePicture(picture);
     const CMediaSteps::SPictureSource source{pictureMap, mainPictureAddress, mainPictureName, user.GetNick()};
     for (const SPicUnit& picture : pictures)
-        if (picture.ImgStatus == 2 && !passedOver(picture))
+        if (picture.ImgStatus == ImgToUpload && !passedOver(picture))
             steps.SendPicture(picture, source);
 
     steps.Outcome(code, message, failedStep);

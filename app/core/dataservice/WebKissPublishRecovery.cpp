@@ -91,13 +91,13 @@ void CWebKiss::AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const Zo
         if (FindAddedItem(rowId, goods, times.earliest, result, code, message) || !IsSuccessCode(code))
             return;  // found (a success: the caller stores the ids and closes the rows), or a page refused
         if (!check.ClockKnown()) {
-            code = QStringLiteral("1001");
+            code = ZopJsonConverter::kUnknownCode;
             message = FormatMessageText(&SMessageTexts::UploadAddClockUnknown, {});
             return;
         }
         if (!check.ShowsMadeNothing(times.latest)) {
             // The add may still be carried out: the goods waits, its rows kept.
-            code = QStringLiteral("1001");
+            code = ZopJsonConverter::kUnknownCode;
             message = AwaitingLateOutcomeMessage(check, times.latest);
             return;
         }
@@ -114,7 +114,7 @@ void CWebKiss::AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const Zo
     // the add is not sent.
     if (!KnownMarketplaceNow()) {
         decided.reset();
-        code = QStringLiteral("1001");
+        code = ZopJsonConverter::kUnknownCode;
         message = FormatMessageText(&SMessageTexts::UploadAddClockUnknown, {});
         return;
     }
@@ -144,7 +144,7 @@ void CWebKiss::AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const Zo
         }
         // Not on the marketplace yet, or not looked up: the add may still be carried out, so the goods waits
         // with its row kept, and says so now rather than with the transport's words.
-        code = QStringLiteral("1001");
+        code = ZopJsonConverter::kUnknownCode;
         message = AwaitingLateOutcomeMessage(CLateOutcomeCheck(), add.Started());
         return;
     }
@@ -162,7 +162,7 @@ void CWebKiss::AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const Zo
         message = lookupMessage;
         return;
     }
-    code = QStringLiteral("1001");
+    code = ZopJsonConverter::kUnknownCode;
     message = FormatMessageText(&SMessageTexts::UploadAddUnconfirmed, {});
 }
 

@@ -7,6 +7,7 @@
 #include "app/core/UserCenter.h"
 #include "app/core/groups/GoodsGroupMgr.h"
 #include "common/FileUtils.h"
+#include "database/StateCodes.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 
@@ -26,8 +27,9 @@ std::vector<SGoodsRecord> StoredGoods(CUserDB& store, const std::vector<int64_t>
     return records;
 }
 
-constexpr int32_t kRemovedUnit = 3;  // a picture or video to be deleted on the marketplace: never copied
-constexpr int32_t kToUpload = 2;
+constexpr int32_t kRemovedUnit = ImgToDelete;  // a picture or video to be deleted on the marketplace: never copied
+constexpr int32_t kToUpload = ImgToUpload;
+static_assert(kRemovedUnit == VideoToDelete && kToUpload == VideoToUpload);
 
 }  // namespace
 
