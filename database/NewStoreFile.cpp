@@ -1,5 +1,7 @@
 #include "database/NewStoreFile.h"
 
+#include "database/SendJournal.h"
+
 #include "common/XException.h"
 #include "dbcommon/PageChecksum.h"
 #include "dbcommon/PageCodec.h"
@@ -118,4 +120,16 @@ void SealOldStoreFile(const QString& path) {
         QFile::remove(path + QLatin1String(suffix));
     if (!platform::DurableRename(made, path))
         RemoveWithJournals(made);
+}
+
+bool MakeOrSealStoreFile(const QString& path, const std::function<void(SQLite3Database&)>& build) {
+    if (!IsNewStoreFile(path)) {
+        SealOldStoreFile(path);
+        return false;
+    }
+    CreateStoreFile(path, [&build](SQLite3Database& file) {
+        build(file);
+        CSendJournal::CreateTable(file);
+    });
+    return true;
 }

@@ -39,3 +39,10 @@ QString NewStoreFilePath(const QString& path);
 // that SQLite cannot read whole (a damaged one: the store's opening and the repair deal with it), is left as it is.
 // Called where CreateStoreFile is, when the store is not new.
 void SealOldStoreFile(const QString& path);
+
+// A store's file made ready before any connection of the store opens it, as every store of a member does
+// it: a new one (none, or a file a cut first creation left without a schema) is made whole by `build` with
+// the intent journal's table (CreateStoreFile); any other is sealed when it was made before the page
+// checksums (SealOldStoreFile). True when the store was made now, so that the caller knows it needs no
+// upgrade.
+bool MakeOrSealStoreFile(const QString& path, const std::function<void(sqlite3xx::SQLite3Database&)>& build);

@@ -98,16 +98,7 @@ CTradeDB::CTradeDB(const QString& nick) : m_nick(nick) {
 
     SetPageCodec(GetDatabaseCfg()->Misc.Encrypted.load() != 0 ? ScrambleDbPage : nullptr);
     m_path = GetTradeDBPath(nick);
-    // A new store (none, or a file a cut first creation left without a schema) is made whole before any
-    // connection of the store opens it.
-    const bool made = IsNewStoreFile(m_path);
-    if (made)
-        CreateStoreFile(m_path, [this](SQLite3Database& file) {
-            BuildDatabase(file);
-            CSendJournal::CreateTable(file);
-        });
-    else
-        SealOldStoreFile(m_path);
+    const bool made = MakeOrSealStoreFile(m_path, [this](SQLite3Database& file) { BuildDatabase(file); });
 
     SQLite3Database& connection = GetConnection();
     if (!made)

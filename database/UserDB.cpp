@@ -101,16 +101,7 @@ CUserDB::CUserDB(const QString& memberName) : m_memberName(memberName) {
 
     m_databasePath = CAppPathes::instance().GetUserFolder(memberName) + QStringLiteral("User4.db");
     RecoverUnfinishedMigration();
-    // A new store (none, or a file a cut first creation left without a schema) is made whole before the
-    // main connection opens it.
-    const bool made = IsNewStoreFile(m_databasePath);
-    if (made)
-        CreateStoreFile(m_databasePath, [this](SQLite3Database& file) {
-            BuildDatabase(file);
-            CSendJournal::CreateTable(file);
-        });
-    else
-        SealOldStoreFile(m_databasePath);
+    const bool made = MakeOrSealStoreFile(m_databasePath, [this](SQLite3Database& file) { BuildDatabase(file); });
     m_main.Open(m_databasePath, 0, 0);
     m_ownerThread = std::this_thread::get_id();
     m_spareThread = std::thread::id();

@@ -5,14 +5,9 @@
 #include "app/core/TradeGrouping.h"
 #include "app/core/UserCenter.h"
 #include "database/TradeDB.h"
-#include "printing/LayoutUnits.h"
+#include "printing/widgets/DesktopScreenDpi.h"
 #include "printing/widgets/ExpressagePrintDlgEx.h"
 #include "printing/widgets/InvoicePrintDlgEx.h"
-
-#include <QGuiApplication>
-#include <QScreen>
-
-#include <cmath>
 
 namespace {
 
@@ -20,17 +15,6 @@ CTradeDB* TradeStore() {
     IUserCenter* center = GetUserCenter();
     ILoginedUser* user = center ? center->GetLoginedUser() : nullptr;
     return user ? user->GetTradeDB() : nullptr;
-}
-
-// The waybill layouts are laid out at the resolution of the screen the seller looks at.
-void InstallDesktopDpi() {
-    InstallScreenDpi([] {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen)
-            return SScreenDpi{};
-        return SScreenDpi{int(std::lround(screen->logicalDotsPerInchX())),
-                          int(std::lround(screen->logicalDotsPerInchY()))};
-    });
 }
 
 }  // namespace
@@ -43,7 +27,8 @@ void PrintCheckedTrades(CTradeManager& manager, bool waybills) {
     if (checked.empty() || !TradeStore())
         return;
 
-    InstallDesktopDpi();
+    // The waybill layouts are laid out at the resolution of the screen the seller looks at.
+    InstallDesktopScreenDpi();
     int result = QDialog::Rejected;
     if (waybills) {
         CExpressagePrintDlgEx dialog(checked, &manager);

@@ -8,6 +8,11 @@
 
 SChooserButtons MakeChooserButtons(QDialog& dialog, const QString& okText, int okId, const QString& cancelText,
                                    int cancelId) {
+    return MakeChooserButtons(dialog, okText, okId, cancelText, cancelId, [&dialog] { dialog.accept(); });
+}
+
+SChooserButtons MakeChooserButtons(QDialog& dialog, const QString& okText, int okId, const QString& cancelText,
+                                   int cancelId, std::function<void()> onOk) {
     SChooserButtons buttons;
     buttons.ok = new QPushButton(okText, &dialog);
     SetControlId(buttons.ok, okId);
@@ -19,7 +24,7 @@ SChooserButtons MakeChooserButtons(QDialog& dialog, const QString& okText, int o
     buttons.row->addStretch(1);
     buttons.row->addWidget(buttons.ok);
     buttons.row->addWidget(buttons.cancel);
-    QObject::connect(buttons.ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(buttons.ok, &QPushButton::clicked, &dialog, std::move(onOk));
     QObject::connect(buttons.cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     return buttons;
 }

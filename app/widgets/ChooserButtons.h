@@ -1,8 +1,11 @@
 #pragma once
-// The choosers' button row: OK and Cancel at the right, OK the default button and accepting the dialog,
-// Cancel rejecting it, each with its control id. UI thread only.
+// The dialogs' OK and Cancel row: the two at the right, OK the default button and accepting the dialog
+// (or running the dialog's own check, which accepts it when it may), Cancel rejecting it, each with its
+// control id. The one way a dialog of the program builds that row. UI thread only.
 
 #include <QString>
+
+#include <functional>
 
 class QDialog;
 class QHBoxLayout;
@@ -16,3 +19,6 @@ struct SChooserButtons {
 
 SChooserButtons MakeChooserButtons(QDialog& dialog, const QString& okText, int okId, const QString& cancelText,
                                    int cancelId);
+// The same row with OK running `onOk` instead of accepting at once.
+SChooserButtons MakeChooserButtons(QDialog& dialog, const QString& okText, int okId, const QString& cancelText,
+                                   int cancelId, std::function<void()> onOk);

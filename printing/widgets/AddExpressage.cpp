@@ -1,6 +1,7 @@
 #include "printing/widgets/AddExpressage.h"
 
 #include "app/core/UserCenter.h"
+#include "app/widgets/ChooserButtons.h"
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
 #include "common/widgets/ControlIds.h"
@@ -90,19 +91,8 @@ void CAddExpressage::Build() {
     companyRow->addWidget(m_companyCombo, 1);
     layout->addLayout(companyRow);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QString::fromUtf8("确定"), this);
-    SetControlId(ok, 1);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QString::fromUtf8("取消"), this);
-    SetControlId(cancel, 2);
-    cancel->setAutoDefault(false);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &CAddExpressage::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(
+        MakeChooserButtons(*this, QStringLiteral("确定"), 1, QStringLiteral("取消"), 2, [this] { OnOK(); }).row);
     setMinimumWidth(420);
 }
 

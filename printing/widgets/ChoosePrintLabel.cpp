@@ -1,5 +1,6 @@
 #include "printing/widgets/ChoosePrintLabel.h"
 
+#include "app/widgets/ChooserButtons.h"
 #include "common/MainLanguage.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/WindowTexts.h"
@@ -61,18 +62,8 @@ CChoosePrintLabel::CChoosePrintLabel(QWidget* parent) : QDialog(parent) {
         }
         layout->addWidget(box);
     }
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QString::fromUtf8("确定"), this);
-    SetControlId(ok, 1);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QString::fromUtf8("取消"), this);
-    SetControlId(cancel, 2);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &CChoosePrintLabel::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(
+        MakeChooserButtons(*this, QStringLiteral("确定"), 1, QStringLiteral("取消"), 2, [this] { OnOK(); }).row);
 }
 
 void CChoosePrintLabel::InitDialog() {

@@ -12,15 +12,14 @@
 #include "printing/TemplateProperties.h"
 #include "printing/widgets/AddExpressage.h"
 #include "printing/widgets/ChoosePrintLabel.h"
+#include "printing/widgets/DesktopScreenDpi.h"
 #include "printing/widgets/TemplatePicDlg.h"
 #include "printing/widgets/TemplatePositionDlg.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -88,13 +87,7 @@ void InstallTemplateDialogRunner(TemplateDialogRunner runner) {
 }
 
 void ShowTemplateDesignDlg(QWidget* parent) {
-    InstallScreenDpi([] {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen)
-            return SScreenDpi{};
-        return SScreenDpi{int(std::lround(screen->logicalDotsPerInchX())),
-                          int(std::lround(screen->logicalDotsPerInchY()))};
-    });
+    InstallDesktopScreenDpi();
     CTemplateDesignDlg dialog(parent);
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     dialog.exec();
