@@ -8,6 +8,7 @@
 #include "Network/SimpleHttpSvrForAutoLogin.h"
 #include "app/widgets/DescWebViews.h"
 #include "common/MainLanguage.h"
+#include "support/ScreensFolder.h"
 #include "tests/app_live/DataServiceFixture.h"
 
 #include <QCoreApplication>
@@ -127,8 +128,7 @@ TEST_F(PictureSpaceDlgLive, PicturesAreInsertedOneAfterAnotherUntilTheWindowIsCl
     Open(EPictureSpaceMode::Picture, true);
     // the page as the seller sees it, among the screens
     WaitFor([] { return false; }, 800);
-    QDir().mkpath(QStringLiteral(QUILLMATE_SCREENS_DIR));
-    EXPECT_TRUE(dialog->grab().save(QStringLiteral(QUILLMATE_SCREENS_DIR "/picture_space_dialog.png")));
+    EXPECT_TRUE(dialog->grab().save(test::ScreensFolder() + QStringLiteral("picture_space_dialog.png")));
     for (const char* id : {"pic1", "pic2", "scripted", "quoted", "empty"})
         Click(id);
     EXPECT_TRUE(dialog->isVisible());

@@ -13,6 +13,7 @@
 #include "database/ReferenceRecords.h"
 #include "goodssync/widgets/GoodsSyncFeature.h"
 #include "goodssync/widgets/PictureMoveDlg.h"
+#include "support/ScreensFolder.h"
 #include "support/widgets/RecordingUiServices.h"
 
 #include <QApplication>
@@ -32,8 +33,7 @@ namespace live {
 namespace {
 
 void RenderPictureMoveScreen(QWidget& window, const QString& name) {
-    const QString folder = QStringLiteral(QUILLMATE_SCREENS_DIR "/");
-    QDir().mkpath(folder);
+    const QString folder = test::ScreensFolder();
     if (!window.isVisible())
         window.show();
     QApplication::processEvents();

@@ -16,6 +16,7 @@
 #include "goodssync/widgets/SyncResultList.h"
 #include "goodssync/widgets/UpdateDataDlg.h"
 #include "goodssync/widgets/UpdateSelectedItemsDlg.h"
+#include "support/ScreensFolder.h"
 #include "support/widgets/RecordingUiServices.h"
 
 #include <QApplication>
@@ -39,8 +40,7 @@ namespace {
 
 // Draws the window as the seller sees it into build/screens/<name>.png.
 void RenderScreen(QWidget& window, const QString& name) {
-    const QString folder = QStringLiteral(QUILLMATE_SCREENS_DIR "/");
-    QDir().mkpath(folder);
+    const QString folder = test::ScreensFolder();
     window.show();
     QApplication::processEvents();
     const QPixmap picture = window.grab();

@@ -13,6 +13,7 @@
 #include "goodssync/widgets/GoodsSyncFeature.h"
 #include "goodssync/widgets/SyncResultList.h"
 #include "goodssync/widgets/UploadGoodsDlg.h"
+#include "support/ScreensFolder.h"
 #include "support/widgets/RecordingUiServices.h"
 
 #include <QApplication>
@@ -31,8 +32,7 @@ namespace live {
 namespace {
 
 void RenderUploadScreen(QWidget& window, const QString& name) {
-    const QString folder = QStringLiteral(QUILLMATE_SCREENS_DIR "/");
-    QDir().mkpath(folder);
+    const QString folder = test::ScreensFolder();
     window.show();
     QApplication::processEvents();
     const QPixmap picture = window.grab();

@@ -4,6 +4,7 @@
 // own in this folder, with a fixture derived from Screens.
 
 #include "shell/QuillmateGUIApp.h"
+#include "support/ScreensFolder.h"
 #include "support/widgets/TabOrder.h"
 
 #include <QApplication>
@@ -20,11 +21,7 @@
 
 namespace screens {
 
-inline QString ScreensFolder() {
-    const QString folder = QStringLiteral(QUILLMATE_SCREENS_DIR "/");
-    QDir().mkpath(folder);
-    return folder;
-}
+using test::ScreensFolder;
 
 // Draws the window as the seller would see it and saves it as <name>.png. A seller filling it in by
 // keyboard finds Tab going through it in reading order: each step against it fails the test.

@@ -6,6 +6,7 @@
 #include "common/MainLanguage.h"
 #include "common/PasswordHash.h"
 #include "shell/LoginChecks.h"
+#include "support/ScreensFolder.h"
 #include "support/widgets/WebEngineAsanOptions.h"  // the second verification loads the browser
 #include "tests/shell/LoginFixture.h"
 
@@ -390,8 +391,7 @@ TEST_F(LoginTest, TheCheckCodesBalloonsCoverNothingOfTheWindow) {
     painter.drawPixmap(balloonPlace.topLeft() - both.topLeft(), balloon->grab());
     painter.end();
     QToolTip::hideText();
-    const QString folder = QStringLiteral(QUILLMATE_SCREENS_DIR "/");
-    QDir().mkpath(folder);
+    const QString folder = test::ScreensFolder();
     EXPECT_TRUE(picture.save(folder + QStringLiteral("login_check_code_balloon.png")));
 }
 

@@ -2,6 +2,7 @@
 // The trade windows' pictures, as the seller sees them, for the live trade programs: the font they are
 // drawn in and the save into the screens folder. UI thread.
 
+#include "support/ScreensFolder.h"
 #include "support/widgets/TabOrder.h"
 
 #include <QApplication>
@@ -30,8 +31,7 @@ inline void SaveTradeScreen(QWidget& window, const QString& name) {
         ADD_FAILURE() << name.toStdString() << ": Tab goes back from " << problem.toStdString();
     const QPixmap picture = window.grab();
     EXPECT_GE(picture.width(), 120) << name.toStdString();
-    const QString folder = QStringLiteral(QUILLMATE_SCREENS_DIR "/");
-    QDir().mkpath(folder);
+    const QString folder = test::ScreensFolder();
     EXPECT_TRUE(picture.save(folder + name + QStringLiteral(".png"))) << name.toStdString();
 }
 

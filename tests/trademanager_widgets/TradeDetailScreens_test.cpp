@@ -9,6 +9,7 @@
 #include "TradeManager/widgets/TradeShippingPage.h"
 #include "app/widgets/ListCtrlExt.h"
 #include "database/TradeDB.h"
+#include "support/ScreensFolder.h"
 #include "tests/database/TradeStoreFixture.h"
 
 #include <QApplication>
@@ -34,8 +35,7 @@ namespace {
 void SaveDetailScreen(QWidget& window, const QString& name) {
     QApplication::processEvents();
     const QPixmap picture = window.grab();
-    const QString folder = QStringLiteral(QUILLMATE_SCREENS_DIR "/");
-    QDir().mkpath(folder);
+    const QString folder = test::ScreensFolder();
     EXPECT_TRUE(picture.save(folder + name + QStringLiteral(".png"))) << name.toStdString();
 }
 
@@ -133,8 +133,7 @@ TEST(TradeDetailScreens, TheCommandStripWithTheTooltipOfItsPrintButton) {
         QPainter painter(&picture);
         painter.drawPixmap(window.mapFromGlobal(tip->pos()), tip->grab());
     }
-    const QString folder = QStringLiteral(QUILLMATE_SCREENS_DIR "/");
-    QDir().mkpath(folder);
+    const QString folder = test::ScreensFolder();
     EXPECT_TRUE(picture.save(folder + QStringLiteral("trades_toolbar_tooltip.png")));
     QToolTip::hideText();
 }
