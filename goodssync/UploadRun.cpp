@@ -433,7 +433,7 @@ bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString&
     } catch (...) {
         fault = StoreFaultOf(std::current_exception());
         resultText = ExceptionMessageText(std::current_exception());
-        const bool published = goods.UploadStatus == 300 && goods.UploadFailedMsg != failedMessageBefore;
+        const bool published = goods.UploadStatus == GoodsUploadFailed && goods.UploadFailedMsg != failedMessageBefore;
         if (fault != EStoreFault::None && published) {
             // The item is on the marketplace with what was sent and its ids stored; only the store's record
             // of the rest failed. It is uploaded, and its text says what the store could not keep.
