@@ -1,6 +1,7 @@
 #include "sandbox/ControlService.h"
 
 #include "sandbox/DataLoader.h"
+#include "sandbox/FidelityGoods.h"
 #include "sandbox/NetworkIni.h"
 #include "sandbox/ShopGenerator.h"
 #include "sandbox/ShopItems.h"
@@ -74,8 +75,19 @@ void InstallShop(MarketState& state, const std::string& nick, nlohmann::json ite
     InvalidateItemIndex(*member);
 }
 
+void AddFidelityGoods(const json& body, const json& seed, const Member& member, json& items,
+                      std::vector<Picture>& pictures) {
+    if (!body.value("fidelity_goods", false))
+        return;
+    GeneratedShop goods = GenerateFidelityGoods(seed, member);
+    for (json& item : goods.items)
+        items.push_back(std::move(item));
+    for (Picture& picture : goods.pictures)
+        pictures.push_back(std::move(picture));
+}
+
 // {"nick":..,"items":N} gives the member N generated items; {"nick":..,"reset":true} its items of the
-// data file again.
+// data file again. With "fidelity_goods": true the goods of hard values (FidelityGoods.h) follow either.
 json ControlShop(SandboxContext& ctx, const json& body) {
     const std::string nick = body.at("nick").get<std::string>();
     std::optional<Member> member = ctx.market.Locked([&](MarketState& state) {
@@ -100,6 +112,7 @@ json ControlShop(SandboxContext& ctx, const json& body) {
                     if (IsGeneratedPicturePath(seed, loaded, path))
                         pictures.push_back(std::move(picture));
                 json items = loaded.shop.contains("items") ? loaded.shop["items"] : json::array();
+                AddFidelityGoods(body, seed, loaded, items, pictures);
                 const size_t count = items.size();
                 ctx.market.Locked(
                     [&](MarketState& state) { InstallShop(state, nick, std::move(items), std::move(pictures), seed); });
@@ -109,9 +122,11 @@ json ControlShop(SandboxContext& ctx, const json& body) {
     }
     const int count = body.at("items").get<int>();
     GeneratedShop shop = GenerateShop(seed, *member, count);
+    AddFidelityGoods(body, seed, *member, shop.items, shop.pictures);
+    const size_t total = shop.items.size();
     ctx.market.Locked(
         [&](MarketState& state) { InstallShop(state, nick, std::move(shop.items), std::move(shop.pictures), seed); });
-    return {{"items", count}};
+    return {{"items", total}};
 }
 
 // {"nick":..,"trades":N,"orders":K} gives the member N trades made from its trade seed, each with K order
@@ -217,7 +232,8 @@ const char* DeletedItemSubCode(const std::string& how) {
 // {"nick":..,"num_iid":..,"set":{"title":..,"price":..,"modified":..}} changes an item as the seller does
 // on the marketplace's own pages: "modified" becomes the clock's time unless given. {"nick":..,"num_iid":..,
 // "delete":"deleted"|"missing"} takes the item out of the shop; item.get then refuses it with code 530 and
-// the sub-code that names how it went.
+// the sub-code that names how it went. {"nick":..,"num_iid":..,"put":{..}} puts the whole item in its
+// place as given, behind the client's back (a test's change of any one field).
 json ControlItem(SandboxContext& ctx, const json& body) {
     static const std::set<std::string> kChangeable = {"title",          "price",     "modified",
                                                       "approve_status", "violation", "answer_without_ids"};
@@ -229,6 +245,23 @@ json ControlItem(SandboxContext& ctx, const json& body) {
     for (const auto& [name, value] : changes.items())
         if (!kChangeable.count(name))
             throw std::invalid_argument("an item's " + name + " is not changed by this control");
+    // "put": the whole item as the marketplace is to keep it, its ids those of the item it replaces.
+    if (const auto put = body.find("put"); put != body.end()) {
+        if (!put->is_object() || put->value("num_iid", int64_t(0)) != numIid)
+            throw std::invalid_argument("\"put\" must be an item with the num_iid named");
+        return ctx.market.Locked([&](MarketState& state) {
+            Member* member = FindMember(state, nick);
+            if (!member)
+                throw std::invalid_argument("no member " + nick);
+            for (json& item : ShopItemList(*member))
+                if (item.value("num_iid", int64_t(0)) == numIid) {
+                    item = *put;
+                    InvalidateItemIndex(*member);
+                    return item;
+                }
+            throw std::invalid_argument("no item " + std::to_string(numIid) + " of " + nick);
+        });
+    }
     const std::string how = body.value("delete", std::string());
     const char* subCode = how.empty() ? nullptr : DeletedItemSubCode(how);
     return ctx.market.Locked([&](MarketState& state) {

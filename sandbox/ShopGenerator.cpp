@@ -378,7 +378,8 @@ struct Offered {
 
 class ShopBuilder {
 public:
-    ShopBuilder(const Seed& seed, const Member& member) : m_seed(seed), m_member(member), m_rng(seed.prngSeed) {
+    ShopBuilder(const Seed& seed, const Member& member, int64_t firstPicture = 0)
+        : m_seed(seed), m_member(member), m_rng(seed.prngSeed), m_firstPicture(firstPicture) {
         const json& cats = member.shop.contains("seller_cats") ? member.shop["seller_cats"] : json::array();
         if (cats.is_array())
             for (const json& cat : cats)
@@ -409,10 +410,11 @@ private:
     std::vector<int64_t> m_sellerCids;
     std::vector<Picture> m_pictures;
     int64_t m_nextMedia = 0;
+    int64_t m_firstPicture = 0;  // the number of the builder's first picture, after another builder's
 };
 
 std::string ShopBuilder::NewPicture(const std::string& title) {
-    const int64_t number = static_cast<int64_t>(m_pictures.size());
+    const int64_t number = m_firstPicture + static_cast<int64_t>(m_pictures.size());
     Picture picture;
     picture.id = m_seed.pictureIdBase + number;
     picture.path =
@@ -721,6 +723,28 @@ GeneratedShop GenerateShop(const json& seedFile, const Member& member, int count
         throw DataError("shop seed: the number of items must lie between 0 and " + std::to_string(kMaxGeneratedItems));
     const Seed seed = ReadSeed(seedFile);
     ShopBuilder builder(seed, member);
+    GeneratedShop shop;
+    for (int i = 0; i < count; ++i)
+        shop.items.push_back(builder.Item(i));
+    shop.pictures = std::move(builder.Pictures());
+    return shop;
+}
+
+GeneratedShop GenerateShopVariant(const json& seedFile, const Member& member, int count, int variant) {
+    if (count < 0 || count > kMaxGeneratedItems || variant < 1 || variant > 15)
+        throw DataError("shop seed: a variant of 0 to " + std::to_string(kMaxGeneratedItems) +
+                        " items numbered 1 to 15");
+    Seed seed = ReadSeed(seedFile);
+    const uint64_t mix = 0xF1DE11700ull * static_cast<uint64_t>(variant);
+    seed.prngSeed ^= mix;
+    seed.sellerValuesSeed ^= mix;
+    // Past every id and picture of the demo shop's largest size: item ids step by 16, each item takes
+    // at most a few dozen media ids and pictures.
+    const int64_t step = int64_t(kMaxGeneratedItems) * 64 * variant;
+    seed.numIidBase += int64_t(kMaxGeneratedItems) * 16 * variant;
+    seed.pictureIdBase += step;
+    seed.mediaIdBase += step;
+    ShopBuilder builder(seed, member, step);
     GeneratedShop shop;
     for (int i = 0; i < count; ++i)
         shop.items.push_back(builder.Item(i));

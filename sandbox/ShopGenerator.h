@@ -33,6 +33,11 @@ GeneratedShop GenerateShop(const nlohmann::json& seed, const Member& member, int
 
 inline constexpr int kMaxGeneratedItems = 20000;
 
+// `count` items made as GenerateShop makes them but by a generator of their own (`variant`, 1 to 15, mixed
+// into the seed): their item, media and picture ids and picture paths lie past those of any shop
+// GenerateShop makes, so that both sets live in one shop.
+GeneratedShop GenerateShopVariant(const nlohmann::json& seed, const Member& member, int count, int variant);
+
 // Whether a picture path is one the generator makes for the member (so that a new shop can replace
 // the pictures of the old one).
 bool IsGeneratedPicturePath(const nlohmann::json& seed, const Member& member, const std::string& path);
