@@ -72,7 +72,8 @@ void CNetworkController::BuildItemParams(const ZopItem& item, ZopParamMap& param
     params.Set(QStringLiteral("input_pids"), item.input_pids);
     params.Set(QStringLiteral("input_str"), item.input_str);
     params.Set(QStringLiteral("auto_fill"), item.auto_fill);
-    params.Set(QStringLiteral("second_kill"), item.sales_channel);
+    // second_kill, the sales channel, is never read from the marketplace: sending it would overwrite the
+    // seller's value there with whatever the goods holds.
 
     params.Set(QStringLiteral("cid"), item.cid);
     params.Set(QStringLiteral("num"), item.num);

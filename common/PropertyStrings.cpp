@@ -111,16 +111,34 @@ void WritePropertyBlob(const PropertyPairMap& pairs, QByteArray& blob) {
     blob = std::move(records);
 }
 
+// The blob of an item's properties keeps the pairs in the order the marketplace gave them: an upload sends
+// them back in that order, not sorted.
 void PropertyStringToBlob(const QString& text, QByteArray& blob) {
-    PropertyPairMap pairs;
-    ParsePropertyString(text, pairs);
-    WritePropertyBlob(pairs, blob);
+    QByteArray records;
+    for (const SItem& item : SplitItems(text)) {
+        int32_t pid = 0;
+        int32_t vid = 0;
+        if (!ParsePair(item.text, pid, vid))
+            continue;
+        AppendInt32(records, pid);
+        AppendInt32(records, vid);
+    }
+    blob = std::move(records);
 }
 
 void PropertyBlobToString(const QByteArray& blob, QString& text) {
-    PropertyPairMap pairs;
-    ReadPropertyBlob(blob, pairs);
-    text = JoinPropertyString(pairs);
+    text.clear();
+    const qsizetype records = blob.size() / kRecordSize;
+    for (qsizetype i = 0; i < records; ++i) {
+        const char* record = blob.constData() + i * kRecordSize;
+        const int32_t pid = ReadInt32(record);
+        const int32_t vid = ReadInt32(record + 4);
+        if (pid == kSkippedId || vid == kSkippedId)
+            continue;
+        if (!text.isEmpty())
+            text += u';';
+        text += QString::number(pid) + u':' + QString::number(vid);
+    }
 }
 
 void ParseMultiValuePropertyString(const QString& text, PropertyValueListMap& values) {

@@ -37,6 +37,9 @@ void ReadPropertyBlob(const QByteArray& blob, PropertyPairMap& pairs);
 // Replaces the blob's content with the pairs' records in map order.
 void WritePropertyBlob(const PropertyPairMap& pairs, QByteArray& blob);
 
+// An item's properties text and its blob: the valid pairs in the text's order, every one (the marketplace's
+// order is kept, so that a goods sent back unchanged sends its pairs as they came); a blob's skipped and
+// incomplete records are left out of the text.
 void PropertyStringToBlob(const QString& text, QByteArray& blob);
 void PropertyBlobToString(const QByteArray& blob, QString& text);
 

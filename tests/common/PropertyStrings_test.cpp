@@ -62,11 +62,15 @@ TEST(PropertyStrings, BlobsHoldLittleEndianRecords) {
     PropertyBlobToString(blob, text);
     EXPECT_EQ(text, QStringLiteral("1:10;2:20"));
 
-    // Negative ids and map order (equal ids in insertion order) survive the round trip.
+    // Negative ids and the text's order survive the round trip: the pairs go back as they came.
     PropertyStringToBlob(QStringLiteral("-5:2;3:9;3:1"), blob);
     EXPECT_EQ(blob, Record(-5, 2) + Record(3, 9) + Record(3, 1));
     PropertyBlobToString(blob, text);
-    EXPECT_EQ(text, QStringLiteral("-5:2;3:1;3:9"));
+    EXPECT_EQ(text, QStringLiteral("-5:2;3:9;3:1"));
+    PropertyStringToBlob(QStringLiteral("20000:7;1627207:-1;20509:3;1627207:28326"), blob);
+    EXPECT_EQ(blob, Record(20000, 7) + Record(1627207, -1) + Record(20509, 3) + Record(1627207, 28326));
+    PropertyBlobToString(blob, text);
+    EXPECT_EQ(text, QStringLiteral("20000:7;1627207:-1;20509:3;1627207:28326"));
 
     PropertyStringToBlob(QString(), blob);
     EXPECT_TRUE(blob.isEmpty());

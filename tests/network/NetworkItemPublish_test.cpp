@@ -95,11 +95,12 @@ TEST(ItemParams, TextsNumbersAndBooleansAreAlwaysSent) {
         {"property_alias", ""},
         {"input_pids", ""},
         {"input_str", ""},
-        {"second_kill", ""},
         {"sku_properties", ""},
         {"sku_quantities", ""},
         {"sku_prices", ""},
         {"sku_outer_ids", ""},
+        // Never read from the marketplace, never sent.
+        {"second_kill", "<absent>"},
         // Sent only when set.
         {"iid", "<absent>"},
         {"num_iid", "<absent>"},
@@ -107,7 +108,7 @@ TEST(ItemParams, TextsNumbersAndBooleansAreAlwaysSent) {
     };
     for (const auto& e : expected)
         EXPECT_EQ(Param(params, e.name), QString::fromUtf8(e.value)) << e.name;
-    EXPECT_EQ(params.size(), std::size(expected) - 3);
+    EXPECT_EQ(params.size(), std::size(expected) - 4);
 }
 
 TEST(ItemParams, TheItemsNumbersAreSentOnlyWhenKnown) {
@@ -129,7 +130,7 @@ TEST(ItemParams, TheItemsNumbersAreSentOnlyWhenKnown) {
         const Params params = BuiltParams(item);
         EXPECT_EQ(Param(params, "iid"), QString::fromUtf8(c.sentIid)) << c.iid << " " << c.numIid;
         EXPECT_EQ(Param(params, "num_iid"), QString::fromUtf8(c.sentNumIid)) << c.iid << " " << c.numIid;
-        EXPECT_EQ(Param(params, "second_kill"), QStringLiteral("web_and_wap"));
+        EXPECT_EQ(Param(params, "second_kill"), QStringLiteral("<absent>"));
     }
 }
 

@@ -413,9 +413,8 @@ TEST_F(LiveZopOperations, EveryOperationSendsTheParametersOfItsTable) {
           {"sku_quantities", "2,"},
           {"sku_prices", "99.00,"},
           {"sku_outer_ids", "A1,"},
-          {"desc", ""},
-          {"second_kill", ""}},
-         {"iid", "num_iid", "is_replace_sku"}},
+          {"desc", ""}},
+         {"iid", "num_iid", "is_replace_sku", "second_kill"}},
         {"update item",
          [&](CNetworkController& c, QString& code) {
              ZopItem update = item;
