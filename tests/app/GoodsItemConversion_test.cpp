@@ -163,8 +163,8 @@ TEST(GoodsItemConversion, DownloadedStatesAndChoicesAreReadByExactTexts) {
         item.freight_payer = QString::fromUtf16(c.text);
         EXPECT_EQ(GoodsFrom(item).ShippingOption, c.expected) << item.freight_payer.toStdString();
     }
-    for (const SNumber& c :
-         {SNumber{u"time_card", 1}, SNumber{u"fee_card", 2}, SNumber{u"no_mark", 0}, SNumber{u"Time_card", 0}}) {
+    for (const SNumber& c : {SNumber{u"time_card", 1}, SNumber{u"fee_card", 2}, SNumber{u"no_mark", 3}, SNumber{u"", 0},
+                             SNumber{u"Time_card", 0}}) {
         ZopItem item;
         item.auto_fill = QString::fromUtf16(c.text);
         EXPECT_EQ(GoodsFrom(item).AutoFill, c.expected) << item.auto_fill.toStdString();
@@ -251,7 +251,9 @@ TEST(GoodsItemConversion, PublishedStatesAndChoicesFollowTheRecordsCodes) {
         goods.StuffStatus = c.value;
         EXPECT_EQ(ItemFrom(goods).stuff_status, QString::fromUtf16(c.text)) << c.value;
     }
-    for (const SCode& c : {SCode{1, u"time_card"}, SCode{2, u"fee_card"}, SCode{0, u"no_mark"}, SCode{7, u"no_mark"}}) {
+    // Either text of no mark goes back as it came: "" as "", "no_mark" as "no_mark".
+    for (const SCode& c :
+         {SCode{1, u"time_card"}, SCode{2, u"fee_card"}, SCode{0, u""}, SCode{3, u"no_mark"}, SCode{7, u""}}) {
         goods.AutoFill = c.value;
         EXPECT_EQ(ItemFrom(goods).auto_fill, QString::fromUtf16(c.text)) << c.value;
     }
@@ -423,4 +425,55 @@ TEST(GoodsItemConversion, WebPictureAddressesAreHttpOrHttpsInAnyCase) {
         EXPECT_TRUE(IsWebPictureAddress(QString::fromUtf16(web))) << QString::fromUtf16(web).toStdString();
     for (const char16_t* local : {u"", u"file:///tmp/a.jpg", u"/home/a.jpg", u"C:\\a.jpg", u"httpx://a", u"ftp://a"})
         EXPECT_FALSE(IsWebPictureAddress(QString::fromUtf16(local))) << QString::fromUtf16(local).toStdString();
+}
+
+// A value the marketplace's SKU lists cannot carry is found before anything is sent, by its field, its
+// value and the character; every value the lists carry, full-width separators and one ':' in an outer
+// id among them, passes.
+TEST(GoodsItemConversion, ValuesTheSkuListsCannotCarryAreNamedBeforeSending) {
+    struct Case {
+        const char* name;
+        const char16_t* outerId;
+        const char16_t* names;  // the SKU's names of its own values
+        const char16_t* alias;
+        const char16_t* field;  // empty: nothing refused
+        const char16_t* value;
+        char16_t character;
+    };
+    const Case cases[] = {
+        {"values the lists carry", u"R:1", u"1627207:-1:颜色分类:天空蓝（深）：Ａ；Ｂ，Ｃ", u"1627207:28326:中国红：Ａ",
+         u"", u"", 0},
+        {"an outer id with ','", u"A,B", u"", u"", u"SKU 商家编码", u"A,B", u','},
+        {"an outer id with ';'", u"A;B", u"", u"", u"SKU 商家编码", u"A;B", u';'},
+        {"an outer id with a second ':'", u"R:1:2", u"", u"", u"SKU 商家编码", u"R:1:2", u':'},
+        {"a value name with ';'", u"", u"1627207:-1:颜色分类:红;蓝", u"", u"自定义属性值", u"红;蓝", u';'},
+        {"an alias with ';'", u"", u"", u"1627207:28326:中国;红", u"属性别名", u"中国;红", u';'},
+        {"a value name with ','", u"", u"1627207:-1:颜色分类:红,蓝", u"", u"自定义属性值", u"红,蓝", u','},
+        {"a value name with ':'", u"", u"1627207:-1:颜色分类:红:蓝", u"", u"自定义属性值", u"红:蓝", u':'},
+        {"an alias with ':'", u"", u"", u"1627207:28326:中国:红", u"属性别名", u"中国:红", u':'},
+        {"an alias with ','", u"", u"", u"1627207:28326:中国,红", u"属性别名", u"中国,红", u','},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SSkuUnit unit;
+        unit.Properties = QStringLiteral("1627207:-1");
+        unit.Outcode = QString::fromUtf16(c.outerId);
+        unit.Properties_name = QString::fromUtf16(c.names);
+        unit.Extension = QStringLiteral("1");
+        ZopItem item;
+        item.skus.push_back(MakePublishSku(unit));
+        item.property_alias = QString::fromUtf16(c.alias);
+        const std::optional<SUncarriedValue> found = FindUncarriedListValue(item, {unit});
+        if (c.field[0] == 0) {
+            EXPECT_FALSE(found.has_value());
+            continue;
+        }
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->field, QString::fromUtf16(c.field));
+        EXPECT_EQ(found->value, QString::fromUtf16(c.value));
+        EXPECT_EQ(found->character, QChar(c.character));
+        const QString text = UncarriedValueText(QStringLiteral("青瓷对杯"), *found);
+        for (const QString& part : {QStringLiteral("青瓷对杯"), found->field, found->value, QString(found->character)})
+            EXPECT_TRUE(text.contains(part)) << text.toStdString();
+    }
 }

@@ -6,6 +6,8 @@
 #include "common/SellerValues.h"
 #include "database/StateCodes.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 int32_t Flag(bool value) { return value ? 1 : 0; }
@@ -29,11 +31,14 @@ QString StuffStatusText(int32_t status) {
     }
 }
 
+// The marketplace holds two texts for "no card": none ("") and "no_mark"; each comes back as it went.
 int32_t AutoFillOf(const QString& text) {
     if (text == u"time_card")
         return 1;
     if (text == u"fee_card")
         return 2;
+    if (text == u"no_mark")
+        return kAutoFillNoMark;
     return 0;
 }
 
@@ -43,8 +48,10 @@ QString AutoFillText(int32_t autoFill) {
         return QStringLiteral("time_card");
     case 2:
         return QStringLiteral("fee_card");
-    default:
+    case kAutoFillNoMark:
         return QStringLiteral("no_mark");
+    default:
+        return QString();
     }
 }
 
@@ -212,6 +219,61 @@ ZopItemSku MakePublishSku(const SSkuUnit& unit) {
     sku.outer_id = unit.Outcode;
     sku.properties_name = SellerValueNames(unit.Properties, unit.Properties_name);
     return sku;
+}
+
+namespace {
+
+// Whether an entry of a names list begins with its pair: "pid:vid:".
+bool StartsWithPair(const QString& entry) {
+    static const QRegularExpression kPair(QStringLiteral("^-?\\d+:-?\\d+:"));
+    return kPair.match(entry).hasMatch();
+}
+
+// The first value of a "pid:vid:...:name" list joined by ';' that the list cannot carry: an entry that
+// does not begin with its pair is the rest of the name before it, cut at a ';'. `nameAt` is the number
+// of ':' before the name; `sellerOnly` checks only the names of a seller's own values (negative ids).
+std::optional<SUncarriedValue> UncarriedName(const QString& field, const QString& list, int nameAt, bool sellerOnly) {
+    const QStringList entries = list.split(u';');
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString& entry = entries[i];
+        if (entry.isEmpty())
+            continue;
+        if (!StartsWithPair(entry)) {
+            const QString before = i > 0 ? entries[i - 1].section(u':', nameAt) : QString();
+            return SUncarriedValue{field, before + u';' + entry, u';'};
+        }
+        if (sellerOnly && !entry.section(u':', 1, 1).startsWith(u'-'))
+            continue;
+        const QString name = entry.section(u':', nameAt);
+        if (name.contains(u':'))
+            return SUncarriedValue{field, name, u':'};
+        if (name.contains(u','))
+            return SUncarriedValue{field, name, u','};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SUncarriedValue> FindUncarriedListValue(const ZopItem& item, const std::vector<SSkuUnit>& units) {
+    for (const ZopItemSku& sku : item.skus) {
+        const QString& code = sku.outer_id;
+        for (const QChar c : {QChar(u','), QChar(u';')})
+            if (code.contains(c))
+                return SUncarriedValue{QStringLiteral("SKU 商家编码"), code, c};
+        if (code.count(u':') > 1)
+            return SUncarriedValue{QStringLiteral("SKU 商家编码"), code, u':'};
+    }
+    for (const SSkuUnit& unit : units)
+        if (auto found = UncarriedName(QStringLiteral("自定义属性值"), unit.Properties_name, 3, true))
+            return found;
+    return UncarriedName(QStringLiteral("属性别名"), item.property_alias, 2, false);
+}
+
+QString UncarriedValueText(const QString& title, const SUncarriedValue& value) {
+    return QStringLiteral(
+               "商品“%1”没有发送：%2“%3”含有“%4”，市场的 SKU 列表无法原样传送这个字符。请改用其他字符后再上传。")
+        .arg(title, value.field, value.value, QString(value.character));
 }
 
 SPicUnit MakeDownloadedPicture(const ZopItemImage& image, const QString& mainPictureUrl, const QString& name,

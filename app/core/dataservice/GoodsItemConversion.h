@@ -12,11 +12,15 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 // The approve state of a goods that is put on sale at its StartDate.
 inline constexpr int32_t kApproveTimedListing = -1010;
 // The approve state of a goods kept in the shop's warehouse.
 inline constexpr int32_t kApproveInStock = -2;
+// The recharge mark of a goods the marketplace holds as "no_mark" (0 is its other text of no mark, "").
+inline constexpr int32_t kAutoFillNoMark = 3;
 
 // An amount with two decimals ("12.50").
 QString FormatAmount(double value);
@@ -50,6 +54,22 @@ QString SellerValueNames(const QString& properties, const QString& propertyNames
 // marketplace takes as the names of those pairs. A value of the seller's own sent without its name would
 // be named by its id.
 ZopItemSku MakePublishSku(const SSkuUnit& unit);
+
+// The marketplace's SKU lists join their entries with ',' and ';' and part a seller value's name from its
+// property with a ':': a value holding one of them would be cut or read as another, so the goods is
+// refused before anything is sent. The first such value of the item, if any: an SKU outer id with ',' or
+// ';' or a second ':', or a name of a seller's own value or an alias with ';', ',' or ':'.
+struct SUncarriedValue {
+    QString field;  // "SKU 商家编码", "自定义属性值", "属性别名"
+    QString value;
+    QChar character;
+};
+// `units` are the goods' SKU rows, whose names the item's SKUs were made from (a ';' typed in a name shows
+// there, as an entry that does not begin with its pair).
+std::optional<SUncarriedValue> FindUncarriedListValue(const ZopItem& item, const std::vector<SSkuUnit>& units);
+
+// The refusal of such a goods: the goods by its title, the field, the value and the character.
+QString UncarriedValueText(const QString& title, const SUncarriedValue& value);
 
 // One downloaded picture as a picture row: `name` is the picture file's name (the MD5 of its content).
 // An item picture at the item's main picture address gets PicIndex 0, and its Url is emptied when its file

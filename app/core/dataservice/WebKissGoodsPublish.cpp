@@ -55,6 +55,11 @@ void CWebKiss::UpdateGoods(const SGoodsRecord& goods, QString& code, QString& me
     GetMemberGoodsStore().GetSkuUnitsByGoodsId(goods.ClientId, units);
     for (const SSkuUnit& unit : units)
         item.skus.push_back(MakePublishSku(unit));
+    if (const std::optional<SUncarriedValue> uncarried = FindUncarriedListValue(item, units)) {
+        code = QStringLiteral("1001");
+        message = UncarriedValueText(goods.Title, *uncarried);
+        return;
+    }
     ZopItemResult result;
     std::optional<CStoreTransaction> noReads;
     UpdateItemOnce(goods, item, result, code, message, noReads);
@@ -118,11 +123,17 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
     std::optional<CStoreTransaction> decided(std::in_place, connection, CStoreTransaction::ELock::Immediate);
     ZopItem item;
     ConvertGoodsToItem(goods, item);
+    std::vector<SSkuUnit> units;
     if (goods.GetAuctionType() != 0) {
-        std::vector<SSkuUnit> units;
         store.GetSkuUnitsByGoodsId(goods.ClientId, units);
         for (const SSkuUnit& unit : units)
             item.skus.push_back(MakePublishSku(unit));
+    }
+    // Refused before anything is sent: a value the marketplace's lists would cut or misread.
+    if (const std::optional<SUncarriedValue> uncarried = FindUncarriedListValue(item, units)) {
+        code = QStringLiteral("1001");
+        message = UncarriedValueText(goods.Title, *uncarried);
+        return;
     }
 
     CDescPictureUploader pictureMap;
