@@ -59,10 +59,12 @@ struct SBasicPageValues {
     // took the last input): Save shows it and writes nothing.
     QString NotStored;
 
-    std::optional<QString> Title;       // as typed; blanks at both ends are dropped
-    std::optional<QString> SellerCode;  // as typed; separators become their full-width forms
-    std::optional<int32_t> StartMode;   // 0 now, 1 at the start time, 2 into the warehouse
-    QDate StartDay;                     // the start time when scheduled, local time
+    // As typed: a typed title loses the blanks at both ends, a typed seller code's separators become their
+    // full-width forms; a value equal to the stored one is the stored one, unchanged.
+    std::optional<QString> Title;
+    std::optional<QString> SellerCode;
+    std::optional<int32_t> StartMode;  // 0 now, 1 at the start time, 2 into the warehouse
+    QDate StartDay;                    // the start time when scheduled, local time
     QTime StartTime;
     std::optional<int32_t> AutoFill;     // index of the recharge type: 1, 2; anything else none
     std::optional<int32_t> AuctionType;  // 0 auction, 1 fixed price

@@ -65,6 +65,43 @@ void SplitLocation(const QString& location, QString& prov, QString& city) {
     city = location.mid(at + splitter.size());
 }
 
+// The entries of a list the marketplace joins with `separator` (an alias "pid:vid:name;..."), empty ones
+// left out, sorted: two lists with the same entries in any order give the same.
+QStringList SortedEntries(const QString& text, QChar separator) {
+    QStringList entries = text.split(separator, Qt::SkipEmptyParts);
+    entries.sort();
+    return entries;
+}
+
+// The aliases the sale-properties page gives, with the stored entries that name a seller's own value
+// (a negative value id), which the page does not show and so never gives: the marketplace names that
+// value by its alias alone. A list with the stored entries in another order is the stored text.
+QString KeptAliases(const QString& stored, const QString& page) {
+    QStringList entries = page.split(u';', Qt::SkipEmptyParts);
+    for (const QString& entry : stored.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList parts = entry.split(u':');
+        if (parts.size() < 3 || !parts[1].startsWith(u'-'))
+            continue;
+        const QString pair = parts[0] + u':' + parts[1] + u':';
+        if (std::none_of(entries.begin(), entries.end(), [&](const QString& e) { return e.startsWith(pair); }))
+            entries << entry;
+    }
+    const QString joined = entries.join(u';');
+    return SortedEntries(joined, u';') == SortedEntries(stored, u';') ? stored : joined;
+}
+
+// The input properties "pid,pid" and their texts "text,text" as pairs, sorted.
+std::vector<std::pair<QString, QString>> InputPairs(const QString& ids, const QString& texts) {
+    const QStringList idList = ids.split(u',');
+    const QStringList textList = texts.split(u',');
+    std::vector<std::pair<QString, QString>> pairs;
+    for (qsizetype i = 0; i < idList.size(); ++i)
+        if (!idList[i].isEmpty())
+            pairs.emplace_back(idList[i], i < textList.size() ? textList[i] : QString());
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
 }  // namespace
 
 double LeadingDouble(const QString& text) {
@@ -96,7 +133,9 @@ QString ReplaceControlChars(const QString& text) {
 void ApplyBasicPageValues(const SBasicPageValues& values, SGoodsRecord& record) {
     const bool wasTimed = record.ApproveStatus == -1010;
     const QByteArray storedPairs = record.PropertiesBytes();
-    if (values.SellerCode)
+    // The conversions of what a seller types apply to a typed value only: the code the goods holds, as
+    // the marketplace gave it, stays byte for byte.
+    if (values.SellerCode && *values.SellerCode != record.SellerCode)
         record.SellerCode = ToFullWidthSeparators(*values.SellerCode);
     if (values.StartMode) {
         switch (*values.StartMode) {
@@ -113,8 +152,12 @@ void ApplyBasicPageValues(const SBasicPageValues& values, SGoodsRecord& record) 
             break;
         }
     }
-    if (values.AutoFill)
-        record.AutoFill = *values.AutoFill == 1 || *values.AutoFill == 2 ? *values.AutoFill : 0;
+    if (values.AutoFill) {
+        // "None" chosen for a goods that holds none in either of the marketplace's texts keeps its text.
+        const int32_t chosen = *values.AutoFill == 1 || *values.AutoFill == 2 ? *values.AutoFill : 0;
+        if (chosen != 0 || record.AutoFill == 1 || record.AutoFill == 2)
+            record.AutoFill = chosen;
+    }
     if (values.AuctionType)
         record.SetAuctionType(*values.AuctionType);
     if (values.ShopCategoryIds)
@@ -154,9 +197,13 @@ void ApplyBasicPageValues(const SBasicPageValues& values, SGoodsRecord& record) 
         record.Increment = LeadingDouble(*values.IncrementText);
     if (values.PriceText)
         record.Price = LeadingDouble(*values.PriceText);
-    if (values.PropertyEditor) {
+    if (values.PropertyEditor && InputPairs(values.PropertyEditor->InputPropIds, values.PropertyEditor->InputPropStr) !=
+                                     InputPairs(record.InputPropIds, record.InputPropStr)) {
+        // The same input properties in the editor's order are the stored ones in the marketplace's.
         record.InputPropIds = values.PropertyEditor->InputPropIds;
         record.InputPropStr = values.PropertyEditor->InputPropStr;
+    }
+    if (values.PropertyEditor) {
         record.SetPropertiesBytes(values.PropertyEditor->Properties);
     }
     if (values.SaleProperties) {
@@ -166,7 +213,7 @@ void ApplyBasicPageValues(const SBasicPageValues& values, SGoodsRecord& record) 
             values.PropertyEditor ? values.PropertyEditor->Properties
                                   : WithoutPropertyPairs(record.PropertiesBytes(), values.SaleProperties->PropertyIds);
         record.SetPropertiesBytes(base + values.SaleProperties->Pairs);
-        record.Properties_alias = values.SaleProperties->Aliases;
+        record.Properties_alias = KeptAliases(record.Properties_alias, values.SaleProperties->Aliases);
     }
     if (record.PropertiesBytes() != storedPairs && SamePropertyPairs(record.PropertiesBytes(), storedPairs))
         record.SetPropertiesBytes(storedPairs);
@@ -190,7 +237,7 @@ void ApplyBasicPageValues(const SBasicPageValues& values, SGoodsRecord& record) 
         record.Quantity = LeadingInt32(*values.QuantityText);
     if (values.StuffStatus)
         record.SetStuffStatus(*values.StuffStatus);
-    if (values.Title)
+    if (values.Title && *values.Title != record.Title)
         record.Title = values.Title->trimmed();
     // SecondKill, the marketplace's sales channel, has no control here and stays as it is.
     record.UploadStatus = GoodsChanged;

@@ -110,8 +110,11 @@ std::map<int32_t, SPicUnit> StoredMainPictures(CUserDB& store, const QString& cl
 
 // Lays the page's values over the stored row: the record Save stores.
 void LayValuesOver(const SBasicPageValues& values, SGoodsRecord& record) {
+    const QString storedDescription = record.Description;
     ApplyBasicPageValues(values, record);
-    record.Description = NormalizeDescription(record.Description);
+    // The description the marketplace gave keeps its tabs and blanks; an edited one is cleaned.
+    if (record.Description != storedDescription)
+        record.Description = NormalizeDescription(record.Description);
     if (record.Description.isEmpty() && values.PropertyEditor)
         record.Description = NormalizeDescription(values.PropertyEditor->RelationDescription);
 }

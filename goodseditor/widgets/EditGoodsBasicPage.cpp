@@ -672,7 +672,10 @@ void CEditGoodsBasicPage::LoadGoods(const SEditorGoods& goods) {
 
     LoadTitle(records);
     m_sellerCode->setEnabled(any);
-    m_sellerCode->setText(any ? records.front().SellerCode : QString());
+    // A longer code the marketplace holds is shown whole (the limit is what a seller may type).
+    const QString sellerCode = any ? records.front().SellerCode : QString();
+    m_sellerCode->setMaxLength(std::max(kSellerCodeMaxChars, int(sellerCode.size())));
+    m_sellerCode->setText(sellerCode);
     LoadCategory(records);
     LoadShopCategories(records);
     LoadStuffStatus(records);

@@ -32,6 +32,86 @@ TEST(GoodsRecordBuild, SellerCodeSeparatorsBecomeFullWidthAndTitleLosesOuterBlan
     EXPECT_EQ(ToFullWidthSeparators(QStringLiteral("::")), QStringLiteral("：："));
 }
 
+// Values the marketplace gave, shown and saved without a change, stay byte for byte: the conversions and
+// limits of what a seller types apply to typed values only.
+TEST(GoodsRecordBuild, UntouchedMarketplaceValuesStayByteForByte) {
+    struct Case {
+        const char* name;
+        std::function<void(SGoodsRecord&)> stored;
+        std::function<void(SBasicPageValues&, const SGoodsRecord&)> page;  // what the page gives back
+        std::function<void(const SGoodsRecord& before, const SGoodsRecord& after)> check;
+    };
+    const Case cases[] = {
+        {"a seller code with ASCII separators", [](SGoodsRecord& r) { r.SellerCode = QStringLiteral("A\"B'C;D:E,F"); },
+         [](SBasicPageValues& v, const SGoodsRecord& r) { v.SellerCode = r.SellerCode; },
+         [](const SGoodsRecord& b, const SGoodsRecord& a) { EXPECT_EQ(a.SellerCode, b.SellerCode); }},
+        {"a seller code of 40 characters",
+         [](SGoodsRecord& r) { r.SellerCode = QStringLiteral("QM-F104-").leftJustified(40, u'7'); },
+         [](SBasicPageValues& v, const SGoodsRecord& r) { v.SellerCode = r.SellerCode; },
+         [](const SGoodsRecord& b, const SGoodsRecord& a) { EXPECT_EQ(a.SellerCode, b.SellerCode); }},
+        {"a title with blanks and a tab", [](SGoodsRecord& r) { r.Title = QStringLiteral(" 青瓷\t对杯  "); },
+         [](SBasicPageValues& v, const SGoodsRecord& r) { v.Title = r.Title; },
+         [](const SGoodsRecord& b, const SGoodsRecord& a) { EXPECT_EQ(a.Title, b.Title); }},
+        {"input properties in the marketplace's order",
+         [](SGoodsRecord& r) {
+             r.InputPropIds = QStringLiteral("20001,20000");
+             r.InputPropStr = QStringLiteral("型号　Ａ,自有品牌");
+         },
+         [](SBasicPageValues& v, const SGoodsRecord&) {
+             v.PropertyEditor = SPropertyEditorValues();
+             v.PropertyEditor->InputPropIds = QStringLiteral("20000,20001");
+             v.PropertyEditor->InputPropStr = QStringLiteral("自有品牌,型号　Ａ");
+         },
+         [](const SGoodsRecord& b, const SGoodsRecord& a) {
+             EXPECT_EQ(a.InputPropIds, b.InputPropIds);
+             EXPECT_EQ(a.InputPropStr, b.InputPropStr);
+         }},
+        {"an alias that alone names a seller's own value",
+         [](SGoodsRecord& r) { r.Properties_alias = QStringLiteral("1:11:中国红;1:-1:天空蓝"); },
+         [](SBasicPageValues& v, const SGoodsRecord&) {
+             v.SaleProperties = SSalePageValues();
+             v.SaleProperties->PropertyIds = {1};
+             v.SaleProperties->Aliases = QStringLiteral("1:11:中国红");
+         },
+         [](const SGoodsRecord& b, const SGoodsRecord& a) { EXPECT_EQ(a.Properties_alias, b.Properties_alias); }},
+        {"no recharge mark as the marketplace's \"no_mark\"", [](SGoodsRecord& r) { r.AutoFill = 3; },
+         [](SBasicPageValues& v, const SGoodsRecord&) { v.AutoFill = 0; },
+         [](const SGoodsRecord&, const SGoodsRecord& a) { EXPECT_EQ(a.AutoFill, 3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SGoodsRecord stored = FullGoodsRecord();
+        c.stored(stored);
+        SBasicPageValues values;
+        values.ClientId = stored.ClientId;
+        c.page(values, stored);
+        SGoodsRecord record = stored;
+        ApplyBasicPageValues(values, record);
+        c.check(stored, record);
+    }
+}
+
+// What the seller changed is converted and limited as typed, and the seller's choices are kept.
+TEST(GoodsRecordBuild, ChangedValuesAreTakenAsTyped) {
+    SGoodsRecord stored = FullGoodsRecord();
+    stored.InputPropIds = QStringLiteral("20000");
+    stored.InputPropStr = QStringLiteral("旧品牌");
+    stored.Properties_alias = QStringLiteral("1:11:中国红;1:-1:天空蓝");
+    stored.AutoFill = 3;
+    SBasicPageValues values;
+    values.PropertyEditor = SPropertyEditorValues();
+    values.PropertyEditor->InputPropIds = QStringLiteral("20000");
+    values.PropertyEditor->InputPropStr = QStringLiteral("新品牌");
+    values.SaleProperties = SSalePageValues();
+    values.SaleProperties->PropertyIds = {1};
+    values.SaleProperties->Aliases = QStringLiteral("1:11:酒红;1:-1:薄荷绿");
+    values.AutoFill = 1;
+    ApplyBasicPageValues(values, stored);
+    EXPECT_EQ(stored.InputPropStr, QStringLiteral("新品牌"));
+    EXPECT_EQ(stored.Properties_alias, QStringLiteral("1:11:酒红;1:-1:薄荷绿"));
+    EXPECT_EQ(stored.AutoFill, 1);
+}
+
 TEST(GoodsRecordBuild, StartModesSetStatusAndStartTimeAndAnUnsetModeKeepsBoth) {
     struct Case {
         int32_t storedStatus;
