@@ -361,10 +361,13 @@ QString SkusToCsv(const std::vector<SSkuUnit>& skus) {
     return text;
 }
 
-void SkusFromCsv(const QString& text, std::vector<SSkuUnit>& skus) {
+bool SkusFromCsv(const QString& text, std::vector<SSkuUnit>& skus) {
     qsizetype from = 0;
     SSkuEntry entry;
+    bool whole = true;
     while (FindSkuEntry(text, from, entry)) {
+        if (entry.Price.first != from)
+            whole = false;
         SSkuUnit sku;
         const QStringView view(text);
         sku.Price = CsvFraction(view.mid(entry.Price.first, entry.Price.second - entry.Price.first));
@@ -383,11 +386,29 @@ void SkusFromCsv(const QString& text, std::vector<SSkuUnit>& skus) {
         if (from < text.size() && text[from] == u'$') {
             const qsizetype close = text.indexOf(u'$', from + 1);
             sku.Properties_name = close < 0 ? text.mid(from + 1) : text.mid(from + 1, close - from - 1);
-            // The name is not searched for entries.
+            // The name is not searched for entries; the ";" the writer puts after it is its end.
             from = close < 0 ? text.size() : close + 1;
+            if (from < text.size() && text[from] == u';')
+                ++from;
         }
         skus.push_back(std::move(sku));
     }
+    return whole && from == text.size();
+}
+
+bool SkusFitCsv(const std::vector<SSkuUnit>& skus) {
+    std::vector<SSkuUnit> read;
+    if (!SkusFromCsv(SkusToCsv(skus), read) || read.size() != skus.size())
+        return false;
+    for (std::size_t i = 0; i < skus.size(); ++i) {
+        const SSkuUnit& a = skus[i];
+        const SSkuUnit& b = read[i];
+        const bool named = a.Extension == u"1" || (HasSellerDefinedPair(a.Properties) && !a.Properties_name.isEmpty());
+        if (CsvFractionText(a.Price) != CsvFractionText(b.Price) || a.Quantity != b.Quantity ||
+            a.Outcode != b.Outcode || a.Properties != b.Properties || (named && a.Properties_name != b.Properties_name))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace goodscsv

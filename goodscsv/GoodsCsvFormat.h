@@ -81,7 +81,7 @@ QString SStringTexts::*ColumnTitleKey(int column);
 // The Goods column an update of existing goods writes for a column; empty when it writes none.
 QString ColumnUpdateName(int column);
 
-// The longest seller code the marketplace takes; longer codes read from a file are cut to it.
+// The longest seller code a seller may type (the marketplace holds longer ones, which a file keeps whole).
 constexpr int kSellerCodeLength = 30;
 
 // Appends the text with every double quote doubled.
@@ -121,6 +121,10 @@ void VideosFromCsv(const QString& text, std::vector<SVideoUnit>& videos);
 // a pair holds a value of the seller's own (a negative value id of a property), wherever it stands: the
 // name is all the marketplace knows that value by. And back.
 QString SkusToCsv(const std::vector<SSkuUnit>& skus);
-void SkusFromCsv(const QString& text, std::vector<SSkuUnit>& skus);
+// Reads the entries of the text; false when some of its text was passed over (a part the format cannot
+// hold, such as an outer id with ':', shifts the parts), so that the SKUs read are not what was written.
+bool SkusFromCsv(const QString& text, std::vector<SSkuUnit>& skus);
+// Whether the SKUs read back from their text are the same SKUs: price, quantity, outer id, pairs, names.
+bool SkusFitCsv(const std::vector<SSkuUnit>& skus);
 
 }  // namespace goodscsv

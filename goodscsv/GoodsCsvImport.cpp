@@ -318,8 +318,15 @@ bool CCsvImport::ReadRow(const std::vector<QStringView>& fields, SCsvRow& row, i
 void CCsvImport::ImportRow(QStringView text, const std::vector<QStringView>& fields) {
     SCsvRow row;
     int64_t rowId = 0;
-    if (ReadRow(fields, row, rowId))
-        StoreInBatch(text, row, rowId);
+    if (!ReadRow(fields, row, rowId))
+        return;
+    // A row read otherwise than it was written is not stored as read: it fails, named.
+    if (!row.Misread.isEmpty()) {
+        ++m_job.FailedRows;
+        m_job.Misread << row.Goods.Title + QStringLiteral(" (") + row.Misread.join(QStringLiteral(", ")) + u')';
+        return;
+    }
+    StoreInBatch(text, row, rowId);
 }
 
 void CCsvImport::StoreInBatch(QStringView text, SCsvRow& row, int64_t rowId) {

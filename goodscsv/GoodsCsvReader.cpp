@@ -138,7 +138,8 @@ void ReadColumn(int column, QStringView field, const SCsvReadContext& context, S
         VideosFromCsv(CsvUnquote(field), row.Videos);
         break;
     case kSkus:
-        SkusFromCsv(CsvUnquote(field), row.Skus);
+        if (!SkusFromCsv(CsvUnquote(field), row.Skus))
+            row.Misread << QStringLiteral("SKU");
         break;
     case kInputPropIds:
         goods.InputPropIds = InputPropertyText(field);
@@ -147,7 +148,8 @@ void ReadColumn(int column, QStringView field, const SCsvReadContext& context, S
         goods.InputPropStr = InputPropertyText(field);
         break;
     case kSellerCode:
-        goods.SellerCode = CsvUnquote(field).left(kSellerCodeLength);
+        // As the file holds it: the marketplace holds codes longer than a seller may type.
+        goods.SellerCode = CsvUnquote(field);
         break;
     case kPropertiesAlias:
         goods.Properties_alias = CsvUnquote(field);

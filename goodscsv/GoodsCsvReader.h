@@ -48,6 +48,7 @@ struct SCsvRow {
     std::vector<SSkuUnit> Skus;
     QStringList Changed;   // the Goods columns the row gives a value (when the context collects them)
     QString LocalPicture;  // the old layout's picture path
+    QStringList Misread;   // the fields that could not be read as the file writes them: the row is not stored
 };
 
 // One column the titles name: the field it is read from and the Goods column it gives a value (empty

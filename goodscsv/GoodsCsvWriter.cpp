@@ -156,6 +156,13 @@ bool ExportGoodsCsv(SGoodsCsvJob& job) {
         job.Group->GetPicUnits(goods.ClientId, pictures);
         job.Group->GetVideoUnits(goods.ClientId, videos);
         job.Group->GetSkuUnits(goods.ClientId, skus);
+        // A goods whose SKUs the file cannot hold as they are stays out of it, named: its row would be
+        // read back as other SKUs.
+        if (!SkusFitCsv(skus)) {
+            job.NotWritten << goods.Title;
+            ++job.Done;
+            continue;
+        }
         const QString line = BuildGoodsCsvLine(goods, pictures, videos, skus) + u'\n';
         if (!nick.isEmpty()) {
             QStringList names;

@@ -168,6 +168,52 @@ TEST(GoodsCsvFormat, SkuListsCarryPricesCodesPairsAndNames) {
     EXPECT_TRUE(read[1].Extension.isEmpty());
 }
 
+// A list read whole is what was written; one whose text was passed over in part says so, and a goods
+// whose SKUs the list cannot hold as they are is told apart before it is written.
+TEST(GoodsCsvFormat, AListReadOtherwiseThanWrittenIsToldApart) {
+    const struct {
+        const char16_t* text;
+        bool whole;
+    } lists[] = {
+        {u"9.5:3:A-1:1:2;$颜色:红$;10:0::3:4;", true},
+        {u"", true},
+        {u"39.000000:10:R:1:1627207:28326;", false},  // an outer id with ':' shifts the parts
+        {u"x:1.5:2:O:1:2;", false},
+        {u"5:1:O:1:2;3", false},
+    };
+    for (const auto& c : lists) {
+        std::vector<SSkuUnit> skus;
+        EXPECT_EQ(SkusFromCsv(QString::fromUtf16(c.text), skus), c.whole) << QString::fromUtf16(c.text).toStdString();
+    }
+    const struct {
+        const char16_t* outcode;
+        const char16_t* names;
+        bool fits;
+    } skus[] = {
+        {u"R-1", u"", true},
+        {u"Ｒ：１；，", u"", true},
+        {u"R:1", u"", false},
+        {u"A;B", u"", false},
+        {u"A,B", u"", false},
+        {u"A'B", u"", false},
+        {u"A\"B", u"", false},
+        {u"A$B", u"", true},
+        {u"S", u"1:-1:颜色:天空蓝", true},
+        {u"S", u"1:-1:颜色:天$空", false},
+    };
+    for (const auto& c : skus) {
+        std::vector<SSkuUnit> list(1);
+        list[0].Price = 39;
+        list[0].Quantity = 10;
+        list[0].Outcode = QString::fromUtf16(c.outcode);
+        list[0].Properties = QStringLiteral("1:-1");
+        list[0].Extension = QStringLiteral("1");
+        list[0].Properties_name = QString::fromUtf16(c.names);
+        EXPECT_EQ(SkusFitCsv(list), c.fits)
+            << list[0].Outcode.toStdString() << " " << list[0].Properties_name.toStdString();
+    }
+}
+
 TEST(GoodsCsvFormat, SkuEntriesAreFoundAmongTextsThatAreNotEntries) {
     // price|quantity|outcode|pairs|extension|names per entry read, "/" between entries.
     const struct {

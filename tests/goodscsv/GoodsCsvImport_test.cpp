@@ -332,7 +332,7 @@ TEST_F(GoodsCsvImportTest, ColumnRulesOfTheImport) {
              {kStuffStatus, QStringLiteral("8")}}),
         // 4: a start time in the future lists at that time
         Row({{kTitle, QStringLiteral("\"定时\"")}, {kStartDate, QStringLiteral("\"2999-1-2 3:04\"")}}),
-        // 5: a seller code longer than the marketplace takes is cut after unquoting
+        // 5: a seller code longer than a seller may type is read whole, as the marketplace holds it
         Row({{kTitle, QStringLiteral("\"编码\"")}, {kSellerCode, u'"' + QString(40, QChar(u'c')) + u'"'}}),
         // 6: a quoted number reads 0
         Row({{kTitle, QStringLiteral("\"数字\"")}, {kQuantity, QStringLiteral("\"7\"")}}),
@@ -348,7 +348,7 @@ TEST_F(GoodsCsvImportTest, ColumnRulesOfTheImport) {
     EXPECT_EQ(read[3].StuffStatus, 2);
     EXPECT_EQ(read[4].StartDate, QStringLiteral("2999-01-02 03:04:00"));
     EXPECT_EQ(read[4].ApproveStatus, -1010);
-    EXPECT_EQ(read[5].SellerCode, QString(kSellerCodeLength, QChar(u'c')));
+    EXPECT_EQ(read[5].SellerCode, QString(40, QChar(u'c')));
     EXPECT_EQ(read[6].Quantity, 0);
 }
 
@@ -702,6 +702,47 @@ TEST_F(GoodsCsvImportTest, ACancelSeenBetweenRowsKeepsWhatWasStored) {
     // A cancelled job does not start.
     EXPECT_TRUE(read.empty());
     EXPECT_EQ(job.Imported, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A goods whose SKUs the file cannot hold as they are (an outer id with ':') is left out of the export and
+// named; a row whose SKU list reads otherwise than it is written fails, named, and is not stored.
+TEST_F(GoodsCsvImportTest, SkusTheFileCannotHoldAreNamedNeverReadOtherwise) {
+    std::vector<SGoodsRecord> sources{test::FullGoodsRecord(0), test::FullGoodsRecord(1)};
+    sources[0].Title = QStringLiteral("编码带冒号");
+    sources[1].Title = QStringLiteral("普通");
+    for (SGoodsRecord& goods : sources)
+        store->InsertGoods(Stock()->GetId(), goods);
+    SSkuUnit sku;
+    sku.Price = 39;
+    sku.Quantity = 10;
+    sku.Properties = QStringLiteral("1627207:28326");
+    sku.Outcode = QStringLiteral("R:1");
+    sku.GoodsId = sources[0].ClientId;
+    store->ReplaceSkuUnits(sources[0].ClientId, {sku});
+    sku.Outcode = QStringLiteral("R-1");
+    sku.GoodsId = sources[1].ClientId;
+    store->ReplaceSkuUnits(sources[1].ClientId, {sku});
+    Reload();
+    SGoodsCsvJob exported;
+    ASSERT_TRUE(ExportAll(Stock(), CsvPath(), &exported));
+    EXPECT_EQ(exported.Exported, 1);
+    EXPECT_EQ(exported.NotWritten, QStringList{QStringLiteral("编码带冒号")});
+
+    SGoodsCsvJob job;
+    const std::vector<SGoodsRecord> read = ImportRows(
+        {Row({{kTitle, QStringLiteral("\"移位\"")}, {kSkus, QStringLiteral("39.000000:10:R:1:1627207:28326;")}}),
+         Row({{kTitle, QStringLiteral("\"完整\"")}, {kSkus, QStringLiteral("39.000000:10:R-1:1627207:28326;")}})},
+        job);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].Title, QStringLiteral("完整"));
+    EXPECT_EQ(job.Imported, 1);
+    EXPECT_EQ(job.FailedRows, 1);
+    ASSERT_EQ(job.Misread.size(), 1);
+    EXPECT_TRUE(job.Misread[0].contains(QStringLiteral("移位"))) << job.Misread[0].toStdString();
 }
 
 }  // namespace
