@@ -9,94 +9,50 @@ namespace {
 
 using nlohmann::json;
 
-// The top-level fields a seller sets on an item and a writer must keep.
-const char* const kItemFields[] = {"title",
-                                   "price",
-                                   "num",
-                                   "props",
-                                   "property_alias",
-                                   "outer_id",
-                                   "cid",
-                                   "seller_cids",
-                                   "type",
-                                   "stuff_status",
-                                   "location",
-                                   "post_fee",
-                                   "express_fee",
-                                   "ems_fee",
-                                   "freight_payer",
-                                   "postage_id",
-                                   "has_invoice",
-                                   "has_warranty",
-                                   "has_showcase",
-                                   "has_discount",
-                                   "auto_repost",
-                                   "is_lightning_consignment",
-                                   "valid_thru",
-                                   "input_pids",
-                                   "input_str",
-                                   "pic_url"};
-
-const char* const kSkuFields[] = {"properties", "properties_name", "quantity", "price", "outer_id"};
-
-std::string Text(const json& value) {
-    if (value.is_string())
-        return value.get<std::string>();
-    if (value.is_null())
-        return std::string();
-    return value.dump();
-}
-
-// A nested list as the listing holds it: {"<list>": {"<entry>": [..]}} or a bare array.
-const json& List(const json& item, const char* list, const char* entry) {
-    static const json kEmpty = json::array();
-    const auto outer = item.find(list);
-    if (outer == item.end())
-        return kEmpty;
-    if (outer->is_array())
-        return *outer;
-    if (outer->is_object()) {
-        const auto inner = outer->find(entry);
-        if (inner != outer->end() && inner->is_array())
-            return *inner;
+void Flatten(const json& value, const std::string& path, std::map<std::string, std::string>& leaves) {
+    if (value.is_object() && !value.empty()) {
+        for (const auto& [key, child] : value.items())
+            Flatten(child, path.empty() ? key : path + "." + key, leaves);
+    } else if (value.is_array()) {
+        leaves[path + ".size"] = std::to_string(value.size());
+        for (size_t i = 0; i < value.size(); ++i)
+            Flatten(value[i], path + "[" + std::to_string(i) + "]", leaves);
+    } else {
+        leaves[path] = value.is_string() ? value.get<std::string>() : value.dump();
     }
-    return kEmpty;
 }
 
-// The main pictures by their position: "0 i2/1/g1.png; 1 ...".
-std::string MainPictures(const json& item) {
-    std::vector<std::pair<int64_t, std::string>> pictures;
-    for (const json& image : List(item, "item_imgs", "item_img"))
-        pictures.emplace_back(image.value("position", int64_t(0)), Text(image.value("url", json())));
-    std::stable_sort(pictures.begin(), pictures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string text;
-    for (const auto& [position, url] : pictures)
-        text += (text.empty() ? "" : "; ") + std::to_string(position) + " " + url;
-    return text;
+// The leaves of a record counted apart from Flatten: what the comparison must account for.
+size_t CountLeaves(const json& value) {
+    if (value.is_object() && !value.empty()) {
+        size_t count = 0;
+        for (const auto& [key, child] : value.items())
+            count += CountLeaves(child);
+        return count;
+    }
+    if (value.is_array()) {
+        size_t count = 1;
+        for (const json& child : value)
+            count += CountLeaves(child);
+        return count;
+    }
+    return 1;
 }
 
-// The property pictures by their pair: "1627207:28326 i2/1/g3.png; ...".
-std::string PropertyPictures(const json& item) {
-    std::vector<std::string> pictures;
-    for (const json& image : List(item, "prop_imgs", "prop_img"))
-        pictures.push_back(Text(image.value("properties", json())) + " " + Text(image.value("url", json())));
-    std::sort(pictures.begin(), pictures.end());
-    std::string text;
-    for (const std::string& picture : pictures)
-        text += (text.empty() ? "" : "; ") + picture;
-    return text;
+bool HoldsFor(const SSetAside& rule, const json& before) { return !rule.holdsFor || rule.holdsFor(before); }
+
+const SSetAside* FieldRule(const SCompareRules& rules, const std::string& path, const json& before) {
+    for (const SSetAside& rule : rules.setAside)
+        if (rule.kind == SSetAside::EKind::Field && rule.field == path && HoldsFor(rule, before))
+            return &rule;
+    return nullptr;
 }
 
-std::string Videos(const json& item) {
-    std::vector<std::string> videos;
-    for (const json& video : List(item, "videos", "video"))
-        videos.push_back(Text(video.value("video_id", json())) + " " + Text(video.value("url", json())) + " " +
-                         Text(video.value("previewurl", json())));
-    std::sort(videos.begin(), videos.end());
-    std::string text;
-    for (const std::string& video : videos)
-        text += (text.empty() ? "" : "; ") + video;
-    return text;
+bool MasksPictures(const SCompareRules& rules, const json& before) {
+    for (const SSetAside& rule : rules.setAside)
+        if (rule.kind == SSetAside::EKind::DescriptionPictureAddresses && HoldsFor(rule, before))
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -130,61 +86,48 @@ std::string AbsoluteDescription(const std::string& html, const std::string& base
     return out;
 }
 
-std::map<std::string, std::string> ItemFields(const json& item, const SCompareRules& rules) {
+std::map<std::string, std::string> ItemFields(const json& item) {
     std::map<std::string, std::string> fields;
-    for (const char* name : kItemFields)
-        if (item.contains(name))
-            fields[name] = Text(item[name]);
-    // The item's properties are a set of pairs: their order tells nothing.
-    if (const auto props = fields.find("props"); props != fields.end()) {
-        std::vector<std::string> pairs;
-        for (size_t from = 0; from < props->second.size();) {
-            const size_t end = std::min(props->second.find(';', from), props->second.size());
-            pairs.push_back(props->second.substr(from, end - from));
-            from = end + 1;
-        }
-        std::sort(pairs.begin(), pairs.end());
-        std::string sorted;
-        for (const std::string& pair : pairs)
-            sorted += (sorted.empty() ? "" : ";") + pair;
-        props->second = sorted;
-    }
-    const json& skus = List(item, "skus", "sku");
-    fields["skus"] = std::to_string(skus.size());
-    for (size_t i = 0; i < skus.size(); ++i)
-        for (const char* name : kSkuFields)
-            fields["sku[" + std::to_string(i) + "]." + name] = Text(skus[i].value(name, json()));
-    fields["item_imgs"] = MainPictures(item);
-    fields["prop_imgs"] = PropertyPictures(item);
-    fields["videos"] = Videos(item);
-    const std::string desc = Text(item.value("desc", json()));
-    fields["desc"] = rules.descriptionPictureAddresses ? MaskPictureAddresses(desc) : desc;
-    for (const std::string& changed : rules.fieldsChanged)
-        fields.erase(changed);
+    Flatten(item, std::string(), fields);
     return fields;
 }
 
-std::vector<SFieldDifference> CompareItem(const json& before, const json& after, const SCompareRules& rules) {
-    const std::map<std::string, std::string> was = ItemFields(before, rules);
-    const std::map<std::string, std::string> is = ItemFields(after, rules);
-    std::vector<SFieldDifference> differences;
-    auto a = was.begin();
-    auto b = is.begin();
-    while (a != was.end() || b != is.end()) {
-        if (b == is.end() || (a != was.end() && a->first < b->first)) {
-            differences.push_back({a->first, a->second, "(none)"});
-            ++a;
-        } else if (a == was.end() || b->first < a->first) {
-            differences.push_back({b->first, "(none)", b->second});
-            ++b;
-        } else {
-            if (a->second != b->second)
-                differences.push_back({a->first, a->second, b->second});
-            ++a;
-            ++b;
+SItemComparison CompareItem(const json& before, const json& after, const SCompareRules& rules) {
+    const std::map<std::string, std::string> was = ItemFields(before);
+    const std::map<std::string, std::string> is = ItemFields(after);
+    SItemComparison result;
+    const bool masked = MasksPictures(rules, before);
+    std::map<std::string, std::pair<const std::string*, const std::string*>> paths;
+    for (const auto& [path, value] : was)
+        paths[path].first = &value;
+    for (const auto& [path, value] : is)
+        paths[path].second = &value;
+    for (const auto& [path, values] : paths) {
+        if (FieldRule(rules, path, before)) {
+            ++result.setAsideNamed;
+            continue;
         }
+        ++result.compared;
+        const std::string none = "(none)";
+        std::string a = values.first ? *values.first : none;
+        std::string b = values.second ? *values.second : none;
+        if (masked && path == "desc") {
+            if (a != b)
+                ++result.setAsideNamed;  // the addresses are set aside, the rest is compared
+            a = MaskPictureAddresses(a);
+            b = MaskPictureAddresses(b);
+        }
+        if (!values.first || !values.second || a != b)
+            result.differences.push_back({path, a, b});
     }
-    return differences;
+    // Every leaf of both records is a path above (an array's length one more), compared or set aside by
+    // a named rule; one that is neither was left out unnamed.
+    const size_t leaves = CountLeaves(before) + CountLeaves(after);
+    size_t accounted = 0;
+    for (const auto& [path, values] : paths)
+        accounted += (values.first ? 1 : 0) + (values.second ? 1 : 0);
+    result.setAsideUnnamed = leaves > accounted ? leaves - accounted : 0;
+    return result;
 }
 
 }  // namespace roundtrip

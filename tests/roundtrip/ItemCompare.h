@@ -1,39 +1,54 @@
 #pragma once
-// The comparison of one item as the marketplace held it before a step and after it: every field a seller
-// sees of an item, field by field, each difference named by its field. What a step exists to change is
-// left out by the step's rules.
+// The comparison of one item as the marketplace held it before a step and after it: every field the
+// stand-in keeps for the item, each leaf of its record by its path ("title", "location.city",
+// "skus.sku[2].outer_id", "item_imgs.item_img[0].id"), compared exactly as text. Nothing is left out but
+// what the step's rules name, each with its reason (SetAside.h holds the one list of them).
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace roundtrip {
 
-// What a step may change: each flag lets one kind of field differ (or be compared otherwise).
+// One field a step exists to change, and why.
+struct SSetAside {
+    enum class EKind {
+        Field,                        // the field of that path, wholly
+        DescriptionPictureAddresses,  // only the picture addresses (src values) inside "desc"
+    };
+    EKind kind = EKind::Field;
+    std::string field;  // the path, for EKind::Field
+    std::string reason;
+    // The items it holds for, told by the item before the step; unset: every item.
+    std::function<bool(const nlohmann::json& before)> holdsFor;
+};
+
 struct SCompareRules {
-    // The addresses of the description's pictures (a picture move puts them into the picture space): the
-    // description is compared with every picture address masked.
-    bool descriptionPictureAddresses = false;
-    // Fields left out of the comparison altogether (the names of ItemFields below).
-    std::vector<std::string> fieldsChanged;
+    std::vector<SSetAside> setAside;
 };
 
 struct SFieldDifference {
-    std::string field;  // "title", "sku[2].properties_name", "item_imgs"...
+    std::string field;  // the path of the leaf
     std::string before;
     std::string after;
 };
 
-// The fields of an item as the stand-in's control listing holds it, each as one text: the top-level
-// fields, every SKU's pairs, names, quantity, price and outer id ("sku[i].<field>" and "skus" for their
-// count), the main pictures in their order, the property pictures, the videos and the description.
-std::map<std::string, std::string> ItemFields(const nlohmann::json& item, const SCompareRules& rules);
+struct SItemComparison {
+    std::vector<SFieldDifference> differences;
+    size_t compared = 0;         // fields compared
+    size_t setAsideNamed = 0;    // fields a rule set aside
+    size_t setAsideUnnamed = 0;  // leaves of either record neither compared nor set aside by a rule
+};
 
-// Every field that differs between the two, in field order; a field only one of them has counts too.
-std::vector<SFieldDifference> CompareItem(const nlohmann::json& before, const nlohmann::json& after,
-                                          const SCompareRules& rules);
+// Every leaf of the item by its path, as text (a text as it stands, any other value as JSON); an array
+// also gives its length under "<path>.size", an empty object "{}" under its own path.
+std::map<std::string, std::string> ItemFields(const nlohmann::json& item);
+
+// Every field that differs between the two, in path order; a field only one of them has counts too.
+SItemComparison CompareItem(const nlohmann::json& before, const nlohmann::json& after, const SCompareRules& rules);
 
 // The description with every picture address (the value of a src attribute) replaced by "*".
 std::string MaskPictureAddresses(const std::string& html);

@@ -130,17 +130,23 @@ void RoundTripTest::CsvExportAndImport(const std::vector<SShopGoods>& goods) {
         out.FilePath = path;
         SetJobMember(out, user);
         ASSERT_TRUE(goodscsv::ExportGoodsCsv(out)) << out.FailureText.toStdString();
-        ASSERT_EQ(out.Exported.load(), static_cast<int32_t>(positions.size()));
+        // Every goods is written, or named as one the file cannot hold as it is (and so left as it was).
+        ASSERT_EQ(out.Exported.load() + out.NotWritten.size(), static_cast<qsizetype>(positions.size()));
+        csvNotWritten += out.NotWritten.size();
         SGoodsCsvJob in;
         in.Mode = SGoodsCsvJob::kImport;
         in.Group = group;
         in.FilePath = path;
         SetJobMember(in, user);
         ASSERT_TRUE(goodscsv::ImportGoodsCsv(in)) << in.FailureText.toStdString();
-        EXPECT_EQ(in.FailedRows.load(), 0);
+        EXPECT_EQ(in.FailedRows.load(), 0) << in.Misread.join(u'\n').toStdString();
         imported += in.Imported.load();
     }
-    EXPECT_EQ(imported, static_cast<int32_t>(goods.size()));
+    EXPECT_EQ(imported + csvNotWritten, static_cast<qsizetype>(goods.size()));
+    std::printf(
+        "roundtrip CSV: %lld goods exported and imported, %lld named by the export as goods it cannot write "
+        "as they are\n",
+        static_cast<long long>(imported), static_cast<long long>(csvNotWritten));
 }
 
 void RoundTripTest::BatchTitlePrefix(const std::vector<SShopGoods>& goods, const QString& prefix) {
@@ -172,7 +178,9 @@ void RoundTripTest::BatchTitlePrefix(const std::vector<SShopGoods>& goods, const
 
 size_t RoundTripTest::CompareShop(const SRoundTripStep& step, const std::map<int64_t, json>& before,
                                   const std::map<int64_t, json>& after) {
+    const SCompareRules rules = RulesOfStep(step.letter);
     size_t count = 0;
+    size_t named = 0;
     for (const auto& [numIid, was] : before) {
         const std::string title = was.value("title", std::string());
         const auto now = after.find(numIid);
@@ -182,11 +190,18 @@ size_t RoundTripTest::CompareShop(const SRoundTripStep& step, const std::map<int
             continue;
         }
         const json expected = step.expected ? step.expected(was) : was;
-        for (SFieldDifference& field : CompareItem(expected, now->second, step.rules)) {
+        SItemComparison comparison = CompareItem(expected, now->second, rules);
+        setAsideUnnamed += comparison.setAsideUnnamed;
+        named += comparison.setAsideNamed;
+        for (SFieldDifference& field : comparison.differences) {
             differences.push_back({step.name, numIid, title, std::move(field)});
             ++count;
         }
     }
+    std::string line = step.name + ": " + std::to_string(named) + " fields set aside (";
+    for (size_t i = 0; i < rules.setAside.size(); ++i)
+        line += (i ? "; " : "") + rules.setAside[i].field + ": " + rules.setAside[i].reason;
+    setAsideNamed.push_back(line + ")");
     return count;
 }
 
@@ -213,6 +228,7 @@ size_t RoundTripTest::CheckWritten(const SRoundTripStep& step, const std::map<in
 void RoundTripTest::RunSteps(const std::vector<SRoundTripStep>& steps, const std::vector<SShopGoods>& goods,
                              const std::map<int64_t, json>& before) {
     std::map<int64_t, json> previous = before;
+    std::map<int64_t, json> baseline = before;
     for (const SRoundTripStep& step : steps) {
         SCOPED_TRACE(step.name);
         step.run(*this, goods);
@@ -220,7 +236,13 @@ void RoundTripTest::RunSteps(const std::vector<SRoundTripStep>& steps, const std
             return;
         std::map<int64_t, json> after = MarketItems();
         const size_t unwritten = CheckWritten(step, before, previous, after);
-        const size_t count = CompareShop(step, before, after);
+        const size_t count = CompareShop(step, baseline, after);
+        // The addresses the step gave the description's pictures are what later steps must keep.
+        for (const SSetAside& rule : RulesOfStep(step.letter).setAside)
+            if (rule.kind == SSetAside::EKind::DescriptionPictureAddresses)
+                for (auto& [numIid, item] : baseline)
+                    if (const auto now = after.find(numIid); now != after.end() && now->second.contains("desc"))
+                        item["desc"] = now->second["desc"];
         std::printf("roundtrip step %s: %zu goods not written, %zu fields differ\n", step.name.c_str(), unwritten,
                     count);
         previous = std::move(after);
@@ -229,7 +251,10 @@ void RoundTripTest::RunSteps(const std::vector<SRoundTripStep>& steps, const std
 
 std::string RoundTripTest::Report(size_t goods) const {
     std::ostringstream out;
-    out << "roundtrip: " << goods << " goods, " << differences.size() << " fields differ\n";
+    out << "roundtrip: " << goods << " goods, " << differences.size() << " fields differ, " << setAsideUnnamed
+        << " fields set aside unnamed\n";
+    for (const std::string& line : setAsideNamed)
+        out << "  set aside by name in " << line << "\n";
     for (const SGoodsDifference& d : differences)
         out << "  " << d.step << " | " << d.title << " (" << d.numIid << ") | " << d.field.field << ": "
             << Shown(d.field.before) << " -> " << Shown(d.field.after) << "\n";

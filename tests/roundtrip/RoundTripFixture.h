@@ -5,10 +5,11 @@
 // before the first step.
 //
 // A step is one entry of a table (SRoundTripStep): a name, what it does to the downloaded goods, and the
-// rules of what it may change (ItemCompare.h). RunSteps runs the entries in order, and CompareShop is the
-// comparison of every goods after one of them.
+// letter that takes its rules from the one list of what steps exist to change (SetAside.h). RunSteps runs the entries
+// in order, and CompareShop is the comparison of every goods after one of them.
 
 #include "ItemCompare.h"
+#include "SetAside.h"
 
 #include "tests/roundtrip/ShopFixture.h"
 
@@ -31,9 +32,9 @@ struct SShopGoods {
 
 struct SRoundTripStep {
     std::string name;
+    char letter = 'a';  // its rules: RulesOfStep(letter)
     // Does the step over every goods of the shop; a fatal failure inside it ends the test.
     std::function<void(RoundTripTest&, const std::vector<SShopGoods>&)> run;
-    SCompareRules rules;
     // The item as the step is to leave it, made from the item before it (unset: unchanged but for the
     // rules' exceptions).
     std::function<nlohmann::json(const nlohmann::json&)> expected;
@@ -84,14 +85,18 @@ protected:
     size_t CheckWritten(const SRoundTripStep& step, const std::map<int64_t, nlohmann::json>& before,
                         const std::map<int64_t, nlohmann::json>& previous,
                         const std::map<int64_t, nlohmann::json>& after);
-    // Runs the steps in order over the goods, each compared with `before` when it ended.
+    // Runs the steps in order over the goods, each compared with `before` when it ended (a description
+    // whose picture addresses a step may change is compared after it with the one that step left).
     void RunSteps(const std::vector<SRoundTripStep>& steps, const std::vector<SShopGoods>& goods,
                   const std::map<int64_t, nlohmann::json>& before);
-    // The one line "roundtrip: N goods, M fields differ" and, below it, every difference by step, goods
-    // and field.
+    // The one line "roundtrip: N goods, M fields differ, K fields set aside unnamed" and, below it, what
+    // each step set aside by name and every difference by step, goods and field.
     std::string Report(size_t goods) const;
 
     std::vector<SGoodsDifference> differences;
+    qsizetype csvNotWritten = 0;  // the goods the CSV export named as ones it cannot write as they are
+    size_t setAsideUnnamed = 0;
+    std::vector<std::string> setAsideNamed;  // per step: "<step>: N fields set aside (field: reason; ...)"
 };
 
 }  // namespace roundtrip

@@ -2,10 +2,12 @@
 // program with the member set up as the program sets it up (its user info, the reference data of the
 // categories its goods use), is opened in the editor window offscreen and saved without a change, its
 // questions answered as a seller keeping everything answers them; its stored record must be as it was.
-// Then every goods is uploaded, and every item read back from the stand-in must be as the upload of the
-// goods not changed left it (taken first, so that what the upload alone does is not counted here).
-// Prints "roundtrip: N goods, M fields differ" and every difference.
+// Then every goods is uploaded, and every item read back from the stand-in must be as it was right after
+// the download, every field the stand-in keeps but what the one list of set-aside fields names
+// (tests/roundtrip/SetAside.h). Prints "roundtrip: N goods, M fields differ, K fields set aside unnamed" and
+// every difference.
 
+#include "tests/roundtrip/SetAside.h"
 #include "tests/roundtrip/ShopFixture.h"
 
 #include "app/core/WebKissSession.h"
@@ -25,27 +27,20 @@ namespace {
 
 using nlohmann::json;
 
-// Every leaf of an item, by its path ("skus.sku[2].quantity"), as text.
-void Flatten(const json& value, const std::string& path, std::map<std::string, std::string>& leaves) {
-    if (value.is_object()) {
-        for (const auto& [key, child] : value.items())
-            Flatten(child, path.empty() ? key : path + "." + key, leaves);
-    } else if (value.is_array()) {
-        leaves[path + ".size"] = std::to_string(value.size());
-        for (size_t i = 0; i < value.size(); ++i)
-            Flatten(value[i], path + "[" + std::to_string(i) + "]", leaves);
-    } else {
-        leaves[path] = value.is_string() ? value.get<std::string>() : value.dump();
-    }
-}
-
 class EditorRoundTripTest : public roundtrip::ShopTest {
 protected:
+    // The items as the stand-in holds them, their descriptions' picture addresses as it hands them out
+    // (the program sends them back so).
     std::map<int64_t, json> MarketItems() {
         std::map<int64_t, json> items;
         const json listing = live::Sandbox().ControlGet("/__control/items?nick=demoseller");
-        for (const json& item : listing.value("items", json::array()))
-            items[item.value("num_iid", int64_t(0))] = item;
+        const std::string base = live::Sandbox().BaseUrl();
+        for (json item : listing.value("items", json::array())) {
+            if (item.contains("desc") && item["desc"].is_string())
+                item["desc"] = roundtrip::AbsoluteDescription(item["desc"].get<std::string>(), base);
+            const int64_t numIid = item.value("num_iid", int64_t(0));
+            items[numIid] = std::move(item);
+        }
         return items;
     }
 
@@ -77,9 +72,8 @@ TEST_F(EditorRoundTripTest, EveryGoodsSavedInTheEditorWithoutAChangeComesBackAsI
     std::unique_ptr<CDownloadRun> run = MakeRun();
     ASSERT_TRUE(RunDownload(*run));
     SetUpMemberAsTheProgram();
-    ASSERT_GE(MarketItems().size(), 1202u) << "the demo shop whole";
-    UploadAll();
     const std::map<int64_t, json> before = MarketItems();
+    ASSERT_GE(before.size(), kShopGoods) << "the demo shop and the goods of hard values whole";
     timer.restart();
 
     std::vector<std::string> differences;
@@ -106,30 +100,24 @@ TEST_F(EditorRoundTripTest, EveryGoodsSavedInTheEditorWithoutAChangeComesBackAsI
     UploadAll();
     const qint64 stepMs = timer.elapsed();
     const std::map<int64_t, json> after = MarketItems();
+    const roundtrip::SCompareRules rules = roundtrip::RulesOfStep('b');
+    size_t unnamed = 0;
     for (const auto& [numIid, was] : before) {
         const auto now = after.find(numIid);
         if (now == after.end()) {
             differences.push_back(std::to_string(numIid) + " (b) item gone");
             continue;
         }
-        std::map<std::string, std::string> a, b;
-        Flatten(was, "", a);
-        Flatten(now->second, "", b);
-        for (auto& [path, value] : a) {
-            if (path == "modified" || path == "list_time")
-                continue;  // every upload is a change of the item, and lists one on sale anew
-            const auto other = b.find(path);
-            const std::string is = other == b.end() ? "(none)" : other->second;
-            if (is != value)
-                differences.push_back(std::to_string(numIid) + " (b) " + path + ": \"" + value.substr(0, 200) +
-                                      "\" -> \"" + is.substr(0, 200) + "\"");
-        }
-        for (auto& [path, value] : b) {
-            if (a.count(path) == 0)
-                differences.push_back(std::to_string(numIid) + " (b) " + path + ": (none) -> \"" + value + "\"");
-        }
+        const roundtrip::SItemComparison comparison = roundtrip::CompareItem(was, now->second, rules);
+        unnamed += comparison.setAsideUnnamed;
+        for (const roundtrip::SFieldDifference& d : comparison.differences)
+            differences.push_back(std::to_string(numIid) + " (b) " + d.field + ": \"" + d.before.substr(0, 200) +
+                                  "\" -> \"" + d.after.substr(0, 200) + "\"");
     }
-    std::printf("roundtrip: %zu goods, %zu fields differ\n", before.size(), differences.size());
+    std::printf("roundtrip: %zu goods, %zu fields differ, %zu fields set aside unnamed\n", before.size(),
+                differences.size(), unnamed);
+    for (const roundtrip::SSetAside& rule : rules.setAside)
+        std::printf("  set aside by name in (b): %s: %s\n", rule.field.c_str(), rule.reason.c_str());
     for (const std::string& line : differences)
         std::printf("  %s\n", line.c_str());
     std::printf("(b) the editor saved %zu goods in %lld ms, the step with its upload took %lld ms; its questions:\n",
@@ -139,6 +127,7 @@ TEST_F(EditorRoundTripTest, EveryGoodsSavedInTheEditorWithoutAChangeComesBackAsI
     std::fflush(stdout);
     EXPECT_EQ(goods, before.size());
     EXPECT_TRUE(differences.empty());
+    EXPECT_EQ(unnamed, 0u);
 }
 
 }  // namespace
