@@ -28,19 +28,23 @@ QByteArray WithoutPropertyPairs(const QByteArray& blob, const std::vector<int32_
 
 // Whether two property blobs hold the same 8-byte pairs, whatever their order: the pages write the pairs
 // in an order of their own (the property editor's trees, then the sale pairs by property), and a goods
-// whose pairs did not change keeps its blob as it was.
+// whose pairs did not change keeps its blob as it was. The property editor's mark of a typed input
+// property (a value id of 0x7FFFFFFF) is no pair: the typed text is in the input properties, and the
+// marketplace's pairs never hold it.
 bool SamePropertyPairs(const QByteArray& a, const QByteArray& b) {
     constexpr qsizetype kPairBytes = 8;
-    if (a.size() != b.size() || a.size() % kPairBytes != 0)
+    constexpr int32_t kInputMark = 0x7FFFFFFF;
+    if (a.size() % kPairBytes != 0 || b.size() % kPairBytes != 0)
         return false;
-    std::vector<QByteArray> left, right;
-    for (qsizetype at = 0; at < a.size(); at += kPairBytes) {
-        left.push_back(a.mid(at, kPairBytes));
-        right.push_back(b.mid(at, kPairBytes));
-    }
-    std::sort(left.begin(), left.end());
-    std::sort(right.begin(), right.end());
-    return left == right;
+    const auto pairs = [](const QByteArray& blob) {
+        std::vector<QByteArray> list;
+        for (qsizetype at = 0; at < blob.size(); at += kPairBytes)
+            if (qFromLittleEndian<int32_t>(blob.constData() + at + 4) != kInputMark)
+                list.push_back(blob.mid(at, kPairBytes));
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    return pairs(a) == pairs(b);
 }
 
 QString StringText(QString SStringTexts::*key) {

@@ -308,4 +308,27 @@ TEST(GoodsRecordBuild, SalePairsFollowThePropertyEditorsOrReplaceTheStoredSalePa
     }
 }
 
+// The property editor marks a typed input property with a pair of value id 0x7FFFFFFF and writes the
+// sale pairs after its own: the same pairs of the marketplace keep the stored blob, in its order.
+TEST(GoodsRecordBuild, TheSamePairsWithTheEditorsInputMarkKeepTheStoredBlob) {
+    const QByteArray stored = PairBytes({{20000, 3001002}, {1627207, 28338}, {20509, 28384}, {20509, 28383}});
+    SGoodsRecord record = FullGoodsRecord(1);
+    record.SetPropertiesBytes(stored);
+    SBasicPageValues values;
+    values.PropertyEditor = SPropertyEditorValues();
+    values.PropertyEditor->Properties = PairBytes({{20000, 3001002}, {20000, 0x7FFFFFFF}});
+    values.SaleProperties = SSalePageValues();
+    values.SaleProperties->PropertyIds = {1627207, 20509};
+    values.SaleProperties->Pairs = PairBytes({{20509, 28384}, {20509, 28383}, {1627207, 28338}});
+    ApplyBasicPageValues(values, record);
+    EXPECT_EQ(record.PropertiesBytes(), stored);
+
+    // Another value is a change, written as the pages give it.
+    values.SaleProperties->Pairs = PairBytes({{20509, 28384}, {1627207, 28338}});
+    record.SetPropertiesBytes(stored);
+    ApplyBasicPageValues(values, record);
+    EXPECT_EQ(record.PropertiesBytes(),
+              PairBytes({{20000, 3001002}, {20000, 0x7FFFFFFF}, {20509, 28384}, {1627207, 28338}}));
+}
+
 }  // namespace
