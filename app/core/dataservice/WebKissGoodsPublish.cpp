@@ -56,7 +56,7 @@ void CWebKiss::UpdateGoods(const SGoodsRecord& goods, QString& code, QString& me
     for (const SSkuUnit& unit : units)
         item.skus.push_back(MakePublishSku(unit));
     if (const std::optional<SUncarriedValue> uncarried = FindUncarriedListValue(item, units)) {
-        code = QStringLiteral("1001");
+        code = ZopJsonConverter::kUnknownCode;
         message = UncarriedValueText(goods.Title, *uncarried);
         return;
     }
@@ -131,7 +131,7 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
     }
     // Refused before anything is sent: a value the marketplace's lists would cut or misread.
     if (const std::optional<SUncarriedValue> uncarried = FindUncarriedListValue(item, units)) {
-        code = QStringLiteral("1001");
+        code = ZopJsonConverter::kUnknownCode;
         message = UncarriedValueText(goods.Title, *uncarried);
         return;
     }
