@@ -1,4 +1,5 @@
 #include "shell/MainFrame.h"
+#include "support/TestRoot.h"
 
 #include "Network/MainWindowStatus.h"
 #include "Network/SimpleHttpSvrForAutoLogin.h"
@@ -80,7 +81,7 @@ public:
         CLanguageList::Free();
         CAutoLoadConfigIni<CMainLanguage>::instance().Reset(CreateMainLanguage());
         CAutoLoadConfigIni<CErrorMsgs>::instance().Reset(new CErrorMsgs());
-        QDir(m_packFolder).removeRecursively();
+        test::RemoveFolder(m_packFolder);
     }
     CLanguageChoiceRestorer(const CLanguageChoiceRestorer&) = delete;
     CLanguageChoiceRestorer& operator=(const CLanguageChoiceRestorer&) = delete;
@@ -405,8 +406,9 @@ TEST_F(MainFrameTest, ChildFillsTheScreenOfABareXServer) {
     CMainFrame& window = MakeFrame();
     ShowMaximizedOnScreen(window);
     const QRect available = window.screen()->availableGeometry();
-    const QDeadlineTimer deadline(10000);
-    while ((!window.isVisible() || window.frameGeometry() != available) && !deadline.hasExpired())
+    // Until the server has mapped and placed it, however long a loaded machine takes: the test's deadline
+    // (support/TestDeadline.h) ends a wait that never would.
+    while (!window.isVisible() || window.frameGeometry() != available)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(window.frameGeometry(), available);
 }
@@ -418,11 +420,12 @@ TEST(MainFrameOnABareXServer, TheMaximisedWindowFillsABareXServersScreen) {
     server.start(QStringLiteral("Xvfb"),
                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                   QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    ASSERT_TRUE(server.waitForStarted(10000)) << "Xvfb (package xvfb) is missing";
+    ASSERT_TRUE(server.waitForStarted(60000)) << "Xvfb (package xvfb) is missing";
+    // Until it names its display or ends, however long a loaded machine takes to start it: the test's
+    // deadline (support/TestDeadline.h) ends a wait that never would.
     QByteArray display;
-    const QDeadlineTimer started(20000);
-    while (!display.endsWith('\n') && !started.hasExpired() && server.state() == QProcess::Running) {
-        server.waitForReadyRead(200);
+    while (!display.endsWith('\n') && server.state() == QProcess::Running) {
+        server.waitForReadyRead(1000);
         display += server.readAllStandardOutput();
     }
     ASSERT_TRUE(display.endsWith('\n')) << server.readAllStandardError().toStdString();
@@ -436,8 +439,9 @@ TEST(MainFrameOnABareXServer, TheMaximisedWindowFillsABareXServersScreen) {
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=MainFrameTest.ChildFillsTheScreenOfABareXServer")});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    const bool finished = child.waitForFinished(60000);
+    ASSERT_TRUE(child.waitForStarted(60000));
+    // The child's own test deadline bounds it.
+    const bool finished = child.waitForFinished(-1);
     const std::string output = child.readAll().toStdString();
     server.terminate();
     server.waitForFinished(10000);
