@@ -11,14 +11,18 @@
 
 namespace {
 
-// Tries the member's lock: a locked file on success, else null with the reason in `result`.
-std::unique_ptr<QLockFile> TryLock(const QString& nick, EMemberLockResult& result) {
+// Tries the member's lock: a locked file on success, else null with the reason in `result`; `madeFolder`
+// tells whether the member's folder was made for it here.
+std::unique_ptr<QLockFile> TryLock(const QString& nick, EMemberLockResult& result, bool& madeFolder) {
+    madeFolder = false;
     if (!IsUsableFolderName(nick)) {
         result = EMemberLockResult::Failed;
         return nullptr;
     }
     const QString path = CMemberLock::LockFilePath(nick);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    const QString folder = QFileInfo(path).absolutePath();
+    madeFolder = !QFileInfo(folder).isDir();
+    if (!QDir().mkpath(folder)) {
         result = EMemberLockResult::Failed;
         return nullptr;
     }
@@ -52,13 +56,16 @@ bool CMemberLock::IsHeldElsewhere(const QString& nick) const {
 }
 
 CMemberLock::CMemberLock(CMemberLock&& other) noexcept
-    : m_lock(std::move(other.m_lock)), m_nick(std::exchange(other.m_nick, QString())) {}
+    : m_lock(std::move(other.m_lock)),
+      m_nick(std::exchange(other.m_nick, QString())),
+      m_madeFolder(std::exchange(other.m_madeFolder, false)) {}
 
 CMemberLock& CMemberLock::operator=(CMemberLock&& other) noexcept {
     if (this != &other) {
         // The lock held before goes at the end of this block, once the new one is in place.
         const std::unique_ptr<QLockFile> before = std::exchange(m_lock, std::move(other.m_lock));
         m_nick = std::exchange(other.m_nick, QString());
+        m_madeFolder = std::exchange(other.m_madeFolder, false);
     }
     return *this;
 }
@@ -67,10 +74,12 @@ EMemberLockResult CMemberLock::Take(const QString& nick) {
     if (m_lock && m_nick == nick)
         return EMemberLockResult::Taken;
     EMemberLockResult result = EMemberLockResult::Failed;
-    std::unique_ptr<QLockFile> taken = TryLock(nick, result);
+    bool madeFolder = false;
+    std::unique_ptr<QLockFile> taken = TryLock(nick, result, madeFolder);
     if (taken) {
         m_lock = std::move(taken);
         m_nick = nick;
+        m_madeFolder = madeFolder;
     }
     return result;
 }
@@ -78,4 +87,5 @@ EMemberLockResult CMemberLock::Take(const QString& nick) {
 void CMemberLock::Release() {
     m_lock.reset();
     m_nick.clear();
+    m_madeFolder = false;
 }

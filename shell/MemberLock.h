@@ -48,8 +48,12 @@ public:
 
     // The member whose lock is held; empty when none is.
     QString HeldNick() const { return m_nick; }
+    // Whether the member's folder was made for the lock held: only then may a login that gives up remove
+    // the folder again (when nothing else came into it).
+    bool MadeMemberFolder() const { return m_madeFolder; }
 
 private:
     std::unique_ptr<QLockFile> m_lock;
     QString m_nick;
+    bool m_madeFolder = false;
 };

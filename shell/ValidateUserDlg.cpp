@@ -393,10 +393,13 @@ void CValidateUserDlg::OnOK() {
         loggedIn = ServerLogin();
     if (!loggedIn) {
         // A refused login leaves nothing of the member behind: the lock goes (a later try takes it again),
-        // and with it the member's folder when the lock file was all it held.
+        // and with it the member's folder when this login made it and the lock file was all it held. A
+        // folder that was there before is the seller's, empty or not.
         if (m_memberLock.HeldNick() == nick) {
+            const bool madeFolder = m_memberLock.MadeMemberFolder();
             m_memberLock.Release();
-            QDir().rmdir(CAppPathes::instance().GetUserFolder(nick));
+            if (madeFolder)
+                QDir().rmdir(CAppPathes::instance().GetUserFolder(nick));
         }
         return;
     }

@@ -78,13 +78,17 @@ TEST_F(LoginTest, TheMemberLockLivesInTheMembersFolderUnderTheCataloguesName) {
     CMemberLock lock;
     EXPECT_EQ(lock.Take(kLockedNick), EMemberLockResult::Taken);
     EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(lock.MadeMemberFolder());
     EXPECT_FALSE(lock.IsHeldElsewhere(kLockedNick));  // its own lock does not count
     CMemberLock other;
     EXPECT_TRUE(other.IsHeldElsewhere(kLockedNick));
     EXPECT_EQ(other.Take(kLockedNick), EMemberLockResult::HeldElsewhere);
     lock.Release();
     EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(lock.MadeMemberFolder());
     EXPECT_EQ(other.Take(kLockedNick), EMemberLockResult::Taken);
+    // The folder was there already: not this lock's to remove.
+    EXPECT_FALSE(other.MadeMemberFolder());
     // A member folder the name cannot make is no lock at all.
     EXPECT_EQ(lock.Take(QStringLiteral("../elsewhere")), EMemberLockResult::Failed);
 }

@@ -96,6 +96,21 @@ TEST_F(LoginTest, EveryFailedServerResultShowsItsTextAtItsControlKeepsTheDialogO
     }
 }
 
+// The member's folder goes with a refused login only when that login made it: one that was there before
+// (a member restored from a backup, its stores still to come) is the seller's and stays.
+TEST_F(LoginTest, ARefusedLoginKeepsAMemberFolderThatWasThereBefore) {
+    const QString folder = CAppPathes::instance().GetUserFolder(kLoginNick);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    webKiss.validateResult = 6;
+    auto dialog = Open();
+    Fill(*dialog, kLoginNick, kLoginPassword);
+    dialog->OnOK();
+    EXPECT_EQ(center->GetLoginedUser(), nullptr);
+    EXPECT_TRUE(GetLoginState().MemberLock.HeldNick().isEmpty());
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
 TEST_F(LoginTest, AMemberTheServiceAcceptsIsLoggedInWithTheUserInfoAndRememberedAsLastLogin) {
     auto dialog = Open();
     Fill(*dialog, QStringLiteral("  ZhangSan88 "), kLoginPassword);
