@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const QTemporaryDir root = UseMemoryDataRoot(QStringLiteral("bench_batchedit"));
+    const ownfolder::COwnFolder root = UseMemoryDataRoot(QStringLiteral("bench_batchedit"));
     CUserDB::BuildGoodsColumnBinders();
     Member();
 

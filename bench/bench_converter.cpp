@@ -7,7 +7,8 @@
 #include "common/AppPathes.h"
 
 #include <QDir>
-#include <QTemporaryDir>
+
+#include "support/OwnFolder.h"
 
 #include "bench/support/RatioReporter.h"
 
@@ -192,8 +193,9 @@ BENCHMARK(BM_ParseTradeFullInfo1000Answers)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     // The converter opens its log below the data root: keep it out of the working folder.
-    QTemporaryDir root;
-    CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
+    const ownfolder::COwnFolder root =
+        ownfolder::MakeFolderOrStop(QDir::tempPath(), QStringLiteral("bench_converter-XXXXXX"));
+    CAppPathes::SetDataRoot(root.Path() + QStringLiteral("/"));
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

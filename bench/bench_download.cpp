@@ -43,7 +43,6 @@
 #include "support/SandboxProcess.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include "bench/support/BareCurl.h"
 #include "bench/support/BenchRun.h"

@@ -25,7 +25,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
@@ -181,7 +180,7 @@ void BM_ImportGoodsCsv(benchmark::State& state) {
         }
         userSeconds += UserSeconds(RUSAGE_THREAD) - before;
         state.PauseTiming();
-        QDir(CAppPathes::instance().GetUserFolder(nick)).removeRecursively();
+        Check(ownfolder::RemoveTree(CAppPathes::instance().GetUserFolder(nick)), "removing the member folder");
         state.ResumeTiming();
     }
     state.counters["user_ms"] = benchmark::Counter(userSeconds * 1000 / double(state.iterations()));
@@ -222,9 +221,9 @@ BENCHMARK(BM_Baseline_Sqlite3CliImportGoodsSchema)->Unit(benchmark::kMillisecond
 }  // namespace
 
 int main(int argc, char** argv) {
-    const QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_goodscsv"));
-    CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
-    g_folder = root.path();
+    const ownfolder::COwnFolder root = MemoryTempDir(QStringLiteral("bench_goodscsv"));
+    CAppPathes::SetDataRoot(root.Path() + QStringLiteral("/"));
+    g_folder = root.Path();
     GetDatabaseCfg()->Misc.Encrypted = 0;
     CUserDB::BuildGoodsColumnBinders();
     PrepareSource();

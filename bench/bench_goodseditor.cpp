@@ -39,7 +39,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -363,8 +362,8 @@ constexpr int kDescOpens = 20;
 int64_t g_descRssGrowth = -1;
 
 const QString& DescPicturesFolder() {
-    static const QTemporaryDir folder = MemoryTempDir(QStringLiteral("bench_goodseditor_pictures"));
-    static const QString path = folder.path();
+    static const ownfolder::COwnFolder folder = MemoryTempDir(QStringLiteral("bench_goodseditor_pictures"));
+    static const QString path = folder.Path();
     return path;
 }
 
@@ -546,7 +545,7 @@ int main(int argc, char** argv) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
-    const QTemporaryDir root = UseMemoryDataRoot(QStringLiteral("bench_goodseditor"));
+    const ownfolder::COwnFolder root = UseMemoryDataRoot(QStringLiteral("bench_goodseditor"));
     CUserDB::BuildGoodsColumnBinders();
     Member();
 

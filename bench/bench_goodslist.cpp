@@ -19,7 +19,6 @@
 #include "shell/GoodsListModel.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include "bench/support/BenchMember.h"
 #include "bench/support/BenchRun.h"
@@ -218,7 +217,7 @@ BENCHMARK(BM_ModelScroll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetit
 }  // namespace
 
 int main(int argc, char** argv) {
-    const QTemporaryDir root = UseMemoryDataRoot(QStringLiteral("bench_goodslist"));
+    const ownfolder::COwnFolder root = UseMemoryDataRoot(QStringLiteral("bench_goodslist"));
     CUserDB::BuildGoodsColumnBinders();
     Member();
 

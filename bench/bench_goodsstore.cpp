@@ -18,7 +18,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
@@ -406,7 +405,7 @@ void BM_Baseline_RawInsert(benchmark::State& state) {
         InsertRaw(db);
         state.PauseTiming();
         sqlite3_close(db);
-        QDir(CAppPathes::instance().GetUserFolder(member)).removeRecursively();
+        Check(ownfolder::RemoveTree(CAppPathes::instance().GetUserFolder(member)), "removing the member folder");
         state.ResumeTiming();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kGoods);
@@ -424,7 +423,7 @@ void BM_StoreInsert(benchmark::State& state) {
         InsertThroughStore(*store, records);
         state.PauseTiming();
         store.reset();
-        QDir(CAppPathes::instance().GetUserFolder(member)).removeRecursively();
+        Check(ownfolder::RemoveTree(CAppPathes::instance().GetUserFolder(member)), "removing the member folder");
         state.ResumeTiming();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kGoods);
@@ -473,8 +472,8 @@ BENCHMARK(BM_StoreRead)->Unit(benchmark::kMillisecond)->Repetitions(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    const QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_goodsstore"));
-    CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
+    const ownfolder::COwnFolder root = MemoryTempDir(QStringLiteral("bench_goodsstore"));
+    CAppPathes::SetDataRoot(root.Path() + QStringLiteral("/"));
     // The layer itself against the raw API; the scrambler's cost is measured in bench_sqlite.
     GetDatabaseCfg()->Misc.Encrypted = 0;
     CUserDB::BuildGoodsColumnBinders();

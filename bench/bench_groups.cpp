@@ -15,7 +15,6 @@
 #include "database/UserDB.h"
 
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
@@ -202,8 +201,8 @@ BENCHMARK(BM_ManagerOpenLargestGroup)->Unit(benchmark::kMillisecond)->Repetition
 }  // namespace
 
 int main(int argc, char** argv) {
-    const QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_groups"));
-    CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
+    const ownfolder::COwnFolder root = MemoryTempDir(QStringLiteral("bench_groups"));
+    CAppPathes::SetDataRoot(root.Path() + QStringLiteral("/"));
     GetDatabaseCfg()->Misc.Encrypted = 0;
     CUserDB::BuildGoodsColumnBinders();
     GroupIds();

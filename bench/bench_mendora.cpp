@@ -41,7 +41,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
@@ -301,7 +300,7 @@ void RunRepairs(benchmark::State& state, const std::string& name, const SStore& 
         CountIntact(name, [&] { return IntactRows(path, sound, scrambled ? ScrambleDbPage : nullptr); });
         if (g_wrong.count(name) == 0)
             g_wrong[name] = WrongRows(path, sound, scrambled ? ScrambleDbPage : nullptr);
-        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+        Check(ownfolder::RemoveTree(QFileInfo(path).absolutePath()), "removing the copy's folder");
         state.ResumeTiming();
     }
     state.counters["intact_rows"] = benchmark::Counter(double(g_intact[name]));
@@ -327,7 +326,7 @@ void PeerRecover(benchmark::State& state, const std::string& name, const SStore&
         CountIntact(name, [&] { return QFileInfo::exists(target) ? IntactRows(target, sound, nullptr) : qint64(0); });
         if (g_wrong.count(name) == 0)
             g_wrong[name] = QFileInfo::exists(target) ? WrongRows(target, sound, nullptr) : 0;
-        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+        Check(ownfolder::RemoveTree(QFileInfo(path).absolutePath()), "removing the copy's folder");
         state.ResumeTiming();
     }
     state.counters["intact_rows"] = benchmark::Counter(double(g_intact[name]));
@@ -346,9 +345,9 @@ std::string NameOf(const char* benchmark, const SStore& store, const SDamage& da
 }  // namespace
 
 int main(int argc, char** argv) {
-    const QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_mendora"));
+    const ownfolder::COwnFolder root = MemoryTempDir(QStringLiteral("bench_mendora"));
     Check(root.isValid(), "making the scratch folder");
-    g_folder = root.path();
+    g_folder = root.Path();
     PrepareStores();
 
     for (const SStore& store : g_stores) {

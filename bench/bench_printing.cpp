@@ -435,9 +435,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     SSetup& setup = Setup();
-    const QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_printing"));
-    setup.root = root.path();
-    CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
+    const ownfolder::COwnFolder root = MemoryTempDir(QStringLiteral("bench_printing"));
+    setup.root = root.Path();
+    CAppPathes::SetDataRoot(root.Path() + QStringLiteral("/"));
     GetDatabaseCfg()->Misc.Encrypted = 0;
     CAppPathes::instance().MakeSureAppFolders();
     setup.center = std::make_unique<CUserCenter>();

@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include "bench/support/BenchMember.h"
 #include "bench/support/BenchRun.h"
@@ -140,7 +139,7 @@ BENCHMARK(BM_TickOneMoreValue)->Unit(benchmark::kMillisecond)->Repetitions(5);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QTemporaryDir root = UseMemoryDataRoot(QStringLiteral("bench_skutable"));
+    const ownfolder::COwnFolder root = UseMemoryDataRoot(QStringLiteral("bench_skutable"));
     CUserDB::BuildGoodsColumnBinders();
     Member();
 

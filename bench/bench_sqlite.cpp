@@ -11,7 +11,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include "bench/support/BenchRun.h"
 
@@ -101,8 +100,8 @@ const std::vector<SGoodsRow>& Rows() {
     return rows;
 }
 
-QString NewFile(QTemporaryDir& folder, int iteration) {
-    return folder.path() + QStringLiteral("/goods%1.db").arg(iteration);
+QString NewFile(const ownfolder::COwnFolder& folder, int iteration) {
+    return folder.Path() + QStringLiteral("/goods%1.db").arg(iteration);
 }
 
 void Check(bool ok, const char* what) {
@@ -210,7 +209,7 @@ double ThreadUserSeconds() {
 template <class Insert>
 void RunInserts(benchmark::State& state, Insert insert) {
     Rows();  // made before the clock runs
-    QTemporaryDir folder = MemoryTempDir(QStringLiteral("bench_sqlite"));
+    ownfolder::COwnFolder folder = MemoryTempDir(QStringLiteral("bench_sqlite"));
     int iteration = 0;
     double userSeconds = 0;
     for (auto _ : state) {

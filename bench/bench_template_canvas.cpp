@@ -21,7 +21,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
@@ -136,11 +135,11 @@ void MeasureTemplateSwitching() {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_template_canvas"));
-    CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
+    const ownfolder::COwnFolder root = MemoryTempDir(QStringLiteral("bench_template_canvas"));
+    CAppPathes::SetDataRoot(root.Path() + QStringLiteral("/"));
     QDir().mkpath(CAppPathes::instance().TemplateConfigFolder);
     InstallScreenDpi([] { return SScreenDpi{96, 96}; });
-    MakeTemplates(root.path() + QStringLiteral("/"));
+    MakeTemplates(root.Path() + QStringLiteral("/"));
 
     RatioReporter reporter;
     if (!RunInterleaved(argc, argv, &reporter))

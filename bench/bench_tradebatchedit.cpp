@@ -9,8 +9,6 @@
 #include "common/AppPathes.h"
 #include "database/TradeDB.h"
 
-#include <QTemporaryDir>
-
 #include "bench/support/BenchMember.h"
 #include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
@@ -136,7 +134,7 @@ BENCHMARK(BM_Baseline_RawTransaction)->Unit(benchmark::kMillisecond)->Iterations
 }  // namespace
 
 int main(int argc, char** argv) {
-    const QTemporaryDir root = UseMemoryDataRoot(QStringLiteral("bench_tradebatchedit"));
+    const ownfolder::COwnFolder root = UseMemoryDataRoot(QStringLiteral("bench_tradebatchedit"));
     Edit();
 
     RatioReporter reporter;

@@ -27,7 +27,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QTemporaryDir>
 
 #include "bench/support/BenchMember.h"
 #include "bench/support/BenchRun.h"
@@ -436,7 +435,7 @@ BENCHMARK(BM_ShippingSave)
 }  // namespace
 
 int main(int argc, char** argv) {
-    const QTemporaryDir root = UseMemoryDataRoot(QStringLiteral("bench_tradelist"));
+    const ownfolder::COwnFolder root = UseMemoryDataRoot(QStringLiteral("bench_tradelist"));
     Store();
 
     RatioReporter reporter;

@@ -17,7 +17,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
@@ -371,8 +370,8 @@ size_t PageStore(const QString& nick) {
 
 // Files go to memory when the system offers a memory file system: the disk's own speed would only
 // hide the store's share.
-QTemporaryDir& Root() {
-    static QTemporaryDir root = MemoryTempDir(QStringLiteral("bench_tradestore"));
+ownfolder::COwnFolder& Root() {
+    static ownfolder::COwnFolder root = MemoryTempDir(QStringLiteral("bench_tradestore"));
     return root;
 }
 
@@ -392,7 +391,7 @@ void Measure(benchmark::State& state, Run run) {
 
 void BM_Write_RawCApi(benchmark::State& state) {
     Measure(state, [&] {
-        const QString path = Root().path() + QStringLiteral("/raw%1.db").arg(++g_file);
+        const QString path = Root().Path() + QStringLiteral("/raw%1.db").arg(++g_file);
         WriteRaw(path);
         state.PauseTiming();
         QFile::remove(path);
@@ -452,7 +451,7 @@ BENCHMARK(BM_Page_TradeStore)->Apply(Configure);
 }  // namespace
 
 int main(int argc, char** argv) {
-    CAppPathes::SetDataRoot(Root().path() + QStringLiteral("/"));
+    CAppPathes::SetDataRoot(Root().Path() + QStringLiteral("/"));
     CAppPathes::instance().MakeSureAppFolders();
 
     RatioReporter reporter;

@@ -121,7 +121,7 @@ void RestorePreparedMember() {
     SSetup& setup = Setup();
     setup.user->CloseUserData();
     const QString folder = CAppPathes::instance().GetUserFolder(kSeller);
-    QDir(folder).removeRecursively();
+    Check(ownfolder::RemoveTree(folder), "removing the member folder");
     Check(CopyFolder(setup.prepared, folder), "restoring the member folder");
     setup.user->OpenUserData();
 }

@@ -8,16 +8,15 @@
 #include "database/DatabaseCfg.h"
 
 #include <QString>
-#include <QTemporaryDir>
 
 #include "bench/support/BenchRun.h"
 
 #include <memory>
 
 // The data root of the run, named after the benchmark; it lasts as long as the folder returned.
-inline QTemporaryDir UseMemoryDataRoot(const QString& name) {
-    QTemporaryDir root = MemoryTempDir(name);
-    CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
+inline ownfolder::COwnFolder UseMemoryDataRoot(const QString& name) {
+    ownfolder::COwnFolder root = MemoryTempDir(name);
+    CAppPathes::SetDataRoot(root.Path() + QStringLiteral("/"));
     GetDatabaseCfg()->Misc.Encrypted = 0;
     return root;
 }

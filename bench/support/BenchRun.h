@@ -4,13 +4,15 @@
 // at random.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include "support/OwnFolder.h"
 
 #include <errno.h>
 #include <sched.h>
@@ -23,13 +25,13 @@
 
 // A temporary folder named after the benchmark, in memory when the system offers it (/dev/shm): the
 // disk's own speed would only hide the share of the layer measured. QUILLMATE_BENCH_ON_DISK puts it in the
-// system's temporary folder instead, to see what the stores' syncs cost on the disk.
-inline QTemporaryDir MemoryTempDir(const QString& name) {
+// system's temporary folder instead, to see what the stores' syncs cost on the disk. A folder that cannot
+// be made stops the benchmark with one line (support/OwnFolder.h); the folder goes with the object.
+inline ownfolder::COwnFolder MemoryTempDir(const QString& name) {
     const QString memory = QStringLiteral("/dev/shm");
-    return !qEnvironmentVariableIsSet("QUILLMATE_BENCH_ON_DISK") && QFileInfo(memory).isDir() &&
-                   QFileInfo(memory).isWritable()
-               ? QTemporaryDir(memory + QStringLiteral("/") + name + QStringLiteral("-XXXXXX"))
-               : QTemporaryDir();
+    const bool inMemory = !qEnvironmentVariableIsSet("QUILLMATE_BENCH_ON_DISK") && QFileInfo(memory).isDir() &&
+                          QFileInfo(memory).isWritable();
+    return ownfolder::MakeFolderOrStop(inMemory ? memory : QDir::tempPath(), name + QStringLiteral("-XXXXXX"));
 }
 
 // Stops the benchmark where a step of its set-up or a run went wrong, naming the program and the step: a

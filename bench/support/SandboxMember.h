@@ -14,7 +14,6 @@
 #include "support/SandboxProcess.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
@@ -97,7 +96,7 @@ inline void StopSandboxMember(SSandboxMember& member) {
 // A new goods and trade store for the member, outside the clock: its folder emptied and its data opened.
 inline void RestartMemberStores(ILoginedUser& user, const QString& nick) {
     user.CloseUserData();
-    QDir(CAppPathes::instance().GetUserFolder(nick)).removeRecursively();
+    bench::Check(ownfolder::RemoveTree(CAppPathes::instance().GetUserFolder(nick)), "removing the member folder");
     CAppPathes::instance().MakeSureUserFolders(nick);
     user.OpenUserData();
 }
@@ -114,8 +113,8 @@ inline int RunBareCurlComparison(int argc, char** argv, const char* name, void (
     if (!InitializeInterleaved(argc, argv))
         return 1;
     KeepToOneProcessor();
-    const QTemporaryDir root = MemoryTempDir(QString::fromLatin1(name));
-    CAppPathes::SetDataRoot(root.path() + QStringLiteral("/"));
+    const ownfolder::COwnFolder root = MemoryTempDir(QString::fromLatin1(name));
+    CAppPathes::SetDataRoot(root.Path() + QStringLiteral("/"));
     curl_global_init(CURL_GLOBAL_DEFAULT);
     startUp();
 

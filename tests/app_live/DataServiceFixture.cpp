@@ -1,4 +1,5 @@
 #include "DataServiceFixture.h"
+#include "support/TestRoot.h"
 
 #include "Network/ZopAppConfig.h"
 #include "app/core/dataservice/JournalledRequest.h"
@@ -92,7 +93,7 @@ void DataServiceTest::SetUp() {
     UseSandboxNetworkSettings();
     test::UserCenterTest::SetUp();
     // A member folder of this test alone: the program runs every test in one process.
-    QDir(CAppPathes::instance().GetUserFolder(kSeller)).removeRecursively();
+    test::RemoveFolder(CAppPathes::instance().GetUserFolder(kSeller));
     center->SaveUserPassword(kSeller, kSellerPassword, false);
     int32_t error = -1;
     user = center->Login(kSeller, kSellerPassword, true, error);

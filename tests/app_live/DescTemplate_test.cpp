@@ -20,7 +20,7 @@ protected:
     QString Base() const { return QString::fromStdString(Sandbox().BaseUrl()); }
     QString Folder() const { return test::ProcessDataRoot() + QStringLiteral("/pagepics"); }
     void TearDown() override {
-        QDir(Folder()).removeRecursively();
+        test::RemoveFolder(Folder());
         DataServiceTest::TearDown();
     }
 };

@@ -1,4 +1,5 @@
 #include "DataServiceFixture.h"
+#include "support/TestRoot.h"
 
 #include "common/PictureFiles.h"
 
@@ -125,7 +126,7 @@ TEST_F(GoodsDownloadTest, AMissingPictureIsLeftOutAndNamedInTheGoodsResultWithNo
     const ZopItem market = MarketItem(listed.front().num_iid);
     ASSERT_FALSE(market.images.empty());
     const std::string missing = market.images.back().url.section(QStringLiteral("/imgextra/"), 1).toStdString();
-    QDir(CAppPathes::instance().GetUserImagesFolder(kSeller)).removeRecursively();
+    test::RemoveFolder(CAppPathes::instance().GetUserImagesFolder(kSeller));
     Sandbox().AddFault({{"kind", "missing_picture"}, {"picture", missing}, {"count", -1}});
     const SDownloaded d = Download(QString(), listed.front().num_iid);
     EXPECT_EQ(d.code, QStringLiteral("1000"));

@@ -1,4 +1,5 @@
 #include "DataServiceFixture.h"
+#include "support/TestRoot.h"
 
 #include <QDir>
 
@@ -30,7 +31,7 @@ class UserInfoTest : public DataServiceTest {
 protected:
     // Logs the member in locally and at the marketplace, with a fresh member folder.
     void SwitchTo(const QString& nick, const QString& password) {
-        QDir(CAppPathes::instance().GetUserFolder(nick)).removeRecursively();
+        test::RemoveFolder(CAppPathes::instance().GetUserFolder(nick));
         center->SaveUserPassword(nick, password, false);
         int32_t error = -1;
         user = center->Login(nick, password, true, error);

@@ -121,7 +121,7 @@ TEST_F(InsertImageDlgTest, LocalFilesOverTheUploadSizeAreRefusedTheOthersAllowed
     EXPECT_FALSE(ResolveAllowedPictureFile(QStringLiteral("demoseller"), exact).isEmpty());
     EXPECT_TRUE(ResolveAllowedPictureFile(QStringLiteral("demoseller"), over).isEmpty());
     ClearSessionPictureFiles();
-    QDir(folder).removeRecursively();
+    test::RemoveFolder(folder);
 }
 
 TEST_F(InsertImageDlgTest, NoLocalFileTakenEndsAsCancelled) {

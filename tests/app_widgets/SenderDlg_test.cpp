@@ -2,6 +2,7 @@
 // region catalogue, the error line with the selected edit, the save and a file that cannot be written.
 
 #include "app/widgets/SenderDlg.h"
+#include "support/TestRoot.h"
 
 #include "app/core/RegionTable.h"
 #include "app/core/UserConfig.h"
@@ -202,7 +203,7 @@ TEST_F(SenderDlgTest, AFileThatCannotBeWrittenIsReportedAndTheDialogStaysOpen) {
     EXPECT_TRUE(dlg->ErrorText().contains(QStringLiteral("没有保存")));
     EXPECT_EQ(user->GetUserConfig().SenderInfo.SenderName, before.SenderName);
     EXPECT_EQ(dlg->Edit(ESenderField::Name)->text(), QStringLiteral("王小明"));
-    QDir(path).removeRecursively();
+    test::RemoveFolder(path);
 }
 
 // The regions the program ships, in its language pack: once the pack is chosen the dialog offers every

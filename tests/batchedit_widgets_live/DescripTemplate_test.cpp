@@ -35,7 +35,7 @@ protected:
         folder = test::NewTempFolder();
     }
     void TearDown() override {
-        QDir(folder).removeRecursively();
+        test::RemoveFolder(folder);
         live::DataServiceTest::TearDown();
     }
 

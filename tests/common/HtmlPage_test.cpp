@@ -56,7 +56,7 @@ TEST(WriteTempHtmlFile, WritesTheWholePageAsUtf8AndReturnsItsUrl) {
 }
 
 TEST(WriteTempHtmlFile, AMissingFolderIsReported) {
-    QDir(CAppPathes::instance().TemporaryFolder).removeRecursively();
+    test::RemoveFolder(CAppPathes::instance().TemporaryFolder);
     EXPECT_EQ(WriteTempHtmlFile(QStringLiteral("page")), QString());
     EXPECT_FALSE(QFile::exists(TempPagePath()));
 }

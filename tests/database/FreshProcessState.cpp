@@ -10,6 +10,7 @@
 #include "database/DatabaseCfg.h"
 #include "dbcommon/DbFailureLog.h"
 #include "dbcommon/PageCodec.h"
+#include "support/OwnFolder.h"
 #include "support/TestRoot.h"
 
 #include <QDir>
@@ -28,17 +29,11 @@ class CFreshProcessState : public testing::EmptyTestEventListener {
         // The test process's own temporary root, which the main made the data root. The failure log's
         // writers, once a failure opened them, stay open for the rest of the process: their file is
         // emptied in place, where a removed one would take their later entries out of sight.
-        const QString failureLog = QFileInfo(GetDbFailureLogPath()).absoluteFilePath();
-        QDir root(test::ProcessDataRoot());
-        for (const QFileInfo& entry :
-             root.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            if (entry.absoluteFilePath() == failureLog)
-                QFile::resize(failureLog, 0);
-            else if (entry.isDir() && !entry.isSymLink())
-                QDir(entry.absoluteFilePath()).removeRecursively();
-            else
-                QFile::remove(entry.absoluteFilePath());
-        }
+        const QString failureLog = QDir::cleanPath(QFileInfo(GetDbFailureLogPath()).absoluteFilePath());
+        ownfolder::EmptyFolder(test::ProcessDataRoot(), [&](const QString& path, const struct stat&) {
+            return QDir::cleanPath(path) == failureLog ? ownfolder::EFileChoice::Truncate
+                                                       : ownfolder::EFileChoice::Remove;
+        });
         SetPageCodec(nullptr);
         // Read as at the first use in a process: with the data root empty there is no Database.ini, and
         // the built-in texts with Encrypted 1 are in force.

@@ -80,7 +80,7 @@ inline std::unique_ptr<CUserDB> OpenStore(const QString& nick = TestNick()) { re
 // program run as one process starts each test from fresh files as ctest's process per test does.
 inline void RemoveEarlierMembers() {
     const CAppPathes& paths = CAppPathes::instance();
-    QDir(paths.UsersFolder).removeRecursively();
+    test::RemoveFolder(paths.UsersFolder);
     QFile::remove(paths.CommonDbFile);
 }
 

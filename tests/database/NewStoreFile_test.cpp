@@ -93,7 +93,7 @@ void WriteLonePage(const QString& path) {
 // Each member folder of its own: the cases never meet, in one process or in many.
 QString FreshMember(const SStoreKind& kind, const char* state) {
     const QString nick = QStringLiteral("首登%1%2").arg(QString::fromLatin1(kind.name).left(5), QLatin1String(state));
-    QDir(CAppPathes::instance().GetUserFolder(nick)).removeRecursively();
+    test::RemoveFolder(CAppPathes::instance().GetUserFolder(nick));
     CAppPathes::instance().MakeSureUserFolders(nick);
     return nick;
 }
@@ -132,7 +132,7 @@ TEST(NewStoreFile, AStoreFileACutFirstCreationLeftWithoutASchemaIsMadeAsANewStor
             // Opened again, it is the store it was made.
             EXPECT_EQ(OpenFirstLoginStore(kind.store, nick), QString());
             EXPECT_TRUE(TablesOfFile(path).contains(QString::fromLatin1(kind.mainTable)));
-            QDir(CAppPathes::instance().GetUserFolder(nick)).removeRecursively();
+            test::RemoveFolder(CAppPathes::instance().GetUserFolder(nick));
         }
     }
 }
@@ -151,7 +151,7 @@ TEST(NewStoreFile, AFileThatHoldsAnythingIsNeverMadeAgain) {
             EXPECT_EQ(OpenFirstLoginStore(kind.store, nick), QStringLiteral("DBERR_DATABASE_PREPARING"));
             EXPECT_EQ(test::ReadBytes(path), garbage);
             EXPECT_FALSE(QFileInfo::exists(MadeBeside(path)));
-            QDir(CAppPathes::instance().GetUserFolder(nick)).removeRecursively();
+            test::RemoveFolder(CAppPathes::instance().GetUserFolder(nick));
         }
         {
             SCOPED_TRACE(std::string(kind.name) + ", schema page lost");
@@ -171,7 +171,7 @@ TEST(NewStoreFile, AFileThatHoldsAnythingIsNeverMadeAgain) {
             EXPECT_FALSE(TablesOfFile(path).contains(QString::fromLatin1(kind.mainTable))) << "made again";
             EXPECT_GE(QFileInfo(path).size(), bytes.size());
             EXPECT_FALSE(QFileInfo::exists(MadeBeside(path)));
-            QDir(CAppPathes::instance().GetUserFolder(nick)).removeRecursively();
+            test::RemoveFolder(CAppPathes::instance().GetUserFolder(nick));
         }
     }
 }
@@ -336,6 +336,6 @@ TEST(NewStoreFile, AStoreMadeBeforePagesCarriedChecksumsIsRewrittenOnceWithEvery
         const ino_t rewritten = InodeOf(path);
         EXPECT_EQ(OpenFirstLoginStore(kind.store, nick), QString());
         EXPECT_EQ(InodeOf(path), rewritten) << "rewritten again";
-        QDir(CAppPathes::instance().GetUserFolder(nick)).removeRecursively();
+        test::RemoveFolder(CAppPathes::instance().GetUserFolder(nick));
     }
 }

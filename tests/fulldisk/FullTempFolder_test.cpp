@@ -1,4 +1,4 @@
-// A test or tool process whose temporary folder lies on a full file system stops at once with
+// A test, benchmark or tool process whose temporary folder lies on a full file system stops at once with
 // one line that names the folder and the reason, before it runs anything, and touches no folder outside a
 // root it made: each runs as a child with TMPDIR on a folder the preloaded shim (tests/fulldisk/shim) makes
 // full, its home, working folder and program folder canaries (the places a data root made of an empty
@@ -132,6 +132,11 @@ const SFullChild kFullChildren[] = {
      QStringLiteral(QUILLMATE_FULLDISK_TEST_PROGRAM),
      {QStringLiteral("--gtest_filter=LoadSettingsFile.*")},
      {}},
+    // A benchmark with its scratch folder on the disk, which removes member folders below it.
+    {"benchmark",
+     QStringLiteral(QUILLMATE_FULLDISK_BENCH_PROGRAM),
+     {QStringLiteral("--benchmark_filter=BM_StoreRead")},
+     {QStringLiteral("QUILLMATE_BENCH_ON_DISK=1")}},
     // The tree's tool that draws the shipped waybill forms.
     {"form_drawer", QStringLiteral(QUILLMATE_FULLDISK_TOOL_PROGRAM), {QStringLiteral("%OWN%/out")}, {}},
 };

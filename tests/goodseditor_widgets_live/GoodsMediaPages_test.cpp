@@ -127,7 +127,7 @@ TEST_F(MediaPagesLive, LocalFilesAreTakenUpToTheSlotsSize) {
     EXPECT_EQ(page.Units().count(2), 0u);
     ASSERT_EQ(ui.messageBoxes.size(), 2);
     EXPECT_EQ(ui.messageBoxes[1].text, QStringLiteral("上传至图片空间的图片大小不能超过 1 KB"));
-    QDir(folder).removeRecursively();
+    test::RemoveFolder(folder);
 }
 
 TEST_F(MediaPagesLive, VideoResultsTakeTheVideoUnlessTheAllowanceIsSpentOnAFirstOne) {
@@ -281,7 +281,7 @@ TEST_F(DescriptionLive, ALocalPictureWithBlanksAndChineseIsInsertedAndUploaded) 
     EXPECT_FALSE(description.contains(QStringLiteral("file:///"))) << description.toStdString();
     EXPECT_TRUE(description.contains(Base() + QStringLiteral("/imgextra/"))) << description.toStdString();
     ClearSessionPictureFiles();
-    QDir(folder).removeRecursively();
+    test::RemoveFolder(folder);
 }
 
 TEST_F(MediaPagesLive, ASaleValueTakesAPictureSpacePictureOnlyWhenItsDownloadGaveAPicture) {

@@ -1,12 +1,12 @@
 // The picture move's address and file-name helpers.
 
 #include "goodssync/PictureMove.h"
+#include "support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -69,8 +69,7 @@ TEST(PictureMoveNames, ATitleBecomesOneSafeFileName) {
 }
 
 TEST(PictureMoveNames, AUniquePathCountsBeforeTheLastDot) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    const QDir dir(test::NewTempFolder());
     const QString path = dir.filePath(QStringLiteral("a.b.txt"));
     EXPECT_EQ(picmove::MakeUniqueFilePath(path), path);
     for (const char* name : {"a.b.txt", "a.b_1.txt"}) {

@@ -1,4 +1,5 @@
 #include "maintenance/UserDataBackup.h"
+#include "support/TestRoot.h"
 
 #include "common/MainLanguage.h"
 #include "maintenance/DBInOutRules.h"
@@ -91,7 +92,7 @@ TEST_F(UserDataStoreTest, AFailingBackupStepIsReportedAndLeavesTheMembersDataInt
         EXPECT_FALSE(RunUserDataWork(Job(kUserDataBackup, backup), progress)) << int(step);
         InstallDatabaseCopyProbe(nullptr);
         if (!brokenPicture.isEmpty())
-            QDir(brokenPicture).removeRecursively();
+            test::RemoveFolder(brokenPicture);
         EXPECT_NE(progress.StatusText(), GetMainLanguage()->Strings.SuccessSavingDB) << int(step);
         EXPECT_EQ(progress.ResultText(), GetMainLanguage()->Messages.BackupDBFailed) << int(step);
         if (step == EStep::CopyRefused) {

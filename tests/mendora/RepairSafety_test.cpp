@@ -6,6 +6,7 @@
 #include "common/MemberLockFile.h"
 #include "mendora/RepairJob.h"
 #include "support/DamagedStores.h"
+#include "support/TestRoot.h"
 #include "tests/mendora/RepairFixture.h"
 
 #include <QDir>
@@ -218,7 +219,7 @@ TEST(RepairSafety, ABackupThatCannotBeMadeAsksAgainAndGivingUpLeavesTheFile) {
         });
         const test::SRepairRun run = test::RunRepair(path, [&](const QString&) {
             if (tryAgain)
-                QDir(backup).removeRecursively();
+                test::RemoveFolder(backup);
             return tryAgain;
         });
         InstallSwapProbe(nullptr);

@@ -1,8 +1,8 @@
 #include "platform/AtomicFile.h"
+#include "support/TestRoot.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -33,8 +33,7 @@ mode_t ModeOf(const QString& path) {
 // The write bits decide, also when the tests run as root, which may write any file.
 TEST_P(AtomicFileModes, AFileIsReplacedOnlyWhenItsWriteBitsAllowIt) {
     const ReplaceCase& c = GetParam();
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
+    const QDir folder(test::NewTempFolder());
     const QString path = folder.filePath(QStringLiteral("Print.ini"));
     {
         QFile file(path);
@@ -51,7 +50,7 @@ TEST_P(AtomicFileModes, AFileIsReplacedOnlyWhenItsWriteBitsAllowIt) {
     EXPECT_EQ(ReadAll(path), c.replaced ? QByteArray("new settings") : QByteArray("old settings"));
     EXPECT_EQ(ModeOf(path), c.mode);
     // No temporary file stays beside it either way.
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Print.ini")});
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Print.ini")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AtomicFileModes,
@@ -63,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, AtomicFileModes,
                          [](const testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
 
 TEST(AtomicFile, ANewFileIsWrittenWithModeSixFourFour) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
+    const QDir folder(test::NewTempFolder());
     const QString path = folder.filePath(QStringLiteral("new.ini"));
     ASSERT_TRUE(platform::AtomicWriteFile(path, "fresh"));
     EXPECT_EQ(ReadAll(path), QByteArray("fresh"));

@@ -180,7 +180,7 @@ SJobSetup SetUpJob(const test::SandboxProcess& sandbox, const std::string& job) 
         return setup;
     }
     setup.stores = ReadJson(out);
-    QDir(setup.pristineRoot + QStringLiteral("/tmp")).removeRecursively();
+    test::RemoveFolder(setup.pristineRoot + QStringLiteral("/tmp"));
 
     // One whole run counts the points, from the same start as every cut.
     const QString root = test::NewTempFolder() + QStringLiteral("data");
@@ -241,8 +241,8 @@ SCutResultOfCase RunCut(const test::SandboxProcess& sandbox, const SJobSetup& se
     if (RunsAgain(setup.job))
         evidence.resumed = sandbox.Requests();
     result.findings = Examine(evidence);
-    QDir(root).removeRecursively();
-    QDir(shadow).removeRecursively();
+    test::RemoveFolder(root);
+    test::RemoveFolder(shadow);
     return result;
 }
 

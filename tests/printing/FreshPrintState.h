@@ -10,6 +10,7 @@
 #include "printing/LayoutUnits.h"
 #include "printing/PrintConfiguration.h"
 #include "printing/PrintEngine.h"
+#include "support/TestRoot.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ class CFreshPrintState : public testing::EmptyTestEventListener {
         CPrintEngine::FreeInstance();
         const CAppPathes& pathes = CAppPathes::instance();
         for (const QString& folder : {pathes.TemplateConfigFolder, pathes.SystemTemplatesFolder})
-            QDir(folder).removeRecursively();
+            test::RemoveFolder(folder);
         QFile::remove(GetPrintIniPath());
         CAutoLoadConfigIni<CPrintConfiguration>::instance().LoadFromFile(GetPrintIniPath());
         InstallScreenDpi({});

@@ -4,6 +4,7 @@
 
 #include "printing/widgets/ExpressagePrintDlgEx.h"
 #include "printing/widgets/InvoicePrintDlgEx.h"
+#include "support/TestRoot.h"
 
 #include "app/core/UserConfig.h"
 #include "common/AppPathes.h"
@@ -320,7 +321,7 @@ TEST_F(WaybillPrintDialog, AGoneTemplateOrNoTemplateAtAllStopsPrintAndPreviewWit
     };
     for (const SCase& c : cases) {
         for (const bool preview : {true, false}) {
-            QDir(SystemTemplateFolder()).removeRecursively();
+            test::RemoveFolder(SystemTemplateFolder());
             SystemTemplateFolder();
             if (c.systemTemplates) {
                 CTemplateConfiguration config;
@@ -328,7 +329,7 @@ TEST_F(WaybillPrintDialog, AGoneTemplateOrNoTemplateAtAllStopsPrintAndPreviewWit
                     WriteSettingsFile(TemplateSettingsPathIn(SystemTemplateFolder(), QStringLiteral("系统-海通快运")),
                                       QString(), config));
             }
-            QDir(TemplateFolder()).removeRecursively();
+            test::RemoveFolder(TemplateFolder());
             if (c.systemTemplates)
                 WriteWaybillTemplate(QStringLiteral("之江速递"), QStringLiteral("230,127"));
             else
@@ -399,7 +400,7 @@ TEST_F(WaybillPrintDialog, EachRunPrintsTheDateOfItsOwnOpening) {
 }
 
 TEST_F(WaybillPrintDialog, TheTemplateListIsFilledFromTheSystemTemplatesAndFindsTheStoredNameInAnyCase) {
-    QDir(TemplateFolder()).removeRecursively();
+    test::RemoveFolder(TemplateFolder());
     TemplateFolder();
     const QString system = SystemTemplateFolder();
     for (const char* name : {"系统-海通快运", "系统-Zhijiang"}) {

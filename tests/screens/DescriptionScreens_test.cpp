@@ -82,7 +82,7 @@ protected:
         EditorScreens::TearDown();
         // Only a folder this test made: an empty path would name the current folder.
         if (!folder.isEmpty())
-            QDir(folder).removeRecursively();
+            test::RemoveFolder(folder);
     }
     QString Description() const {
         return QStringLiteral(

@@ -33,6 +33,7 @@
 #include "shell/ToolbarFrameView.h"
 #include "shell/ValidateUserDlg.h"
 #include "support/SandboxProcess.h"
+#include "support/TestRoot.h"
 #include "support/widgets/RecordingUiServices.h"
 // The suite reaches the verification window's class, which the program loads from its own module: the class
 // is then in this program and in the module, one definition twice, which AddressSanitizer would report.
@@ -260,7 +261,7 @@ TEST_F(LoginLiveTest, ACertifiedSellerPassesTheAutomaticStepWithoutAWindow) {
 TEST_F(LoginLiveTest, AStoreFileThatIsNoDatabaseIsToldAsDamagedWithTheRepairOfferedAndTheProgramEnds) {
     const QString nick = QStringLiteral("demoseller");
     const QString folder = CAppPathes::instance().GetUserFolder(nick);
-    QDir(folder).removeRecursively();
+    test::RemoveFolder(folder);
     ASSERT_TRUE(QDir().mkpath(folder));
     QFile store(folder + QStringLiteral("User4.db"));
     ASSERT_TRUE(store.open(QIODevice::WriteOnly));
@@ -344,7 +345,7 @@ TEST_F(LoginLiveTest, AZeroedPageOfTheGoodsStoreAtTheLoginIsToldAsDamagedWithThe
         ui.messageBoxes.size() == 2 && ui.messageBoxes.back().text == GetMainLanguage()->Messages.MendoraNotFound;
     EXPECT_TRUE(started || missing);
     EXPECT_EQ(app.ExitInstance(), 0);
-    QDir(folder).removeRecursively();
+    test::RemoveFolder(folder);
 }
 
 // A first start cut between the making of a store file and its first commit left the file empty. The next
@@ -355,7 +356,7 @@ TEST_F(LoginLiveTest, AStoreFileAFirstStartLeftEmptyIsMadeAnewAtTheNextLogin) {
     const QString folder = CAppPathes::instance().GetUserFolder(nick);
     for (const char* file : {"Trade.db", "User4.db", "Pictures.db"}) {
         SCOPED_TRACE(file);
-        QDir(folder).removeRecursively();
+        test::RemoveFolder(folder);
         ASSERT_TRUE(QDir().mkpath(folder));
         QFile empty(folder + QLatin1String(file));
         ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
@@ -389,7 +390,7 @@ TEST_F(LoginLiveTest, AStoreFileAFirstStartLeftEmptyIsMadeAnewAtTheNextLogin) {
         GetLoginState().MemberLock.Release();
         DestroyAppCore();
     }
-    QDir(folder).removeRecursively();
+    test::RemoveFolder(folder);
 }
 
 // What `make run` does offscreen: the program starts, shows the login dialog, demoseller / demo1234

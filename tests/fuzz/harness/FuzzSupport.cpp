@@ -4,14 +4,14 @@
 
 #include "common/AppPathes.h"
 #include "platform/Utf8Codec.h"
+#include "support/OwnFolder.h"
 #include "zvclient/ZVLog.h"
 
 #include <QDir>
-#include <QTemporaryDir>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -69,23 +69,19 @@ QString TextFromBytes(const std::string& bytes) {
 }
 
 const QString& ScratchFolder() {
-    static const std::unique_ptr<QTemporaryDir> folder = [] {
+    static const ownfolder::COwnFolder folder = [] {
         const QString shm = QStringLiteral("/dev/shm");
-        const QString base = QFileInfo(shm).isWritable() ? shm : QDir::tempPath();
-        auto made = std::make_unique<QTemporaryDir>(base + QStringLiteral("/quillmate-fuzz-XXXXXX"));
-        if (!made->isValid()) {
-            std::fprintf(stderr, "cannot make a scratch folder below %s\n", qPrintable(base));
-            std::abort();
-        }
-        return made;
+        return ownfolder::MakeFolderOrStop(QFileInfo(shm).isWritable() ? shm : QDir::tempPath(),
+                                           QStringLiteral("quillmate-fuzz-XXXXXX"));
     }();
-    static const QString path = folder->path() + u'/';
+    static const QString path = folder.Path() + u'/';
     return path;
 }
 
 void SetUpFuzzProcess() {
-    static QTemporaryDir root(QDir::tempPath() + QStringLiteral("/quillmate-fuzz-root-XXXXXX"));
-    CAppPathes::SetDataRoot(root.path());
+    static const ownfolder::COwnFolder root =
+        ownfolder::MakeFolderOrStop(QDir::tempPath(), QStringLiteral("quillmate-fuzz-root-XXXXXX"));
+    CAppPathes::SetDataRoot(root.Path());
     zvlog::SetObserver([](EZVLogLevel, const std::string&) {});
 }
 
