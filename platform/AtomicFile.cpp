@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/DurableRename.h"
 #include "platform/FileIo.h"
 
 #include <QFile>
@@ -44,7 +45,8 @@ bool AtomicWriteFile(const QString& path, const QByteArray& bytes) {
     bool ok = ::fchmod(fd, mode) == 0 && WriteAllBytes(fd, bytes.constData(), static_cast<size_t>(bytes.size())) &&
               ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
+    // The folder is synced after the rename too: a power cut then leaves the new file, not the old one.
+    ok = ok && DurableRename(QFile::decodeName(temporary), path);
     if (!ok)
         ::unlink(temporary.constData());
     return ok;

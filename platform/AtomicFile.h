@@ -10,10 +10,12 @@
 namespace platform {
 
 // Replaces the file at `path` with `bytes` as a whole: the bytes go to a temporary file in the same
-// folder, are flushed to disk and then renamed over the old file. On any failure the temporary file is
-// removed and the old file stays exactly as it was. A new file gets mode 0644, a replaced one keeps its
-// mode. A file that is there but may not be written (none of its write bits set, whoever runs the
-// program, root included; or no write permission for this process) is not replaced: false, errno EACCES.
+// folder, are flushed to disk and then renamed over the old file, and the folder is synced, so that the
+// new file is on the disk when the call returns. On any failure before the rename the temporary file is
+// removed and the old file stays exactly as it was; a failed folder sync after it answers false too. A new file gets
+// mode 0644, a replaced one keeps its mode. A file that is there but may not be written (none of its write bits set,
+// whoever runs the program, root included; or no write permission for this process) is not replaced: false, errno
+// EACCES.
 bool AtomicWriteFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace platform

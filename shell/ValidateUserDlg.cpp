@@ -659,7 +659,12 @@ void CValidateUserDlg::Finish() {
         state.PreviousMemberLock = std::move(state.MemberLock);
         state.MemberLock = std::move(m_memberLock);
     }
-    GetCommonConfigHolder().Get()->Login.LastLoginUser = nick;
+    // Written now, not only at the clean exit: after a crash the next login still offers the member.
+    auto& settings = GetCommonConfigHolder();
+    if (settings.Get()->Login.LastLoginUser != nick) {
+        settings.Get()->Login.LastLoginUser = nick;
+        settings.SaveToFile(GetCommonIniPath());
+    }
     accept();
 }
 
