@@ -346,7 +346,6 @@ std::string NameOf(const char* benchmark, const SStore& store, const SDamage& da
 
 int main(int argc, char** argv) {
     const ownfolder::COwnFolder root = MemoryTempDir(QStringLiteral("bench_mendora"));
-    Check(root.isValid(), "making the scratch folder");
     g_folder = root.Path();
     PrepareStores();
 

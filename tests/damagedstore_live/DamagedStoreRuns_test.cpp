@@ -96,7 +96,7 @@ TEST_F(DamagedStoreRunsTest, ADownloadOverADamagedGoodsPageStopsWithItsTextAndAd
     for (const ZopItemIdRecord& item : ListShop(code)) {
         SDownloadResultEntry entry;
         entry.State = DownloadRowTicked;
-        entry.PositionCode = DownloadPositionSelling;
+        entry.PositionCode = GoodsPositionSelling;
         entry.ServerId = item.iid;
         entry.NumberId = item.num_iid;
         force.Results.AddConflict(entry);
