@@ -23,8 +23,10 @@ class LoginCrashTest : public test::LoginTest {
 protected:
     void SetUp() override {
         const QString root = qEnvironmentVariable(kLoginCrashRoot);
-        if (!root.isEmpty())
+        if (!root.isEmpty()) {
             CAppPathes::SetDataRoot(root);
+            startsWithoutMembers = false;
+        }
         LoginTest::SetUp();
     }
 };

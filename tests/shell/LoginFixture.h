@@ -38,7 +38,8 @@ class LoginTest : public testing::Test {
 protected:
     void SetUp() override {
         CMainThreadCallWnd::instance().Create();
-        RemoveEarlierMembers();
+        if (startsWithoutMembers)
+            RemoveEarlierMembers();
         CAppPathes::instance().MakeSureAppFolders();
         // Nothing of the tests may leave the computer: the verification page is one nobody serves.
         networkBefore = CAutoLoadConfigIni<CNetworkCfg>::instance().Get();
@@ -62,6 +63,10 @@ protected:
         GetCommonConfigHolder().Get()->Login.LastLoginUser = lastLoginBefore;
         CAutoLoadConfigIni<CNetworkCfg>::instance().Reset(new CNetworkCfg(*networkBefore));
     }
+
+    // A child process that works on its parent's data root leaves the members it finds: the folders are
+    // its parent's, which only the parent may remove.
+    bool startsWithoutMembers = true;
 
     static void ResetLoginState() {
         SLoginState& state = GetLoginState();

@@ -30,7 +30,10 @@ std::exception_ptr Raised(const QString& code, const QString& extra, const QStri
 
 // A program folder holding an executable Mendora.
 QString FolderWithMendora() {
-    const QString folder = test::NewTempFolder() + u'/';
+    // The program's folder as the program names it: one slash before the program's name.
+    QString folder = test::NewTempFolder();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
     const QString mendora = folder + QStringLiteral("Mendora");
     test::WriteBytes(mendora, "#!/bin/sh\nexit 0\n");
     QFile::setPermissions(mendora, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
