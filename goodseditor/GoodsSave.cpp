@@ -115,7 +115,8 @@ void LayValuesOver(const SBasicPageValues& values, SGoodsRecord& record) {
     // The description the marketplace gave keeps its tabs and blanks; an edited one is cleaned.
     if (record.Description != storedDescription)
         record.Description = NormalizeDescription(record.Description);
-    if (record.Description.isEmpty() && values.PropertyEditor)
+    // The editor's blank page is an empty description too: the applied relation's description fills it.
+    if (NormalizeDescription(record.Description).isEmpty() && values.PropertyEditor)
         record.Description = NormalizeDescription(values.PropertyEditor->RelationDescription);
 }
 

@@ -25,7 +25,7 @@
 
 namespace {
 
-TEST(NormalizeHtmlSourceView, TheNormalisedFormIsWhatTheSourceViewShows) {
+TEST(NormalizeHtmlSourceView, TheNormalisedFormIsWhatTheBrowserWrites) {
     const QString corpus[] = {
         QStringLiteral("<p>纯棉短袖 T恤，面料舒适，做工精细</p>"),
         QStringLiteral("<P ALIGN=center><FONT color=#ff0000 size=4>新品上市</FONT></P>"),
@@ -56,10 +56,11 @@ TEST(NormalizeHtmlSourceView, TheNormalisedFormIsWhatTheSourceViewShows) {
         source->LoadGoods(goods);
         design->PageEntered();
         ASSERT_NE(design->View(), nullptr);
+        // The browser's writing of the body, which the source view shows once the seller changed the design
+        // (left unchanged, the design view keeps the text as it was).
+        QString shown;
+        ASSERT_EQ(design->View()->ReadBodyHtml(shown), EDescBodyRead::Whole);
         design->PageLeft();
-        source->PageEntered();
-        const QString shown = source->Editor()->toPlainText();
-        source->PageLeft();
         // The source view's edit keeps lines as QPlainTextEdit does: compare with CR LF as LF.
         QString normalized = batchedit::NormalizedHtml(description);
         normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
