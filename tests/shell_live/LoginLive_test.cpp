@@ -273,6 +273,8 @@ TEST_F(LoginLiveTest, AStoreFileThatIsNoDatabaseIsToldAsDamagedWithTheRepairOffe
         dialog.GetPasswordEdit()->setText(QStringLiteral("demo1234"));
         dialog.GetOkButton()->click();
     });
+    // The member never logged in on this computer: yes to checking with the server, no to the repair.
+    ui.messageBoxAnswers.push_back(EMsgAnswer::Yes);
     ui.messageBoxAnswers.push_back(EMsgAnswer::No);
     CQuillmateGUIApp app;
     EXPECT_FALSE(app.InitInstance());
