@@ -88,17 +88,26 @@ QString JoinPropertyString(const PropertyPairMap& pairs) {
     return text;
 }
 
-void ReadPropertyBlob(const QByteArray& blob, PropertyPairMap& pairs) {
-    pairs.clear();
+namespace {
+
+// Hands each pair of a property blob to take, in the blob's order, leaving out the skipped ones.
+template <typename Take>
+void ForEachBlobPair(const QByteArray& blob, Take take) {
     const qsizetype records = blob.size() / kRecordSize;
     for (qsizetype i = 0; i < records; ++i) {
         const char* record = blob.constData() + i * kRecordSize;
         const int32_t pid = ReadInt32(record);
         const int32_t vid = ReadInt32(record + 4);
-        if (pid == kSkippedId || vid == kSkippedId)
-            continue;
-        pairs.emplace(pid, vid);
+        if (pid != kSkippedId && vid != kSkippedId)
+            take(pid, vid);
     }
+}
+
+}  // namespace
+
+void ReadPropertyBlob(const QByteArray& blob, PropertyPairMap& pairs) {
+    pairs.clear();
+    ForEachBlobPair(blob, [&pairs](int32_t pid, int32_t vid) { pairs.emplace(pid, vid); });
 }
 
 void WritePropertyBlob(const PropertyPairMap& pairs, QByteArray& blob) {
@@ -128,17 +137,11 @@ void PropertyStringToBlob(const QString& text, QByteArray& blob) {
 
 void PropertyBlobToString(const QByteArray& blob, QString& text) {
     text.clear();
-    const qsizetype records = blob.size() / kRecordSize;
-    for (qsizetype i = 0; i < records; ++i) {
-        const char* record = blob.constData() + i * kRecordSize;
-        const int32_t pid = ReadInt32(record);
-        const int32_t vid = ReadInt32(record + 4);
-        if (pid == kSkippedId || vid == kSkippedId)
-            continue;
+    ForEachBlobPair(blob, [&text](int32_t pid, int32_t vid) {
         if (!text.isEmpty())
             text += u';';
         text += QString::number(pid) + u':' + QString::number(vid);
-    }
+    });
 }
 
 void ParseMultiValuePropertyString(const QString& text, PropertyValueListMap& values) {
