@@ -3,6 +3,7 @@
 #include "sandbox/DataLoader.h"
 #include "sandbox/Signing.h"
 #include "sandbox/StateFile.h"
+#include "sandbox/StateLog.h"
 #include "sandbox/WireText.h"
 #include "sandbox/ZopAnswers.h"
 
@@ -155,6 +156,7 @@ bool Marketplace::Reset(std::string& error) {
     m_state.data = std::move(data);
     if (!m_statePath.empty())
         m_dataDigest = DataDigest(m_dataPath, m_state.data);
+    m_writeWhole = true;  // all changed: the state file is written anew rather than a log of everything
     return true;
 }
 
@@ -162,18 +164,43 @@ void Marketplace::UseStateFile(std::string path, std::string& notice) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_statePath = std::move(path);
     m_dataDigest = DataDigest(m_dataPath, m_state.data);
+    const std::string logPath = m_statePath + ".log";
     std::string why;
-    switch (LoadStateFile(m_statePath, m_dataDigest, m_state, why)) {
+    uint64_t generation = 0;
+    switch (LoadStateFile(m_statePath, m_dataDigest, m_state, generation, why)) {
     case StateLoad::Missing:
-    case StateLoad::Taken:
         return;
+    case StateLoad::Taken: {
+        // The changes since the file was written, in order; a record cut short by a kill was never answered.
+        const StateLogRead log = ReadStateLog(logPath, generation);
+        size_t taken = 0;
+        try {
+            for (const nlohmann::json& record : log.records) {
+                ApplyChanges(record, m_state);
+                ++taken;
+            }
+        } catch (const nlohmann::json::exception& e) {
+            notice = logPath + " cannot be read past its change " + std::to_string(taken + 1) + ": " + e.what() +
+                     "; the changes before it are taken.";
+            return;
+        }
+        if (log.cutShort)
+            notice = logPath +
+                     " ends in a change that was not written whole (the stand-in stopped while writing"
+                     " it, before answering it); the " +
+                     std::to_string(taken) + " changes before it are taken.";
+        return;
+    }
     case StateLoad::OtherData:
         notice = why + ": this run starts from the data file's marketplace, and keeps its changes there.";
         return;
     case StateLoad::Unreadable: {
-        // Set aside, never written over: it may be all that is left of the changes of earlier runs.
+        // Set aside with its log, never written over: they may be all that is left of the changes of earlier
+        // runs.
         const std::string aside = m_statePath + ".unreadable";
         const bool moved = std::rename(m_statePath.c_str(), aside.c_str()) == 0;
+        if (moved)
+            std::rename(logPath.c_str(), (logPath + ".unreadable").c_str());
         notice =
             why + ": this run starts from the data file's marketplace" +
             (moved ? "; the file is kept as " + aside + "." : ", and keeps nothing (the file cannot be set aside).");
@@ -184,12 +211,43 @@ void Marketplace::UseStateFile(std::string path, std::string& notice) {
     }
 }
 
+Marketplace::~Marketplace() = default;
+
 bool Marketplace::SaveState(std::string& error) {
     if (m_statePath.empty())
         return true;
     std::lock_guard<std::mutex> saving(m_saveMutex);
-    const std::string bytes = Locked([&](MarketState& state) { return EncodeState(state, m_dataDigest); });
-    return WriteFileDurably(m_statePath, bytes, error);
+    if (!m_log)
+        m_log = std::make_unique<StateLog>();
+    if (!m_writeWhole.exchange(false) && m_log->IsOpen() && m_kept) {
+        const nlohmann::json record = Locked([&](MarketState& state) { return TakeChanges(state, *m_kept); });
+        if (record.is_null())
+            return true;  // a change another call put on the disk already
+        // A log grown as large as the state is folded into it: a start never reads more than twice the state.
+        if (m_log->Size() < std::max<int64_t>(m_stateFileBytes, 1 << 20)) {
+            if (m_log->Append(record, error))
+                return true;
+            error += "; the next change writes the whole state";
+            m_writeWhole = true;
+            return false;
+        }
+    }
+    // The state whole, under a new generation, and a new log for it: the old log is in the file now.
+    const uint64_t generation = NewGeneration();
+    std::string bytes;
+    Locked([&](MarketState& state) {
+        bytes = EncodeState(state, m_dataDigest, generation);
+        m_kept = std::make_unique<KeptCopy>(CopyKept(state));
+    });
+    if (!WriteFileDurably(m_statePath, bytes, error)) {
+        m_writeWhole = true;
+        return false;
+    }
+    m_stateFileBytes = int64_t(bytes.size());
+    std::string logError;
+    if (!m_log->Start(m_statePath + ".log", generation, logError))
+        m_writeWhole = true;  // this change is in the file; the next one writes it whole again
+    return true;
 }
 
 }  // namespace zvsandbox

@@ -7,8 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -118,9 +120,13 @@ std::optional<std::string> LiveSessionNick(MarketState& state, const std::string
 // Ends the sessions of one member, or all sessions when nick is empty; gives how many ended.
 int ExpireSessions(MarketState& state, std::string_view nick);
 
+class StateLog;
+struct KeptCopy;
+
 class Marketplace {
 public:
     Marketplace(SandboxSettings settings, std::string dataPath, MarketData data);
+    ~Marketplace();
 
     const SandboxSettings& Settings() const { return m_settings; }
     const std::string& DataPath() const { return m_dataPath; }
@@ -143,13 +149,15 @@ public:
     // the state stays as it was and the message says why.
     bool Reset(std::string& error);
 
-    // Keeps the state in the file at `path` from now on (StateFile.h): the state it holds is taken when it
-    // grew from this data file. `notice` receives a line for the terminal when a file there was not taken.
-    // Before any request is served.
+    // Keeps the state in the file at `path` from now on (StateFile.h), with its log of changes beside it
+    // (StateLog.h): the state they hold is taken when it grew from this data file. `notice` receives a line
+    // for the terminal when a file there was not taken whole. Before any request is served.
     void UseStateFile(std::string path, std::string& notice);
     bool KeepsState() const { return !m_statePath.empty(); }
-    // Writes the state to the state file whole and durably; true without one. Any thread: writes follow
-    // each other, each with the state as it is when it starts.
+    // Puts what changed since the last call on the disk, durably: the first time in a run (and after a reset,
+    // a failed write or once the log has grown as large as the state) the state file whole with a new log,
+    // otherwise one record of the log. True without a state file. Any thread: calls follow each other, and
+    // a call returns once the state as it stood when the call began is on the disk.
     bool SaveState(std::string& error);
 
 private:
@@ -160,7 +168,11 @@ private:
     MarketState m_state;
     std::string m_statePath;
     std::string m_dataDigest;
-    std::mutex m_saveMutex;  // one write of the state file at a time
+    std::mutex m_saveMutex;  // one write of the state at a time; it guards the three below
+    std::unique_ptr<StateLog> m_log;
+    std::unique_ptr<KeptCopy> m_kept;  // the state as the disk holds it
+    int64_t m_stateFileBytes = 0;
+    std::atomic<bool> m_writeWhole{true};  // the next save writes the state file whole
 };
 
 }  // namespace zvsandbox

@@ -18,8 +18,9 @@ namespace {
 
 using nlohmann::json;
 
-// The layout of the file; a file of another layout is not taken.
-constexpr int kStateVersion = 1;
+// The layout of the file; a file of another layout is not taken. The first layout had no log (no generation).
+constexpr int kStateVersion = 2;
+constexpr int kStateVersionWithoutLog = 1;
 
 bool ReadWhole(const std::string& path, std::string& bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -98,7 +99,7 @@ std::string DataDigest(const std::string& dataPath, const MarketData& data) {
     return Md5HexLower(all);
 }
 
-std::string EncodeState(const MarketState& state, const std::string& dataDigest) {
+std::string EncodeState(const MarketState& state, const std::string& dataDigest, uint64_t generation) {
     // Written piece by piece straight from the state: a copy of the shops into one document first would
     // cost as much again as the encoding, at every change.
     std::vector<uint8_t> out;
@@ -108,9 +109,11 @@ std::string EncodeState(const MarketState& state, const std::string& dataDigest)
         out.insert(out.end(), value.begin(), value.end());
     };
     const auto number = [&](int64_t value) { json::to_cbor(json(value), out); };
-    AppendHead(out, kCborMap, 5);
+    AppendHead(out, kCborMap, 6);
     text("version");
     number(kStateVersion);
+    text("generation");
+    json::to_cbor(json(generation), out);
     text("data_digest");
     text(dataDigest);
     text("shops");
@@ -144,7 +147,9 @@ std::string EncodeState(const MarketState& state, const std::string& dataDigest)
     return std::string(out.begin(), out.end());
 }
 
-StateLoad LoadStateFile(const std::string& path, const std::string& dataDigest, MarketState& state, std::string& why) {
+StateLoad LoadStateFile(const std::string& path, const std::string& dataDigest, MarketState& state,
+                        uint64_t& generation, std::string& why) {
+    generation = 0;
     std::error_code missing;
     if (!std::filesystem::exists(path, missing) && !missing)
         return StateLoad::Missing;
@@ -156,10 +161,13 @@ StateLoad LoadStateFile(const std::string& path, const std::string& dataDigest, 
     json document;
     try {
         document = json::from_cbor(bytes);
-        if (!document.is_object() || document.value("version", 0) != kStateVersion) {
+        const int version = document.is_object() ? document.value("version", 0) : 0;
+        if (version != kStateVersion && version != kStateVersionWithoutLog) {
             why = path + " is not a state file of this stand-in";
             return StateLoad::Unreadable;
         }
+        if (version == kStateVersion)
+            generation = document.at("generation").get<uint64_t>();
         if (dataDigest.empty() || document.at("data_digest").get<std::string>() != dataDigest) {
             why = path + " was kept from another data file";
             return StateLoad::OtherData;

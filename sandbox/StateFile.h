@@ -1,8 +1,9 @@
 #pragma once
 // The stand-in's state kept across runs (--state-file; `make run` keeps it beside its port file): what sellers
 // change on the marketplace, each member's shop (its items, trades, categories and templates) and the pictures
-// of the picture host with the next picture id. It is written whole and durably after every request that
-// changes it, before the request is answered, and taken again at the next start. Sessions, login cookies,
+// of the picture host with the next picture id. It is written whole and durably at the first change of a run;
+// each later change goes into the log beside it (StateLog.h), synced before the change is answered, and the
+// next start takes the file with its log again. Sessions, login cookies,
 // check codes and faults are not kept: a program logs in again after a restart, as after a server's.
 //
 // The state names the data file it grew from by a digest of the file and of the seed files its members name:
@@ -10,6 +11,7 @@
 
 #include "sandbox/Marketplace.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,8 +21,8 @@ namespace zvsandbox {
 // them cannot be read.
 std::string DataDigest(const std::string& dataPath, const MarketData& data);
 
-// The kept part of the state, as the state file holds it (CBOR).
-std::string EncodeState(const MarketState& state, const std::string& dataDigest);
+// The kept part of the state, as the state file holds it (CBOR), with the generation its log will carry.
+std::string EncodeState(const MarketState& state, const std::string& dataDigest, uint64_t generation);
 
 enum class StateLoad {
     Missing,     // no state file yet: the state is the data file's
@@ -29,9 +31,10 @@ enum class StateLoad {
     Unreadable,  // the file is no state file of this stand-in: the data file's state stays
 };
 
-// Reads the state file into `state` over what the data file gave. `why` says what was wrong with a file
-// that was not taken.
-StateLoad LoadStateFile(const std::string& path, const std::string& dataDigest, MarketState& state, std::string& why);
+// Reads the state file into `state` over what the data file gave, and the generation of its log (0 for a file
+// written before logs were kept, which has none). `why` says what was wrong with a file that was not taken.
+StateLoad LoadStateFile(const std::string& path, const std::string& dataDigest, MarketState& state,
+                        uint64_t& generation, std::string& why);
 
 // Writes `bytes` to `path` whole or not at all, and so that a power cut keeps it: a file beside it, synced,
 // renamed over it, and the folder synced. False with why (the system's message) when any step fails; the file

@@ -10,9 +10,9 @@
 # a run that finds the kept port taken listens on another and says so.
 #
 # The stand-in keeps what the seller changes on it (prices uploaded, pictures moved, trades consigned) in
-# zvsandbox.state beside the port file, written when it changes, so the next run finds the marketplace as
-# this one left it. With --fresh (make run FRESH=1) the run starts from the demo shop again: the kept state
-# is removed first. The program's own data (its folder's Users/) stays either way.
+# zvsandbox.state beside the port file, with the log of its later changes (zvsandbox.state.log), written
+# when it changes, so the next run finds the marketplace as this one left it. With --fresh (make run
+# FRESH=1) the run starts from the demo shop again: the kept state and its log are removed first. The program's own data (its folder's Users/) stays either way.
 set -eu
 build=${1:-build}
 fresh=${2:-}
@@ -25,7 +25,7 @@ port_kept="$build/shell/zvsandbox.port"
 state_kept="$build/shell/zvsandbox.state"
 
 if [ "$fresh" = "--fresh" ]; then
-  rm -f "$state_kept" "$state_kept.part"
+  rm -f "$state_kept" "$state_kept.part" "$state_kept.log"
   echo "The stand-in marketplace starts afresh from the demo shop (the program's own data stay as they are)."
 fi
 

@@ -32,9 +32,10 @@ nlohmann::json Body(const std::string& method, const nlohmann::json& answer) {
     return answer.contains(key) ? answer[key] : nlohmann::json::object();
 }
 
-// A picture uploaded into demoseller's picture space, as the picture move sends it; its path on the host.
+// A picture uploaded into demoseller's picture space, as the picture move sends it; its path on the host (and
+// its picture id in `id`).
 std::string UploadToSpace(sandboxtest::WireClient& client, const test::SandboxProcess& sandbox,
-                          const std::string& session) {
+                          const std::string& session, int64_t* id = nullptr) {
     sandboxtest::Params params = sandboxtest::CommonParams("zanvel.picture.upload", session);
     params.erase("lang");
     params["picture_category_id"] = "601";
@@ -58,14 +59,27 @@ std::string UploadToSpace(sandboxtest::WireClient& client, const test::SandboxPr
     }
     const nlohmann::json picture = Body("zanvel.picture.upload", nlohmann::json::parse(result->body))["picture"];
     const std::string url = picture.value("picture_path", std::string());
+    if (id)
+        *id = picture.value("picture_id", int64_t(0));
     EXPECT_EQ(url.rfind(sandbox.BaseUrl(), 0), 0u) << url;
     return url.substr(sandbox.BaseUrl().size());
 }
 
-std::string Price(sandboxtest::WireClient& client, const std::string& session) {
+std::string Price(sandboxtest::WireClient& client, const std::string& session, const std::string& item = kItem) {
     return Body("zanvel.item.get",
-                client.Zop("zanvel.item.get", {{"num_iid", kItem}, {"fields", "price"}}, session))["item"]
+                client.Zop("zanvel.item.get", {{"num_iid", item}, {"fields", "price"}}, session))["item"]
         .value("price", std::string());
+}
+
+bool SetPrice(sandboxtest::WireClient& client, const std::string& session, const std::string& item,
+              const std::string& price) {
+    return client.Zop("zanvel.item.vip.update", {{"num_iid", item}, {"price", price}}, session)
+               .count("error_response") == 0;
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 int PictureStatus(sandboxtest::WireClient& client, const std::string& path) {
@@ -131,6 +145,83 @@ TEST(KeptState, APriceAndAMovedPictureOutliveARestartAndAKill) {
         const std::string session = client.LoginSession("demoseller", "demo1234");
         EXPECT_EQ(Price(client, session), price);
         EXPECT_EQ(PictureStatus(client, picture), 404);
+    }
+    sandbox.Stop();
+    QDir(folder).removeRecursively();
+}
+
+// After the first change of a run the state file stays as it is: each later change goes into the log beside it
+// as what it changed, a few kilobytes where the file holds megabytes, synced before the answer. A kill keeps
+// every answered change; a record a kill cut short is left out, the changes before it taken; the next run's
+// first change folds the log into the file and begins a new one.
+TEST(KeptState, LaterChangesGoIntoTheLogAndOutliveAKillAndARecordCutShort) {
+    const QString folder = test::ProcessDataRoot() + QStringLiteral("/kept-state-log");
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString stateFile = folder + QStringLiteral("/zvsandbox.state");
+    const QString logFile = stateFile + QStringLiteral(".log");
+    const QStringList keep = {QStringLiteral("--state-file"), stateFile};
+    const std::string items[] = {"4100000001", "4100000002"};
+
+    test::SandboxProcess sandbox;
+    ASSERT_TRUE(sandbox.Start(QString(), keep)) << sandbox.Error().toStdString();
+    QByteArray whole;
+    qint64 logSize = 0;
+    std::string kept;
+    std::string deleted;
+    {
+        sandboxtest::WireClient client(sandbox);
+        const std::string session = client.LoginSession("demoseller", "demo1234");
+        for (const std::string& item : items)
+            ASSERT_FALSE(Price(client, session, item).empty()) << item;
+        ASSERT_TRUE(SetPrice(client, session, items[0], "11.10"));
+        whole = FileBytes(stateFile);
+        ASSERT_FALSE(whole.isEmpty()) << "the first change writes the state whole";
+        const qint64 logAfterFirst = QFileInfo(logFile).size();
+        ASSERT_TRUE(SetPrice(client, session, items[1], "22.20"));
+        ASSERT_TRUE(SetPrice(client, session, items[0], "33.30"));  // the later of two changes of one goods wins
+        kept = UploadToSpace(client, sandbox, session);
+        int64_t deletedId = 0;
+        deleted = UploadToSpace(client, sandbox, session, &deletedId);
+        ASSERT_NE(deletedId, 0);
+        ASSERT_EQ(client.Zop("zanvel.picture.delete", {{"picture_ids", std::to_string(deletedId)}}, session)
+                      .count("error_response"),
+                  0u);
+        EXPECT_EQ(PictureStatus(client, deleted), 404);
+        EXPECT_EQ(FileBytes(stateFile), whole) << "later changes leave the state file as it is";
+        logSize = QFileInfo(logFile).size();
+        EXPECT_GT(logSize, logAfterFirst) << "they go into the log";
+        EXPECT_LT(logSize * 20, whole.size()) << "each writes what it changed, not the whole state";
+    }
+    sandbox.Kill();
+    // The head of a record whose bytes never came, as a kill in the middle of an append leaves it.
+    {
+        QFile log(logFile);
+        ASSERT_TRUE(log.open(QIODevice::Append));
+        log.write(QByteArray("\x00\x00\x10\x00", 4) + QByteArray(16, 'd') + QByteArray("cut short"));
+    }
+    ASSERT_TRUE(sandbox.Start(QString(), keep)) << sandbox.Error().toStdString();
+    {
+        sandboxtest::WireClient client(sandbox);
+        const std::string session = client.LoginSession("demoseller", "demo1234");
+        EXPECT_EQ(Price(client, session, items[0]), "33.30");
+        EXPECT_EQ(Price(client, session, items[1]), "22.20");
+        EXPECT_EQ(PictureStatus(client, kept), 200);
+        EXPECT_EQ(PictureStatus(client, deleted), 404) << "a removal is kept too";
+        ASSERT_TRUE(SetPrice(client, session, items[0], "44.40"));
+        EXPECT_NE(FileBytes(stateFile), whole) << "the run's first change writes the state whole again";
+        EXPECT_LT(QFileInfo(logFile).size(), logSize) << "with a new log";
+        ASSERT_TRUE(SetPrice(client, session, items[1], "55.50"));
+    }
+    sandbox.Kill();
+    ASSERT_TRUE(sandbox.Start(QString(), keep)) << sandbox.Error().toStdString();
+    {
+        sandboxtest::WireClient client(sandbox);
+        const std::string session = client.LoginSession("demoseller", "demo1234");
+        EXPECT_EQ(Price(client, session, items[0]), "44.40");
+        EXPECT_EQ(Price(client, session, items[1]), "55.50");
+        EXPECT_EQ(PictureStatus(client, kept), 200);
+        EXPECT_EQ(PictureStatus(client, deleted), 404);
     }
     sandbox.Stop();
     QDir(folder).removeRecursively();
