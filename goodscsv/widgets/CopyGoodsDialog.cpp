@@ -156,21 +156,13 @@ void CCopyGoodsDialog::ReportOutcome() {
     } else if (!m_job.FailureText.isEmpty()) {
         ShowMessageBox(this, m_job.FailureText, caption, EMsgButtons::Ok, EMsgIcon::Warning);
     }
-    if (!m_job.NotWritten.isEmpty()) {
-        const QString builtIn = QStringLiteral(
-            "以下宝贝的 SKU（商家编码或属性值中含有“:”“;”“,”等字符）无法原样写入 CSV 文件，未导出：\n%s");
-        ShowMessageBox(this,
-                       FormatText(SectionText(section, QStringLiteral("GoodsNotWritten"), builtIn), builtIn,
-                                  {m_job.NotWritten.join(u'\n')}),
+    if (!m_job.NotWritten.isEmpty())
+        ShowMessageBox(
+            this, FormatMessageText(*catalogue, &SMessageTexts::CsvGoodsNotWritten, {m_job.NotWritten.join(u'\n')}),
+            caption, EMsgButtons::Ok, EMsgIcon::Warning);
+    if (!m_job.Misread.isEmpty())
+        ShowMessageBox(this, FormatMessageText(*catalogue, &SMessageTexts::CsvRowsMisread, {m_job.Misread.join(u'\n')}),
                        caption, EMsgButtons::Ok, EMsgIcon::Warning);
-    }
-    if (!m_job.Misread.isEmpty()) {
-        const QString builtIn = QStringLiteral("以下宝贝的行无法按文件原样读出，未导入：\n%s");
-        ShowMessageBox(this,
-                       FormatText(SectionText(section, QStringLiteral("RowsMisread"), builtIn), builtIn,
-                                  {m_job.Misread.join(u'\n')}),
-                       caption, EMsgButtons::Ok, EMsgIcon::Warning);
-    }
     if (!m_job.RefusedPictures.isEmpty()) {
         const QString builtIn = QStringLiteral("以下图片不可用，未导入：\n%s");
         ShowMessageBox(this,

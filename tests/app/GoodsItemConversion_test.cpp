@@ -436,22 +436,29 @@ TEST(GoodsItemConversion, ValuesTheSkuListsCannotCarryAreNamedBeforeSending) {
         const char16_t* outerId;
         const char16_t* names;  // the SKU's names of its own values
         const char16_t* alias;
-        const char16_t* field;  // empty: nothing refused
+        std::optional<EListField> field;  // unset: nothing refused
+        const char16_t* fieldText;
         const char16_t* value;
         char16_t character;
     };
     const Case cases[] = {
         {"values the lists carry", u"R:1", u"1627207:-1:颜色分类:天空蓝（深）：Ａ；Ｂ，Ｃ", u"1627207:28326:中国红：Ａ",
-         u"", u"", 0},
-        {"an outer id with ','", u"A,B", u"", u"", u"SKU 商家编码", u"A,B", u','},
-        {"an outer id with ';'", u"A;B", u"", u"", u"SKU 商家编码", u"A;B", u';'},
-        {"an outer id with a second ':'", u"R:1:2", u"", u"", u"SKU 商家编码", u"R:1:2", u':'},
-        {"a value name with ';'", u"", u"1627207:-1:颜色分类:红;蓝", u"", u"自定义属性值", u"红;蓝", u';'},
-        {"an alias with ';'", u"", u"", u"1627207:28326:中国;红", u"属性别名", u"中国;红", u';'},
-        {"a value name with ','", u"", u"1627207:-1:颜色分类:红,蓝", u"", u"自定义属性值", u"红,蓝", u','},
-        {"a value name with ':'", u"", u"1627207:-1:颜色分类:红:蓝", u"", u"自定义属性值", u"红:蓝", u':'},
-        {"an alias with ':'", u"", u"", u"1627207:28326:中国:红", u"属性别名", u"中国:红", u':'},
-        {"an alias with ','", u"", u"", u"1627207:28326:中国,红", u"属性别名", u"中国,红", u','},
+         std::nullopt, u"", u"", 0},
+        {"an outer id with ','", u"A,B", u"", u"", EListField::SkuOuterId, u"SKU 商家编码", u"A,B", u','},
+        {"an outer id with ';'", u"A;B", u"", u"", EListField::SkuOuterId, u"SKU 商家编码", u"A;B", u';'},
+        {"an outer id with a second ':'", u"R:1:2", u"", u"", EListField::SkuOuterId, u"SKU 商家编码", u"R:1:2", u':'},
+        {"a value name with ';'", u"", u"1627207:-1:颜色分类:红;蓝", u"", EListField::SellerValueName, u"自定义属性值",
+         u"红;蓝", u';'},
+        {"an alias with ';'", u"", u"", u"1627207:28326:中国;红", EListField::PropertyAlias, u"属性别名", u"中国;红",
+         u';'},
+        {"a value name with ','", u"", u"1627207:-1:颜色分类:红,蓝", u"", EListField::SellerValueName, u"自定义属性值",
+         u"红,蓝", u','},
+        {"a value name with ':'", u"", u"1627207:-1:颜色分类:红:蓝", u"", EListField::SellerValueName, u"自定义属性值",
+         u"红:蓝", u':'},
+        {"an alias with ':'", u"", u"", u"1627207:28326:中国:红", EListField::PropertyAlias, u"属性别名", u"中国:红",
+         u':'},
+        {"an alias with ','", u"", u"", u"1627207:28326:中国,红", EListField::PropertyAlias, u"属性别名", u"中国,红",
+         u','},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -464,16 +471,18 @@ TEST(GoodsItemConversion, ValuesTheSkuListsCannotCarryAreNamedBeforeSending) {
         item.skus.push_back(MakePublishSku(unit));
         item.property_alias = QString::fromUtf16(c.alias);
         const std::optional<SUncarriedValue> found = FindUncarriedListValue(item, {unit});
-        if (c.field[0] == 0) {
+        if (!c.field) {
             EXPECT_FALSE(found.has_value());
             continue;
         }
         ASSERT_TRUE(found.has_value());
-        EXPECT_EQ(found->field, QString::fromUtf16(c.field));
+        EXPECT_EQ(found->field, *c.field);
+        EXPECT_EQ(ListFieldText(found->field), QString::fromUtf16(c.fieldText));
         EXPECT_EQ(found->value, QString::fromUtf16(c.value));
         EXPECT_EQ(found->character, QChar(c.character));
         const QString text = UncarriedValueText(QStringLiteral("青瓷对杯"), *found);
-        for (const QString& part : {QStringLiteral("青瓷对杯"), found->field, found->value, QString(found->character)})
+        for (const QString& part :
+             {QStringLiteral("青瓷对杯"), ListFieldText(found->field), found->value, QString(found->character)})
             EXPECT_TRUE(text.contains(part)) << text.toStdString();
     }
 }

@@ -153,7 +153,7 @@ TEST(MainLanguage, ListsBindSectionsInTheirListPositions) {
     EXPECT_EQ(keysPerSection[QStringLiteral("Misc")], 3);
     EXPECT_EQ(keysPerSection[QStringLiteral("Strings")], 692);
     EXPECT_EQ(keysPerSection[QStringLiteral("Tooltips")], 104);
-    EXPECT_EQ(keysPerSection[QStringLiteral("Messages")], 202);
+    EXPECT_EQ(keysPerSection[QStringLiteral("Messages")], 208);
     EXPECT_EQ(keysPerSection[QStringLiteral("WebSite")], 1);
 }
 

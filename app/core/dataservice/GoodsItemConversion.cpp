@@ -2,6 +2,7 @@
 
 #include "Network/ZopAnswerText.h"
 #include "common/LeadingInt.h"
+#include "common/MainLanguage.h"
 #include "common/PropertyStrings.h"
 #include "common/SellerValues.h"
 #include "database/StateCodes.h"
@@ -232,7 +233,7 @@ bool StartsWithPair(const QString& entry) {
 // The first value of a "pid:vid:...:name" list joined by ';' that the list cannot carry: an entry that
 // does not begin with its pair is the rest of the name before it, cut at a ';'. `nameAt` is the number
 // of ':' before the name; `sellerOnly` checks only the names of a seller's own values (negative ids).
-std::optional<SUncarriedValue> UncarriedName(const QString& field, const QString& list, int nameAt, bool sellerOnly) {
+std::optional<SUncarriedValue> UncarriedName(EListField field, const QString& list, int nameAt, bool sellerOnly) {
     const QStringList entries = list.split(u';');
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QString& entry = entries[i];
@@ -260,20 +261,31 @@ std::optional<SUncarriedValue> FindUncarriedListValue(const ZopItem& item, const
         const QString& code = sku.outer_id;
         for (const QChar c : {QChar(u','), QChar(u';')})
             if (code.contains(c))
-                return SUncarriedValue{QStringLiteral("SKU 商家编码"), code, c};
+                return SUncarriedValue{EListField::SkuOuterId, code, c};
         if (code.count(u':') > 1)
-            return SUncarriedValue{QStringLiteral("SKU 商家编码"), code, u':'};
+            return SUncarriedValue{EListField::SkuOuterId, code, u':'};
     }
     for (const SSkuUnit& unit : units)
-        if (auto found = UncarriedName(QStringLiteral("自定义属性值"), unit.Properties_name, 3, true))
+        if (auto found = UncarriedName(EListField::SellerValueName, unit.Properties_name, 3, true))
             return found;
-    return UncarriedName(QStringLiteral("属性别名"), item.property_alias, 2, false);
+    return UncarriedName(EListField::PropertyAlias, item.property_alias, 2, false);
+}
+
+QString ListFieldText(EListField field) {
+    switch (field) {
+    case EListField::SkuOuterId:
+        return FormatMessageText(&SMessageTexts::ListFieldSkuOuterId, {});
+    case EListField::SellerValueName:
+        return FormatMessageText(&SMessageTexts::ListFieldSellerValueName, {});
+    case EListField::PropertyAlias:
+        return FormatMessageText(&SMessageTexts::ListFieldPropertyAlias, {});
+    }
+    return QString();
 }
 
 QString UncarriedValueText(const QString& title, const SUncarriedValue& value) {
-    return QStringLiteral(
-               "商品“%1”没有发送：%2“%3”含有“%4”，市场的 SKU 列表无法原样传送这个字符。请改用其他字符后再上传。")
-        .arg(title, value.field, value.value, QString(value.character));
+    return FormatMessageText(&SMessageTexts::UploadListValueNotCarried,
+                             {title, ListFieldText(value.field), value.value, QString(value.character)});
 }
 
 SPicUnit MakeDownloadedPicture(const ZopItemImage& image, const QString& mainPictureUrl, const QString& name,

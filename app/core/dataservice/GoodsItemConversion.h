@@ -59,11 +59,18 @@ ZopItemSku MakePublishSku(const SSkuUnit& unit);
 // property with a ':': a value holding one of them would be cut or read as another, so the goods is
 // refused before anything is sent. The first such value of the item, if any: an SKU outer id with ',' or
 // ';' or a second ':', or a name of a seller's own value or an alias with ';', ',' or ':'.
+enum class EListField {
+    SkuOuterId,       // an SKU's outer id
+    SellerValueName,  // the name of a seller's own value
+    PropertyAlias,    // an entry of the item's property alias
+};
 struct SUncarriedValue {
-    QString field;  // "SKU 商家编码", "自定义属性值", "属性别名"
+    EListField field = EListField::SkuOuterId;
     QString value;
     QChar character;
 };
+// The field as the seller knows it.
+QString ListFieldText(EListField field);
 // `units` are the goods' SKU rows, whose names the item's SKUs were made from (a ';' typed in a name shows
 // there, as an entry that does not begin with its pair).
 std::optional<SUncarriedValue> FindUncarriedListValue(const ZopItem& item, const std::vector<SSkuUnit>& units);
