@@ -91,8 +91,8 @@ void SealOldStoreFile(const QString& path) {
         // Opening plays back a journal a cut transaction left, as every opening of the store does.
         SQLite3Database store(path);
         sqlite3* connection = store.get()->Connection();
-        // A file sealed in the first checksum form is rewritten into the one written now, once.
-        if (PagesCarryChecksums(connection) && !PagesCarryChainedChecksums(connection))
+        // A file sealed in an older checksum form is rewritten into the one written now, once.
+        if (PagesCarryChecksums(connection) && !PagesCarryOlderChecksums(connection))
             return;
         // The file VACUUM INTO makes takes the reserve this connection asks for.
         int reserve = kPageChecksumBytes;

@@ -33,7 +33,7 @@ void CreateStoreFile(const QString& path, const std::function<void(sqlite3xx::SQ
 QString NewStoreFilePath(const QString& path);
 
 // Rewrites a store file made before stores carried page checksums (dbcommon/PageChecksum.h), or sealed
-// in their first (chained) form, into a file that carries them in the form written now, once: the whole database (rows,
+// in an older form of them, into a file that carries them in the form written now, once: the whole database (rows,
 // schema, counters, version) is written by VACUUM INTO beside its place, synced, and renamed over the old one, the
 // folder synced; a cut at any moment leaves the old file or the new one whole. A file that already carries them, or
 // that SQLite cannot read whole (a damaged one: the store's opening and the repair deal with it), is left as it is.

@@ -31,8 +31,8 @@ struct CodecFile {
     // when the file opens, and again whenever page 1 is written. A new file is Unknown until its page 1
     // is first written: SQLite may write other pages of its first transaction before it.
     enum class ESeals : uint8_t { Unknown, Sealed, Plain } seals;
-    // The checksum's form on a sealed file: what page 1 holds when the file opens (a file sealed before
-    // the striped form keeps the chained one until its store rewrites it), the striped form on a new file.
+    // The checksum's form on a sealed file: what page 1 holds when the file opens (a file sealed in an
+    // older form keeps it until its store rewrites it), the form written now on a new file.
     EPageSealForm sealForm;
     // Whether a page read whose checksum does not hold fails; Mendora reads damaged files on purpose.
     bool verify;
@@ -165,7 +165,7 @@ int LearnFromFirstPage(CodecFile* codec, const uint8_t* header, DbPageTransform 
     if (codec->seals == CodecFile::ESeals::Sealed && (!sealed || pageSize != codec->pageSize))
         return SQLITE_IOERR_WRITE;
     if (codec->seals != CodecFile::ESeals::Sealed)
-        codec->sealForm = EPageSealForm::Striped;
+        codec->sealForm = kPageSealFormNow;
     codec->seals = sealed ? CodecFile::ESeals::Sealed : CodecFile::ESeals::Plain;
     codec->pageSize = pageSize;
     std::unique_ptr<std::vector<std::pair<sqlite3_int64, int>>> unsealed(codec->unsealed);
@@ -277,9 +277,9 @@ int CodecFileControl(sqlite3_file* file, int op, void* argument) {
     case kFileControlVerifySeals:
         codec->verify = *static_cast<int*>(argument) != 0;
         return SQLITE_OK;
-    case kFileControlChainedSeals:
+    case kFileControlOlderSeals:
         *static_cast<int*>(argument) =
-            codec->seals == CodecFile::ESeals::Sealed && codec->sealForm == EPageSealForm::Chained ? 1 : 0;
+            codec->seals == CodecFile::ESeals::Sealed && codec->sealForm != kPageSealFormNow ? 1 : 0;
         return SQLITE_OK;
     case SQLITE_FCNTL_PRAGMA:
         if (const int refused = RefusedPragma(codec, static_cast<char**>(argument)); refused != SQLITE_NOTFOUND)
@@ -316,8 +316,8 @@ const sqlite3_io_methods kCodecMethods = {
 };
 
 // The checksum form of a sealed file: the one its page 1 holds (every commit rewrites page 1, so it holds
-// the form of the file's last writer), else the one the first of its next pages that holds either holds;
-// the striped form when none does (the file's pages then fail their reads as damaged either way).
+// the form of the file's last writer), else the one the first of its next pages that holds any holds; the
+// form written now when none does (the file's pages then fail their reads as damaged either way).
 EPageSealForm SealFormOnDisk(sqlite3_file* real, int pageSize) {
     constexpr uint32_t kPagesTried = 16;
     std::vector<uint8_t> page(size_t(pageSize), 0);
@@ -331,7 +331,7 @@ EPageSealForm SealFormOnDisk(sqlite3_file* real, int pageSize) {
         if (const std::optional<EPageSealForm> form = PageSealForm(page.data(), pageSize, number))
             return *form;
     }
-    return EPageSealForm::Striped;
+    return kPageSealFormNow;
 }
 
 // ---- the file layer: opening wraps, everything else goes to the default layer ----
@@ -342,7 +342,7 @@ int CodecOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
     codec->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kRealFileOffset);
     codec->mainDatabase = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     codec->seals = CodecFile::ESeals::Plain;
-    codec->sealForm = EPageSealForm::Striped;
+    codec->sealForm = kPageSealFormNow;
     codec->verify = t_uncheckedOpens == 0;
     codec->pageSize = 0;
     codec->unsealed = nullptr;
@@ -460,9 +460,9 @@ bool PrepareNewFileSeals(sqlite3* db) {
     return true;
 }
 
-bool PagesCarryChainedChecksums(sqlite3* db) {
-    int chained = 0;
-    return sqlite3_file_control(db, "main", kFileControlChainedSeals, &chained) == SQLITE_OK && chained != 0;
+bool PagesCarryOlderChecksums(sqlite3* db) {
+    int older = 0;
+    return sqlite3_file_control(db, "main", kFileControlOlderSeals, &older) == SQLITE_OK && older != 0;
 }
 
 bool PagesCarryChecksums(sqlite3* db) {

@@ -48,10 +48,10 @@ void EnsurePageCodecLayer();
 
 // The layer's own file controls (sqlite3_file_control on "main"), each with an int argument.
 enum : int {
-    kFileControlFileIsNew = 0x51A10001,     // out: whether the file is empty
-    kFileControlPagesSealed = 0x51A10002,   // out: whether the file's pages carry checksums
-    kFileControlVerifySeals = 0x51A10003,   // in: 0 to read pages without checking them, 1 to check
-    kFileControlChainedSeals = 0x51A10004,  // out: whether the file's pages carry the first checksum form
+    kFileControlFileIsNew = 0x51A10001,    // out: whether the file is empty
+    kFileControlPagesSealed = 0x51A10002,  // out: whether the file's pages carry checksums
+    kFileControlVerifySeals = 0x51A10003,  // in: 0 to read pages without checking them, 1 to check
+    kFileControlOlderSeals = 0x51A10004,   // out: whether the file's pages carry an older checksum form
 };
 
 // Called right after a connection opens its file: when the file is empty, makes the database SQLite
@@ -61,9 +61,9 @@ bool PrepareNewFileSeals(sqlite3* db);
 // Whether the main file of the connection carries page checksums.
 bool PagesCarryChecksums(sqlite3* db);
 
-// Whether they carry the checksum's first (chained) form, which a store rewrites once into the striped
-// one (dbcommon/PageChecksum.h); a file in either form is read and written in its own.
-bool PagesCarryChainedChecksums(sqlite3* db);
+// Whether they carry a checksum form older than the one written now, which a store rewrites once into
+// the form written now (dbcommon/PageChecksum.h); a file in any form is read and written in its own.
+bool PagesCarryOlderChecksums(sqlite3* db);
 
 // Turns the check of every page read on or off for the connection's main file (on when opened). Only a
 // repair that reads a damaged file on purpose, and tells its changed pages itself, turns it off.

@@ -139,7 +139,7 @@ std::vector<uint32_t> PagesWithoutSeal(const QString& path, DbPageTransform tran
     const int size = test::PlainPageSize(bytes);
     std::vector<uint32_t> broken;
     for (qsizetype at = 0; at + size <= bytes.size(); at += size)
-        if (!PageSealHoldsAs(data + at, size, uint32_t(at / size) + 1, EPageSealForm::Striped))
+        if (!PageSealHoldsAs(data + at, size, uint32_t(at / size) + 1, kPageSealFormNow))
             broken.push_back(uint32_t(at / size) + 1);
     return broken;
 }

@@ -15,6 +15,8 @@
 
 #include <QFile>
 
+#include <cstring>
+
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -334,59 +336,111 @@ TEST(PageChecksumTest, AVacuumThatWouldChangeASealedFilesPageSizeOrReserveIsRefu
     SetPageCodec(nullptr);
 }
 
-TEST(PageChecksumTest, AFileSealedInTheChainedFormIsReadAndWrittenInItsFormUntilItsStoreRewritesIt) {
-    for (const SForm& form : kForms) {
-        SCOPED_TRACE(form.name);
-        SetPageCodec(form.transform);
-        const QString path = NewDbPath();
-        {
-            SQLite3Database db(path);
-            FillGoods(db, 2000);
+TEST(PageChecksumTest, AFileSealedInAnOlderFormIsReadAndWrittenInItsFormUntilItsStoreRewritesIt) {
+    for (const EPageSealForm older : {EPageSealForm::Chained, EPageSealForm::Striped})
+        for (const SForm& form : kForms) {
+            SCOPED_TRACE(std::string(form.name) + " " + std::to_string(int(older)));
+            SetPageCodec(form.transform);
+            const QString path = NewDbPath();
+            {
+                SQLite3Database db(path);
+                FillGoods(db, 2000);
+            }
+            // Every page resealed in the older form, as the program sealed files before.
+            QByteArray plain = PlainBytes(path, form.transform);
+            const int size = PageSizeOf(plain);
+            for (qsizetype at = 0; at + size <= plain.size(); at += size)
+                SealPage(reinterpret_cast<uint8_t*>(plain.data() + at), size, uint32_t(at / size) + 1, older);
+            QByteArray disk = plain;
+            if (form.transform)
+                form.transform(0, 0, reinterpret_cast<const uint8_t*>(plain.constData()),
+                               reinterpret_cast<uint8_t*>(disk.data()), int32_t(disk.size()), 0);
+            test::WriteBytes(path, disk);
+            QString before;
+            {
+                SQLite3Database db(path);
+                EXPECT_TRUE(PagesCarryChecksums(Handle(db)));
+                EXPECT_TRUE(PagesCarryOlderChecksums(Handle(db)));
+                EXPECT_EQ(db.Query(QStringLiteral("PRAGMA integrity_check")).FieldAt(0).AsString(),
+                          QStringLiteral("ok"));
+                db.Exec(QStringLiteral("UPDATE Goods SET Title = Title || ' 已改' WHERE Id % 5 = 0"));
+                before = Dump(db);
+            }
+            const QByteArray written = PlainBytes(path, form.transform);
+            for (qsizetype at = 0; at + size <= written.size(); at += size)
+                EXPECT_TRUE(PageSealHoldsAs(reinterpret_cast<const uint8_t*>(written.constData() + at), size,
+                                            uint32_t(at / size) + 1, older))
+                    << "page " << at / size + 1;
+            // The store's one rewrite: the form written now, every row kept.
+            SealOldStoreFile(path);
+            const QByteArray rewritten = PlainBytes(path, form.transform);
+            for (qsizetype at = 0; at + size <= rewritten.size(); at += size)
+                EXPECT_TRUE(PageSealHoldsAs(reinterpret_cast<const uint8_t*>(rewritten.constData() + at), size,
+                                            uint32_t(at / size) + 1, kPageSealFormNow))
+                    << "page " << at / size + 1;
+            SQLite3Database again(path);
+            EXPECT_TRUE(PagesCarryChecksums(Handle(again)));
+            EXPECT_FALSE(PagesCarryOlderChecksums(Handle(again)));
+            EXPECT_EQ(Dump(again), before);
         }
-        // Every page resealed in the first form, as the program sealed files before the striped form.
-        QByteArray plain = PlainBytes(path, form.transform);
-        const int size = PageSizeOf(plain);
-        for (qsizetype at = 0; at + size <= plain.size(); at += size)
-            SealPage(reinterpret_cast<uint8_t*>(plain.data() + at), size, uint32_t(at / size) + 1,
-                     EPageSealForm::Chained);
-        QByteArray disk = plain;
-        if (form.transform)
-            form.transform(0, 0, reinterpret_cast<const uint8_t*>(plain.constData()),
-                           reinterpret_cast<uint8_t*>(disk.data()), int32_t(disk.size()), 0);
-        test::WriteBytes(path, disk);
-        QString before;
-        {
-            SQLite3Database db(path);
-            EXPECT_TRUE(PagesCarryChecksums(Handle(db)));
-            EXPECT_TRUE(PagesCarryChainedChecksums(Handle(db)));
-            EXPECT_EQ(db.Query(QStringLiteral("PRAGMA integrity_check")).FieldAt(0).AsString(), QStringLiteral("ok"));
-            db.Exec(QStringLiteral("UPDATE Goods SET Title = Title || ' 已改' WHERE Id % 5 = 0"));
-            before = Dump(db);
-        }
-        const QByteArray written = PlainBytes(path, form.transform);
-        for (qsizetype at = 0; at + size <= written.size(); at += size)
-            EXPECT_TRUE(PageSealHoldsAs(reinterpret_cast<const uint8_t*>(written.constData() + at), size,
-                                        uint32_t(at / size) + 1, EPageSealForm::Chained))
-                << "page " << at / size + 1;
-        // The store's one rewrite: the striped form, every row kept.
-        SealOldStoreFile(path);
-        const QByteArray rewritten = PlainBytes(path, form.transform);
-        for (qsizetype at = 0; at + size <= rewritten.size(); at += size)
-            EXPECT_TRUE(PageSealHoldsAs(reinterpret_cast<const uint8_t*>(rewritten.constData() + at), size,
-                                        uint32_t(at / size) + 1, EPageSealForm::Striped))
-                << "page " << at / size + 1;
-        SQLite3Database again(path);
-        EXPECT_FALSE(PagesCarryChainedChecksums(Handle(again)));
-        EXPECT_EQ(Dump(again), before);
-    }
     SetPageCodec(nullptr);
+}
+
+// The lanes' form as its definition reads, one word at a time: the file format. The vector code that seals
+// pages must give exactly this on every processor, for every page size.
+uint64_t LanesChecksumByDefinition(const uint8_t* page, int size, uint32_t pageNumber) {
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    const uint64_t start = 0x5155494C4C4D4154ull ^ (uint64_t(pageNumber) * kMultiplier);
+    const auto step = [](uint64_t value, uint64_t word) {
+        value += word;
+        value ^= value >> 29;
+        return value + (value << 17);
+    };
+    uint64_t lanes[32];
+    for (int lane = 0; lane < 32; ++lane)
+        lanes[lane] = start + uint64_t(lane);
+    const int words = size / 8;
+    for (int i = 0; i < words - 1; ++i) {
+        uint64_t word = 0;
+        std::memcpy(&word, page + i * 8, 8);
+        lanes[i % 32] = step(lanes[i % 32], word);
+    }
+    lanes[31] = step(lanes[31], 0);  // the checksum's own word, as zeros
+    uint64_t value = start;
+    for (int k = 0; k < 4; ++k) {
+        uint64_t met = lanes[k];
+        for (int lane = k + 4; lane < 32; lane += 4)
+            met = step(met, lanes[lane]);
+        value = (value ^ met) * kMultiplier;
+        value ^= value >> 29;
+    }
+    return value != 0 ? value : 1;
+}
+
+TEST(PageChecksumTest, TheLanesFormIsItsDefinitionForEveryPageSize) {
+    uint64_t seed = 0x1234567;
+    for (int size = 512; size <= 65536; size *= 2)
+        for (const uint32_t number : {1u, 2u, 77u, 0xFFFFFFFFu}) {
+            std::vector<uint8_t> page(static_cast<size_t>(size));
+            for (uint8_t& byte : page) {
+                seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+                byte = uint8_t(seed >> 56);
+            }
+            SealPage(page.data(), size, number, EPageSealForm::Lanes);
+            uint64_t stored = 0;
+            for (int i = 0; i < 8; ++i)
+                stored = (stored << 8) | page[size_t(size - 8 + i)];
+            EXPECT_EQ(stored, LanesChecksumByDefinition(page.data(), size, number)) << size << " " << number;
+            EXPECT_TRUE(PageSealHoldsAs(page.data(), size, number, EPageSealForm::Lanes));
+            EXPECT_EQ(PageSealForm(page.data(), size, number), EPageSealForm::Lanes);
+        }
 }
 
 TEST(PageChecksumTest, EachFormTellsAnyOneChangedWordAndNeitherHoldsOnZeroChecksumBytes) {
     std::vector<uint8_t> page(4096);
     for (size_t i = 0; i < page.size(); ++i)
         page[i] = uint8_t(i * 37 + 11);
-    for (const EPageSealForm form : {EPageSealForm::Chained, EPageSealForm::Striped}) {
+    for (const EPageSealForm form : {EPageSealForm::Chained, EPageSealForm::Striped, EPageSealForm::Lanes}) {
         SCOPED_TRACE(int(form));
         std::vector<uint8_t> sealed = page;
         SealPage(sealed.data(), 4096, 9, form);
@@ -403,5 +457,35 @@ TEST(PageChecksumTest, EachFormTellsAnyOneChangedWordAndNeitherHoldsOnZeroChecks
         EXPECT_EQ(held, 0);
         std::vector<uint8_t> zeros(4096, 0);
         EXPECT_FALSE(PageSealHolds(zeros.data(), 4096, 9));
+    }
+}
+
+// Two flipped bits, the same bit of two words: where an addition alone would let the second undo the first
+// (the top bit, or any bit of two words of one lane of sums), no form holds.
+TEST(PageChecksumTest, NoFormHoldsWhenTheSameBitOfTwoWordsFlips) {
+    std::vector<uint8_t> page(4096);
+    for (size_t i = 0; i < page.size(); ++i)
+        page[i] = uint8_t(i * 131 + (i >> 7));
+    for (const EPageSealForm form : {EPageSealForm::Chained, EPageSealForm::Striped, EPageSealForm::Lanes}) {
+        SCOPED_TRACE(int(form));
+        std::vector<uint8_t> sealed = page;
+        SealPage(sealed.data(), 4096, 3, form);
+        int held = 0;
+        int tried = 0;
+        for (const int first : {0, 5, 100, 470})
+            for (const int apart : {1, 8, 16, 32, 64, 96, 224})
+                for (int bit = 0; bit < 64; ++bit) {
+                    const int second = first + apart;
+                    if (second >= 511)
+                        continue;
+                    sealed[size_t(first * 8 + bit / 8)] ^= uint8_t(1 << (bit % 8));
+                    sealed[size_t(second * 8 + bit / 8)] ^= uint8_t(1 << (bit % 8));
+                    held += PageSealHoldsAs(sealed.data(), 4096, 3, form) ? 1 : 0;
+                    ++tried;
+                    sealed[size_t(first * 8 + bit / 8)] ^= uint8_t(1 << (bit % 8));
+                    sealed[size_t(second * 8 + bit / 8)] ^= uint8_t(1 << (bit % 8));
+                }
+        EXPECT_GT(tried, 1500);
+        EXPECT_EQ(held, 0);
     }
 }

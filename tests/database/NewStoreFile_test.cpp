@@ -268,8 +268,24 @@ void WriteWithoutChecksums(const QString& from, const QString& to) {
     sqlite3_close(db);
 }
 
-// Whether every page of the store's file holds its checksum.
-bool EveryPageSealed(const QString& path) {
+// The store file's bytes with every page resealed in `form`, as a file an earlier version sealed.
+QByteArray ResealedBytes(const QString& path, EPageSealForm form) {
+    QByteArray bytes = test::ReadBytes(path);
+    auto* data = reinterpret_cast<uint8_t*>(bytes.data());
+    const bool scrambled = GetDatabaseCfg()->Misc.Encrypted.load() != 0;
+    if (scrambled)
+        ScrambleDbPage(0, 0, data, data, int32_t(bytes.size()), 0);
+    const int size =
+        ((uint8_t(bytes[16]) << 8) | uint8_t(bytes[17])) == 1 ? 65536 : (uint8_t(bytes[16]) << 8) | uint8_t(bytes[17]);
+    for (qsizetype at = 0; at + size <= bytes.size(); at += size)
+        SealPage(data + at, size, uint32_t(at / size) + 1, form);
+    if (scrambled)
+        ScrambleDbPage(0, 0, data, data, int32_t(bytes.size()), 0);
+    return bytes;
+}
+
+// Whether every page of the store's file holds its checksum (in the form written now, when asked).
+bool EveryPageSealed(const QString& path, bool formNow = false) {
     QByteArray bytes = test::ReadBytes(path);
     if (GetDatabaseCfg()->Misc.Encrypted.load() != 0) {
         auto* data = reinterpret_cast<uint8_t*>(bytes.data());
@@ -279,9 +295,12 @@ bool EveryPageSealed(const QString& path) {
         return false;
     const int size =
         ((uint8_t(bytes[16]) << 8) | uint8_t(bytes[17])) == 1 ? 65536 : (uint8_t(bytes[16]) << 8) | uint8_t(bytes[17]);
-    for (qsizetype at = 0; at + size <= bytes.size(); at += size)
-        if (!PageSealHolds(reinterpret_cast<const uint8_t*>(bytes.constData() + at), size, uint32_t(at / size) + 1))
+    for (qsizetype at = 0; at + size <= bytes.size(); at += size) {
+        const auto* page = reinterpret_cast<const uint8_t*>(bytes.constData() + at);
+        const uint32_t number = uint32_t(at / size) + 1;
+        if (formNow ? !PageSealHoldsAs(page, size, number, kPageSealFormNow) : !PageSealHolds(page, size, number))
             return false;
+    }
     return true;
 }
 
@@ -336,6 +355,30 @@ TEST(NewStoreFile, AStoreMadeBeforePagesCarriedChecksumsIsRewrittenOnceWithEvery
         const ino_t rewritten = InodeOf(path);
         EXPECT_EQ(OpenFirstLoginStore(kind.store, nick), QString());
         EXPECT_EQ(InodeOf(path), rewritten) << "rewritten again";
+
+        // A store sealed in an older form is read in it and rewritten into the form written now, once, every
+        // row kept; a cut rewrite's leftover beside it goes. The store's opening does it.
+        for (const EPageSealForm older : {EPageSealForm::Chained, EPageSealForm::Striped}) {
+            SCOPED_TRACE(int(older));
+            const QString opened = WholeDump(path);
+            const QByteArray resealed = ResealedBytes(path, older);
+            test::WriteBytes(path, resealed);
+            EXPECT_TRUE(EveryPageSealed(path));
+            EXPECT_FALSE(EveryPageSealed(path, true));
+            EXPECT_EQ(WholeDump(path), opened);
+            test::WriteBytes(MadeBeside(path), resealed.left(resealed.size() / 3));
+            SealOldStoreFile(path);
+            EXPECT_TRUE(EveryPageSealed(path, true));
+            EXPECT_FALSE(QFileInfo::exists(MadeBeside(path)));
+            EXPECT_EQ(WholeDump(path), opened);
+
+            test::WriteBytes(path, resealed);
+            EXPECT_EQ(OpenFirstLoginStore(kind.store, nick), QString());
+            EXPECT_TRUE(EveryPageSealed(path, true));
+            const ino_t sealedNow = InodeOf(path);
+            EXPECT_EQ(OpenFirstLoginStore(kind.store, nick), QString());
+            EXPECT_EQ(InodeOf(path), sealedNow) << "rewritten again";
+        }
         test::RemoveFolder(CAppPathes::instance().GetUserFolder(nick));
     }
 }
