@@ -65,4 +65,11 @@ std::optional<EOperation> FindOperationByCommand(int commandId) {
     return std::nullopt;
 }
 
+EGoodsRead GoodsReadFor(EOperation operation) {
+    for (const std::u16string_view column : GetBatchOperation(operation).Columns)
+        if (column == u"Description")
+            return EGoodsRead::Whole;
+    return EGoodsRead::WithoutDescription;
+}
+
 }  // namespace batchedit

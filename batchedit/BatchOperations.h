@@ -4,6 +4,8 @@
 // caption, which of the selected goods it may change and how the list shows a goods' value. The table is
 // data; the dialog and the apply rules look an operation up here. Any thread.
 
+#include "database/GoodsRecords.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -83,5 +85,9 @@ const std::array<SBatchOperation, kOperationCount>& BatchOperations();
 const SBatchOperation& GetBatchOperation(EOperation operation);
 // The operation a goods-list command opens; none for any other command.
 std::optional<EOperation> FindOperationByCommand(int commandId);
+// What the dialog reads of the selected goods: their descriptions only for an operation whose save writes
+// the description (the only operations that read it). The others list thousands of goods without them, and
+// the store refuses to write a description from a record read so.
+EGoodsRead GoodsReadFor(EOperation operation);
 
 }  // namespace batchedit

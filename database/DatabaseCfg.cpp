@@ -8,10 +8,10 @@ QUILLMATE_SETTINGS_HOLDERS_INSTANTIATE(CDatabaseCfg);
 
 static_assert(SettingsLayout<CDatabaseCfg>().size() == 24, "twenty-four sets: twenty-three of texts and Misc");
 static_assert(CountSettingsSections<CDatabaseCfg>(ESettingSection::Keys) == 20, "Database.ini has twenty sections");
-static_assert(kDbTextCount == 327, "three hundred and twenty-seven texts");
+static_assert(kDbTextCount == 328, "three hundred and twenty-eight texts");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"KeyValuesSqls") == 9, "KeyValuesSqls");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"UserSqls") == 9, "UserSqls");
-static_assert(SettingsSectionKeys<CDatabaseCfg>(u"GoodsSqls") == 62, "GoodsSqls");
+static_assert(SettingsSectionKeys<CDatabaseCfg>(u"GoodsSqls") == 63, "GoodsSqls");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"UpdateDataSql") == 6, "UpdateDataSql");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"CategorySqls") == 22, "CategorySqls");
 static_assert(SettingsSectionKeys<CDatabaseCfg>(u"ShopCategorySqls") == 6, "ShopCategorySqls");

@@ -7,6 +7,12 @@
 // empty texts, zero numbers and an empty blob, except the upload state of a new picture or video, which
 // is 2 (to be uploaded). Each field is named like the column it is read from and written to. The row id
 // of a goods row is not part of the record: callers keep it beside the record.
+//
+// A read of goods rows may leave the description out (`EGoodsRead::WithoutDescription`: a list of
+// thousands of goods that shows and changes other columns has no use for texts of kilobytes each). Such a
+// record says so (`DescriptionLeftOut`), and the goods store refuses to write a description from it: every
+// store of a whole record, and every update of chosen columns that names the description, raises before it
+// writes, so the stored description can never be replaced by the empty text the read left.
 
 #include "dbcommon/Sqlite3Blob.h"
 
@@ -14,6 +20,12 @@
 #include <QString>
 
 #include <cstdint>
+
+// What a read of goods rows fills.
+enum class EGoodsRead {
+    Whole,               // every column
+    WithoutDescription,  // every column but the description, which stays empty (DescriptionLeftOut)
+};
 
 struct SGoodsRecord {
     int32_t ApproveStatus = 0;  // 0 on sale, -2 in the shop's warehouse, -1010 put on sale at StartDate
@@ -62,6 +74,9 @@ struct SGoodsRecord {
     QString SellerCode;
     int64_t NumberId = 0;    // the marketplace's numeric item id; 0 for goods never uploaded
     int32_t SecondKill = 0;  // 0 none, 1 web only, 2 wap only, 3 web and wap
+    // Read without its description (EGoodsRead::WithoutDescription): Description is empty whatever the
+    // store holds, and no writer of the goods store takes the record's description. Never stored.
+    bool DescriptionLeftOut = false;
 
     // The small enumerations the editors use. Each getter gives -1 for a stored code it does not know;
     // each setter changes nothing for a value it does not know.

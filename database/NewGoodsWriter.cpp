@@ -39,6 +39,7 @@ void BindInPlaceAndRun(const rowmap::CFieldTable<R>& fields, const R& record, SQ
 CNewGoodsWriter::CNewGoodsWriter(CUserDB& store) : m_connection(store.GetThreadConnection()), m_cfg(GetDatabaseCfg()) {}
 
 void CNewGoodsWriter::StoreNewGoods(const QString& groupId, SGoodsRecord& record) {
+    RequireDescriptionRead(record, m_cfg->GoodsSqls.InsertGoods);
     SetNewGoodsIds(groupId, record);
     SQLite3Statement& insert = Prepared(m_connection, m_goods, m_cfg->GoodsSqls.InsertGoods);
     BindInPlaceAndRun(GoodsFields(), record, insert);

@@ -160,7 +160,9 @@ public:
 
     // One record per row id, in the order given; a default record for an id without a row.
     void GetGoodsGeneralInfo(const std::vector<int64_t>& rowIds, std::vector<SGoodsRecord>& records);
-    void GetGoodsDetailsInfo(const std::vector<int64_t>& rowIds, std::vector<SGoodsRecord>& records);
+    // Read without the description, every record is marked so (SGoodsRecord::DescriptionLeftOut).
+    void GetGoodsDetailsInfo(const std::vector<int64_t>& rowIds, std::vector<SGoodsRecord>& records,
+                             EGoodsRead read = EGoodsRead::Whole);
     void GetGoodsDetailsInfoEx(const std::vector<int64_t>& rowIds, std::map<int64_t, SGoodsRecord>& records);
     bool CheckGoodsDetailsInfo(const std::vector<int64_t>& rowIds, const std::set<int64_t>& categoryIds);
     void GetAllGoodsTitle(const QString& groupId, std::map<int64_t, QString>& titles);

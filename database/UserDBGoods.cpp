@@ -165,16 +165,23 @@ void CUserDB::GetGoodsGeneralInfo(const std::vector<int64_t>& rowIds, std::vecto
     }
 }
 
-void CUserDB::GetGoodsDetailsInfo(const std::vector<int64_t>& rowIds, std::vector<SGoodsRecord>& records) {
+void CUserDB::GetGoodsDetailsInfo(const std::vector<int64_t>& rowIds, std::vector<SGoodsRecord>& records,
+                                  EGoodsRead read) {
     records.clear();
     if (rowIds.empty())
         return;
+    const bool whole = read == EGoodsRead::Whole;
     std::map<int64_t, SGoodsRecord> found;
-    GetGoodsDetailsInfoEx(rowIds, found);
+    QueryGoodsRecords(
+        FillIdList(*GetDatabaseCfg(),
+                   whole ? T::GoodsSqls_GetGoodsDetailsInfo : T::GoodsSqls_GetGoodsDetailsInfoWithoutDescription,
+                   rowIds),
+        found);
     records.reserve(rowIds.size());
     for (const int64_t rowId : rowIds) {
         const auto hit = found.find(rowId);
         records.push_back(hit != found.end() ? hit->second : SGoodsRecord());
+        records.back().DescriptionLeftOut = !whole;
     }
 }
 
@@ -343,8 +350,10 @@ int32_t CUserDB::GetGoodsCountMapOnlineGroup(const QString& groupId, int64_t sho
 // ---- writing goods ---------------------------------------------------------------------------------
 
 void CUserDB::StoreNewGoods(const QString& groupId, SGoodsRecord& record) {
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    RequireDescriptionRead(record, cfg->GoodsSqls.InsertGoods);
     SetNewGoodsIds(groupId, record);
-    auto insert = Keep(GetDatabaseCfg()->GoodsSqls.InsertGoods);
+    auto insert = Keep(cfg->GoodsSqls.InsertGoods);
     GoodsFields().Bind(record, insert);
     insert.Execute();
 }
@@ -360,7 +369,9 @@ int64_t CUserDB::InsertGoods(const QString& groupId, SGoodsRecord& record) {
 }
 
 int32_t CUserDB::UpdateAGoods(const SGoodsRecord& record) {
-    auto statement = Keep(GetDatabaseCfg()->GoodsSqls.UpdateAGoods);
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    RequireDescriptionRead(record, cfg->GoodsSqls.UpdateAGoods);
+    auto statement = Keep(cfg->GoodsSqls.UpdateAGoods);
     GoodsFields().Bind(record, statement);
     return statement.Execute();
 }

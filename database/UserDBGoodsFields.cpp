@@ -61,6 +61,10 @@ int32_t CUserDB::UpdateGoodsFields(std::vector<int64_t>& rowIds, const std::vect
     // thousands of goods must not leave half of them changed, and one commit is far cheaper than one per row).
     const QString sql = head + u' ' + assignments + QStringLiteral(" ,UploadStatus = ") +
                         QString::number(GoodsChanged) + QStringLiteral(" WHERE rowid = :rowid");
+    if (columns.contains(QStringLiteral("Description"))) {
+        for (const SGoodsRecord& record : records)
+            RequireDescriptionRead(record, sql);
+    }
     SQLite3Database db = GetThreadConnection();
     CStoreTransaction transaction(db);
     CKeptStatement statement = Keep(sql);

@@ -2,6 +2,9 @@
 
 #include "common/FileUtils.h"
 #include "database/StatementText.h"
+#include "dbcommon/Sqlite3Errors.h"
+
+#include <sqlite3.h>
 
 using rowmap::CFieldTable;
 
@@ -36,6 +39,14 @@ void SetNewGoodsIds(const QString& groupId, SGoodsRecord& record) {
     if (record.ClientId.isEmpty())
         record.ClientId = NewUuidText();
     record.GoodsGroupId = groupId;
+}
+
+void RequireDescriptionRead(const SGoodsRecord& record, const QString& sql) {
+    if (!record.DescriptionLeftOut)
+        return;
+    sqlite3xx::detail::RaiseDbError(__LINE__, u"DBERR_DATABASE_EXECUTING", &error_msgs_detail::SDatabase::DBExecuting,
+                                    QStringLiteral("goods %1 was read without its description").arg(record.ClientId),
+                                    {sqlite3xx::detail::TextArg(sql), SQLITE_MISUSE});
 }
 
 const std::map<QString, GoodsColumnBinder>& GoodsColumnBinders() {

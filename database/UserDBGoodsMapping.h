@@ -27,6 +27,12 @@ const rowmap::CFieldTable<SGoodsRecord>& GoodsFields();
 // the group's id. Every store of a new goods row calls it before binding the record.
 void SetNewGoodsIds(const QString& groupId, SGoodsRecord& record);
 
+// Raises, before anything is written, when the record was read without its description
+// (SGoodsRecord::DescriptionLeftOut): the statement `sql` would store the empty text the read left in place
+// of the stored description. Every store of a whole goods record, and an update of chosen columns that
+// names the description, calls it first.
+void RequireDescriptionRead(const SGoodsRecord& record, const QString& sql);
+
 // Binds one field to the parameter named like its column, raising the binding error when the statement
 // has no such parameter.
 using GoodsColumnBinder = rowmap::CColumnBinder<SGoodsRecord>;

@@ -136,7 +136,7 @@ void CBatEditMainDlg::LoadGoods() {
     m_selectedCount = int32_t(m_positions.size());
     m_working.clear();
     if (!m_positions.empty())
-        m_group->GetGoodsRecord(m_positions, m_working);
+        m_group->GetGoodsRecord(m_positions, m_working, batchedit::GoodsReadFor(m_operation));
     // A position past the list's end reads no goods; the two lists stay side by side.
     if (m_positions.size() > m_working.size())
         m_positions.resize(m_working.size());

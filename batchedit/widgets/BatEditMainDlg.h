@@ -1,6 +1,7 @@
 #pragma once
 // The batch edit dialog: one change to many goods. It is opened for one operation (batchedit/
-// BatchOperations.h) on the goods selected in the goods list, keeps those the operation may change, lists
+// BatchOperations.h) on the goods selected in the goods list (read without their descriptions unless the
+// operation writes the description: batchedit::GoodsReadFor), keeps those the operation may change, lists
 // them with their current value (column 2) and, after Preview, their new one (column 3), hosts the
 // operation's page(s) in its tab control and saves the change of every goods in one store transaction.
 //

@@ -14,6 +14,8 @@
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -49,6 +51,37 @@ TEST_F(BatchEditTest, ListsTheSelectedGoodsWithTheirValueAndCountsThem) {
     EXPECT_FALSE(dialog->SaveButton()->isEnabled());
     AddTitlePrefix(*dialog, QStringLiteral("新款"));
     EXPECT_TRUE(dialog->SaveButton()->isEnabled());
+}
+
+// The list reads the descriptions only for an operation whose save writes them; the others' working goods
+// carry the mark that keeps the store from writing their empty descriptions, and a save of them leaves
+// every description as stored.
+TEST_F(BatchEditTest, TheGoodsAreReadWithTheirDescriptionsOnlyForAnOperationThatWritesThem) {
+    const std::vector<QString> ids = StoreTitled(2);
+    const QString stored = Stored(ids[0]).Description;
+    ASSERT_FALSE(stored.isEmpty());
+    int withDescriptions = 0;
+    for (const batchedit::SBatchOperation& entry : batchedit::BatchOperations()) {
+        auto dialog = Batch(entry.Operation, {0, 1});
+        if (!dialog->IsOperationBuilt())
+            continue;
+        const bool writes =
+            std::find(entry.Columns.begin(), entry.Columns.end(), u"Description") != entry.Columns.end();
+        withDescriptions += writes ? 1 : 0;
+        for (const SGoodsRecord& goods : dialog->BaseGoods()) {
+            EXPECT_EQ(goods.DescriptionLeftOut, !writes) << int(entry.Operation);
+            EXPECT_EQ(goods.Description, writes ? stored : QString()) << int(entry.Operation);
+        }
+    }
+    EXPECT_EQ(withDescriptions, 2);  // the properties and the description
+
+    auto dialog = Batch(EOperation::Title, {0, 1});
+    AddTitlePrefix(*dialog, QStringLiteral("新款"));
+    ASSERT_TRUE(dialog->Save());
+    for (const QString& id : ids) {
+        EXPECT_TRUE(Stored(id).Title.startsWith(QStringLiteral("新款")));
+        EXPECT_EQ(Stored(id).Description, stored);
+    }
 }
 
 TEST_F(BatchEditTest, SaveWritesEveryGoodsMarksItForUploadAndReloadsTheList) {

@@ -42,7 +42,7 @@ TEST(DatabaseCfg, EveryTextIsDescribedOnceAndReadFromItsOwnMember) {
         EXPECT_FALSE(names.contains(name)) << name.toStdString();
         names.insert(name);
     }
-    EXPECT_EQ(names.size(), 327);
+    EXPECT_EQ(names.size(), 328);
 
     const CDatabaseCfg& cfg = CDatabaseCfg::BuiltIn();
     EXPECT_EQ(&cfg.Text(EDbText::GoodsSqls_SelectAllGoods), &cfg.GoodsSqls.SelectAllGoods);

@@ -6,6 +6,7 @@
 
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
+#include "database/NewGoodsWriter.h"
 #include "database/UserDBGoodsMapping.h"
 #include "support/RaisedCode.h"
 #include "tests/database/GoodsStoreFixture.h"
@@ -120,6 +121,62 @@ TEST_F(UserDBGoods, ADescriptionUpdateWritesOnlyThatGoodsDescription) {
     EXPECT_EQ(Read(firstRow).UploadStatus, 200);
     ExpectSameStoredFields(Read(secondRow), second);
     EXPECT_EQ(store->UpdateGoodsDescription(QStringLiteral("NO-SUCH-GOODS"), description), 0);
+}
+
+// A list that shows and changes other columns reads its goods without their descriptions: every other field
+// comes as the whole read gives it, and no writer of the store can put the empty description in place of the
+// stored one, whichever way it writes.
+TEST_F(UserDBGoods, AGoodsReadWithoutItsDescriptionGivesEveryOtherFieldAndNoWriterStoresItsDescription) {
+    const int64_t rowId = Insert(test::FullGoodsRecord(3));
+    const int64_t otherRow = Insert(test::FullGoodsRecord(4));
+    std::vector<SGoodsRecord> whole;
+    std::vector<SGoodsRecord> without;
+    store->GetGoodsDetailsInfo({rowId, otherRow}, whole);
+    store->GetGoodsDetailsInfo({rowId, otherRow}, without, EGoodsRead::WithoutDescription);
+    ASSERT_EQ(without.size(), 2u);
+    ASSERT_FALSE(whole[0].Description.isEmpty());
+    for (size_t i = 0; i < whole.size(); ++i) {
+        test::ExpectSameFields(GoodsFields(), without[i], whole[i], {QStringLiteral("Description")});
+        EXPECT_TRUE(without[i].Description.isEmpty());
+        EXPECT_TRUE(without[i].DescriptionLeftOut);
+        EXPECT_FALSE(whole[i].DescriptionLeftOut);
+    }
+
+    // Changed as a batch edit would change it, and copied as its working goods are.
+    SGoodsRecord edited = without[0];
+    edited.Title = QStringLiteral("改过");
+    edited.Description = QStringLiteral("<p>另写的描述</p>");
+    std::vector<int64_t> rows{rowId};
+    const std::vector<std::pair<const char*, std::function<void()>>> writers = {
+        {"update of chosen columns naming the description",
+         [&] {
+             store->UpdateGoodsFields(rows, {edited}, {QStringLiteral("Title"), QStringLiteral("Description")});
+         }},
+        {"whole update", [&] { store->UpdateAGoods(edited); }},
+        {"new goods",
+         [&] {
+             SGoodsRecord copy = edited;
+             copy.ClientId.clear();
+             store->InsertGoods(stock, copy);
+         }},
+        {"bulk writer",
+         [&] {
+             CNewGoodsWriter writer(*store);
+             SGoodsRecord copy = edited;
+             copy.ClientId.clear();
+             writer.StoreNewGoods(stock, copy);
+         }},
+    };
+    for (const auto& [name, write] : writers) {
+        EXPECT_EQ(test::RaisedCode(write), QStringLiteral("DBERR_DATABASE_EXECUTING")) << name;
+        test::ExpectSameFields(GoodsFields(), Read(rowId), whole[0], {}, QString::fromUtf8(name));
+    }
+    EXPECT_EQ(store->GetThreadConnection().Query(QStringLiteral("SELECT count(*) FROM Goods")).FieldAt(0).AsInt64(), 2);
+
+    // The columns it was read for are written as before, and the description stays as stored.
+    store->UpdateGoodsFields(rows, {edited}, {QStringLiteral("Title")});
+    EXPECT_EQ(Read(rowId).Title, QStringLiteral("改过"));
+    EXPECT_EQ(Read(rowId).Description, whole[0].Description);
 }
 
 TEST_F(UserDBGoods, AGoodsIsFoundByItsClientIdWithEveryColumnAndItsRowId) {

@@ -69,7 +69,8 @@ public:
 
     // ---- reading and writing goods ----------------------------------------------------------------
     void GetGoodsRecords(const std::vector<int32_t>& positions, std::vector<SGoodsRecord>& records) override;
-    void GetGoodsRecord(const std::vector<int32_t>& positions, std::vector<SGoodsRecord>& records) override;
+    void GetGoodsRecord(const std::vector<int32_t>& positions, std::vector<SGoodsRecord>& records,
+                        EGoodsRead read = EGoodsRead::Whole) override;
     int32_t GetSkuCount(const QString& goodsId) override;
     void GetGoodsServerIds(const std::vector<int32_t>& positions, QString& serverIds,
                            std::vector<int64_t>& numberIds) override;

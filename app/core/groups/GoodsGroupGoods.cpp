@@ -32,8 +32,9 @@ void CGoodsGroup::GetGoodsRecords(const std::vector<int32_t>& positions, std::ve
     Store().GetGoodsGeneralInfo(RowIdsAtPositions(positions), records);
 }
 
-void CGoodsGroup::GetGoodsRecord(const std::vector<int32_t>& positions, std::vector<SGoodsRecord>& records) {
-    Store().GetGoodsDetailsInfo(RowIdsAtPositions(positions), records);
+void CGoodsGroup::GetGoodsRecord(const std::vector<int32_t>& positions, std::vector<SGoodsRecord>& records,
+                                 EGoodsRead read) {
+    Store().GetGoodsDetailsInfo(RowIdsAtPositions(positions), records, read);
     // Brand-new goods the seller may not offer in their category read as second-hand; the store keeps
     // what it has. One check per category: it reads the category's features.
     std::map<int64_t, bool> refused;

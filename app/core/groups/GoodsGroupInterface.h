@@ -141,8 +141,11 @@ public:
     // The list columns of the goods at the positions.
     virtual void GetGoodsRecords(const std::vector<int32_t>& positions, std::vector<SGoodsRecord>& records) = 0;
     // The full records at the positions, in row-id order of the positions; a new-goods condition the
-    // seller may not offer in the goods' category reads as second-hand (the store is not changed).
-    virtual void GetGoodsRecord(const std::vector<int32_t>& positions, std::vector<SGoodsRecord>& records) = 0;
+    // seller may not offer in the goods' category reads as second-hand (the store is not changed). Read
+    // without the description, the records show and change other columns only (SGoodsRecord::
+    // DescriptionLeftOut): the store refuses to write their descriptions.
+    virtual void GetGoodsRecord(const std::vector<int32_t>& positions, std::vector<SGoodsRecord>& records,
+                                EGoodsRead read = EGoodsRead::Whole) = 0;
     virtual int32_t GetSkuCount(const QString& goodsId) = 0;
     // The ServerIds joined by "," and the NumberIds of the goods at the positions.
     virtual void GetGoodsServerIds(const std::vector<int32_t>& positions, QString& serverIds,

@@ -91,8 +91,9 @@ void CQueryGoodsGroup::GetGoodsRecords(const std::vector<int32_t>& positions, st
     Store().GetGoodsGeneralInfo(ResultsAtPositions(positions), records);
 }
 
-void CQueryGoodsGroup::GetGoodsRecord(const std::vector<int32_t>& positions, std::vector<SGoodsRecord>& records) {
-    Store().GetGoodsDetailsInfo(ResultsAtPositions(positions), records);
+void CQueryGoodsGroup::GetGoodsRecord(const std::vector<int32_t>& positions, std::vector<SGoodsRecord>& records,
+                                      EGoodsRead read) {
+    Store().GetGoodsDetailsInfo(ResultsAtPositions(positions), records, read);
 }
 
 void CQueryGoodsGroup::PairWithResults(const std::vector<int32_t>& positions, const std::vector<SGoodsRecord>& records,

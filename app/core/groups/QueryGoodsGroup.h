@@ -40,7 +40,8 @@ public:
     IGoodsGroup* GetQueryRecord() const override;
     void GetGoodsRecords(const std::vector<int32_t>& positions, std::vector<SGoodsRecord>& records) override;
     // The stored records, without the category adjustment of an ordinary group.
-    void GetGoodsRecord(const std::vector<int32_t>& positions, std::vector<SGoodsRecord>& records) override;
+    void GetGoodsRecord(const std::vector<int32_t>& positions, std::vector<SGoodsRecord>& records,
+                        EGoodsRead read = EGoodsRead::Whole) override;
     void UpdateGoodsColumns(const std::vector<int32_t>& positions, const std::vector<SGoodsRecord>& records,
                             const QStringList& columns) override;
     // The main pictures of the goods at the positions in the results, paired as UpdateGoodsColumns pairs.
