@@ -7,6 +7,7 @@
 #include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
 #include "common/XException.h"
+#include "database/DeferredGoodsIndexes.h"
 #include "database/NewGoodsWriter.h"
 #include "database/StateCodes.h"
 #include "database/StoreTransaction.h"
@@ -216,6 +217,11 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
     // A failure undoes the whole file as the import returns; a begin that fails passes on.
     CStoreTransaction file(connection, CStoreTransaction::ENesting::Refuse);
     try {
+        // A store filled from empty (new goods only, nothing looked up) builds the goods table's indexes
+        // once after the rows, in this transaction; a goods group that matches stored goods keeps them.
+        std::optional<CDeferredGoodsIndexes> indexes;
+        if (!m_mirror)
+            indexes.emplace(connection);
         m_writer.emplace(m_store);
         QString pending;  // the lines so far of a row whose quoted text spans lines
         QString pendingEnd;
@@ -248,6 +254,8 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
             pending.resize(0);
         }
         CommitBatch();
+        if (indexes)
+            indexes->Restore();
         file.Commit();
     } catch (const CXException& e) {
         m_job.FailureText = e.Desc;
