@@ -4,9 +4,10 @@
 // sqlite3 program import the same 10,000 goods into a new database:
 // - BM_Baseline_Sqlite3CliImportGoodsSchema: the goods rows as the store holds them, as a UTF-8
 //   comma-separated file, into a table made by the goods store's own statement, with its primary key and
-//   27 indexes: the floor for any import that has to keep those indexes. Target: at most 1.3.
+//   27 indexes: the floor for any import that has to keep those indexes. Target: at most 1.0.
 // - BM_Baseline_Sqlite3CliImport: the 46 fields of the file as a plain UTF-8 comma-separated file into a
-//   table of 46 text columns without an index, for reference.
+//   table of 46 text columns without an index, for reference, and the export's baseline (target: at
+//   most 2).
 // Both run on a memory file system when there is one, without the page scrambler, and both include
 // opening their store.
 
@@ -240,10 +241,10 @@ int main(int argc, char** argv) {
 
     std::printf(
         "\nEach case as a multiple of the sqlite3 program's .import into the goods store's own "
-        "table and indexes (target: at most 1.3):\n");
+        "table and indexes (target: at most 1.0):\n");
     reporter.PrintRatio("BM_ImportGoodsCsv", "BM_Baseline_Sqlite3CliImportGoodsSchema");
     std::printf("\nAnd of its .import into a plain table of 46 text columns, for reference:\n");
     reporter.PrintRatio("BM_ImportGoodsCsv", "BM_Baseline_Sqlite3CliImport");
-    reporter.PrintRatio("BM_ExportGoodsCsv", "BM_Baseline_Sqlite3CliImport", " (export)");
+    reporter.PrintRatio("BM_ExportGoodsCsv", "BM_Baseline_Sqlite3CliImport", " (export; target: at most 2)");
     return 0;
 }

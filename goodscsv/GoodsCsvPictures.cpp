@@ -29,6 +29,8 @@ QString CsvSideFolder(const QString& csvPath) {
 }
 
 void ExportPictureFiles(const QString& nick, const QString& csvPath, const QStringList& names) {
+    if (names.isEmpty())
+        return;  // most goods of an export: no folder to name
     const QString folder = CsvSideFolder(csvPath);
     bool made = false;
     for (const QString& name : names) {
