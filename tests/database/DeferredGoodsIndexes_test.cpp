@@ -45,7 +45,7 @@ protected:
 
     int64_t NamedIndexCount() {
         return DeferredIndexCount(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
-                                          "tbl_name = 'Goods' AND sql IS NOT NULL"));
+                                                     "tbl_name = 'Goods' AND sql IS NOT NULL"));
     }
 
     SQLite3Database db;
@@ -67,7 +67,8 @@ TEST_F(DeferredGoodsIndexes, AnEmptyTableGetsEveryIndexBackAsItWasDefinedWithIts
     EXPECT_EQ(IndexDefinitions(db), built);
     EXPECT_EQ(db.Query(QStringLiteral("PRAGMA integrity_check")).FieldAt(0).AsString(), QStringLiteral("ok"));
     // The indexes hold the rows: a search through one finds what the table holds.
-    EXPECT_EQ(DeferredIndexCount(db, QStringLiteral("SELECT count(*) FROM Goods INDEXED BY Goods_Price_Index WHERE Price = 5")),
+    EXPECT_EQ(DeferredIndexCount(
+                  db, QStringLiteral("SELECT count(*) FROM Goods INDEXED BY Goods_Price_Index WHERE Price = 5")),
               DeferredIndexCount(db, QStringLiteral("SELECT count(*) FROM Goods NOT INDEXED WHERE Price = 5")));
 }
 
