@@ -27,9 +27,13 @@
 // (tests/support/DamagedStores.h), and so do the rows in the store's own tables that are not the sound
 // store's (wrong: a seller would take them for his); the end prints them and the times side by side. Target:
 // no wrong row in any damage; within 1.5 times the peer's time wherever the peer brought rows back (one that
-// gives up at a lost header takes milliseconds and is no baseline); at least the peer's rows wherever no page's
-// bytes were changed: a page whose checksum fails gives none of its rows (they are counted lost), where the peer
-// returns them, the changed ones among them. Without the peer the repairs alone are printed.
+// gives up at a lost header takes milliseconds and is no baseline), within 1.0 times for the five kinds a
+// page's checksum meets; at least the peer's rows wherever no page's bytes were changed in place (BitFlips
+// alone: a page whose checksum fails gives its rows to the tables never, and to lost_and_found only where they
+// decode soundly, where the peer returns them, the changed ones among them). Without the peer the repairs
+// alone are printed. The peer takes about a minute for each copy of the goods store: the filter
+// --benchmark_filter='Foreign|ReserveZeroed|TornFlip|StalePage' runs the checksum's kinds alone, and the end
+// counts the damages it left out.
 
 #include "database/DatabaseCfg.h"
 #include "database/StoreSchemas.h"
@@ -389,6 +393,7 @@ int main(int argc, char** argv) {
         return it == reporter.times.end() ? std::string("-") : std::to_string(qint64(it->second + 0.5));
     };
     bool allMet = true;
+    int notRun = 0;
     for (const SStore& store : g_stores) {
         std::printf(
             "\n%s store (%.1f MB, %lld rows): rows brought back equal to the sound store's, rows in its tables "
@@ -415,6 +420,11 @@ int main(int argc, char** argv) {
                        (changedBytes || g_intact.at(name) >= g_intact.at(peer)) && (!peerWorked || ratioOf <= limit);
             };
             const bool met = timed && meets(ours, ratio);
+            // A damage a filter left out has no line to meet; it is counted apart.
+            if (!reporter.times.count(ours)) {
+                ++notRun;
+                continue;
+            }
             allMet = allMet && met;
             std::printf("  %-16s %10s %7s %10s %10s %10s %10s %7s %s\n", damage.Name.c_str(), rowsOf(ours).c_str(),
                         wrongOf(ours).c_str(), rowsOf(peer).c_str(), wrongOf(peer).c_str(), msOf(ours).c_str(),
@@ -436,7 +446,9 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("\n* the scrambled twin of the same bytes\n");
+    if (notRun > 0)
+        std::printf("%d damages left out by the filter\n", notRun);
     if (PeerBuilt())
-        std::printf("%s\n", allMet ? "every damage met its targets" : "some damage missed a target (NO above)");
+        std::printf("%s\n", allMet ? "every damage run met its targets" : "some damage missed a target (NO above)");
     return 0;
 }

@@ -142,16 +142,32 @@ inline QByteArray TornFlipBytes(const QString& sound, const QString& table) {
     return bytes;
 }
 
-// The table's middle leaf put back as it was before four of its rows were deleted (a page restored from an
-// older copy): every page was written whole once, so every seal holds. `seller` gets the rows after the
-// delete, `deleted` the rowids deleted; `work` is a scratch path.
+// The middle one of the table's leaves that hold at least `rows` rows (a table of long rows, such as the
+// goods with their descriptions, has many leaves of one or two); 0 when none does.
+inline uint32_t MiddleLeafHolding(const QString& sound, const QString& table, size_t rows) {
+    const QByteArray bytes = ReadBytes(sound);
+    const int size = PlainPageSize(bytes);
+    std::vector<uint32_t> leaves;
+    for (const auto& [page, info] : PageKinds(sound))
+        if (info.Name == table && info.Kind == QLatin1String("leaf") && page > 1 &&
+            RowidsOnLeaf(bytes.mid(qsizetype(page - 1) * size, size)).size() >= rows)
+            leaves.push_back(page);
+    EXPECT_FALSE(leaves.empty()) << "a leaf of " << table.toStdString() << " holding " << rows << " rows";
+    return leaves.empty() ? 0 : leaves[leaves.size() / 2];
+}
+
+// A leaf of the table holding at least six rows put back as it was before four of its rows were deleted (a
+// page restored from an older copy): every page was written whole once, so every seal holds. `seller` gets
+// the rows after the delete, `deleted` the rowids deleted; `work` is a scratch path.
 inline QByteArray StalePageBytes(const QString& sound, const QString& table, const QString& work, StoredRows& seller,
                                  std::vector<int64_t>& deleted) {
     const QByteArray before = ReadBytes(sound);
     const int size = PlainPageSize(before);
-    const qsizetype start = qsizetype(MiddleLeafOf(sound, table) - 1) * size;
+    const uint32_t leaf = MiddleLeafHolding(sound, table, 6);
+    if (leaf == 0)
+        return before;
+    const qsizetype start = qsizetype(leaf - 1) * size;
     const std::vector<int64_t> rowids = RowidsOnLeaf(before.mid(start, size));
-    EXPECT_GE(rowids.size(), 6u);
     deleted.assign(rowids.begin() + 1, rowids.begin() + 5);
     QFile::remove(work);
     EXPECT_TRUE(QFile::copy(sound, work));
