@@ -6,15 +6,16 @@
 //   the duplicate check, then each goods published (the add, its main picture sent as a file) and its
 //   outcome stored, from a copy of the prepared member folder in every iteration. The pacing of the
 //   upload is 0.
-// - BM_Baseline_BareCurlLoop: the gateway requests one upload run made (the adds and the picture
-//   uploads with their files), signed again and posted with one reused libcurl handle; the pictures from
-//   memory, nothing read and nothing stored.
+// - BM_Baseline_BareCurlLoop: the gateway requests one upload run made (the adds, the picture uploads
+//   with their files and the look-ups of the items made), signed again and posted with one reused libcurl
+//   handle; the pictures from memory, nothing read and nothing stored.
 // - BM_Baseline_CurlFileTwoCommits: the fair floor. The same requests with the same handle, each picture
-//   read from its file by libcurl, and the two commits every goods needs, with the simplest statements on
+//   read from its file by libcurl, and the commits every goods needs, with the simplest statements on
 //   the member's own store (same settings as the store's connection): its ids as soon as the add answered,
 //   then its outcome (its picture stored as sent, the goods in the warehouse group with its upload mark
-//   cleared, and its digest); before each request its row in the member's intent table, committed on its
-//   own, and deleted in the commit that stores the request's outcome.
+//   cleared, and its digest), then the item as the look-up read it back (its title and modification
+//   time); before each request that changes the marketplace its row in the member's intent table,
+//   committed on its own, and deleted in the commit that stores the request's outcome.
 //
 // Both ratios are printed at the end: against the bare loop (what the network alone costs), and against
 // the fair floor, whose target is at most 1.3: digests, reads and the store's guards must not add much
@@ -372,6 +373,7 @@ public:
             "SyncStatus = 0 WHERE rowid = ?");
         m_digest =
             m_store.Prepare("REPLACE INTO UniqueGoodsRecord (NumberId, ServerId, md5, UpdateTime) VALUES (?, ?, ?, ?)");
+        m_copy = m_store.Prepare("UPDATE Goods SET Title = ?, LastModifyTime = ? WHERE rowid = ?");
     }
 
     // The intent row of a request, committed before it is sent.
@@ -412,6 +414,16 @@ public:
         m_store.Exec("COMMIT");
     }
 
+    // The third: the item as the look-up after the upload read it, the goods' local copy.
+    void CommitCopy(int64_t rowId, const std::string& title, const std::string& modified) {
+        m_store.Exec("BEGIN");
+        sqlite3_bind_text(m_copy, 1, title.data(), int(title.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_copy, 2, modified.data(), int(modified.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(m_copy, 3, rowId);
+        m_store.Step(m_copy);
+        m_store.Exec("COMMIT");
+    }
+
 private:
     CFloorConnection m_store;
     const std::string m_warehouse;  // the group an uploaded goods waits in, not on sale
@@ -419,6 +431,7 @@ private:
     sqlite3_stmt* m_pictureSent = nullptr;
     sqlite3_stmt* m_outcome = nullptr;
     sqlite3_stmt* m_digest = nullptr;
+    sqlite3_stmt* m_copy = nullptr;
 };
 
 // A text value of the answer ("key":"value"), empty when absent: the floor reads what it stores from the
@@ -440,8 +453,9 @@ int64_t AnswerNumber(const std::string& body, const char* key) {
 }
 
 // The fair floor: the same requests as the bare loop, each picture read from its file, and per goods the
-// commit of its ids once the add answered and the commit of its outcome with a digest after its last
-// request. A goods' requests are those up to and including its picture upload.
+// commit of its ids once the add answered, the commit of its outcome with a digest after its picture
+// upload and the commit of the copy its look-up read back. A goods' requests are those up to and
+// including its picture upload, and the look-up after it.
 void BM_Baseline_CurlFileTwoCommits(benchmark::State& state) {
     NoteRepetitionStart(__func__);
     SSetup& setup = Setup();
@@ -502,11 +516,18 @@ void BM_Baseline_CurlFileTwoCommits(benchmark::State& state) {
                 curl_mime_filename(file, request.fileName.c_str());
                 curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
             }
-            const int64_t intent = store->WriteIntent(setup.rowIds[goodsDone], request.method);
+            // The look-up after a goods' outcome changes nothing: it has no intent row.
+            const bool readBack = request.method == QStringLiteral("zanvel.item.get");
+            const int64_t intent = readBack ? 0 : store->WriteIntent(setup.rowIds[goodsDone], request.method);
             const bool ok = curl_easy_perform(curl) == CURLE_OK && body.find("error_response") == std::string::npos;
             if (form)
                 curl_mime_free(form);
             Check(ok, "a floor request");
+            if (readBack) {
+                Check(goodsDone > 0, "a look-up after a goods' outcome");
+                store->CommitCopy(setup.rowIds[goodsDone - 1], AnswerText(body, "title"), AnswerText(body, "modified"));
+                continue;
+            }
             if (numberId == 0 && (numberId = AnswerNumber(body, "num_iid")) != 0) {
                 serverId = AnswerText(body, "iid");
                 modified = AnswerText(body, "modified");

@@ -486,3 +486,38 @@ TEST(GoodsItemConversion, ValuesTheSkuListsCannotCarryAreNamedBeforeSending) {
             EXPECT_TRUE(text.contains(part)) << text.toStdString();
     }
 }
+
+// The marketplace names a value by the item's alias of it first: an alias entry of a seller's own value
+// takes the name the SKUs send for that value, the seller's current one; every other entry, and the
+// whole text when no name differs, stays as it is.
+TEST(GoodsItemConversion, AnAliasOfASellersOwnValueTakesTheNameItsSkusSend) {
+    struct Case {
+        const char* name;
+        const char16_t* skuNames;  // the SKUs' names of the seller's own values, one SKU each ';'-joined list
+        const char16_t* alias;
+        const char16_t* sent;  // the alias as it is sent
+    };
+    const Case cases[] = {
+        {"renamed in the SKUs", u"1627207:-1:颜色分类:深海蓝", u"1627207:28326:中国红;1627207:-1:天空蓝",
+         u"1627207:28326:中国红;1627207:-1:深海蓝"},
+        {"the same name", u"1627207:-1:颜色分类:天空蓝", u"1627207:-1:天空蓝;;1627207:28320:象牙白",
+         u"1627207:-1:天空蓝;;1627207:28320:象牙白"},
+        {"an alias alone naming a value no SKU names", u"1627207:-1:颜色分类:深海蓝", u"1627207:-2:薄荷绿",
+         u"1627207:-2:薄荷绿"},
+        {"an alias of the marketplace's value", u"1627207:-1:颜色分类:深海蓝", u"1627207:28326:中国红",
+         u"1627207:28326:中国红"},
+        {"two values, one renamed", u"1627207:-1:颜色分类:深海蓝;20509:-2:容量:大杯",
+         u"20509:-2:大杯;1627207:-1:天空蓝", u"20509:-2:大杯;1627207:-1:深海蓝"},
+        {"no alias", u"1627207:-1:颜色分类:深海蓝", u"", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZopItem item;
+        ZopItemSku sku;
+        sku.properties_name = QString::fromUtf16(c.skuNames);
+        item.skus.push_back(sku);
+        item.property_alias = QString::fromUtf16(c.alias);
+        AlignSellerValueAliases(item);
+        EXPECT_EQ(item.property_alias, QString::fromUtf16(c.sent));
+    }
+}

@@ -12,10 +12,12 @@
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
 #include "common/PictureFiles.h"
+#include "database/StateCodes.h"
 #include "goodssync/UploadRun.h"
 #include "support/TestRoot.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -856,6 +858,189 @@ TEST_F(UploadRunTest, ACopyWhoseCheckGotNoAnswerHoldsItsGoodsBackAndIsNeverSentT
         EXPECT_TRUE(StoredGoods(second).Description.contains(copy.newpath));
         EXPECT_EQ(ItemsTitled(title), 1);
     }
+}
+
+// The name the SKUs give the value of `pair` ("pid:vid"): the value of its "pid:vid:property:value" entry.
+QString SkuValueName(const std::vector<QString>& names, const QString& pair) {
+    for (const QString& list : names)
+        for (const QString& entry : list.split(u';'))
+            if (entry.startsWith(pair + u':'))
+                return entry.section(u':', 3);
+    return QString();
+}
+
+std::vector<QString> LocalSkuNames(CUserDB& store, const QString& clientId) {
+    std::vector<SSkuUnit> skus;
+    store.GetSkuUnitsByGoodsId(clientId, skus);
+    std::vector<QString> names;
+    for (const SSkuUnit& sku : skus)
+        names.push_back(sku.Properties_name);
+    return names;
+}
+
+std::vector<QString> MarketSkuNames(const ZopItem& item) {
+    std::vector<QString> names;
+    for (const ZopItemSku& sku : item.skus)
+        names.push_back(sku.properties_name);
+    return names;
+}
+
+// The alias text with the entry of `pair` (replaced or added) naming it `name`.
+QString WithAlias(const QString& aliases, const QString& pair, const QString& name) {
+    QStringList entries;
+    for (const QString& entry : aliases.split(u';', Qt::SkipEmptyParts))
+        if (!entry.startsWith(pair + u':'))
+            entries << entry;
+    entries << pair + u':' + name;
+    return entries.join(u';');
+}
+
+// A downloaded goods of the shop whose SKUs name a value of `pid`, the seller's own (`own`) or the
+// marketplace's: its row, item and that value's pair.
+struct SGoodsWithValue {
+    int64_t rowId = 0;
+    int64_t numIid = 0;
+    QString pair;
+};
+
+std::vector<SGoodsWithValue> GoodsWithValues(CUserDB& store, const std::vector<ZopItemIdRecord>& shop, bool own,
+                                             size_t wanted) {
+    std::vector<SGoodsWithValue> found;
+    for (const ZopItemIdRecord& listed : shop) {
+        if (found.size() == wanted)
+            break;
+        std::vector<int64_t> rows;
+        store.GetRowIdByNumberID(listed.num_iid, rows);
+        if (rows.size() != 1)
+            continue;
+        std::vector<SGoodsRecord> records;
+        store.GetGoodsDetailsInfo(rows, records);
+        if (records.size() != 1)
+            continue;
+        std::vector<SSkuUnit> skus;
+        store.GetSkuUnitsByGoodsId(records.front().ClientId, skus);
+        for (const SSkuUnit& sku : skus)
+            for (const QString& pair : sku.Properties.split(u';'))
+                if (pair.startsWith(u"1627207:") && pair.contains(u":-") == own &&
+                    !SkuValueName({sku.Properties_name}, pair).isEmpty() &&
+                    (found.empty() || found.back().rowId != rows.front()))
+                    found.push_back({rows.front(), listed.num_iid, pair});
+    }
+    return found;
+}
+
+// After an upload the local copy is what the marketplace holds: the marketplace names a value of its own
+// by the alias the seller gave it, and the goods' SKUs show that name right after the upload, with the
+// item's modification time. When the item could not be read back, the copy keeps no time and the next
+// download fetches it, where the name shows; an item changed on the marketplace later is fetched again.
+TEST_F(UploadRunTest, AfterAnUploadTheLocalCopyIsWhatTheMarketplaceHoldsAndTheNextDownloadShowsWhatDiffers) {
+    UseShop(40);
+    std::unique_ptr<CDownloadRun> download = SyncTest::MakeRun();
+    ASSERT_TRUE(RunDownload(*download));
+    QString code;
+    const std::vector<ZopItemIdRecord> shop = ListShop(code);
+    const std::vector<SGoodsWithValue> goods = GoodsWithValues(Store(), shop, false, 2);
+    ASSERT_EQ(goods.size(), 2u) << "two goods whose SKUs name a colour of the marketplace";
+    const QString alias = QStringLiteral("店主改名红");
+    const auto renameAndUpload = [&](const SGoodsWithValue& g) {
+        SGoodsRecord record = StoredGoods(g.rowId);
+        ASSERT_NE(SkuValueName(LocalSkuNames(Store(), record.ClientId), g.pair), alias);
+        record.Properties_alias = WithAlias(record.Properties_alias, g.pair, alias);
+        record.UploadStatus = GoodsChanged;
+        Store().UpdateAGoods(record);
+        Store().SetGoodsSyncStatus({g.rowId}, 1);
+        user->ReloadGoodsGroups();
+        auto run = MakeRun();
+        ASSERT_TRUE(Upload(*run));
+        ASSERT_EQ(run->RowStates(), std::vector<int32_t>{UploadRowUploaded}) << run->RowTexts()[0].toStdString();
+    };
+
+    // Read back: the SKUs' names and the time are the marketplace's at once.
+    Sandbox().ClearRequests();
+    ASSERT_NO_FATAL_FAILURE(renameAndUpload(goods[0]));
+    EXPECT_EQ(MethodRequests("zanvel.item.get").size(), 1u) << "one look-up, never a resend";
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.update").size(), 1u);
+    const ZopItem first = MarketItem(goods[0].numIid);
+    ASSERT_EQ(SkuValueName(MarketSkuNames(first), goods[0].pair), alias) << "the marketplace names it by its alias";
+    const SGoodsRecord firstCopy = StoredGoods(goods[0].rowId);
+    EXPECT_EQ(SkuValueName(LocalSkuNames(Store(), firstCopy.ClientId), goods[0].pair), alias);
+    EXPECT_EQ(LocalSkuNames(Store(), firstCopy.ClientId), MarketSkuNames(first));
+    EXPECT_EQ(firstCopy.LastModifyTime, first.modified);
+    EXPECT_EQ(firstCopy.UploadStatus, int32_t(GoodsInStep));
+
+    // Not read back: the copy keeps what was sent and no time.
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.item.get"},
+              {"code", 530},
+              {"sub_msg", "商品暂时不能读取"},
+              {"count", 1}});
+    ASSERT_NO_FATAL_FAILURE(renameAndUpload(goods[1]));
+    const SGoodsRecord secondCopy = StoredGoods(goods[1].rowId);
+    EXPECT_TRUE(secondCopy.LastModifyTime.isEmpty()) << secondCopy.LastModifyTime.toStdString();
+    EXPECT_NE(SkuValueName(LocalSkuNames(Store(), secondCopy.ClientId), goods[1].pair), alias);
+
+    // The next download fetches that goods alone, and its copy shows the marketplace's names.
+    Sandbox().ClearRequests();
+    download = SyncTest::MakeRun();
+    ASSERT_TRUE(RunDownload(*download));
+    const std::vector<nlohmann::json> fetched = MethodRequests("zanvel.item.get");
+    ASSERT_EQ(fetched.size(), 1u);
+    EXPECT_EQ(fetched[0]["params"].value("num_iid", std::string()), std::to_string(goods[1].numIid));
+    EXPECT_EQ(SkuValueName(LocalSkuNames(Store(), secondCopy.ClientId), goods[1].pair), alias);
+    EXPECT_EQ(StoredGoods(goods[1].rowId).LastModifyTime, MarketItem(goods[1].numIid).modified);
+
+    // Changed on the marketplace after the upload: the next download shows it.
+    const QString later = QDateTime::fromString(first.modified, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                              .addSecs(60)
+                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ChangeItem(goods[0].numIid, {{"title", "市场上改过的标题"}, {"modified", later.toStdString()}});
+    download = SyncTest::MakeRun();
+    ASSERT_TRUE(RunDownload(*download));
+    EXPECT_EQ(StoredGoods(goods[0].rowId).Title, QStringLiteral("市场上改过的标题"));
+}
+
+// The seller renames a value of their own that the item's alias also names (the marketplace names a
+// value by its alias first): the upload sends the new name in both, so the old alias never wins, and the
+// local copy read back holds the new name.
+TEST_F(UploadRunTest, ASellerValueRenamedLocallyIsNamedSoOnTheMarketplaceAlsoWhereAnAliasNamedIt) {
+    UseShop(40);
+    std::unique_ptr<CDownloadRun> download = SyncTest::MakeRun();
+    ASSERT_TRUE(RunDownload(*download));
+    QString code;
+    const std::vector<SGoodsWithValue> goods = GoodsWithValues(Store(), ListShop(code), true, 1);
+    ASSERT_EQ(goods.size(), 1u) << "a goods whose SKUs name a colour of the seller's own";
+    const SGoodsWithValue& g = goods.front();
+    SGoodsRecord record = StoredGoods(g.rowId);
+    std::vector<SSkuUnit> skus;
+    Store().GetSkuUnitsByGoodsId(record.ClientId, skus);
+    const QString oldName = SkuValueName(LocalSkuNames(Store(), record.ClientId), g.pair);
+    const QString newName = QStringLiteral("改名后的天蓝");
+    // The alias names the value by its old name, as a marketplace that keeps the seller's values by their
+    // aliases gives it.
+    record.Properties_alias = WithAlias(record.Properties_alias, g.pair, oldName);
+    for (SSkuUnit& sku : skus) {
+        QStringList entries = sku.Properties_name.split(u';');
+        for (QString& entry : entries)
+            if (entry.startsWith(g.pair + u':'))
+                entry = entry.section(u':', 0, 2) + u':' + newName;
+        sku.Properties_name = entries.join(u';');
+    }
+    Store().ReplaceSkuUnits(record.ClientId, skus);
+    record.UploadStatus = GoodsChanged;
+    Store().UpdateAGoods(record);
+    Store().SetGoodsSyncStatus({g.rowId}, 1);
+    user->ReloadGoodsGroups();
+    auto run = MakeRun();
+    ASSERT_TRUE(Upload(*run));
+    ASSERT_EQ(run->RowStates(), std::vector<int32_t>{UploadRowUploaded}) << run->RowTexts()[0].toStdString();
+
+    const ZopItem market = MarketItem(g.numIid);
+    EXPECT_EQ(SkuValueName(MarketSkuNames(market), g.pair), newName);
+    EXPECT_TRUE(market.property_alias.split(u';').contains(g.pair + u':' + newName))
+        << market.property_alias.toStdString();
+    const SGoodsRecord copy = StoredGoods(g.rowId);
+    EXPECT_EQ(SkuValueName(LocalSkuNames(Store(), copy.ClientId), g.pair), newName);
+    EXPECT_EQ(copy.Properties_alias, market.property_alias);
 }
 
 }  // namespace

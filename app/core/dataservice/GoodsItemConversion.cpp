@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 
+#include <map>
+
 namespace {
 
 int32_t Flag(bool value) { return value ? 1 : 0; }
@@ -220,6 +222,56 @@ ZopItemSku MakePublishSku(const SSkuUnit& unit) {
     sku.outer_id = unit.Outcode;
     sku.properties_name = SellerValueNames(unit.Properties, unit.Properties_name);
     return sku;
+}
+
+void AlignSellerValueAliases(ZopItem& item) {
+    if (item.property_alias.isEmpty())
+        return;
+    // "pid:vid" of a seller's own value -> the name its SKUs send ("pid:vid:property:name" entries).
+    std::map<QString, QString> sent;
+    for (const ZopItemSku& sku : item.skus)
+        for (const QString& entry : sku.properties_name.split(u';', Qt::SkipEmptyParts)) {
+            const QString pair = entry.section(u':', 0, 1);
+            if (entry.section(u':', 1, 1).startsWith(u'-'))
+                sent.emplace(pair, entry.section(u':', 3));
+        }
+    if (sent.empty())
+        return;
+    QStringList entries = item.property_alias.split(u';');
+    bool changed = false;
+    for (QString& entry : entries) {
+        const auto name = sent.find(entry.section(u':', 0, 1));
+        if (name == sent.end() || entry.count(u':') < 2 || entry.section(u':', 2) == name->second)
+            continue;
+        entry = name->first + u':' + name->second;
+        changed = true;
+    }
+    if (changed)
+        item.property_alias = entries.join(u';');
+}
+
+bool FindUnreadableAmount(const ZopItem& item, QString& field, QString& text) {
+    const std::pair<const char*, const QString*> amounts[] = {{"price", &item.price},
+                                                              {"post_fee", &item.post_fee},
+                                                              {"express_fee", &item.express_fee},
+                                                              {"ems_fee", &item.ems_fee},
+                                                              {"increment", &item.increment}};
+    double value = 0.0;
+    for (const auto& [name, amount] : amounts) {
+        if (!amount->isEmpty() && !ReadPlainAmount(*amount, value)) {
+            field = QString::fromLatin1(name);
+            text = *amount;
+            return true;
+        }
+    }
+    for (const ZopItemSku& sku : item.skus) {
+        if (!sku.price.isEmpty() && !ReadPlainAmount(sku.price, value)) {
+            field = QStringLiteral("sku.price");
+            text = sku.price;
+            return true;
+        }
+    }
+    return false;
 }
 
 namespace {

@@ -55,6 +55,16 @@ QString SellerValueNames(const QString& properties, const QString& propertyNames
 // be named by its id.
 ZopItemSku MakePublishSku(const SSkuUnit& unit);
 
+// The marketplace names a value by the item's alias of it before any name an SKU sends: an alias entry
+// of a seller's own value (a negative value id) that still holds the value's old name would undo the
+// seller's renaming of it. Every such entry takes the name the item's SKUs send for that value (the
+// seller's current name); the other entries, and the text when nothing differs, stay as they are.
+void AlignSellerValueAliases(ZopItem& item);
+
+// The first amount of the item that is not a plain amount ("price", "sku.price"...), as its field name and
+// text; false when every amount reads. Such an amount would otherwise be stored as 0.
+bool FindUnreadableAmount(const ZopItem& item, QString& field, QString& text);
+
 // The marketplace's SKU lists join their entries with ',' and ';' and part a seller value's name from its
 // property with a ':': a value holding one of them would be cut or read as another, so the goods is
 // refused before anything is sent. The first such value of the item, if any: an SKU outer id with ',' or

@@ -73,32 +73,6 @@ bool StorePictureFile(const QString& target, const QByteArray& bytes) {
     return WriteWholeFile(path, O_CREAT | O_TRUNC, bytes) == EFileWrite::Written;
 }
 
-// The first amount of the item that is not a plain amount, as its field name and text; false when every
-// amount reads. An amount that cannot be read would otherwise be stored as 0 and published so later.
-bool FindUnreadableAmount(const ZopItem& item, QString& field, QString& text) {
-    const std::pair<const char*, const QString*> amounts[] = {{"price", &item.price},
-                                                              {"post_fee", &item.post_fee},
-                                                              {"express_fee", &item.express_fee},
-                                                              {"ems_fee", &item.ems_fee},
-                                                              {"increment", &item.increment}};
-    double value = 0.0;
-    for (const auto& [name, amount] : amounts) {
-        if (!amount->isEmpty() && !ReadPlainAmount(*amount, value)) {
-            field = QString::fromLatin1(name);
-            text = *amount;
-            return true;
-        }
-    }
-    for (const ZopItemSku& sku : item.skus) {
-        if (!sku.price.isEmpty() && !ReadPlainAmount(sku.price, value)) {
-            field = QStringLiteral("sku.price");
-            text = sku.price;
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 void CWebKiss::GetGoodsList(const QString& categoryId, const QString& shopCategoryIds, int32_t approveSelector,

@@ -55,6 +55,7 @@ void CWebKiss::UpdateGoods(const SGoodsRecord& goods, QString& code, QString& me
     GetMemberGoodsStore().GetSkuUnitsByGoodsId(goods.ClientId, units);
     for (const SSkuUnit& unit : units)
         item.skus.push_back(MakePublishSku(unit));
+    AlignSellerValueAliases(item);
     if (const std::optional<SUncarriedValue> uncarried = FindUncarriedListValue(item, units)) {
         code = ZopJsonConverter::kUnknownCode;
         message = UncarriedValueText(goods.Title, *uncarried);
@@ -129,6 +130,7 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
         for (const SSkuUnit& unit : units)
             item.skus.push_back(MakePublishSku(unit));
     }
+    AlignSellerValueAliases(item);
     // Refused before anything is sent: a value the marketplace's lists would cut or misread.
     if (const std::optional<SUncarriedValue> uncarried = FindUncarriedListValue(item, units)) {
         code = ZopJsonConverter::kUnknownCode;
@@ -192,6 +194,7 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
 
     QString failedStep;
     std::optional<CStoreTransaction> transaction;
+    std::optional<SGoodsRecord> readBack;
     try {
         // Each picture and video the marketplace took is stored with the close of its journal row, at the
         // latest in the commit of the next request's row: a kill half-way leaves what was sent known as
@@ -203,7 +206,9 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
             transaction.emplace(connection, CStoreTransaction::ENesting::Refuse);
         user.SetGoodsOnlineState(rowId, goods.GoodsGroupId,
                                  goods.ApproveStatus == 0 ? GoodsPositionSelling : GoodsPositionStorage);
-        store.SetGoodsUploaded(rowId, result.modified);
+        // The marketplace's time goes with the copy read back below: a row without one is fetched by the
+        // next download, where the item as the marketplace holds it shows whatever it made of what was sent.
+        store.SetGoodsUploaded(rowId, QString());
         if (!failedStep.isEmpty())
             store.SetUploadErrorResult(rowId, failedStep);
         // The item holds this content now: a later upload of the same content under another goods is
@@ -211,6 +216,12 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
         if (!digest.isEmpty())
             store.SaveUniqueGoodsRecord(goods.ServerId, goods.NumberId, digest);
         transaction->Commit();
+        if (failedStep.isEmpty()) {
+            goods.LastModifyTime.clear();
+            goods.UploadStatus = GoodsInStep;
+            goods.UploadFailedMsg.clear();
+            readBack = ReadBackUploaded(store, connection, rowId, goods);
+        }
     } catch (...) {
         QString reason;
         try {
@@ -234,10 +245,52 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
         }
         throw;
     }
-    goods.LastModifyTime = result.modified;
-    goods.UploadStatus = failedStep.isEmpty() ? GoodsInStep : GoodsUploadFailed;
-    goods.UploadFailedMsg = failedStep;
+    if (readBack) {
+        goods = std::move(*readBack);
+    } else {
+        goods.LastModifyTime.clear();
+        goods.UploadStatus = failedStep.isEmpty() ? GoodsInStep : GoodsUploadFailed;
+        goods.UploadFailedMsg = failedStep;
+    }
     if (!failedStep.isEmpty())
         message = failedStep;
     PaceSince(started, GetNetworkCfg()->AuctionWSServer.UploadMinDelay);
+}
+
+std::optional<SGoodsRecord> CWebKiss::ReadBackUploaded(CUserDB& store, sqlite3xx::SQLite3Database& connection,
+                                                       int64_t rowId, const SGoodsRecord& goods) {
+    ZopItem item;
+    QString code;
+    QString message;
+    try {
+        m_controller->GetItem(goods.ServerId, goods.NumberId, false, item, code, message);
+    } catch (const CXException&) {
+        return std::nullopt;  // not read: the row's empty modification time has the next download fetch it
+    }
+    QString field;
+    QString amount;
+    if (!IsSuccessCode(code) || FindUnreadableAmount(item, field, amount))
+        return std::nullopt;
+    SGoodsRecord copy = goods;
+    ConvertItemToGoods(item, copy);
+    // The row's ids, which the look-up named, stay whatever the answer holds.
+    copy.ServerId = goods.ServerId;
+    copy.NumberId = goods.NumberId;
+    std::vector<SSkuUnit> skus;
+    for (const ZopItemSku& sku : item.skus) {
+        skus.push_back(ConvertItemSku(sku));
+        skus.back().GoodsId = goods.ClientId;
+    }
+    // IMMEDIATE: the row is read and then written, and no other write may come between.
+    CStoreTransaction write(connection, CStoreTransaction::ELock::Immediate);
+    // Only the row as the upload left it: an edit the seller saved meanwhile is theirs to upload.
+    std::vector<SGoodsRecord> rows;
+    store.GetGoodsDetailsInfo({rowId}, rows);
+    if (rows.size() != 1 || rows.front().ClientId != goods.ClientId || rows.front().UploadStatus != GoodsInStep ||
+        !rows.front().LastModifyTime.isEmpty())
+        return std::nullopt;
+    store.UpdateAGoods(copy);
+    store.ReplaceSkuUnits(goods.ClientId, skus);
+    write.Commit();
+    return copy;
 }
