@@ -1,7 +1,7 @@
 #include "dbcommon/PageCodec.h"
 
 #include "dbcommon/PageChecksum.h"
-#include "dbcommon/SqliteSettings.h"
+#include "dbcommon/PassThroughLayer.h"
 
 #include <sqlite3.h>
 
@@ -24,8 +24,7 @@ thread_local int t_uncheckedOpens = 0;
 
 // The file of this layer: our methods in front, the default layer's own file right behind.
 struct CodecFile {
-    sqlite3_file base;
-    sqlite3_file* real;
+    SLayerFile layered;
     bool mainDatabase;
     // Whether the file's pages carry checksums (dbcommon/PageChecksum.h), as page 1's header says: read
     // when the file opens, and again whenever page 1 is written. A new file is Unknown until its page 1
@@ -42,15 +41,11 @@ struct CodecFile {
     // says the file carries checksums. Owned; made on the first such write.
     std::vector<std::pair<sqlite3_int64, int>>* unsealed;
 };
+static_assert(offsetof(CodecFile, layered) == 0, "SQLite's file heads the layer's");
 
-constexpr size_t kRealFileOffset =
-    (sizeof(CodecFile) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
-
-sqlite3_vfs g_codecVfs{};
-
-sqlite3_vfs* Lower() { return static_cast<sqlite3_vfs*>(g_codecVfs.pAppData); }
 CodecFile* Codec(sqlite3_file* file) { return reinterpret_cast<CodecFile*>(file); }
-sqlite3_file* Real(sqlite3_file* file) { return Codec(file)->real; }
+sqlite3_file* Real(const CodecFile* codec) { return codec->layered.lower; }
+sqlite3_file* Real(sqlite3_file* file) { return LowerFile(file); }
 
 // The transform for this file's bytes now, or null when they pass unchanged.
 DbPageTransform TransformFor(sqlite3_file* file) {
@@ -146,11 +141,11 @@ int WriteSealedPage(const CodecFile* codec, uint8_t* page, int amount, sqlite3_i
                     DbPageTransform transform) {
     SealPage(page, amount, PageNumberAt(amount, offset), codec->sealForm);
     if (!transform)
-        return codec->real->pMethods->xWrite(codec->real, page, amount, offset);
+        return Real(codec)->pMethods->xWrite(Real(codec), page, amount, offset);
     // The scrambler sits under the seal: SQLite's page stays as SQLite made it, sealed.
     uint8_t* scrambled = ScratchBuffer(size_t(amount));
     transform(0, 0, page, scrambled, amount, uint32_t(offset));
-    return codec->real->pMethods->xWrite(codec->real, scrambled, amount, offset);
+    return Real(codec)->pMethods->xWrite(Real(codec), scrambled, amount, offset);
 }
 
 // Page 1 is being written: what its header says decides a new file's pages from now on, and the pages
@@ -176,7 +171,7 @@ int LearnFromFirstPage(CodecFile* codec, const uint8_t* header, DbPageTransform 
     for (const auto& [offset, amount] : *unsealed) {
         if (amount != pageSize || offset % pageSize != 0 || offset == 0)
             continue;
-        int result = codec->real->pMethods->xRead(codec->real, page.data(), pageSize, offset);
+        int result = Real(codec)->pMethods->xRead(Real(codec), page.data(), pageSize, offset);
         // A page a rollback or a truncate cut off since is no page of the file any more; the pages
         // remembered after it still are.
         if (result == SQLITE_IOERR_SHORT_READ)
@@ -233,14 +228,6 @@ int CodecWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64
     return SQLITE_OK;
 }
 
-int CodecTruncate(sqlite3_file* file, sqlite3_int64 size) { return Real(file)->pMethods->xTruncate(Real(file), size); }
-int CodecSync(sqlite3_file* file, int flags) { return Real(file)->pMethods->xSync(Real(file), flags); }
-int CodecFileSize(sqlite3_file* file, sqlite3_int64* size) { return Real(file)->pMethods->xFileSize(Real(file), size); }
-int CodecLock(sqlite3_file* file, int level) { return Real(file)->pMethods->xLock(Real(file), level); }
-int CodecUnlock(sqlite3_file* file, int level) { return Real(file)->pMethods->xUnlock(Real(file), level); }
-int CodecCheckReservedLock(sqlite3_file* file, int* reserved) {
-    return Real(file)->pMethods->xCheckReservedLock(Real(file), reserved);
-}
 // A page size set on a file whose pages carry checksums would take effect at the next VACUUM, which
 // would write every page at another size with seals the layer cannot follow: refused at once, with a
 // message that says why (the layer also refuses such a VACUUM's page 1, see LearnFromFirstPage).
@@ -252,7 +239,7 @@ int RefusedPragma(const CodecFile* codec, char** arguments) {
         sqlite3_stricmp(name, "page_size") != 0)
         return SQLITE_NOTFOUND;
     sqlite3_int64 size = 0;
-    if (codec->real->pMethods->xFileSize(codec->real, &size) != SQLITE_OK || size == 0)
+    if (Real(codec)->pMethods->xFileSize(Real(codec), &size) != SQLITE_OK || size == 0)
         return SQLITE_NOTFOUND;
     if (std::atoll(value) == codec->pageSize)
         return SQLITE_NOTFOUND;
@@ -289,32 +276,6 @@ int CodecFileControl(sqlite3_file* file, int op, void* argument) {
         return Real(file)->pMethods->xFileControl(Real(file), op, argument);
     }
 }
-int CodecSectorSize(sqlite3_file* file) { return Real(file)->pMethods->xSectorSize(Real(file)); }
-int CodecDeviceCharacteristics(sqlite3_file* file) { return Real(file)->pMethods->xDeviceCharacteristics(Real(file)); }
-
-// Version 1: no shared memory (so no WAL) and no xFetch (so no memory-mapped reads past xRead).
-const sqlite3_io_methods kCodecMethods = {
-    1,
-    CodecClose,
-    CodecRead,
-    CodecWrite,
-    CodecTruncate,
-    CodecSync,
-    CodecFileSize,
-    CodecLock,
-    CodecUnlock,
-    CodecCheckReservedLock,
-    CodecFileControl,
-    CodecSectorSize,
-    CodecDeviceCharacteristics,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
-
 // The checksum form of a sealed file: the one its page 1 holds (every commit rewrites page 1, so it holds
 // the form of the file's last writer), else the one the first of its next pages that holds any holds; the
 // form written now when none does (the file's pages then fail their reads as damaged either way).
@@ -336,103 +297,47 @@ EPageSealForm SealFormOnDisk(sqlite3_file* real, int pageSize) {
 
 // ---- the file layer: opening wraps, everything else goes to the default layer ----
 
-int CodecOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+int CodecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
     CodecFile* codec = Codec(file);
-    codec->base.pMethods = nullptr;
-    codec->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kRealFileOffset);
     codec->mainDatabase = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     codec->seals = CodecFile::ESeals::Plain;
     codec->sealForm = kPageSealFormNow;
     codec->verify = t_uncheckedOpens == 0;
     codec->pageSize = 0;
     codec->unsealed = nullptr;
-    const int result = Lower()->xOpen(Lower(), name, codec->real, flags, outFlags);
-    // SQLite closes the file after a failed open when pMethods is set; it is set exactly when the
-    // lower file needs closing.
-    if (codec->real->pMethods)
-        codec->base.pMethods = &kCodecMethods;
+    const int result = CPassThroughLayer::Of(vfs).OpenLowerFile(name, file, flags, outFlags);
     if (result != SQLITE_OK || !codec->mainDatabase)
         return result;
     // An empty file is what its first page will say; any other is what its header says, and a file
     // without one (damaged, or not a database) is never written into its pages' last bytes.
     sqlite3_int64 size = -1;
-    if (codec->real->pMethods->xFileSize(codec->real, &size) == SQLITE_OK && size == 0) {
+    if (Real(codec)->pMethods->xFileSize(Real(codec), &size) == SQLITE_OK && size == 0) {
         codec->seals = CodecFile::ESeals::Unknown;
         return result;
     }
     uint8_t header[100];
-    if (codec->real->pMethods->xRead(codec->real, header, sizeof header, 0) == SQLITE_OK) {
+    if (Real(codec)->pMethods->xRead(Real(codec), header, sizeof header, 0) == SQLITE_OK) {
         if (const DbPageTransform transform = g_transform.load(std::memory_order_acquire))
             transform(0, 0, header, header, sizeof header, 0);
         bool sealed = false;
         if (ReadHeader(header, sealed, codec->pageSize))
             codec->seals = sealed ? CodecFile::ESeals::Sealed : CodecFile::ESeals::Plain;
         if (codec->seals == CodecFile::ESeals::Sealed)
-            codec->sealForm = SealFormOnDisk(codec->real, codec->pageSize);
+            codec->sealForm = SealFormOnDisk(Real(codec), codec->pageSize);
     }
     return result;
 }
 
-int CodecDelete(sqlite3_vfs*, const char* name, int syncDir) { return Lower()->xDelete(Lower(), name, syncDir); }
-int CodecAccess(sqlite3_vfs*, const char* name, int flags, int* result) {
-    return Lower()->xAccess(Lower(), name, flags, result);
-}
-int CodecFullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
-    return Lower()->xFullPathname(Lower(), name, size, out);
-}
-void* CodecDlOpen(sqlite3_vfs*, const char* name) { return Lower()->xDlOpen(Lower(), name); }
-void CodecDlError(sqlite3_vfs*, int size, char* message) { Lower()->xDlError(Lower(), size, message); }
-void (*CodecDlSym(sqlite3_vfs*, void* library, const char* symbol))(void) {
-    return Lower()->xDlSym(Lower(), library, symbol);
-}
-void CodecDlClose(sqlite3_vfs*, void* library) { Lower()->xDlClose(Lower(), library); }
-int CodecRandomness(sqlite3_vfs*, int size, char* out) { return Lower()->xRandomness(Lower(), size, out); }
-int CodecSleep(sqlite3_vfs*, int microseconds) { return Lower()->xSleep(Lower(), microseconds); }
-int CodecCurrentTime(sqlite3_vfs*, double* now) { return Lower()->xCurrentTime(Lower(), now); }
-int CodecGetLastError(sqlite3_vfs*, int size, char* message) {
-    return Lower()->xGetLastError ? Lower()->xGetLastError(Lower(), size, message) : 0;
-}
-int CodecCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* now) { return Lower()->xCurrentTimeInt64(Lower(), now); }
-int CodecSetSystemCall(sqlite3_vfs*, const char* name, sqlite3_syscall_ptr call) {
-    return Lower()->xSetSystemCall(Lower(), name, call);
-}
-sqlite3_syscall_ptr CodecGetSystemCall(sqlite3_vfs*, const char* name) {
-    return Lower()->xGetSystemCall(Lower(), name);
-}
-const char* CodecNextSystemCall(sqlite3_vfs*, const char* name) { return Lower()->xNextSystemCall(Lower(), name); }
-
 void RegisterCodecLayer() {
-    // SQLite starts here: its process-wide settings come first.
-    ApplySqliteProcessSettings();
-    sqlite3_initialize();
-    sqlite3_vfs* lower = sqlite3_vfs_find(nullptr);
-    if (!lower)
-        return;
-    g_codecVfs.iVersion = std::min(lower->iVersion, 3);
-    g_codecVfs.szOsFile = int(kRealFileOffset) + lower->szOsFile;
-    g_codecVfs.mxPathname = lower->mxPathname;
-    g_codecVfs.zName = "quillmate-page-codec";
-    g_codecVfs.pAppData = lower;
-    g_codecVfs.xOpen = CodecOpen;
-    g_codecVfs.xDelete = CodecDelete;
-    g_codecVfs.xAccess = CodecAccess;
-    g_codecVfs.xFullPathname = CodecFullPathname;
-    g_codecVfs.xDlOpen = CodecDlOpen;
-    g_codecVfs.xDlError = CodecDlError;
-    g_codecVfs.xDlSym = CodecDlSym;
-    g_codecVfs.xDlClose = CodecDlClose;
-    g_codecVfs.xRandomness = CodecRandomness;
-    g_codecVfs.xSleep = CodecSleep;
-    g_codecVfs.xCurrentTime = CodecCurrentTime;
-    g_codecVfs.xGetLastError = CodecGetLastError;
-    if (g_codecVfs.iVersion >= 2)
-        g_codecVfs.xCurrentTimeInt64 = CodecCurrentTimeInt64;
-    if (g_codecVfs.iVersion >= 3) {
-        g_codecVfs.xSetSystemCall = CodecSetSystemCall;
-        g_codecVfs.xGetSystemCall = CodecGetSystemCall;
-        g_codecVfs.xNextSystemCall = CodecNextSystemCall;
-    }
-    sqlite3_vfs_register(&g_codecVfs, 1);
+    // Kept to the end of the process: SQLite holds on to the layer.
+    // Version 1: no shared memory (so no WAL) and no xFetch (so no memory-mapped reads past xRead).
+    static CPassThroughLayer layer("quillmate-page-codec", sizeof(CodecFile), 1);
+    layer.vfs.xOpen = CodecOpen;
+    layer.methods.xClose = CodecClose;
+    layer.methods.xRead = CodecRead;
+    layer.methods.xWrite = CodecWrite;
+    layer.methods.xFileControl = CodecFileControl;
+    layer.Register(true);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "PowerCutVfs.h"
 
-#include "dbcommon/SqliteSettings.h"
+#include "dbcommon/PassThroughLayer.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -54,20 +54,13 @@ SLayerState& State() {
     return *state;
 }
 
-sqlite3_vfs g_layer{};
-sqlite3_vfs* Lower() { return static_cast<sqlite3_vfs*>(g_layer.pAppData); }
-
 struct SCutFile {
-    sqlite3_file base;
-    sqlite3_file* lower;
+    SLayerFile layered;
     STrackedFile* tracked;
 };
-
-constexpr size_t kLowerFileOffset =
-    (sizeof(SCutFile) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+static_assert(offsetof(SCutFile, layered) == 0, "SQLite's file heads the layer's");
 
 SCutFile* Cut(sqlite3_file* file) { return reinterpret_cast<SCutFile*>(file); }
-sqlite3_file* LowerFile(sqlite3_file* file) { return Cut(file)->lower; }
 
 // ---- the shadow folder: one image file per tracked file and the list that names them ----
 
@@ -217,8 +210,6 @@ bool Watched(const SCutFile* file) { return file->tracked != nullptr && State().
 
 // ---- the file methods ----
 
-int LayerClose(sqlite3_file* file) { return LowerFile(file)->pMethods->xClose(LowerFile(file)); }
-
 int LayerRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
     {
         std::lock_guard<std::mutex> guard(State().lock);
@@ -238,7 +229,7 @@ int LayerWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64
     const bool watched = Watched(cut);
     if (watched && CountPoint(ECountedPoint::Write))
         return SQLITE_IOERR_WRITE;
-    const int result = cut->lower->pMethods->xWrite(cut->lower, buffer, amount, offset);
+    const int result = LowerFile(file)->pMethods->xWrite(LowerFile(file), buffer, amount, offset);
     if (watched && amount > 0)
         for (int64_t index = offset / kSector; index <= (offset + amount - 1) / kSector; ++index)
             cut->tracked->dirty.insert(index);
@@ -259,7 +250,7 @@ int LayerTruncate(sqlite3_file* file, sqlite3_int64 size) {
         STrackedFile& tracked = *cut->tracked;
         tracked.truncatedTo = tracked.truncatedTo < 0 ? size : std::min<int64_t>(tracked.truncatedTo, size);
     }
-    return cut->lower->pMethods->xTruncate(cut->lower, size);
+    return LowerFile(file)->pMethods->xTruncate(LowerFile(file), size);
 }
 
 int LayerSync(sqlite3_file* file, int) {
@@ -294,52 +285,12 @@ int LayerLock(sqlite3_file* file, int level) {
     return LowerFile(file)->pMethods->xLock(LowerFile(file), level);
 }
 
-int LayerUnlock(sqlite3_file* file, int level) { return LowerFile(file)->pMethods->xUnlock(LowerFile(file), level); }
-
-int LayerCheckReservedLock(sqlite3_file* file, int* reserved) {
-    return LowerFile(file)->pMethods->xCheckReservedLock(LowerFile(file), reserved);
-}
-
-int LayerFileControl(sqlite3_file* file, int op, void* argument) {
-    return LowerFile(file)->pMethods->xFileControl(LowerFile(file), op, argument);
-}
-
-int LayerSectorSize(sqlite3_file* file) { return LowerFile(file)->pMethods->xSectorSize(LowerFile(file)); }
-
-int LayerDeviceCharacteristics(sqlite3_file* file) {
-    return LowerFile(file)->pMethods->xDeviceCharacteristics(LowerFile(file));
-}
-
-// Version 1: no shared memory and no mapped reads, as the page codec layer above offers neither.
-const sqlite3_io_methods kLayerMethods = {
-    1,
-    LayerClose,
-    LayerRead,
-    LayerWrite,
-    LayerTruncate,
-    LayerSync,
-    LayerFileSize,
-    LayerLock,
-    LayerUnlock,
-    LayerCheckReservedLock,
-    LayerFileControl,
-    LayerSectorSize,
-    LayerDeviceCharacteristics,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
-
 // The files whose loss a power cut can show: databases and their rollback journals, not temporary files.
 constexpr int kTrackedKinds = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL;
 
-int LayerOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+int LayerOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
     SCutFile* cut = Cut(file);
-    cut->base.pMethods = nullptr;
-    cut->lower = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kLowerFileOffset);
+    cut->layered.base.pMethods = nullptr;
     cut->tracked = nullptr;
     if (name && (flags & kTrackedKinds) != 0) {
         std::lock_guard<std::mutex> guard(State().lock);
@@ -348,13 +299,10 @@ int LayerOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
         // Seen before the open, which may make the file: a file made now is not on the disk yet.
         cut->tracked = Track(name);
     }
-    const int result = Lower()->xOpen(Lower(), name, cut->lower, flags, outFlags);
-    if (cut->lower->pMethods)
-        cut->base.pMethods = &kLayerMethods;
-    return result;
+    return CPassThroughLayer::Of(vfs).OpenLowerFile(name, file, flags, outFlags);
 }
 
-int LayerDelete(sqlite3_vfs*, const char* name, int syncFolder) {
+int LayerDelete(sqlite3_vfs* vfs, const char* name, int syncFolder) {
     SLayerState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     if (state.powerOff)
@@ -367,7 +315,8 @@ int LayerDelete(sqlite3_vfs*, const char* name, int syncFolder) {
         if (syncFolder && CountPoint(ECountedPoint::Sync))
             return SQLITE_IOERR_DELETE;
     }
-    const int result = Lower()->xDelete(Lower(), name, 0);
+    sqlite3_vfs* lower = CPassThroughLayer::Of(vfs).Lower();
+    const int result = lower->xDelete(lower, name, 0);
     if (file && state.armed) {
         // A file made again under the name starts from nothing; the old one stays on the disk until the
         // folder is synced.
@@ -383,66 +332,21 @@ int LayerDelete(sqlite3_vfs*, const char* name, int syncFolder) {
     return result;
 }
 
-int LayerAccess(sqlite3_vfs*, const char* name, int flags, int* result) {
-    return Lower()->xAccess(Lower(), name, flags, result);
-}
-int LayerFullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
-    return Lower()->xFullPathname(Lower(), name, size, out);
-}
-void* LayerDlOpen(sqlite3_vfs*, const char* name) { return Lower()->xDlOpen(Lower(), name); }
-void LayerDlError(sqlite3_vfs*, int size, char* message) { Lower()->xDlError(Lower(), size, message); }
-void (*LayerDlSym(sqlite3_vfs*, void* library, const char* symbol))(void) {
-    return Lower()->xDlSym(Lower(), library, symbol);
-}
-void LayerDlClose(sqlite3_vfs*, void* library) { Lower()->xDlClose(Lower(), library); }
-int LayerRandomness(sqlite3_vfs*, int size, char* out) { return Lower()->xRandomness(Lower(), size, out); }
-int LayerSleep(sqlite3_vfs*, int microseconds) { return Lower()->xSleep(Lower(), microseconds); }
-int LayerCurrentTime(sqlite3_vfs*, double* now) { return Lower()->xCurrentTime(Lower(), now); }
-int LayerGetLastError(sqlite3_vfs*, int size, char* message) {
-    return Lower()->xGetLastError ? Lower()->xGetLastError(Lower(), size, message) : 0;
-}
-int LayerCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* now) { return Lower()->xCurrentTimeInt64(Lower(), now); }
-int LayerSetSystemCall(sqlite3_vfs*, const char* name, sqlite3_syscall_ptr call) {
-    return Lower()->xSetSystemCall(Lower(), name, call);
-}
-sqlite3_syscall_ptr LayerGetSystemCall(sqlite3_vfs*, const char* name) {
-    return Lower()->xGetSystemCall(Lower(), name);
-}
-const char* LayerNextSystemCall(sqlite3_vfs*, const char* name) { return Lower()->xNextSystemCall(Lower(), name); }
-
 void Register(bool asDefault) {
+    // Kept to the end of the process, as SQLite holds on to it. Version 1: no shared memory and no mapped
+    // reads, as the page codec layer above offers neither.
+    static CPassThroughLayer layer(kLayerName, sizeof(SCutFile), 1);
+    layer.vfs.xOpen = LayerOpen;
+    layer.vfs.xDelete = LayerDelete;
+    layer.methods.xRead = LayerRead;
+    layer.methods.xWrite = LayerWrite;
+    layer.methods.xTruncate = LayerTruncate;
+    layer.methods.xSync = LayerSync;
+    layer.methods.xFileSize = LayerFileSize;
+    layer.methods.xLock = LayerLock;
     // The program's own process-wide settings, which SQLite takes only before it starts (registering starts
     // it): a child must run its stores as the program does.
-    ApplySqliteProcessSettings();
-    sqlite3_initialize();
-    sqlite3_vfs* lower = sqlite3_vfs_find(nullptr);
-    if (!lower)
-        return;
-    g_layer.iVersion = std::min(lower->iVersion, 3);
-    g_layer.szOsFile = int(kLowerFileOffset) + lower->szOsFile;
-    g_layer.mxPathname = lower->mxPathname;
-    g_layer.zName = kLayerName;
-    g_layer.pAppData = lower;
-    g_layer.xOpen = LayerOpen;
-    g_layer.xDelete = LayerDelete;
-    g_layer.xAccess = LayerAccess;
-    g_layer.xFullPathname = LayerFullPathname;
-    g_layer.xDlOpen = LayerDlOpen;
-    g_layer.xDlError = LayerDlError;
-    g_layer.xDlSym = LayerDlSym;
-    g_layer.xDlClose = LayerDlClose;
-    g_layer.xRandomness = LayerRandomness;
-    g_layer.xSleep = LayerSleep;
-    g_layer.xCurrentTime = LayerCurrentTime;
-    g_layer.xGetLastError = LayerGetLastError;
-    if (g_layer.iVersion >= 2)
-        g_layer.xCurrentTimeInt64 = LayerCurrentTimeInt64;
-    if (g_layer.iVersion >= 3) {
-        g_layer.xSetSystemCall = LayerSetSystemCall;
-        g_layer.xGetSystemCall = LayerGetSystemCall;
-        g_layer.xNextSystemCall = LayerNextSystemCall;
-    }
-    sqlite3_vfs_register(&g_layer, asDefault ? 1 : 0);
+    layer.Register(asDefault);
 }
 
 // ---- applying a cut ----
