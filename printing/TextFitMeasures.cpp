@@ -2,11 +2,12 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cmath>
 #include <memory>
 
@@ -24,49 +25,70 @@ struct SCharMeasures {
     double Overhang = 0;
 };
 
+// The measures of a block of 256 characters, found by the low byte: a text's characters come from a few
+// blocks, and a prediction looks each of its characters up at every size it tries.
+struct SCharBlock {
+    std::array<SCharMeasures, 256> Characters;
+    std::bitset<256> Measured;
+};
+
 // A font at one pixel size: its line's height and the measures of the characters asked for so far.
 struct SSizeMeasures {
-    QFont Font;
+    QFont Given;  // the font asked for, at whatever size
+    int Pixels = 0;
+    QFont Font;  // at the pixel size
     double LineHeight = 0;
-    QHash<char16_t, SCharMeasures> Characters;
+    std::array<std::unique_ptr<SCharBlock>, 256> Blocks;
 };
 
 // The measures of the sizes used last, for every label of every page: a form's labels share a few
-// fonts, and a fitted text tries a few sizes of them.
+// fonts, and a fitted text tries a few sizes of them. Found by the font asked for and the size: the copies
+// of a label's font share its data, which makes them equal at a glance, where a font set to the size
+// would be a new font each time.
 SSizeMeasures& MeasuresAt(const QFont& font, int pixels) {
     static std::vector<std::unique_ptr<SSizeMeasures>> kept;
     constexpr size_t kKeptSizes = 64;
-    QFont sized = font;
-    sized.setPixelSize(pixels);
     for (const auto& measures : kept)
-        if (measures->Font == sized)
+        if (measures->Pixels == pixels && measures->Given == font)
             return *measures;
     if (kept.size() >= kKeptSizes)
         kept.erase(kept.begin());
     auto measures = std::make_unique<SSizeMeasures>();
-    const QFontMetricsF metrics(sized);
-    measures->Font = sized;
+    measures->Given = font;
+    measures->Pixels = pixels;
+    measures->Font = font;
+    measures->Font.setPixelSize(pixels);
+    const QFontMetricsF metrics(measures->Font);
     // A laid-out line is as high as the font's ascent and descent, rounded up.
     measures->LineHeight = std::ceil(metrics.ascent() + metrics.descent());
     kept.push_back(std::move(measures));
     return *kept.back();
 }
 
-SCharMeasures MeasuresOf(SSizeMeasures& measures, const QString& text, qsizetype i) {
+// A character's measures read from the font at the size, kept for the next look-up; a pair of surrogates
+// is measured each time (rare enough), and its second half measures nothing.
+SCharMeasures MeasureCharacter(SSizeMeasures& measures, const QString& text, qsizetype i) {
     const QChar c = text.at(i);
     if (c.isLowSurrogate())
         return {};
-    if (c.isHighSurrogate()) {
-        // Rare enough to be measured each time.
+    if (c.isHighSurrogate())
         return {i + 1 < text.size() ? QFontMetricsF(measures.Font).horizontalAdvance(text.mid(i, 2)) : 0, 0};
-    }
-    const auto found = measures.Characters.constFind(c.unicode());
-    if (found != measures.Characters.constEnd())
-        return *found;
+    std::unique_ptr<SCharBlock>& block = measures.Blocks[c.unicode() >> 8];
+    if (!block)
+        block = std::make_unique<SCharBlock>();
+    const size_t at = c.unicode() & 0xFF;
     const QFontMetricsF metrics(measures.Font);
-    const SCharMeasures measured{metrics.horizontalAdvance(c), std::max(0.0, -metrics.rightBearing(c))};
-    measures.Characters.insert(c.unicode(), measured);
-    return measured;
+    block->Characters[at] = {metrics.horizontalAdvance(c), std::max(0.0, -metrics.rightBearing(c))};
+    block->Measured[at] = true;
+    return block->Characters[at];
+}
+
+inline SCharMeasures MeasuresOf(SSizeMeasures& measures, const QString& text, qsizetype i) {
+    const char16_t c = text.utf16()[i];
+    const SCharBlock* block = measures.Blocks[c >> 8].get();
+    if (block && block->Measured[c & 0xFF])
+        return block->Characters[c & 0xFF];
+    return MeasureCharacter(measures, text, i);
 }
 
 }  // namespace
@@ -114,10 +136,10 @@ bool CTextFitMeasures::CalibrateFrom(const QTextLayout& layout) {
     }
     SSizeMeasures& base = MeasuresAt(m_font, pixels);
     const double allowed = SlackAt(pixels);
-    std::vector<double> overhangs(size_t(m_text.size()));
+    double overhang = 0;
     for (qsizetype i = 0; i < m_text.size(); ++i)
-        overhangs[size_t(i)] = MeasuresOf(base, m_text, i).Overhang;
-    const double reach = Reach(overhangs);
+        overhang = std::max(overhang, MeasuresOf(base, m_text, i).Overhang);
+    const double reach = Reach(overhang);
     double slack = 0;
     for (int l = 0; l < layout.lineCount(); ++l) {
         const QTextLine line = layout.lineAt(l);
@@ -148,9 +170,9 @@ bool CTextFitMeasures::CalibrateFrom(const QTextLayout& layout) {
     return true;
 }
 
-double CTextFitMeasures::Reach(const std::vector<double>& overhangs) {
+double CTextFitMeasures::Reach(double largestOverhang) {
     // A pixel more than the glyphs' own: the layout's measure of a glyph's reach is rounded otherwise.
-    return 1 + (overhangs.empty() ? 0 : *std::max_element(overhangs.begin(), overhangs.end()));
+    return 1 + largestOverhang;
 }
 
 double CTextFitMeasures::SlackAt(int pixels) const {
@@ -163,31 +185,25 @@ void CTextFitMeasures::TakeMarginsFrom(const CTextFitMeasures& other) {
     m_tallestLineRatio = std::max(m_tallestLineRatio, other.m_tallestLineRatio);
 }
 
-CTextFitMeasures::SLineCount CTextFitMeasures::CountLines(const std::vector<double>& advances,
-                                                          const std::vector<double>& overhangs, double width,
-                                                          double slack, double reach, int enough) const {
+int CTextFitMeasures::CountLines(const std::vector<double>& advances, double width, double slack, double reach,
+                                 ECloseCalls calls, int enough) const {
     const size_t n = advances.size();
-    SLineCount count;
     // Whether text of that width and number of characters stays within the line. The advances may miss
     // by `slack` a character, and the line's last glyph may reach up to `reach` past its advance, which
-    // the layout counts in (the overhang measured for it is what is taken as likely): a decision within
-    // that margin is taken as likely and counted as close.
-    const auto within = [&](double used, double overhang, int characters) {
+    // the layout counts in: a decision within that margin is taken as `calls` says.
+    const auto within = [&](double used, int characters) {
         const double margin = slack * characters;
         if (used + reach + margin <= width)
             return true;
         if (used - margin > width)
             return false;
-        const bool fits = used + overhang <= width;
-        ++(fits ? count.CloseAccepted : count.CloseRejected);
-        return fits;
+        return calls == ECloseCalls::Fit;
     };
     // One line from `start` as the layout fills it: word by word (or character by character); the first
     // word stays whatever its width, and spaces at the line's end take no room. Returns where the next
     // line starts; `overflow` tells whether the line came out wider than the width.
     const auto fill = [&](size_t start, bool anywhere, bool& overflow) {
         double used = 0;
-        double overhang = 0;  // of the line's last glyph
         int characters = 0;
         double spaces = 0;
         int spaceCharacters = 0;
@@ -209,41 +225,43 @@ CTextFitMeasures::SLineCount CTextFitMeasures::CountLines(const std::vector<doub
             while (end < n && !(m_kinds[end] & ends))
                 unit += advances[end++];
             const int unitCharacters = spaceCharacters + int(end - i);
-            if (characters > 0 && !within(used + spaces + unit, overhangs[end - 1], characters + unitCharacters))
+            if (characters > 0 && !within(used + spaces + unit, characters + unitCharacters))
                 break;
             used += spaces + unit;
-            overhang = overhangs[end - 1];
             characters += unitCharacters;
             spaces = 0;
             spaceCharacters = 0;
             i = end;
         }
-        overflow = !anywhere && characters > 0 && !within(used, overhang, characters);
+        overflow = !anywhere && characters > 0 && !within(used, characters);
         return i;
     };
+    int lines = 0;
     size_t i = 0;
-    while (i < n && count.Lines - count.CloseRejected <= enough) {
-        ++count.Lines;
+    while (i < n && lines <= enough) {
+        ++lines;
         bool overflow = false;
         const size_t next = fill(i, false, overflow);
         // A line wider than the width, its first word too long, is laid out again breaking anywhere.
         i = overflow ? fill(i, true, overflow) : next;
     }
-    return count;
+    return lines;
 }
 
 EFitPrediction CTextFitMeasures::Predict(int pixels, QSize box) const {
     if (pixels <= 0 || box.width() <= 0 || box.height() <= 0)
         return EFitPrediction::DoesNotFit;
     SSizeMeasures& measures = MeasuresAt(m_font, pixels);
-    std::vector<double> advances(size_t(m_text.size()));
-    std::vector<double> overhangs(size_t(m_text.size()));
+    std::vector<double>& advances = m_advances;
+    advances.resize(size_t(m_text.size()));
+    double overhang = 0;
     for (qsizetype i = 0; i < m_text.size(); ++i) {
         const SCharMeasures character = MeasuresOf(measures, m_text, i);
         advances[size_t(i)] = character.Advance;
-        overhangs[size_t(i)] = character.Overhang;
+        overhang = std::max(overhang, character.Overhang);
     }
     const double slack = SlackAt(pixels);
+    const double reach = Reach(overhang);
     // Every line is at least the font's own line high; a line with a taller face's characters may be
     // higher, as it was at the base size.
     const double lowest = measures.LineHeight;
@@ -251,12 +269,14 @@ EFitPrediction CTextFitMeasures::Predict(int pixels, QSize box) const {
     const int mostLines = int(box.height() / std::max(1.0, lowest));
     if (mostLines <= 0)
         return EFitPrediction::DoesNotFit;
-    const SLineCount count =
-        CountLines(advances, overhangs, std::max(1, box.width()), slack, Reach(overhangs), mostLines);
-    // A close decision may move a line break and so, at most, save a line (a character taken after all)
-    // or add one (a character left for the next line).
-    if ((count.Lines - count.CloseRejected) * lowest > box.height())
+    const double width = std::max(1, box.width());
+    // The layout breaks its lines where the measures, each decision within the margin taken as fitting,
+    // break them or later, and where they break them with each such decision taken as not fitting or
+    // earlier: wider characters never end a line later.
+    if (CountLines(advances, width, slack, reach, ECloseCalls::Fit, mostLines) > mostLines)
         return EFitPrediction::DoesNotFit;
-    return (count.Lines + count.CloseAccepted) * highest <= box.height() ? EFitPrediction::Fits
-                                                                         : EFitPrediction::TooClose;
+    const int surelyRoom = int(box.height() / std::max(1.0, highest));
+    return CountLines(advances, width, slack, reach, ECloseCalls::Break, surelyRoom) <= surelyRoom
+               ? EFitPrediction::Fits
+               : EFitPrediction::TooClose;
 }

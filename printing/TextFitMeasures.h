@@ -8,8 +8,9 @@
 // The measures come with a margin: characters drawn together may stand closer than their advances say
 // (kerning) or round otherwise, and a line's last glyph may reach past its advance, which the layout
 // counts in. So a prediction is one of three: fits, does not fit, or too close to tell, which only a
-// layout settles. A break decision within the margin is taken as the measures say and counted; a text is
-// predicted not to fit only when it would not even with each such decision going the other way. The
+// layout settles. The lines are counted twice: with every break decision within the margin taken as
+// fitting (the layout's lines end there or earlier, so a text too tall even then does not fit) and with
+// every such decision taken as not fitting (the layout's lines end there or later). The
 // margin is taken from the text's own layouts (CalibrateFrom): a caller lays out the size it finds, and
 // searches again when that layout shows the measures missed by more than was allowed for.
 //
@@ -57,23 +58,22 @@ private:
     };
     // What an advance may miss per character at the size.
     double SlackAt(int pixels) const;
-    struct SLineCount {
-        int Lines = 0;
-        int CloseAccepted = 0;  // break decisions too close to tell, taken as fitting
-        int CloseRejected = 0;  // and as not fitting
-    };
-    // Lines the text takes in the width as the layout breaks it; the count stops once the lines certainly
-    // number more than `enough`.
-    SLineCount CountLines(const std::vector<double>& advances, const std::vector<double>& overhangs, double width,
-                          double slack, double reach, int enough) const;
+    // How a break decision within the margin is taken: as fitting, which gives the fewest lines the text
+    // may take, or as not fitting, which gives the most.
+    enum class ECloseCalls { Fit, Break };
+    // Lines the text takes in the width as the layout breaks it, each decision within the margin taken
+    // as `calls` says; the count stops once it passes `enough`.
+    int CountLines(const std::vector<double>& advances, double width, double slack, double reach, ECloseCalls calls,
+                   int enough) const;
     // How far past its advance a line's last glyph may reach, as the layout counts it.
-    static double Reach(const std::vector<double>& overhangs);
+    static double Reach(double largestOverhang);
 
     QFont m_font;
     QString m_text;
     std::vector<uint8_t> m_kinds;
     int m_basePixels = 0;
-    double m_slackPerChar = 0;      // what an advance was seen to miss per character, at the base size
-    double m_tallestLineRatio = 0;  // the tallest line laid out, per pixel of its size
-    bool m_taller = false;          // a line laid out was taller than the font's own line
+    double m_slackPerChar = 0;               // what an advance was seen to miss per character, at the base size
+    double m_tallestLineRatio = 0;           // the tallest line laid out, per pixel of its size
+    bool m_taller = false;                   // a line laid out was taller than the font's own line
+    mutable std::vector<double> m_advances;  // the advances at the size predicted last, kept for their room
 };
