@@ -8,12 +8,13 @@
 #include "common/XException.h"
 #include "database/StoreTransaction.h"
 #include "database/TradeDB.h"
+#include "platform/FileIo.h"
 #include "printing/LayoutUnits.h"
+#include "printing/PageTradesReader.h"
 #include "printing/TemplateFiles.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QPagedPaintDevice>
 #include <QPainter>
 
@@ -60,46 +61,6 @@ void PauseWithEvents(int milliseconds) {
     while (!deadline.hasExpired());
 }
 
-// The trades of a job's pages, read from the store a run of pages at a time: one query for many pages
-// costs little more than one for a page.
-class CPageTradesReader {
-public:
-    CPageTradesReader(CTradeDB* store, const PrintGroups& groups) : m_store(store), m_groups(groups) {}
-
-    void Load(size_t group, std::vector<CTradeInfo>& trades) {
-        trades.clear();
-        if (!m_store)
-            return;
-        if (group < m_first || group >= m_first + m_pages.size())
-            ReadRun(group);
-        trades = std::move(m_pages[group - m_first]);
-    }
-
-private:
-    static constexpr size_t kRunPages = 64;
-
-    void ReadRun(size_t first) {
-        const size_t end = std::min(m_groups.size(), first + kRunPages);
-        std::vector<int64_t> rowIds;
-        for (size_t i = first; i < end; ++i)
-            rowIds.insert(rowIds.end(), m_groups[i].begin(), m_groups[i].end());
-        std::vector<CTradeInfo> trades;
-        m_store->GetTradesDetails(rowIds, trades);
-        // One entry per row id, in order.
-        m_first = first;
-        m_pages.assign(end - first, {});
-        size_t next = 0;
-        for (size_t i = first; i < end; ++i)
-            for (size_t k = 0; k < m_groups[i].size() && next < trades.size(); ++k)
-                m_pages[i - first].push_back(std::move(trades[next++]));
-    }
-
-    CTradeDB* m_store;
-    const PrintGroups& m_groups;
-    size_t m_first = 0;
-    std::vector<std::vector<CTradeInfo>> m_pages;
-};
-
 }  // namespace
 
 int WaybillLabelFlags(size_t index, const SWaybillLabel& label) {
@@ -143,14 +104,13 @@ void CPrintEngine::BuildInvoiceFonts() {
     m_fontsBuilt = true;
 }
 
-CPrintEngine::SLayoutSource CPrintEngine::CurrentLayoutSource() {
+CPrintEngine::SLayoutSource CPrintEngine::CurrentLayoutSource(qsizetype sizeHint) {
     SLayoutSource source;
     source.Name = ReadPrintSettings().TemplateName;
-    if (IsUsableTemplateName(source.Name)) {
-        QFile file(TemplateSettingsPath(source.Name));
-        if (file.open(QIODevice::ReadOnly))
-            source.Bytes = file.readAll();
-    }
+    // A file that cannot be read holds no bytes: the layout is loaded again, and the loader tells what
+    // it found.
+    if (IsUsableTemplateName(source.Name))
+        platform::ReadWholeFile(TemplateSettingsPath(source.Name), source.Bytes, sizeHint);
     source.DpiX = GetScreenDpiX();
     source.DpiY = GetScreenDpiY();
     return source;
@@ -168,10 +128,14 @@ QList<QRect> CPrintEngine::GetLabelRects() const {
     return rects;
 }
 
+CTradeDB* CPrintEngine::MemberTradeStore() {
+    ILoginedUser* user = LoginedUser();
+    return user ? user->GetTradeDB() : nullptr;
+}
+
 void CPrintEngine::SetPageTrades(const std::vector<int64_t>& rowIds) {
     m_trades.clear();
-    ILoginedUser* user = LoginedUser();
-    CTradeDB* store = user ? user->GetTradeDB() : nullptr;
+    CTradeDB* store = MemberTradeStore();
     if (store)
         store->GetTradesDetails(rowIds, m_trades);
 }
@@ -257,7 +221,7 @@ bool CPrintEngine::DrawInvoicePage(QPainter& painter, bool printing, const std::
 
 void CPrintEngine::DrawExpressPreview(QPainter& painter) {
     // Every paint of the preview draws the labels; the template is read again only when it changed.
-    if (!m_layoutSource || *m_layoutSource != CurrentLayoutSource())
+    if (!m_layoutSource || *m_layoutSource != CurrentLayoutSource(m_layoutSource->Bytes.size()))
         LoadExpressLayout();
     painter.save();
     MapScreenPixels(painter);
@@ -312,8 +276,7 @@ SPrintJobResult CPrintEngine::PrintPages(IPrintDocument& document, const PrintGr
         LoadExpressLayout();
     else if (!m_fontsBuilt)
         BuildInvoiceFonts();
-    ILoginedUser* user = LoginedUser();
-    CTradeDB* store = user ? user->GetTradeDB() : nullptr;
+    CTradeDB* store = MemberTradeStore();
     if (progress)
         progress->Start(int(groups.size()));
 
@@ -336,7 +299,7 @@ SPrintJobResult CPrintEngine::PrintPages(IPrintDocument& document, const PrintGr
     std::vector<SPageMark> marks;
     bool ok = true;
     for (size_t i = 0; i < groups.size(); ++i) {
-        pages.Load(i, m_trades);
+        m_trades = pages.Page(i);
         if (i > 0 && !device.newPage()) {
             ok = false;
             break;

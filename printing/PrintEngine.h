@@ -102,6 +102,8 @@ public:
     const std::vector<SWaybillLabel>& GetLabels() const { return m_labels; }
     QList<QRect> GetLabelRects() const;
 
+    // The logged-in member's trade store; null without a member.
+    static CTradeDB* MemberTradeStore();
     // The page trades: the stored trades of the rows, in the given order, from the logged-in member's
     // trade store; or given directly.
     void SetPageTrades(const std::vector<int64_t>& rowIds);
@@ -150,7 +152,9 @@ private:
         int DpiY = 0;
         bool operator==(const SLayoutSource&) const = default;
     };
-    static SLayoutSource CurrentLayoutSource();
+    // The preview compares it at every paint: `sizeHint`, the file's size when it was read last, lets
+    // one read take the file whole.
+    static SLayoutSource CurrentLayoutSource(qsizetype sizeHint = 0);
 
     void SetPageSizeFromSettings(const SPrintSettingsView& settings);
     SInvoiceInput InvoiceInput(const SPrintSettingsView& settings) const;

@@ -6,6 +6,7 @@
 #include "common/widgets/WindowHelpers.h"
 #include "common/widgets/WindowTexts.h"
 #include "printing/LayoutUnits.h"
+#include "printing/PageTradesReader.h"
 #include "printing/PrintEngineSettings.h"
 #include "printing/widgets/PrintJob.h"
 #include "printing/widgets/PrintPreviewEngine.h"
@@ -55,7 +56,8 @@ CPrintPreviewDlg::CPrintPreviewDlg(const PrintGroups& groups, int kind, int copi
       m_groups(groups),
       m_kind(kind),
       m_copies(copies),
-      m_engine(std::make_unique<CPrintPreviewEngine>(kind)) {
+      m_engine(std::make_unique<CPrintPreviewEngine>(kind)),
+      m_pageTrades(std::make_unique<CPageTradesReader>(CPrintEngine::MemberTradeStore(), m_groups)) {
     const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
     const SStringTexts& s = catalogue->Strings;
     const bool notes = kind != kPrintWaybills;
@@ -88,7 +90,7 @@ CPrintPreviewDlg::CPrintPreviewDlg(const PrintGroups& groups, int kind, int copi
     for (size_t i = 0; i < m_groups.size(); ++i)
         m_pages->addItem(QString::number(i + 1));
     if (!m_groups.empty()) {
-        CPrintEngine::GetInstance().SetPageTrades(m_groups[0]);
+        CPrintEngine::GetInstance().SetPageTradeRecords(m_pageTrades->Page(0));
         m_pages->setCurrentIndex(0);
     }
     if (m_groups.size() == 1) {
@@ -133,7 +135,7 @@ void CPrintPreviewDlg::ShowPage(int index) {
     if (index < 0 || index >= count)
         return;
     m_current = index;
-    CPrintEngine::GetInstance().SetPageTrades(m_groups[size_t(index)]);
+    CPrintEngine::GetInstance().SetPageTradeRecords(m_pageTrades->Page(size_t(index)));
     m_pages->setCurrentIndex(index);
     m_first->setEnabled(index > 0);
     m_prev->setEnabled(index > 0);

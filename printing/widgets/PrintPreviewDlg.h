@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class CPageTradesReader;
 class CPreviewPicDlg;
 class CPrintPreviewEngine;
 class QCheckBox;
@@ -69,6 +70,8 @@ private:
     int m_current = 0;
     QSizeF m_pageSize;
     std::unique_ptr<CPrintPreviewEngine> m_engine;
+    // The pages' trades, read from the store a run of pages at a time.
+    std::unique_ptr<CPageTradesReader> m_pageTrades;
     CPreviewPicDlg* m_preview = nullptr;
     QPushButton* m_first = nullptr;
     QPushButton* m_prev = nullptr;
