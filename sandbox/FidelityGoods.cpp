@@ -207,12 +207,30 @@ void ValueNames(json& item, int kind) {
     RenameValue(item, listed, "别名：Ａ　Ｂ“引”");
 }
 
+// A goods without SKUs moved into the catalogue's category of several input properties (蓝牙耳机), with
+// its key properties chosen (no value of a sale property: a goods without SKUs holds none), and texts typed
+// for input properties in an order neither of their ids nor of the category's: 包装清单 (a text of its own)
+// before 生产厂家, and in the second kind 品牌 between them.
+void InputProperties(json& item, int kind) {
+    item["cid"] = 500103;
+    item["props"] = "20000:3050002;122217:3059101";
+    item["property_alias"] = "";
+    if (kind == 0) {
+        item["input_pids"] = "31007,31006";
+        item["input_str"] = "耳机一副、充电盒一个,代工厂　Ａ（特）";
+    } else {
+        item["input_pids"] = "31006,20000,31007";
+        item["input_str"] = "自有工厂乙,自有品牌Ｑ,说明书一本";
+    }
+}
+
 }  // namespace
 
 GeneratedShop GenerateFidelityGoods(const json& seed, const Member& member) {
     GeneratedShop shop = GenerateShopVariant(seed, member, kFidelityGoodsCount, 1);
     static const char* const kSecondKill[] = {nullptr, "web_only", "wap_only", "web_and_wap", ""};
     int skuGoods = 0;
+    int plainGoods = 0;
     for (size_t i = 0; i < shop.items.size(); ++i) {
         json& item = shop.items[i];
         const int n = static_cast<int>(i);
@@ -223,6 +241,8 @@ GeneratedShop GenerateFidelityGoods(const json& seed, const Member& member) {
             SkuOuterIds(item, skuGoods % 4, number);
             ValueNames(item, skuGoods % 3);
             ++skuGoods;
+        } else if (plainGoods++ % 4 == 2) {
+            InputProperties(item, plainGoods / 4 % 2);
         }
         Description(item, n % 3);
         if (const char* kill = kSecondKill[n % 5])
@@ -230,7 +250,8 @@ GeneratedShop GenerateFidelityGoods(const json& seed, const Member& member) {
         if (n % 7 == 3)
             item["auto_fill"] = "no_mark";
         // A brand typed by the seller, beside the one the category lists.
-        if (n % 4 == 1 && item.value("props", std::string()).find("20000:") != std::string::npos) {
+        if (n % 4 == 1 && item.value("input_pids", std::string()).empty() &&
+            item.value("props", std::string()).find("20000:") != std::string::npos) {
             item["input_pids"] = "20000";
             item["input_str"] = "自有品牌　Ａ（特）";
         }

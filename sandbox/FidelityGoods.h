@@ -2,7 +2,8 @@
 // Goods as sellers' real shops hold them and the demo shop's generator never makes: separators and
 // full-width characters in every text a seller types on the marketplace, outer ids of every length it
 // takes, the fields a client never shows (second_kill, auto_fill "no_mark"...), a property alias that alone
-// carries a seller value's name, titles and descriptions with spaces and tabs where they stand. Every value
+// carries a seller value's name, titles and descriptions with spaces and tabs where they stand, input
+// properties in an order of neither their ids nor their category's. Every value
 // is one the marketplace holds and its lists carry: no ";", "," or second ":" in a value name or an SKU
 // outer id. A round trip over them shows what a client's writers change.
 //

@@ -74,6 +74,12 @@ TEST_F(EditorRoundTripTest, EveryGoodsSavedInTheEditorWithoutAChangeComesBackAsI
     SetUpMemberAsTheProgram();
     const std::map<int64_t, json> before = MarketItems();
     ASSERT_GE(before.size(), kShopGoods) << "the demo shop and the goods of hard values whole";
+    // Among them goods whose input properties stand in an order of neither their ids nor their category's,
+    // which the editor's property tree shows in its own.
+    size_t reordered = 0;
+    for (const auto& [numIid, item] : before)
+        reordered += item.value("input_pids", std::string()).find(',') != std::string::npos ? 1 : 0;
+    ASSERT_GE(reordered, 2u) << "goods with several input properties";
     timer.restart();
 
     std::vector<std::string> differences;
