@@ -6,13 +6,15 @@ const char16_t kDamagedStoreText[] =
 const char16_t kStoreDiskFullText[] =
     u"磁盘已满，这次的更改没有写入数据库，之前保存的数据都还在。请清理磁盘空间后再试。";
 
-EStoreFault StoreFaultOf(const CXException& failure) {
-    if (failure.ExtraDesc == QStringView(kDamagedStoreText))
+EStoreFault StoreFaultOfText(const QString& reason) {
+    if (reason == QStringView(kDamagedStoreText))
         return EStoreFault::Damaged;
-    if (failure.ExtraDesc == QStringView(kStoreDiskFullText))
+    if (reason == QStringView(kStoreDiskFullText))
         return EStoreFault::DiskFull;
     return EStoreFault::None;
 }
+
+EStoreFault StoreFaultOf(const CXException& failure) { return StoreFaultOfText(failure.ExtraDesc); }
 
 EStoreFault StoreFaultOf(const std::exception_ptr& failure) {
     if (!failure)
@@ -42,4 +44,15 @@ bool IsMissingSchemaFailure(const CXException& failure) {
     return failure.Code.startsWith(QStringLiteral("DBERR_")) &&
            (failure.ExtraDesc.startsWith(QStringLiteral("no such table: ")) ||
             failure.ExtraDesc.startsWith(QStringLiteral("no such column: ")));
+}
+
+QString StoreFailureReason(const CXException& failure) {
+    if (const EStoreFault fault = StoreFaultOf(failure); fault != EStoreFault::None)
+        return StoreFaultText(fault);
+    return failure.Desc.isEmpty() ? failure.Code : failure.Desc;
+}
+
+QString WithStoreFaultText(const QString& text, const QString& reason) {
+    const EStoreFault fault = StoreFaultOfText(reason);
+    return fault == EStoreFault::None ? text : text + u'\n' + StoreFaultText(fault);
 }

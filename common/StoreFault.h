@@ -27,6 +27,17 @@ EStoreFault StoreFaultOf(const CXException& failure);
 EStoreFault StoreFaultOf(const std::exception_ptr& failure);
 // The seller's text of the fault; empty for None.
 QString StoreFaultText(EStoreFault fault);
+// Which of the two a reason is by its text (the access layer's extra description, StoreFailureReason's
+// answer); None for any other text.
+EStoreFault StoreFaultOfText(const QString& reason);
+
+// The reason a window or a run names for a failure of the store: the fault's own words for a damaged store
+// or a full disk, which tell the seller what to do; the failure's description (its code when it has none)
+// for any other.
+QString StoreFailureReason(const CXException& failure);
+// `text`, the words of a step that failed for `reason`, followed on a line of its own by the fault's text
+// when the reason is a damaged store or a full disk; `text` alone otherwise.
+QString WithStoreFaultText(const QString& text, const QString& reason);
 
 // True when the failure is a statement of the access layer naming a table or column the file does not
 // have (a store of an older layout): the one failure of a read that is an answer ("there is nothing of

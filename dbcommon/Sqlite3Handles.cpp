@@ -1,6 +1,7 @@
 #include "dbcommon/Sqlite3Handles.h"
 
 #include "dbcommon/PageCodec.h"
+#include "dbcommon/Sqlite3Failure.h"
 
 #include "common/StoreFault.h"
 
@@ -23,11 +24,13 @@ QString Terminated(const QString& text) {
 
 const char16_t* Utf16(const QString& text) { return reinterpret_cast<const char16_t*>(text.constData()); }
 
+}  // namespace
+
 // A damaged file and a full disk are told in the seller's words (common/StoreFault.h), by which every
 // caller also tells them apart. SQLite names a page whose checksum failed (dbcommon/PageCodec.h) only as a
 // disk I/O error, a malformed page as "malformed", a file without a database header as "not a database":
 // to the seller each is a damaged store that Mendora repairs.
-QString MessageOf(sqlite3* db, int resultCode) {
+QString FailureMessage(sqlite3* db, int resultCode) {
     const int primary = resultCode & 0xFF;
     // The connection's extended code where it is the same failure: a checksum's is only there.
     const int extended =
@@ -40,8 +43,6 @@ QString MessageOf(sqlite3* db, int resultCode) {
         return QString::fromUtf8(sqlite3_errstr(resultCode));
     return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db)));
 }
-
-}  // namespace
 
 // ---- SQLite3DatabaseHandle ----
 
@@ -159,7 +160,7 @@ int SQLite3DatabaseHandle::Prepare16(const QString& sql, sqlite3_stmt** statemen
     return sqlite3_prepare16_v2(m_db, Utf16(sql), int(sql.size() * sizeof(char16_t)), statement, nullptr);
 }
 
-QString SQLite3DatabaseHandle::ErrorMessage(int resultCode) const { return MessageOf(m_db, resultCode); }
+QString SQLite3DatabaseHandle::ErrorMessage(int resultCode) const { return FailureMessage(m_db, resultCode); }
 
 int32_t SQLite3DatabaseHandle::Changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
 
@@ -304,7 +305,7 @@ QString SQLite3StatementHandle::ParameterName(int32_t index) const {
 }
 
 QString SQLite3StatementHandle::ErrorMessage(int resultCode) const {
-    return MessageOf(m_statement ? Connection() : nullptr, resultCode);
+    return FailureMessage(m_statement ? Connection() : nullptr, resultCode);
 }
 
 }  // namespace sqlite3xx

@@ -6,6 +6,7 @@
 #include "common/FileUtils.h"
 #include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
 #include "database/DeferredGoodsIndexes.h"
 #include "database/NewGoodsWriter.h"
@@ -258,7 +259,7 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
             indexes->Restore();
         file.Commit();
     } catch (const CXException& e) {
-        m_job.FailureText = e.Desc;
+        m_job.FailureText = StoreFailureReason(e);
         m_job.RolledBack = true;
     } catch (const std::exception& e) {
         m_job.FailureText = QString::fromLocal8Bit(e.what());
@@ -634,7 +635,7 @@ bool ImportGoodsCsv(SGoodsCsvJob& job) {
         ok = import.ParseRows(reader, unicode ? QChar(u'\t') : QChar(u','));
     } catch (const CXException& e) {
         // The title line could not be read: nothing was stored.
-        job.FailureText = e.Desc;
+        job.FailureText = StoreFailureReason(e);
         return false;
     }
     job.Done = job.Total.load();

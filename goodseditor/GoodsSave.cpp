@@ -4,6 +4,7 @@
 #include "common/FileUtils.h"
 #include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
+#include "common/StoreFault.h"
 #include "common/TextFormat.h"
 #include "common/XException.h"
 #include "database/StateCodes.h"
@@ -38,7 +39,7 @@ QString MessageText(QString SMessageTexts::*key, XArgs args) {
 }
 
 QString StoreFailure(const CXException& error) {
-    return MessageText(&SMessageTexts::EditSaveStoreFailed, {error.Desc.isEmpty() ? error.Code : error.Desc});
+    return MessageText(&SMessageTexts::EditSaveStoreFailed, {StoreFailureReason(error)});
 }
 
 // The goods row disappeared between the read and the write.

@@ -1,6 +1,7 @@
 #include "maintenance/DataCompression.h"
 
 #include "common/PictureFiles.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
 #include "maintenance/DBInOutRules.h"
 #include "maintenance/OldGoodsLayout.h"
@@ -96,7 +97,7 @@ void CDataCompression::CompactStore(SCompressionOutcome& outcome) {
         m_store.Compact();
         outcome.Compacted = true;
     } catch (const CXException& exception) {
-        outcome.CompactionError = exception.Desc;
+        outcome.CompactionError = StoreFailureReason(exception);
     }
     Report(100);
 }

@@ -5,6 +5,7 @@
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/MainThreadCall.h"
 #include "common/ServiceHooks.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
 #include "database/UserDB.h"
 
@@ -53,7 +54,7 @@ int32_t CDataUpgrade::Run(int32_t mode, const PercentSink& percent) {
             return 0;
         }
     } catch (const CXException& exception) {
-        m_errorText = exception.Desc;
+        m_errorText = StoreFailureReason(exception);
         return kDataMovingException;
     } catch (...) {
         return kDataMovingError;

@@ -3,6 +3,7 @@
 #include "common/FileUtils.h"
 #include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
 #include "maintenance/DBInOutRules.h"
 #include "maintenance/UserDataBackup.h"
@@ -72,7 +73,7 @@ bool ImportThroughWorkingCopy(const SUserDataJob& job, SUserDataImportInfo& prog
     QString error;
     if (job.mode == kUserDataReplace &&
         !CopyDatabaseToFile(live, NewSafetyCopyPath(storePath), EDatabaseCopy::SafetyCopy, error)) {
-        progress.SetResultText(catalogue->Messages.InsteadDBFailed);
+        progress.SetResultText(WithStoreFaultText(catalogue->Messages.InsteadDBFailed, error));
         return false;
     }
 
@@ -83,7 +84,7 @@ bool ImportThroughWorkingCopy(const SUserDataJob& job, SUserDataImportInfo& prog
         QFile::remove(workPath + QStringLiteral("-journal"));
     });
     if (!CopyDatabaseToFile(live, workPath, EDatabaseCopy::WorkingCopy, error)) {
-        progress.SetResultText(catalogue->Strings.ImportDataExcept);
+        progress.SetResultText(WithStoreFaultText(catalogue->Strings.ImportDataExcept, error));
         return false;
     }
 
@@ -99,7 +100,7 @@ bool ImportThroughWorkingCopy(const SUserDataJob& job, SUserDataImportInfo& prog
     }
     if (!CopyDatabase(copy, live, EDatabaseCopy::StoreReplace, error)) {
         progress.GoodsStored = 0;
-        progress.SetResultText(catalogue->Strings.ImportDataExcept);
+        progress.SetResultText(WithStoreFaultText(catalogue->Strings.ImportDataExcept, error));
         return false;
     }
     return true;
@@ -160,9 +161,9 @@ bool RunUserDataWork(const SUserDataJob& job, SUserDataImportInfo& progress) {
         } else if (success) {
             progress.SetStatusText(strings.SuccessSavingDB);
         } else {
-            // A failed copy is never shown as saved.
+            // A failed copy is never shown as saved; a damaged store or a full disk is named in its own words.
             progress.SetStatusText(catalogue->Messages.BackupDBFailed);
-            progress.SetResultText(catalogue->Messages.BackupDBFailed);
+            progress.SetResultText(WithStoreFaultText(catalogue->Messages.BackupDBFailed, error));
         }
         return success;
     }

@@ -3,7 +3,9 @@
 #include "common/FileUtils.h"
 #include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
+#include "dbcommon/Sqlite3Failure.h"
 #include "maintenance/DBInOutRules.h"
 
 #include <QDir>
@@ -50,11 +52,9 @@ bool ProbeAllows(EDatabaseCopy copy, int32_t batch) {
 
 sqlite3* Handle(const SQLite3Database& connection) { return connection.get() ? connection->Connection() : nullptr; }
 
+// In the seller's words for a damaged store or a full disk, as every failure of the access layer is.
 QString SqliteReason(int code, sqlite3* connection) {
-    QString reason = QString::fromUtf8(sqlite3_errstr(code));
-    if (connection && sqlite3_errcode(connection) == code)
-        reason = QString::fromUtf8(sqlite3_errmsg(connection));
-    return reason;
+    return sqlite3xx::FailureMessage(connection && sqlite3_errcode(connection) == code ? connection : nullptr, code);
 }
 
 void RemoveQuietly(const QString& path) {
@@ -115,7 +115,7 @@ bool CopyDatabaseToFile(const SQLite3Database& source, const QString& path, EDat
         copied = CopyDatabase(source, target, copy, error);
         target.Close();
     } catch (const CXException& exception) {
-        error = exception.Desc;
+        error = StoreFailureReason(exception);
         copied = false;
     }
     if (!copied) {

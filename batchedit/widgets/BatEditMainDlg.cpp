@@ -11,6 +11,7 @@
 #include "batchedit/widgets/BatchOperationRegistry.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
@@ -199,9 +200,8 @@ void CBatEditMainDlg::ShowColumnValues(int column) {
 }
 
 void CBatEditMainDlg::ShowStoreFailure(const CXException& error) {
-    ShowMessageBox(
-        this, FormatMessageText(&SMessageTexts::EditSaveStoreFailed, {error.Desc.isEmpty() ? error.Code : error.Desc}),
-        MessageCaption(), EMsgButtons::Ok, EMsgIcon::Warning);
+    ShowMessageBox(this, FormatMessageText(&SMessageTexts::EditSaveStoreFailed, {StoreFailureReason(error)}),
+                   MessageCaption(), EMsgButtons::Ok, EMsgIcon::Warning);
 }
 
 void CBatEditMainDlg::Preview() {

@@ -4,6 +4,7 @@
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
 #include "common/PumpStep.h"
+#include "common/StoreFault.h"
 #include "common/WorkerProgress.h"
 #include "common/WorkerThread.h"
 #include "common/XException.h"
@@ -168,7 +169,8 @@ void CCompressionDataDlg::Run() {
             ShowMessageBox(this, catalogue->Messages.CompressCompleted, caption, EMsgButtons::Ok,
                            EMsgIcon::Information);
         else
-            ShowMessageBox(this, catalogue->Messages.CompressError, caption, EMsgButtons::Ok, EMsgIcon::Warning);
+            ShowMessageBox(this, WithStoreFaultText(catalogue->Messages.CompressError, run.outcome.CompactionError),
+                           caption, EMsgButtons::Ok, EMsgIcon::Warning);
     }
     m_finished = true;
     done(run.outcome.Cancelled || failed || !run.outcome.Compacted ? QDialog::Rejected : QDialog::Accepted);

@@ -5,7 +5,10 @@
 #include "app/core/AppNotifier.h"
 #include "batchedit/widgets/BatEditLikeStringPage.h"
 #include "batchedit/widgets/BatchOperationRegistry.h"
+#include "common/MainLanguage.h"
+#include "common/StoreFault.h"
 #include "tests/batchedit_widgets/BatchEditFixture.h"
+#include "tests/database/DamagedStorePages.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -122,6 +125,37 @@ TEST_F(BatchEditTest, AStoreFailureOnTheLastGoodsLeavesEveryRowAsItWasAndKeepsTh
     }
     EXPECT_EQ(listReloads, 0);
     EXPECT_NE(dialog->result(), QDialog::Accepted);
+}
+
+// The title index's page holding the goods fails its checksum: the save cannot write the new titles, writes
+// nothing, and the seller reads the damaged store's words, which name the repair, never the store's
+// developer description.
+TEST_F(BatchEditTest, ASaveThatMeetsADamagedPageNamesTheDamagedStoreAndWritesNothing) {
+    const std::vector<QString> ids = StoreTitled(3);
+    CUserDB& store = *user->GetUserDB();
+    const QString path = store.GetDatabasePath();
+    const std::vector<int64_t> leaves =
+        test::StorePagesOf(store, QStringLiteral("Goods_Title_Index"), QStringLiteral("leaf"));
+    ASSERT_EQ(leaves.size(), 1u) << "the titles fill more than one page";
+    const int64_t pageSize = test::StorePageBytes(store);
+    user->CloseUserData();
+    test::FlipBitInStorePage(leaves.front(), pageSize, path);
+    ASSERT_GE(user->OpenUserData(), 0);
+    stock = user->GetStockGroup();
+    ASSERT_NE(stock, nullptr);
+    const QByteArray fileBefore = test::ReadBytes(path);
+
+    auto dialog = Batch(EOperation::Title, {0, 1, 2});
+    AddTitlePrefix(*dialog, QStringLiteral("新款"));
+    EXPECT_FALSE(dialog->Save());
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text,
+              FormatMessageText(&SMessageTexts::EditSaveStoreFailed, {QString::fromUtf16(kDamagedStoreText)}));
+    EXPECT_EQ(listReloads, 0);
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(test::ReadBytes(path), fileBefore) << "the save wrote into the damaged store";
+    for (const QString& id : ids)
+        EXPECT_FALSE(Stored(id).Title.startsWith(QStringLiteral("新款")));
 }
 
 TEST_F(BatchEditTest, SavingOneGoodsReloadsOpenEditorsAndSavingTwoDoesNot) {

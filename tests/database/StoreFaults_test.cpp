@@ -6,38 +6,13 @@
 #include "common/StoreFault.h"
 #include "common/XException.h"
 #include "database/UserDB.h"
+#include "tests/database/DamagedStorePages.h"
 #include "tests/database/GoodsStoreFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <exception>
 #include <vector>
-
-namespace {
-
-int64_t StoreFaultsPageSize(CUserDB& store) {
-    return store.GetThreadConnection().Query(QStringLiteral("PRAGMA page_size")).FieldAt(0).AsInt64();
-}
-
-std::vector<int64_t> StoreFaultsPagesOf(CUserDB& store, const QString& name, const QString& kind) {
-    std::vector<int64_t> pages;
-    sqlite3xx::SQLite3Statement stat = store.GetThreadConnection().Query(
-        QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = '%2' ORDER BY pageno")
-            .arg(name, kind));
-    for (; !stat.IsEof(); stat.NextRow())
-        pages.push_back(stat.FieldAt(0).AsInt64());
-    return pages;
-}
-
-// Flips one bit in the middle of the page on the disk.
-void StoreFaultsFlipBit(int64_t page, int64_t pageSize) {
-    QByteArray file = test::ReadBytes(test::StoreFilePath());
-    const qsizetype at = qsizetype((page - 1) * pageSize + pageSize / 2);
-    file[at] = char(file[at] ^ 0x10);
-    test::WriteBytes(test::StoreFilePath(), file);
-}
-
-}  // namespace
 
 TEST(StoreFaults, TheLocalRowOfAGoodsOnADamagedPageIsNeverTakenForNone) {
     auto store = test::OpenStore();
@@ -52,11 +27,11 @@ TEST(StoreFaults, TheLocalRowOfAGoodsOnADamagedPageIsNeverTakenForNone) {
         store->InsertGoods(stock, goods);
         numberIds.push_back(goods.NumberId);
     }
-    const std::vector<int64_t> leaves = StoreFaultsPagesOf(*store, QStringLiteral("Goods"), QStringLiteral("leaf"));
+    const std::vector<int64_t> leaves = test::StorePagesOf(*store, QStringLiteral("Goods"), QStringLiteral("leaf"));
     ASSERT_GE(leaves.size(), 3u);
-    const int64_t pageSize = StoreFaultsPageSize(*store);
+    const int64_t pageSize = test::StorePageBytes(*store);
     store.reset();
-    StoreFaultsFlipBit(leaves[leaves.size() / 2], pageSize);
+    test::FlipBitInStorePage(leaves[leaves.size() / 2], pageSize);
     store = test::OpenStore();
 
     int raised = 0;
@@ -82,12 +57,12 @@ TEST(StoreFaults, AVersionThatCannotBeReadStopsTheOpeningInsteadOfSkippingTheUpg
     {
         auto store = test::OpenStore();
         const std::vector<int64_t> leaves =
-            StoreFaultsPagesOf(*store, QStringLiteral("KeyValues"), QStringLiteral("leaf"));
+            test::StorePagesOf(*store, QStringLiteral("KeyValues"), QStringLiteral("leaf"));
         ASSERT_EQ(leaves.size(), 1u);
         page = leaves.front();
-        pageSize = StoreFaultsPageSize(*store);
+        pageSize = test::StorePageBytes(*store);
     }
-    StoreFaultsFlipBit(page, pageSize);
+    test::FlipBitInStorePage(page, pageSize);
     try {
         test::OpenStore();
         ADD_FAILURE() << "the store opened without its version";

@@ -2,9 +2,11 @@
 
 #include "common/FileUtils.h"
 #include "common/PictureFiles.h"
+#include "common/StoreFault.h"
 #include "dbcommon/Sqlite3Database.h"
 #include "goodscsv/GoodsCsvFormat.h"
 #include "goodscsv/GoodsCsvPictures.h"
+#include "tests/database/DamagedStorePages.h"
 #include "tests/goodscsv/GoodsCsvFixture.h"
 
 #include <QDir>
@@ -565,6 +567,48 @@ TEST_F(GoodsCsvImportTest, AFailureThatEndsTheFilesTransactionUndoesTheWholeFile
     EXPECT_EQ(job.Imported, 0);
     EXPECT_TRUE(GoodsOf(target).empty());
     EXPECT_EQ(target->GetGoodsCount(), 0);
+}
+
+// Every page of the goods fails its checksum: the first row's write meets one, SQLite ends the file's
+// transaction, and the import undoes the whole file and names the damaged store in its own words, which name
+// the repair, instead of failing every row after it alike or giving the store's developer description.
+TEST_F(GoodsCsvImportTest, AnImportThatMeetsADamagedPageUndoesTheFileAndNamesTheDamagedStore) {
+    for (int i = 0; i < 30; ++i) {
+        SGoodsRecord goods = Goods(QStringLiteral("已有宝贝%1").arg(i));
+        goods.Description = QStringLiteral("<p>描述</p>").repeated(40);
+        store->InsertGoods(Stock()->GetId(), goods);
+    }
+    const QString groupId = NewGroup(QStringLiteral("损坏"))->GetId();
+    const std::vector<int64_t> leaves = test::StorePagesOf(*store, QStringLiteral("Goods"), QStringLiteral("leaf"));
+    ASSERT_FALSE(leaves.empty());
+    const int64_t pageSize = test::StorePageBytes(*store);
+    ClearQueryGoodsGroups();
+    manager.reset();
+    member.reset();
+    store.reset();
+    for (const int64_t leaf : leaves)
+        test::FlipBitInStorePage(leaf, pageSize);
+    store = test::OpenStore();
+    member = std::make_unique<test::LoggedInWorkspaceMember>(store.get());
+    manager = std::make_unique<CGoodsGroupMgr>(*store, member.get());
+    Reload();
+    IGoodsGroup* target = Group(groupId);
+    ASSERT_NE(target, nullptr);
+
+    const QStringList rows = {
+        Row({{kTitle, QStringLiteral("\"新1\"")}}),
+        Row({{kTitle, QStringLiteral("\"新2\"")}}),
+        Row({{kTitle, QStringLiteral("\"新3\"")}}),
+    };
+    WriteUnicodeFile(CsvPath(), TitleLine() + u'\n' + rows.join(u'\n') + u'\n');
+    const QByteArray fileBefore = test::ReadBytes(test::StoreFilePath());
+    SGoodsCsvJob job;
+    EXPECT_FALSE(Import(target, CsvPath(), job));
+    EXPECT_TRUE(job.RolledBack);
+    EXPECT_EQ(job.FailureText, QString::fromUtf16(kDamagedStoreText));
+    EXPECT_EQ(job.Imported, 0);
+    EXPECT_EQ(job.FailedRows, 0) << "the rows after the damage failed alike";
+    EXPECT_EQ(test::ReadBytes(test::StoreFilePath()), fileBefore);
 }
 
 TEST_F(GoodsCsvImportTest, PictureNamesThatNameAnotherPlaceAreRefused) {

@@ -3,7 +3,9 @@
 #include "common/FileUtils.h"
 #include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
+#include "common/StoreFault.h"
 #include "common/TextFormat.h"
+#include "tests/database/DamagedStorePages.h"
 #include "tests/goodseditor/EditorStoreFixture.h"
 
 #include <QFileInfo>
@@ -320,6 +322,54 @@ TEST_F(GoodsSaveTest, AGoodsGoneBeforeTheChecksEndsSaveWithItsName) {
     EXPECT_FALSE(PrepareGoodsSave(values, prepared, failure));
     EXPECT_EQ(failure, FormatText(CMainLanguage::BuiltIn().Messages.EditSaveGoodsDeleted, QString(),
                                   {QStringLiteral("不存在")}));
+}
+
+// A goods whose row lies on a damaged page: the save names the damaged store in the seller's words, which
+// name the repair, never the store's developer description, whether the read before the checks or the
+// write after them meets the page; the goods on sound pages save as before.
+TEST_F(GoodsSaveTest, ASaveThatMeetsADamagedPageNamesTheDamagedStore) {
+    std::vector<SBasicPageValues> pages;
+    for (int seed = 1; seed <= 60; ++seed) {
+        SGoodsRecord goods = StoreGoods(seed);
+        pages.push_back(PageFor(goods));
+        pages.back().Title = QStringLiteral("新标题 %1").arg(seed);
+    }
+    const std::vector<int64_t> leaves = test::StorePagesOf(*store, QStringLiteral("Goods"), QStringLiteral("leaf"));
+    ASSERT_GE(leaves.size(), 3u);
+    const int64_t pageSize = test::StorePageBytes(*store);
+    // Read before the damage: the commit then meets it.
+    std::vector<SPreparedGoodsSave> prepared(pages.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        QString failure;
+        ASSERT_TRUE(PrepareGoodsSave(pages[i], prepared[i], failure)) << failure.toStdString();
+    }
+    member.reset();
+    store.reset();
+    test::FlipBitInStorePage(leaves[leaves.size() / 2], pageSize);
+    store = test::OpenStore();
+    member = std::make_unique<test::LoggedInWorkspaceMember>(store.get());
+
+    const QString expected = FormatText(CMainLanguage::BuiltIn().Messages.EditSaveStoreFailed, QString(),
+                                        {QString::fromUtf16(kDamagedStoreText)});
+    int refusedByCommit = 0;
+    int refusedByCheck = 0;
+    for (SBasicPageValues& values : pages) {
+        SCOPED_TRACE(values.ClientId.toStdString());
+        SBasicPageValues again = values;
+        QString failure;
+        if (!CommitGoodsSave(values, failure)) {
+            ++refusedByCommit;
+            EXPECT_EQ(failure, expected);
+            SPreparedGoodsSave checks;
+            QString readFailure;
+            EXPECT_FALSE(PrepareGoodsSave(again, checks, readFailure));
+            EXPECT_EQ(readFailure, expected);
+            refusedByCheck += readFailure == expected ? 1 : 0;
+        }
+    }
+    EXPECT_GT(refusedByCommit, 0) << "no goods sat on the damaged page";
+    EXPECT_LT(refusedByCommit, int(pages.size())) << "the goods on sound pages were refused too";
+    EXPECT_EQ(refusedByCheck, refusedByCommit);
 }
 
 }  // namespace

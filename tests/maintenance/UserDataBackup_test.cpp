@@ -2,6 +2,7 @@
 #include "support/TestRoot.h"
 
 #include "common/MainLanguage.h"
+#include "common/StoreFault.h"
 #include "maintenance/DBInOutRules.h"
 #include "maintenance/ImportUserDBWork.h"
 #include "tests/maintenance/UserDataFixture.h"
@@ -104,6 +105,28 @@ TEST_F(UserDataStoreTest, AFailingBackupStepIsReportedAndLeavesTheMembersDataInt
                   (QStringList{QStringLiteral("a.zvi"), QStringLiteral("b.zvi")}));
     }
     EXPECT_EQ(Titles(), test::OldTitles());
+}
+
+// A page of the store fails its checksum: the backup is no backup, and the seller reads why in the damaged
+// store's words, which name the repair, after the failure; no part-written copy is left, the store stays
+// as it was.
+TEST_F(UserDataStoreTest, ABackupOfADamagedStoreFailsNamingTheDamagedStore) {
+    DamageAGoodsPage();
+    const QByteArray storeBefore = test::ReadBytes(test::StoreFilePath());
+    const QString folder = test::NewTempFolder();
+    const QString backup = folder + QStringLiteral("/bak.db");
+    SUserDataImportInfo progress;
+    EXPECT_FALSE(RunUserDataWork(Job(kUserDataBackup, backup), progress));
+    EXPECT_EQ(progress.StatusText(), GetMainLanguage()->Messages.BackupDBFailed);
+    EXPECT_EQ(progress.ResultText(),
+              GetMainLanguage()->Messages.BackupDBFailed + u'\n' + QString::fromUtf16(kDamagedStoreText));
+    EXPECT_TRUE(UserDataBackupFolderFiles(folder).isEmpty());
+    EXPECT_EQ(test::ReadBytes(test::StoreFilePath()), storeBefore);
+
+    // The copy itself says so to any caller.
+    QString error;
+    EXPECT_FALSE(CopyDatabaseToFile(store->GetThreadConnection(), backup, EDatabaseCopy::BackupFile, error));
+    EXPECT_EQ(error, QString::fromUtf16(kDamagedStoreText));
 }
 
 TEST_F(UserDataStoreTest, ACopyTakesOnlyCommittedDataWhileAnotherConnectionWrites) {

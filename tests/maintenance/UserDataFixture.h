@@ -7,6 +7,7 @@
 #include "database/UserDB.h"
 #include "dbcommon/Sqlite3Database.h"
 #include "maintenance/ImportUserDBWork.h"
+#include "tests/database/DamagedStorePages.h"
 #include "tests/database/GoodsStoreFixture.h"
 
 #include <QDir>
@@ -149,6 +150,17 @@ protected:
     }
 
     QStringList Titles() const { return StoreTitles(StoreFilePath()); }
+
+    // Flips a bit on the disk in the last leaf page of the store's goods, as a bad sector would, and opens
+    // the store again: every read that meets the page fails as a damaged store from then on.
+    void DamageAGoodsPage() {
+        const std::vector<int64_t> leaves = StorePagesOf(*store, QStringLiteral("Goods"), QStringLiteral("leaf"));
+        ASSERT_FALSE(leaves.empty());
+        const int64_t pageSize = StorePageBytes(*store);
+        store.reset();
+        FlipBitInStorePage(leaves.back(), pageSize);
+        store = OpenStore();
+    }
 
     std::unique_ptr<CUserDB> store;
     QString stockId;
