@@ -20,6 +20,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -145,6 +146,39 @@ int32_t ParseFailureNumber(const QString& code) {
     bool ok = false;
     const int32_t number = tail.toInt(&ok);
     return ok ? number : 0;
+}
+
+SUploadList ReadUploadList(ILoginedUser& user, const std::vector<int64_t>& rowIds) {
+    SUploadList list;
+    try {
+        user.GetGoodsUploadStruct(rowIds, list.Records);
+        return list;
+    } catch (const CXException& failure) {
+        if (StoreFaultOf(failure) != EStoreFault::Damaged)
+            throw;
+    }
+    // A damaged page holds some of the goods: each is read alone, in the order the whole list comes in.
+    // A goods that cannot be read is no goods that is not there: it stays, by its row id.
+    list.Records.clear();
+    std::vector<int64_t> ordered = rowIds;
+    std::sort(ordered.begin(), ordered.end());
+    ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
+    for (const int64_t rowId : ordered) {
+        std::vector<SGoodsUploadStruct> one;
+        try {
+            user.GetGoodsUploadStruct({rowId}, one);
+        } catch (const CXException& failure) {
+            if (StoreFaultOf(failure) != EStoreFault::Damaged)
+                throw;
+            SGoodsUploadStruct unreadable;
+            unreadable.RowId = rowId;
+            list.Records.push_back(unreadable);
+            list.Unreadable.insert(rowId);
+            continue;
+        }
+        list.Records.insert(list.Records.end(), one.begin(), one.end());
+    }
+    return list;
 }
 
 CUploadRun::CUploadRun(ILoginedUser& user, IWebKissGoods& goods, std::vector<SGoodsUploadStruct> records)

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 class CDescPictureHtml;
@@ -27,6 +28,17 @@ class CUserDB;
 class ILoginedUser;
 class IWebKissGoods;
 struct SGoodsRecord;
+
+// The goods marked for upload as the dialog lists them and the run takes them.
+struct SUploadList {
+    std::vector<SGoodsUploadStruct> Records;  // in the order of their row ids
+    std::set<int64_t> Unreadable;             // the goods whose row lies on a damaged page: listed by row id alone
+};
+// The list of the goods at `rowIds` (a goods deleted since it was marked is left out). A goods whose row
+// lies on a damaged page (common/StoreFault.h) does not hide the others: it stays in the list by its row id
+// alone, in `Unreadable`, and the run fails it with the damaged store's text and sends nothing for it while
+// the goods on sound pages go up. Any other failure raises. Any thread with a connection of its own.
+SUploadList ReadUploadList(ILoginedUser& user, const std::vector<int64_t>& rowIds);
 
 // The state of one row of the dialog's result list.
 enum EUploadRowState : int32_t {

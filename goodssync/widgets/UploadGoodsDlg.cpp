@@ -460,9 +460,8 @@ bool ShowUploadGoodsDlg(bool show, IWorkspaceHost* host) {
     if (!ConfirmGoodsOutsideView(marked->RowIds, host, &SMessageTexts::UploadTicksOutsideView,
                                  GetMainLanguage()->Strings.UploadDlg))
         return true;
-    std::vector<SGoodsUploadStruct> records;
-    marked->User->GetGoodsUploadStruct(marked->RowIds, records);
-    CUploadGoodsDlg dialog(*marked->User, *marked->Goods, std::move(records), host,
+    // A goods on a damaged page stays in the list: the run names it with the damaged store's text.
+    CUploadGoodsDlg dialog(*marked->User, *marked->Goods, ReadUploadList(*marked->User, marked->RowIds).Records, host,
                            host ? host->GetParentWindow() : nullptr);
     dialog.exec();
     return true;
