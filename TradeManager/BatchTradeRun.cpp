@@ -235,6 +235,12 @@ QString CBatchTradeRun::SummaryText() const {
     const QString undecidedLine =
         m_undecided > 0 ? FormatMessageText(*catalogue, &SMessageTexts::TradeOutcomeUndecided, {m_undecided}) + lineEnd
                         : QString();
+    // The counts' line: done, failed and, when there are any, undecided, adding up to the whole.
+    const auto countsLine = [&](int32_t whole, int32_t failed) {
+        return m_undecided > 0 ? FormatMessageText(*catalogue, &SMessageTexts::TradeRunCountsUndecided,
+                                                   {whole, m_succeeded, failed, m_undecided})
+                               : format(&SStringTexts::UploadInfo, {whole, m_succeeded, failed});
+    };
     QString text;
     if (m_kind == EBatchTradeKind::Consign) {
         const QString skippedLine = m_skipped > 0 ? format(&SStringTexts::UploadTradesIllegl, {m_skipped}) : QString();
@@ -245,7 +251,9 @@ QString CBatchTradeRun::SummaryText() const {
         if (m_cancelled)
             return format(&SStringTexts::UploadCancel, {m_succeeded}) + (m_undecided > 0 ? lineEnd : QString()) +
                    undecidedLine;
-        text = format(&SStringTexts::UploadInfo, {Total() + m_skipped, m_succeeded, m_failed}) + lineEnd;
+        // Every trade the seller chose counts once, so the counts add up to the whole: a trade left out for
+        // want of a waybill number or a company is one that failed, which the line after the reasons names.
+        text = countsLine(Total() + m_skipped, m_failed + m_skipped) + lineEnd;
         for (const auto& [message, count] : m_failures)
             text += format(&SStringTexts::UploadTradesMsg, {count, message}) + lineEnd;
         text += undecidedLine;
@@ -261,5 +269,5 @@ QString CBatchTradeRun::SummaryText() const {
                undecidedLine;
     for (const auto& [message, count] : m_failures)
         text += format(&SStringTexts::UploadRatesMsg, {count, message}) + lineEnd;
-    return text + undecidedLine + format(&SStringTexts::UploadInfo, {Total(), m_succeeded, m_failed});
+    return text + undecidedLine + countsLine(Total(), m_failed);
 }

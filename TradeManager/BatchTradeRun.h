@@ -91,7 +91,8 @@ public:
     std::vector<int64_t> Unfinished() const;
 
     QString ProgressText(int32_t position) const;
-    // The text shown at the end: the counts with the failure reasons, a cancel, or the exception.
+    // The text shown at the end: the counts with the failure reasons, a cancel, or the exception. The counts
+    // add up: done, failed (for consign, with the trades left out before) and undecided make the whole.
     QString SummaryText() const;
 
 private:

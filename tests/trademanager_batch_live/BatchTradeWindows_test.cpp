@@ -224,7 +224,7 @@ TEST_F(BatchWindowsTest, ConsignAsksForTheSenderWithTheSkippedCountAndACancelThe
         EXPECT_EQ(Consignments().size(), c.sent);
         if (c.accept) {
             EXPECT_EQ(answers.summary,
-                      ShownSummary(BatchText(&SStringTexts::UploadInfo, {3, 2, 0}) + QStringLiteral("\n") +
+                      ShownSummary(BatchText(&SStringTexts::UploadInfo, {3, 2, 1}) + QStringLiteral("\n") +
                                    BatchText(&SStringTexts::UploadTradesIllegl, {1}) + QStringLiteral("\n")));
             EXPECT_EQ(Stored(three[0]).status, trade_status::kWaitBuyerConfirmGoods);
         }
@@ -341,8 +341,9 @@ TEST_F(BatchWindowsTest, AnUndecidedOrCancelledConsignStaysOpenOnItsSummary) {
             EXPECT_LT(done, 3);
             EXPECT_EQ(answers.summary, QStringLiteral("您取消了此次操作，有%1个订单完成了操作。").arg(done));
         } else {
-            EXPECT_EQ(answers.summary, QStringLiteral("共有3条订单进行操作，2条订单操作成功，0条订单操作失败。\n"
-                                                      "1 个订单的结果还不能确认，下次操作前会先查询。\n"));
+            EXPECT_EQ(answers.summary,
+                      QStringLiteral("共有3条订单进行操作，2条订单操作成功，0条订单操作失败，1条订单结果未确定。\n"
+                                     "1 个订单的结果还不能确认，下次操作前会先查询。\n"));
             EXPECT_EQ(left, std::vector<int64_t>{keys[1]}) << "the undecided trade stays checked";
         }
         manager.close();
@@ -442,8 +443,9 @@ TEST_F(BatchWindowsTest, AKeyHeldDownWhenTheSummaryComesLeavesItOpenUntilANewPre
             EXPECT_EQ(answers.summary,
                       QStringLiteral("您取消了此次操作，有%1个订单完成了操作。").arg(3 - int(left.size())));
         } else if (c.lose) {
-            EXPECT_EQ(answers.summary, QStringLiteral("共有3条订单进行操作，2条订单操作成功，0条订单操作失败。\n"
-                                                      "1 个订单的结果还不能确认，下次操作前会先查询。\n"));
+            EXPECT_EQ(answers.summary,
+                      QStringLiteral("共有3条订单进行操作，2条订单操作成功，0条订单操作失败，1条订单结果未确定。\n"
+                                     "1 个订单的结果还不能确认，下次操作前会先查询。\n"));
         } else {
             EXPECT_EQ(answers.summary, QStringLiteral("共有3条订单进行操作，3条订单操作成功，0条订单操作失败。\n"));
         }
@@ -610,7 +612,7 @@ TEST_F(BatchWindowsTest, TheManagerConsignsTheCheckedTradesAndTheConsignedOnesLe
     for (const SMessageBox& box : ui.messageBoxes)
         ADD_FAILURE() << box.text.toStdString();
     EXPECT_EQ(answers.senderShown, 1);
-    EXPECT_EQ(answers.summary, ShownSummary(BatchText(&SStringTexts::UploadInfo, {2, 1, 0}) + QStringLiteral("\n") +
+    EXPECT_EQ(answers.summary, ShownSummary(BatchText(&SStringTexts::UploadInfo, {2, 1, 1}) + QStringLiteral("\n") +
                                             BatchText(&SStringTexts::UploadTradesIllegl, {1}) + QStringLiteral("\n")));
     EXPECT_EQ(Stored(three[0]).merge_num, 0) << "consigned: ships alone";
     EXPECT_NE(Stored(three[2]).merge_num, 0) << "not consigned: keeps its group";

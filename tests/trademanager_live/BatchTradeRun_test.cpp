@@ -9,6 +9,8 @@
 #include "common/MainLanguage.h"
 #include "database/SendJournal.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -18,6 +20,30 @@ namespace live {
 namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
+
+// The counts of a summary's counts line, whole first: the line that starts with the whole ("共有…").
+std::vector<int> CountsOf(const QString& summary) {
+    std::vector<int> counts;
+    for (const QString& line : summary.split(kLineEnd)) {
+        if (!line.startsWith(QStringLiteral("共有")))
+            continue;
+        QRegularExpressionMatchIterator numbers = QRegularExpression(QStringLiteral("\\d+")).globalMatch(line);
+        while (numbers.hasNext())
+            counts.push_back(numbers.next().captured().toInt());
+    }
+    return counts;
+}
+
+// The trades of a summary's counts line add up: done, failed and undecided make the whole.
+void ExpectCountsAddUp(const QString& summary, int whole) {
+    const std::vector<int> counts = CountsOf(summary);
+    ASSERT_GE(counts.size(), 3u) << summary.toStdString();
+    EXPECT_EQ(counts[0], whole) << summary.toStdString();
+    int parts = 0;
+    for (size_t i = 1; i < counts.size(); ++i)
+        parts += counts[i];
+    EXPECT_EQ(parts, counts[0]) << summary.toStdString();
+}
 
 TEST_F(BatchTradeTest, ConsignSendsTheReadyTradesEachTheirWayAndCountsTheOthersAsIllegal) {
     const std::vector<int64_t> keys = SeedTrades(12, "WAIT_SELLER_SEND_GOODS");
@@ -71,10 +97,12 @@ TEST_F(BatchTradeTest, ConsignSendsTheReadyTradesEachTheirWayAndCountsTheOthersA
         EXPECT_EQ(run.Failed(), 0);
         EXPECT_TRUE(run.Unfinished().empty());
         EXPECT_TRUE(run.SyncRan());
-        QString summary = BatchText(&SStringTexts::UploadInfo, {c.sent + c.skipped, c.sent, 0}) + kLineEnd;
+        // A trade left out for want of a waybill number or a company counts as failed, named on its line.
+        QString summary = BatchText(&SStringTexts::UploadInfo, {c.sent + c.skipped, c.sent, c.skipped}) + kLineEnd;
         if (c.skipped > 0)
             summary += BatchText(&SStringTexts::UploadTradesIllegl, {c.skipped}) + kLineEnd;
         EXPECT_EQ(run.SummaryText(), summary);
+        ExpectCountsAddUp(run.SummaryText(), int(c.checked.size()));
         // Each trade is named before its request goes, with the counts of the trades before it; the last step
         // tells the closing download.
         ASSERT_EQ(int32_t(steps.size()), c.sent + 1);
@@ -305,16 +333,18 @@ TEST_F(BatchTradeTest, AConsignmentWhoseAnswerWasLostIsSentOnceAndCountsAsWhatIt
                 EXPECT_TRUE(run.Unfinished().empty());
                 EXPECT_EQ(run.SummaryText(), BatchText(&SStringTexts::UploadInfo, {2, 2, 0}) + kLineEnd);
                 EXPECT_EQ(Stored(keys[0]).status, trade_status::kWaitBuyerConfirmGoods);
+                ExpectCountsAddUp(run.SummaryText(), 2);
             } else {
                 EXPECT_EQ(run.Succeeded(), 1);
                 EXPECT_EQ(run.Failed(), 0);
                 EXPECT_EQ(run.Undecided(), 1);
                 EXPECT_EQ(run.Unfinished(), std::vector<int64_t>{keys[0]});
                 EXPECT_TRUE(run.FailureMessages().empty());
-                EXPECT_EQ(run.SummaryText(), BatchText(&SStringTexts::UploadInfo, {2, 1, 0}) + kLineEnd +
-                                                 FormatMessageText(&SMessageTexts::TradeOutcomeUndecided, {1}) +
-                                                 kLineEnd);
+                EXPECT_EQ(run.SummaryText(),
+                          FormatMessageText(&SMessageTexts::TradeRunCountsUndecided, {2, 1, 0, 1}) + kLineEnd +
+                              FormatMessageText(&SMessageTexts::TradeOutcomeUndecided, {1}) + kLineEnd);
                 EXPECT_EQ(Stored(keys[0]).status, trade_status::kWaitSellerSendGoods);
+                ExpectCountsAddUp(run.SummaryText(), 2);
                 const std::vector<SSendIntent> open =
                     CSendJournal(Store().GetConnection()).FindAll(QString::fromUtf16(send_op::kConsign));
                 ASSERT_EQ(open.size(), 1u) << "its row stays for a look-up after the settle time";
@@ -385,8 +415,9 @@ TEST_F(BatchTradeTest, AConsignmentWhoseOutcomeCannotBeLookedUpIsCountedApartFro
     EXPECT_EQ(run.Undecided(), 1);
     EXPECT_TRUE(run.FailureMessages().empty());
     ASSERT_EQ(run.Unfinished().size(), 1u);
-    EXPECT_EQ(run.SummaryText(), BatchText(&SStringTexts::UploadInfo, {3, 2, 0}) + kLineEnd +
+    EXPECT_EQ(run.SummaryText(), FormatMessageText(&SMessageTexts::TradeRunCountsUndecided, {3, 2, 0, 1}) + kLineEnd +
                                      FormatMessageText(&SMessageTexts::TradeOutcomeUndecided, {1}) + kLineEnd);
+    ExpectCountsAddUp(run.SummaryText(), 3);
     const std::vector<SSendIntent> open =
         CSendJournal(Store().GetConnection()).FindAll(QString::fromUtf16(send_op::kConsign));
     ASSERT_EQ(open.size(), 1u) << "its row stays for the next run to look up";
@@ -429,9 +460,10 @@ TEST_F(BatchTradeTest, TheSummaryCountsEachOutcomeOnceAndTheCountsAddUp) {
     EXPECT_EQ(run.Succeeded() + run.Failed() + run.Undecided(), 4);
     ASSERT_EQ(run.FailureMessages().size(), 1u);
     const QString refusal = run.FailureMessages().begin()->first;
-    EXPECT_EQ(run.SummaryText(), BatchText(&SStringTexts::UploadInfo, {4, 1, 1}) + kLineEnd +
+    EXPECT_EQ(run.SummaryText(), FormatMessageText(&SMessageTexts::TradeRunCountsUndecided, {4, 1, 1, 2}) + kLineEnd +
                                      BatchText(&SStringTexts::UploadTradesMsg, {1, refusal}) + kLineEnd +
                                      FormatMessageText(&SMessageTexts::TradeOutcomeUndecided, {2}) + kLineEnd);
+    ExpectCountsAddUp(run.SummaryText(), 4);
     EXPECT_FALSE(run.SummaryText().contains(QStringLiteral("上次"))) << run.SummaryText().toStdString();
     EXPECT_EQ(run.Unfinished(), (std::vector<int64_t>{keys[1], keys[2], keys[3]}));
     const std::vector<SSendIntent> open =
@@ -519,8 +551,9 @@ TEST_F(BatchTradeTest, WithEveryTradeSkippedNothingIsSentAndNoDownloadRuns) {
     EXPECT_FALSE(run.SyncRan());
     EXPECT_TRUE(Consignments().empty());
     EXPECT_TRUE(MethodRequests("zanvel.trades.sold.increment.get").empty());
-    EXPECT_EQ(run.SummaryText(), BatchText(&SStringTexts::UploadInfo, {4, 0, 0}) + kLineEnd +
+    EXPECT_EQ(run.SummaryText(), BatchText(&SStringTexts::UploadInfo, {4, 0, 4}) + kLineEnd +
                                      BatchText(&SStringTexts::UploadTradesIllegl, {4}) + kLineEnd);
+    ExpectCountsAddUp(run.SummaryText(), 4);
 }
 
 TEST_F(BatchTradeTest, RatingRemovesEachRatedTradeAtOnceAndKeepsTheFailedOne) {
@@ -552,6 +585,7 @@ TEST_F(BatchTradeTest, RatingRemovesEachRatedTradeAtOnceAndKeepsTheFailedOne) {
     const QString message = run.FailureMessages().begin()->first;
     EXPECT_EQ(run.SummaryText(), BatchText(&SStringTexts::UploadRatesMsg, {1, message}) + kLineEnd +
                                      BatchText(&SStringTexts::UploadInfo, {3, 2, 1}));
+    ExpectCountsAddUp(run.SummaryText(), 3);
     const std::vector<nlohmann::json> rates = MethodRequests("zanvel.traderate.list.add");
     ASSERT_EQ(rates.size(), 3u);
     EXPECT_EQ(QString::fromStdString(Param(rates[0], "content")), text) << "quotes and line breaks as typed";
