@@ -12,6 +12,7 @@
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
 #include "common/WorkerThread.h"
+#include "common/widgets/ChooserButtons.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowHelpers.h"
@@ -101,12 +102,11 @@ CQueryDlg::CQueryDlg(ILoginedUser& member, CGoodsGroupTreeView& tree, QWidget* p
     QLabel* uploadLabel = AddLabel(this, 1241, QStringLiteral("上传状态："));
     m_uploadStatus = AddCombo(this, kUploadStatusId, false);
 
-    m_start = new QPushButton(QStringLiteral("开始查询(&Q)"), this);
-    SetControlId(m_start, kStartId);
-    m_start->setDefault(true);
-    m_close = new QPushButton(QStringLiteral("关闭(&C)"), this);
-    SetControlId(m_close, kCloseId);
-    m_close->setAutoDefault(false);
+    const SChooserButtons buttons =
+        MakeChooserButtons(*this, QStringLiteral("开始查询(&Q)"), kStartId, QStringLiteral("关闭(&C)"), kCloseId,
+                           [this] { OnStartQuery(); });
+    m_start = buttons.ok;
+    m_close = buttons.cancel;
 
     // One grid on the dialog keeps every control a direct child of it (the catalogue names controls by
     // id among the dialog's children); the group boxes span the cells of their controls behind them, with
@@ -134,11 +134,7 @@ CQueryDlg::CQueryDlg(ILoginedUser& member, CGoodsGroupTreeView& tree, QWidget* p
     grid->addWidget(advancedBox, 10, 0, 3, 5);
     grid->addWidget(uploadLabel, 11, 1);
     grid->addWidget(m_uploadStatus, 11, 2, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_start);
-    buttons->addWidget(m_close);
-    grid->addLayout(buttons, 13, 0, 1, 5);
+    grid->addLayout(buttons.row, 13, 0, 1, 5);
     m_moreControls = {m_moreBox,         categoryLabel,  m_category,  chooseCategory, sellerCodeLabel, m_sellerCode,
                       shopCategoryLabel, m_shopCategory, advancedBox, uploadLabel,    m_uploadStatus};
     SetFrameRows(0, 4);
@@ -146,10 +142,8 @@ CQueryDlg::CQueryDlg(ILoginedUser& member, CGoodsGroupTreeView& tree, QWidget* p
     SetFrameRows(10, 12);
     setMinimumWidth(440);
 
-    connect(m_start, &QPushButton::clicked, this, &CQueryDlg::OnStartQuery);
     connect(m_more, &QCheckBox::clicked, this, &CQueryDlg::OnMoreConditions);
     connect(chooseCategory, &QPushButton::clicked, this, &CQueryDlg::OnChooseCategory);
-    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 
     m_runResultDialog = [](QWidget* parent, const QString& text) {
         CQueryResultDlg result(text, parent);

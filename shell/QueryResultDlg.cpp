@@ -1,25 +1,19 @@
 #include "shell/QueryResultDlg.h"
 
 #include "common/MainLanguage.h"
+#include "common/widgets/ChooserButtons.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/WindowTexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 CQueryResultDlg::CQueryResultDlg(const QString& text, QWidget* parent) : QDialog(parent) {
     SetControlId(this, kDialogId);
     setWindowTitle(QStringLiteral("查询宝贝"));
-    auto* view = new QPushButton(QStringLiteral("查看"), this);
-    SetControlId(view, kViewId);
-    view->setDefault(true);
-    auto* close = new QPushButton(QStringLiteral("关闭"), this);
-    SetControlId(close, kCloseId);
-    close->setAutoDefault(false);
-    connect(view, &QPushButton::clicked, this, &QDialog::accept);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    const SChooserButtons buttons =
+        MakeChooserButtons(*this, QStringLiteral("查看"), kViewId, QStringLiteral("关闭"), kCloseId);
 
     const auto catalogue = GetMainLanguage();
     ApplyDialogTexts(this, catalogue->QueryResultDlg, m_font);
@@ -29,13 +23,9 @@ CQueryResultDlg::CQueryResultDlg(const QString& text, QWidget* parent) : QDialog
     m_label->setWordWrap(true);
     m_label->setMinimumWidth(260);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(view);
-    buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_label, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 }
 
 QString CQueryResultDlg::GetText() const { return m_label->text(); }

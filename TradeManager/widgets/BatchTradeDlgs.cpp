@@ -6,6 +6,7 @@
 #include "app/widgets/SenderDlg.h"
 #include "common/MainLanguage.h"
 #include "common/WorkerThread.h"
+#include "common/widgets/ChooserButtons.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/HeldKeys.h"
 #include "common/widgets/UiServices.h"
@@ -214,17 +215,10 @@ CEvaluationDlg::CEvaluationDlg(ILoginedUser& user, QWidget* parent) : QDialog(pa
     SetControlId(m_edit, kTextId);
     m_edit->setPlainText(user.GetUserConfig().Evaluation.SenderEvaluation);
     layout->addWidget(m_edit, 1);
-    auto* buttons = new QHBoxLayout();
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    SetControlId(ok, kOkId);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    SetControlId(cancel, kCancelId);
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &CEvaluationDlg::OnConfirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(
+        MakeChooserButtons(*this, QStringLiteral("确定"), kOkId, QStringLiteral("取消"), kCancelId, [this] {
+            OnConfirm();
+        }).row);
     ApplyDialogTexts(this, GetMainLanguage()->EvaluationDlg, m_font);
     resize(360, 200);
 }

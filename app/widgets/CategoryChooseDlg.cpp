@@ -2,8 +2,8 @@
 
 #include "app/core/Categories.h"
 #include "app/core/UserCenter.h"
-#include "app/widgets/ChooserButtons.h"
 #include "common/MainLanguage.h"
+#include "common/widgets/ChooserButtons.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/WindowTexts.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/core/ShopCategories.h"
 #include "app/core/UserCenter.h"
-#include "app/widgets/ChooserButtons.h"
 #include "app/widgets/ShopCategoryTreeCtrl.h"
+#include "common/widgets/ChooserButtons.h"
 #include "common/widgets/ControlIds.h"
 
 #include <QHBoxLayout>

@@ -5,10 +5,10 @@
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
 #include "common/TextFormat.h"
+#include "common/widgets/ChooserButtons.h"
 #include "common/widgets/UiServices.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -20,6 +20,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int kOkId = 1;
+constexpr int kCancelId = 2;
 
 QString AppName() { return GetMainLanguage()->Strings.TxtDescr_MainPage_MainAppName; }
 
@@ -88,12 +91,7 @@ CInsertImageDlg::CInsertImageDlg(EInsertImageMode mode, const SImageInitialValue
     m_hint->setPalette(hintPalette);
     layout->addWidget(m_hint);
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CInsertImageDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CInsertImageDlg::reject);
-    layout->addWidget(buttons);
+    layout->addLayout(MakeChooserButtons(*this, QStringLiteral("确定"), kOkId, QStringLiteral("取消"), kCancelId).row);
     setMinimumWidth(520);
 
     if (web) {

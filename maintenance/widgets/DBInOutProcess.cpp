@@ -1,6 +1,7 @@
 #include "maintenance/widgets/DBInOutProcess.h"
 
 #include "common/MainLanguage.h"
+#include "common/widgets/ChooserButtons.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowTexts.h"
@@ -39,9 +40,9 @@ CDBInOutProcess::CDBInOutProcess(QWidget* parent, bool import, bool checkImages,
     auto* browse = MakeControl<QPushButton>(this, kBrowseId, QStringLiteral("浏览..."));
     m_mergeButton = MakeControl<QRadioButton>(this, kMergeId, QStringLiteral("合并到现在数据库中"));
     m_replaceButton = MakeControl<QRadioButton>(this, kReplaceId, QStringLiteral("替换现有数据库"));
-    auto* ok = MakeControl<QPushButton>(this, kOkId, QStringLiteral("确定(&O)"));
-    auto* cancel = MakeControl<QPushButton>(this, kCancelId, QStringLiteral("取消(&C)"));
-    ok->setDefault(true);
+    const SChooserButtons buttons = MakeChooserButtons(
+        *this, QStringLiteral("确定(&O)"), kOkId, QStringLiteral("取消(&C)"), kCancelId, [this] { OnConfirm(); },
+        [this] { OnCancel(); });
 
     auto* grid = new QGridLayout();
     grid->addWidget(m_label, 0, 0);
@@ -50,19 +51,13 @@ CDBInOutProcess::CDBInOutProcess(QWidget* parent, bool import, bool checkImages,
     grid->addWidget(m_mergeButton, 1, 1, 1, 2);
     grid->addWidget(m_replaceButton, 2, 1, 1, 2);
     grid->setColumnStretch(1, 1);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 12, 10, 10);
     layout->addLayout(grid);
     layout->addSpacing(6);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 
     connect(browse, &QPushButton::clicked, this, &CDBInOutProcess::OnBrowse);
-    connect(ok, &QPushButton::clicked, this, &CDBInOutProcess::OnConfirm);
-    connect(cancel, &QPushButton::clicked, this, &CDBInOutProcess::OnCancel);
 
     const auto catalogue = GetMainLanguage();
     ApplyDialogTexts(this, catalogue->DBInOutProcess, m_font);

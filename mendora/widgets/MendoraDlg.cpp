@@ -3,6 +3,7 @@
 #include "common/AppPathes.h"
 #include "common/CommonConfiguration.h"
 #include "common/WorkerThread.h"
+#include "common/widgets/ChooserButtons.h"
 #include "common/widgets/UiServices.h"
 #include "mendora/MemberStoreFolder.h"
 #include "mendora/RepairJob.h"
@@ -43,6 +44,8 @@ namespace {
 
 // How often the counts the worker keeps reach the window.
 constexpr int kRefreshMs = 100;
+constexpr int kRepairButtonId = 1;
+constexpr int kCancelButtonId = 2;
 
 QString Text(const char16_t* text) { return QString::fromUtf16(text); }
 
@@ -125,22 +128,18 @@ CMendoraDlg::CMendoraDlg(QWidget* parent) : QDialog(parent) {
     m_statusText = new QLabel(this);
     m_statusText->setWordWrap(true);
     layout->addWidget(m_statusText);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_repairButton = new QPushButton(QStringLiteral("修复"), this);
-    m_repairButton->setDefault(true);
-    m_cancelButton = new QPushButton(QStringLiteral("取消"), this);
-    m_cancelButton->setAutoDefault(false);
+    // Cancel stops a running repair; it has nothing to stop before one starts.
+    const SChooserButtons buttons = MakeChooserButtons(
+        *this, QStringLiteral("修复"), kRepairButtonId, QStringLiteral("取消"), kCancelButtonId, [this] { OnStart(); },
+        [this] { OnCancelRepair(); });
+    m_repairButton = buttons.ok;
+    m_cancelButton = buttons.cancel;
     m_cancelButton->setEnabled(false);
-    buttons->addWidget(m_repairButton);
-    buttons->addWidget(m_cancelButton);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setInterval(kRefreshMs);
     connect(m_refreshTimer, &QTimer::timeout, this, &CMendoraDlg::RefreshFromWorker);
-    connect(m_repairButton, &QPushButton::clicked, this, &CMendoraDlg::OnStart);
     connect(m_browseButton, &QPushButton::clicked, this, &CMendoraDlg::OnBrowse);
-    connect(m_cancelButton, &QPushButton::clicked, this, &CMendoraDlg::OnCancelRepair);
 }
 
 CMendoraDlg::~CMendoraDlg() = default;

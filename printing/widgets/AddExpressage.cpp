@@ -1,9 +1,9 @@
 #include "printing/widgets/AddExpressage.h"
 
 #include "app/core/UserCenter.h"
-#include "app/widgets/ChooserButtons.h"
 #include "common/AppPathes.h"
 #include "common/MainLanguage.h"
+#include "common/widgets/ChooserButtons.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowTexts.h"

@@ -1,7 +1,7 @@
 #include "printing/widgets/ChoosePrintLabel.h"
 
-#include "app/widgets/ChooserButtons.h"
 #include "common/MainLanguage.h"
+#include "common/widgets/ChooserButtons.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/WindowTexts.h"
 

@@ -1,6 +1,7 @@
 #include "printing/widgets/InvoicePrintDlgExSettings.h"
 
 #include "common/MainLanguage.h"
+#include "common/widgets/ChooserButtons.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/WindowTexts.h"
 #include "printing/PrintConfiguration.h"
@@ -146,15 +147,10 @@ void CInvoicePrintDlgExSettings::BuildControls() {
         sample->setText(GetMainLanguage()->Strings.StrSettingTitle);
     }
 
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    SetControlId(ok, 1);
-    ok->setGeometry(250, 454, 85, 28);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    SetControlId(cancel, 2);
-    cancel->setGeometry(345, 454, 85, 28);
-    connect(ok, &QPushButton::clicked, this, &CInvoicePrintDlgExSettings::accept);
-    connect(cancel, &QPushButton::clicked, this, &CInvoicePrintDlgExSettings::reject);
+    const SChooserButtons buttons = MakeChooserButtons(*this, QStringLiteral("确定"), 1, QStringLiteral("取消"), 2);
+    delete buttons.row;  // this dialog places its controls by position
+    buttons.ok->setGeometry(250, 454, 85, 28);
+    buttons.cancel->setGeometry(345, 454, 85, 28);
     setFixedSize(440, 494);
 }
 

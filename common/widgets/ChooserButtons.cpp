@@ -1,4 +1,4 @@
-#include "app/widgets/ChooserButtons.h"
+#include "common/widgets/ChooserButtons.h"
 
 #include "common/widgets/ControlIds.h"
 
@@ -13,6 +13,12 @@ SChooserButtons MakeChooserButtons(QDialog& dialog, const QString& okText, int o
 
 SChooserButtons MakeChooserButtons(QDialog& dialog, const QString& okText, int okId, const QString& cancelText,
                                    int cancelId, std::function<void()> onOk) {
+    return MakeChooserButtons(dialog, okText, okId, cancelText, cancelId, std::move(onOk),
+                              [&dialog] { dialog.reject(); });
+}
+
+SChooserButtons MakeChooserButtons(QDialog& dialog, const QString& okText, int okId, const QString& cancelText,
+                                   int cancelId, std::function<void()> onOk, std::function<void()> onCancel) {
     SChooserButtons buttons;
     buttons.ok = new QPushButton(okText, &dialog);
     SetControlId(buttons.ok, okId);
@@ -25,6 +31,6 @@ SChooserButtons MakeChooserButtons(QDialog& dialog, const QString& okText, int o
     buttons.row->addWidget(buttons.ok);
     buttons.row->addWidget(buttons.cancel);
     QObject::connect(buttons.ok, &QPushButton::clicked, &dialog, std::move(onOk));
-    QObject::connect(buttons.cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(buttons.cancel, &QPushButton::clicked, &dialog, std::move(onCancel));
     return buttons;
 }
