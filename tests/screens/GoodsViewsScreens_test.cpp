@@ -5,6 +5,7 @@
 #include "app/core/dataservice/WebKiss.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
+#include "goodssync/widgets/DownloadGoodsDlg.h"
 #include "shell/GoodsGroupCountDelegate.h"
 #include "shell/GoodsGroupTreeView.h"
 #include "shell/GoodsListCache.h"
@@ -12,11 +13,21 @@
 #include "shell/MainFrame.h"
 #include "shell/MainFramePanes.h"
 #include "support/SandboxProcess.h"
+#include "support/ScopedHooks.h"
 #include "tests/screens/ScreensSupport.h"
 #include "tests/shell/GoodsViewsFixture.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QHeaderView>
+#include <QPainter>
 #include <QSplitter>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 #include <memory>
 #include <set>
@@ -36,6 +47,35 @@ void SaveGoodsViewsPicture(QWidget& window, const QString& name) {
     const QPixmap picture = window.grab();
     window.hide();
     EXPECT_GE(picture.width(), 120) << name.toStdString();
+    EXPECT_TRUE(picture.save(ScreensFolder() + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+// Runs the events until `done` holds or the deadline passes; whether it held.
+bool ProcessEventsUntil(const std::function<bool()>& done, int deadlineMs = 60000) {
+    QDeadlineTimer deadline(deadlineMs);
+    while (!done() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+// Saves the window with the modal window over it where it stands, as the seller sees the two.
+void SaveWindowWithModal(QWidget& window, QWidget& modal, const QString& name) {
+    QApplication::processEvents();
+    QPixmap picture = window.grab();
+    const QPixmap top = modal.grab();
+    QPoint at = window.mapFromGlobal(modal.mapToGlobal(QPoint(0, 0)));
+    at.setX(std::clamp(at.x(), 0, std::max(0, picture.width() - top.width())));
+    at.setY(std::clamp(at.y(), 0, std::max(0, picture.height() - top.height())));
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(at, top);
+        painter.setPen(Qt::darkGray);
+        painter.drawRect(QRect(at, top.size()).adjusted(0, 0, -1, -1));
+    }
+    EXPECT_GE(picture.width(), top.width()) << name.toStdString();
     EXPECT_TRUE(picture.save(ScreensFolder() + name + QStringLiteral(".png"))) << name.toStdString();
 }
 
@@ -211,6 +251,68 @@ TEST_F(GoodsViewsScreens, TheMainWindowOverTheDemoShop) {
         EXPECT_TRUE(titles.count(model->index(row, 0).data().toString())) << row;
     EXPECT_EQ(tree->FindItemOfGroup(user->GetOnlineSellingGroup())->text(0), QStringLiteral("出售中的宝贝"));
     SaveGoodsViewsPicture(window, QStringLiteral("main_window_demo_shop"));
+}
+
+// The main window as the seller meets it during a download of the goods: the download window over it, its bar
+// and its status line counting the goods, and the goods list behind it still showing its rows (it reads nothing
+// from the store the download writes, and shows the rows it holds).
+TEST_F(GoodsViewsScreens, TheDownloadInProgressOverTheMainWindow) {
+    const std::set<QString> titles = DownloadDemoGoods();
+    ASSERT_EQ(int(titles.size()), kViewsGoodsCount);
+    test::InstallGoodsListGui({});
+    test::UseListCtrlIni(nullptr);
+
+    SMainFrameSetup setup;
+    setup.refreshAdvertisement = false;
+    setup.dataCheck = false;
+    CMainFrame window(std::move(setup));
+    auto* tree = qobject_cast<CGoodsGroupTreeView*>(window.GetPanes()->GetGroupTreeWidget());
+    auto* list = qobject_cast<CGoodsListView*>(window.GetPanes()->GetGoodsListWidget());
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(list, nullptr);
+    tree->setCurrentItem(tree->FindItemOfGroup(user->GetOnlineSellingGroup()));
+    window.resize(1280, 800);
+    window.show();
+    QApplication::processEvents();
+    CGoodsListModel* model = list->GetModel();
+    ASSERT_EQ(model->rowCount(), kViewsGoodsCount);
+    list->HintVisibleRows();
+
+    // The session the fixture logged in stands (the program's check would ask for the password again).
+    test::ScopedSessionValidator session([] { return true; });
+    // The shop's other goods come one by one, slowly enough to be seen coming.
+    sandbox.AddFault({{"kind", "delay"}, {"method", "zanvel.item.get"}, {"ms", 150}, {"count", -1}});
+    bool shown = false;
+    bool inProgress = false;
+    bool rowsDrawn = false;
+    QString status;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CDownloadGoodsDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        shown = true;
+        dialog->TimeFromCheck()->setChecked(true);
+        dialog->TimeToCheck()->setChecked(true);
+        dialog->TimeFromEdit()->setDate(QDate(2000, 1, 1));
+        dialog->TimeToEdit()->setDate(QDate(2055, 12, 31));
+        QTimer::singleShot(0, [&, dialog] {
+            inProgress = ProcessEventsUntil([&] { return dialog->IsRunning() && dialog->Run().Processed >= 3; });
+            dialog->OnProgressTimer();
+            status = dialog->StatusText();
+            rowsDrawn = list->IsLocked() && model->rowCount() == kViewsGoodsCount &&
+                        titles.count(model->index(0, 0).data().toString()) == 1;
+            SaveWindowWithModal(window, *dialog, QStringLiteral("main_window_download_running"));
+            dialog->AskToQuit();  // the seller stops it: the window closes once the run has stopped
+        });
+        dialog->OnOK();
+    });
+    window.OnDownloadGoods();
+    sandbox.ClearFaults();
+    EXPECT_TRUE(shown) << "no download window";
+    EXPECT_TRUE(inProgress) << "the download never got going";
+    EXPECT_TRUE(status.contains(QStringLiteral("正在下载"))) << status.toStdString();
+    EXPECT_TRUE(rowsDrawn) << "the goods list behind the download lost its rows";
+    EXPECT_FALSE(list->IsLocked()) << "the list is free again once the download window has closed";
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 
 #include "app/core/RegionTable.h"
 #include "app/widgets/SenderDlg.h"
+#include "common/MainLanguage.h"
 #include "tests/app/ShippedRegions.h"
 #include "tests/app/WorkspaceMember.h"
 #include "tests/screens/ScreensSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace {
@@ -37,6 +40,43 @@ TEST_F(SenderScreens, TheSenderDialogWithAnErrorLine) {
     emit dialog.Edit(ESenderField::Zip)->textEdited(QStringLiteral("310000"));
     EXPECT_TRUE(dialog.ErrorText().isEmpty());
     screens::Render(dialog, QStringLiteral("sender_dialog_corrected"));
+}
+
+// A seller who filled in neither the mobile nor the telephone: both rows carry "* 二选一" beside their fields
+// before OK, whole and apart from the fields, and OK's refusal says the same below them.
+TEST_F(SenderScreens, TheSenderDialogMarksTheMobileAndTelephoneOneOfTheTwo) {
+    const CRegionTable regions({{QStringLiteral("China"), QStringLiteral("浙江省@33,江苏省@32")}},
+                               {{QStringLiteral("浙江省@33"), QStringLiteral("杭州市@3301,宁波市@3302")}},
+                               {{QStringLiteral("杭州市@3301"), QStringLiteral("西湖区@330106,滨江区@330108")}});
+    test::LoggedInWorkspaceMember member(nullptr);
+    auto& sender = member.config.SenderInfo;
+    sender.SenderName = QStringLiteral("王小明");
+    sender.Province = QStringLiteral("浙江省");
+    sender.City = QStringLiteral("杭州市");
+    sender.County = QStringLiteral("西湖区");
+    sender.DetailAddress = QStringLiteral("文三路 478 号");
+    sender.Zip = QStringLiteral("310000");
+    CSenderDlg dialog(member, regions);
+    screens::Render(dialog, QStringLiteral("sender_dialog_either_marks"));
+    dialog.Validate();
+    EXPECT_EQ(dialog.ErrorText(), GetMainLanguage()->Strings.SenderDlgAllEmptyErr) << "neither is filled in";
+    dialog.adjustSize();
+    dialog.show();
+    QApplication::processEvents();
+    const std::vector<QLabel*>& marks = dialog.EitherRequiredMarks();
+    ASSERT_EQ(marks.size(), 2u);
+    for (QLabel* mark : marks) {
+        EXPECT_TRUE(mark->isVisible());
+        const QRect inDialog(mark->mapTo(&dialog, QPoint(0, 0)), mark->size());
+        EXPECT_TRUE(dialog.rect().contains(inDialog)) << "the mark lies inside the window";
+        EXPECT_GE(mark->width(), mark->sizeHint().width()) << "the mark is shown whole";
+        for (QWidget* field : {static_cast<QWidget*>(dialog.Edit(ESenderField::Mobile)),
+                               dialog.Edit(ESenderField::Number)->parentWidget()}) {
+            const QRect fieldInDialog(field->mapTo(&dialog, QPoint(0, 0)), field->size());
+            EXPECT_FALSE(fieldInDialog.intersects(inDialog)) << "the mark stands beside the field, not over it";
+        }
+    }
+    screens::Render(dialog, QStringLiteral("sender_dialog_either_refused"));
 }
 
 // The regions the program ships, with one of the longest names of each level chosen: the boxes keep the
