@@ -5,7 +5,8 @@
 // through the SQLite C API (one transaction, one prepared statement per change). Target: at most 2.
 // The description operation's resident growth (the dialog over every goods, a phrase replaced in every
 // description) against the descriptions' UTF-16 size. Target: at most 4.
-// Both sides work on one member store on a memory file system when there is one.
+// Both sides work on one member store on a memory file system when there is one; the comparison runs its
+// interleaved repetitions (BenchRepetitions).
 
 #include "app/core/UserCenter.h"
 #include "app/core/groups/GoodsGroupInterface.h"
@@ -129,7 +130,7 @@ void BM_BatchEditPriceThenTitle(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_BatchEditPriceThenTitle)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_BatchEditPriceThenTitle)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
 
 // The description operation over every goods: the dialog loaded (each description normalised), a phrase
 // found and replaced in every description; nothing saved. Its resident growth against the descriptions'
@@ -227,7 +228,7 @@ void BM_Baseline_RawPriceThenTitle(benchmark::State& state) {
     }
     sqlite3_close(db);
 }
-BENCHMARK(BM_Baseline_RawPriceThenTitle)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Baseline_RawPriceThenTitle)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
 
 }  // namespace
 

@@ -9,7 +9,8 @@
 //   table of 46 text columns without an index, for reference, and the export's baseline (target: at
 //   most 2).
 // Both run on a memory file system when there is one, without the page scrambler, and both include
-// opening their store.
+// opening their store. Each case runs the comparison's interleaved repetitions (BenchRepetitions): the
+// sqlite3 program's start varies with the machine's load, and three repetitions moved the ratios by half.
 
 #include "app/core/groups/GoodsGroupMgr.h"
 #include "common/AppPathes.h"
@@ -150,7 +151,7 @@ void BM_ExportGoodsCsv(benchmark::State& state) {
     for (auto _ : state)
         Check(RunExport(g_folder + QStringLiteral("/again.csv")), "export");
 }
-BENCHMARK(BM_ExportGoodsCsv)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
+BENCHMARK(BM_ExportGoodsCsv)->Unit(benchmark::kMillisecond)->Repetitions(BenchRepetitions())->Iterations(1);
 
 // User CPU seconds of the calling thread, and of the child processes waited for so far: the work itself,
 // without the system's file work, which is alike in every case, and without the waits for a CPU that a
@@ -186,7 +187,7 @@ void BM_ImportGoodsCsv(benchmark::State& state) {
     }
     state.counters["user_ms"] = benchmark::Counter(userSeconds * 1000 / double(state.iterations()));
 }
-BENCHMARK(BM_ImportGoodsCsv)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
+BENCHMARK(BM_ImportGoodsCsv)->Unit(benchmark::kMillisecond)->Repetitions(BenchRepetitions())->Iterations(1);
 
 // The sqlite3 program's .import of a file into a new database made by `create`.
 void RunSqlite3Import(benchmark::State& state, const QString& create, const QString& file, const QString& table) {
@@ -212,12 +213,15 @@ void BM_Baseline_Sqlite3CliImport(benchmark::State& state) {
     RunSqlite3Import(state, QStringLiteral("CREATE TABLE goods(%1);").arg(columns.join(u',')), PlainPath(),
                      QStringLiteral("goods"));
 }
-BENCHMARK(BM_Baseline_Sqlite3CliImport)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
+BENCHMARK(BM_Baseline_Sqlite3CliImport)->Unit(benchmark::kMillisecond)->Repetitions(BenchRepetitions())->Iterations(1);
 
 void BM_Baseline_Sqlite3CliImportGoodsSchema(benchmark::State& state) {
     RunSqlite3Import(state, GetDatabaseCfg()->GoodsSqls.CreateTable, GoodsRowsPath(), QStringLiteral("Goods"));
 }
-BENCHMARK(BM_Baseline_Sqlite3CliImportGoodsSchema)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
+BENCHMARK(BM_Baseline_Sqlite3CliImportGoodsSchema)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(BenchRepetitions())
+    ->Iterations(1);
 
 }  // namespace
 
