@@ -129,7 +129,20 @@ void SQLite3Database::RollbackTransaction(const QString& name) {
 
 void SQLite3Database::Vacuum() {
     // "VACUUM FULL" is refused by current SQLite ("unknown database FULL"); VACUUM does the whole job.
-    Exec(QStringLiteral("VACUUM"));
+    // It copies the pages through statements of its own, which hand back only the primary code of a
+    // failure unless extended codes are on: a page that failed its checksum (SQLITE_IOERR_DATA) would reach
+    // the caller as a plain I/O error instead of a damaged store. They are on for its length alone.
+    const QString sql = QStringLiteral("VACUUM");
+    SQLite3DatabaseHandle* handle = get();
+    sqlite3* db = handle->Connection();
+    if (db)
+        sqlite3_extended_result_codes(db, 1);
+    const int result = handle->Exec16(sql);
+    if (db)
+        sqlite3_extended_result_codes(db, 0);
+    if (IsSqliteFailure(result & 0xFF))
+        RaiseDbError(__LINE__, u"DBERR_DATABASE_EXECUTING", &SDatabase::DBExecuting, handle->ErrorMessage(result),
+                     {TextArg(sql), result & 0xFF});
 }
 
 int SQLite3Database::CreateCollation16(const QString& name, int textEncoding, void* context,

@@ -2,6 +2,7 @@
 
 #include "common/MainLanguage.h"
 #include "common/MainThreadCall.h"
+#include "common/StoreFault.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/maintenance/UserDataFixture.h"
 
@@ -89,6 +90,20 @@ TEST_F(CompressionDataDlgTest, AFailedCompactionShowsTheFailureNotTheCompletion)
     ASSERT_EQ(ui.messageBoxes.size(), 1);
     EXPECT_EQ(ui.messageBoxes[0].text, GetMainLanguage()->Messages.CompressError);
     EXPECT_FALSE(dialog.IsCompacted());
+}
+
+// A page of the store fails its checksum: the compaction cannot read it, and the seller reads the damaged
+// store's words, which name the repair, after the failure, never the store's developer description.
+TEST_F(CompressionDataDlgTest, AFailedCompactionOfADamagedStoreNamesTheDamagedStore) {
+    DamageAGoodsPage();
+    const QByteArray storeBefore = test::ReadBytes(test::StoreFilePath());
+    CCompressionDataDlg dialog(*store, pictureFolder);
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text,
+              GetMainLanguage()->Messages.CompressError + u'\n' + QString::fromUtf16(kDamagedStoreText));
+    EXPECT_FALSE(dialog.IsCompacted());
+    EXPECT_EQ(test::ReadBytes(test::StoreFilePath()), storeBefore);
 }
 
 }  // namespace
