@@ -25,6 +25,7 @@
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
 #include "common/ServiceHooks.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/PageScroll.h"
@@ -47,6 +48,7 @@
 #include "support/ScopedHooks.h"
 #include "support/TestRoot.h"
 #include "support/widgets/RecordingUiServices.h"
+#include "tests/database/DamagedStorePages.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -740,6 +742,52 @@ TEST_F(TradeWindowsTest, ABusyStoreOnReadingEndsInTheCataloguesMessageAndThePage
     QApplication::processEvents();
     EXPECT_FALSE(model.data(model.index(model.RowOf(second), 1), Qt::DisplayRole).toString().isEmpty());
     EXPECT_EQ(busyBoxes(), allBusy);
+}
+
+// Every page of the trade store's trades fails its checksum: the manager's reads end in one kind of box, the
+// damaged store's own words, which name the repair (never the developer's report with its error code and
+// source path), none reaches the application as a raw error, and the manager stays open.
+TEST_F(TradeWindowsTest, ADamagedTradeStoreIsToldInTheSellersWordsNamingTheRepair) {
+    {
+        const auto first = OpenManager();
+        ASSERT_TRUE(WaitFor([&] { return first->QueryCount() > 0; }));
+    }
+    ASSERT_EQ(downloads.size(), 1);
+    const QString path = user->GetTradeDB()->GetPath();
+    std::vector<int64_t> leaves;
+    int64_t pageSize = 0;
+    {
+        sqlite3xx::SQLite3Database trades(path);
+        leaves = test::StorePagesOf(trades, QStringLiteral("Trades"), QStringLiteral("leaf"));
+        pageSize = test::StorePageBytes(trades);
+    }
+    ASSERT_FALSE(leaves.empty());
+    user->CloseUserData();
+    for (const int64_t leaf : leaves)
+        test::FlipBitInStorePage(leaf, pageSize, path);
+    ASSERT_GE(user->OpenUserData(), 0);
+    ui.messageBoxes.clear();
+
+    const QString damaged = QString::fromUtf16(kDamagedStoreText);
+    bool raised = false;
+    std::unique_ptr<CTradeManager> manager;
+    try {
+        manager = OpenManager();
+        ASSERT_TRUE(WaitFor([&] { return manager->QueryCount() > 0; }));
+        manager->TimeFilter().setCurrentIndex(5);
+    } catch (const CXException&) {
+        raised = true;
+    }
+    EXPECT_FALSE(raised) << "the damaged store reached the application's raw error report";
+    ASSERT_FALSE(ui.messageBoxes.isEmpty()) << "the damaged store was not told";
+    for (const auto& box : ui.messageBoxes) {
+        EXPECT_EQ(box.text, damaged);
+        EXPECT_EQ(box.caption, manager->windowTitle());
+        EXPECT_EQ(box.icon, EMsgIcon::Error);
+    }
+    EXPECT_TRUE(damaged.contains(QStringLiteral("Mendora")));
+    EXPECT_EQ(downloads.size(), 1) << "a store that cannot be read was downloaded into";
+    EXPECT_TRUE(manager->isVisible());
 }
 
 // While the first download of a member runs, the status line says so, not that none ever ran.
