@@ -21,6 +21,7 @@
 #include "goodseditor/widgets/EditGoodsDescPage.h"
 #include "support/StoredGoods.h"
 #include "support/TestRoot.h"
+#include "support/widgets/SellerHands.h"
 #include "tests/goodseditor_widgets/EditorSaveUnchanged.h"
 #include "tests/goodseditor_widgets/EditorWindowFixture.h"
 
@@ -1176,32 +1177,15 @@ protected:
         EXPECT_TRUE(editor->isActiveWindow());
         return editor;
     }
-    static void Click(QWidget* widget, QPoint at) {
-        const QPointF local(at);
-        const QPointF global(widget->mapToGlobal(at));
-        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(widget, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(widget, &release);
-        QApplication::processEvents();
-    }
-    static void Key(QWidget* widget, int key, const QString& text = QString()) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(widget, &release);
-        QApplication::processEvents();
-    }
     // Opens the cell's edit with a click and types the text; the edit stays open.
     static CEditEx* ClickAndType(CListCtrlExt* list, int row, int column, const QString& text) {
-        Click(list->viewport(), list->visualRect(list->model()->index(row, column)).center());
+        test::ClickAt(list->viewport(), list->visualRect(list->model()->index(row, column)).center());
         CEditEx* edit = list->GetEdit();
         EXPECT_NE(edit, nullptr);
         if (!edit)
             return nullptr;
         EXPECT_TRUE(edit->hasFocus());
-        for (const QChar c : text)
-            Key(edit, c.isLetterOrNumber() ? int(c.toUpper().unicode()) : int(Qt::Key_unknown), c);
+        test::TypeText(edit, text);
         return edit;
     }
     static QStringList Headers(const QTableWidget* list) {
@@ -1257,7 +1241,7 @@ TEST_F(SellerHandsTest, EveryCellStandsUnderItsHeaderAndEachTypedCellLandsInThat
     for (int row = 0; row < 4; ++row) {
         CEditEx* edit = ClickAndType(skus, row, outerId, QStringLiteral("K%1").arg(row));
         ASSERT_NE(edit, nullptr);
-        Key(edit, Qt::Key_Return);
+        test::PressKey(edit, Qt::Key_Return);
     }
     for (int row = 0; row < 4; ++row) {
         QStringList expected = rows[row];
@@ -1286,14 +1270,14 @@ TEST_F(SellerHandsTest, EscInACellsEditTakesBackThatCellOnlyAndTheEditorStaysOpe
     CEditEx* edit = ClickAndType(skus, 1, quantity, QStringLiteral("77"));
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text(), QStringLiteral("77"));
-    Key(edit, Qt::Key_Escape);
+    test::PressKey(edit, Qt::Key_Escape);
     EXPECT_FALSE(edit->isVisible());
     EXPECT_EQ(skus->item(1, quantity)->text(), QStringLiteral("57"));
     EXPECT_TRUE(editor->isVisible());
     EXPECT_TRUE(ui.messageBoxes.empty());
     // Nothing was changed: the editor closes on the next Esc without a question, and stored nothing.
     EXPECT_FALSE(editor->HasUnsavedChanges());
-    Key(QApplication::focusWidget() ? QApplication::focusWidget() : skus, Qt::Key_Escape);
+    test::PressKey(QApplication::focusWidget() ? QApplication::focusWidget() : skus, Qt::Key_Escape);
     EXPECT_FALSE(editor->isVisible());
     EXPECT_TRUE(ui.messageBoxes.empty());
     EXPECT_EQ(test::StoredGoodsDifferences(before, Snapshot(id)), QStringList());
@@ -1311,19 +1295,19 @@ TEST_F(SellerHandsTest, ClosingWithUnsavedChangesAsksWhetherToDropThemAndWithout
             // An Esc in a cell's open edit closes that edit only; the next one is the editor's.
             if (auto* edit = qobject_cast<CEditEx*>(QApplication::focusWidget())) {
                 const qsizetype boxes = ui.messageBoxes.size();
-                Key(edit, Qt::Key_Escape);
+                test::PressKey(edit, Qt::Key_Escape);
                 EXPECT_FALSE(edit->isVisible());
                 EXPECT_TRUE(editor.isVisible());
                 EXPECT_EQ(ui.messageBoxes.size(), boxes);
             }
-            Key(QApplication::focusWidget() ? QApplication::focusWidget() : &editor, Qt::Key_Escape);
+            test::PressKey(QApplication::focusWidget() ? QApplication::focusWidget() : &editor, Qt::Key_Escape);
             break;
         case EClose::CloseBox:
             editor.close();
             QApplication::processEvents();
             break;
         case EClose::Cancel:
-            Click(editor.GetCancelButton(), editor.GetCancelButton()->rect().center());
+            test::ClickAt(editor.GetCancelButton(), editor.GetCancelButton()->rect().center());
             break;
         }
     };
@@ -1340,7 +1324,7 @@ TEST_F(SellerHandsTest, ClosingWithUnsavedChangesAsksWhetherToDropThemAndWithout
                 CEditEx* edit =
                     ClickAndType(page->SkuList(), 2, page->SkuTable().QuantityColumn(), QStringLiteral("9"));
                 ASSERT_NE(edit, nullptr);
-                Key(edit, Qt::Key_Return);
+                test::PressKey(edit, Qt::Key_Return);
                 break;
             }
             case EChange::Title:

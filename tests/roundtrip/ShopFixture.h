@@ -7,6 +7,7 @@
 #include "tests/goodssync_live/SyncFixture.h"
 
 #include "app/core/UserCenter.h"
+#include "goodssync/UpdateDataRun.h"
 #include "goodssync/UploadRun.h"
 
 #include <cstdint>
@@ -37,6 +38,17 @@ protected:
         webKiss->GetUserInfo(live::kSeller, info, code, message);
         ASSERT_EQ(code, QStringLiteral("1000")) << message.toStdString();
         user->SetUserInfo(info);
+    }
+
+    // The member as the program has it after its login and the reference-data update.
+    void SetUpMemberAsTheProgram() {
+        SUserInfo info;
+        ASSERT_NO_FATAL_FAILURE(ReadMemberUserInfo(info));
+        Store().UpdateOrInsertUserInfo(info);
+        CUpdateDataRun update(*webKiss, true, 0);
+        RunSyncWorker(QStringLiteral("UpdateDataDlg"), [&update] { update.Run(); });
+        user->ReloadCategories();
+        user->ReloadGoodsGroups();
     }
 
     // Marks the goods of the rows for upload and runs the program's upload over them, as its dialog does;

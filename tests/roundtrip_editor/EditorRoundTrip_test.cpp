@@ -12,7 +12,6 @@
 
 #include "app/core/WebKissSession.h"
 #include "common/widgets/UiServices.h"
-#include "goodssync/UpdateDataRun.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/goodseditor_widgets/EditorSaveUnchanged.h"
 
@@ -42,17 +41,6 @@ protected:
             items[numIid] = std::move(item);
         }
         return items;
-    }
-
-    // The member as the program has it after its login and the reference-data update.
-    void SetUpMemberAsTheProgram() {
-        SUserInfo info;
-        ASSERT_NO_FATAL_FAILURE(ReadMemberUserInfo(info));
-        Store().UpdateOrInsertUserInfo(info);
-        CUpdateDataRun update(*webKiss, true, 0);
-        RunSyncWorker(QStringLiteral("UpdateDataDlg"), [&update] { update.Run(); });
-        user->ReloadCategories();
-        user->ReloadGoodsGroups();
     }
 
     void UploadAll() {

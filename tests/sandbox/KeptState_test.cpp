@@ -3,6 +3,7 @@
 // written when it changed, so that even a stand-in killed right after its answer keeps it. Without a state
 // file every start is the data file's marketplace, as the tests have it.
 
+#include "SandboxTest.h"
 #include "WireClient.h"
 
 #include "support/SandboxProcess.h"
@@ -20,17 +21,6 @@ namespace keptstate {
 
 const std::string kPng = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(40, 'k');
 constexpr char kItem[] = "4100000002";
-
-// The inner object of a success answer; fails the test on an error answer.
-nlohmann::json Body(const std::string& method, const nlohmann::json& answer) {
-    std::string key = method.substr(std::string("zanvel.").size());
-    for (char& c : key)
-        if (c == '.')
-            c = '_';
-    key += "_response";
-    EXPECT_TRUE(answer.contains(key)) << answer.dump().substr(0, 2000);
-    return answer.contains(key) ? answer[key] : nlohmann::json::object();
-}
 
 // A picture uploaded into demoseller's picture space, as the picture move sends it; its path on the host (and
 // its picture id in `id`).
@@ -57,7 +47,8 @@ std::string UploadToSpace(sandboxtest::WireClient& client, const test::SandboxPr
         ADD_FAILURE() << "the upload was not answered";
         return std::string();
     }
-    const nlohmann::json picture = Body("zanvel.picture.upload", nlohmann::json::parse(result->body))["picture"];
+    const nlohmann::json picture =
+        sandboxtest::AnswerBody("zanvel.picture.upload", nlohmann::json::parse(result->body))["picture"];
     const std::string url = picture.value("picture_path", std::string());
     if (id)
         *id = picture.value("picture_id", int64_t(0));
@@ -66,8 +57,9 @@ std::string UploadToSpace(sandboxtest::WireClient& client, const test::SandboxPr
 }
 
 std::string Price(sandboxtest::WireClient& client, const std::string& session, const std::string& item = kItem) {
-    return Body("zanvel.item.get",
-                client.Zop("zanvel.item.get", {{"num_iid", item}, {"fields", "price"}}, session))["item"]
+    return sandboxtest::AnswerBody(
+               "zanvel.item.get",
+               client.Zop("zanvel.item.get", {{"num_iid", item}, {"fields", "price"}}, session))["item"]
         .value("price", std::string());
 }
 

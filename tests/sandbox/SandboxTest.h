@@ -8,6 +8,24 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+namespace sandboxtest {
+
+// The inner object of a success answer ("zanvel.item.get" answers in "item_get_response"); fails the test
+// on an error answer and gives an empty object.
+inline nlohmann::json AnswerBody(const std::string& method, const nlohmann::json& answer) {
+    std::string key = method.substr(std::string("zanvel.").size());
+    for (char& c : key)
+        if (c == '.')
+            c = '_';
+    key += "_response";
+    EXPECT_TRUE(answer.contains(key)) << answer.dump().substr(0, 2000);
+    return answer.contains(key) ? answer[key] : nlohmann::json::object();
+}
+
+}  // namespace sandboxtest
+
 class SandboxTest : public testing::Test {
 protected:
     void SetUp() override {

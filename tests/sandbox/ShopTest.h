@@ -40,13 +40,7 @@ protected:
 
     // The inner object of a success answer; fails the test on an error answer.
     nlohmann::json Body(const std::string& method, const nlohmann::json& answer) const {
-        std::string key = method.substr(std::string("zanvel.").size());
-        for (char& c : key)
-            if (c == '.')
-                c = '_';
-        key += "_response";
-        EXPECT_TRUE(answer.contains(key)) << answer.dump().substr(0, 2000);
-        return answer.contains(key) ? answer[key] : nlohmann::json::object();
+        return sandboxtest::AnswerBody(method, answer);
     }
 
     // One page of a list method: its items (an empty list when the answer has none).

@@ -19,8 +19,8 @@
 #include "common/widgets/UiServices.h"
 #include "goodseditor/widgets/EditGoodsDlg.h"
 #include "goodseditor/widgets/EditGoodsStoragePage.h"
-#include "goodssync/UpdateDataRun.h"
 #include "support/widgets/RecordingUiServices.h"
+#include "support/widgets/SellerHands.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -39,30 +39,6 @@
 namespace {
 
 using nlohmann::json;
-
-// ---- the seller's hands --------------------------------------------------------------------------
-
-void SkuPress(QWidget* widget, QPoint at) {
-    const QPointF local(at);
-    const QPointF global(widget->mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-    QApplication::processEvents();
-}
-
-void SkuKey(QWidget* widget, int key, const QString& text = QString()) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(widget, &release);
-}
-
-void SkuType(QWidget* widget, const QString& text) {
-    for (const QChar c : text)
-        SkuKey(widget, c.isLetterOrNumber() ? int(c.toUpper().unicode()) : int(Qt::Key_unknown), c);
-}
 
 QString SkuStringText(QString SStringTexts::*key) {
     const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
@@ -166,17 +142,6 @@ protected:
         for (const json& item : listing.value("items", json::array()))
             items[item.value("num_iid", int64_t(0))] = item;
         return items;
-    }
-
-    // The member as the program has it after its login and the reference-data update.
-    void SetUpMemberAsTheProgram() {
-        SUserInfo info;
-        ASSERT_NO_FATAL_FAILURE(ReadMemberUserInfo(info));
-        Store().UpdateOrInsertUserInfo(info);
-        CUpdateDataRun update(*webKiss, true, 0);
-        RunSyncWorker(QStringLiteral("UpdateDataDlg"), [&update] { update.Run(); });
-        user->ReloadCategories();
-        user->ReloadGoodsGroups();
     }
 
     void Upload(const std::vector<int64_t>& numIids) {
@@ -393,14 +358,14 @@ TEST_F(SkuTableShopTest, EveryGoodsWithSkusShowsEachValueUnderItsHeaderAndTakesE
                         ASSERT_NE(cell, nullptr) << name;
                         list->scrollToItem(cell);
                         QApplication::processEvents();
-                        SkuPress(list->viewport(), list->visualItemRect(cell).center());
+                        test::ClickAt(list->viewport(), list->visualItemRect(cell).center());
                         CEditEx* edit = list->GetEdit();
                         ASSERT_NE(edit, nullptr) << name;
                         ASSERT_TRUE(edit->isVisible()) << name;
                         ASSERT_TRUE(edit->hasFocus()) << name;
                         // The edit opens with its text selected: what is typed replaces it.
-                        SkuType(edit, text);
-                        SkuKey(edit, Qt::Key_Return);
+                        test::TypeText(edit, text);
+                        test::PressKey(edit, Qt::Key_Return);
                         QApplication::processEvents();
                     }
                     typed.push_back(entry);
@@ -410,7 +375,7 @@ TEST_F(SkuTableShopTest, EveryGoodsWithSkusShowsEachValueUnderItsHeaderAndTakesE
                 const qsizetype shownBoxes = ui.messageBoxes.size();
                 ui.messageBoxAnswers.clear();  // every box takes its first button: save the goods as it is
                 QPushButton* save = editor->GetSaveButton();
-                SkuPress(save, save->rect().center());
+                test::ClickAt(save, save->rect().center());
                 // Counted by kind: the amounts a question names are left out.
                 static const QRegularExpression amounts(QStringLiteral("[0-9]+(\\.[0-9]+)?"));
                 for (qsizetype i = shownBoxes; i < ui.messageBoxes.size(); ++i)
