@@ -10,6 +10,7 @@
 #include "common/MainLanguage.h"
 #include "common/MainThreadCall.h"
 #include "common/NetworkCfg.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
@@ -63,16 +64,16 @@ int32_t RowBoxOf(int32_t state) {
 
 }  // namespace
 
-CUploadGoodsDlg::CUploadGoodsDlg(ILoginedUser& user, IWebKissGoods& goods, std::vector<SGoodsUploadStruct> records,
-                                 IWorkspaceHost* host, QWidget* parent)
+CUploadGoodsDlg::CUploadGoodsDlg(ILoginedUser& user, IWebKissGoods& goods, SUploadList list, IWorkspaceHost* host,
+                                 QWidget* parent)
     : QDialog(parent),
       m_user(user),
       m_host(host),
-      m_run(std::make_unique<CUploadRun>(user, goods, std::move(records))),
+      m_run(std::make_unique<CUploadRun>(user, goods, std::move(list.Records))),
       m_probe(std::make_unique<CPictureSpaceProbe>()) {
     SetControlId(this, kDialogId);
     m_userType = user.GetUserInfo().UserType;
-    BuildControls();
+    BuildControls(list.Unreadable);
     m_timer = new QTimer(this);
     m_timer->setInterval(kTimerMs);
     connect(m_timer, &QTimer::timeout, this, &CUploadGoodsDlg::OnProgressTimer);
@@ -121,7 +122,7 @@ CUploadGoodsDlg::~CUploadGoodsDlg() {
     m_probe.reset();
 }
 
-void CUploadGoodsDlg::BuildControls() {
+void CUploadGoodsDlg::BuildControls(const std::set<int64_t>& unreadable) {
     const auto catalogue = GetMainLanguage();
     const SStringTexts& strings = catalogue->Strings;
     const auto gui = GetGuiConfig();
@@ -156,8 +157,10 @@ void CUploadGoodsDlg::BuildControls() {
     m_progress = parts.Progress;
     m_list = parts.List;
     m_statusBar = parts.StatusBar;
+    // A goods on a damaged page has no title to show: its row says why from the start.
     for (const SGoodsUploadStruct& record : m_run->Records())
-        m_list->AddRow(record.Title, QString(), SyncRowNoBox);
+        m_list->AddRow(record.Title, unreadable.count(record.RowId) ? StoreFaultText(EStoreFault::Damaged) : QString(),
+                       SyncRowNoBox);
     m_list->scrollToTop();
     m_list->SetHeaderCheck(-1);
     connect(m_list, &CSyncResultList::rowBoxClicked, this, &CUploadGoodsDlg::OnRowBoxClicked);
@@ -460,8 +463,7 @@ bool ShowUploadGoodsDlg(bool show, IWorkspaceHost* host) {
     if (!ConfirmGoodsOutsideView(marked->RowIds, host, &SMessageTexts::UploadTicksOutsideView,
                                  GetMainLanguage()->Strings.UploadDlg))
         return true;
-    // A goods on a damaged page stays in the list: the run names it with the damaged store's text.
-    CUploadGoodsDlg dialog(*marked->User, *marked->Goods, ReadUploadList(*marked->User, marked->RowIds).Records, host,
+    CUploadGoodsDlg dialog(*marked->User, *marked->Goods, ReadUploadList(*marked->User, marked->RowIds), host,
                            host ? host->GetParentWindow() : nullptr);
     dialog.exec();
     return true;

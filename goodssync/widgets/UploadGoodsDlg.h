@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 
 class CGradientProgressBar;
 class CPictureSpaceProbe;
@@ -39,8 +40,9 @@ public:
 
     // Starts the picture-space phase at once. `host` (may be null) keeps the goods list still while a run
     // goes and reloads it afterwards.
-    CUploadGoodsDlg(ILoginedUser& user, IWebKissGoods& goods, std::vector<SGoodsUploadStruct> records,
-                    IWorkspaceHost* host, QWidget* parent = nullptr);
+    // The goods of `list` that cannot be read are shown with the damaged store's text from the start.
+    CUploadGoodsDlg(ILoginedUser& user, IWebKissGoods& goods, SUploadList list, IWorkspaceHost* host,
+                    QWidget* parent = nullptr);
     ~CUploadGoodsDlg() override;
 
     // ---- what the seller does, callable as the click would ----
@@ -77,7 +79,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildControls();
+    void BuildControls(const std::set<int64_t>& unreadable);
     void OnSpaceInfoReady();
     void OnSpaceInfoFailed(int failureNumber);
     void OnCategoriesReady();

@@ -3,6 +3,7 @@
 // turns the dialog into re-upload mode, the ticking of refused rows and the re-upload of the ticked ones
 // only. Each state the seller sees is rendered into build/screens/ to be looked at.
 
+#include "tests/damagedstore_live/DamagedShopFixture.h"
 #include "tests/goodssync_live/SyncFixture.h"
 #include "tests/goodssync_widgets_live/ListHost.h"
 
@@ -52,9 +53,7 @@ protected:
     std::unique_ptr<CUploadGoodsDlg> MakeDialog() {
         std::vector<int64_t> rowIds;
         user->GetToUploadGoods(rowIds);
-        std::vector<SGoodsUploadStruct> records;
-        user->GetGoodsUploadStruct(rowIds, records);
-        return std::make_unique<CUploadGoodsDlg>(*user, *webKiss, records, nullptr);
+        return std::make_unique<CUploadGoodsDlg>(*user, *webKiss, ReadUploadList(*user, rowIds), nullptr);
     }
 
     test::CRecordingUiServices ui;
@@ -276,6 +275,75 @@ TEST_F(UploadDialogTest, TheFeatureOpensNoDialogWithoutGoodsToUpload) {
     ASSERT_TRUE(features.uploadGoods);
     EXPECT_FALSE(features.uploadGoods());
     EXPECT_FALSE(ShowUploadGoodsDlg(false, &host));
+}
+
+class DamagedUploadDialogTest : public DamagedShopTest {
+protected:
+    void SetUp() override {
+        DamagedShopTest::SetUp();
+        if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
+            QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+    }
+
+    test::CRecordingUiServices ui;
+    CScopedUiServices scoped{&ui};
+};
+
+// One of the goods marked for upload lies on a damaged page. The dialog opens on every marked goods and that
+// one's row says from the start that the store is damaged (it has no title to show); OK sends the others,
+// which are reported uploaded, and nothing for it, whose row keeps the damaged store's text; the end names
+// the repair.
+TEST_F(DamagedUploadDialogTest, AMarkedGoodsOnADamagedPageIsNamedAndTheOthersGoUp) {
+    UseShop(40);
+    MakeErrorGroupAndDustbin();
+    const int64_t a = AddGoodsToUpload(QStringLiteral("损坏页外 甲"), 0);
+    const int64_t b = AddGoodsToUpload(QStringLiteral("损坏页外 乙"), 1);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    int64_t damaged = 0;
+    DamageAGoodsLeafOfTheShop(40, [&] {
+        ASSERT_FALSE(onDamagedPage.empty());
+        damaged = *onDamagedPage.begin();
+        MarkForUpload(damaged);
+    });
+    ASSERT_GT(damaged, 0);
+    std::vector<int64_t> rowIds;
+    user->GetToUploadGoods(rowIds);
+    ASSERT_EQ(rowIds.size(), 3u);
+
+    const SUploadList marked = ReadUploadList(*user, rowIds);
+    int damagedRow = -1;
+    for (size_t row = 0; row < marked.Records.size(); ++row)
+        if (marked.Records[row].RowId == damaged)
+            damagedRow = int(row);
+    ASSERT_GE(damagedRow, 0);
+    CUploadGoodsDlg dialog(*user, *webKiss, marked, nullptr);
+    CSyncResultList& list = *dialog.ResultList();
+    ASSERT_EQ(list.rowCount(), 3);
+    EXPECT_EQ(list.RowText(damagedRow, 1), QString());
+    EXPECT_EQ(list.RowText(damagedRow, 2), DamagedText());
+    for (int row = 0; row < list.rowCount(); ++row)
+        if (row != damagedRow) {
+            EXPECT_TRUE(list.RowText(row, 1).startsWith(QStringLiteral("损坏页外"))) << row;
+            EXPECT_EQ(list.RowText(row, 2), QString()) << row;
+        }
+    ASSERT_TRUE(dialog.WaitForPictureSpace(10000));
+    RenderUploadScreen(dialog, QStringLiteral("goodssync-upload-damaged-page"));
+
+    Sandbox().ClearRequests();
+    dialog.OnOK();
+    EXPECT_FALSE(dialog.IsRunning());
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.add").size(), 2u);
+    EXPECT_EQ(MethodRequests("zanvel.item.vip.update").size(), 0u) << "the goods on the damaged page was sent";
+    EXPECT_EQ(list.RowText(damagedRow, 2), DamagedText());
+    for (int row = 0; row < list.rowCount(); ++row)
+        if (row != damagedRow) {
+            EXPECT_EQ(list.RowText(row, 2), GetMainLanguage()->Strings.Succeed) << row;
+        }
+    ASSERT_FALSE(ui.messageBoxes.isEmpty());
+    EXPECT_EQ(ui.messageBoxes.back().text,
+              FormatStringText(&SStringTexts::UploadSucceedMsg, {2, 1}) + QStringLiteral("\n") + DamagedText());
+    ExpectPageUntouchedAndUploaded({a, b});
 }
 
 }  // namespace
