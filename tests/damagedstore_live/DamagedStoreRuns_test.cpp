@@ -144,8 +144,9 @@ TEST_F(DamagedStoreRunsTest, AMarkedGoodsOnADamagedPageFailsAloneWhileTheGoodsOn
     std::map<int64_t, int32_t> positionOf;
     for (size_t i = 0; i < list.Records.size(); ++i) {
         positionOf[list.Records[i].RowId] = int32_t(i);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(list.Records[i - 1].RowId, list.Records[i].RowId) << "the order of the whole list";
+        }
     }
     ASSERT_EQ(positionOf.size(), 3u);
     EXPECT_EQ(list.Records[size_t(positionOf[a])].Title, titleA);
