@@ -208,12 +208,13 @@ void ValueNames(json& item, int kind) {
 }
 
 // A goods without SKUs moved into the catalogue's category of several input properties (蓝牙耳机), with
-// its key properties chosen (no value of a sale property: a goods without SKUs holds none), and texts typed
-// for input properties in an order neither of their ids nor of the category's: 包装清单 (a text of its own)
-// before 生产厂家, and in the second kind 品牌 between them.
+// its key properties chosen, and texts typed for input properties in an order neither of their ids nor of
+// the category's: 包装清单 (a text of its own) before 生产厂家, and in the second kind 品牌 between them. The
+// first kind also holds a value of the category's sale property 套餐 without any SKU, as the marketplace
+// keeps a goods whose SKUs were taken away.
 void InputProperties(json& item, int kind) {
     item["cid"] = 500103;
-    item["props"] = "20000:3050002;122217:3059101";
+    item["props"] = kind == 0 ? "20000:3050002;122217:3059101;20890:3059001" : "20000:3050002;122217:3059101";
     item["property_alias"] = "";
     if (kind == 0) {
         item["input_pids"] = "31007,31006";

@@ -438,6 +438,7 @@ void CEditGoodsStoragePage::LoadGoods(const SEditorGoods& goods) {
     m_records = goods.Records;
     m_categoryChosen = false;
     m_edited = false;
+    m_touched = false;
     LoadSaleProperties();
 }
 
@@ -478,6 +479,7 @@ void CEditGoodsStoragePage::LoadSaleProperties() {
         m_infoPages.push_back(page);
         connect(page, &CEditGoodsStorageInfoPage::changed, this, [this] {
             m_edited = true;
+            m_touched = true;
             RebuildSkuRows();
         });
     }
@@ -549,6 +551,7 @@ void CEditGoodsStoragePage::OnSkuCellEdited() {
     }
     item->setText(m_table.Rows()[size_t(row)].Cells[column]);
     m_edited = true;
+    m_touched = true;
     UpdateGoodsQuantity();
 }
 
@@ -562,6 +565,7 @@ void CEditGoodsStoragePage::UpdateGoodsQuantity() {
 
 void CEditGoodsStoragePage::ApplySaleText(const QString& saleText) {
     m_edited = true;
+    m_touched = true;
     try {
         m_table.ApplySaleText(saleText, m_basicPage ? m_basicPage->GetPriceText() : QString());
     } catch (const CXException&) {
@@ -574,6 +578,19 @@ void CEditGoodsStoragePage::ApplySaleText(const QString& saleText) {
 
 // ---- Save ------------------------------------------------------------------------------------------
 
+QByteArray CEditGoodsStoragePage::StoredSalePairs() const {
+    PropertyPairMap stored;
+    ReadPropertyBlob(m_records.front().PropertiesBytes(), stored);
+    PropertyPairMap sale;
+    for (const CategoryPropertyRecord& property : m_record.SaleProperties) {
+        const auto [first, end] = stored.equal_range(property.PropertyId);
+        sale.insert(first, end);
+    }
+    QByteArray pairs;
+    WritePropertyBlob(sale, pairs);
+    return pairs;
+}
+
 void CEditGoodsStoragePage::StoreValues(SBasicPageValues& values) {
     if (m_records.empty())
         return;
@@ -583,15 +600,9 @@ void CEditGoodsStoragePage::StoreValues(SBasicPageValues& values) {
         if (m_record.SaleProperties.empty() || m_record.ModelCategoryId != m_records.front().CategoryId)
             return;
         SSalePageValues kept;
-        PropertyPairMap stored;
-        ReadPropertyBlob(m_records.front().PropertiesBytes(), stored);
-        PropertyPairMap sale;
-        for (const CategoryPropertyRecord& property : m_record.SaleProperties) {
+        for (const CategoryPropertyRecord& property : m_record.SaleProperties)
             kept.PropertyIds.push_back(property.PropertyId);
-            const auto [first, end] = stored.equal_range(property.PropertyId);
-            sale.insert(first, end);
-        }
-        WritePropertyBlob(sale, kept.Pairs);
+        kept.Pairs = StoredSalePairs();
         kept.Aliases = m_records.front().Properties_alias;
         values.SaleProperties = std::move(kept);
         return;
@@ -606,8 +617,16 @@ void CEditGoodsStoragePage::StoreValues(SBasicPageValues& values) {
     SGoodsRecord written;
     QString unused;
     m_record.WriteSaleProperties(written, unused, 0);
-    sale.Pairs = written.PropertiesBytes();
-    sale.Aliases = written.Properties_alias;
+    if (!m_touched && !m_categoryChosen && m_records.size() == 1 &&
+        m_record.ModelCategoryId == m_records.front().CategoryId) {
+        // Sale values the seller did not touch stay as the goods holds them: the table writes only values
+        // that make an SKU, and a goods the marketplace gave without SKUs may still hold one.
+        sale.Pairs = StoredSalePairs();
+        sale.Aliases = m_records.front().Properties_alias;
+    } else {
+        sale.Pairs = written.PropertiesBytes();
+        sale.Aliases = written.Properties_alias;
+    }
     if (m_table.HasPriceColumn()) {
         for (const auto& [key, sku] : m_record.SkuRows)
             sale.SkuPrices.push_back(sku.Price);

@@ -171,6 +171,8 @@ private:
     void ClearPages();
     void RebuildSkuRows(const QString& saleText = QString());
     void ShowSkuRows();
+    // The pairs of the category's sale properties the loaded goods holds.
+    QByteArray StoredSalePairs() const;
     void OnSkuCellEdited();
     void UpdateGoodsQuantity();
 
@@ -179,6 +181,7 @@ private:
     std::vector<SGoodsRecord> m_records;
     bool m_categoryChosen = false;  // the seller chose the category since the goods were loaded
     bool m_edited = false;          // the seller changed the sale values or SKUs since MarkUnchanged
+    bool m_touched = false;         // the seller changed the sale values or SKUs since the goods were loaded
     SGoodsSkuRecord m_record;
     CSkuTableModel m_table{m_record};
     std::vector<CEditGoodsStorageInfoPage*> m_infoPages;  // children of the tab control

@@ -1164,6 +1164,22 @@ TEST_F(DownloadedGoodsPagesTest, ASaveWithoutAChangeKeepsWhatTheMarketplaceGaveT
     }
 }
 
+// The marketplace may give a goods a sale value without any SKU: the table builds no row from it, so only a
+// page the seller touched may write the sale values anew.
+TEST_F(DownloadedGoodsPagesTest, ASaleValueWithoutSkusStaysThroughASaveWithoutAChange) {
+    SeedSaleProperties(QString());
+    const QString id = StoreShirt(41, {{kMaterial, 301}, {kSaleColour, 11}}, [](SGoodsRecord& goods) {
+        goods.Quantity = 7;
+        goods.Price = 60.0;
+        goods.Properties_alias = QStringLiteral("1627207:11:正红");
+    });
+    test::CEditorSaveUnchanged saver(*stock, *user->GetUserDB(), ui);
+    const test::SUnchangedSave outcome = saver.Save(0, id);
+    EXPECT_TRUE(outcome.Saved);
+    EXPECT_EQ(outcome.Differences, QStringList());
+    stock->DeleteGoods({0});
+}
+
 // The seller's hands on the shown, active editor: a click on a cell of the SKU list, keys into the edit it
 // opened, keys into whatever holds the focus.
 class SellerHandsTest : public DownloadedGoodsPagesTest {
