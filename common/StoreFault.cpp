@@ -52,6 +52,16 @@ QString StoreFailureReason(const CXException& failure) {
     return failure.Desc.isEmpty() ? failure.Code : failure.Desc;
 }
 
+QString StoreFaultStopText(const CXException& failure) {
+    const EStoreFault fault = StoreFaultOf(failure);
+    if (fault == EStoreFault::None)
+        return failure.Desc.isEmpty() ? failure.Code : failure.Desc;
+    // The access layer's description is a developer's; a file's names what the seller must look at.
+    if (failure.Code.startsWith(QStringLiteral("DISKERR_")) && !failure.Desc.isEmpty())
+        return failure.Desc + u'\n' + StoreFaultText(fault);
+    return StoreFaultText(fault);
+}
+
 QString WithStoreFaultText(const QString& text, const QString& reason) {
     const EStoreFault fault = StoreFaultOfText(reason);
     return fault == EStoreFault::None ? text : text + u'\n' + StoreFaultText(fault);

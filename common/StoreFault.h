@@ -4,7 +4,9 @@
 // damaged (a page that fails its checksum, a page SQLite finds malformed, a file that is no database),
 // which Mendora repairs, and a disk that is full. The access layer (dbcommon) raises them with these texts
 // as the extra description of its CXException, in place of SQLite's own words; everything above tells
-// them apart by that text alone. Any thread; nothing here is kept.
+// them apart by that text alone. A file the program writes beside the store (a downloaded picture) that
+// finds no room raises its failure with the full disk's text too, so that a run stops at it alike. Any
+// thread; nothing here is kept.
 
 #include "common/XException.h"
 
@@ -35,6 +37,10 @@ EStoreFault StoreFaultOfText(const QString& reason);
 // or a full disk, which tell the seller what to do; the failure's description (its code when it has none)
 // for any other.
 QString StoreFailureReason(const CXException& failure);
+// The words a run ends with when it stops at a damaged store or a full disk: the fault's text, after the
+// failure's own description when it is a file's failure outside the store (a DISKERR_ code), which names
+// the file and the system's reason. The failure's description alone for any other failure.
+QString StoreFaultStopText(const CXException& failure);
 // `text`, the words of a step that failed for `reason`, followed on a line of its own by the fault's text
 // when the reason is a damaged store or a full disk; `text` alone otherwise.
 QString WithStoreFaultText(const QString& text, const QString& reason);

@@ -202,8 +202,7 @@ void CDownloadRun::StopAtStoreFault(const std::function<void()>& run) {
     try {
         run();
     } catch (const CXException& failure) {
-        const EStoreFault fault = StoreFaultOf(failure);
-        if (fault == EStoreFault::None)
+        if (StoreFaultOf(failure) == EStoreFault::None)
             throw;
         // A damaged page or a full disk fails every goods after it alike: the run stops with the seller's
         // text, never going on as if the goods were not there or a list of the same failure. The goods
@@ -211,7 +210,7 @@ void CDownloadRun::StopAtStoreFault(const std::function<void()>& run) {
         // left to commit), and nothing of the goods that failed was written.
         m_batch.reset();
         m_fetching = false;
-        SetResultText(StoreFaultText(fault));
+        SetResultText(StoreFaultStopText(failure));
         SetStatusText(ResultText());
         emit CAppNotifier::Instance().reloadGroupView();
     }
@@ -401,7 +400,10 @@ bool CDownloadRun::SettleFetched(SFetchedGoods& goods) {
     try {
         result = goods.Fetch.get();
     } catch (...) {
-        // The fetch's exception fails this goods with its text.
+        // A picture file that found the disk full would fail every goods after it alike: the run stops.
+        if (StoreFaultOf(std::current_exception()) != EStoreFault::None)
+            throw;
+        // Any other exception of the fetch fails this goods with its text.
         AddGoodsFailure(goods.Item, goods.Goods.Title, goods.Info.RowId,
                         ExceptionMessageText(std::current_exception()));
         ++Processed;
@@ -608,6 +610,8 @@ void CDownloadRun::DownloadTicked() {
         try {
             result = FetchOne(entry.ServerId, entry.NumberId, goods, failure);
         } catch (...) {
+            if (StoreFaultOf(std::current_exception()) != EStoreFault::None)
+                throw;  // a full disk under a picture file stops the run as under the store
             failure = ExceptionMessageText(std::current_exception());
         }
         if (result == ServiceResultSessionLost) {

@@ -87,8 +87,9 @@ public:
 
     // ---- the worker ----
     // The whole run: session check, shop categories, the lists, the per-goods decision, fetch and store,
-    // the summary and the result rows. A damaged store or a full disk (common/StoreFault.h) stops either
-    // run with its text as the result text.
+    // the summary and the result rows. A damaged store or a full disk (common/StoreFault.h), also a full disk
+    // met by a picture file of a fetch, stops either run with its text as the result text (a picture file's
+    // own text, naming the file, before it).
     void DownloadGoods();
     // Fetches and stores every ticked conflict row, overwriting the local copy.
     void ForceDownload();

@@ -41,8 +41,7 @@ void CUpdateSelectedRun::Run() {
         UpdateItems();
     } catch (const CXException& e) {
         // A damaged store or a full disk in the seller's words, never the access layer's report.
-        const EStoreFault fault = StoreFaultOf(e);
-        m_errorText = fault != EStoreFault::None ? StoreFaultText(fault) : e.Desc;
+        m_errorText = StoreFaultStopText(e);
         m_result = UpdateSelectedException;
     } catch (...) {
         m_result = UpdateSelectedUnknownError;
@@ -87,6 +86,10 @@ void CUpdateSelectedRun::UpdateItems() {
                 lastCode = code;
             });
         } catch (...) {
+            // A picture file that found the disk full would fail every goods after it alike: the run stops,
+            // keeping the goods stored before.
+            if (StoreFaultOf(std::current_exception()) != EStoreFault::None)
+                throw;
             result = ServiceResultFailure;
             failure = ExceptionMessageText(std::current_exception());
         }

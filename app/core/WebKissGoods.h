@@ -35,7 +35,8 @@ public:
     // Reads one item into a goods record and appends its pictures, SKUs and videos (their GoodsId left
     // empty for the caller); the title comes out too. With `detailOnly` only the item's page address is
     // read, and its last four characters are stored as the member's DbNum. A picture that cannot be
-    // downloaded is left out and named in the record's UploadFailedMsg and in the message.
+    // downloaded is left out and named in the record's UploadFailedMsg and in the message; a picture file
+    // that cannot be written raises (CWebKiss::DownloadPictureByDigest), never taken for a failed download.
     virtual void DownloadGoods(const QString& iid, int64_t numIid, SGoodsRecord& goods, std::vector<SPicUnit>& pictures,
                                std::vector<SSkuUnit>& skus, std::vector<SVideoUnit>& videos, QString& title,
                                QString& code, QString& message, bool detailOnly) = 0;

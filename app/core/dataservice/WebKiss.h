@@ -124,7 +124,10 @@ private:
     // Sets or clears `bit` of the member's MediaSupport by the services' counters (see the interface).
     bool CheckMediaService(int32_t bit, const std::vector<QString>& serviceCodes);
     // Downloads a picture into memory and writes it into the member's picture folder under the MD5 of its
-    // content: the name, or an empty text when the download failed or the body is no JPEG, PNG or GIF.
+    // content: the name, or an empty text when the download failed or the body is no JPEG, PNG or GIF. A
+    // file that cannot be written raises CXException DISKERR_WRITE_FILE naming the file and the system's
+    // reason (with the full disk's text of common/StoreFault.h as its extra description when the disk has no
+    // room): the disk's failure is never told as the picture's.
     QString DownloadPictureByDigest(const QString& nick, const QString& url);
     // The add of the new goods of row `rowId` under its row of the intent journal; when an add's outcome
     // is unknown, the item that add made, found on the marketplace instead, now or at the next upload (see

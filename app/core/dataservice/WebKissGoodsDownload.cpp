@@ -13,11 +13,14 @@
 #include "common/Md5.h"
 #include "common/NetworkCfg.h"
 #include "common/PictureFiles.h"
+#include "common/StoreFault.h"
+#include "common/SystemErrorText.h"
 #include "common/TickCounter.h"
 #include "common/XException.h"
 #include "database/StateCodes.h"
 #include "database/UserDB.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
@@ -32,45 +35,73 @@ namespace {
 // The page address's last characters that name the member's database number.
 constexpr qsizetype kDbNumLength = 4;
 
-enum class EFileWrite { Written, Exists, Failed };
+// The outcome of one write of a whole file: written, a file already there (only with O_EXCL), or failed
+// with the system's error number.
+struct SFileWrite {
+    enum class EOutcome { Written, Exists, Failed };
+    EOutcome Outcome = EOutcome::Failed;
+    int Error = 0;
+};
 
 // Writes the bytes to a new file (or over the file, with O_TRUNC in `flags`) in one go; a file cut short
 // is removed, so that its size tells it apart from the whole picture at the next download.
-EFileWrite WriteWholeFile(const QByteArray& path, int flags, const QByteArray& bytes) {
+SFileWrite WriteWholeFile(const QByteArray& path, int flags, const QByteArray& bytes) {
     const int file = ::open(path.constData(), flags | O_WRONLY | O_CLOEXEC, 0666);
-    if (file < 0)
-        return errno == EEXIST ? EFileWrite::Exists : EFileWrite::Failed;
+    if (file < 0) {
+        const int error = errno;
+        return {error == EEXIST ? SFileWrite::EOutcome::Exists : SFileWrite::EOutcome::Failed, error};
+    }
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
+    int error = 0;
     while (left > 0) {
         const ssize_t written = ::write(file, data, size_t(left));
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (written <= 0) {
+            // A write that takes nothing without an error number is a device that has no room left.
+            error = written < 0 ? errno : ENOSPC;
             break;
+        }
         data += written;
         left -= written;
     }
-    const bool closed = ::close(file) == 0;
-    if (left == 0 && closed)
-        return EFileWrite::Written;
+    if (::close(file) != 0 && error == 0)
+        error = errno;
+    if (left == 0 && error == 0)
+        return {SFileWrite::EOutcome::Written, 0};
     ::unlink(path.constData());
-    return EFileWrite::Failed;
+    return {SFileWrite::EOutcome::Failed, error != 0 ? error : EIO};
+}
+
+// A picture file that could not be written is the disk's failure, never the picture's: it is raised with
+// the file and the system's reason. A disk without room carries the full disk's text, by which every run
+// stops at it as at a full disk under the store; any other reason fails the goods it was written for.
+[[noreturn]] void RaisePictureWriteFailure(const QString& target, int error) {
+    const QString reason = SystemErrorText(error);
+    const bool full = error == ENOSPC || error == EDQUOT;
+    CXException(QStringLiteral("WebKissGoodsDownload"), __LINE__)
+        .Throw(QStringLiteral("DISKERR_WRITE_FILE"), full ? QString::fromUtf16(kStoreDiskFullText) : reason,
+               FormatMessageText(&SMessageTexts::PictureFileNotWritten, {QDir::toNativeSeparators(target), reason}));
 }
 
 // Stores the picture's bytes under the file name unless the file there already holds them. The same
 // content is the same file: a file that already carries the digest as its name and has the size of these
 // bytes holds them; one cut short by an earlier failure is written again. The common case, a picture not
-// yet stored, costs one exclusive create and no look-up before it.
-bool StorePictureFile(const QString& target, const QByteArray& bytes) {
+// yet stored, costs one exclusive create and no look-up before it. A file that cannot be written raises.
+void StorePictureFile(const QString& target, const QByteArray& bytes) {
     const QByteArray path = QFile::encodeName(target);
-    const EFileWrite created = WriteWholeFile(path, O_CREAT | O_EXCL, bytes);
-    if (created != EFileWrite::Exists)
-        return created == EFileWrite::Written;
+    const SFileWrite created = WriteWholeFile(path, O_CREAT | O_EXCL, bytes);
+    if (created.Outcome == SFileWrite::EOutcome::Written)
+        return;
+    if (created.Outcome == SFileWrite::EOutcome::Failed)
+        RaisePictureWriteFailure(target, created.Error);
     struct stat existing {};
     if (::stat(path.constData(), &existing) == 0 && S_ISREG(existing.st_mode) && existing.st_size == bytes.size())
-        return true;
-    return WriteWholeFile(path, O_CREAT | O_TRUNC, bytes) == EFileWrite::Written;
+        return;
+    const SFileWrite replaced = WriteWholeFile(path, O_CREAT | O_TRUNC, bytes);
+    if (replaced.Outcome != SFileWrite::EOutcome::Written)
+        RaisePictureWriteFailure(target, replaced.Error);
 }
 
 }  // namespace
@@ -101,7 +132,8 @@ QString CWebKiss::DownloadPictureByDigest(const QString& nick, const QString& ur
     if (!IsUsablePictureName(name))
         return QString();
     // A picture several goods share is stored once.
-    return StorePictureFile(GetGoodsPictureFile(nick, name), bytes) ? name : QString();
+    StorePictureFile(GetGoodsPictureFile(nick, name), bytes);
+    return name;
 }
 
 void CWebKiss::DownloadGoods(const QString& iid, int64_t numIid, SGoodsRecord& goods, std::vector<SPicUnit>& pictures,
