@@ -9,6 +9,7 @@
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/HeldKeys.h"
@@ -54,6 +55,8 @@ constexpr int kSpaceNotOrdered = 2001;
 constexpr int kSpaceExpired = 2006;
 constexpr double kMegabyte = 1048576.0;
 const QColor kHintColour(0, 0, 255);
+// A check that could not be made (red).
+const QColor kFailureColour(0xC0, 0, 0);
 const QColor kLinkColour(0x00, 0x44, 0xDD);
 
 QLabel* MakeLink(const QString& text, const QString& address, QWidget* parent) {
@@ -258,8 +261,11 @@ void CPictureMoveDlg::CheckAdultGoods() {
             store->GetAllChildCategoryIds(parents, m_adultCategories);
             found = !m_adultCategories.empty() && store->CheckGoodsDetailsInfo(m_rowIds, m_adultCategories);
         }
-    } catch (const CXException&) {
-        found = false;  // a store that cannot answer shows no hint
+    } catch (const CXException& failure) {
+        // A store that cannot answer is told as it is, never taken for goods without an adult category.
+        found = false;
+        AddLogLine(FormatMessageText(&SMessageTexts::AdultGoodsCheckFailed, {StoreFailureReason(failure)}),
+                   kFailureColour);
     }
     m_adult->setVisible(found);
     m_adult->setChecked(found);

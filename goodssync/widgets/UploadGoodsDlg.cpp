@@ -51,6 +51,8 @@ constexpr int kSpaceNotOrdered = 2001;
 constexpr int kSpaceExpired = 2006;
 // The adult notice's colour (blue) and the link's.
 const QColor kAdultNoticeColour(0, 0, 255);
+// A check that could not be made (red).
+const QColor kFailureColour(0xC0, 0, 0);
 const QColor kLinkColour(0x00, 0x44, 0xDD);
 
 // The box a row of the given state shows.
@@ -276,6 +278,8 @@ void CUploadGoodsDlg::PictureSpaceEnded() {
 }
 
 void CUploadGoodsDlg::CheckAdultGoods() {
+    // Only a notice, yet a store that cannot answer is told as it is: a failed read is never taken for goods
+    // without an adult category.
     try {
         std::vector<int64_t> rowIds;
         m_user.GetToUploadGoods(rowIds);
@@ -289,8 +293,9 @@ void CUploadGoodsDlg::CheckAdultGoods() {
         store->GetAllChildCategoryIds(parents, below);
         if (!below.empty() && store->CheckGoodsDetailsInfo(rowIds, below))
             SetStatus(GetMainLanguage()->Strings.HaveAdultGoods, kAdultNoticeColour);
-    } catch (const CXException&) {
-        // Only a notice: a store that cannot answer leaves the status as it is.
+    } catch (const CXException& failure) {
+        SetStatus(FormatMessageText(&SMessageTexts::AdultGoodsCheckFailed, {StoreFailureReason(failure)}),
+                  kFailureColour);
     }
 }
 

@@ -3,6 +3,7 @@
 // the test chooses, and the real engine under `make run`'s installer. Each state the seller sees is
 // rendered into build/screens/ to be looked at.
 
+#include "tests/damagedstore_live/DamagedShopFixture.h"
 #include "tests/goodssync_live/SyncFixture.h"
 #include "tests/goodssync_widgets_live/ListHost.h"
 
@@ -496,6 +497,49 @@ TEST_F(PictureMoveDialogTest, TheInstallerOffersTheMoveAndOpensNoDialogWithoutMa
     bool called = false;
     EXPECT_FALSE(features.pictureMove([&called] { called = true; }));
     EXPECT_FALSE(called);
+}
+
+class DamagedPictureMoveDialogTest : public DamagedShopTest {
+protected:
+    void SetUp() override {
+        DamagedShopTest::SetUp();
+        if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
+            QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+    }
+
+    test::CRecordingUiServices ui;
+    CScopedUiServices scoped{&ui};
+};
+
+// The goods to move lie on a damaged page: the check for adult-category goods cannot read them, and the log
+// says so in the damaged store's words, in red, never as goods without an adult category.
+TEST_F(DamagedPictureMoveDialogTest, TheAdultCheckOverADamagedPageSaysItFailedAndWhy) {
+    UseShop(40);
+    std::vector<int64_t> rows;
+    DamageAGoodsLeafOfTheShop(40, [&] {
+        rows.assign(onDamagedPage.begin(), onDamagedPage.end());
+        for (const auto& [id, parent] : {std::pair<int64_t, int64_t>{2813, 0}, {281301, 2813}}) {
+            CategoryRecord category;
+            category.Id = id;
+            category.ParentId = parent;
+            category.Name = QStringLiteral("类目 %1").arg(id);
+            Store().UpdateOrInsertCategory(category);
+        }
+    });
+    ASSERT_FALSE(rows.empty());
+    CPictureMoveDlg dialog(*user, std::make_unique<CScriptedEngine>(), rows, [] {});
+    ASSERT_TRUE(dialog.WaitForPictureSpace(10000));
+    EXPECT_FALSE(dialog.AdultCheck()->isVisibleTo(&dialog));
+    const QString expected = FormatMessageText(&SMessageTexts::AdultGoodsCheckFailed, {DamagedText()});
+    int shown = 0;
+    for (int i = 0; i < dialog.LogList()->count(); ++i) {
+        if (dialog.LogList()->item(i)->text() == expected) {
+            ++shown;
+            EXPECT_EQ(dialog.LogList()->item(i)->foreground().color(), QColor(0xC0, 0, 0));
+        }
+    }
+    EXPECT_EQ(shown, 1);
+    RenderPictureMoveScreen(dialog, QStringLiteral("goodssync-picmove-adult-check-failed"));
 }
 
 }  // namespace

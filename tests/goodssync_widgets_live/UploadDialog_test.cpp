@@ -346,6 +346,34 @@ TEST_F(DamagedUploadDialogTest, AMarkedGoodsOnADamagedPageIsNamedAndTheOthersGoU
     ExpectPageUntouchedAndUploaded({a, b});
 }
 
+// The adult-category notice reads the marked goods' categories; with one of them on a damaged page the read
+// fails, and the dialog says that it could not check, in the damaged store's words, never as goods without
+// an adult category.
+TEST_F(DamagedUploadDialogTest, TheAdultNoticeOverADamagedPageSaysTheCheckFailedAndWhy) {
+    UseShop(40);
+    MakeErrorGroupAndDustbin();
+    ASSERT_GT(AddGoodsToUpload(QStringLiteral("损坏页外 甲"), 0), 0);
+    DamageAGoodsLeafOfTheShop(40, [&] {
+        ASSERT_FALSE(onDamagedPage.empty());
+        MarkForUpload(*onDamagedPage.begin());
+        for (const auto& [id, parent] : {std::pair<int64_t, int64_t>{2813, 0}, {281301, 2813}}) {
+            CategoryRecord category;
+            category.Id = id;
+            category.ParentId = parent;
+            category.Name = QStringLiteral("类目 %1").arg(id);
+            Store().UpdateOrInsertCategory(category);
+        }
+    });
+    std::vector<int64_t> rowIds;
+    user->GetToUploadGoods(rowIds);
+    ASSERT_EQ(rowIds.size(), 2u);
+    CUploadGoodsDlg dialog(*user, *webKiss, ReadUploadList(*user, rowIds), nullptr);
+    ASSERT_TRUE(dialog.WaitForPictureSpace(10000));
+    EXPECT_EQ(dialog.StatusText(), FormatMessageText(&SMessageTexts::AdultGoodsCheckFailed, {DamagedText()}));
+    EXPECT_EQ(dialog.StatusColor(), QColor(0xC0, 0, 0));
+    RenderUploadScreen(dialog, QStringLiteral("goodssync-upload-adult-check-failed"));
+}
+
 }  // namespace
 
 }  // namespace live
