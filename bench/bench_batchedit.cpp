@@ -6,7 +6,9 @@
 // The description operation's resident growth (the dialog over every goods, a phrase replaced in every
 // description) against the descriptions' UTF-16 size. Target: at most 4.
 // Both sides work on one member store on a memory file system when there is one; the comparison runs its
-// interleaved repetitions (BenchRepetitions).
+// interleaved repetitions (BenchRepetitions), each from the goods as set up: a repetition's prices and
+// titles are put back before the next, outside the time measured, so that every repetition does the same
+// work and the titles never grow past what the title page accepts (which stopped the run at a message box).
 
 #include "app/core/UserCenter.h"
 #include "app/core/groups/GoodsGroupInterface.h"
@@ -81,6 +83,66 @@ ILoginedUser* Member() {
     return member;
 }
 
+sqlite3* OpenRaw() {
+    sqlite3* db = nullptr;
+    const QString path = CAppPathes::instance().GetUserFolder(kMember) + QStringLiteral("User4.db");
+    Check(sqlite3_open16(path.utf16(), &db) == SQLITE_OK, "open");
+    Check(sqlite3_exec(db, "PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr) == SQLITE_OK, "pragma");
+    Check(sqlite3_exec(db, "PRAGMA cache_size = 65536;", nullptr, nullptr, nullptr) == SQLITE_OK, "pragma");
+    return db;
+}
+
+// The goods' titles and prices as set up, by row.
+struct SSetUpValues {
+    std::vector<sqlite3_int64> RowIds;
+    std::vector<QString> Titles;
+    std::vector<double> Prices;
+};
+
+const SSetUpValues& SetUpValues() {
+    static const SSetUpValues values = [] {
+        Member();
+        SSetUpValues read;
+        sqlite3* db = OpenRaw();
+        sqlite3_stmt* select = nullptr;
+        Check(sqlite3_prepare_v2(db, "SELECT rowid, Title, Price FROM Goods", -1, &select, nullptr) == SQLITE_OK,
+              "select set-up values");
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            read.RowIds.push_back(sqlite3_column_int64(select, 0));
+            read.Titles.push_back(QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(select, 1)),
+                                                     sqlite3_column_bytes16(select, 1) / 2));
+            read.Prices.push_back(sqlite3_column_double(select, 2));
+        }
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+        Check(read.RowIds.size() == size_t(kGoods), "set-up values");
+        return read;
+    }();
+    return values;
+}
+
+// Before each repetition of either case: the titles and prices back as set up, in one transaction.
+void PutBackSetUpValues(const benchmark::State&) {
+    const SSetUpValues& values = SetUpValues();
+    sqlite3* db = OpenRaw();
+    sqlite3_stmt* update = nullptr;
+    Check(sqlite3_prepare_v2(db, "UPDATE Goods SET Title = ?1, Price = ?2 WHERE rowid = ?3", -1, &update, nullptr) ==
+              SQLITE_OK,
+          "put back");
+    Check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK, "put back begin");
+    for (size_t i = 0; i < values.RowIds.size(); ++i) {
+        const QString& title = values.Titles[i];
+        sqlite3_bind_text16(update, 1, title.utf16(), int(title.size() * 2), SQLITE_STATIC);
+        sqlite3_bind_double(update, 2, values.Prices[i]);
+        sqlite3_bind_int64(update, 3, values.RowIds[i]);
+        Check(sqlite3_step(update) == SQLITE_DONE, "put back step");
+        sqlite3_reset(update);
+    }
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "put back commit");
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+}
+
 std::vector<int32_t> AllPositions() {
     std::vector<int32_t> positions(kGoods);
     for (int i = 0; i < kGoods; ++i)
@@ -130,7 +192,11 @@ void BM_BatchEditPriceThenTitle(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_BatchEditPriceThenTitle)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
+BENCHMARK(BM_BatchEditPriceThenTitle)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(BenchRepetitions())
+    ->Setup(PutBackSetUpValues);
 
 // The description operation over every goods: the dialog loaded (each description normalised), a phrase
 // found and replaced in every description; nothing saved. Its resident growth against the descriptions'
@@ -153,15 +219,6 @@ void BM_DescriptionSearchReplace(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DescriptionSearchReplace)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
-
-sqlite3* OpenRaw() {
-    sqlite3* db = nullptr;
-    const QString path = CAppPathes::instance().GetUserFolder(kMember) + QStringLiteral("User4.db");
-    Check(sqlite3_open16(path.utf16(), &db) == SQLITE_OK, "open");
-    Check(sqlite3_exec(db, "PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr) == SQLITE_OK, "pragma");
-    Check(sqlite3_exec(db, "PRAGMA cache_size = 65536;", nullptr, nullptr, nullptr) == SQLITE_OK, "pragma");
-    return db;
-}
 
 // Every row of the stock group read whole, then one UPDATE per row in one transaction: the first
 // column of the row (price or title) computed from what was read.
@@ -228,7 +285,11 @@ void BM_Baseline_RawPriceThenTitle(benchmark::State& state) {
     }
     sqlite3_close(db);
 }
-BENCHMARK(BM_Baseline_RawPriceThenTitle)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchRepetitions());
+BENCHMARK(BM_Baseline_RawPriceThenTitle)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(BenchRepetitions())
+    ->Setup(PutBackSetUpValues);
 
 }  // namespace
 
@@ -238,7 +299,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const ownfolder::COwnFolder root = UseMemoryDataRoot(QStringLiteral("bench_batchedit"));
     CUserDB::BuildGoodsColumnBinders();
-    Member();
+    SetUpValues();
 
     RatioReporter reporter;
     if (!RunInterleaved(argc, argv, &reporter))
