@@ -63,7 +63,15 @@ bool ImportThroughWorkingCopy(const SUserDataJob& job, SUserDataImportInfo& prog
         progress.SetResultText(catalogue->Strings.ImportDataExcept);
         return false;
     }
-    if (!AreImportPictureNamesUsable(job.chosenPath)) {
+    bool usable = false;
+    try {
+        usable = AreImportPictureNamesUsable(job.chosenPath);
+    } catch (const CXException&) {
+        // The chosen file cannot be read (damaged, or no database): refused as the importer refuses a file it
+        // cannot open, before anything is copied.
+        usable = false;
+    }
+    if (!usable) {
         progress.SetResultText(catalogue->Strings.UnlawfulDb);
         return false;
     }
@@ -123,20 +131,19 @@ bool AreImportPictureNamesUsable(const QString& path) {
     } catch (const CXException&) {
         return true;  // not a database: the import says so
     }
-    std::unordered_set<QString> names;
-    try {
-        old.GetAllPicNames(names);
-    } catch (const CXException&) {
-        names.clear();  // no picture table in this layout
-    }
-    if (!AllUsable(names))
-        return false;
-    try {
-        old.GetAllVideoPreviewNames(names);
-    } catch (const CXException&) {
-        names.clear();
-    }
-    return AllUsable(names);
+    // A layout without the table names no file; any other failed read is no list of names and raises.
+    const auto readNames = [&old](int32_t (CUserDB::*read)(std::unordered_set<QString>&)) {
+        std::unordered_set<QString> names;
+        try {
+            (old.*read)(names);
+        } catch (const CXException& failure) {
+            if (!IsMissingSchemaFailure(failure))
+                throw;
+            names.clear();
+        }
+        return names;
+    };
+    return AllUsable(readNames(&CUserDB::GetAllPicNames)) && AllUsable(readNames(&CUserDB::GetAllVideoPreviewNames));
 }
 
 bool RunUserDataWork(const SUserDataJob& job, SUserDataImportInfo& progress) {

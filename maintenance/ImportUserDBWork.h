@@ -46,7 +46,7 @@ struct SUserDataJob {
 
 // Whether every picture and video name of the goods database at `path` could name a file of a picture
 // folder (empty names pass: they name no file). A file without such tables passes; the import itself
-// then says what is wrong with it.
+// then says what is wrong with it. A file whose tables cannot be read (a damaged page) raises CXException.
 bool AreImportPictureNamesUsable(const QString& path);
 
 // Runs the job's copying and sets the status and result texts of `progress` as the dialog shows them.

@@ -204,6 +204,33 @@ TEST_F(UserDataStoreTest, AFileNamingPicturesByPathsIsRefusedBeforeTheImportStar
     EXPECT_FALSE(QFileInfo::exists(test::NewTempFolder() + QStringLiteral("/missing.db")));
 }
 
+// A file whose picture table cannot be read tells nothing of the names it holds: it is never taken for one
+// without pictures. The check raises, and the import refuses the file before anything is copied.
+TEST_F(UserDataStoreTest, AFileWhosePictureTableCannotBeReadIsRefusedNotTakenForOneWithoutPictures) {
+    QStringList names;
+    for (int i = 0; i < 200; ++i)
+        names << QStringLiteral("%1").arg(i, 32, 16, QChar(u'0'));
+    const QString path = UserDataImportFileWithNames(names, {});
+    std::vector<int64_t> pages;
+    int64_t pageSize = 0;
+    {
+        sqlite3xx::SQLite3Database db(path);
+        pages = test::StorePagesOf(db, QStringLiteral("PicUnit"), QStringLiteral("leaf"));
+        pageSize = test::StorePageBytes(db);
+        db.Close();
+    }
+    ASSERT_FALSE(pages.empty());
+    // A page of the table changed on the disk, as a failing sector leaves it.
+    test::FlipBitInStorePage(pages.front(), pageSize, path);
+    EXPECT_THROW(AreImportPictureNamesUsable(path), CXException);
+    plan.calls = 0;
+    SUserDataImportInfo progress;
+    EXPECT_FALSE(RunUserDataWork(Job(kUserDataMerge, path), progress));
+    EXPECT_EQ(plan.calls, 0);
+    EXPECT_EQ(progress.ResultText(), GetMainLanguage()->Strings.UnlawfulDb);
+    EXPECT_EQ(Titles(), test::OldTitles());
+}
+
 TEST_F(UserDataStoreTest, AnImportOnAWorkerReplacesTheStoreWhileTheOwnersConnectionStaysOpen) {
     // As in the program: the UI thread owns the main connection, the worker works on the spare one.
     EXPECT_EQ(Titles(), test::OldTitles());
