@@ -20,6 +20,7 @@
 #include "goodscsv/GoodsCsvLines.h"
 #include "goodscsv/GoodsCsvPictures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -593,13 +594,27 @@ void CCsvImport::TakeLocalPicture(SCsvRow& row) {
         return;
     }
     SPicUnit picture;
+    QString failure;
     try {
         picture.Name = GetFileMD5(path);
+    } catch (const CXException& unread) {
+        failure = unread.Desc.isEmpty() ? unread.Code : unread.Desc;
+    }
+    if (failure.isEmpty()) {
         const QString target = GetGoodsPictureFile(m_nick, picture.Name);
-        if (!QFileInfo::exists(target) && !QFile::copy(path, target))
-            picture.Name.clear();
-    } catch (const CXException&) {
-        picture.Name.clear();
+        if (!QFileInfo(target).isFile()) {
+            QFile source(path);
+            if (!source.copy(target))
+                failure = FormatMessageText(
+                    &SMessageTexts::PictureFileNotCopied,
+                    {QDir::toNativeSeparators(path), QDir::toNativeSeparators(target), source.errorString()});
+        }
+    }
+    if (!failure.isEmpty()) {
+        // A file that could not be read or copied is named with the reason; the goods gets no picture that
+        // points at no file.
+        m_job.RefusedPictures << failure;
+        return;
     }
     picture.ImgStatus = ImgToUpload;
     row.Pictures.push_back(picture);

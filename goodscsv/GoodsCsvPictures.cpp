@@ -1,6 +1,7 @@
 #include "goodscsv/GoodsCsvPictures.h"
 
 #include "common/ChildPath.h"
+#include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
 
 #include <QDir>
@@ -13,11 +14,16 @@ namespace {
 
 QString PictureFileName(const QString& name) { return name + QStringLiteral(".zvi"); }
 
-// Copies unless the target exists already; failures are passed over.
-bool CopyKeepingTarget(const QString& from, const QString& to) {
-    if (QFileInfo::exists(to))
-        return true;
-    return QFile::copy(from, to);
+// Copies unless the target holds a file already: empty when the target holds one, else the failure's text,
+// which names both files and the system's reason. A copy that failed leaves no file at the target.
+QString CopyKeepingTarget(const QString& from, const QString& to) {
+    if (QFileInfo(to).isFile())
+        return {};
+    QFile source(from);
+    if (source.copy(to))
+        return {};
+    return FormatMessageText(&SMessageTexts::PictureFileNotCopied,
+                             {QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), source.errorString()});
 }
 
 }  // namespace
@@ -28,9 +34,9 @@ QString CsvSideFolder(const QString& csvPath) {
     return file.path() + u'/' + base + u'/';
 }
 
-void ExportPictureFiles(const QString& nick, const QString& csvPath, const QStringList& names) {
+QString ExportPictureFiles(const QString& nick, const QString& csvPath, const QStringList& names) {
     if (names.isEmpty())
-        return;  // most goods of an export: no folder to name
+        return {};  // most goods of an export: no folder to name
     const QString folder = CsvSideFolder(csvPath);
     bool made = false;
     for (const QString& name : names) {
@@ -39,13 +45,13 @@ void ExportPictureFiles(const QString& nick, const QString& csvPath, const QStri
         const QString source = GetGoodsPictureFile(nick, name);
         if (!QFileInfo::exists(source))
             continue;
-        if (!made) {
+        // A folder that cannot be made fails the copy below, which says why.
+        if (!made)
             made = QDir().mkpath(folder);
-            if (!made)
-                return;
-        }
-        CopyKeepingTarget(source, folder + PictureFileName(name));
+        if (const QString failure = CopyKeepingTarget(source, folder + PictureFileName(name)); !failure.isEmpty())
+            return failure;
     }
+    return {};
 }
 
 bool ImportPictureFile(const QString& nick, const QString& csvPath, const QString& name, QStringList& refused) {
@@ -62,7 +68,11 @@ bool ImportPictureFile(const QString& nick, const QString& csvPath, const QStrin
     for (const QString& source : {side, images}) {
         if (QFileInfo(source).isFile()) {
             QDir().mkpath(QFileInfo(target).path());
-            CopyKeepingTarget(source, target);
+            // A picture that could not be copied is no picture of the goods: named, never left pointing at no file.
+            if (const QString failure = CopyKeepingTarget(source, target); !failure.isEmpty()) {
+                refused << failure;
+                return false;
+            }
             return true;
         }
     }

@@ -174,7 +174,11 @@ bool ExportGoodsCsv(SGoodsCsvJob& job) {
                 if (video.VideoStatus != VideoToDelete)
                     names << video.VideoPreviewName;
             }
-            ExportPictureFiles(nick, job.FilePath, names);
+            // A picture that cannot be copied beside the file ends the export, as a line that cannot be written.
+            if (const QString failure = ExportPictureFiles(nick, job.FilePath, names); !failure.isEmpty()) {
+                job.FailureText = failure;
+                return false;
+            }
         }
         if (!WriteText(file, line)) {
             job.FailureText = file.errorString();

@@ -10,6 +10,7 @@
 #include "tests/goodscsv/GoodsCsvFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -661,6 +662,59 @@ TEST_F(GoodsCsvImportTest, TheOldLayoutTakesOnlyPictureFilesFromLocalPaths) {
     Stock()->GetPicUnits(read[1].ClientId, pictures);
     EXPECT_TRUE(pictures.empty());
     EXPECT_EQ(job.RefusedPictures, QStringList{folder + QStringLiteral("/secret.png")});
+}
+
+// A picture file that cannot be copied into the member's folder (a folder stands at its name) is named with
+// the files and the reason, and the goods gets no picture pointing at no file: from the folder beside the
+// CSV file, and from an old layout's local path.
+TEST_F(GoodsCsvImportTest, APictureThatCannotBeCopiedInIsNamedWithTheReasonNeverTakenForCopied) {
+    const QString nick = test::TestNick();
+    SGoodsRecord goods = test::FullGoodsRecord(6);
+    const int64_t rowId = store->InsertGoods(Stock()->GetId(), goods);
+    Reload();
+    SPicUnit picture;
+    picture.GoodsId = StoredGoods(rowId).ClientId;
+    picture.PicClientId = QStringLiteral("PIC");
+    picture.Name = QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f0");
+    store->UpdateOrInsertPicUnit(picture);
+    test::WriteBytes(GetGoodsPictureFile(nick, picture.Name), "picture bytes");
+    ASSERT_TRUE(ExportAll(Stock(), CsvPath()));
+    const QByteArray png("\x89PNG\r\n\x1A\n0001", 12);
+    test::WriteBytes(folder + QStringLiteral("/photo.png"), png);
+    const QString oldName = GetFileMD5(folder + QStringLiteral("/photo.png"));
+
+    for (const QString& name : {picture.Name, oldName}) {
+        const QString target = GetGoodsPictureFile(nick, name);
+        QFile::remove(target);
+        ASSERT_TRUE(QDir().mkpath(target));
+    }
+    IGoodsGroup* target = NewGroup(QStringLiteral("复制不了"));
+    SGoodsCsvJob job;
+    ASSERT_TRUE(Import(target, CsvPath(), job));
+    const std::vector<SGoodsRecord> read = GoodsOf(target);
+    ASSERT_EQ(read.size(), 1u);
+    std::vector<SPicUnit> pictures;
+    target->GetPicUnits(read[0].ClientId, pictures);
+    for (const SPicUnit& unit : pictures)
+        EXPECT_NE(unit.Name, picture.Name) << "a picture names a file that was never copied";
+    ASSERT_EQ(job.RefusedPictures.size(), 1);
+    EXPECT_TRUE(job.RefusedPictures[0].contains(QDir::toNativeSeparators(GetGoodsPictureFile(nick, picture.Name))))
+        << job.RefusedPictures[0].toStdString();
+
+    SGoodsCsvJob oldJob;
+    const std::vector<SGoodsRecord> oldRead =
+        ImportRows({Row({{kTitle, QStringLiteral("\"旧图\"")},
+                         {kFundraAgree, QStringLiteral("1")},
+                         {kOldPicture, u'"' + folder + QStringLiteral("/photo.png\"")}})},
+                   oldJob);
+    ASSERT_EQ(oldRead.size(), 1u);
+    pictures.clear();
+    Stock()->GetPicUnits(oldRead[0].ClientId, pictures);
+    EXPECT_TRUE(pictures.empty());
+    ASSERT_EQ(oldJob.RefusedPictures.size(), 1);
+    EXPECT_TRUE(oldJob.RefusedPictures[0].contains(QDir::toNativeSeparators(GetGoodsPictureFile(nick, oldName))))
+        << oldJob.RefusedPictures[0].toStdString();
+    EXPECT_TRUE(oldJob.RefusedPictures[0].contains(QDir::toNativeSeparators(folder + QStringLiteral("/photo.png"))));
 }
 
 TEST_F(GoodsCsvImportTest, MirrorImportsUpdateTheMatchedGoodsAndKeepTheirNumericIds) {

@@ -5,6 +5,7 @@
 #include "goodscsv/GoodsCsvLines.h"
 #include "tests/goodscsv/GoodsCsvFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -196,6 +197,19 @@ TEST_F(GoodsCsvWriterTest, PicturesAreCopiedBesideTheFileAndAMissingOneIsPassedO
     const QByteArray bytes = test::ReadBytes(CsvPath());
     const QString text(reinterpret_cast<const QChar*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
     EXPECT_TRUE(text.contains(QStringLiteral("31:fedcba9876543210fedcba9876543210:http://v.zanvel.test/31.swf;")));
+}
+
+TEST_F(GoodsCsvWriterTest, APictureThatCannotBeCopiedBesideTheFileEndsTheExportWithTheFileAndTheReason) {
+    StoreSmallShop();
+    const QString nick = test::TestNick();
+    test::WriteBytes(GetGoodsPictureFile(nick, QStringLiteral("0123456789abcdef0123456789abcdef")), "main");
+    // A folder stands where the picture's copy goes: no copy can be made there.
+    const QString blocked = folder + QStringLiteral("/goods/0123456789abcdef0123456789abcdef.zvi");
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    SGoodsCsvJob job;
+    EXPECT_FALSE(ExportAll(Stock(), CsvPath(), &job));
+    EXPECT_TRUE(job.FailureText.contains(QDir::toNativeSeparators(blocked))) << job.FailureText.toStdString();
+    EXPECT_LT(job.Exported, Stock()->GetGoodsCount());
 }
 
 TEST_F(GoodsCsvWriterTest, AnExportCancelledBeforeItStartsWritesNoFile) {
