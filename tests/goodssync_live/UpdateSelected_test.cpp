@@ -5,7 +5,19 @@
 #include "SyncFixture.h"
 
 #include "common/MainLanguage.h"
+#include "common/PictureFiles.h"
+#include "common/StoreFault.h"
+#include "common/SystemErrorText.h"
 #include "goodssync/UpdateSelectedRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
 
 namespace live {
 
@@ -156,6 +168,44 @@ TEST_F(UpdateSelectedTest, CancelledBeforeTheNextGoodsItEndsWithTheCancelTextAnd
     EXPECT_EQ(update->Updated(), 1);
     EXPECT_EQ(StoredGoods(rowIds[0]).UploadStatus, 100);
     EXPECT_EQ(StoredGoods(rowIds[1]).UploadStatus, 200);
+}
+
+// A disk without room under a picture file of the second goods (the kernel's full device standing at its
+// name) stops the update there with the file and the disk's reason: the first goods keeps what was read
+// for it, the third is not read, and no goods is failed by its picture's address.
+TEST_F(UpdateSelectedTest, AFullDiskUnderAPictureFileStopsTheUpdateWithTheFileAndTheDisksReason) {
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "this system has no full device";
+    StoreLocally(*user->GetOnlineStorageGroup());
+    std::vector<std::set<QString>> names;
+    for (const ZopItemIdRecord& item : items) {
+        const SDownloaded d = Download(item.iid, item.num_iid);
+        std::set<QString> own;
+        for (const SPicUnit& picture : d.pictures)
+            own.insert(picture.Name);
+        names.push_back(own);
+    }
+    QString aimed;
+    for (const QString& name : names[1])
+        if (!names[0].count(name) && !names[2].count(name))
+            aimed = name;
+    ASSERT_FALSE(aimed.isEmpty()) << "the second goods has no picture of its own";
+    const QString path = GetGoodsPictureFile(kSeller, aimed);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::symlink("/dev/full", QFile::encodeName(path).constData()), 0);
+
+    const auto update = Run(rowIds);
+    EXPECT_EQ(update->Result(), UpdateSelectedException);
+    EXPECT_TRUE(update->ErrorText().contains(QDir::toNativeSeparators(path))) << update->ErrorText().toStdString();
+    EXPECT_TRUE(update->ErrorText().contains(SystemErrorText(ENOSPC))) << update->ErrorText().toStdString();
+    EXPECT_TRUE(update->ErrorText().contains(QString::fromUtf16(kStoreDiskFullText)));
+    EXPECT_EQ(update->Updated(), 1);
+    EXPECT_NE(StoredGoods(rowIds[0]).Title, QStringLiteral("旧标题"));
+    for (const int64_t rowId : {rowIds[1], rowIds[2]}) {
+        const SGoodsRecord left = StoredGoods(rowId);
+        EXPECT_EQ(left.Title, QStringLiteral("旧标题"));
+        EXPECT_EQ(left.UploadFailedMsg, QString());
+    }
 }
 
 }  // namespace
