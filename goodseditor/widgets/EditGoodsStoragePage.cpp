@@ -10,6 +10,7 @@
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/PPToolTip.h"
@@ -32,6 +33,9 @@
 #include <algorithm>
 
 namespace {
+
+// What the page shows for a category without sale properties.
+const QString kNoSalePropertiesText = QStringLiteral("您当前选择的类目没有销售属性");
 
 constexpr int kNameWidth = 185;
 constexpr int kAliasWidth = 230;
@@ -394,7 +398,8 @@ CEditGoodsStoragePage::CEditGoodsStoragePage(CEditGoodsBasicPage* basicPage, QWi
     m_tabs = new QTabWidget(this);
     SetControlId(m_tabs, kTabId);
     m_tabs->setMinimumHeight(kTabsHeight);
-    m_noSaleProperties = new QLabel(QStringLiteral("您当前选择的类目没有销售属性"), this);
+    m_noSaleProperties = new QLabel(kNoSalePropertiesText, this);
+    m_noSaleProperties->setWordWrap(true);
     SetControlId(m_noSaleProperties, kNoSalePropertiesId);
     m_noSaleProperties->setAlignment(Qt::AlignCenter);
     m_noSaleProperties->setMinimumHeight(kTabsHeight);
@@ -457,14 +462,18 @@ void CEditGoodsStoragePage::LoadSaleProperties() {
     ClearPages();
     const int64_t categoryId = m_basicPage ? m_basicPage->GetCategoryId() : 0;
     std::vector<SSalePropertyItem> properties;
+    m_loadFailure.clear();
     try {
         m_record.LoadFromGoods(m_records.empty() ? 0 : categoryId, m_records);
         m_record.GetSaleProperties(properties);
-    } catch (const CXException&) {
-        // A store that cannot be read shows no sale properties; Save then writes no SKU rows either.
+    } catch (const CXException& failure) {
+        // A store that cannot be read is no category without sale properties: the page says why it shows
+        // none, and Save keeps what the goods holds of them.
+        m_loadFailure = FormatMessageText(&SMessageTexts::SalePropertiesUnreadable, {StoreFailureReason(failure)});
         m_record.LoadFromGoods(0, {});
         properties.clear();
     }
+    m_noSaleProperties->setText(m_loadFailure.isEmpty() ? kNoSalePropertiesText : m_loadFailure);
     // The category's description template goes with its sale properties, also when the seller chose
     // another category.
     if (m_descPage)
@@ -594,6 +603,17 @@ QByteArray CEditGoodsStoragePage::StoredSalePairs() const {
 void CEditGoodsStoragePage::StoreValues(SBasicPageValues& values) {
     if (m_records.empty())
         return;
+    if (!m_loadFailure.isEmpty()) {
+        // Without what could not be read no save can keep the sale values and SKU rows the goods holds: the
+        // save is refused with the failure before anything is written.
+        SSalePageValues refused;
+        refused.Stage = [why = m_loadFailure](QString& failure) {
+            failure = why;
+            return false;
+        };
+        values.SaleProperties = std::move(refused);
+        return;
+    }
     if (!SalePropertiesAllowed()) {
         // An auction sells without SKUs, yet the goods keeps the sale values and rows it holds: the
         // property editor's pairs never hold them.

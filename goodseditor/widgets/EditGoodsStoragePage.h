@@ -190,4 +190,7 @@ private:
     QTabWidget* m_tabs = nullptr;
     CListCtrlExt* m_skuList = nullptr;
     QLabel* m_noSaleProperties = nullptr;
+    // Why the goods' sale properties could not be read at the last load (empty when they were): the label
+    // shows it, and Save is refused with it before anything is written.
+    QString m_loadFailure;
 };

@@ -16,12 +16,14 @@
 #include "common/FileUtils.h"
 #include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
+#include "common/StoreFault.h"
 #include "common/TextFormat.h"
 #include "goodseditor/widgets/EditGoodsBasicPage.h"
 #include "goodseditor/widgets/EditGoodsDescPage.h"
 #include "support/StoredGoods.h"
 #include "support/TestRoot.h"
 #include "support/widgets/SellerHands.h"
+#include "tests/database/DamagedStorePages.h"
 #include "tests/goodseditor_widgets/EditorSaveUnchanged.h"
 #include "tests/goodseditor_widgets/EditorWindowFixture.h"
 
@@ -537,6 +539,57 @@ TEST_F(SalePagesTest, AFailingSkuWriteLeavesTheGoodsItsPicturesAndItsSkusAsTheyW
     user->GetUserDB()->GetPicUnitProperty(id, picturesAfter);
     ASSERT_EQ(picturesAfter.size(), picturesBefore.size());
     EXPECT_FALSE(editor->IsSaved());
+}
+
+// The goods' SKU rows lie on a page that changed on the disk: the page names the failure where it would
+// say the category has no sale properties, and Save is refused with it, writing nothing: the goods keeps
+// the sale values and SKU rows it holds.
+TEST_F(SalePagesTest, SalePropertiesThatCannotBeReadAreNamedAndASaveKeepsWhatTheGoodsHolds) {
+    SeedSaleProperties();
+    const QString id = StoreShirt(1, {{kMaterial, 301}, {kSaleColour, 11}, {kSaleSize, 21}});
+    SSkuUnit sku;
+    sku.GoodsId = id;
+    sku.Properties = QStringLiteral("1627207:11;20509:21");
+    sku.Price = 60.0;
+    sku.Quantity = 13;
+    user->GetUserDB()->UpdateOrInsertSkuUnit(sku);
+    const SGoodsRecord before = Stored(id);
+    CUserDB& store = *user->GetUserDB();
+    const std::vector<int64_t> pages = test::StorePagesOf(store, QStringLiteral("SkuUnit"), QStringLiteral("leaf"));
+    ASSERT_EQ(pages.size(), 1u);
+    const int64_t pageSize = test::StorePageBytes(store);
+    const QString path = store.GetDatabasePath();
+    const qsizetype at = qsizetype((pages.front() - 1) * pageSize);
+    user->CloseUserData();
+    const QByteArray sound = test::ReadBytes(path).mid(at, qsizetype(pageSize));
+    test::FlipBitInStorePage(pages.front(), pageSize, path);
+    user->OpenUserData();
+    stock = user->GetStockGroup();
+
+    const QString expected =
+        FormatMessageText(&SMessageTexts::SalePropertiesUnreadable, {QString::fromUtf16(kDamagedStoreText)});
+    {
+        auto editor = ShownEditor();
+        CEditGoodsStoragePage* page = editor->GetStoragePage();
+        EXPECT_TRUE(page->NoSalePropertiesLabel()->isVisible());
+        EXPECT_EQ(page->NoSalePropertiesLabel()->text(), expected);
+        EXPECT_FALSE(editor->Save());
+        ASSERT_EQ(ui.messageBoxes.size(), 1);
+        EXPECT_TRUE(ui.messageBoxes.front().text.contains(expected)) << ui.messageBoxes.front().text.toStdString();
+    }
+
+    // The page's sound bytes back: the goods holds its sale values and its SKU row as before.
+    user->CloseUserData();
+    QByteArray file = test::ReadBytes(path);
+    file.replace(at, qsizetype(pageSize), sound);
+    test::WriteBytes(path, file);
+    user->OpenUserData();
+    stock = user->GetStockGroup();
+    EXPECT_EQ(Stored(id).PropertiesBytes(), before.PropertiesBytes());
+    const std::vector<SSkuUnit> skus = StoredSkus(id);
+    ASSERT_EQ(skus.size(), 1u);
+    EXPECT_EQ(skus[0].Properties, sku.Properties);
+    EXPECT_EQ(skus[0].Quantity, 13);
 }
 
 TEST_F(SalePagesTest, GoodsOfACategoryMissingFromTheReferenceDataKeepTheirPropertiesAndSkus) {
