@@ -200,6 +200,11 @@ bool DownloadUrlToFile(const QString& url, const QString& filePath, int64_t maxB
         http.SetAnswerLimit(maxBytes);
         http.Download(url, QString(), temporary, status);
     } catch (const CXException& e) {
+        // The part that could not be written is the disk's failure, not the address's: it is raised.
+        if (e.Code.startsWith(QStringLiteral("DISKERR_"))) {
+            QFile::remove(temporary);
+            throw;
+        }
         return fail(e.Desc);
     }
     if (status != 200 || !QFile::exists(temporary))
@@ -209,7 +214,13 @@ bool DownloadUrlToFile(const QString& url, const QString& filePath, int64_t maxB
     std::error_code renameError;
     std::filesystem::rename(std::filesystem::path(temporary.toStdU16String()),
                             std::filesystem::path(filePath.toStdU16String()), renameError);
-    if (renameError)
-        return fail(QString::fromStdString(renameError.message()));
+    if (renameError) {
+        QFile::remove(temporary);
+        const QString reason = QString::fromStdString(renameError.message());
+        CXException(QStringLiteral("DescTemplate"), __LINE__)
+            .Throw(QStringLiteral("DISKERR_WRITE_FILE"), reason,
+                   TemplateReason(&SMessageTexts::DescTemplateFileNotWritten, {QDir::toNativeSeparators(filePath)}) +
+                       QStringLiteral("（") + reason + QStringLiteral("）"));
+    }
     return true;
 }

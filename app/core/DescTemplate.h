@@ -47,5 +47,6 @@ bool DownloadTemplateText(const QString& path, QString& text, QString& error);
 bool DownloadTemplateToFile(const QString& path, const QString& filePath, QString& error);
 
 // Downloads the address into the file: the file appears whole or not at all (after a failure an earlier
-// file of that name is left as it was). False, with the reason in `error` when given, as DownloadUrlText.
+// file of that name is left as it was). False, with the reason in `error` when given, as DownloadUrlText;
+// a part that cannot be written or put in place raises CXException (DISKERR_...) with the file and the reason.
 bool DownloadUrlToFile(const QString& url, const QString& filePath, int64_t maxBytes, QString* error = nullptr);

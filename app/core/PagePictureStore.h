@@ -11,5 +11,6 @@
 
 // The picture's MD5 name (32 lower-case hexadecimal digits) after it was stored as `folder`/<md5>.zvi
 // (an earlier file of that name is replaced); empty when the address is not http or https, the download
-// failed or was too large, or the file is no picture.
+// failed or was too large, or the file is no picture. A folder, a file or a downloaded part that cannot be
+// made, read or written raises CXException (DISKERR_...) with the file and the reason.
 QString StorePagePicture(const QString& url, const QString& folder);

@@ -7,6 +7,7 @@
 #include "app/widgets/PictureSpaceDlg.h"
 #include "batchedit/widgets/BatchPageSupport.h"
 #include "common/AppPathes.h"
+#include "common/ExceptionReport.h"
 #include "common/PictureFiles.h"
 #include "common/ServiceHooks.h"
 #include "common/XException.h"
@@ -158,7 +159,10 @@ void CBatEditPicturePage::OnPictureSpace() {
     try {
         name = m_chooser ? m_chooser(this, address) : DefaultPictureSpaceChooser(this, address);
     } catch (const CXException&) {
-        // A picture that could not be fetched leaves the slot as it was.
+        // A picture that could not be kept (a folder or file the disk refused) leaves the slot as it was,
+        // and the seller reads why.
+        ShowMessageBox(this, ExceptionMessageText(std::current_exception()), batchedit::AppCaption(), EMsgButtons::Ok,
+                       EMsgIcon::Warning);
         return;
     }
     if (name.isEmpty() || !ShowFile(GetGoodsPictureFile(m_nick.isEmpty() ? GetMemberNick() : m_nick, name))) {

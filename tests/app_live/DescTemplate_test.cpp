@@ -6,6 +6,7 @@
 
 #include "app/core/DescTemplate.h"
 #include "app/core/PagePictureStore.h"
+#include "common/XException.h"
 #include "support/TestRoot.h"
 
 #include <QDir>
@@ -128,6 +129,31 @@ TEST_F(DescTemplateLive, PagePicturesAreKeptUnderTheirMd5OnlyWhenTheyArePictures
     for (const QString& address : refused)
         EXPECT_TRUE(StorePagePicture(address, Folder()).isEmpty()) << address.toStdString();
     EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A picture that came but cannot be kept is the disk's failure: a folder standing where the picture's file
+// goes, or a file standing where the folder goes, raises with the file, never read as a picture that
+// failed to come; no part of the download is left behind.
+TEST_F(DescTemplateLive, APagePictureThatCannotBeKeptRaisesWithTheFileNeverTakenForAFailedDownload) {
+    const QString picture = Base() + QStringLiteral("/go/rgn/zvq/ads-banner.png");
+    const QString md5 = StorePagePicture(picture, Folder());
+    ASSERT_EQ(md5.size(), 32);
+    const QString target = Folder() + u'/' + md5 + QStringLiteral(".zvi");
+    ASSERT_TRUE(QFile::remove(target));
+    ASSERT_TRUE(QDir().mkpath(target));
+    try {
+        StorePagePicture(picture, Folder());
+        ADD_FAILURE() << "a picture whose file cannot be made was taken for one that did not come";
+    } catch (const CXException& failure) {
+        EXPECT_EQ(failure.Code, QStringLiteral("DISKERR_WRITE_FILE"));
+        EXPECT_TRUE(failure.Desc.contains(QDir::toNativeSeparators(target))) << failure.Desc.toStdString();
+    }
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+    ASSERT_TRUE(QDir().rmdir(target));
+
+    const QString notAFolder = Folder() + QStringLiteral("/file");
+    test::WriteBytes(notAFolder, "a file where the folder goes");
+    EXPECT_THROW(StorePagePicture(picture, notAFolder), CXException);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // template, rebate ratio and recharge type; choosers, file dialogs and message boxes scripted.
 
 #include "app/core/Categories.h"
+#include "app/core/PagePictureStore.h"
 #include "app/core/WebKiss.h"
 #include "app/core/dataservice/WebKiss.h"
 #include "app/widgets/PropertyBizWnd.h"
@@ -426,6 +427,19 @@ TEST_F(BatchPictureTest, AFileThatIsNoPictureIsSaidSoAndChangesNothing) {
     page->OnPictureSpace();
     ASSERT_EQ(ui.messageBoxes.size(), 2);
     EXPECT_TRUE(ui.messageBoxes[1].text.contains(QStringLiteral("page.html")));
+    EXPECT_EQ(page->Slots().State(0), batchedit::kSlotUnchanged);
+
+    // A picture the disk cannot keep (a file stands where its folder goes) is said so, with the folder,
+    // never passed over as a picture that did not come.
+    const QString blocked = folder + QStringLiteral("/不是文件夹");
+    test::WriteBytes(blocked, "a file where the folder goes");
+    page->SetPictureSpaceChooser([blocked](QWidget*, QString& address) {
+        address = QStringLiteral("https://img.zanvel.test/space/9.png");
+        return StorePagePicture(address, blocked);
+    });
+    page->OnPictureSpace();
+    ASSERT_EQ(ui.messageBoxes.size(), 3);
+    EXPECT_TRUE(ui.messageBoxes[2].text.contains(blocked)) << ui.messageBoxes[2].text.toStdString();
     EXPECT_EQ(page->Slots().State(0), batchedit::kSlotUnchanged);
 }
 
