@@ -30,6 +30,7 @@
 
 #include "bench/support/BenchMember.h"
 #include "bench/support/BenchRun.h"
+#include "bench/support/NoMessageBoxes.h"
 #include "bench/support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -297,6 +298,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    CNoMessageBoxes noMessageBoxes;
+    const CScopedUiServices services(&noMessageBoxes);
     const ownfolder::COwnFolder root = UseMemoryDataRoot(QStringLiteral("bench_batchedit"));
     CUserDB::BuildGoodsColumnBinders();
     SetUpValues();
