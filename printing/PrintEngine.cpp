@@ -5,6 +5,7 @@
 #include "app/core/UserConfig.h"
 #include "common/ExactlyTime.h"
 #include "common/MainLanguage.h"
+#include "common/StoreFault.h"
 #include "common/XException.h"
 #include "database/StoreTransaction.h"
 #include "database/TradeDB.h"
@@ -294,12 +295,43 @@ SPrintJobResult CPrintEngine::PrintPages(IPrintDocument& document, const PrintGr
                         int(double(device.height()) * dpiY / device.logicalDpiY()));
     SetPageSizeFromSettings(settings);
 
+    try {
+        PrintOpenDocument(document, painter, groups, options, store, dx, dy, result);
+    } catch (...) {
+        // Whatever else stopped the job, no page of it reaches the printer: the marks promise nothing of a
+        // dropped document.
+        if (painter.isActive())
+            document.Abort(painter);
+        m_paper = QRect();
+        if (progress)
+            progress->Finish();
+        throw;
+    }
+    m_paper = QRect();
+    result.PagesStarted = m_pagesStarted;
+    if (progress)
+        progress->Finish();
+    return result;
+}
+
+void CPrintEngine::PrintOpenDocument(IPrintDocument& document, QPainter& painter, const PrintGroups& groups,
+                                     const SPrintJobOptions& options, CTradeDB* store, int dx, int dy,
+                                     SPrintJobResult& result) {
+    QPagedPaintDevice& device = document.Device();
+    IPrintJobProgress* progress = options.Progress;
     CPageTradesReader pages(store, groups);
     // The pages drawn, marked when the document is handed over.
     std::vector<SPageMark> marks;
     bool ok = true;
     for (size_t i = 0; i < groups.size(); ++i) {
-        m_trades = pages.Page(i);
+        // A page whose trades cannot be read is not drawn, nor the paper turned for it: the job ends with the
+        // pages before it, marked and handed over as after a cancel.
+        try {
+            m_trades = pages.Page(i);
+        } catch (const CXException& error) {
+            result.ReadFailure = StoreFailureReason(error);
+            break;
+        }
         if (i > 0 && !device.newPage()) {
             ok = false;
             break;
@@ -329,12 +361,15 @@ SPrintJobResult CPrintEngine::PrintPages(IPrintDocument& document, const PrintGr
     // transaction that waits for the disk, before the document ends: a page that reaches the printer is
     // marked, also when the program dies right after, and a job that dies before leaves nothing printed
     // and nothing marked. A dropped document keeps the marks of its pages, as a failed page leaves them.
-    // Marks that cannot be stored drop the document: no page goes out unmarked.
+    // Marks that cannot be stored drop the document: no page goes out unmarked. A store that failed before
+    // any page was drawn leaves a document without pages, which a printer would print as a blank sheet.
+    if (marks.empty() && !result.ReadFailure.isEmpty())
+        ok = false;
     if (store && !marks.empty()) {
         try {
             WritePrintMarks(*store, groups, marks, options.Kind);
         } catch (const CXException& error) {
-            result.MarkFailure = error.Desc.isEmpty() ? error.Code : error.Desc;
+            result.MarkFailure = StoreFailureReason(error);
             ok = false;
         }
     }
@@ -342,10 +377,5 @@ SPrintJobResult CPrintEngine::PrintPages(IPrintDocument& document, const PrintGr
         painter.end();
     else
         document.Abort(painter);
-    m_paper = QRect();
     result.Failed = !ok;
-    result.PagesStarted = m_pagesStarted;
-    if (progress)
-        progress->Finish();
-    return result;
 }

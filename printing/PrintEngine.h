@@ -75,9 +75,13 @@ int WaybillOffsetPixels(double millimetres, int dpi);
 struct SPrintJobResult {
     int Result = 0;        // 1 when at least one page was started
     int PagesStarted = 0;  // pages started
-    bool Failed = false;   // the document could not start, a page failed or the marks could not be stored:
-                           // the document was dropped
+    bool Failed = false;   // the document could not start, a page failed, no page was drawn before the store
+                           // failed or the marks could not be stored: the document was dropped
     bool Cancelled = false;
+    // The store's words when the trades of a page could not be read: the job stopped before that page, and
+    // the pages drawn before it went out marked (unless Failed). The first failure of a job: a job whose
+    // marks then could not be stored either reports this one.
+    QString ReadFailure;
     QString MarkFailure;  // the store's words when the print marks could not be written
 };
 
@@ -131,7 +135,8 @@ public:
     int DrawInvoicePreview(QPainter& painter, double zoom);
 
     // The print job: one page per group into the document. The print marks of the pages drawn are written
-    // in one synced transaction just before the document is handed over (see PrintPages).
+    // in one synced transaction just before the document is handed over (see PrintPages). A failure of the
+    // store comes back in the result; any other exception drops the document before it leaves the job.
     SPrintJobResult PrintPages(IPrintDocument& document, const PrintGroups& groups, const SPrintJobOptions& options);
     int GetPagesStarted() const { return m_pagesStarted; }
 
@@ -163,6 +168,9 @@ private:
         size_t Group = 0;
         CTime Time = 0;
     };
+    // The pages of a job into its document, whose painter is open, then its marks and its end (or its drop).
+    void PrintOpenDocument(IPrintDocument& document, QPainter& painter, const PrintGroups& groups,
+                           const SPrintJobOptions& options, CTradeDB* store, int dx, int dy, SPrintJobResult& result);
     static void WritePrintMarks(CTradeDB& store, const PrintGroups& groups, const std::vector<SPageMark>& pages,
                                 int kind);
 

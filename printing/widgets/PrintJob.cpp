@@ -96,9 +96,14 @@ int RunJob(QWidget* parent, QPrinter& printer, const PrintGroups& groups, int ki
         CDisabledWhilePrinting disabled(parent);
         result = CPrintEngine::GetInstance().PrintPages(document, groups, options);
     }
-    if (result.Failed && !result.Cancelled) {
+    if (!result.ReadFailure.isEmpty() || (result.Failed && !result.Cancelled)) {
+        // The first failure of the job is the one told: the store's read, before marks it could not store.
         const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
-        const QString reason = !result.MarkFailure.isEmpty()
+        const QString reason = !result.ReadFailure.isEmpty()
+                                   ? (result.Failed ? QStringLiteral("订单无法从交易数据读取（%1），文档已取消。")
+                                                    : QStringLiteral("其余的订单无法从交易数据读取（%1），没有打印。"))
+                                         .arg(result.ReadFailure)
+                               : !result.MarkFailure.isEmpty()
                                    ? QStringLiteral("打印状态无法保存（%1），文档已取消。").arg(result.MarkFailure)
                                : result.PagesStarted == 0 && result.Result == 0
                                    ? QStringLiteral("打印机无法开始打印文档。")

@@ -33,7 +33,8 @@ int PrintPauseFor(const QPrinter& printer);
 
 // Delivery notes, one per group, `copies` times, on the "Invoice" printer and paper of the print settings.
 // Non-zero when at least one page was started; a printer that cannot be made is reported ("NoPrintHandle"),
-// a failed job too, with the number of pages printed (a cancelled one is not). The parent is disabled
+// a failed job too, with the number of pages printed (a cancelled one is not), and a job stopped by a store
+// that could not be read, with the store's words. The parent is disabled
 // while the job runs.
 int PrintInvoicePages(QWidget* parent, const PrintGroups& groups, int copies, IPrintJobProgress* progress = nullptr);
 // Waybills, one per group, once, on the "Expressage" printer and on the paper of the template in use (the

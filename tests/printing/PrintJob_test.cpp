@@ -1,10 +1,12 @@
 // The print job on real PDF files read back with poppler: pages per group, delivery notes as printed,
 // page numbers running over a job, the print marks stored before the document is handed over (and a store
-// that refuses them), a cancel, a failing page and an empty job.
+// that refuses them), a cancel, a failing page, a store whose reads fail in the middle of a job and an
+// empty job.
 
 #include "printing/PrintEngine.h"
 
 #include "common/DateTime.h"
+#include "tests/printing/FailingReadsLayer.h"
 #include "tests/printing/PrintFixture.h"
 
 #include <QDateTime>
@@ -59,14 +61,16 @@ public:
     explicit CHandOverDevice(std::function<void()> handedOver) : m_handedOver(std::move(handedOver)) {
         open(QIODevice::WriteOnly);
     }
+    // Whether the end was written, and every byte written.
+    bool handed = false;
+    QByteArray written;
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override {
-        m_tail.append(data, size);
-        m_tail = m_tail.right(64);
-        if (!m_handed && m_tail.contains("%%EOF")) {
-            m_handed = true;
+        written.append(data, size);
+        if (!handed && written.right(size + 8).contains("%%EOF")) {
+            handed = true;
             m_handedOver();
         }
         return size;
@@ -74,8 +78,6 @@ protected:
 
 private:
     std::function<void()> m_handedOver;
-    QByteArray m_tail;
-    bool m_handed = false;
 };
 
 class CHandOverDocument : public IPrintDocument {
@@ -89,6 +91,12 @@ public:
     void Abort(QPainter& painter) override {
         aborted = true;
         painter.end();
+    }
+    // The document as the printer got it, in a file to read back; false when it was dropped or never ended.
+    bool SaveHandedOver(const QString& path) const {
+        QFile file(path);
+        return !aborted && m_device.handed && file.open(QIODevice::WriteOnly) &&
+               file.write(m_device.written) == m_device.written.size();
     }
     bool aborted = false;
 
@@ -315,6 +323,146 @@ TEST_F(PrintJob, ALongNoteWhosePageTurnFailsStopsTheJob) {
     EXPECT_TRUE(result.Failed);
     EXPECT_EQ(result.PagesStarted, 1);
     EXPECT_EQ(PrintMark(groups[0][0], "invoice_print_status"), QString());
+}
+
+// The trade store's file under a layer whose reads fail when a test says so (installed before the member's
+// store opens, so that the store's connection reads through it).
+class PrintJobOnFailingReads : public PrintJob {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(failingreads::InstallLayer());
+        PrintJob::SetUp();
+    }
+    void TearDown() override {
+        failingreads::FailReads(0);
+        PrintJob::TearDown();
+    }
+
+    // The print marks of the groups' trades, read through a connection of its own.
+    std::vector<QString> MarksOf(const PrintGroups& groups, int kind) {
+        CTradeDB reader(TestNick());
+        std::vector<QString> marks;
+        for (const auto& group : groups) {
+            std::vector<CTradeInfo> trades;
+            reader.GetTradesDetails(group, trades);
+            marks.push_back(trades.empty()                ? QStringLiteral("<no trade>")
+                            : kind == int(kPrintWaybills) ? trades[0].express_print_status
+                                                          : trades[0].invoice_print_status);
+        }
+        return marks;
+    }
+};
+
+// The reads of the store start to fail once the job has printed its first pages.
+class CFailingReadsProgress : public CRecordingProgress {
+public:
+    explicit CFailingReadsProgress(int reads) : m_reads(reads) {}
+    void SetProgress(int index) override {
+        CRecordingProgress::SetProgress(index);
+        if (index == 1)
+            failingreads::FailReads(m_reads);
+    }
+
+private:
+    int m_reads;
+};
+
+// A read of the store that fails in the middle of a job stops it before the page it was for: the pages
+// drawn before go to the printer, each marked for good before the document is handed over, and the job
+// reports the store's words. When the store cannot store the marks either, nothing goes out unmarked: the
+// document is dropped, and the read's failure, the first, is still the one the job reports.
+TEST_F(PrintJobOnFailingReads, AStoreThatFailsInTheMiddleOfAJobLeavesNoPageOutUnmarked) {
+    struct SCase {
+        const char* name;
+        int kind;
+        int failingReads;
+        bool marksStored;
+    };
+    const SCase cases[] = {
+        {"waybills, one read fails", int(kPrintWaybills), 1, true},
+        {"delivery notes, one read fails", int(kPrintInvoices), 1, true},
+        {"waybills, every read fails", int(kPrintWaybills), failingreads::kEveryRead, false},
+    };
+    int n = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // More pages than the job reads in one go, so that it reads the store again after its first pages.
+        const PrintGroups groups = StoreGroups(150, 1, QStringLiteral("R%1-").arg(++n));
+        std::vector<QString> marksAtHandOver;
+        CHandOverDocument* handedOver = nullptr;
+        CHandOverDocument document([&] {
+            // A dropped document ends too, but never reaches the printer.
+            if (!handedOver->aborted)
+                marksAtHandOver = MarksOf(groups, c.kind);
+        });
+        handedOver = &document;
+        CFailingReadsProgress progress(c.failingReads);
+        SPrintJobOptions options;
+        options.Kind = c.kind;
+        options.PauseMs = 0;
+        options.Progress = &progress;
+        const SPrintJobResult result = CPrintEngine::GetInstance().PrintPages(document, groups, options);
+        EXPECT_GE(failingreads::FailedReads(), 1);
+        failingreads::FailReads(0);
+
+        EXPECT_FALSE(result.ReadFailure.isEmpty());
+        EXPECT_FALSE(result.Cancelled);
+        EXPECT_TRUE(progress.finished);
+        const int drawn = result.PagesStarted;
+        EXPECT_GT(drawn, 1);
+        EXPECT_LT(drawn, int(groups.size()));
+        EXPECT_EQ(int(progress.pages.size()), drawn);
+        const std::vector<QString> marks = MarksOf(groups, c.kind);
+        if (c.marksStored) {
+            EXPECT_FALSE(result.Failed);
+            EXPECT_FALSE(document.aborted);
+            EXPECT_TRUE(result.MarkFailure.isEmpty());
+            // The pages at the printer are the pages drawn, each marked when the document was handed over.
+            const QString path = PdfPath("stopped.pdf");
+            ASSERT_TRUE(document.SaveHandedOver(path));
+            EXPECT_EQ(PdfPages(path).size(), size_t(drawn));
+            // The last page is the last page read: its goods' code stands there, the next page's nowhere.
+            const auto goodsCode = [&](int page) { return QStringLiteral("SKU-R%1-%2-1").arg(n).arg(page); };
+            EXPECT_TRUE(PdfLayoutText(path, drawn).contains(goodsCode(drawn)));
+            EXPECT_FALSE(PdfLayoutText(path).contains(goodsCode(drawn + 1)));
+            ASSERT_EQ(marksAtHandOver.size(), groups.size());
+            for (size_t i = 0; i < groups.size(); ++i)
+                EXPECT_EQ(marksAtHandOver[i], i < size_t(drawn) ? QStringLiteral("已打印") : QString()) << i;
+            EXPECT_EQ(marks, marksAtHandOver);
+        } else {
+            EXPECT_TRUE(result.Failed);
+            EXPECT_TRUE(document.aborted);
+            EXPECT_FALSE(result.MarkFailure.isEmpty());
+            EXPECT_TRUE(marksAtHandOver.empty());
+            EXPECT_EQ(marks, std::vector<QString>(groups.size(), QString()));
+        }
+    }
+}
+
+// A store that fails at the job's first read leaves no page to print: the document is dropped rather than
+// sent as a blank sheet, and nothing is marked.
+TEST_F(PrintJobOnFailingReads, AStoreThatFailsAtTheFirstPageDropsTheDocument) {
+    const PrintGroups groups = StoreGroups(3);
+    CHandOverDocument document([] {});
+    CRecordingProgress progress;
+    SPrintJobOptions options;
+    options.PauseMs = 0;
+    options.Progress = &progress;
+    SPrintJobResult result;
+    {
+        failingreads::CFailingReads failing(1);
+        result = CPrintEngine::GetInstance().PrintPages(document, groups, options);
+        EXPECT_EQ(failingreads::FailedReads(), 1);
+    }
+    EXPECT_FALSE(result.ReadFailure.isEmpty());
+    EXPECT_TRUE(result.MarkFailure.isEmpty());
+    EXPECT_TRUE(result.Failed);
+    EXPECT_TRUE(document.aborted);
+    EXPECT_EQ(result.Result, 0);
+    EXPECT_EQ(result.PagesStarted, 0);
+    EXPECT_TRUE(progress.pages.empty());
+    EXPECT_TRUE(progress.finished);
+    EXPECT_EQ(MarksOf(groups, kPrintWaybills), std::vector<QString>(3, QString()));
 }
 
 TEST_F(PrintJob, AnEmptyJobEndsAnEmptyDocument) {

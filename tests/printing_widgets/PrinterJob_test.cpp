@@ -1,10 +1,12 @@
 // The printer side of the print job with printers that write PDF files: the waybill paper from the
-// template, the delivery-note paper and copies set on the job, the messages of a missing printer and of a
-// failing page, no message after a cancel or for an empty job, and the parent disabled while printing.
+// template, the delivery-note paper and copies set on the job, the messages of a missing printer, of a
+// failing page and of a store whose reads fail in the middle of a job, no message after a cancel or for an
+// empty job, and the parent disabled while printing.
 
 #include "printing/widgets/PrintJob.h"
 
 #include "support/widgets/RecordingUiServices.h"
+#include "tests/printing/FailingReadsLayer.h"
 #include "tests/printing/PrintFixture.h"
 
 #include <QDir>
@@ -200,6 +202,70 @@ TEST_F(PrinterJob, PrintersPauseAfterEachPageAndFilesDoNot) {
     EXPECT_EQ(PrintPauseFor(printer), 400);
     printer.setOutputFileName(path);
     EXPECT_EQ(PrintPauseFor(printer), 0);
+}
+
+// The member's trade store read through a layer whose reads fail when a test says so.
+class PrinterJobOnFailingReads : public PrinterJob {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(failingreads::InstallLayer());
+        PrinterJob::SetUp();
+    }
+    void TearDown() override {
+        failingreads::FailReads(0);
+        PrinterJob::TearDown();
+    }
+};
+
+// The store's reads start to fail once the job has printed its first pages.
+class CStoreFailingProgress : public CRecordingProgress {
+public:
+    explicit CStoreFailingProgress(int reads) : m_reads(reads) {}
+    void SetProgress(int index) override {
+        CRecordingProgress::SetProgress(index);
+        if (index == 1)
+            failingreads::FailReads(m_reads);
+    }
+
+private:
+    int m_reads;
+};
+
+// The seller hears of a store that failed in the middle of a job in its own words, once: the pages printed
+// before it, and that the rest were not printed; when the marks then could not be stored either, that the
+// document was cancelled, with the read's failure, the first, and not the marks'.
+TEST_F(PrinterJobOnFailingReads, AStoreThatFailsInTheMiddleOfAJobIsReportedWithThePagesPrinted) {
+    WriteWaybillTemplate(QStringLiteral("EMS"), QStringLiteral("230,127"));
+    // More pages than the job reads in one go, so that it reads the store again after its first pages.
+    const PrintGroups groups = StoreGroups(150);
+    for (const int reads : {failingreads::kEveryRead, 1}) {
+        SCOPED_TRACE(reads);
+        ui.messageBoxes.clear();
+        QFile::remove(path);
+        CStoreFailingProgress progress(reads);
+        EXPECT_EQ(PrintExpressagePages(nullptr, groups, &progress), 1);
+        failingreads::FailReads(0);
+        const int printed = CPrintEngine::GetInstance().GetPagesStarted();
+        EXPECT_GT(printed, 1);
+        EXPECT_LT(printed, int(groups.size()));
+        ASSERT_EQ(ui.messageBoxes.size(), 1);
+        const SMessageBox& box = ui.messageBoxes[0];
+        EXPECT_EQ(box.icon, EMsgIcon::Error);
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("已经打印%1单订单，").arg(printed))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("无法从交易数据读取"))) << box.text.toStdString();
+        EXPECT_FALSE(box.text.contains(QStringLiteral("打印状态无法保存"))) << box.text.toStdString();
+        if (reads == 1) {
+            EXPECT_TRUE(box.text.contains(QStringLiteral("没有打印"))) << box.text.toStdString();
+            EXPECT_EQ(PdfPages(path).size(), size_t(printed));
+            EXPECT_EQ(PrintMark(groups[size_t(printed) - 1][0], "express_print_status"), QStringLiteral("已打印"));
+            EXPECT_EQ(PrintMark(groups[size_t(printed)][0], "express_print_status"), QString());
+        } else {
+            EXPECT_TRUE(box.text.contains(QStringLiteral("文档已取消"))) << box.text.toStdString();
+            EXPECT_FALSE(QFile::exists(path));
+            for (const auto& group : groups)
+                EXPECT_EQ(PrintMark(group[0], "express_print_status"), QString());
+        }
+    }
 }
 
 // The PDF printer names its file itself (in the documents folder): after the job the seller is told where it
