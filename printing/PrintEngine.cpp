@@ -9,9 +9,9 @@
 #include "common/XException.h"
 #include "database/StoreTransaction.h"
 #include "database/TradeDB.h"
-#include "platform/FileIo.h"
 #include "printing/LayoutUnits.h"
 #include "printing/PageTradesReader.h"
+#include "printing/TemplateFileWatch.h"
 #include "printing/TemplateFiles.h"
 
 #include <QCoreApplication>
@@ -90,7 +90,10 @@ void CPrintEngine::FreeInstance() { EngineInstance().reset(); }
 
 void CPrintEngine::SetOrderSortSource(std::function<SOrderSort()> source) { OrderSortSource() = std::move(source); }
 
-CPrintEngine::CPrintEngine() : m_printDate(CurrentServerTime()) { InstallPrintFontSubstitutions(); }
+CPrintEngine::CPrintEngine()
+    : m_templateWatch(std::make_unique<CTemplateFileWatch>()), m_printDate(CurrentServerTime()) {
+    InstallPrintFontSubstitutions();
+}
 
 CPrintEngine::~CPrintEngine() = default;
 
@@ -105,21 +108,55 @@ void CPrintEngine::BuildInvoiceFonts() {
     m_fontsBuilt = true;
 }
 
-CPrintEngine::SLayoutSource CPrintEngine::CurrentLayoutSource(qsizetype sizeHint) {
+CPrintEngine::SLayoutSource CPrintEngine::CurrentLayoutSource(const QString& name) {
     SLayoutSource source;
-    source.Name = ReadPrintSettings().TemplateName;
+    source.Name = name;
     // A file that cannot be read holds no bytes: the layout is loaded again, and the loader tells what
-    // it found.
-    if (IsUsableTemplateName(source.Name))
-        platform::ReadWholeFile(TemplateSettingsPath(source.Name), source.Bytes, sizeHint);
+    // it found. The stamp comes first: a change after it moves it.
+    if (IsUsableTemplateName(source.Name)) {
+        const QString path = TemplateSettingsPath(source.Name);
+        platform::SFileStamp stamp;
+        if (platform::ReadFileStamp(path, stamp, source.StampSettled))
+            source.Stamp = stamp;
+        platform::ReadWholeFile(path, source.Bytes);
+    }
     source.DpiX = GetScreenDpiX();
     source.DpiY = GetScreenDpiY();
     return source;
 }
 
+bool CPrintEngine::LayoutSourceChanged() {
+    SLayoutSource& kept = *m_layoutSource;
+    const QString name = ReadPrintSettings().TemplateName;
+    if (name != kept.Name || GetScreenDpiX() != kept.DpiX || GetScreenDpiY() != kept.DpiY)
+        return true;
+    if (!IsUsableTemplateName(name))
+        return false;
+    if (m_templateWatch->Holds())
+        return false;
+    const QString path = TemplateSettingsPath(name);
+    if (m_templateWatch->Reliable())
+        m_templateWatch->Watch(path);
+    platform::SFileStamp stamp;
+    bool settled = false;
+    const bool stamped = platform::ReadFileStamp(path, stamp, settled);
+    if (stamped && kept.StampSettled && kept.Stamp == stamp)
+        return false;
+    // The stamp moved or had not settled: the bytes tell, read after the stamp that is kept with them.
+    QByteArray bytes;
+    platform::ReadWholeFile(path, bytes, kept.Bytes.size());
+    if (bytes != kept.Bytes)
+        return true;
+    kept.Stamp = stamped ? std::optional<platform::SFileStamp>(stamp) : std::nullopt;
+    kept.StampSettled = stamped && settled;
+    return false;
+}
+
 void CPrintEngine::LoadExpressLayout() {
-    m_layoutSource = CurrentLayoutSource();
-    m_labels = LoadWaybillLayout(m_layoutSource->Name);
+    const QString name = ReadPrintSettings().TemplateName;
+    m_templateWatch->Watch(TemplateSettingsPath(name));
+    m_layoutSource = CurrentLayoutSource(name);
+    m_labels = LoadWaybillLayout(name);
 }
 
 QList<QRect> CPrintEngine::GetLabelRects() const {
@@ -221,8 +258,8 @@ bool CPrintEngine::DrawInvoicePage(QPainter& painter, bool printing, const std::
 }
 
 void CPrintEngine::DrawExpressPreview(QPainter& painter) {
-    // Every paint of the preview draws the labels; the template is read again only when it changed.
-    if (!m_layoutSource || *m_layoutSource != CurrentLayoutSource(m_layoutSource->Bytes.size()))
+    // Every paint of the preview draws the labels; the template is read again only when it can have changed.
+    if (!m_layoutSource || LayoutSourceChanged())
         LoadExpressLayout();
     painter.save();
     MapScreenPixels(painter);

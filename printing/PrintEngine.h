@@ -9,6 +9,7 @@
 // print dialogs, the preview and the print job share the instance. UI thread only.
 
 #include "common/DateTime.h"
+#include "platform/FileIo.h"
 #include "printing/InvoiceLayout.h"
 #include "printing/PrintEngineSettings.h"
 #include "printing/WaybillTexts.h"
@@ -26,6 +27,7 @@
 #include <optional>
 #include <vector>
 
+class CTemplateFileWatch;
 class CTradeDB;
 class CTradeInfo;
 class QPagedPaintDevice;
@@ -148,18 +150,23 @@ public:
 
 private:
     // What the labels were loaded from: the template's name and the bytes of its file, and the screen's
-    // resolution. The bytes, not the file's time and size: a rewrite of the same size within one tick of the
-    // file system's clock keeps both.
+    // resolution; with the file's stamp taken just before its bytes were read. The bytes decide, not the
+    // stamp: a rewrite of the same size within one tick of the file system's clock keeps its times. A stamp
+    // that had settled when it was taken, found again, tells that the bytes are still the file's.
     struct SLayoutSource {
         QString Name;
         QByteArray Bytes;
         int DpiX = 0;
         int DpiY = 0;
-        bool operator==(const SLayoutSource&) const = default;
+        std::optional<platform::SFileStamp> Stamp;
+        bool StampSettled = false;
     };
-    // The preview compares it at every paint: `sizeHint`, the file's size when it was read last, lets
-    // one read take the file whole.
-    static SLayoutSource CurrentLayoutSource(qsizetype sizeHint = 0);
+    static SLayoutSource CurrentLayoutSource(const QString& name);
+    // Whether the template in use can differ from the one the labels were loaded from: another name or
+    // resolution, or other bytes in its file. The preview asks at every paint: the file is looked at only
+    // when the system noticed a change to it or its folder, or cannot be relied on to notice one (then its
+    // stamp, and its bytes when the stamp moved or has not settled).
+    bool LayoutSourceChanged();
 
     void SetPageSizeFromSettings(const SPrintSettingsView& settings);
     SInvoiceInput InvoiceInput(const SPrintSettingsView& settings) const;
@@ -178,6 +185,8 @@ private:
     int m_pagesStarted = 0;
     std::vector<SWaybillLabel> m_labels;
     std::optional<SLayoutSource> m_layoutSource;
+    // Set before the template's file is read, so that a change from then on is noticed.
+    std::unique_ptr<CTemplateFileWatch> m_templateWatch;
     QFont m_titleFont;
     QFont m_bodyFont;
     CTime m_printDate = 0;

@@ -9,6 +9,7 @@
 #include "support/QtPrinters.h"
 #include "tests/printing/PrintFixture.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -129,6 +130,8 @@ TEST_F(PrintEngineLayout, ThePreviewDrawsTheTemplateAsItNowStandsAndReadsItOnlyW
     CPrintEngine& engine = CPrintEngine::GetInstance();
     QImage image(869, 480, QImage::Format_ARGB32_Premultiplied);
     const auto drawn = [&engine, &image] {
+        // The system's notices of a changed file come through the event loop before the window paints.
+        QCoreApplication::processEvents();
         QPainter painter(&image);
         engine.DrawExpressPreview(painter);
         return engine.GetLabels().at(0).Rect;

@@ -63,8 +63,10 @@ TEST_F(PrintPreviewEngine, TheWaybillPreviewReloadsTheLayout) {
     engine.DrawExpressPreview(painter, image.rect());
     ASSERT_EQ(engine.GetLabelRects().size(), kTemplateLabelCount);
     const QRect before = engine.GetLabelRects()[9];
+    // The system's notice of the change comes through the event loop, as it comes to the preview's window.
     WriteWaybillTemplate(QStringLiteral("EMS"), QStringLiteral("230,127"),
                          [](CTemplateConfiguration& config) { config.Label(9).Rect = QStringLiteral("20,20,70,30"); });
+    QCoreApplication::processEvents();
     engine.DrawExpressPreview(painter, image.rect());
     EXPECT_EQ(engine.GetLabelRects()[9].topLeft(), before.topLeft() + QPoint(38, 38));  // 10 mm at 96 dpi
 
@@ -79,6 +81,7 @@ TEST_F(PrintPreviewEngine, TheWaybillPreviewReloadsTheLayout) {
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
     }
+    QCoreApplication::processEvents();
     engine.DrawExpressPreview(painter, image.rect());
     EXPECT_EQ(engine.GetLabelRects()[9].topLeft(), before.topLeft() + QPoint(75, 75));  // 20 mm
 }
