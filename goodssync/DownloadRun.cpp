@@ -78,11 +78,10 @@ void DropRepeatedListings(std::vector<std::vector<ZopItemIdRecord>>& lists,
                 std::erase_if(lists[list], repeated);
 }
 
-int32_t EstimateSecondsLeft(uint32_t elapsedMs, int32_t processed, int32_t total) {
-    if (processed <= 0 || total <= 0)
+int32_t EstimateSecondsLeft(uint32_t elapsedMs, int32_t fetched, int32_t left) {
+    if (fetched <= 0)
         return -1;
-    const int64_t left = std::max<int64_t>(0, int64_t(total) - processed);
-    return int32_t((int64_t(elapsedMs) * left / processed + 999) / 1000);
+    return int32_t((int64_t(elapsedMs) * std::max(0, left) / fetched + 999) / 1000);
 }
 
 void NormaliseDownloadWindow(CTime& from, CTime& to) {
@@ -150,7 +149,7 @@ void CDownloadRun::SetLastErrorText(const QString& text) {
 int32_t CDownloadRun::SecondsLeft() const {
     if (!m_fetching)
         return -1;
-    return EstimateSecondsLeft(GetTickCount() - m_fetchStart, Processed, Total);
+    return EstimateSecondsLeft(GetTickCount() - m_fetchStart, m_fetched, Total - Processed);
 }
 
 void CDownloadRun::WaitWhileHeld() const {
@@ -163,6 +162,7 @@ void CDownloadRun::PrepareDownload() {
     Processed = 0;
     Succeeded = 0;
     Stored = 0;
+    m_fetched = 0;
     Failed = 0;
     OpenConflicts = 0;
     Cancel = false;
@@ -400,6 +400,7 @@ bool CDownloadRun::SettleFetched(SFetchedGoods& goods) {
     try {
         result = goods.Fetch.get();
     } catch (...) {
+        ++m_fetched;
         // A picture file that found the disk full would fail every goods after it alike: the run stops.
         if (StoreFaultOf(std::current_exception()) != EStoreFault::None)
             throw;
@@ -411,6 +412,7 @@ bool CDownloadRun::SettleFetched(SFetchedGoods& goods) {
     }
     if (result == kFetchSkipped)
         return true;  // never fetched: the run was cancelled or the session lost before its turn
+    ++m_fetched;
     if (result == ServiceResultSessionLost) {
         SetResultText(Strings(&SStringTexts::DownloadFailMsg) + goods.Failure);
         return false;

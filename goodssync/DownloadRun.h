@@ -113,8 +113,9 @@ public:
     std::atomic<int32_t> ForceFailed{0};
 
     QString StatusText() const;
-    // The seconds the goods still to fetch will take at the pace of those fetched so far; -1 while no goods
-    // has been processed yet (or the run fetches nothing).
+    // The seconds the goods still to decide will take at the pace of the goods fetched so far; -1 while no
+    // goods has been fetched yet (or the run fetches nothing). A goods found unchanged costs no fetch: it
+    // counts among the goods decided, never in the pace.
     int32_t SecondsLeft() const;
     // What the dialog shows in a message box at the end of the run (empty: nothing).
     QString ResultText() const;
@@ -171,6 +172,8 @@ private:
     // When the goods began to be fetched (the tick count), for SecondsLeft; read by the UI thread.
     std::atomic<bool> m_fetching{false};
     std::atomic<uint32_t> m_fetchStart{0};
+    // The goods whose fetch was made (stored or failed), the pace of SecondsLeft.
+    std::atomic<int32_t> m_fetched{0};
     mutable std::mutex m_textLock;
     QString m_statusText;
     QString m_resultText;
@@ -184,8 +187,11 @@ private:
 void DropRepeatedListings(std::vector<std::vector<ZopItemIdRecord>>& lists,
                           const std::vector<EGoodsPosition>& positions);
 
-// The seconds `total - processed` goods take when `processed` took `elapsedMs`; -1 before the first.
-int32_t EstimateSecondsLeft(uint32_t elapsedMs, int32_t processed, int32_t total);
+// The seconds `left` goods take, each as long as the `fetched` goods fetched in `elapsedMs` took on
+// average; -1 before the first fetch. Each goods left is counted as one to fetch: an estimate that may
+// fall faster than the clock where later goods are found unchanged, never one that promises seconds for
+// goods that take minutes.
+int32_t EstimateSecondsLeft(uint32_t elapsedMs, int32_t fetched, int32_t left);
 
 // The modification window as a run takes it (local time): each end is raised to 2000-01-01 00:00:00 and
 // lowered to 2056-01-01 00:00:00, then the start goes to 00:00:00 and the end to 23:59:59 of its day. An

@@ -632,15 +632,62 @@ TEST(DownloadRunLists, EachGoodsIsListedOnceAndAHeldGoodsOnlyAmongTheHeld) {
     EXPECT_EQ(ids(lists[2]), (std::vector<int64_t>{3, 5}));
 }
 
-TEST(DownloadRunLists, TheTimeLeftFollowsThePaceSoFar) {
+TEST(DownloadRunLists, TheTimeLeftFollowsThePaceOfTheGoodsFetchedSoFar) {
     struct SCase {
         uint32_t elapsedMs;
-        int32_t processed, total, seconds;
+        int32_t fetched, left, seconds;
     };
-    for (const SCase& c : {SCase{0, 0, 10, -1}, SCase{5000, 0, 10, -1}, SCase{2000, 1, 1202, 2402},
-                           SCase{60000, 600, 1200, 60}, SCase{1000, 10, 10, 0}, SCase{1500, 3, 4, 1}})
-        EXPECT_EQ(EstimateSecondsLeft(c.elapsedMs, c.processed, c.total), c.seconds)
-            << c.elapsedMs << " ms for " << c.processed << " of " << c.total;
+    for (const SCase& c :
+         {SCase{0, 0, 10, -1}, SCase{5000, 0, 10, -1}, SCase{2000, 1, 1201, 2402}, SCase{60000, 600, 600, 60},
+          SCase{1000, 10, 0, 0}, SCase{1500, 3, 1, 1}, SCase{30, 1, 1167, 36}, SCase{100, 2, -1, 0}})
+        EXPECT_EQ(EstimateSecondsLeft(c.elapsedMs, c.fetched, c.left), c.seconds)
+            << c.elapsedMs << " ms for " << c.fetched << " fetched, " << c.left << " left";
+}
+
+// The goods found unchanged at the start of a run cost no fetch: the time left is paced by the goods
+// fetched, so that the goods still to fetch are never promised in a second. Every fetch takes at least the
+// stand-in's delay, one after another, so the estimate can only come out longer on a loaded machine.
+TEST_F(DownloadRunTest, TheTimeLeftAfterGoodsFoundUnchangedIsPacedByTheGoodsFetched) {
+    constexpr int32_t kShop = 60;
+    UseShop(kShop);
+    SetSyncPauses({});
+    auto first = MakeRun();
+    ASSERT_TRUE(RunDownload(*first));
+    ASSERT_EQ(first->Stored.load(), kShop);
+    // The first goods the run decides stay unchanged; every other goods is fetched again.
+    std::vector<ZopItemIdRecord> selling;
+    int32_t total = 0;
+    QString code, message;
+    webKiss->GetGoodsList(QString(), QString(), 1, 0, 4102444800, QString(), selling, total, code, message);
+    constexpr size_t kUnchanged = 20;
+    ASSERT_GT(selling.size(), kUnchanged + 10);
+    for (const ZopItemIdRecord& item : Shop()) {
+        if (std::any_of(selling.begin(), selling.begin() + kUnchanged,
+                        [&](const ZopItemIdRecord& kept) { return kept.num_iid == item.num_iid; }))
+            continue;
+        std::vector<int64_t> rows;
+        Store().GetRowIdByNumberID(item.num_iid, rows);
+        ASSERT_EQ(rows.size(), 1u);
+        Store().SetGoodsUploaded(rows.front(), QString());  // no time: fetched again
+    }
+    constexpr int kDelayMs = 150;
+    AddFault({{"kind", "delay"}, {"method", "zanvel.item.get"}, {"ms", kDelayMs}, {"count", -1}});
+    auto run = MakeRun();
+    int32_t estimate = -2, processed = -1;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        seen = WaitUntil([&] { return run->Processed.load() > int32_t(kUnchanged); });
+        estimate = run->SecondsLeft();
+        processed = run->Processed.load();
+        run->Cancel = true;
+    });
+    ASSERT_TRUE(RunDownload(*run));
+    ASSERT_TRUE(seen) << "the run never came past the unchanged goods";
+    // The goods neither decided nor on their way (the one being fetched and the two handed over behind it)
+    // each wait for a fetch of their own.
+    const int32_t toFetch = kShop - processed - 3;
+    ASSERT_GT(toFetch, 5);
+    EXPECT_GE(estimate, toFetch * kDelayMs / 1000) << processed << " goods decided";
 }
 
 TEST_F(DownloadRunTest, APictureBodyThatIsNoPictureIsLeftOutAndNamedAndTheRestAreStoredUnderTheirDigest) {
