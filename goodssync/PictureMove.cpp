@@ -16,7 +16,10 @@
 #include "common/ServiceResult.h"
 #include "common/TextFormat.h"
 #include "common/XException.h"
+#include "database/StateCodes.h"
+#include "database/StoreTransaction.h"
 #include "database/UserDB.h"
+#include "database/UserDBGoodsMapping.h"
 #include "goodssync/SyncWorker.h"
 #include "platform/AnsiCodec.h"
 
@@ -28,14 +31,34 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace {
 
 constexpr uint32_t kFetchTimeoutMs = 3000;
 constexpr int32_t kUploadFailureLimit = 10;
 constexpr int32_t kUpdateFailureLimit = 5;
+
+// Whether the stored row holds what the move read: every field of the goods row the same.
+bool HoldsWhatWasRead(const SGoodsRecord& row, const SGoodsRecord& read) {
+    for (const rowmap::SField<SGoodsRecord>& field : GoodsFields().Fields()) {
+        const bool same = std::visit(
+            [&](auto member) {
+                if constexpr (std::is_same_v<decltype(member), sqlite3xx::SQLite3Blob SGoodsRecord::*>)
+                    return (row.*member).ToByteArray() == (read.*member).ToByteArray();
+                else
+                    return row.*member == read.*member;
+            },
+            field.Member);
+        if (!same)
+            return false;
+    }
+    return true;
+}
 
 QStringList SplitSuffixes(const QString& list) {
     QStringList suffixes;
@@ -461,7 +484,8 @@ void CPictureMove::MoveAll(int64_t categoryId) {
         m_goodsBytes = 0;
         m_goodsProgress = 0;
         SetState(PicMoveGoodsOk);
-        if (MoveGoodsPictures(entry.record, i + 1 < m_entries.size() ? &m_entries[i + 1].record : nullptr)) {
+        if (MoveGoodsPictures(entry.rowId, entry.record,
+                              i + 1 < m_entries.size() ? &m_entries[i + 1].record : nullptr)) {
             entry.moved = true;
             ++m_fullyMoved;
         } else {
@@ -493,7 +517,7 @@ void CPictureMove::MoveAll(int64_t categoryId) {
     }
 }
 
-bool CPictureMove::MoveGoodsPictures(SGoodsRecord& goods, const SGoodsRecord* next) {
+bool CPictureMove::MoveGoodsPictures(int64_t rowId, SGoodsRecord& goods, const SGoodsRecord* next) {
     const bool adult = m_adultCategories.count(goods.CategoryId) > 0;
     const QString name = picmove::ShortName(goods.Title);
     SetStatus(FormatStringText(&SStringTexts::PicMoveParseGoodsInfo, {name}));
@@ -599,9 +623,8 @@ bool CPictureMove::MoveGoodsPictures(SGoodsRecord& goods, const SGoodsRecord* ne
         return false;
     }
     m_uploader->UpdateUsedTimes(map);
-    // Only the description changed since the goods was read; what else the seller changed meanwhile stays.
     if (m_store)
-        m_store->UpdateGoodsDescription(goods.ClientId, goods.Description);
+        StoreUpdatedGoods(rowId, oldDescription, goods);
     m_replaced += replaced;
     m_updateFailures = 0;
     SetStatus(FormatStringText(&SStringTexts::PicMoveGoodsSucceeMsg, {name}));
@@ -616,6 +639,35 @@ bool CPictureMove::MoveGoodsPictures(SGoodsRecord& goods, const SGoodsRecord* ne
             m_state = PicMoveGoodsPartly;
     }
     return false;
+}
+
+void CPictureMove::StoreUpdatedGoods(int64_t rowId, const QString& oldDescription, SGoodsRecord& goods) {
+    SGoodsRecord asRead = goods;
+    asRead.Description = oldDescription;
+    bool readBack = false;
+    {
+        sqlite3xx::SQLite3Database connection = m_store->GetThreadConnection();
+        // IMMEDIATE: the row is read and then written, and no other write may come between.
+        CStoreTransaction write(connection, CStoreTransaction::ELock::Immediate);
+        std::vector<SGoodsRecord> rows;
+        m_store->GetGoodsDetailsInfo({rowId}, rows);
+        // A goods that was in step and is untouched since the move read it is, but for its description, what
+        // the update sent: the item as the marketplace now holds it becomes its copy, as after an upload. A
+        // goods with changes of its own still to upload (pictures, videos) keeps its state for that upload.
+        readBack = asRead.UploadStatus == GoodsInStep && rows.size() == 1 && HoldsWhatWasRead(rows.front(), asRead);
+        // Only the description changed since the goods was read; what else the seller changed meanwhile stays.
+        m_store->UpdateGoodsDescription(goods.ClientId, goods.Description);
+        if (readBack)
+            m_store->SetGoodsUploaded(rowId, QString());
+        write.Commit();
+    }
+    if (!readBack)
+        return;
+    goods.LastModifyTime.clear();
+    goods.UploadStatus = GoodsInStep;
+    goods.UploadFailedMsg.clear();
+    if (std::optional<SGoodsRecord> copy = m_goods.ReadBackPublished(rowId, goods))
+        goods = std::move(*copy);
 }
 
 void CPictureMove::ResolveRelativeReferences(CDescPictureHtml& document, const SGoodsRecord& goods, bool log) {

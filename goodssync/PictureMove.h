@@ -1,7 +1,9 @@
 #pragma once
 // The picture move: the pictures that the descriptions of the marked goods show (from other web sites or
 // the seller's disk) are copied into the member's picture space, the descriptions are rewritten to the
-// copies, published on the marketplace and stored. An estimate first sums the sizes the move will need.
+// copies, published on the marketplace and stored; a goods that was in step with the marketplace then takes
+// the item as the marketplace holds it, as after an upload. An estimate first sums the sizes the move will
+// need.
 //
 // Each picture goes up once: within a goods by the MD5 of its bytes, across goods and runs through the
 // member's picture map (Pictures.db), whose copies are checked to still exist before they are used again; a
@@ -180,7 +182,12 @@ private:
     bool EstimatePictures(const SGoodsRecord& goods);
     // One goods; true when it moved wholly. While it is published, the first picture of the next goods
     // (when given) is fetched ahead.
-    bool MoveGoodsPictures(SGoodsRecord& goods, const SGoodsRecord* next = nullptr);
+    bool MoveGoodsPictures(int64_t rowId, SGoodsRecord& goods, const SGoodsRecord* next = nullptr);
+    // Stores the goods' new description, which the marketplace took. A goods that was in step and that
+    // nothing changed since the move read it is stored in step without a modification time in the same
+    // write, and then takes the item as the marketplace holds it (IWebKissGoods::ReadBackPublished): its
+    // fields, SKUs and time. Any other goods keeps all but its description, and its state.
+    void StoreUpdatedGoods(int64_t rowId, const QString& oldDescription, SGoodsRecord& goods);
     // Writes the absolute address of each relative reference in its place, read against the goods' own
     // page, and logs each (when `log`); references without a page to read them against stay.
     void ResolveRelativeReferences(CDescPictureHtml& document, const SGoodsRecord& goods, bool log);

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // An end of a goods list's time window that is left open: that end is sent empty and filters nothing.
@@ -59,6 +60,15 @@ public:
     virtual std::vector<SOpenAdd> SettleOpenAdds() = 0;
     // Sends the goods as an update of its item, without pictures, videos or store work.
     virtual void UpdateGoods(const SGoodsRecord& goods, QString& code, QString& message) = 0;
+    // After a change of the goods that the marketplace took (an upload, the picture move's update), the
+    // goods' local copy becomes the item as the marketplace holds it (it may have renamed or normalised
+    // what was sent): the item is looked up, never sent again, and its fields, SKUs and modification time
+    // become row `rowId`; its pictures and videos stay as stored. The caller first stores the change's
+    // outcome with the row in step and without a modification time (CUserDB::SetGoodsUploaded with an
+    // empty time); `goods` is the record as so stored. Nothing is stored when the item cannot be read, or
+    // when the row changed since that write (the seller's edit stays): the row's empty time then has the
+    // next download fetch the item. The record stored, if any; a failure of the store is raised.
+    virtual std::optional<SGoodsRecord> ReadBackPublished(int64_t rowId, const SGoodsRecord& goods) = 0;
     // Stores the numeric id of one item id; true on success.
     virtual bool GetNumberIds(const QString& iid) = 0;
     // Store the numeric ids of the items on sale / in the warehouse in one transaction; true on success.

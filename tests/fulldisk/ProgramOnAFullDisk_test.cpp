@@ -62,6 +62,9 @@ public:
     void UpdateGoods(const SGoodsRecord& goods, QString& code, QString& message) override {
         m_goods.UpdateGoods(goods, code, message);
     }
+    std::optional<SGoodsRecord> ReadBackPublished(int64_t rowId, const SGoodsRecord& goods) override {
+        return m_goods.ReadBackPublished(rowId, goods);
+    }
     bool GetNumberIds(const QString& iid) override { return m_goods.GetNumberIds(iid); }
     bool GetOnsaleItems(QString& code) override { return m_goods.GetOnsaleItems(code); }
     bool GetInventoryItems(QString& code) override { return m_goods.GetInventoryItems(code); }

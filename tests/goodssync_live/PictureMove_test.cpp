@@ -13,7 +13,11 @@
 #include "common/MainLanguage.h"
 #include "common/PictureFiles.h"
 #include "database/PicturesDB.h"
+#include "database/StateCodes.h"
+#include "database/UserDBGoodsMapping.h"
+#include "database/UserDBRowMapping.h"
 #include "goodssync/PictureMove.h"
+#include "support/StoredGoods.h"
 #include "support/TestRoot.h"
 
 #include <QDir>
@@ -23,6 +27,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <set>
 
 #include <arpa/inet.h>
@@ -89,6 +94,28 @@ protected:
     QString Published(int64_t rowId) { return MarketItem(StoredGoods(rowId).NumberId).desc; }
     static int Count(const QString& text, const QString& part) { return int(text.count(part)); }
     static bool Logged(const QStringList& log, const QString& line) { return log.contains(line); }
+    // Every field in which the goods' row and SKU rows differ from the item as a download reads it now; the
+    // row's own ids, group and upload mark are the row's.
+    QStringList DifferencesFromTheItem(int64_t rowId) {
+        const SGoodsRecord stored = StoredGoods(rowId);
+        SDownloaded item = Download(QString(), stored.NumberId);
+        EXPECT_EQ(item.code, QStringLiteral("1000")) << item.message.toStdString();
+        item.goods.ClientId = stored.ClientId;
+        item.goods.GoodsGroupId = stored.GoodsGroupId;
+        item.goods.SyncStatus = stored.SyncStatus;
+        QStringList differences;
+        test::storedgoods::AppendFieldDifferences(QStringLiteral("goods"), GoodsFields(), item.goods, stored,
+                                                  differences);
+        std::vector<SSkuUnit> skus;
+        Store().GetSkuUnitsByGoodsId(stored.ClientId, skus);
+        for (SSkuUnit& sku : item.skus)
+            sku.GoodsId = stored.ClientId;
+        const auto byCombination = [](const SSkuUnit& a, const SSkuUnit& b) { return a.Properties < b.Properties; };
+        std::sort(skus.begin(), skus.end(), byCombination);
+        std::sort(item.skus.begin(), item.skus.end(), byCombination);
+        test::storedgoods::AppendRowDifferences(QStringLiteral("sku"), SkuUnitFields(), item.skus, skus, differences);
+        return differences;
+    }
 };
 
 // ---- the edge cases as a table ----
@@ -819,6 +846,93 @@ TEST_F(PictureMoveTest, ProgressFilesAreImportedOnceInOneTransaction) {
         }
         QFile::remove(path);
     }
+}
+
+// After the move's update the goods' copy is the item as the marketplace holds it, as after an upload:
+// one look-up once the description is stored, never a second update, and its fields, SKUs and time become
+// the row. A goods the seller changed (before the move or while it ran) keeps the change and its state and
+// takes only its new description; a copy that cannot be read back is left without a time, which the next
+// download fetches.
+TEST_F(PictureMoveTest, AfterTheUpdateTheGoodsCopyIsTheItemAsTheMarketplaceHoldsIt) {
+    QString code;
+    const std::vector<ZopItemIdRecord> shop = ListShop(code);
+    ASSERT_GE(shop.size(), 4u);
+    const auto downloaded = [&](size_t item) {
+        SDownloaded d = Download(QString(), shop[item].num_iid);
+        EXPECT_TRUE(d.goods.Description.contains(QStringLiteral("http://localhost:"))) << item;
+        return StoreDownloaded(d, Store().GetSpecialGroupId(2));
+    };
+    const int64_t inStep = downloaded(0);
+    const int64_t changedBefore = downloaded(1);
+    const int64_t changedMeanwhile = downloaded(2);
+    const int64_t notReadBack = downloaded(3);
+    const SGoodsRecord inStepBefore = StoredGoods(inStep);
+    ASSERT_EQ(inStepBefore.UploadStatus, int32_t(GoodsInStep));
+    ASSERT_FALSE(inStepBefore.LastModifyTime.isEmpty());
+    ASSERT_TRUE(DifferencesFromTheItem(inStep).isEmpty()) << DifferencesFromTheItem(inStep).join(u'\n').toStdString();
+    SGoodsRecord changed = StoredGoods(changedBefore);
+    changed.Title = QStringLiteral("卖家改过 还没上传");
+    changed.UploadStatus = GoodsChanged;
+    Store().UpdateAGoods(changed);
+
+    CPictureMove engine(*user, *webKiss);
+    const std::vector<int64_t> rows = {inStep, changedBefore, changedMeanwhile, notReadBack};
+    engine.Init(rows, kLargeSpace, kLargeSpace, 0, kSeller);
+    // The seller's edit after the move read its goods.
+    SGoodsRecord meanwhile = StoredGoods(changedMeanwhile);
+    meanwhile.Title = QStringLiteral("搬家时卖家改过");
+    Store().UpdateAGoods(meanwhile);
+    // The second look-up fails: the goods are moved in their order, and only those in step are looked up.
+    AddFault({{"kind", "error_answer"},
+              {"method", "zanvel.item.get"},
+              {"code", 530},
+              {"sub_msg", "商品暂时不能读取"},
+              {"after", 2},
+              {"count", 1}});
+    Sandbox().ClearRequests();
+    const SOutcome outcome = Move(engine, rows);
+    ASSERT_EQ(outcome.state, PicMoveFinished) << outcome.log.join(u'\n').toStdString();
+    EXPECT_EQ(Updates(), 4u) << "one update a goods";
+    const std::vector<nlohmann::json> lookUps = MethodRequests("zanvel.item.get");
+    ASSERT_EQ(lookUps.size(), 2u) << "a look-up for each goods in step, none for a changed one";
+    EXPECT_EQ(lookUps[0]["params"].value("num_iid", std::string()), std::to_string(shop[0].num_iid));
+    EXPECT_EQ(lookUps[1]["params"].value("num_iid", std::string()), std::to_string(shop[3].num_iid));
+
+    // In step: the row is the item, every field, with the time the update gave it.
+    const SGoodsRecord inStepAfter = StoredGoods(inStep);
+    EXPECT_TRUE(DifferencesFromTheItem(inStep).isEmpty()) << DifferencesFromTheItem(inStep).join(u'\n').toStdString();
+    EXPECT_EQ(inStepAfter.LastModifyTime, MarketItem(shop[0].num_iid).modified);
+    EXPECT_NE(inStepAfter.LastModifyTime, inStepBefore.LastModifyTime);
+    EXPECT_EQ(inStepAfter.UploadStatus, int32_t(GoodsInStep));
+    EXPECT_EQ(Count(inStepAfter.Description, QStringLiteral("localhost:")), 0);
+
+    // Changed by the seller: the change and its state stay, the description is the moved one.
+    for (const auto& [rowId, title, state] : {std::tuple{changedBefore, changed.Title, int32_t(GoodsChanged)},
+                                              std::tuple{changedMeanwhile, meanwhile.Title, meanwhile.UploadStatus}}) {
+        const SGoodsRecord after = StoredGoods(rowId);
+        EXPECT_EQ(after.Title, title);
+        EXPECT_EQ(after.UploadStatus, state);
+        EXPECT_EQ(after.LastModifyTime, rowId == changedBefore ? changed.LastModifyTime : meanwhile.LastModifyTime);
+        EXPECT_EQ(after.Description, Published(rowId));
+        EXPECT_EQ(Count(after.Description, QStringLiteral("localhost:")), 0);
+    }
+
+    // Not read back: in step without a time, with the moved description; the next download fetches it
+    // alone of the goods in step, and then its row is the item.
+    const SGoodsRecord unread = StoredGoods(notReadBack);
+    EXPECT_TRUE(unread.LastModifyTime.isEmpty()) << unread.LastModifyTime.toStdString();
+    EXPECT_EQ(unread.UploadStatus, int32_t(GoodsInStep));
+    EXPECT_EQ(unread.Description, Published(notReadBack));
+    Sandbox().ClearRequests();
+    auto download = MakeRun();
+    ASSERT_TRUE(RunDownload(*download));
+    std::set<std::string> fetched;
+    for (const nlohmann::json& request : MethodRequests("zanvel.item.get"))
+        fetched.insert(request["params"].value("num_iid", std::string()));
+    EXPECT_EQ(fetched.count(std::to_string(shop[3].num_iid)), 1u);
+    EXPECT_EQ(fetched.count(std::to_string(shop[0].num_iid)), 0u) << "the copy read back is up to date";
+    EXPECT_TRUE(DifferencesFromTheItem(notReadBack).isEmpty())
+        << DifferencesFromTheItem(notReadBack).join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ public:
         code = QStringLiteral("1001");
     }
     void UpdateGoods(const SGoodsRecord&, QString& code, QString&) override { code = QStringLiteral("1001"); }
+    std::optional<SGoodsRecord> ReadBackPublished(int64_t, const SGoodsRecord&) override { return std::nullopt; }
     std::vector<SOpenAdd> SettleOpenAdds() override { return {}; }
     void CheckVideoService(bool& available) override { available = false; }
     void CheckFlashService(bool& available) override { available = false; }

@@ -72,6 +72,7 @@ public:
     void UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message,
                      const QString& digest = QString()) override;
     void UpdateGoods(const SGoodsRecord& goods, QString& code, QString& message) override;
+    std::optional<SGoodsRecord> ReadBackPublished(int64_t rowId, const SGoodsRecord& goods) override;
     std::vector<SOpenAdd> SettleOpenAdds() override;
     void CheckVideoService(bool& available) override;
     void CheckFlashService(bool& available) override;
@@ -164,15 +165,6 @@ private:
                       CDescPictureUploader& pictureMap, const QString& mainPictureAddress,
                       const QString& mainPictureName, QString& code, QString& message, QString& failedStep,
                       sqlite3xx::SQLite3Database& connection, std::optional<CStoreTransaction>& open);
-    // The item of an uploaded goods read back from the marketplace and stored as the goods' local copy, row
-    // `rowId`: its fields and SKUs as the marketplace holds them (it may have renamed or normalised what was
-    // sent), its pictures and videos as the upload stored them, and its modification time, so that the next
-    // download compares with what the marketplace holds. A look-up only, never a resend. Nothing is stored
-    // when the item cannot be read, or when the row changed since the upload stored its outcome (the
-    // seller's edit stays): the row's empty modification time then has the next download fetch the item.
-    // The record stored, if any; a failure of the store is raised.
-    std::optional<SGoodsRecord> ReadBackUploaded(CUserDB& store, sqlite3xx::SQLite3Database& connection, int64_t rowId,
-                                                 const SGoodsRecord& goods);
     bool StoreNumberIdPages(bool onsale, QString& code);
     // Whether the marketplace holds the trade of the change consigned (or rated); nothing when it cannot be
     // read (WebKissTradeSendOnce.cpp).

@@ -220,7 +220,7 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
             goods.LastModifyTime.clear();
             goods.UploadStatus = GoodsInStep;
             goods.UploadFailedMsg.clear();
-            readBack = ReadBackUploaded(store, connection, rowId, goods);
+            readBack = ReadBackPublished(rowId, goods);
         }
     } catch (...) {
         QString reason;
@@ -257,8 +257,9 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
     PaceSince(started, GetNetworkCfg()->AuctionWSServer.UploadMinDelay);
 }
 
-std::optional<SGoodsRecord> CWebKiss::ReadBackUploaded(CUserDB& store, sqlite3xx::SQLite3Database& connection,
-                                                       int64_t rowId, const SGoodsRecord& goods) {
+std::optional<SGoodsRecord> CWebKiss::ReadBackPublished(int64_t rowId, const SGoodsRecord& goods) {
+    CUserDB& store = GetMemberGoodsStore();
+    sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
     ZopItem item;
     QString code;
     QString message;
@@ -283,7 +284,7 @@ std::optional<SGoodsRecord> CWebKiss::ReadBackUploaded(CUserDB& store, sqlite3xx
     }
     // IMMEDIATE: the row is read and then written, and no other write may come between.
     CStoreTransaction write(connection, CStoreTransaction::ELock::Immediate);
-    // Only the row as the upload left it: an edit the seller saved meanwhile is theirs to upload.
+    // Only the row as the publish left it: an edit the seller saved meanwhile is theirs to upload.
     std::vector<SGoodsRecord> rows;
     store.GetGoodsDetailsInfo({rowId}, rows);
     if (rows.size() != 1 || rows.front().ClientId != goods.ClientId || rows.front().UploadStatus != GoodsInStep ||
