@@ -4,6 +4,7 @@
 #include "database/DeferredGoodsIndexes.h"
 
 #include "common/XException.h"
+#include "support/GoodsTableIndexes.h"
 #include "tests/database/StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,6 @@
 using sqlite3xx::SQLite3Database;
 
 namespace {
-
-// Every index of the Goods table with its definition (null for a key's own), in the store's order.
-QStringList IndexDefinitions(const SQLite3Database& db) {
-    QStringList indexes;
-    for (sqlite3xx::SQLite3Statement row = db.Query(QStringLiteral(
-             "SELECT name, ifnull(sql, '-') FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Goods' "
-             "ORDER BY name"));
-         !row.IsEof(); row.NextRow())
-        indexes << row.FieldAt(0).AsString() + QStringLiteral(": ") + row.FieldAt(1).AsString();
-    return indexes;
-}
 
 int64_t DeferredIndexCount(const SQLite3Database& db, const QString& sql) { return db.Query(sql).FieldAt(0).AsInt64(); }
 
@@ -40,7 +30,7 @@ class DeferredGoodsIndexes : public testing::Test {
 protected:
     void SetUp() override {
         db = test::NewStoreDatabase(EDbStore::Goods);
-        built = IndexDefinitions(db);
+        built = test::GoodsIndexDefinitions(db);
     }
 
     int64_t NamedIndexCount() {
@@ -64,7 +54,7 @@ TEST_F(DeferredGoodsIndexes, AnEmptyTableGetsEveryIndexBackAsItWasDefinedWithIts
         EXPECT_FALSE(indexes.IsDeferring());
     }
     db.CommitTransaction();
-    EXPECT_EQ(IndexDefinitions(db), built);
+    EXPECT_EQ(test::GoodsIndexDefinitions(db), built);
     EXPECT_EQ(db.Query(QStringLiteral("PRAGMA integrity_check")).FieldAt(0).AsString(), QStringLiteral("ok"));
     // The indexes hold the rows: a search through one finds what the table holds.
     EXPECT_EQ(DeferredIndexCount(
@@ -81,7 +71,7 @@ TEST_F(DeferredGoodsIndexes, NoCommitTakesTheRowsWithoutTheirIndexes) {
         EXPECT_THROW(db.CommitTransaction(), CXException);
         EXPECT_FALSE(db.InTransaction());
     }
-    EXPECT_EQ(IndexDefinitions(db), built);
+    EXPECT_EQ(test::GoodsIndexDefinitions(db), built);
     EXPECT_EQ(DeferredIndexCount(db, QStringLiteral("SELECT count(*) FROM Goods")), 0);
 
     // Leaving the scope without Restore undoes the transaction at once: a commit after it has nothing to
@@ -92,7 +82,7 @@ TEST_F(DeferredGoodsIndexes, NoCommitTakesTheRowsWithoutTheirIndexes) {
         InsertNumberedGoods(db, 1, 10);
     }
     EXPECT_FALSE(db.InTransaction());
-    EXPECT_EQ(IndexDefinitions(db), built);
+    EXPECT_EQ(test::GoodsIndexDefinitions(db), built);
     EXPECT_EQ(DeferredIndexCount(db, QStringLiteral("SELECT count(*) FROM Goods")), 0);
 
     // Once the scope is gone, the connection commits as before.
@@ -108,7 +98,7 @@ TEST_F(DeferredGoodsIndexes, OnlyAnEmptyTableInAnOpenTransactionDefersAndOnlyPla
         CDeferredGoodsIndexes indexes(db);
         EXPECT_FALSE(indexes.IsDeferring());
     }
-    EXPECT_EQ(IndexDefinitions(db), built);
+    EXPECT_EQ(test::GoodsIndexDefinitions(db), built);
 
     // A UNIQUE index and one whose name cannot be written into a statement as it stands stay; so does
     // the key's own index.
@@ -118,7 +108,7 @@ TEST_F(DeferredGoodsIndexes, OnlyAnEmptyTableInAnOpenTransactionDefersAndOnlyPla
     {
         CDeferredGoodsIndexes indexes(db);
         ASSERT_TRUE(indexes.IsDeferring());
-        EXPECT_EQ(IndexDefinitions(db),
+        EXPECT_EQ(test::GoodsIndexDefinitions(db),
                   (QStringList{QStringLiteral("Goods odd;name: CREATE INDEX \"Goods odd;name\" ON Goods (City)"),
                                QStringLiteral("Goods_Unique_SellerCode: CREATE UNIQUE INDEX Goods_Unique_SellerCode "
                                               "ON Goods (SellerCode)"),
@@ -129,12 +119,12 @@ TEST_F(DeferredGoodsIndexes, OnlyAnEmptyTableInAnOpenTransactionDefersAndOnlyPla
 
     // A table that holds goods keeps its indexes.
     InsertNumberedGoods(db, 1, 1);
-    const QStringList before = IndexDefinitions(db);
+    const QStringList before = test::GoodsIndexDefinitions(db);
     db.BeginTransaction();
     {
         CDeferredGoodsIndexes indexes(db);
         EXPECT_FALSE(indexes.IsDeferring());
-        EXPECT_EQ(IndexDefinitions(db), before);
+        EXPECT_EQ(test::GoodsIndexDefinitions(db), before);
     }
     db.CommitTransaction();
 }

@@ -6,6 +6,7 @@
 #include "app/core/groups/GoodsGroupMgr.h"
 #include "goodscsv/GoodsCsvWriter.h"
 #include "support/CrashChild.h"
+#include "support/GoodsTableIndexes.h"
 #include "tests/goodscsv/GoodsCsvFixture.h"
 
 #include <QCoreApplication>
@@ -39,17 +40,6 @@ int OnCrashImportAuthorise(void*, int action, const char*, const char*, const ch
     if (action == SQLITE_CREATE_INDEX && ++g_crashImportSeen == g_crashImportAt)
         test::SignalKillPointAndWait();
     return SQLITE_OK;
-}
-
-// Every index of the goods table with its definition, by name.
-QStringList CrashImportIndexes(const sqlite3xx::SQLite3Database& db) {
-    QStringList indexes;
-    for (sqlite3xx::SQLite3Statement row = db.Query(QStringLiteral(
-             "SELECT name, ifnull(sql, '-') FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Goods' "
-             "ORDER BY name"));
-         !row.IsEof(); row.NextRow())
-        indexes << row.FieldAt(0).AsString() + QStringLiteral(": ") + row.FieldAt(1).AsString();
-    return indexes;
 }
 
 // The child's side: imports the parent's file into the stock group of the parent's member and stops where
@@ -93,7 +83,7 @@ class GoodsCsvImportCrash : public test::GoodsCsvTest, public testing::WithParam
 
 TEST_P(GoodsCsvImportCrash, KilledAtAnyPointTheStoreHasEveryIndexAndNoneOrAllOfTheGoods) {
     const SCrashImportCase& crash = GetParam();
-    const QStringList indexes = CrashImportIndexes(store->GetThreadConnection());
+    const QStringList indexes = test::GoodsIndexDefinitions(store->GetThreadConnection());
     ASSERT_GT(indexes.size(), 20);
     ASSERT_EQ(Stock()->GetGoodsCount(), 0);
 
@@ -144,7 +134,7 @@ TEST_P(GoodsCsvImportCrash, KilledAtAnyPointTheStoreHasEveryIndexAndNoneOrAllOfT
     store = test::OpenStore();
     sqlite3xx::SQLite3Database db = store->GetThreadConnection();
     EXPECT_EQ(db.Query(QStringLiteral("PRAGMA integrity_check")).FieldAt(0).AsString(), QStringLiteral("ok"));
-    EXPECT_EQ(CrashImportIndexes(db), indexes);
+    EXPECT_EQ(test::GoodsIndexDefinitions(db), indexes);
     const int64_t goods = db.Query(QStringLiteral("SELECT count(*) FROM Goods")).FieldAt(0).AsInt64();
     const int64_t skus = db.Query(QStringLiteral("SELECT count(*) FROM SkuUnit")).FieldAt(0).AsInt64();
     if (crash.point == ECrashImportPoint::Nowhere) {

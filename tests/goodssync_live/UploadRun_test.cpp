@@ -83,6 +83,17 @@ protected:
     bool Upload(CUploadRun& run, const std::vector<int32_t>& positions = {}) {
         return RunSyncWorker(QStringLiteral("UploadGoodsDlg"), [&] { run.Run(space, positions); });
     }
+    // Stores the seller's change of a goods, marked as changed and for upload, and uploads that goods alone,
+    // which must go up.
+    void UploadChanged(int64_t rowId, SGoodsRecord record) {
+        record.UploadStatus = GoodsChanged;
+        Store().UpdateAGoods(record);
+        Store().SetGoodsSyncStatus({rowId}, 1);
+        user->ReloadGoodsGroups();
+        auto run = MakeRun();
+        ASSERT_TRUE(Upload(*run));
+        ASSERT_EQ(run->RowStates(), std::vector<int32_t>{UploadRowUploaded}) << run->RowTexts()[0].toStdString();
+    }
     int ItemsTitled(const QString& title) {
         QString code;
         int count = 0;
@@ -946,13 +957,7 @@ TEST_F(UploadRunTest, AfterAnUploadTheLocalCopyIsWhatTheMarketplaceHoldsAndTheNe
         SGoodsRecord record = StoredGoods(g.rowId);
         ASSERT_NE(SkuValueName(LocalSkuNames(Store(), record.ClientId), g.pair), alias);
         record.Properties_alias = WithAlias(record.Properties_alias, g.pair, alias);
-        record.UploadStatus = GoodsChanged;
-        Store().UpdateAGoods(record);
-        Store().SetGoodsSyncStatus({g.rowId}, 1);
-        user->ReloadGoodsGroups();
-        auto run = MakeRun();
-        ASSERT_TRUE(Upload(*run));
-        ASSERT_EQ(run->RowStates(), std::vector<int32_t>{UploadRowUploaded}) << run->RowTexts()[0].toStdString();
+        UploadChanged(g.rowId, record);
     };
 
     // Read back: the SKUs' names and the time are the marketplace's at once.
@@ -1026,13 +1031,7 @@ TEST_F(UploadRunTest, ASellerValueRenamedLocallyIsNamedSoOnTheMarketplaceAlsoWhe
         sku.Properties_name = entries.join(u';');
     }
     Store().ReplaceSkuUnits(record.ClientId, skus);
-    record.UploadStatus = GoodsChanged;
-    Store().UpdateAGoods(record);
-    Store().SetGoodsSyncStatus({g.rowId}, 1);
-    user->ReloadGoodsGroups();
-    auto run = MakeRun();
-    ASSERT_TRUE(Upload(*run));
-    ASSERT_EQ(run->RowStates(), std::vector<int32_t>{UploadRowUploaded}) << run->RowTexts()[0].toStdString();
+    ASSERT_NO_FATAL_FAILURE(UploadChanged(g.rowId, record));
 
     const ZopItem market = MarketItem(g.numIid);
     EXPECT_EQ(SkuValueName(MarketSkuNames(market), g.pair), newName);
