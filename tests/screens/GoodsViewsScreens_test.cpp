@@ -296,7 +296,10 @@ TEST_F(GoodsViewsScreens, TheDownloadInProgressOverTheMainWindow) {
         dialog->TimeFromEdit()->setDate(QDate(2000, 1, 1));
         dialog->TimeToEdit()->setDate(QDate(2055, 12, 31));
         QTimer::singleShot(0, [&, dialog] {
-            inProgress = ProcessEventsUntil([&] { return dialog->IsRunning() && dialog->Run().Processed >= 3; });
+            // Past the goods found unchanged and the first goods fetched, so that the time left shows.
+            inProgress = ProcessEventsUntil([&] {
+                return dialog->IsRunning() && dialog->Run().Processed >= 3 && dialog->Run().SecondsLeft() >= 0;
+            });
             dialog->OnProgressTimer();
             status = dialog->StatusText();
             rowsDrawn = list->IsLocked() && model->rowCount() == kViewsGoodsCount &&
@@ -311,6 +314,9 @@ TEST_F(GoodsViewsScreens, TheDownloadInProgressOverTheMainWindow) {
     EXPECT_TRUE(shown) << "no download window";
     EXPECT_TRUE(inProgress) << "the download never got going";
     EXPECT_TRUE(status.contains(QStringLiteral("正在下载"))) << status.toStdString();
+    // More than a thousand goods left at 150 ms a fetch are minutes away, whatever the goods found unchanged.
+    EXPECT_TRUE(status.contains(QStringLiteral("预计还需"))) << status.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral("预计还需0分"))) << status.toStdString();
     EXPECT_TRUE(rowsDrawn) << "the goods list behind the download lost its rows";
     EXPECT_FALSE(list->IsLocked()) << "the list is free again once the download window has closed";
 }
