@@ -7,6 +7,7 @@
 #include "common/StoreFault.h"
 #include "common/TextFormat.h"
 #include "common/XException.h"
+#include "database/SameFields.h"
 #include "database/StateCodes.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
@@ -45,32 +46,6 @@ QString StoreFailure(const CXException& error) {
 // The goods row disappeared between the read and the write.
 struct SGoodsGone {};
 
-// Every field of the two records but `skipped` holds the same value.
-template <class R>
-bool SameFields(const rowmap::CFieldTable<R>& table, const R& a, const R& b, const QString& skipped = QString()) {
-    for (const rowmap::SField<R>& field : table.Fields()) {
-        if (field.Name == skipped)
-            continue;
-        const bool same = std::visit(
-            [&](auto member) {
-                if constexpr (std::is_same_v<std::decay_t<decltype(a.*member)>, sqlite3xx::SQLite3Blob>)
-                    return (a.*member).ToByteArray() == (b.*member).ToByteArray();
-                else
-                    return a.*member == b.*member;
-            },
-            field.Member);
-        if (!same)
-            return false;
-    }
-    return true;
-}
-
-template <class R>
-bool SameRows(const rowmap::CFieldTable<R>& table, const std::vector<R>& a, const std::vector<R>& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](const R& x, const R& y) { return SameFields(table, x, y); });
-}
-
 // The rows a Save writes beside the goods row, in an order of their own.
 struct SGoodsRows {
     std::vector<SSkuUnit> Skus;
@@ -93,8 +68,9 @@ struct SGoodsRows {
         return rows;
     }
     bool operator==(const SGoodsRows& other) const {
-        return SameRows(SkuUnitFields(), Skus, other.Skus) && SameRows(PicUnitFields(), Pictures, other.Pictures) &&
-               SameRows(VideoUnitFields(), Videos, other.Videos);
+        return rowmap::SameRows(SkuUnitFields(), Skus, other.Skus) &&
+               rowmap::SameRows(PicUnitFields(), Pictures, other.Pictures) &&
+               rowmap::SameRows(VideoUnitFields(), Videos, other.Videos);
     }
 };
 
@@ -203,7 +179,7 @@ bool CommitGoodsSave(SBasicPageValues& values, QString& failure) {
             // Only a Save that changes no field of the goods may leave its upload mark; only then do its
             // other rows (SKUs, pictures, videos) have to be compared before and after it writes them.
             const bool fieldsKept = record.UploadStatus != stored.UploadStatus &&
-                                    SameFields(GoodsFields(), record, stored, QStringLiteral("UploadStatus"));
+                                    rowmap::SameFields(GoodsFields(), record, stored, QStringLiteral("UploadStatus"));
             std::optional<SGoodsRows> storedRows;
             if (fieldsKept)
                 storedRows = SGoodsRows::Read(store, record.ClientId);

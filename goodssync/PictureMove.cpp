@@ -16,6 +16,7 @@
 #include "common/ServiceResult.h"
 #include "common/TextFormat.h"
 #include "common/XException.h"
+#include "database/SameFields.h"
 #include "database/StateCodes.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
@@ -33,32 +34,13 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
-#include <type_traits>
 #include <utility>
-#include <variant>
 
 namespace {
 
 constexpr uint32_t kFetchTimeoutMs = 3000;
 constexpr int32_t kUploadFailureLimit = 10;
 constexpr int32_t kUpdateFailureLimit = 5;
-
-// Whether the stored row holds what the move read: every field of the goods row the same.
-bool HoldsWhatWasRead(const SGoodsRecord& row, const SGoodsRecord& read) {
-    for (const rowmap::SField<SGoodsRecord>& field : GoodsFields().Fields()) {
-        const bool same = std::visit(
-            [&](auto member) {
-                if constexpr (std::is_same_v<decltype(member), sqlite3xx::SQLite3Blob SGoodsRecord::*>)
-                    return (row.*member).ToByteArray() == (read.*member).ToByteArray();
-                else
-                    return row.*member == read.*member;
-            },
-            field.Member);
-        if (!same)
-            return false;
-    }
-    return true;
-}
 
 QStringList SplitSuffixes(const QString& list) {
     QStringList suffixes;
@@ -654,7 +636,8 @@ void CPictureMove::StoreUpdatedGoods(int64_t rowId, const QString& oldDescriptio
         // A goods that was in step and is untouched since the move read it is, but for its description, what
         // the update sent: the item as the marketplace now holds it becomes its copy, as after an upload. A
         // goods with changes of its own still to upload (pictures, videos) keeps its state for that upload.
-        readBack = asRead.UploadStatus == GoodsInStep && rows.size() == 1 && HoldsWhatWasRead(rows.front(), asRead);
+        readBack = asRead.UploadStatus == GoodsInStep && rows.size() == 1 &&
+                   rowmap::SameFields(GoodsFields(), rows.front(), asRead);
         // Only the description changed since the goods was read; what else the seller changed meanwhile stays.
         m_store->UpdateGoodsDescription(goods.ClientId, goods.Description);
         if (readBack)
