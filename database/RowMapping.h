@@ -10,7 +10,9 @@
 //    Read does the same for a single row;
 //  - ColumnBinders gives, per column name, the binder of that one field for the update of chosen columns
 //    (the fields the table marks as settable that way);
-//  - Count, Names and Pick (a table of some of the fields) describe and narrow the table.
+//  - Count, Names and Pick (a table of some of the fields) describe and narrow the table;
+//  - BoundDifferences names the fields a statement binds that two records hold differently: what binding
+//    one of them instead of the other would change (a writer that stores only what changed).
 // A CColumn reads a single column the same way (found once, read by index): a row id beside a record.
 // A flag (bool) is bound as 0 or 1 and read as "not 0". Fields are visited in table order.
 //
@@ -32,6 +34,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <type_traits>
@@ -123,6 +126,15 @@ void BindAt(sqlite3xx::SQLite3StatementHandle& handle, int32_t index, const T& v
     sqlite3xx::detail::BindValue(handle, index, value);
 }
 
+// Whether two values of a field are the same: what a bind of either would store alike.
+template <class T>
+bool SameValue(const T& a, const T& b) {
+    return a == b;
+}
+inline bool SameValue(const sqlite3xx::SQLite3Blob& a, const sqlite3xx::SQLite3Blob& b) {
+    return a.Size() == b.Size() && (a.Size() == 0 || std::memcmp(a.Data(), b.Data(), std::size_t(a.Size())) == 0);
+}
+
 // A number no other field table has had in this process (never 0).
 inline uint64_t NextFieldTableId() {
     static std::atomic<uint64_t> next{1};
@@ -191,14 +203,7 @@ public:
         sqlite3xx::SQLite3StatementHandle* handle = statement.get();
         if (!handle)
             return;
-        const std::vector<int32_t>* indexes = handle->RememberedParameterIndexes(m_id);
-        if (!indexes) {
-            std::vector<int32_t> found;
-            found.reserve(m_fields.size());
-            for (const SField<R>& field : m_fields)
-                found.push_back(handle->ParameterIndex(field.Name));
-            indexes = &handle->RememberParameterIndexes(m_id, std::move(found));
-        }
+        const std::vector<int32_t>* indexes = &ParameterIndexes(*handle);
         for (std::size_t i = 0; i < m_fields.size(); ++i) {
             const int32_t index = (*indexes)[i];
             if (index < 1)
@@ -215,6 +220,25 @@ public:
                 },
                 m_fields[i].Member);
         }
+    }
+
+    // The names of the fields whose parameter the statement declares and whose values differ between the
+    // two records, in table order: empty when Bind of either would give the statement the same values.
+    QStringList BoundDifferences(const R& a, const R& b, const sqlite3xx::SQLite3Statement& statement) const {
+        QStringList differing;
+        sqlite3xx::SQLite3StatementHandle* handle = statement.get();
+        if (!handle)
+            return differing;
+        const std::vector<int32_t>& indexes = ParameterIndexes(*handle);
+        for (std::size_t i = 0; i < m_fields.size(); ++i) {
+            if (indexes[i] < 1)
+                continue;
+            const bool same =
+                std::visit([&](auto member) { return detail::SameValue(a.*member, b.*member); }, m_fields[i].Member);
+            if (!same)
+                differing << m_fields[i].Name;
+        }
+        return differing;
     }
 
     // Every field, through its parameter's name: a parameter the statement lacks raises the binding error.
@@ -259,6 +283,18 @@ public:
     }
 
 private:
+    // The parameter index of each field (0 where the statement lacks it), looked up once per statement
+    // and table (see SQLite3StatementHandle::RememberedParameterIndexes).
+    const std::vector<int32_t>& ParameterIndexes(sqlite3xx::SQLite3StatementHandle& handle) const {
+        if (const std::vector<int32_t>* indexes = handle.RememberedParameterIndexes(m_id))
+            return *indexes;
+        std::vector<int32_t> found;
+        found.reserve(m_fields.size());
+        for (const SField<R>& field : m_fields)
+            found.push_back(handle.ParameterIndex(field.Name));
+        return handle.RememberParameterIndexes(m_id, std::move(found));
+    }
+
     std::vector<SField<R>> m_fields;
     // Stands for these fields for good: a copy has the same fields and keeps it, a new table gets its own.
     uint64_t m_id = detail::NextFieldTableId();

@@ -194,6 +194,11 @@ public:
     // The same without looking the row id up, for a caller that does not need it (a bulk import).
     void StoreNewGoods(const QString& groupId, SGoodsRecord& record);
     int32_t UpdateAGoods(const SGoodsRecord& record);
+    // UpdateAGoods of `record` over row `rowId`, whose row the caller read whole as `stored` (by
+    // GetGoodsByClientId, in the transaction that writes): only the columns whose value the update would
+    // change are written, so that the row ends as the whole update leaves it while the table's indexes on
+    // the other columns are not written. The columns written, in the record mapping's order.
+    QStringList UpdateAGoodsOverStored(int64_t rowId, const SGoodsRecord& stored, const SGoodsRecord& record);
     // Only the description of the goods with this client id: no index of the goods table is touched.
     int32_t UpdateGoodsDescription(const QString& clientId, const QString& description);
     // Deletes the rows and returns their ClientIds; their pictures, videos and SKUs are the caller's.
@@ -293,6 +298,9 @@ public:
     // combination) as one whole: a failure keeps the goods' earlier rows and is raised to the caller.
     // Inside a transaction of the caller it is a savepoint of that transaction.
     void ReplaceSkuUnits(const QString& goodsId, const std::vector<SSkuUnit>& skus);
+    // ReplaceSkuUnits unless the goods' stored SKU rows already are `skus`, in that order, every field the
+    // store writes the same (their Id included); true when they were replaced.
+    bool ReplaceChangedSkuUnits(const QString& goodsId, const std::vector<SSkuUnit>& skus);
 
     // Reads the member's row into the record when there is one; the record stays as it is otherwise.
     void GetUserInfo(const QString& userName, SUserInfo& info);

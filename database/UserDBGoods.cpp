@@ -376,6 +376,30 @@ int32_t CUserDB::UpdateAGoods(const SGoodsRecord& record) {
     return statement.Execute();
 }
 
+QStringList CUserDB::UpdateAGoodsOverStored(int64_t rowId, const SGoodsRecord& stored, const SGoodsRecord& record) {
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    RequireDescriptionRead(record, cfg->GoodsSqls.UpdateAGoods);
+    QStringList columns;
+    {
+        // The update's own statement says which fields it sets: a column the settings add to it or leave
+        // out is compared or not with it.
+        auto update = Keep(cfg->GoodsSqls.UpdateAGoods);
+        columns = GoodsFields().BoundDifferences(stored, record, update);
+    }
+    if (columns.isEmpty())
+        return columns;
+    // Column names of the mapping only; one text per set of columns, kept for the next goods that changes
+    // the same ones.
+    const QString head = QStringLiteral("UPDATE Goods SET ");
+    const QString sql =
+        head + BuildColumnAssignments(columns, GoodsFields().Names(), head) + QStringLiteral(" WHERE rowid = :rowid");
+    CKeptStatement statement = Keep(sql);
+    GoodsFields().Pick(columns).BindRequired(record, statement);
+    statement.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
+    statement.Execute();
+    return columns;
+}
+
 int32_t CUserDB::UpdateGoodsDescription(const QString& clientId, const QString& description) {
     auto statement = Keep(GetDatabaseCfg()->GoodsSqls.UpdateGoodsDescription);
     statement.ParamByName(QStringLiteral("Description")).BindString(description);

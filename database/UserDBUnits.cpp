@@ -406,6 +406,28 @@ void CUserDB::ReplaceSkuUnits(const QString& goodsId, const std::vector<SSkuUnit
     transaction.Commit();
 }
 
+bool CUserDB::ReplaceChangedSkuUnits(const QString& goodsId, const std::vector<SSkuUnit>& skus) {
+    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
+    bool same = true;
+    {
+        // The rows as stored, their Id too (GetSkuUnitsByGoodsId leaves it out), compared by what the
+        // replace's statement writes.
+        std::vector<SSkuUnit> stored;
+        auto read = Keep(cfg->SkuUnitSqls.GetSkuUnitPropertyByGoodsID);
+        read.ParamByName(QStringLiteral("GoodsId")).BindString(goodsId);
+        read.Execute();
+        rowmap::CollectRecords(SkuUnitFields(), read, stored);
+        auto write = Keep(cfg->SkuUnitSqls.UpdateOrInsertSkuUnit);
+        same = stored.size() == skus.size();
+        for (std::size_t i = 0; same && i < skus.size(); ++i)
+            same = SkuUnitFields().BoundDifferences(stored[i], skus[i], write).isEmpty();
+    }
+    if (same)
+        return false;
+    ReplaceSkuUnits(goodsId, skus);
+    return true;
+}
+
 // ---- user info -------------------------------------------------------------------------------------
 
 void CUserDB::GetUserInfo(const QString& userName, SUserInfo& info) {

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <type_traits>
+#include <variant>
 
 using sqlite3xx::SQLite3Database;
 using sqlite3xx::SQLite3Statement;
@@ -102,6 +104,87 @@ TEST_F(UserDBGoods, ARecordComesBackThroughEveryColumn) {
     EXPECT_EQ(updated.ServerId, written.ServerId);
     EXPECT_EQ(updated.NumberId, written.NumberId);
     EXPECT_EQ(updated.SyncStatus, written.SyncStatus);
+}
+
+// A value of the same type that is not `value`.
+template <class T>
+void ChangeValue(T& value) {
+    if constexpr (std::is_same_v<T, QString>)
+        value += QStringLiteral("改");
+    else if constexpr (std::is_same_v<T, bool>)
+        value = !value;
+    else if constexpr (std::is_same_v<T, sqlite3xx::SQLite3Blob>) {
+        const QByteArray bytes = value.ToByteArray() + QByteArray(1, '\x7f');
+        value = sqlite3xx::SQLite3Blob(bytes.constData(), int32_t(bytes.size()));
+    } else
+        value += 1;
+}
+
+// The upload's read-back writes the item over a row it read whole: the row must read, field by field, as
+// after UpdateAGoods of the item, while only the columns that change are written. A twin row that takes
+// the whole update shows what that is; each case changes one field of the item (or none but its time), or
+// holds the row out of step or with a failure text the item keeps.
+TEST_F(UserDBGoods, AnUpdateOverTheStoredRowWritesOnlyWhatChangesAndLeavesTheRowAsTheWholeUpdate) {
+    struct SCase {
+        QString changed;  // the field the item holds otherwise; empty for none
+        QString failure;
+        int32_t uploadStatus = 100;
+    };
+    std::vector<SCase> cases{{}, {{}, QStringLiteral("图片未传完")}, {{}, {}, 200}};
+    for (const rowmap::SField<SGoodsRecord>& field : GoodsFields().Fields()) {
+        if (field.Name != QStringLiteral("ClientId"))  // it names the row
+            cases.push_back({field.Name});
+    }
+    // What UpdateAGoods does not set: any value the item holds there leaves the row alone.
+    const QStringList notSet{QStringLiteral("GoodsGroupId"), QStringLiteral("ServerId"), QStringLiteral("SyncStatus"),
+                             QStringLiteral("NumberId"), QStringLiteral("isViolate")};
+    const QString time = QStringLiteral("LastModifyTime");
+    int seed = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE((c.changed + u' ' + c.failure + u' ' + QString::number(c.uploadStatus)).toStdString());
+        SGoodsRecord base = test::FullGoodsRecord(++seed);
+        base.ClientId.clear();
+        base.UploadFailedMsg = c.failure;
+        base.LastModifyTime.clear();
+        base.isViolate = 0;
+        SGoodsRecord twin = base;
+        const int64_t rowId = store->InsertGoods(stock, base);
+        const int64_t twinRowId = store->InsertGoods(stock, twin);
+        store->GetThreadConnection().Exec(QStringLiteral("UPDATE Goods SET UploadStatus = %1 WHERE rowid IN (%2, %3)")
+                                              .arg(c.uploadStatus)
+                                              .arg(rowId)
+                                              .arg(twinRowId));
+
+        SGoodsRecord item = base;
+        item.UploadStatus = c.uploadStatus;
+        item.LastModifyTime = QStringLiteral("2026-12-18 04:30:00");
+        if (const rowmap::SField<SGoodsRecord>* field = GoodsFields().Find(c.changed))
+            std::visit([&](auto member) { ChangeValue(item.*member); }, field->Member);
+        SGoodsRecord stored;
+        int64_t storedRowId = 0;
+        ASSERT_TRUE(store->GetGoodsByClientId(base.ClientId, stored, storedRowId));
+        ASSERT_EQ(storedRowId, rowId);
+        const QStringList written = store->UpdateAGoodsOverStored(rowId, stored, item);
+        SGoodsRecord twinItem = item;
+        twinItem.ClientId = twin.ClientId;
+        EXPECT_EQ(store->UpdateAGoods(twinItem), 1);
+
+        QStringList expected;  // in the mapping's order
+        for (const QString& name : GoodsFields().Names()) {
+            if (name == time || (name == c.changed && !notSet.contains(name)))
+                expected << name;
+        }
+        EXPECT_EQ(written, expected);
+        test::ExpectSameFields(GoodsFields(), Read(rowId), Read(twinRowId), {QStringLiteral("ClientId")});
+    }
+    // Nothing to change: nothing written.
+    SGoodsRecord stored;
+    int64_t storedRowId = 0;
+    SGoodsRecord kept = test::FullGoodsRecord(99);
+    kept.ClientId.clear();
+    const int64_t keptRowId = store->InsertGoods(stock, kept);
+    ASSERT_TRUE(store->GetGoodsByClientId(kept.ClientId, stored, storedRowId));
+    EXPECT_TRUE(store->UpdateAGoodsOverStored(keptRowId, stored, stored).isEmpty());
 }
 
 // The picture move's write-back: the description of one goods and nothing else, the upload state included,

@@ -4,8 +4,10 @@
 
 #include "common/PictureFiles.h"
 #include "common/XException.h"
+#include "database/UserDBRowMapping.h"
 #include "support/RaisedCode.h"
 #include "tests/database/GoodsStoreFixture.h"
+#include "tests/database/RecordFieldsExpect.h"
 #include "tests/database/StoreFixture.h"
 
 #include <QCryptographicHash>
@@ -14,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
+#include <variant>
 
 using sqlite3xx::SQLite3Database;
+using sqlite3xx::SQLite3Statement;
 
 namespace {
 
@@ -471,6 +476,75 @@ TEST_F(UserDBUnits, ReplacingTheSkuRowsOfAGoodsIsAllOrNothing) {
     EXPECT_TRUE(quantities(QStringLiteral("G1")).empty());
     store->RollbackTransaction();
     EXPECT_EQ(quantities(QStringLiteral("G1")).size(), 2u);
+}
+
+// The upload's read-back replaces a goods' SKU rows only where they are not already the item's: the same
+// rows in the same order are left as they are, a change in any one field of one row (the marketplace's id
+// included), another order, a row more or less replaces them all.
+TEST_F(UserDBUnits, SkuRowsAreReplacedOnlyWhereTheyDifferFromTheRowsGiven) {
+    auto sku = [](int32_t n) {
+        SSkuUnit unit;
+        unit.Id = 9007199254740993LL + n;
+        unit.GoodsId = QStringLiteral("G1");
+        unit.Quantity = 5 + n;
+        unit.Price = 12.34 + n;
+        unit.Properties = QStringLiteral("1627207:2832%1").arg(n);
+        unit.Outcode = QStringLiteral("红-XL-%1").arg(n);
+        unit.Extension = QStringLiteral("%1").arg(n);
+        unit.Properties_name = QStringLiteral("1627207:2832%1:颜色:红色").arg(n);
+        return unit;
+    };
+    // The rows as stored, in their order, their ids too.
+    auto stored = [&] {
+        std::vector<SSkuUnit> skus;
+        SQLite3Statement rows = store->GetThreadConnection().Query(
+            QStringLiteral("SELECT * FROM SkuUnit WHERE GoodsId = 'G1' ORDER BY rowid"));
+        rowmap::CollectRecords(SkuUnitFields(), rows, skus);
+        return skus;
+    };
+    auto expectStored = [&](const std::vector<SSkuUnit>& expected) {
+        const std::vector<SSkuUnit> rows = stored();
+        ASSERT_EQ(rows.size(), expected.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            test::ExpectSameFields(SkuUnitFields(), rows[i], expected[i], {}, QStringLiteral(" of row %1").arg(i));
+    };
+    auto rowIds = [&] {
+        return store->GetThreadConnection()
+            .Query(QStringLiteral("SELECT group_concat(rowid) FROM SkuUnit WHERE GoodsId = 'G1'"))
+            .FieldAt(0)
+            .AsString();
+    };
+    const std::vector<SSkuUnit> first{sku(1), sku(2)};
+    EXPECT_FALSE(store->ReplaceChangedSkuUnits(QStringLiteral("G1"), {}));
+    EXPECT_TRUE(store->ReplaceChangedSkuUnits(QStringLiteral("G1"), first));
+    expectStored(first);
+    const QString untouched = rowIds();
+    EXPECT_FALSE(store->ReplaceChangedSkuUnits(QStringLiteral("G1"), first));
+    EXPECT_EQ(rowIds(), untouched);  // not deleted and written again
+
+    std::vector<std::vector<SSkuUnit>> others{{sku(2), sku(1)}, {sku(1)}, {sku(1), sku(2), sku(3)}, {}};
+    for (const rowmap::SField<SSkuUnit>& field : SkuUnitFields().Fields()) {
+        if (field.Name == QStringLiteral("GoodsId"))  // it names the goods
+            continue;
+        std::vector<SSkuUnit> changed = first;
+        std::visit(
+            [&](auto member) {
+                using Value = std::remove_cvref_t<decltype(changed[1].*member)>;
+                if constexpr (std::is_same_v<Value, QString>)
+                    changed[1].*member += QStringLiteral("改");
+                else if constexpr (std::is_arithmetic_v<Value>)
+                    changed[1].*member += 1;
+            },
+            field.Member);
+        others.push_back(changed);
+    }
+    for (const std::vector<SSkuUnit>& other : others) {
+        SCOPED_TRACE(other.size());
+        store->ReplaceChangedSkuUnits(QStringLiteral("G1"), first);  // from `first` each time
+        expectStored(first);
+        EXPECT_TRUE(store->ReplaceChangedSkuUnits(QStringLiteral("G1"), other));
+        expectStored(other);
+    }
 }
 
 TEST_F(UserDBUnits, UserInfoIsStoredWholeAndReadInPart) {

@@ -285,13 +285,15 @@ std::optional<SGoodsRecord> CWebKiss::ReadBackPublished(int64_t rowId, const SGo
     // IMMEDIATE: the row is read and then written, and no other write may come between.
     CStoreTransaction write(connection, CStoreTransaction::ELock::Immediate);
     // Only the row as the publish left it: an edit the seller saved meanwhile is theirs to upload.
-    std::vector<SGoodsRecord> rows;
-    store.GetGoodsDetailsInfo({rowId}, rows);
-    if (rows.size() != 1 || rows.front().ClientId != goods.ClientId || rows.front().UploadStatus != GoodsInStep ||
-        !rows.front().LastModifyTime.isEmpty())
+    SGoodsRecord stored;
+    int64_t storedRowId = 0;
+    if (!store.GetGoodsByClientId(goods.ClientId, stored, storedRowId) || storedRowId != rowId ||
+        stored.UploadStatus != GoodsInStep || !stored.LastModifyTime.isEmpty())
         return std::nullopt;
-    store.UpdateAGoods(copy);
-    store.ReplaceSkuUnits(goods.ClientId, skus);
+    // The row becomes the copy, written where it holds otherwise (the time at least): the marketplace
+    // mostly keeps what was sent, and a whole row with its SKUs costs as much as the look-up.
+    store.UpdateAGoodsOverStored(rowId, stored, copy);
+    store.ReplaceChangedSkuUnits(goods.ClientId, skus);
     write.Commit();
     return copy;
 }
