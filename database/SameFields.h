@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -20,14 +19,8 @@ bool SameFields(const CFieldTable<R>& table, const R& a, const R& b, const QStri
     for (const SField<R>& field : table.Fields()) {
         if (field.Name == skipped)
             continue;
-        const bool same = std::visit(
-            [&](auto member) {
-                if constexpr (std::is_same_v<std::decay_t<decltype(a.*member)>, sqlite3xx::SQLite3Blob>)
-                    return (a.*member).ToByteArray() == (b.*member).ToByteArray();
-                else
-                    return a.*member == b.*member;
-            },
-            field.Member);
+        const bool same =
+            std::visit([&](auto member) { return detail::SameValue(a.*member, b.*member); }, field.Member);
         if (!same)
             return false;
     }

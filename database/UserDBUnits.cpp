@@ -10,6 +10,7 @@
 #include "common/SystemErrorText.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
+#include "database/SameFields.h"
 #include "database/StateCodes.h"
 #include "database/StatementText.h"
 #include "database/StoreTransaction.h"
@@ -407,22 +408,15 @@ void CUserDB::ReplaceSkuUnits(const QString& goodsId, const std::vector<SSkuUnit
 }
 
 bool CUserDB::ReplaceChangedSkuUnits(const QString& goodsId, const std::vector<SSkuUnit>& skus) {
-    const ref_ptr<CDatabaseCfg> cfg = GetDatabaseCfg();
-    bool same = true;
+    std::vector<SSkuUnit> stored;
     {
-        // The rows as stored, their Id too (GetSkuUnitsByGoodsId leaves it out), compared by what the
-        // replace's statement writes.
-        std::vector<SSkuUnit> stored;
-        auto read = Keep(cfg->SkuUnitSqls.GetSkuUnitPropertyByGoodsID);
+        // The rows as stored, their Id too (GetSkuUnitsByGoodsId leaves it out).
+        auto read = Keep(GetDatabaseCfg()->SkuUnitSqls.GetSkuUnitPropertyByGoodsID);
         read.ParamByName(QStringLiteral("GoodsId")).BindString(goodsId);
         read.Execute();
         rowmap::CollectRecords(SkuUnitFields(), read, stored);
-        auto write = Keep(cfg->SkuUnitSqls.UpdateOrInsertSkuUnit);
-        same = stored.size() == skus.size();
-        for (std::size_t i = 0; same && i < skus.size(); ++i)
-            same = SkuUnitFields().BoundDifferences(stored[i], skus[i], write).isEmpty();
     }
-    if (same)
+    if (rowmap::SameRows(SkuUnitFields(), stored, skus))
         return false;
     ReplaceSkuUnits(goodsId, skus);
     return true;
