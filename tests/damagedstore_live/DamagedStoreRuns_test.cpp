@@ -61,8 +61,10 @@ TEST_F(DamagedStoreRunsTest, ADownloadOverADamagedGoodsPageStopsWithItsTextAndAd
     EXPECT_EQ(test::PageOnDisk(StorePath(), damagedPage, pageSize), damagedBytes) << "the damaged page was written";
     test::PutPageOnDisk(StorePath(), damagedPage, pageSize, soundPage);
     user->OpenUserData();
+    // The tables' rows are held here: a loop over a member of the temporary they came in would read freed nodes.
+    const auto after = test::GoodsTablesRows(Store());
     std::set<int64_t> goodsRows;
-    for (const auto& [rowId, row] : test::GoodsTablesRows(Store()).at(QStringLiteral("Goods")))
+    for (const auto& [rowId, row] : after.at(QStringLiteral("Goods")))
         goodsRows.insert(rowId);
     std::set<int64_t> goodsRowsBefore;
     for (const auto& [rowId, row] : before.at(QStringLiteral("Goods")))
