@@ -5,6 +5,7 @@
 
 #include "tests/damagedstore_live/DamagedShopFixture.h"
 #include "tests/goodssync_live/SyncFixture.h"
+#include "tests/goodssync_widgets_live/DamagedShopDialogFixture.h"
 #include "tests/goodssync_widgets_live/ListHost.h"
 
 #include "app/core/WebKissPictures.h"
@@ -499,17 +500,7 @@ TEST_F(PictureMoveDialogTest, TheInstallerOffersTheMoveAndOpensNoDialogWithoutMa
     EXPECT_FALSE(called);
 }
 
-class DamagedPictureMoveDialogTest : public DamagedShopTest {
-protected:
-    void SetUp() override {
-        DamagedShopTest::SetUp();
-        if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
-            QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
-    }
-
-    test::CRecordingUiServices ui;
-    CScopedUiServices scoped{&ui};
-};
+class DamagedPictureMoveDialogTest : public DamagedShopDialogTest {};
 
 // The goods to move lie on a damaged page: the check for adult-category goods cannot read them, and the log
 // says so in the damaged store's words, in red, never as goods without an adult category.

@@ -5,6 +5,7 @@
 
 #include "tests/damagedstore_live/DamagedShopFixture.h"
 #include "tests/goodssync_live/SyncFixture.h"
+#include "tests/goodssync_widgets_live/DamagedShopDialogFixture.h"
 #include "tests/goodssync_widgets_live/ListHost.h"
 
 #include "app/widgets/MainFrameFeatures.h"
@@ -277,17 +278,7 @@ TEST_F(UploadDialogTest, TheFeatureOpensNoDialogWithoutGoodsToUpload) {
     EXPECT_FALSE(ShowUploadGoodsDlg(false, &host));
 }
 
-class DamagedUploadDialogTest : public DamagedShopTest {
-protected:
-    void SetUp() override {
-        DamagedShopTest::SetUp();
-        if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
-            QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
-    }
-
-    test::CRecordingUiServices ui;
-    CScopedUiServices scoped{&ui};
-};
+class DamagedUploadDialogTest : public DamagedShopDialogTest {};
 
 // One of the goods marked for upload lies on a damaged page. The dialog opens on every marked goods and that
 // one's row says from the start that the store is damaged (it has no title to show); OK sends the others,
