@@ -166,6 +166,31 @@ protected:
         return titles;
     }
 
+    // The main window shown at 1280x800 over the demo shop's goods on sale, its list holding every goods.
+    struct SDemoShopWindow {
+        std::unique_ptr<CMainFrame> window;
+        CGoodsGroupTreeView* tree = nullptr;
+        CGoodsListView* list = nullptr;
+        CGoodsListModel* model = nullptr;
+    };
+    void ShowMainWindowOverTheDemoShop(SMainFrameSetup setup, SDemoShopWindow& shown) {
+        test::InstallGoodsListGui({});
+        test::UseListCtrlIni(nullptr);
+        setup.refreshAdvertisement = false;
+        shown.window = std::make_unique<CMainFrame>(std::move(setup));
+        shown.tree = qobject_cast<CGoodsGroupTreeView*>(shown.window->GetPanes()->GetGroupTreeWidget());
+        shown.list = qobject_cast<CGoodsListView*>(shown.window->GetPanes()->GetGoodsListWidget());
+        ASSERT_NE(shown.tree, nullptr);
+        ASSERT_NE(shown.list, nullptr);
+        shown.tree->setCurrentItem(shown.tree->FindItemOfGroup(user->GetOnlineSellingGroup()));
+        shown.window->resize(1280, 800);
+        shown.window->show();
+        QApplication::processEvents();
+        shown.model = shown.list->GetModel();
+        ASSERT_EQ(shown.model->rowCount(), kViewsGoodsCount);
+        shown.list->HintVisibleRows();
+    }
+
     test::SandboxProcess sandbox;
     std::unique_ptr<CUserCenter> center;
     std::unique_ptr<CWebKiss> webKiss;
@@ -228,24 +253,11 @@ TEST_F(GoodsViewsScreens, GroupTreeAndGoodsListOverTheDemoShop) {
 TEST_F(GoodsViewsScreens, TheMainWindowOverTheDemoShop) {
     const std::set<QString> titles = DownloadDemoGoods();
     ASSERT_EQ(int(titles.size()), kViewsGoodsCount);
-    test::InstallGoodsListGui({});
-    test::UseListCtrlIni(nullptr);
-
-    SMainFrameSetup setup;
-    setup.refreshAdvertisement = false;
-    CMainFrame window(std::move(setup));
-    auto* tree = qobject_cast<CGoodsGroupTreeView*>(window.GetPanes()->GetGroupTreeWidget());
-    auto* list = qobject_cast<CGoodsListView*>(window.GetPanes()->GetGoodsListWidget());
-    ASSERT_NE(tree, nullptr);
-    ASSERT_NE(list, nullptr);
-    tree->setCurrentItem(tree->FindItemOfGroup(user->GetOnlineSellingGroup()));
-    window.resize(1280, 800);
-    window.show();
-    QApplication::processEvents();
-
-    CGoodsListModel* model = list->GetModel();
-    ASSERT_EQ(model->rowCount(), kViewsGoodsCount);
-    list->HintVisibleRows();
+    SDemoShopWindow frame;
+    ASSERT_NO_FATAL_FAILURE(ShowMainWindowOverTheDemoShop({}, frame));
+    CMainFrame& window = *frame.window;
+    CGoodsGroupTreeView* tree = frame.tree;
+    CGoodsListModel* model = frame.model;
     EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("宝贝名称"));
     for (int row = 0; row < 10; ++row)
         EXPECT_TRUE(titles.count(model->index(row, 0).data().toString())) << row;
@@ -259,24 +271,13 @@ TEST_F(GoodsViewsScreens, TheMainWindowOverTheDemoShop) {
 TEST_F(GoodsViewsScreens, TheDownloadInProgressOverTheMainWindow) {
     const std::set<QString> titles = DownloadDemoGoods();
     ASSERT_EQ(int(titles.size()), kViewsGoodsCount);
-    test::InstallGoodsListGui({});
-    test::UseListCtrlIni(nullptr);
-
     SMainFrameSetup setup;
-    setup.refreshAdvertisement = false;
     setup.dataCheck = false;
-    CMainFrame window(std::move(setup));
-    auto* tree = qobject_cast<CGoodsGroupTreeView*>(window.GetPanes()->GetGroupTreeWidget());
-    auto* list = qobject_cast<CGoodsListView*>(window.GetPanes()->GetGoodsListWidget());
-    ASSERT_NE(tree, nullptr);
-    ASSERT_NE(list, nullptr);
-    tree->setCurrentItem(tree->FindItemOfGroup(user->GetOnlineSellingGroup()));
-    window.resize(1280, 800);
-    window.show();
-    QApplication::processEvents();
-    CGoodsListModel* model = list->GetModel();
-    ASSERT_EQ(model->rowCount(), kViewsGoodsCount);
-    list->HintVisibleRows();
+    SDemoShopWindow frame;
+    ASSERT_NO_FATAL_FAILURE(ShowMainWindowOverTheDemoShop(std::move(setup), frame));
+    CMainFrame& window = *frame.window;
+    CGoodsListView* list = frame.list;
+    CGoodsListModel* model = frame.model;
 
     // The session the fixture logged in stands (the program's check would ask for the password again).
     test::ScopedSessionValidator session([] { return true; });
