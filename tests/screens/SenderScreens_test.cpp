@@ -15,18 +15,30 @@
 
 namespace {
 
-class SenderScreens : public screens::Screens {};
+class SenderScreens : public screens::Screens {
+protected:
+    // Zhejiang down to two districts of Hangzhou: enough for the dialog's three region boxes.
+    static CRegionTable WestLakeRegions() {
+        return CRegionTable({{QStringLiteral("China"), QStringLiteral("浙江省@33,江苏省@32")}},
+                            {{QStringLiteral("浙江省@33"), QStringLiteral("杭州市@3301,宁波市@3302")}},
+                            {{QStringLiteral("杭州市@3301"), QStringLiteral("西湖区@330106,滨江区@330108")}});
+    }
+
+    // The sender's name and region in those regions; each test gives the street, postcode and phones.
+    template <typename Sender>
+    static void PlaceInWestLake(Sender& sender) {
+        sender.SenderName = QStringLiteral("王小明");
+        sender.Province = QStringLiteral("浙江省");
+        sender.City = QStringLiteral("杭州市");
+        sender.County = QStringLiteral("西湖区");
+    }
+};
 
 TEST_F(SenderScreens, TheSenderDialogWithAnErrorLine) {
-    const CRegionTable regions({{QStringLiteral("China"), QStringLiteral("浙江省@33,江苏省@32")}},
-                               {{QStringLiteral("浙江省@33"), QStringLiteral("杭州市@3301,宁波市@3302")}},
-                               {{QStringLiteral("杭州市@3301"), QStringLiteral("西湖区@330106,滨江区@330108")}});
+    const CRegionTable regions = WestLakeRegions();
     test::LoggedInWorkspaceMember member(nullptr);
     auto& sender = member.config.SenderInfo;
-    sender.SenderName = QStringLiteral("王小明");
-    sender.Province = QStringLiteral("浙江省");
-    sender.City = QStringLiteral("杭州市");
-    sender.County = QStringLiteral("西湖区");
+    PlaceInWestLake(sender);
     sender.DetailAddress = QStringLiteral("文三路 478 号华星时代广场 A 座 12 楼");
     sender.Zip = QStringLiteral("31000");
     sender.Cell = QStringLiteral("13800001111");
@@ -45,15 +57,10 @@ TEST_F(SenderScreens, TheSenderDialogWithAnErrorLine) {
 // A seller who filled in neither the mobile nor the telephone: both rows carry "* 二选一" beside their fields
 // before OK, whole and apart from the fields, and OK's refusal says the same below them.
 TEST_F(SenderScreens, TheSenderDialogMarksTheMobileAndTelephoneOneOfTheTwo) {
-    const CRegionTable regions({{QStringLiteral("China"), QStringLiteral("浙江省@33,江苏省@32")}},
-                               {{QStringLiteral("浙江省@33"), QStringLiteral("杭州市@3301,宁波市@3302")}},
-                               {{QStringLiteral("杭州市@3301"), QStringLiteral("西湖区@330106,滨江区@330108")}});
+    const CRegionTable regions = WestLakeRegions();
     test::LoggedInWorkspaceMember member(nullptr);
     auto& sender = member.config.SenderInfo;
-    sender.SenderName = QStringLiteral("王小明");
-    sender.Province = QStringLiteral("浙江省");
-    sender.City = QStringLiteral("杭州市");
-    sender.County = QStringLiteral("西湖区");
+    PlaceInWestLake(sender);
     sender.DetailAddress = QStringLiteral("文三路 478 号");
     sender.Zip = QStringLiteral("310000");
     CSenderDlg dialog(member, regions);
