@@ -7,6 +7,7 @@
 
 #include "common/DateTime.h"
 #include "tests/printing/FailingReadsLayer.h"
+#include "tests/printing/FailingReadsProgress.h"
 #include "tests/printing/PrintFixture.h"
 
 #include <QDateTime>
@@ -351,20 +352,6 @@ protected:
         }
         return marks;
     }
-};
-
-// The reads of the store start to fail once the job has printed its first pages.
-class CFailingReadsProgress : public CRecordingProgress {
-public:
-    explicit CFailingReadsProgress(int reads) : m_reads(reads) {}
-    void SetProgress(int index) override {
-        CRecordingProgress::SetProgress(index);
-        if (index == 1)
-            failingreads::FailReads(m_reads);
-    }
-
-private:
-    int m_reads;
 };
 
 // A read of the store that fails in the middle of a job stops it before the page it was for: the pages

@@ -7,6 +7,7 @@
 
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/printing/FailingReadsLayer.h"
+#include "tests/printing/FailingReadsProgress.h"
 #include "tests/printing/PrintFixture.h"
 
 #include <QDir>
@@ -217,20 +218,6 @@ protected:
     }
 };
 
-// The store's reads start to fail once the job has printed its first pages.
-class CStoreFailingProgress : public CRecordingProgress {
-public:
-    explicit CStoreFailingProgress(int reads) : m_reads(reads) {}
-    void SetProgress(int index) override {
-        CRecordingProgress::SetProgress(index);
-        if (index == 1)
-            failingreads::FailReads(m_reads);
-    }
-
-private:
-    int m_reads;
-};
-
 // The seller hears of a store that failed in the middle of a job in its own words, once: the pages printed
 // before it, and that the rest were not printed; when the marks then could not be stored either, that the
 // document was cancelled, with the read's failure, the first, and not the marks'.
@@ -242,7 +229,7 @@ TEST_F(PrinterJobOnFailingReads, AStoreThatFailsInTheMiddleOfAJobIsReportedWithT
         SCOPED_TRACE(reads);
         ui.messageBoxes.clear();
         QFile::remove(path);
-        CStoreFailingProgress progress(reads);
+        CFailingReadsProgress progress(reads);
         EXPECT_EQ(PrintExpressagePages(nullptr, groups, &progress), 1);
         failingreads::FailReads(0);
         const int printed = CPrintEngine::GetInstance().GetPagesStarted();
