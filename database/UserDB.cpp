@@ -4,9 +4,12 @@
 #include "database/UserDB.h"
 
 #include "common/AppPathes.h"
+#include "common/CatalogueError.h"
+#include "common/ErrorMsgs.h"
 #include "common/FileUtils.h"
 #include "common/MainLanguage.h"
 #include "common/StoreFault.h"
+#include "common/SystemErrorText.h"
 #include "common/XException.h"
 #include "database/ColumnAdditions.h"
 #include "database/DatabaseCfg.h"
@@ -281,12 +284,14 @@ void CUserDB::CopyPictureFiles(const QStringList& paths, SUserDataImportInfo& pr
         ++progress.DoneSteps;
         if (folder.isEmpty() || !QFileInfo(path).isFile())
             continue;
-        try {
-            // QFile::copy never replaces an existing file: identical pictures end up as one file.
-            QFile::copy(path, folder + GetFileMD5(path) + QStringLiteral(".zvi"));
-        } catch (const CXException&) {
-            // An unreadable picture is passed over like a failed copy.
-        }
+        // The same content always gets the same name: a file already there is this picture and stays. A
+        // picture that cannot be read raises as its read failed, and so does a copy that fails: either would
+        // leave the goods naming a picture that is not there, as if it had been copied.
+        const QString target = folder + GetFileMD5(path) + QStringLiteral(".zvi");
+        if (!QFileInfo::exists(target) && !QFile::copy(path, target))
+            RaiseCatalogueError(QStringLiteral("UserDB"), __LINE__, QStringLiteral("DISKERR_COPY_FILE"),
+                                SystemErrorText(EIO), &CErrorMsgs::Disk, &CErrorMsgs::SDisk::CopyFileW,
+                                {path, target, EIO});
     }
 }
 

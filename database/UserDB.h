@@ -111,7 +111,9 @@ public:
     static bool IsCurrentMember(const QString& memberName);
 
     // Copies each existing file into the logged-in member's Images folder as its MD5 followed by ".zvi",
-    // never over an existing file; failed copies are passed over. Counts every path as a step.
+    // never over an existing file (which holds the same picture). Counts every path as a step. A file that
+    // cannot be read raises its read failure (common/FileUtils.h), a copy that fails DISKERR_COPY_FILE
+    // naming both files; the copies made before stay.
     void CopyPictureFiles(const QStringList& paths, SUserDataImportInfo& progress);
 
     QString GetMemberName() const override { return m_memberName; }

@@ -394,6 +394,29 @@ TEST(UserDB, IsCurrentMemberComparesWithTheLoggedInMembersStoreExactly) {
     EXPECT_FALSE(CUserDB::IsCurrentMember(QString()));
 }
 
+// A copy that fails is no picture copied: it raises with both files named, where the goods would otherwise
+// name a picture that is not there.
+TEST(UserDB, CopyPictureFilesRaisesForACopyThatFails) {
+    auto store = test::OpenStore();
+    test::LoggedInStoreMember login(store.get());
+    const QString source = test::NewTempFolder() + QStringLiteral("a.jpg");
+    test::WriteBytes(source, "a picture");
+    // A file stands where the member's picture folder belongs: nothing can be copied into it.
+    QString images = CAppPathes::instance().GetUserImagesFolder(test::TestNick());
+    test::RemoveFolder(images);
+    images.chop(1);
+    test::WriteBytes(images, "no folder");
+    ASSERT_TRUE(QFileInfo(images).isFile());
+    SUserDataImportInfo progress;
+    try {
+        store->CopyPictureFiles({source}, progress);
+        ADD_FAILURE() << "the failed copy was passed over";
+    } catch (const CXException& e) {
+        EXPECT_EQ(e.Code, QStringLiteral("DISKERR_COPY_FILE"));
+        EXPECT_TRUE(e.Desc.contains(source)) << e.Desc.toStdString();
+    }
+}
+
 TEST(UserDB, CopyPictureFilesNamesEachCopyByItsContentAndNeverOverwrites) {
     auto store = test::OpenStore();
     test::LoggedInStoreMember login(store.get());
