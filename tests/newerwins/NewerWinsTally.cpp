@@ -27,11 +27,12 @@ class CTallyPrinter : public testing::Environment {
 public:
     void TearDown() override {
         const STally& tally = Tally();
-        std::printf("newer-wins: %zu cases, %d marketplace changes overwritten, %d incomplete goods sent, "
-                    "%d reports repeated, %d edits lost\n",
-                    tally.cases.size(), tally.losses[size_t(ELoss::MarketplaceChangeOverwritten)],
-                    tally.losses[size_t(ELoss::IncompleteGoodsSent)], tally.losses[size_t(ELoss::ReportRepeated)],
-                    tally.losses[size_t(ELoss::EditLost)]);
+        std::printf(
+            "newer-wins: %zu cases, %d marketplace changes overwritten, %d incomplete goods sent, "
+            "%d reports repeated, %d edits lost\n",
+            tally.cases.size(), tally.losses[size_t(ELoss::MarketplaceChangeOverwritten)],
+            tally.losses[size_t(ELoss::IncompleteGoodsSent)], tally.losses[size_t(ELoss::ReportRepeated)],
+            tally.losses[size_t(ELoss::EditLost)]);
         std::fflush(stdout);
         if (testing::GTEST_FLAG(filter) == "*" && tally.cases.size() < kMinimumCases)
             ADD_FAILURE() << "the whole run met " << tally.cases.size() << " cases, fewer than " << kMinimumCases;
@@ -43,9 +44,7 @@ public:
 
 }  // namespace
 
-void CountCase(const std::string& name) {
-    Tally().cases.insert(name);
-}
+void CountCase(const std::string& name) { Tally().cases.insert(name); }
 
 void CountLoss(ELoss loss, const std::string& what) {
     ++Tally().losses[size_t(loss)];
