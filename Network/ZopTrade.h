@@ -12,6 +12,7 @@ struct ZopOrder {
     QString iid;
     QString title;
     int32_t num = 0;
+    bool numGiven = false;  // whether the answer gave "num": an order without it tells nothing of its items
     double price = 0.0;
     QString status;
     double total_fee = 0.0;

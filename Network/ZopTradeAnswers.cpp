@@ -83,7 +83,7 @@ void ZopJsonConverter::ReadTradeFields(const ZopJsonValue& tradeObject, ZopTrade
         ZopOrder order;
         order.oid = element.IdText("oid");
         order.iid = element.Text("iid");
-        order.num = element.Int("num");
+        order.numGiven = element.Get("num", order.num);
         order.title = element.Text("title");
         order.price = element.Amount("price");
         order.status = element.Text("status");
@@ -134,7 +134,7 @@ void ZopJsonConverter::ParseTradesSoldIncrement(const QString& text, std::vector
                             order.oid = orderElement.IdText("oid");
                             order.outer_iid = orderElement.Text("outer_iid");
                             order.num_iid = orderElement.Int64("num_iid");
-                            order.num = orderElement.Int("num");
+                            order.numGiven = orderElement.Get("num", order.num);
                             trade.orders.push_back(std::move(order));
                         });
                         trades.push_back(std::move(trade));

@@ -196,6 +196,9 @@ json ControlTrade(SandboxContext& ctx, const json& body) {
     for (const auto& [name, value] : changes.items())
         if (!kChangeable.count(name))
             throw std::invalid_argument("a trade's " + name + " is not changed by this control");
+    // {"orders_without_num": true}: the trade's order lines come without their "num" from now on, as an
+    // answer that leaves a field out; the trade's own "num" stays.
+    const bool dropOrderNum = body.value("orders_without_num", false);
     return ctx.market.Locked([&](MarketState& state) {
         Member* member = FindMember(state, nick);
         if (!member)
@@ -208,11 +211,14 @@ json ControlTrade(SandboxContext& ctx, const json& body) {
                 trade["modified"] = LocalTimeText(NowSeconds());
                 for (const auto& [name, value] : changes.items())
                     trade[name] = value;
-                if (changes.contains("status"))
-                    if (const auto orders = trade.find("orders"); orders != trade.end() && orders->is_object())
-                        if (const auto list = orders->find("order"); list != orders->end() && list->is_array())
-                            for (json& order : *list)
+                if (const auto orders = trade.find("orders"); orders != trade.end() && orders->is_object())
+                    if (const auto list = orders->find("order"); list != orders->end() && list->is_array())
+                        for (json& order : *list) {
+                            if (changes.contains("status"))
                                 order["status"] = changes["status"];
+                            if (dropOrderNum)
+                                order.erase("num");
+                        }
                 return trade;
             }
         throw std::invalid_argument("no trade " + std::to_string(tid) + " of " + nick);

@@ -3,6 +3,7 @@
 #include "app/core/UserConfig.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace {
 
@@ -11,6 +12,7 @@ ZopOrder TradeConversionOrder(const char* oid, const char* title, int32_t num) {
     order.oid = QString::fromLatin1(oid);
     order.title = QString::fromUtf8(title);
     order.num = num;
+    order.numGiven = true;
     order.status = QStringLiteral("WAIT_SELLER_SEND_GOODS");
     order.refund_status = QStringLiteral("NO_REFUND");
     return order;
@@ -247,13 +249,17 @@ TEST(TradeConversion, TheItemCountIsTheSumOfTheOrderQuantities) {
         std::vector<int32_t> orderNums;
         int32_t expected;
     };
-    const SCase cases[] = {{6, {1, 2, 3}, 6}, {0, {2, 2}, 4}, {9, {1}, 1}, {4, {}, 4}, {0, {}, 0}};
+    // -1: an order line the answer gave without its "num", which leaves the count to the trade's own.
+    const SCase cases[] = {{6, {1, 2, 3}, 6}, {0, {2, 2}, 4}, {9, {1}, 1},     {4, {}, 4},
+                           {0, {}, 0},        {3, {-1}, 3},   {5, {2, -1}, 5}, {0, {-1}, 0}};
     for (const SCase& c : cases) {
         ZopTrade zop;
         zop.tid = QStringLiteral("77");
         zop.num = c.tradeNum;
-        for (const int32_t num : c.orderNums)
-            zop.orders.push_back(TradeConversionOrder("770", "t", num));
+        for (const int32_t num : c.orderNums) {
+            zop.orders.push_back(TradeConversionOrder("770", "t", std::max(num, 0)));
+            zop.orders.back().numGiven = num >= 0;
+        }
         EXPECT_EQ(TradeItemCount(zop), c.expected);
         EXPECT_EQ(ConvertTradeSummary(zop).num, c.expected);
         CTradeInfo trade;

@@ -114,6 +114,23 @@ TEST_F(OrderDownloadTest, TheDemoTradesGetTheirDetailsCompanyAndRegionCodes) {
     EXPECT_EQ(again.ResultText(), OrderTexts().NoTradesDownload);
 }
 
+// An answer whose order lines leave out their quantities tells nothing of them: the trade keeps the number
+// of items the trade itself gives, never the 0 a sum of absent quantities would make.
+TEST_F(OrderDownloadTest, ATradeWhoseOrdersComeWithoutTheirQuantityKeepsItsOwnNumberOfItems) {
+    const nlohmann::json changed = Sandbox().ControlPost(
+        "/__control/trade",
+        {{"nick", "demoseller"}, {"tid", 5200000006}, {"set", nlohmann::json::object()}, {"orders_without_num", true}});
+    const int32_t itemsOfTheTrade = changed.value("num", 0);
+    ASSERT_GT(itemsOfTheTrade, 0);
+    for (const nlohmann::json& order : changed["orders"]["order"])
+        ASSERT_FALSE(order.contains("num"));
+    job.Run(Recording());
+    EXPECT_FALSE(job.Error());
+    const auto stored = StoredTrades();
+    ASSERT_EQ(stored.count(QStringLiteral("5200000006")), 1u);
+    EXPECT_EQ(stored.at(QStringLiteral("5200000006")).num, itemsOfTheTrade);
+}
+
 TEST_F(OrderDownloadTest, ThreeTradesWithTheSecondFailingCountThreeTwoAndOne) {
     UseSeededTrades(3);
     Sandbox().AddFault({{"kind", "error_answer"},

@@ -4,8 +4,13 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 int32_t TradeItemCount(const ZopTrade& trade) {
-    if (trade.orders.empty())
+    // An order without its quantity would count as none: the trade's own figure is then the one known.
+    const bool everyOrderCounted =
+        std::all_of(trade.orders.begin(), trade.orders.end(), [](const ZopOrder& order) { return order.numGiven; });
+    if (trade.orders.empty() || !everyOrderCounted)
         return trade.num;
     int32_t count = 0;
     for (const ZopOrder& order : trade.orders)

@@ -20,7 +20,7 @@ class CUserConfig;
 inline constexpr char16_t kSeveralOrdersPrefix[] = u"[多件]";
 
 // The number of items of a trade: the sum of its order lines' quantities; a trade the answer gives
-// without order lines keeps its own "num".
+// without order lines, or with an order line without its "num", keeps its own "num".
 int32_t TradeItemCount(const ZopTrade& trade);
 
 // The order lines' titles joined by " + ", with kSeveralOrdersPrefix when there are two or more.
