@@ -140,8 +140,9 @@ public:
 
     // ---- Downloads.
     void DownloadAuctionImage(const QString& url, const QString& filePath);
-    // The same into memory: the picture's bytes (a status other than 200 raises as above).
-    void DownloadAuctionImage(const QString& url, QByteArray& bytes);
+    // The same into memory: the status the host answered, the picture's bytes only with 200. A status
+    // other than 200 does not raise: the caller names it beside the address (a transport failure raises).
+    int32_t FetchAuctionImage(const QString& url, QByteArray& bytes);
     void DownloadImage(const QString& url, const QString& filePath);
     // The body at the url read in the ANSI code page.
     void DownloadFile(const QString& url, QString& text);

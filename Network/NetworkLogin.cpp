@@ -226,12 +226,12 @@ void CNetworkController::DownloadAuctionImage(const QString& url, const QString&
                          &error_msgs_detail::SHttpController::DownloadAuctionImage, {url, status});
 }
 
-void CNetworkController::DownloadAuctionImage(const QString& url, QByteArray& bytes) {
+int32_t CNetworkController::FetchAuctionImage(const QString& url, QByteArray& bytes) {
     int32_t status = 0;
     m_communicator.DownloadBytes(url, QString(), bytes, status);
     if (status != 200)
-        RaiseStatusError(__LINE__, QStringLiteral("HTTPCTLERR_DWONLOAD_AUCTION_IMAGE"),
-                         &error_msgs_detail::SHttpController::DownloadAuctionImage, {url, status});
+        bytes.clear();
+    return status;
 }
 
 void CNetworkController::DownloadImage(const QString& url, const QString& filePath) {

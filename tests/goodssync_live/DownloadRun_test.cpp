@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace live {
 
 namespace {
@@ -688,6 +690,40 @@ TEST_F(DownloadRunTest, TheTimeLeftAfterGoodsFoundUnchangedIsPacedByTheGoodsFetc
     const int32_t toFetch = kShop - processed - 3;
     ASSERT_GT(toFetch, 5);
     EXPECT_GE(estimate, toFetch * kDelayMs / 1000) << processed << " goods decided";
+}
+
+// A picture the download could not take is listed with why beside its address: the status the picture host
+// answered, or a body that is no picture.
+TEST_F(DownloadRunTest, APictureThatCouldNotBeFetchedIsListedWithTheHostsAnswer) {
+    UseShop(6);
+    // The first goods with two pictures of its own.
+    const nlohmann::json listed = Sandbox().ControlGet("/__control/items?nick=demoseller")["items"];
+    const auto chosen = std::find_if(listed.begin(), listed.end(), [](const nlohmann::json& item) {
+        return item["item_imgs"]["item_img"].size() >= 2;
+    });
+    ASSERT_NE(chosen, listed.end());
+    const nlohmann::json& images = (*chosen)["item_imgs"]["item_img"];
+    const int64_t numIid = chosen->value("num_iid", int64_t(0));
+    const auto hostPath = [](const std::string& url) {
+        const size_t at = url.find("/imgextra/");
+        return at == std::string::npos ? url : url.substr(at + std::string("/imgextra/").size());
+    };
+    const std::string gone = images[0].value("url", std::string());
+    const std::string page = images[1].value("url", std::string());
+    AddFault({{"kind", "missing_picture"}, {"picture", hostPath(gone)}, {"count", -1}});
+    AddFault(
+        {{"kind", "missing_picture"}, {"body", "<html>维护中</html>"}, {"picture", hostPath(page)}, {"count", -1}});
+    auto run = MakeRun();
+    ASSERT_TRUE(RunDownload(*run));
+    SGoodsDownloadInfo info;
+    ASSERT_TRUE(Store().GetGoodsDownloadInfo(QString(), numIid, info));
+    // The host lists the pictures by the addresses the item gives, which end in their paths there.
+    const QString message = StoredGoods(info.RowId).UploadFailedMsg;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("以下宝贝图片没有下载成功："))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromStdString(hostPath(gone)) + QStringLiteral("（图片服务器答复404）, ")))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QString::fromStdString(hostPath(page)) + QStringLiteral("（答复的不是图片）")))
+        << message.toStdString();
 }
 
 TEST_F(DownloadRunTest, APictureBodyThatIsNoPictureIsLeftOutAndNamedAndTheRestAreStoredUnderTheirDigest) {

@@ -125,11 +125,13 @@ private:
     // Sets or clears `bit` of the member's MediaSupport by the services' counters (see the interface).
     bool CheckMediaService(int32_t bit, const std::vector<QString>& serviceCodes);
     // Downloads a picture into memory and writes it into the member's picture folder under the MD5 of its
-    // content: the name, or an empty text when the download failed or the body is no JPEG, PNG or GIF. A
+    // content: the name, or an empty text when the download failed or the body is no JPEG, PNG or GIF, with
+    // `failure` then naming the address and why (the status the host answered, a body that is no picture,
+    // the transport's failure). A
     // file that cannot be written raises CXException DISKERR_WRITE_FILE naming the file and the system's
     // reason (with the full disk's text of common/StoreFault.h as its extra description when the disk has no
     // room): the disk's failure is never told as the picture's.
-    QString DownloadPictureByDigest(const QString& nick, const QString& url);
+    QString DownloadPictureByDigest(const QString& nick, const QString& url, QString& failure);
     // The add of the new goods of row `rowId` under its row of the intent journal; when an add's outcome
     // is unknown, the item that add made, found on the marketplace instead, now or at the next upload (see
     // WebKissPublishRecovery.cpp). A lost answer whose item is not found raises the add's failure with its

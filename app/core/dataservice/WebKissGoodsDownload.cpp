@@ -8,6 +8,7 @@
 #include "app/core/dataservice/WebKissPacing.h"
 #include "common/AppPathes.h"
 #include "common/DateTime.h"
+#include "common/ExceptionReport.h"
 #include "common/FileUtils.h"
 #include "common/MainLanguage.h"
 #include "common/Md5.h"
@@ -117,20 +118,27 @@ void CWebKiss::GetGoodsList(const QString& categoryId, const QString& shopCatego
                                     keyword, items, total, code, message);
 }
 
-QString CWebKiss::DownloadPictureByDigest(const QString& nick, const QString& url) {
+QString CWebKiss::DownloadPictureByDigest(const QString& nick, const QString& url, QString& failure) {
     QByteArray bytes;
+    int32_t status = 0;
     try {
-        m_controller->DownloadAuctionImage(url, bytes);
+        status = m_controller->FetchAuctionImage(url, bytes);
     } catch (const CXException&) {
+        failure = FormatMessageText(&SMessageTexts::PictureFetchFailure,
+                                    {url, ExceptionMessageText(std::current_exception())});
+        return QString();
+    }
+    if (status != 200) {
+        failure = FormatMessageText(&SMessageTexts::PictureFetchStatus, {url, status});
         return QString();
     }
     // What the host answered must be a picture the marketplace takes: an error page served with 200, or
     // any other body, would otherwise stand in the folder as the goods' picture.
-    if (!IsMarketplacePictureFormat(PictureFormatOfBytes(bytes)))
-        return QString();
     const QString name = Md5Hex(bytes);
-    if (!IsUsablePictureName(name))
+    if (!IsMarketplacePictureFormat(PictureFormatOfBytes(bytes)) || !IsUsablePictureName(name)) {
+        failure = FormatMessageText(&SMessageTexts::PictureFetchNoPicture, {url});
         return QString();
+    }
     // A picture several goods share is stored once.
     StorePictureFile(GetGoodsPictureFile(nick, name), bytes);
     return name;
@@ -167,9 +175,10 @@ void CWebKiss::DownloadGoods(const QString& iid, int64_t numIid, SGoodsRecord& g
         for (const ZopItemImage& image : item.images) {
             if (image.url.isEmpty())
                 continue;
-            const QString name = DownloadPictureByDigest(nick, image.url);
+            QString failure;
+            const QString name = DownloadPictureByDigest(nick, image.url, failure);
             if (name.isEmpty()) {
-                failures << image.url;
+                failures << failure;
                 continue;
             }
             SPicUnit picture = MakeDownloadedPicture(image, item.pic_url, name, nextItemIndex);
@@ -184,9 +193,10 @@ void CWebKiss::DownloadGoods(const QString& iid, int64_t numIid, SGoodsRecord& g
             SVideoUnit unit;
             unit.VideoClientId = NewUuidText();
             if (!video.previewurl.isEmpty()) {
-                unit.VideoPreviewName = DownloadPictureByDigest(nick, video.previewurl);
+                QString failure;
+                unit.VideoPreviewName = DownloadPictureByDigest(nick, video.previewurl, failure);
                 if (unit.VideoPreviewName.isEmpty()) {
-                    failures << video.previewurl;
+                    failures << failure;
                     continue;
                 }
             }
