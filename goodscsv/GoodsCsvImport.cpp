@@ -286,10 +286,9 @@ void CCsvImport::CountAwaitingUpgrade() {
     std::vector<int64_t> awaiting;
     try {
         m_store.GetRowIdByNumberID(0, awaiting);
-    } catch (const CXException&) {
-        // The rows are stored; unable to tell which lack their ids, every updated goods is named as waiting,
-        // and the upgrade after the import finds out for itself.
-        m_job.AwaitingUpgrade = int32_t(updated.size());
+    } catch (const CXException& e) {
+        // The rows are stored; which of them wait for the upgrade is not known, and no figure is made up.
+        m_job.AwaitingUpgradeFailure = StoreFailureReason(e);
         return;
     }
     const std::set<int64_t> waiting(awaiting.begin(), awaiting.end());
@@ -403,10 +402,11 @@ void CCsvImport::StoreAlone(SCsvRow& row, int64_t rowId) {
         ++m_job.Imported;
         if (m_mirror)
             m_updatedRows.push_back(rowId);
-    } catch (const CXException&) {
+    } catch (const CXException& e) {
         if (!InTransaction(connection))
             throw;
         ++m_job.FailedRows;
+        m_job.NotStored << row.Goods.Title + QStringLiteral(" (") + StoreFailureReason(e) + u')';
     }
 }
 

@@ -49,12 +49,17 @@ struct SGoodsCsvJob {
     // The marketplace goods the import updated that still wait for their numeric ids (the data upgrade):
     // goods a file names by their numeric ids never do.
     int32_t AwaitingUpgrade = 0;
+    // Why the goods waiting for the upgrade could not be counted (AwaitingUpgrade then says nothing); empty
+    // when they were.
+    QString AwaitingUpgradeFailure;
     QStringList RefusedPictures;  // picture names and local paths of the file that were not taken
     // Export: the goods (by title) left out of the file because its SKU list cannot hold one of their
     // values as it is (an outer id with ':' or a separator); their rows would be read back otherwise.
     QStringList NotWritten;
     // Import: the rows (by title) not stored because a field could not be read as the file writes it.
     QStringList Misread;
+    // Import: the rows (by title) the store could not take, each undone whole, with the store's words.
+    QStringList NotStored;
 };
 
 // Fills the job's member part from a logged-in member; null clears it.

@@ -163,6 +163,10 @@ void CCopyGoodsDialog::ReportOutcome() {
     if (!m_job.Misread.isEmpty())
         ShowMessageBox(this, FormatMessageText(*catalogue, &SMessageTexts::CsvRowsMisread, {m_job.Misread.join(u'\n')}),
                        caption, EMsgButtons::Ok, EMsgIcon::Warning);
+    if (!m_job.NotStored.isEmpty())
+        ShowMessageBox(this,
+                       FormatMessageText(*catalogue, &SMessageTexts::CsvRowsNotStored, {m_job.NotStored.join(u'\n')}),
+                       caption, EMsgButtons::Ok, EMsgIcon::Warning);
     if (!m_job.RefusedPictures.isEmpty()) {
         const QString builtIn = QStringLiteral("以下图片不可用，未导入：\n%s");
         ShowMessageBox(this,

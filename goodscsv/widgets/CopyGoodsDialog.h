@@ -53,6 +53,8 @@ public:
     int32_t GetExportedCount() const { return m_job.Exported; }
     int32_t GetImportedCount() const { return m_job.Imported; }
     int32_t GetAwaitingUpgradeCount() const { return m_job.AwaitingUpgrade; }
+    // Why the goods waiting for the upgrade could not be counted; empty when GetAwaitingUpgradeCount holds.
+    QString GetAwaitingUpgradeFailure() const { return m_job.AwaitingUpgradeFailure; }
     int32_t GetFailedRows() const { return m_job.FailedRows; }
     bool IsRolledBack() const { return m_job.RolledBack; }
     const QString& GetFailureText() const { return m_job.FailureText; }

@@ -98,11 +98,16 @@ int32_t ImportGoodsCsv(IWorkspaceHost& host) {
     // Only goods still without their numeric ids wait for the upgrade: a file this program wrote names the
     // marketplace's goods by those ids, and re-importing it has nothing to upgrade.
     const int32_t awaitingUpgrade = dialog.GetAwaitingUpgradeCount();
+    // When they could not be counted, the seller is told why and the upgrade looks for them itself.
+    const QString countFailure = dialog.GetAwaitingUpgradeFailure();
     // An import undone whole has already said why in the dialog; it stored nothing to report.
     if (!dialog.IsRolledBack()) {
         QString text;
-        if (!cancelled && imported > 0 && awaitingUpgrade > 0) {
-            text = FormatStringText(*catalogue, &SStringTexts::ImportCSVSuccessNew, {imported, awaitingUpgrade});
+        if (!cancelled && imported > 0 && (awaitingUpgrade > 0 || !countFailure.isEmpty())) {
+            text = countFailure.isEmpty()
+                       ? FormatStringText(*catalogue, &SStringTexts::ImportCSVSuccessNew, {imported, awaitingUpgrade})
+                       : FormatStringText(*catalogue, &SStringTexts::ImportCSVSuccess, {imported}) +
+                             FormatMessageText(*catalogue, &SMessageTexts::CsvAwaitingUpgradeUnknown, {countFailure});
             if (ILoginedUser* member = Member()) {
                 member->GetUserConfig().Updater.LastDataMoving = 0;
                 member->SaveUserConfig();

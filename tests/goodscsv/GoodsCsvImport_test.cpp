@@ -432,6 +432,11 @@ TEST_F(GoodsCsvImportTest, AFailingRowIsUndoneWholeAndCountedWhileTheOthersStay)
     const std::vector<SGoodsRecord> read = ImportRows(rows, job);
     EXPECT_EQ(job.Imported, 2);
     EXPECT_EQ(job.FailedRows, 1);
+    // The row that failed is named with the store's reason, for the seller to read.
+    ASSERT_EQ(job.NotStored.size(), 1);
+    EXPECT_TRUE(job.NotStored[0].startsWith(QStringLiteral("坏 ("))) << job.NotStored[0].toStdString();
+    EXPECT_TRUE(job.NotStored[0].endsWith(u')')) << job.NotStored[0].toStdString();
+    EXPECT_GT(job.NotStored[0].size(), QStringLiteral("坏 ()").size()) << "no reason given";
     EXPECT_FALSE(job.RolledBack);
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0].Title, QStringLiteral("好1"));

@@ -4,9 +4,11 @@
 #include "goodscsv/widgets/GoodsCsvTransfer.h"
 
 #include "app/widgets/MainFrameFeatures.h"
+#include "common/ConfigHolder.h"
 #include "common/MainLanguage.h"
 #include "common/MainThreadCall.h"
 #include "common/TextFormat.h"
+#include "database/DatabaseCfg.h"
 #include "goodscsv/widgets/GoodsCsvFeature.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/app_widgets/RecordingWorkspaceHost.h"
@@ -106,6 +108,39 @@ TEST_F(GoodsCsvTransferTest, ReimportingAnExportedFileAsksNoUpgradeOnlyGoodsWith
     ASSERT_EQ(ui.messageBoxes.size(), 3);
     EXPECT_EQ(ui.messageBoxes.back().text, FormatStringText(*catalogue, &SStringTexts::ImportCSVSuccessNew, {3, 2}));
     EXPECT_EQ(member->config.Updater.LastDataMoving, 0);
+}
+
+// The goods waiting for the upgrade cannot be counted when the store's read fails: the seller is told the
+// goods imported and why the waiting ones are not known, never a count made up from the goods updated, and
+// the upgrade is still prepared to look for them.
+TEST_F(GoodsCsvTransferTest, AnImportWhoseWaitingGoodsCannotBeCountedSaysWhyInsteadOfAFigure) {
+    const auto catalogue = GetMainLanguage();
+    const std::vector<int64_t> rowIds =
+        StoreGoods(OnlineSelling()->GetId(), {QStringLiteral("甲"), QStringLiteral("乙乙"), QStringLiteral("丙丙丙")});
+    store->GetThreadConnection().Exec(
+        QStringLiteral("UPDATE Goods SET NumberId = 0 WHERE rowid IN (%1, %2)").arg(rowIds[0]).arg(rowIds[1]));
+    Reload();
+    host.shown = OnlineSelling();
+    member->config.Updater.LastDataMoving = 1;
+    const QStringList all = Titles();
+    const QString byItemId = CsvPath(QStringLiteral("byitemid.csv"));
+    WriteUnicodeFile(byItemId,
+                     QStringList{all[0], all[44]}.join(u'\t') +
+                         QStringLiteral("\n\"甲\"\t\"S-甲\"\t\n\"乙\"\t\"S-乙乙\"\t\n\"丙\"\t\"S-丙丙丙\"\t\n"));
+    // The read of the goods without numeric ids fails; the import's own statements stay as they are.
+    std::unique_ptr<CDatabaseCfg> failing(CreateDatabaseCfg());
+    failing->GoodsSqls.GetRowIdByNumberID = QStringLiteral("SELECT rowid FROM NoGoodsHere WHERE NumberId=:NumberId");
+    CAutoLoadConfigIni<CDatabaseCfg>::instance().Reset(failing.release());
+    ui.fileDialogAnswers = {{byItemId}};
+    EXPECT_EQ(ImportGoodsCsv(host), 3);
+    CAutoLoadConfigIni<CDatabaseCfg>::instance().Reset(CreateDatabaseCfg());
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    const QString told = ui.messageBoxes.back().text;
+    const QString imported = FormatStringText(*catalogue, &SStringTexts::ImportCSVSuccess, {3});
+    EXPECT_TRUE(told.startsWith(imported)) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("无法读出有多少宝贝等待升级"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("NoGoodsHere"))) << told.toStdString();
+    EXPECT_EQ(member->config.Updater.LastDataMoving, 0) << "the upgrade looks for the waiting goods itself";
 }
 
 // The seller exports the shop's goods and imports the file again: the goods the file gives as they are
