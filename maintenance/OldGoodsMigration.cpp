@@ -8,6 +8,7 @@
 #include "common/AppPathes.h"
 #include "common/CatalogueError.h"
 #include "common/ExactlyTime.h"
+#include "common/ExceptionReport.h"
 #include "common/MainLanguage.h"
 #include "common/MainThreadCall.h"
 #include "common/SystemErrorText.h"
@@ -284,17 +285,23 @@ bool MigrateFromOldDB(CUserDB& store, const QString& oldFilePath, const QString&
     return result;
 }
 
-void MigrateOldUserDb(CUserDB& store, const MigrationPercentSink& percent) {
+QString MigrateOldUserDb(CUserDB& store, const MigrationPercentSink& percent) {
     SUserDataImportInfo progress;
+    QString failure;
     try {
-        MigrateFromOldDB(store, store.GetOldFilePath(), GetDatabaseCfg()->GoodsGroupSqls.StockGroupId,
-                         store.GetMemberName(), progress, kLayoutMigration, percent);
+        // A store that moved no file aside has no goods to miss.
+        if (!MigrateFromOldDB(store, store.GetOldFilePath(), GetDatabaseCfg()->GoodsGroupSqls.StockGroupId,
+                              store.GetMemberName(), progress, kLayoutMigration, percent) &&
+            !store.GetOldFilePath().isEmpty() && progress.ResultText() != GetMainLanguage()->Strings.NoRecordInDB)
+            failure = progress.ResultText();
     } catch (...) {
         WriteDbLog(GetUserDbFailureLog(), kDbLogSkippedStatementLevel, QStringLiteral("db3todb4失败\n!"), {});
+        failure = ExceptionMessageText(std::current_exception());
     }
     if (percent)
         percent(100);
     store.SetMigrationDone();
+    return failure;
 }
 
 uint32_t MigrationThread(void* store) {

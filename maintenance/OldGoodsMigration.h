@@ -50,8 +50,11 @@ bool MigrateFromOldDB(CUserDB& store, const QString& oldFilePath, const QString&
 
 // The layout migration's worker body: copies the file the store moved aside (CUserDB::GetOldFilePath)
 // in kLayoutMigration mode. A failure is written to the database failure log; then 100 is reported and
-// the store's migration done event is set, whatever happened, so the login goes on.
-void MigrateOldUserDb(CUserDB& store, const MigrationPercentSink& percent = {});
+// the store's migration done event is set, whatever happened, so the login goes on. Returns what the
+// seller is to be told of a copy that did not happen (the copy's result text or the failure's text): the
+// shop then starts without the goods of the moved file, which stays where it is. Empty when the goods
+// were copied, the copy was cancelled, or the moved file held none.
+QString MigrateOldUserDb(CUserDB& store, const MigrationPercentSink& percent = {});
 
 // Thread entry of the layout migration (a WorkerFunction): runs MigrateOldUserDb on the CUserDB it is
 // given, without a percent sink; nothing for null. Returns 0.

@@ -1,6 +1,7 @@
 #include "maintenance/widgets/OldGoodsMigrationDlg.h"
 
 #include "app/widgets/ProcessDlg.h"
+#include "common/MainLanguage.h"
 #include "common/MainThreadCall.h"
 #include "common/widgets/UiServices.h"
 #include "maintenance/ImportUserDBWork.h"
@@ -18,9 +19,16 @@ void RunMigrationDialog(const QString& title, const std::function<void(const Mig
 }
 
 void RunOldGoodsMigration(CUserDB& store, const QString& title) {
-    RunMigrationDialog(title, [&store](const MigrationPercentSink& percent) { MigrateOldUserDb(store, percent); });
+    QString failure;
+    RunMigrationDialog(
+        title, [&store, &failure](const MigrationPercentSink& percent) { failure = MigrateOldUserDb(store, percent); });
     // Set again should the worker have ended by an escaped exception: the login must not wait for it.
     store.SetMigrationDone();
+    // The shop opens without the old goods: the seller is told once why, and where the old file still is.
+    if (!failure.isEmpty())
+        ShowMessageBox(nullptr,
+                       FormatMessageText(&SMessageTexts::OldLayoutNotMigrated, {failure, store.GetOldFilePath()}),
+                       title, EMsgButtons::Ok, EMsgIcon::Warning);
 }
 
 void ShowPropertyMapLoadFailure(const QString& text) {

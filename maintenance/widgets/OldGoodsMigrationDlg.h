@@ -20,7 +20,8 @@ class QWidget;
 void RunMigrationDialog(const QString& title, const std::function<void(const MigrationPercentSink& percent)>& work);
 
 // The store's migration runner: the dialog over MigrateOldUserDb for the store's moved-aside file; the
-// store's done event is set when it returns.
+// store's done event is set when it returns. A copy that did not happen is then told in a message box
+// with its reason and the moved file's path.
 void RunOldGoodsMigration(CUserDB& store, const QString& title);
 
 // Shows the map file's failure as an error message box; from a worker through the call window.

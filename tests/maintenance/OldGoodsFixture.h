@@ -95,6 +95,17 @@ inline QString OldV4Goods(int count, const QString& groupId, int firstNumber = 1
     return sql;
 }
 
+// An old-layout file at `path` whose twelve goods cannot all be read: the read of the fifth raises an
+// integer overflow, so that a copy of it fails after it started.
+inline void WriteOldDbThatFailsToCopy(const QString& path, const QString& userName, const QString& groupId) {
+    WriteOldDb(path,
+               OldV4Schema(QStringLiteral("4"), userName) +
+                   QStringLiteral("ALTER TABLE Goods RENAME TO GoodsData;"
+                                  "CREATE VIEW Goods AS SELECT *, CASE WHEN Quantity = 5 THEN "
+                                  "abs(-9223372036854775807 - 1) ELSE 0 END AS Poison FROM GoodsData;") +
+                   OldV4Goods(12, groupId).replace(QStringLiteral("INTO Goods "), QStringLiteral("INTO GoodsData ")));
+}
+
 // The titles of the store's goods, sorted.
 inline QStringList StoredTitles(const sqlite3xx::SQLite3Database& db) {
     QStringList titles;

@@ -1,12 +1,16 @@
 #include "maintenance/widgets/OldGoodsMigrationDlg.h"
 
 #include "app/widgets/ProcessDlg.h"
+#include "common/MainLanguage.h"
 #include "common/MainThreadCall.h"
 #include "common/PumpStep.h"
 #include "common/XException.h"
 #include "support/widgets/RecordingUiServices.h"
+#include "tests/database/GoodsStoreFixture.h"
+#include "tests/maintenance/OldGoodsFixture.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -82,6 +86,30 @@ TEST_F(OldGoodsMigrationDlgTest, TheRunnerMigratesAStoreWithoutAMovedFileAndSets
     RunOldGoodsMigration(store, QStringLiteral("数据迁移"));
     EXPECT_FALSE(timedOut);
     EXPECT_FALSE(MigrationDialogShown());
+}
+
+// A store of an old layout whose copy fails at login: the shop opens without the old goods, and the seller
+// is told so once, in words, with the reason and where the old file still is.
+TEST_F(OldGoodsMigrationDlgTest, AMigrationThatFailsAtLoginTellsTheSellerOnceWhyAndWhereTheOldFileIs) {
+    test::CRecordingUiServices ui;
+    CScopedUiServices scoped(&ui);
+    test::RemoveEarlierMembers();
+    CAppPathes::instance().MakeSureUserFolders(test::TestNick());
+    test::WriteOldDbThatFailsToCopy(test::StoreFilePath(), test::TestNick(),
+                                    GetDatabaseCfg()->GoodsGroupSqls.StockGroupId);
+    CUserDB::InstallMigrationRunner(&RunOldGoodsMigration);
+    const std::unique_ptr<CUserDB> store = test::OpenStore();
+    CUserDB::InstallMigrationRunner(nullptr);
+    EXPECT_FALSE(timedOut);
+    EXPECT_FALSE(MigrationDialogShown());
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    const SMessageBox& box = ui.messageBoxes[0];
+    EXPECT_EQ(box.icon, EMsgIcon::Warning);
+    EXPECT_TRUE(box.text.contains(GetMainLanguage()->Strings.ImportDataExcept)) << box.text.toStdString();
+    ASSERT_FALSE(store->GetOldFilePath().isEmpty());
+    EXPECT_TRUE(box.text.contains(store->GetOldFilePath())) << box.text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(store->GetOldFilePath()));
+    EXPECT_EQ(test::CountOf(store->GetThreadConnection(), QStringLiteral("SELECT COUNT(*) FROM Goods")), 0);
 }
 
 TEST_F(OldGoodsMigrationDlgTest, TheMapFileNoticeFromAWorkerIsAMessageBoxOnTheUiThread) {
