@@ -108,9 +108,20 @@ int RunJob(QWidget* parent, QPrinter& printer, const PrintGroups& groups, int ki
                                : result.PagesStarted == 0 && result.Result == 0
                                    ? QStringLiteral("打印机无法开始打印文档。")
                                    : QStringLiteral("打印机没有接受下一页，文档已取消。");
+        // The pages drawn before a failed read went out: a file the PDF printer named itself is told with them.
+        const QString kept = !pdfPath.isEmpty() && QFileInfo::exists(pdfPath)
+                                 ? FormatMessageText(*catalogue, &SMessageTexts::PrintPdfPartSaved, {pdfPath})
+                                 : QString();
         ShowMessageBox(nullptr,
-                       FormatStringText(*catalogue, &SStringTexts::HavePrintNum, {result.PagesStarted}) + reason,
+                       FormatStringText(*catalogue, &SStringTexts::HavePrintNum, {result.PagesStarted}) + reason + kept,
                        catalogue->Strings.PrintErrorTitle, EMsgButtons::Ok, EMsgIcon::Error);
+    } else if (result.Cancelled && !pdfPath.isEmpty() && QFileInfo::exists(pdfPath)) {
+        // A cancelled job keeps the pages drawn before it: the file holds only those.
+        const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();
+        ShowMessageBox(
+            parent,
+            FormatMessageText(*catalogue, &SMessageTexts::PrintPdfCancelledSaved, {result.PagesStarted, pdfPath}),
+            catalogue->Strings.TxtDescr_MainPage_MainAppName, EMsgButtons::Ok, EMsgIcon::Information);
     } else if (!pdfPath.isEmpty() && QFileInfo::exists(pdfPath)) {
         // The seller chose no file for the PDF printer: the job says where its pages went.
         const ref_ptr<CMainLanguage> catalogue = GetMainLanguage();

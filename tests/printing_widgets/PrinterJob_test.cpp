@@ -255,27 +255,40 @@ TEST_F(PrinterJobOnFailingReads, AStoreThatFailsInTheMiddleOfAJobIsReportedWithT
     }
 }
 
-// The PDF printer names its file itself (in the documents folder): after the job the seller is told where it
-// is, for waybills and delivery notes alike. A printer that was given its file says nothing.
-TEST_F(PrinterJob, ThePdfPrinterSaysWhereItSavedTheFile) {
-    WriteWaybillTemplate(QStringLiteral("EMS"), QStringLiteral("230,127"));
+// The program's own PDF printer, which names its file in the seller's documents folder at each job.
+void InstallOwnPdfPrinter() {
     InstallPrinterFactory([](const QString&) -> std::unique_ptr<QPrinter> {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
         return printer;
     });
-    // Whatever the test ends with, the files it made in the seller's documents folder go again.
-    struct SNewPdfsRemoved {
-        QString folder = QFileInfo(NextPdfPrintPath(QStringLiteral("x"))).absolutePath();
-        QStringList patterns = {GetMainLanguage()->Strings.PrintExpressageName + QStringLiteral("*.pdf"),
-                                GetMainLanguage()->Strings.PrintInvoiceName + QStringLiteral("*.pdf")};
-        QStringList before = QDir(folder).entryList(patterns, QDir::Files);
-        ~SNewPdfsRemoved() {
-            for (const QString& name : QDir(folder).entryList(patterns, QDir::Files))
-                if (!before.contains(name))
-                    QFile::remove(folder + u'/' + name);
-        }
-    } cleanup;
+}
+
+// Whatever the test ends with, the files it made in the seller's documents folder go again.
+struct SNewPdfsRemoved {
+    QString folder = QFileInfo(NextPdfPrintPath(QStringLiteral("x"))).absolutePath();
+    QStringList patterns = {GetMainLanguage()->Strings.PrintExpressageName + QStringLiteral("*.pdf"),
+                            GetMainLanguage()->Strings.PrintInvoiceName + QStringLiteral("*.pdf")};
+    QStringList before = QDir(folder).entryList(patterns, QDir::Files);
+    ~SNewPdfsRemoved() {
+        for (const QString& name : QDir(folder).entryList(patterns, QDir::Files))
+            if (!before.contains(name))
+                QFile::remove(folder + u'/' + name);
+    }
+};
+
+// The text after `prefix` up to the end of `text`: the path a message names last; empty without the prefix.
+QString PathAfter(const QString& text, const QString& prefix) {
+    const qsizetype at = text.indexOf(prefix);
+    return at < 0 ? QString() : text.mid(at + prefix.size());
+}
+
+// The PDF printer names its file itself (in the documents folder): after the job the seller is told where it
+// is, for waybills and delivery notes alike. A printer that was given its file says nothing.
+TEST_F(PrinterJob, ThePdfPrinterSaysWhereItSavedTheFile) {
+    WriteWaybillTemplate(QStringLiteral("EMS"), QStringLiteral("230,127"));
+    InstallOwnPdfPrinter();
+    SNewPdfsRemoved cleanup;
     const PrintGroups groups = StoreGroups(2);
     const QString prefix = FormatMessageText(&SMessageTexts::PrintPdfSaved, {QString()});
     ASSERT_FALSE(prefix.isEmpty());
@@ -297,6 +310,42 @@ TEST_F(PrinterJob, ThePdfPrinterSaysWhereItSavedTheFile) {
         EXPECT_TRUE(saved.endsWith(QStringLiteral(".pdf"))) << saved.toStdString();
         EXPECT_EQ(PdfPages(saved).size(), 2u) << c.what;
     }
+}
+
+// A job to the program's own PDF printer that stops keeps the pages drawn before: the seller is told
+// where that partial file is, after a cancel as after a read of the store that failed.
+TEST_F(PrinterJob, ACancelledJobToThePdfPrinterSaysWhereItsPagesWent) {
+    InstallOwnPdfPrinter();
+    SNewPdfsRemoved cleanup;
+    CRecordingProgress progress;
+    progress.cancelAt = 1;
+    EXPECT_EQ(PrintInvoicePages(nullptr, StoreGroups(3), 1, &progress), 1);
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    const SMessageBox& box = ui.messageBoxes[0];
+    EXPECT_EQ(box.icon, EMsgIcon::Information);
+    const QString prefix = QStringLiteral("打印已取消，已经打印的2单订单保存在PDF文件：");
+    const QString saved = PathAfter(box.text, prefix);
+    ASSERT_TRUE(saved.endsWith(QStringLiteral(".pdf"))) << box.text.toStdString();
+    EXPECT_EQ(PdfPages(saved).size(), 2u);
+}
+
+TEST_F(PrinterJobOnFailingReads, AJobToThePdfPrinterStoppedByTheStoreSaysWhereItsPagesWent) {
+    WriteWaybillTemplate(QStringLiteral("EMS"), QStringLiteral("230,127"));
+    InstallOwnPdfPrinter();
+    SNewPdfsRemoved cleanup;
+    // More pages than the job reads in one go, so that it reads the store again after its first pages.
+    const PrintGroups groups = StoreGroups(150);
+    CFailingReadsProgress progress(1);
+    EXPECT_EQ(PrintExpressagePages(nullptr, groups, &progress), 1);
+    failingreads::FailReads(0);
+    const int printed = CPrintEngine::GetInstance().GetPagesStarted();
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    const SMessageBox& box = ui.messageBoxes[0];
+    EXPECT_EQ(box.icon, EMsgIcon::Error);
+    EXPECT_TRUE(box.text.contains(QStringLiteral("没有打印"))) << box.text.toStdString();
+    const QString saved = PathAfter(box.text, QStringLiteral("已经打印的订单保存在PDF文件："));
+    ASSERT_TRUE(saved.endsWith(QStringLiteral(".pdf"))) << box.text.toStdString();
+    EXPECT_EQ(PdfPages(saved).size(), size_t(printed));
 }
 
 }  // namespace
