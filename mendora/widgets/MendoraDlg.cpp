@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -52,6 +53,10 @@ QString Text(const char16_t* text) { return QString::fromUtf16(text); }
 EMsgAnswer Ask(QWidget* parent, const QString& text, EMsgButtons buttons, EMsgIcon icon) {
     return ShowMessageBox(parent, text, Text(kMendoraBoxCaption), buttons, icon);
 }
+
+// A path as the seller would write it: a doubled slash (a folder given with its own slash before the
+// file's name) or a "." step names the same file, and the field shows it once. Empty stays empty.
+QString PlainPath(const QString& path) { return path.isEmpty() ? path : QDir::cleanPath(path); }
 
 struct SRepairWork {
     CRepairJob* Job = nullptr;
@@ -174,13 +179,16 @@ void CMendoraDlg::OnBrowse() {
     dialog.folder = MemberStoreFolder(CAppPathes::instance(), GetCommonConfigHolder().Get()->Login.LastLoginUser);
     const QStringList chosen = GetUiServices().RunFileDialog(dialog);
     if (!chosen.isEmpty())
-        m_pathEdit->setText(chosen.front());
+        m_pathEdit->setText(PlainPath(chosen.front()));
 }
 
 void CMendoraDlg::OnStart() {
     if (IsRunning())
         return;
-    const QString path = m_pathEdit->text();
+    // The field shows the path of the file repaired, once, and so does every text that names it.
+    const QString path = PlainPath(m_pathEdit->text());
+    if (path != m_pathEdit->text())
+        m_pathEdit->setText(path);
     if (path.isEmpty()) {
         Ask(this, Text(kChooseFileText), EMsgButtons::Ok, EMsgIcon::Warning);
         m_pathEdit->setFocus();

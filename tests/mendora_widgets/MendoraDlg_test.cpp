@@ -198,6 +198,24 @@ TEST(MendoraDlg, BrowsesForAStoreAndPutsThePathInTheEdit) {
     EXPECT_EQ(dialog.GetPathEdit()->text(), QStringLiteral("/data/Users/小王/User4.db"));
 }
 
+// The path field shows a path once as the seller would write it: a file dialog that keeps the slash of the
+// folder it was given before the name, or a path typed so, names the same file without the doubled slash.
+TEST(MendoraDlg, ThePathFieldShowsThePathWithoutADoubledSlash) {
+    test::CRecordingUiServices services;
+    CScopedUiServices installed(&services);
+    services.fileDialogAnswers.push_back({QStringLiteral("/data/Users/小王//User4.db")});
+    CMendoraDlg dialog;
+    dialog.GetBrowseButton()->click();
+    EXPECT_EQ(dialog.GetPathEdit()->text(), QStringLiteral("/data/Users/小王/User4.db"));
+    // Typed with the folder's own slash: the field shows the file it names when the repair is asked for.
+    const QString folder = test::NewTempFolder();
+    ASSERT_TRUE(folder.endsWith(u'/'));
+    dialog.GetPathEdit()->setText(folder + QStringLiteral("/missing.db"));
+    dialog.GetRepairButton()->click();
+    EXPECT_EQ(dialog.GetPathEdit()->text(), QDir::cleanPath(folder + QStringLiteral("missing.db")));
+    EXPECT_FALSE(dialog.GetPathEdit()->text().contains(QStringLiteral("//")));
+}
+
 TEST(MendoraDlg, RepairsAStoreShowsItsProgressAndRefusesTheSamePathAgain) {
     test::CRecordingUiServices services;
     CScopedUiServices installed(&services);
