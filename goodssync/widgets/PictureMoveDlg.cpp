@@ -6,6 +6,7 @@
 #include "app/widgets/GradientProgressBar.h"
 #include "app/widgets/WorkspaceHost.h"
 #include "app/widgets/XStatusBar.h"
+#include "common/ExceptionReport.h"
 #include "common/GuiConfig.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
@@ -559,6 +560,8 @@ void CPictureMoveDlg::FinishMove(int32_t state) {
 
     // The space as the marketplace counts it now, asked on a worker: a slow answer must not freeze the
     // window. Asking to stop meanwhile has nothing left to stop.
+    // A space that could not be asked is not known: the summary names the failure instead of a figure.
+    QString spaceFailure;
     if (m_userType != 1) {
         if (IWebKissPictures* pictures = GetWebKissPictures()) {
             m_ok->setEnabled(false);
@@ -572,13 +575,17 @@ void CPictureMoveDlg::FinishMove(int32_t state) {
                     if (pictures->IsSuccessCode(code)) {
                         total = uint64_t(std::max<int64_t>(totalBytes, 0));
                         remaining = uint64_t(std::max<int64_t>(leftBytes, 0));
+                    } else {
+                        spaceFailure = message.isEmpty() ? code : message;
                     }
                 } catch (...) {
-                    // Unknown figures read as none, as a refused answer does; the move's own end is told.
+                    spaceFailure = ExceptionMessageText(std::current_exception());
                 }
             });
-            m_total = total;
-            m_remaining = remaining;
+            if (spaceFailure.isEmpty()) {
+                m_total = total;
+                m_remaining = remaining;
+            }
         }
     }
 
@@ -588,7 +595,7 @@ void CPictureMoveDlg::FinishMove(int32_t state) {
     const int32_t pictures = result.Replaced;
     const double remainingMb = double(m_remaining) / kMegabyte;
     QString top, line;
-    if (m_userType == 1) {
+    if (m_userType == 1 || !spaceFailure.isEmpty()) {
         const XArgs args = {moved, partly, failed, pictures};
         if (state == PicMoveFinished) {
             top = FormatStringText(&SStringTexts::PicMoveBSellerucceedTopMsg, args);
@@ -612,6 +619,11 @@ void CPictureMoveDlg::FinishMove(int32_t state) {
             top = FormatStringText(&SStringTexts::PicMoveFaildTopMsg, args);
             line = FormatStringText(&SStringTexts::PicMoveFaildListMsg, args);
         }
+    }
+    if (!spaceFailure.isEmpty()) {
+        const QString unknown = FormatMessageText(&SMessageTexts::PicMoveSpaceUnknown, {spaceFailure});
+        top += unknown.toHtmlEscaped();
+        line += unknown;
     }
     SetTopRich(top);
     AddLogLine(line);

@@ -339,6 +339,38 @@ TEST_F(PictureMoveDialogTest, EstimateThenMoveShowTheirProgressLogAndCounts) {
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
 
+// The space asked once the move ended cannot be asked: the summary says its room is not known and why,
+// never a room of 0 MB.
+TEST_F(PictureMoveDialogTest, ASpaceThatCannotBeAskedAfterTheMoveIsToldAsUnknownNotAsNoRoom) {
+    const std::vector<int64_t> rows = MarkedGoods(2);
+    CScriptedEngine* engine = nullptr;
+    auto dialog = MakeDialog(rows, engine);
+    ASSERT_TRUE(dialog->WaitForPictureSpace(10000));
+    engine->moveSteps = {{Progress(PicMoveGoodsOk, 101, QString()), [&] {
+                              AddFault({{"kind", "error_answer"},
+                                        {"code", 15},
+                                        {"msg", "Remote service error"},
+                                        {"method", "zanvel.vas.service.getServTimes"},
+                                        {"count", -1}});
+                          }}};
+    engine->moveEnd = PicMoveFinished;
+    engine->result.MovedRowIds = {rows[0], rows[1]};
+    engine->result.Replaced = 3;
+    engine->result.Progress = 202;
+    dialog->OnOK();
+    ASSERT_EQ(dialog->Phase(), 2);
+    const QString prefix =
+        QStringLiteral("图片搬家完成：此次总共成功搬家2个宝贝，部分成功0个宝贝，失败0个宝贝，共计成功搬家3张图片");
+    const QStringList lines = LogLines(*dialog);
+    EXPECT_TRUE(lines.contains(prefix + QStringLiteral("，图片空间剩余容量未知：Remote service error")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("0.00M"))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(dialog->TopLabel()->text().contains(QStringLiteral("图片空间剩余容量未知：Remote service error")))
+        << dialog->TopLabel()->text().toStdString();
+    RenderPictureMoveScreen(*dialog, QStringLiteral("goodssync-picmove-space-unknown"));
+    dialog->OnOK();
+}
+
 TEST_F(PictureMoveDialogTest, FailureEndsShowTheirNotices) {
     const std::vector<int64_t> rows = MarkedGoods(2);
     const SStringTexts& strings = GetMainLanguage()->Strings;
