@@ -14,7 +14,6 @@
 #include "common/ServiceResult.h"
 #include "common/SideThread.h"
 #include "common/StoreFault.h"
-#include "common/TickCounter.h"
 #include "common/XException.h"
 #include "database/StateCodes.h"
 #include "database/UserDB.h"
@@ -149,11 +148,16 @@ void CDownloadRun::SetLastErrorText(const QString& text) {
 int32_t CDownloadRun::SecondsLeft() const {
     if (!m_fetching)
         return -1;
-    return EstimateSecondsLeft(GetTickCount() - m_fetchStart, m_fetched, Total - Processed);
+    return EstimateSecondsLeft(m_fetchClock.WorkedMs(), m_fetched, Total - Processed);
+}
+
+void CDownloadRun::SetHold(bool held) {
+    m_hold = held;
+    m_fetchClock.Hold(held);
 }
 
 void CDownloadRun::WaitWhileHeld() const {
-    while (Hold && !Cancel)
+    while (m_hold && !Cancel)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
@@ -166,7 +170,7 @@ void CDownloadRun::PrepareDownload() {
     Failed = 0;
     OpenConflicts = 0;
     Cancel = false;
-    Hold = false;
+    SetHold(false);
     m_fetching = false;
     ConflictsPresent = false;
     ResultsShown = false;
@@ -279,7 +283,8 @@ void CDownloadRun::DownloadListed() {
                 SetResultText(Strings(&SStringTexts::DownloadNoGoods));
         } else {
             m_batch = std::make_unique<CGoodsBatchStore>(*m_user.GetUserDB(), true);
-            m_fetchStart = GetTickCount();
+            m_fetchClock.Start();
+            m_fetchClock.Hold(m_hold);  // a question asked while the goods were listed holds the clock too
             m_fetching = true;
             CSideThread fetcher;
             for (size_t i = 0; i < positions.size(); ++i) {

@@ -20,6 +20,7 @@
 #include "app/core/WebKissGoods.h"
 #include "common/DateTime.h"
 #include "goodssync/DownloadResults.h"
+#include "goodssync/WorkClock.h"
 
 #include <QString>
 #include <QStringList>
@@ -103,19 +104,21 @@ public:
     std::atomic<int32_t> Failed{0};     // failures and conflicts
     std::atomic<int32_t> OpenConflicts{0};
     std::atomic<bool> Cancel{false};
-    // Set while the seller is asked whether to cancel: no further goods is fetched or stored until it is
-    // cleared, so that the answer finds the run where the question found it.
-    std::atomic<bool> Hold{false};
     std::atomic<bool> ConflictsPresent{false};
     std::atomic<bool> ResultsShown{false};
     // Of the last forced download: goods stored / failed.
     std::atomic<int32_t> ForceDownloaded{0};
     std::atomic<int32_t> ForceFailed{0};
 
+    // Set while the seller is asked whether to cancel: no further goods is fetched or stored until it is
+    // cleared, so that the answer finds the run where the question found it; the time left stands still.
+    void SetHold(bool held);
+
     QString StatusText() const;
-    // The seconds the goods still to decide will take at the pace of the goods fetched so far; -1 while no
-    // goods has been fetched yet (or the run fetches nothing). A goods found unchanged costs no fetch: it
-    // counts among the goods decided, never in the pace.
+    // The seconds the goods still to decide will take at the pace of the goods fetched so far, the pace
+    // taken from the time the run worked on them (never the time it was held); -1 while no goods has been
+    // fetched yet (or the run fetches nothing). A goods found unchanged costs no fetch: it counts among the
+    // goods decided, never in the pace.
     int32_t SecondsLeft() const;
     // What the dialog shows in a message box at the end of the run (empty: nothing).
     QString ResultText() const;
@@ -160,7 +163,7 @@ private:
     void RefreshDownloadStatus(bool finished = false);
     // The summary of a cancelled run: goods stored, failed, and not reached.
     QString CancelledText() const;
-    // Waits while Hold is set (and no cancel came).
+    // Waits while the run is held (and no cancel came).
     void WaitWhileHeld() const;
 
     ILoginedUser& m_user;
@@ -169,9 +172,10 @@ private:
     IDownloadView* m_view = nullptr;
     std::unique_ptr<CGoodsBatchStore> m_batch;
     std::vector<SOpenAdd> m_openAdds;  // the adds still unsettled when this run started
-    // When the goods began to be fetched (the tick count), for SecondsLeft; read by the UI thread.
+    std::atomic<bool> m_hold{false};
+    // The time worked since the goods began to be fetched, for SecondsLeft; read by the UI thread.
     std::atomic<bool> m_fetching{false};
-    std::atomic<uint32_t> m_fetchStart{0};
+    CWorkClock m_fetchClock;
     // The goods whose fetch was made (stored or failed), the pace of SecondsLeft.
     std::atomic<int32_t> m_fetched{0};
     mutable std::mutex m_textLock;

@@ -560,12 +560,12 @@ void CDownloadGoodsDlg::OnCancelConflicts() {
 
 void CDownloadGoodsDlg::AskToCancel(const QString& question) {
     // The run waits before its next goods while the seller reads the question: what it says stays true.
-    m_run->Hold = true;
+    m_run->SetHold(true);
     const bool cancel = ShowMessageBox(this, question, GetMainLanguage()->Strings.DownloadDlg, EMsgButtons::OkCancel,
                                        EMsgIcon::Question) == EMsgAnswer::Ok;
     if (cancel)
         m_run->Cancel = true;
-    m_run->Hold = false;
+    m_run->SetHold(false);
 }
 
 bool CDownloadGoodsDlg::AskToQuit() {

@@ -560,7 +560,7 @@ TEST_F(DownloadRunTest, WhileHeldNoFurtherGoodsIsFetchedOrStoredAndACancelThenSt
     bool held = false;
     QTimer::singleShot(0, [&] {
         held = WaitUntil([&] { return run->Processed.load() > 0; });
-        run->Hold = true;
+        run->SetHold(true);
         // The goods being fetched when the hold came is allowed to end; nothing after it.
         held = held && WaitUntilTheHoldStands(*run, 40);
         heldProcessed = run->Processed;
@@ -575,7 +575,7 @@ TEST_F(DownloadRunTest, WhileHeldNoFurtherGoodsIsFetchedOrStoredAndACancelThenSt
         namedStatus = FormatStringText(CMainLanguage::BuiltIn(), &SStringTexts::ProgressDownloadingGoods,
                                        {laterProcessed + 1, 30, run->Succeeded.load(), run->Failed.load()});
         run->Cancel = true;
-        run->Hold = false;
+        run->SetHold(false);
     });
     ASSERT_TRUE(RunDownload(*run));
     EXPECT_TRUE(held) << "the hold never stood";

@@ -336,6 +336,44 @@ TEST_F(SyncDialogsTest, TheRunShowsTheTimeLeftHoldsWhileTheCancelQuestionIsOpenA
     EXPECT_FALSE(dialog.IsRunning());
 }
 
+// The time left is paced by the time the run worked: while the cancel question holds the run, it stands
+// still, whatever time the seller takes to answer, and the window shows the same figure after the answer.
+TEST_F(SyncDialogsTest, TheTimeLeftStandsStillWhileTheCancelQuestionHoldsTheRun) {
+    UseShop(30);
+    AddFault({{"kind", "delay"}, {"method", "zanvel.item.get"}, {"ms", 60}, {"count", -1}});
+    CSlowReader reader;
+    CScopedUiServices slow{&reader};
+    reader.messageBoxAnswers = {EMsgAnswer::Cancel};  // the seller goes on with the download
+    CDownloadGoodsDlg dialog(*user, nullptr);
+    WholeWindow(dialog);
+    dialog.show();
+    int32_t heldLeft = -2, laterLeft = -3, answeredLeft = -4;
+    bool stood = false;
+    reader.whileOpen = [&] {
+        stood = WaitUntilTheHoldStands(dialog.Run(), 60);
+        heldLeft = dialog.Run().SecondsLeft();
+        // Long enough for several goods' worth of seconds to show, had the clock gone on.
+        WaitWithEvents(1500);
+        laterLeft = dialog.Run().SecondsLeft();
+        dialog.OnProgressTimer();
+        RenderScreen(dialog, QStringLiteral("goodssync-download-time-left-held"));
+    };
+    bool estimated = false;
+    QTimer::singleShot(0, [&] {
+        estimated = WaitUntil([&] { return dialog.Run().Processed >= 3 && dialog.Run().SecondsLeft() >= 0; });
+        dialog.reject();  // asks whether to cancel, and the run holds while it is asked
+        answeredLeft = dialog.Run().SecondsLeft();
+        dialog.Run().Cancel = true;
+    });
+    dialog.OnOK();
+    ASSERT_TRUE(estimated) << "no goods was done";
+    ASSERT_TRUE(stood) << "the question's hold never stood";
+    EXPECT_GT(heldLeft, 0);
+    EXPECT_EQ(laterLeft, heldLeft);
+    // The answer given, the clock goes on from where it stood, not from where the wall clock is.
+    EXPECT_LE(answeredLeft, heldLeft);
+}
+
 // How a run ended is what its status line says while the seller reads the summary and after it, never
 // the goods fetched last; a run cancelled while the goods were still being listed says that none was
 // downloaded, not that 0 of them were left out.
