@@ -140,27 +140,21 @@ TEST_F(DescPictureVolumeTest, NothingIsSentForNoVolumeOrWithoutTheSecret) {
     EXPECT_TRUE(service.Bodies().empty());
 }
 
-TEST_F(DescPictureVolumeTest, AFailedPostIsSentOnceMoreAndOnlyOkCounts) {
-    {
-        DescPicVolumeService service({{503, "busy"}, {200, "ok"}});
+TEST_F(DescPictureVolumeTest, AReportIsPostedOnceWhateverItsAnswerAndOnlyOkCounts) {
+    // The service adds each report to a count: a refused or unanswered one is dropped, never sent again,
+    // with the transport's own tries on.
+    struct SCase {
+        int status;
+        const char* body;
+        bool counted;
+    };
+    for (const SCase& c :
+         {SCase{503, "busy", false}, SCase{500, "error", false}, SCase{200, "okay", false}, SCase{200, "ok", true}}) {
+        DescPicVolumeService service({{c.status, c.body}, {200, "ok"}});
         PointAt(service);
         CDescPictureUploader uploader(nullptr);
-        EXPECT_TRUE(uploader.RequestPicMoveVolume(5, QStringLiteral("1001")));
-        EXPECT_EQ(service.Bodies().size(), 2u);
-    }
-    {
-        DescPicVolumeService service({{500, "error"}});
-        PointAt(service);
-        CDescPictureUploader uploader(nullptr);
-        EXPECT_FALSE(uploader.RequestPicMoveVolume(5, QStringLiteral("1001")));
-        EXPECT_EQ(service.Bodies().size(), 2u);
-    }
-    {
-        DescPicVolumeService service({{200, "okay"}});
-        PointAt(service);
-        CDescPictureUploader uploader(nullptr);
-        EXPECT_FALSE(uploader.RequestPicMoveVolume(5, QStringLiteral("1001")));
-        EXPECT_EQ(service.Bodies().size(), 1u);
+        EXPECT_EQ(uploader.RequestPicMoveVolume(5, QStringLiteral("1001")), c.counted) << c.status << c.body;
+        EXPECT_EQ(service.Bodies().size(), 1u) << c.status << c.body;
     }
 }
 

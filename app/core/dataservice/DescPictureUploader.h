@@ -163,7 +163,8 @@ public:
     std::vector<bool> TakeSpaceChecks();
     // Reports the volume of moved pictures for the member, signed with the volume service's secret
     // (PicMove.ini). False without sending for a volume of 0 or without a secret; true when the service
-    // answered 200 and "ok".
+    // answered 200 and "ok". Sent at most once, in one try: a report whose answer is lost or refused is not
+    // sent again (the service adds it to a count).
     bool RequestPicMoveVolume(int32_t volume, const QString& userId);
 
     // ---- the picture map --------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "Network/HttpOp.h"
 #include "Network/NetworkController.h"
+#include "Network/SendOnce.h"
 #include "app/core/dataservice/PicMoveConfig.h"
 #include "common/Base64Coding.h"
 #include "common/Md5.h"
@@ -55,10 +56,11 @@ bool CDescPictureUploader::RequestPicMoveVolume(int32_t volume, const QString& u
     try {
         QByteArray answer;
         int32_t status = 0;
-        CHttpOp& http = Http();
-        http.Post(cfg->ZOPServer.PicMoveIncrementUrl, cfg->ZOPServer.ExtraHeader, body.toLatin1(), answer, status);
-        if (status != kStatusOk)
-            http.Post(cfg->ZOPServer.PicMoveIncrementUrl, cfg->ZOPServer.ExtraHeader, body.toLatin1(), answer, status);
+        // The report adds to a count: a second send of one whose answer was lost or refused may add it twice.
+        // It goes once, one try of the transport, and a report that is not acknowledged is dropped: the
+        // count is a courtesy to the marketplace, and one report short harms nobody.
+        CSendOnceScope once;
+        Http().Post(cfg->ZOPServer.PicMoveIncrementUrl, cfg->ZOPServer.ExtraHeader, body.toLatin1(), answer, status);
         return status == kStatusOk && QString::fromLatin1(answer).compare(u"ok", Qt::CaseInsensitive) == 0;
     } catch (...) {
         return false;
