@@ -16,11 +16,9 @@
 #include "common/ServiceResult.h"
 #include "common/TextFormat.h"
 #include "common/XException.h"
-#include "database/SameFields.h"
 #include "database/StateCodes.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
-#include "database/UserDBGoodsMapping.h"
 #include "goodssync/SyncWorker.h"
 #include "platform/AnsiCodec.h"
 
@@ -595,6 +593,13 @@ bool CPictureMove::MoveGoodsPictures(int64_t rowId, SGoodsRecord& goods, const S
     // The next goods' first picture comes from its web site while this one is published and stored.
     if (next)
         PrefetchFirstPicture(*next);
+    // The rows the update sends beside the goods, read before it: its outcome goes over them only as they are.
+    SGoodsSnapshot read;
+    read.RowId = rowId;
+    read.Goods = goods;
+    read.Goods.Description = oldDescription;
+    if (m_store)
+        ReadGoodsSubRows(*m_store, read);
     if (!UpdateItem(goods)) {
         goods.Description = oldDescription;
         Log(FormatStringText(&SStringTexts::PicMoveUpdateGoodsInfoFailed, {name}));
@@ -606,7 +611,7 @@ bool CPictureMove::MoveGoodsPictures(int64_t rowId, SGoodsRecord& goods, const S
     }
     m_uploader->UpdateUsedTimes(map);
     if (m_store)
-        StoreUpdatedGoods(rowId, oldDescription, goods);
+        StoreUpdatedGoods(std::move(read), goods);
     m_replaced += replaced;
     m_updateFailures = 0;
     SetStatus(FormatStringText(&SStringTexts::PicMoveGoodsSucceeMsg, {name}));
@@ -623,25 +628,24 @@ bool CPictureMove::MoveGoodsPictures(int64_t rowId, SGoodsRecord& goods, const S
     return false;
 }
 
-void CPictureMove::StoreUpdatedGoods(int64_t rowId, const QString& oldDescription, SGoodsRecord& goods) {
-    SGoodsRecord asRead = goods;
-    asRead.Description = oldDescription;
+void CPictureMove::StoreUpdatedGoods(SGoodsSnapshot read, SGoodsRecord& goods) {
     bool readBack = false;
     {
         sqlite3xx::SQLite3Database connection = m_store->GetThreadConnection();
-        // IMMEDIATE: the row is read and then written, and no other write may come between.
+        // IMMEDIATE: the goods is compared and then written, and no other write may come between.
         CStoreTransaction write(connection, CStoreTransaction::ELock::Immediate);
-        std::vector<SGoodsRecord> rows;
-        m_store->GetGoodsDetailsInfo({rowId}, rows);
-        // A goods that was in step and is untouched since the move read it is, but for its description, what
-        // the update sent: the item as the marketplace now holds it becomes its copy, as after an upload. A
-        // goods with changes of its own still to upload (pictures, videos) keeps its state for that upload.
-        readBack = asRead.UploadStatus == GoodsInStep && rows.size() == 1 &&
-                   rowmap::SameFields(GoodsFields(), rows.front(), asRead);
-        // Only the description changed since the goods was read; what else the seller changed meanwhile stays.
+        // Only the description, and only over the row the move read: an edit the seller saved meanwhile is
+        // theirs, description included, to upload.
+        if (!StoreHoldsGoodsRow(*m_store, read.RowId, read.Goods))
+            return;
+        // A goods that was in step and whose rows are untouched since the move read them is, but for its
+        // description, what the update sent: the item as the marketplace now holds it becomes its copy, as
+        // after an upload. A goods with changes of its own still to upload (pictures, videos) keeps its state
+        // for that upload.
+        readBack = read.Goods.UploadStatus == GoodsInStep && StoreHoldsGoods(*m_store, read);
         m_store->UpdateGoodsDescription(goods.ClientId, goods.Description);
         if (readBack)
-            m_store->SetGoodsUploaded(rowId, QString());
+            m_store->SetGoodsUploaded(read.RowId, QString());
         write.Commit();
     }
     if (!readBack)
@@ -649,7 +653,10 @@ void CPictureMove::StoreUpdatedGoods(int64_t rowId, const QString& oldDescriptio
     goods.LastModifyTime.clear();
     goods.UploadStatus = GoodsInStep;
     goods.UploadFailedMsg.clear();
-    if (std::optional<SGoodsRecord> copy = m_goods.ReadBackPublished(rowId, goods))
+    read.Goods.Description = goods.Description;
+    read.Goods.LastModifyTime.clear();
+    read.Goods.UploadFailedMsg.clear();
+    if (std::optional<SGoodsRecord> copy = m_goods.ReadBackPublished(read))
         goods = std::move(*copy);
 }
 

@@ -32,6 +32,7 @@
 #include "common/NetworkCfg.h"
 #include "common/SideThread.h"
 #include "database/GoodsRecords.h"
+#include "database/GoodsSnapshot.h"
 
 #include <QString>
 #include <QStringList>
@@ -183,11 +184,13 @@ private:
     // One goods; true when it moved wholly. While it is published, the first picture of the next goods
     // (when given) is fetched ahead.
     bool MoveGoodsPictures(int64_t rowId, SGoodsRecord& goods, const SGoodsRecord* next = nullptr);
-    // Stores the goods' new description, which the marketplace took. A goods that was in step and that
-    // nothing changed since the move read it is stored in step without a modification time in the same
-    // write, and then takes the item as the marketplace holds it (IWebKissGoods::ReadBackPublished): its
-    // fields, SKUs and time. Any other goods keeps all but its description, and its state.
-    void StoreUpdatedGoods(int64_t rowId, const QString& oldDescription, SGoodsRecord& goods);
+    // Stores the goods' new description, which the marketplace took, over the row only while it is still the
+    // one the move read (`read`: the row, and the SKU and picture rows read before the update); a goods the
+    // seller changed meanwhile keeps all of it, its description and its state. A goods that was in step and
+    // whose rows nothing changed is stored in step without a modification time in the same write, and then
+    // takes the item as the marketplace holds it (IWebKissGoods::ReadBackPublished): its fields, SKUs and
+    // time. A goods changed before the move read it keeps all but its description, and its state.
+    void StoreUpdatedGoods(SGoodsSnapshot read, SGoodsRecord& goods);
     // Writes the absolute address of each relative reference in its place, read against the goods' own
     // page, and logs each (when `log`); references without a page to read them against stay.
     void ResolveRelativeReferences(CDescPictureHtml& document, const SGoodsRecord& goods, bool log);

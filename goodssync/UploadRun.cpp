@@ -13,7 +13,9 @@
 #include "common/ServiceResult.h"
 #include "common/StoreFault.h"
 #include "common/XException.h"
+#include "database/GoodsSnapshot.h"
 #include "database/StateCodes.h"
+#include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 #include "goodssync/DownloadRun.h"
 #include "goodssync/SyncWorker.h"
@@ -302,7 +304,7 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
     ReadRecords(rowIds, records, pictureNames, unreadable);
 
     const SUserInfo& info = m_user.GetUserInfo();
-    const bool secondHandOnly = (info.Is_Service_W_Shop & 0x30) == 0 && info.UserType == 0;
+    m_secondHandOnly = (info.Is_Service_W_Shop & 0x30) == 0 && info.UserType == 0;
     std::map<int64_t, QString> digests;
     std::vector<SUploadDigest> digestList;
     std::vector<int32_t> digestPositions;
@@ -310,9 +312,7 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
         auto found = records.find(m_records[size_t(position)].RowId);
         if (found == records.end())
             continue;
-        SGoodsRecord& goods = found->second;
-        if (secondHandOnly)
-            goods.StuffStatus = 1;
+        const SGoodsRecord goods = AsSent(found->second);
         const auto names = pictureNames.find(found->first);
         const QString md5 = ComputeGoodsMd5(goods, names != pictureNames.end() ? names->second : QString());
         digests[found->first] = md5;
@@ -402,6 +402,9 @@ bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString&
     QString pictureMessage;
     bool failed = false;
     bool deleted = false;
+    // The row as read, which every write of the goods' outcome compares with the store, and the form sent.
+    SGoodsRecord asRead = goods;
+    goods = AsSent(asRead);
     // A publication that reached the marketplace and then failed to store its outcome marks its copy of
     // the goods to be uploaded again (300) with a text of its own.
     const QString failedMessageBefore = goods.UploadFailedMsg;
@@ -413,7 +416,7 @@ bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString&
         CDescPictureHtml document;
         const bool readable = document.Write(goods.Description);
         if (readable && (space.Total > 0 || space.UserType == 1))
-            pictureMessage = MovePictures(goods, document, uploader);
+            pictureMessage = MovePictures(record.RowId, goods, asRead, document, uploader);
         if (Cancel)
             return false;
         const QStringList leftLocal = readable ? LocalReferences(document) : QStringList();
@@ -432,7 +435,7 @@ bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString&
                 code.clear();
                 message.clear();
                 // The digest is recorded with the outcome, in the same write.
-                m_goods.UploadGoods(record.RowId, goods, code, message, md5);
+                m_goods.UploadGoods(record.RowId, goods, code, message, md5, &asRead);
                 lastCode = code;
             });
             if (result == ServiceResultSuccess && goods.UploadStatus == GoodsUploadFailed) {
@@ -507,7 +510,16 @@ bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString&
     return true;
 }
 
-QString CUploadRun::MovePictures(SGoodsRecord& goods, CDescPictureHtml& document, CDescPictureUploader& uploader) {
+SGoodsRecord CUploadRun::AsSent(const SGoodsRecord& asRead) const {
+    SGoodsRecord goods = asRead;
+    // A seller who may sell second-hand goods only publishes every goods as one; the store keeps its own.
+    if (m_secondHandOnly)
+        goods.StuffStatus = 1;
+    return goods;
+}
+
+QString CUploadRun::MovePictures(int64_t rowId, SGoodsRecord& goods, SGoodsRecord& asRead, CDescPictureHtml& document,
+                                 CDescPictureUploader& uploader) {
     PictureUrlMap pictures;
     QStringList refused;
     QStringList notPictures;
@@ -580,7 +592,7 @@ QString CUploadRun::MovePictures(SGoodsRecord& goods, CDescPictureHtml& document
     if (done > 0) {
         uploader.ReplaceLocalPictures(document, pictures);
         goods.Description = document.BodyHtml();
-        m_store->UpdateAGoods(goods);
+        StoreMovedDescription(rowId, asRead, goods.Description);
         uploader.UpdateUsedTimes(pictures);
     }
     if (done < pictures.size()) {
@@ -593,6 +605,19 @@ QString CUploadRun::MovePictures(SGoodsRecord& goods, CDescPictureHtml& document
         return text;
     }
     return QString();
+}
+
+void CUploadRun::StoreMovedDescription(int64_t rowId, SGoodsRecord& asRead, const QString& description) {
+    sqlite3xx::SQLite3Database connection = m_store->GetThreadConnection();
+    // IMMEDIATE: the goods is compared and then written, and no other write may come between.
+    CStoreTransaction write(connection, CStoreTransaction::ELock::Immediate);
+    // Only the description, and only over the row the run read: a goods the seller changed meanwhile keeps
+    // their description, and the upload's outcome then finds it changed and leaves it to be uploaded.
+    if (!StoreHoldsGoodsRow(*m_store, rowId, asRead))
+        return;
+    m_store->UpdateGoodsDescription(asRead.ClientId, description);
+    write.Commit();
+    asRead.Description = description;
 }
 
 void CUploadRun::RecordFailure(int32_t position, const QString& text) {

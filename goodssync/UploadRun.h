@@ -143,9 +143,15 @@ private:
     // One goods; false when the run stops.
     bool UploadItem(int32_t position, SGoodsRecord goods, const QString& md5, CDescPictureUploader& uploader,
                     const SUploadSpace& space);
+    // The goods as it is sent: the record as read, with the seller's second-hand rule applied.
+    SGoodsRecord AsSent(const SGoodsRecord& asRead) const;
     // Moves the local pictures of the description (parsed into `document`) into the space and stores the
-    // rewritten description, which the document then holds too; gives the picture message.
-    QString MovePictures(SGoodsRecord& goods, CDescPictureHtml& document, CDescPictureUploader& uploader);
+    // rewritten description, which the document and `goods` then hold too; gives the picture message.
+    QString MovePictures(int64_t rowId, SGoodsRecord& goods, SGoodsRecord& asRead, CDescPictureHtml& document,
+                         CDescPictureUploader& uploader);
+    // The description with moved pictures, stored over row `rowId` alone and only while it still is
+    // `asRead` (which then takes the description too); nothing when the seller changed the goods meanwhile.
+    void StoreMovedDescription(int64_t rowId, SGoodsRecord& asRead, const QString& description);
     void RecordFailure(int32_t position, const QString& text);
     void StoreUploadError(int64_t rowId, const QString& text);
     void DiscardDeletedGoods(int64_t rowId);
@@ -171,5 +177,6 @@ private:
     bool m_refused = false;
     bool m_damagedStore = false;  // a goods of this run met a damaged page
     bool m_spaceFull = false;
+    bool m_secondHandOnly = false;  // the member publishes second-hand goods only
     uint64_t m_pictureBytes = 0;
 };

@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+struct SGoodsSnapshot;
+
 // An end of a goods list's time window that is left open: that end is sent empty and filters nothing.
 inline constexpr CTime kNoTimeBound = 0;
 
@@ -50,8 +52,13 @@ public:
     // found, the failure is raised and the goods keeps no ids but a mark in the store, so that its next
     // upload looks for the item again before it adds. A `digest` (the goods' content digest) is recorded
     // for the item among the uploaded contents in the same write as the outcome, when the item is held.
+    // The outcome goes over the goods only while the store holds what was sent: the row as the caller read it
+    // (`asRead`, when `goods` is a form of it made for sending; else `goods` itself) and the SKU and picture
+    // rows read with the send (database/GoodsSnapshot.h). When any of them changed meanwhile, only the item's
+    // ids and the journal's closes are stored: the goods keeps the change and its state (to be uploaded), and
+    // `goods` comes back as the row holds it.
     virtual void UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message,
-                             const QString& digest = QString()) = 0;
+                             const QString& digest = QString(), const SGoodsRecord* asRead = nullptr) = 0;
     // Settles the adds whose outcome is unknown before a download stores what it lists: the item such an
     // add made, found by the rules of the upload's look-up, is attached to its goods (the goods takes its
     // ids and the add's rows are closed in one write), so the download finds it as that goods's and never
@@ -63,12 +70,13 @@ public:
     // After a change of the goods that the marketplace took (an upload, the picture move's update), the
     // goods' local copy becomes the item as the marketplace holds it (it may have renamed or normalised
     // what was sent): the item is looked up, never sent again, and its fields, SKUs and modification time
-    // become row `rowId`; its pictures and videos stay as stored. The caller first stores the change's
-    // outcome with the row in step and without a modification time (CUserDB::SetGoodsUploaded with an
-    // empty time); `goods` is the record as so stored. Nothing is stored when the item cannot be read, or
-    // when the row changed since that write (the seller's edit stays): the row's empty time then has the
-    // next download fetch the item. The record stored, if any; a failure of the store is raised.
-    virtual std::optional<SGoodsRecord> ReadBackPublished(int64_t rowId, const SGoodsRecord& goods) = 0;
+    // become the row; its pictures and videos stay as stored, and so do the fields the item does not
+    // carry (group, marks). The caller first stores the change's outcome with the row in step and without a
+    // modification time (CUserDB::SetGoodsUploaded with an empty time); `asStored` is the row as so stored
+    // with the SKU and picture rows the change sent. Nothing is stored when the item cannot be read, or when
+    // the store no longer holds `asStored` (the seller's edit stays): the row's empty time then has the next
+    // download fetch the item. The record stored, if any; a failure of the store is raised.
+    virtual std::optional<SGoodsRecord> ReadBackPublished(const SGoodsSnapshot& asStored) = 0;
     // Stores the numeric id of one item id; true on success.
     virtual bool GetNumberIds(const QString& iid) = 0;
     // Store the numeric ids of the items on sale / in the warehouse in one transaction; true on success.

@@ -53,17 +53,17 @@ public:
         m_goods.DownloadGoods(iid, numIid, goods, pictures, skus, videos, title, code, message, detailOnly);
         Fill();
     }
-    void UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message,
-                     const QString& digest) override {
+    void UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message, const QString& digest,
+                     const SGoodsRecord* asRead) override {
         Fill();
-        m_goods.UploadGoods(rowId, goods, code, message, digest);
+        m_goods.UploadGoods(rowId, goods, code, message, digest, asRead);
     }
     std::vector<SOpenAdd> SettleOpenAdds() override { return m_goods.SettleOpenAdds(); }
     void UpdateGoods(const SGoodsRecord& goods, QString& code, QString& message) override {
         m_goods.UpdateGoods(goods, code, message);
     }
-    std::optional<SGoodsRecord> ReadBackPublished(int64_t rowId, const SGoodsRecord& goods) override {
-        return m_goods.ReadBackPublished(rowId, goods);
+    std::optional<SGoodsRecord> ReadBackPublished(const SGoodsSnapshot& asStored) override {
+        return m_goods.ReadBackPublished(asStored);
     }
     bool GetNumberIds(const QString& iid) override { return m_goods.GetNumberIds(iid); }
     bool GetOnsaleItems(QString& code) override { return m_goods.GetOnsaleItems(code); }

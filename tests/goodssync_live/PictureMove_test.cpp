@@ -850,9 +850,9 @@ TEST_F(PictureMoveTest, ProgressFilesAreImportedOnceInOneTransaction) {
 
 // After the move's update the goods' copy is the item as the marketplace holds it, as after an upload:
 // one look-up once the description is stored, never a second update, and its fields, SKUs and time become
-// the row. A goods the seller changed (before the move or while it ran) keeps the change and its state and
-// takes only its new description; a copy that cannot be read back is left without a time, which the next
-// download fetches.
+// the row. A goods the seller changed before the move read it keeps the change and its state and takes only
+// its new description; one changed while the move ran keeps all of it, its description too; a copy that
+// cannot be read back is left without a time, which the next download fetches.
 TEST_F(PictureMoveTest, AfterTheUpdateTheGoodsCopyIsTheItemAsTheMarketplaceHoldsIt) {
     QString code;
     const std::vector<ZopItemIdRecord> shop = ListShop(code);
@@ -906,16 +906,19 @@ TEST_F(PictureMoveTest, AfterTheUpdateTheGoodsCopyIsTheItemAsTheMarketplaceHolds
     EXPECT_EQ(inStepAfter.UploadStatus, int32_t(GoodsInStep));
     EXPECT_EQ(Count(inStepAfter.Description, QStringLiteral("localhost:")), 0);
 
-    // Changed by the seller: the change and its state stay, the description is the moved one.
+    // Changed by the seller: the change and its state stay; the description is the moved one only where the
+    // move read the changed row.
     for (const auto& [rowId, title, state] : {std::tuple{changedBefore, changed.Title, int32_t(GoodsChanged)},
                                               std::tuple{changedMeanwhile, meanwhile.Title, meanwhile.UploadStatus}}) {
         const SGoodsRecord after = StoredGoods(rowId);
         EXPECT_EQ(after.Title, title);
         EXPECT_EQ(after.UploadStatus, state);
         EXPECT_EQ(after.LastModifyTime, rowId == changedBefore ? changed.LastModifyTime : meanwhile.LastModifyTime);
-        EXPECT_EQ(after.Description, Published(rowId));
-        EXPECT_EQ(Count(after.Description, QStringLiteral("localhost:")), 0);
     }
+    const SGoodsRecord movedOver = StoredGoods(changedBefore);
+    EXPECT_EQ(movedOver.Description, Published(changedBefore));
+    EXPECT_EQ(Count(movedOver.Description, QStringLiteral("localhost:")), 0);
+    EXPECT_EQ(StoredGoods(changedMeanwhile).Description, meanwhile.Description);
 
     // Not read back: in step without a time, with the moved description; the next download fetches it
     // alone of the goods in step, and then its row is the item.

@@ -117,11 +117,12 @@ public:
         suiteId = 0;
         code = QStringLiteral("1001");
     }
-    void UploadGoods(int64_t, SGoodsRecord&, QString& code, QString&, const QString& = QString()) override {
+    void UploadGoods(int64_t, SGoodsRecord&, QString& code, QString&, const QString& = QString(),
+                     const SGoodsRecord* = nullptr) override {
         code = QStringLiteral("1001");
     }
     void UpdateGoods(const SGoodsRecord&, QString& code, QString&) override { code = QStringLiteral("1001"); }
-    std::optional<SGoodsRecord> ReadBackPublished(int64_t, const SGoodsRecord&) override { return std::nullopt; }
+    std::optional<SGoodsRecord> ReadBackPublished(const SGoodsSnapshot&) override { return std::nullopt; }
     std::vector<SOpenAdd> SettleOpenAdds() override { return {}; }
     void CheckVideoService(bool& available) override { available = false; }
     void CheckFlashService(bool& available) override { available = false; }

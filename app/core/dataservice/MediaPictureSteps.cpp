@@ -18,6 +18,7 @@
 #include "common/FileUtils.h"
 #include "common/PictureFiles.h"
 #include "common/XException.h"
+#include "database/GoodsSnapshot.h"
 #include "database/StateCodes.h"
 
 #include <algorithm>
@@ -28,10 +29,19 @@ namespace {
 const QString kPictureUrlRefused = QStringLiteral("picture url is error");
 
 // A picture the marketplace took: its row changes in place, which writes neither the picture table's
-// indexes nor a new row; one gone since it was read is written whole again.
+// indexes nor a new row; one gone since it was read is written whole again. A row the seller made another
+// picture (or marked to be taken off) meanwhile keeps their choice, to be sent with the next upload.
 void StorePictureSent(CUserDB& store, const SPicUnit& picture) {
-    if (!store.SetPicUnitUploaded(picture))
+    switch (PictureRowSince(store, picture)) {
+    case EPictureRow::AsSent:
+        store.SetPicUnitUploaded(picture);
+        break;
+    case EPictureRow::Gone:
         store.UpdateOrInsertPicUnit(picture);
+        break;
+    case EPictureRow::Changed:
+        break;
+    }
 }
 
 // What a picture's journal rows are about: its place on the item.

@@ -70,9 +70,16 @@ public:
     int32_t DownloadFile(const QString& url, const QString& filePath) override;
     void GetSuites(const QString& serviceCode, int32_t& suiteId, QString& code, QString& message) override;
     void UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message,
-                     const QString& digest = QString()) override;
+                     const QString& digest = QString(), const SGoodsRecord* asRead = nullptr) override;
     void UpdateGoods(const SGoodsRecord& goods, QString& code, QString& message) override;
-    std::optional<SGoodsRecord> ReadBackPublished(int64_t rowId, const SGoodsRecord& goods) override;
+    std::optional<SGoodsRecord> ReadBackPublished(const SGoodsSnapshot& asStored) override;
+    // The outcome of a publish the marketplace took, written over the goods in the caller's IMMEDIATE
+    // transaction when the store still holds what was sent (`sent`, with the ids the item has): the goods
+    // takes its place online and is in step without a modification time, or, with a `failedStep`, is marked
+    // for another upload with that text; `sent.Goods` becomes the row as so written. False, writing nothing
+    // over the goods, when its row or its SKU or picture rows changed since they were read (the seller's
+    // change stays, to be uploaded); `sent.Goods` is then the row as the store holds it, when it has one.
+    bool StorePublishedInStep(ILoginedUser& user, CUserDB& store, SGoodsSnapshot& sent, const QString& failedStep);
     std::vector<SOpenAdd> SettleOpenAdds() override;
     void CheckVideoService(bool& available) override;
     void CheckFlashService(bool& available) override;

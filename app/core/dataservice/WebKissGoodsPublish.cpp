@@ -14,12 +14,14 @@
 #include "common/NetworkCfg.h"
 #include "common/StoreFault.h"
 #include "common/XException.h"
+#include "database/GoodsSnapshot.h"
 #include "database/SendJournal.h"
 #include "database/StateCodes.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 
 #include <exception>
+#include <map>
 #include <optional>
 
 namespace {
@@ -112,7 +114,8 @@ void CWebKiss::RunWithRetry(const std::function<void(QString& code, QString& mes
     }
 }
 
-void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message, const QString& digest) {
+void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message, const QString& digest,
+                           const SGoodsRecord* asRead) {
     const CTickCounter started;
     CUserDB& store = GetMemberGoodsStore();
     ILoginedUser& user = *GetUserCenter()->GetLoginedUser();
@@ -137,6 +140,12 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
         message = UncarriedValueText(goods.Title, *uncarried);
         return;
     }
+    // What is sent, for the outcome to go over only while the store still holds it: the row as the caller
+    // read it, and the SKU and picture rows as they are read with the send.
+    SGoodsSnapshot sent;
+    sent.RowId = rowId;
+    sent.Goods = asRead ? *asRead : goods;
+    ReadGoodsSubRows(store, sent);
 
     CDescPictureUploader pictureMap;
     SMainPicture main = ReadMainPicture(store, goods.ClientId, pictureMap);
@@ -179,6 +188,8 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
         result.num_iid = goods.NumberId;
     goods.ServerId = result.iid;
     goods.NumberId = result.num_iid;
+    sent.Goods.ServerId = result.iid;
+    sent.Goods.NumberId = result.num_iid;
     {
         CStoreTransaction ids(connection, CStoreTransaction::ENesting::Refuse);
         // With its ids stored the goods is no longer one that may have been added: the ids and the close
@@ -195,6 +206,7 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
     QString failedStep;
     std::optional<CStoreTransaction> transaction;
     std::optional<SGoodsRecord> readBack;
+    bool inStep = false;
     try {
         // Each picture and video the marketplace took is stored with the close of its journal row, at the
         // latest in the commit of the next request's row: a kill half-way leaves what was sent known as
@@ -202,26 +214,19 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
         // goods' outcome too, one commit for both.
         PublishMedia(user, store, goods, result, pictureMap, main.address, main.name, code, message, failedStep,
                      connection, transaction);
+        // IMMEDIATE: the outcome compares the stored goods with what was sent and then writes over it.
         if (!transaction)
-            transaction.emplace(connection, CStoreTransaction::ENesting::Refuse);
-        user.SetGoodsOnlineState(rowId, goods.GoodsGroupId,
-                                 goods.ApproveStatus == 0 ? GoodsPositionSelling : GoodsPositionStorage);
+            transaction.emplace(connection, CStoreTransaction::ELock::Immediate);
         // The marketplace's time goes with the copy read back below: a row without one is fetched by the
         // next download, where the item as the marketplace holds it shows whatever it made of what was sent.
-        store.SetGoodsUploaded(rowId, QString());
-        if (!failedStep.isEmpty())
-            store.SetUploadErrorResult(rowId, failedStep);
+        inStep = StorePublishedInStep(user, store, sent, failedStep);
         // The item holds this content now: a later upload of the same content under another goods is
         // a duplicate.
         if (!digest.isEmpty())
             store.SaveUniqueGoodsRecord(goods.ServerId, goods.NumberId, digest);
         transaction->Commit();
-        if (failedStep.isEmpty()) {
-            goods.LastModifyTime.clear();
-            goods.UploadStatus = GoodsInStep;
-            goods.UploadFailedMsg.clear();
-            readBack = ReadBackPublished(rowId, goods);
-        }
+        if (inStep && failedStep.isEmpty())
+            readBack = ReadBackPublished(sent);
     } catch (...) {
         QString reason;
         try {
@@ -247,17 +252,45 @@ void CWebKiss::UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QS
     }
     if (readBack) {
         goods = std::move(*readBack);
-    } else {
+    } else if (inStep) {
         goods.LastModifyTime.clear();
         goods.UploadStatus = failedStep.isEmpty() ? GoodsInStep : GoodsUploadFailed;
         goods.UploadFailedMsg = failedStep;
+    } else if (sent.Goods.ClientId == goods.ClientId) {
+        // Changed while it was sent: the record is the row as the seller left it, the item's ids with it.
+        goods = sent.Goods;
     }
     if (!failedStep.isEmpty())
         message = failedStep;
     PaceSince(started, GetNetworkCfg()->AuctionWSServer.UploadMinDelay);
 }
 
-std::optional<SGoodsRecord> CWebKiss::ReadBackPublished(int64_t rowId, const SGoodsRecord& goods) {
+bool CWebKiss::StorePublishedInStep(ILoginedUser& user, CUserDB& store, SGoodsSnapshot& sent,
+                                    const QString& failedStep) {
+    if (!StoreHoldsGoods(store, sent)) {
+        // The item took what was sent, the goods holds something newer: nothing of the copy read for the
+        // send goes over it, and it stays to be uploaded as the seller left it.
+        SGoodsSnapshot now;
+        if (ReadGoodsSnapshot(store, sent.RowId, now))
+            sent.Goods = now.Goods;
+        return false;
+    }
+    const int64_t rowId = sent.RowId;
+    user.SetGoodsOnlineState(rowId, sent.Goods.GoodsGroupId,
+                             sent.Goods.ApproveStatus == 0 ? GoodsPositionSelling : GoodsPositionStorage);
+    store.SetGoodsUploaded(rowId, QString());
+    if (!failedStep.isEmpty())
+        store.SetUploadErrorResult(rowId, failedStep);
+    // The row as written, for a read-back to go over only that.
+    std::map<int64_t, SGoodsRecord> written;
+    store.GetGoodsDetailsInfoEx({rowId}, written);
+    sent.Goods = written.at(rowId);
+    return true;
+}
+
+std::optional<SGoodsRecord> CWebKiss::ReadBackPublished(const SGoodsSnapshot& asStored) {
+    const SGoodsRecord& goods = asStored.Goods;
+    const int64_t rowId = asStored.RowId;
     CUserDB& store = GetMemberGoodsStore();
     sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
     ZopItem item;
@@ -272,6 +305,7 @@ std::optional<SGoodsRecord> CWebKiss::ReadBackPublished(int64_t rowId, const SGo
     QString amount;
     if (!IsSuccessCode(code) || FindUnreadableAmount(item, field, amount))
         return std::nullopt;
+    // The item's fields over the row as stored; what the item does not carry (group, marks) stays the row's.
     SGoodsRecord copy = goods;
     ConvertItemToGoods(item, copy);
     // The row's ids, which the look-up named, stay whatever the answer holds.
@@ -282,17 +316,14 @@ std::optional<SGoodsRecord> CWebKiss::ReadBackPublished(int64_t rowId, const SGo
         skus.push_back(ConvertItemSku(sku));
         skus.back().GoodsId = goods.ClientId;
     }
-    // IMMEDIATE: the row is read and then written, and no other write may come between.
+    // IMMEDIATE: the goods is compared and then written, and no other write may come between.
     CStoreTransaction write(connection, CStoreTransaction::ELock::Immediate);
-    // Only the row as the publish left it: an edit the seller saved meanwhile is theirs to upload.
-    SGoodsRecord stored;
-    int64_t storedRowId = 0;
-    if (!store.GetGoodsByClientId(goods.ClientId, stored, storedRowId) || storedRowId != rowId ||
-        stored.UploadStatus != GoodsInStep || !stored.LastModifyTime.isEmpty())
+    // Only over the goods as the publish left it: an edit the seller saved meanwhile is theirs to upload.
+    if (!StoreHoldsGoods(store, asStored))
         return std::nullopt;
     // The row becomes the copy, written where it holds otherwise (the time at least): the marketplace
     // mostly keeps what was sent, and a whole row with its SKUs costs as much as the look-up.
-    store.UpdateAGoodsOverStored(rowId, stored, copy);
+    store.UpdateAGoodsOverStored(rowId, goods, copy);
     store.ReplaceChangedSkuUnits(goods.ClientId, skus);
     write.Commit();
     return copy;
