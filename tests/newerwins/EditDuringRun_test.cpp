@@ -1,13 +1,14 @@
 // An edit the seller saves while a run waits for the marketplace's answer is theirs: every write of the run's
 // outcome goes over the goods only while it is what the run read and sent. Each writer is held at the
 // stand-in (the answer it waits for comes late) and the seller's edit is written through the store's other
-// connection while it waits, the moment the run's own trace shows it stands there; then the goods, its SKU
-// and picture rows, the item and the request log are read.
+// connection while it waits, the moment the stand-in has taken the hold; then the goods, its SKU and picture
+// rows, the item and the request log are read.
 
 #include "goodssync_live/SyncFixture.h"
 #include "newerwins/NewerWinsTally.h"
 
 #include "app/core/UserCenter.h"
+#include "common/ExceptionReport.h"
 #include "common/PictureFiles.h"
 #include "database/SendJournal.h"
 #include "database/StateCodes.h"
@@ -102,6 +103,11 @@ protected:
         SyncTest::SetUp();
         UseShop(8);
         MakeErrorGroupAndDustbin();
+        // The member may show pictures on its items: an upload sends them.
+        SUserInfo info = user->GetUserInfo();
+        info.PicCount = 5;
+        info.SkuPicCount = 5;
+        user->SetUserInfo(info);
     }
 
     // A shop item with SKUs and two main pictures.
@@ -143,9 +149,10 @@ protected:
             d.goods.Description = QStringLiteral("<p>图</p><img src=\"%1\">").arg(LocalPicture(n));
         // A picture of another web site of its own: the item's description moved by an earlier case has none.
         if (writer == EWriter::MoveUpdate || writer == EWriter::MoveReadBack)
-            d.goods.Description = QStringLiteral("<p>搬家</p><img src=\"http://localhost:%1/website/gen/edit-move-%2.jpg\">")
-                                      .arg(Sandbox().Port())
-                                      .arg(n);
+            d.goods.Description =
+                QStringLiteral("<p>搬家</p><img src=\"http://localhost:%1/website/gen/edit-move-%2.jpg\">")
+                    .arg(Sandbox().Port())
+                    .arg(n);
         const int64_t rowId = StoreDownloaded(d, Store().GetSpecialGroupId(2));
         if (writer == EWriter::UploadUpdate) {
             SGoodsRecord changed = StoredGoods(rowId);
@@ -196,30 +203,12 @@ protected:
         return IsAdded(writer) ? "zanvel.item.vip.add" : "zanvel.item.vip.update";
     }
 
-    size_t SpacePictures() {
-        return Sandbox().ControlGet("/__control/space?nick=demoseller").value("pictures", nlohmann::json::array()).size();
-    }
-
-    // Whether the run stands where its answer is held, by its own trace: the send's intent on disk, the
-    // outcome stored without the marketplace's time, a picture in the space.
-    bool Waiting(EWriter writer, int64_t rowId, const QString& clientId, size_t spaceBefore) {
-        switch (writer) {
-        case EWriter::UploadAdd:
-            return !Store().Journal().Find(clientId, QString::fromUtf16(send_op::kItemAdd)).empty();
-        case EWriter::UploadUpdate:
-        case EWriter::MoveUpdate:
-            return !Store().Journal().Find(clientId, QString::fromUtf16(send_op::kItemUpdate)).empty();
-        case EWriter::UploadReadBack:
-        case EWriter::MoveReadBack: {
-            const SGoodsRecord row = StoredGoods(rowId);
-            return row.NumberId > 0 && row.UploadStatus == GoodsInStep && row.LastModifyTime.isEmpty();
-        }
-        case EWriter::PictureSend:
-            return !Store().Journal().Find(clientId, QString::fromUtf16(send_op::kPictureJoin)).empty();
-        case EWriter::PictureStep:
-            return SpacePictures() > spaceBefore;
-        }
-        return false;
+    // Whether the run stands at the held answer: the stand-in took the hold, which it does right before it
+    // holds, so the run waits for that answer and touches the store no more until it comes.
+    static bool Held() {
+        const nlohmann::json faults = Sandbox().ControlGet("/__control/faults");
+        const nlohmann::json& list = faults.is_array() ? faults : faults.value("faults", nlohmann::json::array());
+        return list.empty();
     }
 
     // The seller's edit, written through the store's connection of this thread (the run works on its
@@ -266,10 +255,10 @@ protected:
     }
 
     // Runs the writer's run while a timer of this thread waits for it to stand at the held answer and then
-    // writes the edit, once. The worker frame keeps this thread's events going while the run works.
+    // writes the edit, once: the run holds no lock of the store while it waits. The worker frame keeps this thread's
+    // events going while the run works.
     bool RunEditing(EWriter writer, int64_t rowId, EEdit edit, test::SStoredGoods& seller) {
         const QString clientId = StoredGoods(rowId).ClientId;
-        const size_t spaceBefore = writer == EWriter::PictureStep ? SpacePictures() : 0;
         bool edited = false;
         QTimer watch;
         watch.setInterval(10);
@@ -277,16 +266,15 @@ protected:
             if (edited)
                 return;
             try {
-                if (Waiting(writer, rowId, clientId, spaceBefore)) {
+                if (Held()) {
                     edited = true;
                     seller = Edit(clientId, edit);
                 }
-            } catch (const std::exception& e) {
-                edited = true;
-                ADD_FAILURE() << "the edit could not be written: " << e.what();
             } catch (...) {
+                // Nothing may leave a slot of the event loop; the case fails with what stopped it.
                 edited = true;
-                ADD_FAILURE() << "the edit could not be written";
+                ADD_FAILURE() << "the edit could not be written: "
+                              << ExceptionMessageText(std::current_exception()).toStdString();
             }
         });
         watch.start();
@@ -330,8 +318,7 @@ protected:
         EXPECT_EQ(item.iid, stored.ServerId) << name;
         EXPECT_EQ(MethodRequests(SendingMethod(writer)).size(), 1u) << name;
         EXPECT_TRUE(Store().Journal().Find(stored.ClientId, QString::fromUtf16(send_op::kItemAdd)).empty()) << name;
-        EXPECT_TRUE(Store().Journal().Find(stored.ClientId, QString::fromUtf16(send_op::kItemUpdate)).empty())
-            << name;
+        EXPECT_TRUE(Store().Journal().Find(stored.ClientId, QString::fromUtf16(send_op::kItemUpdate)).empty()) << name;
 
         // The goods as the seller left it: the ids the item gave it, and (the move's update of a goods whose
         // own row nobody touched) the description the item took.
@@ -352,8 +339,8 @@ protected:
         if (writer == EWriter::PictureSend && edit == EEdit::Picture)
             for (const SPicUnit& picture : after.Pictures)
                 if (picture.Type == 0 && picture.PicIndex == 1 && picture.ImgStatus != ImgToUpload)
-                    differences << QStringLiteral("picture[1].ImgStatus: %1 -> %2").arg(ImgToUpload).arg(
-                        picture.ImgStatus);
+                    differences
+                        << QStringLiteral("picture[1].ImgStatus: %1 -> %2").arg(ImgToUpload).arg(picture.ImgStatus);
         for (const QString& difference : differences)
             newerwins::CountLoss(newerwins::ELoss::EditLost, name + ": " + difference.toStdString());
     }

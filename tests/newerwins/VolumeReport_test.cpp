@@ -41,8 +41,8 @@ protected:
         const std::vector<ZopItemIdRecord> shop = ListShop(code);
         ASSERT_FALSE(shop.empty());
         SDownloaded d = Download(QString(), shop[0].num_iid);
-        d.goods.Description = QStringLiteral("<img src=\"http://localhost:%1/website/%2\">").arg(Sandbox().Port()).arg(
-            picture);
+        d.goods.Description =
+            QStringLiteral("<img src=\"http://localhost:%1/website/%2\">").arg(Sandbox().Port()).arg(picture);
         const int64_t rowId = StoreDownloaded(d, Store().GetSpecialGroupId(2));
         CPictureMove engine(*user, *webKiss);
         engine.Init({rowId}, kVolumeSpace, kVolumeSpace, 0, kSeller);
@@ -88,9 +88,9 @@ TEST_F(VolumeReportTest, AReportReachesTheServiceOnceWhateverBecomesOfItsAnswer)
         Sandbox().ClearFaults();
         const std::vector<nlohmann::json> reports = Reports();
         if (reports.size() > 1)
-            newerwins::CountLoss(newerwins::ELoss::ReportRepeated,
-                                 std::string(c.name) + ": the service got " + std::to_string(reports.size()) +
-                                     " reports of one move");
+            newerwins::CountLoss(
+                newerwins::ELoss::ReportRepeated,
+                std::string(c.name) + ": the service got " + std::to_string(reports.size()) + " reports of one move");
         ASSERT_FALSE(reports.empty()) << c.name;
         if (c.fault.is_null()) {
             EXPECT_EQ(reports[0].value("user_id", std::string()), kSeller.toStdString()) << c.name;
