@@ -49,8 +49,9 @@ enum class EWriter {
     MoveReadBack,    // the picture move's copy of the item, while the look-up's answer is out
 };
 
-// The seller's edits: a field of the goods (saved as the editor saves, the goods marked changed) or one of
-// its rows alone.
+// The seller's edits: a field of the goods or one of its rows, written alone as any writer of the store may
+// write it (the editor's save marks the goods changed as well, which an outcome could also go by: these do
+// not, so only a comparison with what was sent sees them).
 enum class EEdit { Title, Price, Sku, Picture, Description };
 
 const char* WriterName(EWriter writer) {
@@ -249,7 +250,6 @@ protected:
             return seller;
         }
         }
-        row.UploadStatus = GoodsChanged;
         Store().UpdateAGoods(row);
         return seller;
     }
