@@ -1,5 +1,6 @@
 #include "dbcommon/PageCodec.h"
 
+#include "dbcommon/JournalImage.h"
 #include "dbcommon/PageChecksum.h"
 #include "dbcommon/PassThroughLayer.h"
 
@@ -13,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -26,6 +29,9 @@ thread_local int t_uncheckedOpens = 0;
 struct CodecFile {
     SLayerFile layered;
     bool mainDatabase;
+    // A rollback journal of a main database file: its page images go through the transform as their
+    // pages do in the file (dbcommon/JournalImage.h).
+    bool mainJournal;
     // Whether the file's pages carry checksums (dbcommon/PageChecksum.h), as page 1's header says: read
     // when the file opens, and again whenever page 1 is written. A new file is Unknown until its page 1
     // is first written: SQLite may write other pages of its first transaction before it.
@@ -40,10 +46,36 @@ struct CodecFile {
     // The writes made while the file was Unknown (offset and length): sealed where they are once page 1
     // says the file carries checksums. Owned; made on the first such write.
     std::vector<std::pair<sqlite3_int64, int>>* unsealed;
+    // Page 1 of a scrambled file lies on the disk as SQLite holds it: an earlier version's journal, whose
+    // images were plain, was played back by a SQLite without this layer. Read as it is until written again.
+    bool firstPagePlain;
+    // The pages a repair's playback takes from journal images whose seals failed: written back as they
+    // are, unsealed, so that the repair finds them changed instead of sealed anew. Owned; made on need.
+    std::set<uint32_t>* fromDamagedImages;
+
+    // A journal's: the main file of the same pager (opened before the journal, closed after it); null for
+    // a journal of a file this layer does not know.
+    struct CodecFile* journalOf;
+    // The record number (page number) last written and where, so that the image written right behind it
+    // is known for one; the change the transform made to that image's check, owed to the check written
+    // (or read) next at `sumAt`.
+    sqlite3_int64 numberAt;
+    uint32_t number;
+    sqlite3_int64 sumAt;
+    uint32_t sumChange;
 };
 static_assert(offsetof(CodecFile, layered) == 0, "SQLite's file heads the layer's");
 
 CodecFile* Codec(sqlite3_file* file) { return reinterpret_cast<CodecFile*>(file); }
+
+// The main files open, by the name SQLite handed their open: a pager hands its journal's open a name in
+// the same block, which leads back to it (sqlite3_filename_database), so a journal finds its own pager's
+// file and never another connection's.
+std::mutex g_mainFilesLock;
+std::unordered_map<const char*, CodecFile*>& MainFiles() {
+    static std::unordered_map<const char*, CodecFile*> files;
+    return files;
+}
 sqlite3_file* Real(const CodecFile* codec) { return codec->layered.lower; }
 sqlite3_file* Real(sqlite3_file* file) { return LowerFile(file); }
 
@@ -89,31 +121,100 @@ uint32_t PageNumberAt(int amount, sqlite3_int64 offset) { return uint32_t(offset
 // ---- the file methods ----
 
 int CodecClose(sqlite3_file* file) {
-    delete Codec(file)->unsealed;
-    Codec(file)->unsealed = nullptr;
+    CodecFile* codec = Codec(file);
+    if (codec->mainDatabase) {
+        const std::lock_guard<std::mutex> guard(g_mainFilesLock);
+        for (auto it = MainFiles().begin(); it != MainFiles().end(); ++it)
+            if (it->second == codec) {
+                MainFiles().erase(it);
+                break;
+            }
+    }
+    delete codec->unsealed;
+    codec->unsealed = nullptr;
+    delete codec->fromDamagedImages;
+    codec->fromDamagedImages = nullptr;
     return Real(file)->pMethods->xClose(Real(file));
 }
 
 // A whole page read from a file whose pages carry checksums must match its checksum: a page changed on
 // the disk fails the read (SQLITE_IOERR_DATA) instead of giving its changed values as stored.
-int CheckedPage(CodecFile* codec, const uint8_t* bytes, int amount, sqlite3_int64 offset) {
-    if (!IsSealedPage(codec, amount, offset) || !codec->verify)
+// A page of a scrambled file that holds its seal only as it lies on the disk is taken so (`transform` is
+// the one its bytes went through, to be undone): an earlier version journaled its pages plain, and a
+// SQLite without this layer that played such a journal back wrote them so.
+int CheckedPage(CodecFile* codec, uint8_t* bytes, int amount, sqlite3_int64 offset, DbPageTransform transform) {
+    if (!IsSealedPage(codec, amount, offset))
         return SQLITE_OK;
-    return PageSealHoldsAs(bytes, amount, PageNumberAt(amount, offset), codec->sealForm) ? SQLITE_OK
-                                                                                         : SQLITE_IOERR_DATA;
+    const uint32_t page = PageNumberAt(amount, offset);
+    if (PageSealHoldsAs(bytes, amount, page, codec->sealForm))
+        return SQLITE_OK;
+    if (transform) {
+        transform(0, 0, bytes, bytes, amount, uint32_t(offset));
+        if (PageSealHoldsAs(bytes, amount, page, codec->sealForm))
+            return SQLITE_OK;
+        transform(0, 0, bytes, bytes, amount, uint32_t(offset));
+    }
+    return codec->verify ? SQLITE_IOERR_DATA : SQLITE_OK;
+}
+
+// A main journal's read (done below, `result` its outcome): an image is handed to SQLite as SQLite holds
+// its page, and the check of its record changed by what that took (see dbcommon/JournalImage.h). An image
+// of a sealed store that holds its seal in neither form was changed since it was written: played back, it
+// would be sealed anew as a sound page, so the read fails as a damaged page's does and the journal stays
+// for the repair. The repair itself (its reads unchecked) plays it back, unsealed, so that it finds the
+// page changed.
+int JournalRead(CodecFile* journal, uint8_t* bytes, int amount, sqlite3_int64 offset, int result) {
+    if (result != SQLITE_OK)
+        return result;
+    if (amount == 4 && offset == journal->sumAt) {
+        const uint32_t sum =
+            ((uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3])) +
+            journal->sumChange;
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = uint8_t(sum >> (24 - 8 * i));
+        journal->sumAt = -1;
+        return SQLITE_OK;
+    }
+    CodecFile* file = journal->journalOf;
+    if (!file || file->seals != CodecFile::ESeals::Sealed || amount != file->pageSize || offset < 4)
+        return SQLITE_OK;
+    uint8_t number[4];
+    const int read = Real(journal)->pMethods->xRead(Real(journal), number, 4, offset - 4);
+    if (read != SQLITE_OK)
+        return read;
+    const uint32_t page =
+        (uint32_t(number[0]) << 24) | (uint32_t(number[1]) << 16) | (uint32_t(number[2]) << 8) | uint32_t(number[3]);
+    if (page == 0)
+        return SQLITE_OK;
+    const uint32_t before = JournalImageSampleSum(bytes, amount);
+    const EJournalImageForm form = TakeJournalImage(bytes, amount, page, g_transform.load(std::memory_order_acquire));
+    if (form == EJournalImageForm::Damaged) {
+        if (file->verify)
+            return SQLITE_IOERR_DATA;
+        if (!file->fromDamagedImages)
+            file->fromDamagedImages = new std::set<uint32_t>();
+        file->fromDamagedImages->insert(page);
+    }
+    journal->sumAt = offset + amount;
+    journal->sumChange = JournalImageSampleSum(bytes, amount) - before;
+    return SQLITE_OK;
 }
 
 int CodecRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
     sqlite3_file* real = Real(file);
+    CodecFile* codec = Codec(file);
     const int result = real->pMethods->xRead(real, buffer, amount, offset);
-    const DbPageTransform transform = TransformFor(file);
     auto* bytes = static_cast<uint8_t*>(buffer);
+    if (codec->mainJournal)
+        return JournalRead(codec, bytes, amount, offset, result);
+    const DbPageTransform transform = TransformFor(file);
     if (!transform)
-        return result == SQLITE_OK && Codec(file)->mainDatabase ? CheckedPage(Codec(file), bytes, amount, offset)
-                                                                : result;
+        return result == SQLITE_OK && codec->mainDatabase ? CheckedPage(codec, bytes, amount, offset, nullptr) : result;
     if (result == SQLITE_OK) {
+        if (codec->firstPagePlain && offset < codec->pageSize)
+            return CheckedPage(codec, bytes, amount, offset, nullptr);
         transform(0, 0, bytes, bytes, amount, uint32_t(offset));
-        return CheckedPage(Codec(file), bytes, amount, offset);
+        return CheckedPage(codec, bytes, amount, offset, transform);
     } else if (result == SQLITE_IOERR_SHORT_READ) {
         // Bytes past the end of the file read as zeros, as from any other file; only those that lie
         // in the file were stored through the transform.
@@ -137,9 +238,17 @@ constexpr int kLargestLowerWrite = 64 * 1024;
 // holds the page as the file does, so the page images it puts into a later transaction's journal carry
 // their seals too, and a hot journal any SQLite plays back leaves sealed pages. The bytes are the page's
 // reserved ones, which SQLite itself never reads or writes.
-int WriteSealedPage(const CodecFile* codec, uint8_t* page, int amount, sqlite3_int64 offset,
-                    DbPageTransform transform) {
-    SealPage(page, amount, PageNumberAt(amount, offset), codec->sealForm);
+int WriteSealedPage(CodecFile* codec, uint8_t* page, int amount, sqlite3_int64 offset, DbPageTransform transform) {
+    const uint32_t number = PageNumberAt(amount, offset);
+    if (codec->fromDamagedImages && codec->fromDamagedImages->erase(number) != 0) {
+        // A repair's playback of an image whose seal failed: the page goes back as the journal held it.
+        if (!transform)
+            return Real(codec)->pMethods->xWrite(Real(codec), page, amount, offset);
+        uint8_t* scrambled = ScratchBuffer(size_t(amount));
+        transform(0, 0, page, scrambled, amount, uint32_t(offset));
+        return Real(codec)->pMethods->xWrite(Real(codec), scrambled, amount, offset);
+    }
+    SealPage(page, amount, number, codec->sealForm);
     if (!transform)
         return Real(codec)->pMethods->xWrite(Real(codec), page, amount, offset);
     // The scrambler sits under the seal: SQLite's page stays as SQLite made it, sealed.
@@ -187,16 +296,52 @@ int LearnFromFirstPage(CodecFile* codec, const uint8_t* header, DbPageTransform 
     return SQLITE_OK;
 }
 
+// A main journal's write: the image of a sealed store's page, written right behind its page number, goes
+// through the transform at its page's place, and its record's check, written right behind it, changes by
+// what that changed (see dbcommon/JournalImage.h). SQLite writes a record as these three writes, in order.
+int JournalWrite(CodecFile* journal, const uint8_t* bytes, int amount, sqlite3_int64 offset) {
+    sqlite3_file* real = Real(journal);
+    if (amount == 4) {
+        const uint32_t value =
+            (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
+        if (offset == journal->sumAt) {
+            journal->sumAt = -1;
+            journal->numberAt = -1;
+            const uint32_t sum = value + journal->sumChange;
+            const uint8_t changed[4] = {uint8_t(sum >> 24), uint8_t(sum >> 16), uint8_t(sum >> 8), uint8_t(sum)};
+            return real->pMethods->xWrite(real, changed, 4, offset);
+        }
+        journal->numberAt = offset;
+        journal->number = value;
+        return real->pMethods->xWrite(real, bytes, amount, offset);
+    }
+    const CodecFile* file = journal->journalOf;
+    const DbPageTransform transform = g_transform.load(std::memory_order_acquire);
+    const bool image = file && transform && file->seals == CodecFile::ESeals::Sealed && amount == file->pageSize &&
+                       offset >= 4 && journal->numberAt == offset - 4 && journal->number != 0;
+    journal->numberAt = -1;
+    if (!image)
+        return real->pMethods->xWrite(real, bytes, amount, offset);
+    uint8_t* scrambled = ScratchBuffer(size_t(amount));
+    transform(0, 0, bytes, scrambled, amount, PageFileOffset(journal->number, amount));
+    journal->sumAt = offset + amount;
+    journal->sumChange = JournalImageSampleSum(scrambled, amount) - JournalImageSampleSum(bytes, amount);
+    return real->pMethods->xWrite(real, scrambled, amount, offset);
+}
+
 int CodecWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
     sqlite3_file* real = Real(file);
     CodecFile* codec = Codec(file);
-    const DbPageTransform transform = TransformFor(file);
     const auto* bytes = static_cast<const uint8_t*>(buffer);
+    if (codec->mainJournal)
+        return JournalWrite(codec, bytes, amount, offset);
+    const DbPageTransform transform = TransformFor(file);
     if (codec->mainDatabase) {
         if (offset == 0 && amount >= 100) {
             const int learnt = LearnFromFirstPage(codec, bytes, transform);
             if (learnt != SQLITE_OK)
                 return learnt;
+            codec->firstPagePlain = false;
         }
         // SQLite's page in memory takes its seal (see WriteSealedPage): the one place the layer writes
         // into a buffer it is given.
@@ -295,19 +440,72 @@ EPageSealForm SealFormOnDisk(sqlite3_file* real, int pageSize) {
     return kPageSealFormNow;
 }
 
+// Whether page 1 of a scrambled file lies on the disk plain and sealed (see CodecFile::firstPagePlain);
+// `header` holds its first bytes through the transform. Learns the header when it does. A plain file (a
+// store opened under the wrong transform) is none: no page of it holds its seal scrambled, and it stays
+// unreadable under the scrambler rather than being scrambled page by page from then on.
+bool FirstPageLiesPlain(sqlite3_file* real, uint8_t* header, bool& sealed, int& pageSize) {
+    const DbPageTransform transform = g_transform.load(std::memory_order_acquire);
+    transform(0, 0, header, header, 100, 0);
+    int size = 0;
+    if (!ReadHeader(header, sealed, size) || !sealed)
+        return false;
+    std::vector<uint8_t> page(size_t(size), 0);
+    if (real->pMethods->xRead(real, page.data(), size, 0) != SQLITE_OK || !PageSealHolds(page.data(), size, 1))
+        return false;
+    sqlite3_int64 fileSize = 0;
+    if (real->pMethods->xFileSize(real, &fileSize) != SQLITE_OK)
+        return false;
+    // The first pages, then a sample spread over the file.
+    constexpr sqlite3_int64 kFirstPages = 32;
+    constexpr sqlite3_int64 kSpread = 64;
+    const sqlite3_int64 pages = fileSize / size;
+    for (sqlite3_int64 number = 2; number <= pages;
+         number += number <= kFirstPages ? 1 : std::max<sqlite3_int64>(1, pages / kSpread)) {
+        const sqlite3_int64 offset = (number - 1) * size;
+        if (real->pMethods->xRead(real, page.data(), size, offset) != SQLITE_OK)
+            return false;
+        transform(0, 0, page.data(), page.data(), size, uint32_t(offset));
+        if (PageSealHolds(page.data(), size, uint32_t(number))) {
+            pageSize = size;
+            return true;
+        }
+    }
+    return false;
+}
+
 // ---- the file layer: opening wraps, everything else goes to the default layer ----
 
 int CodecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
     CodecFile* codec = Codec(file);
     codec->mainDatabase = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    codec->mainJournal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
     codec->seals = CodecFile::ESeals::Plain;
     codec->sealForm = kPageSealFormNow;
     codec->verify = t_uncheckedOpens == 0;
     codec->pageSize = 0;
     codec->unsealed = nullptr;
+    codec->firstPagePlain = false;
+    codec->fromDamagedImages = nullptr;
+    codec->journalOf = nullptr;
+    codec->numberAt = -1;
+    codec->number = 0;
+    codec->sumAt = -1;
+    codec->sumChange = 0;
     const int result = CPassThroughLayer::Of(vfs).OpenLowerFile(name, file, flags, outFlags);
-    if (result != SQLITE_OK || !codec->mainDatabase)
+    if (result != SQLITE_OK)
         return result;
+    if (codec->mainJournal && name) {
+        const std::lock_guard<std::mutex> guard(g_mainFilesLock);
+        const auto it = MainFiles().find(sqlite3_filename_database(name));
+        codec->journalOf = it == MainFiles().end() ? nullptr : it->second;
+    }
+    if (!codec->mainDatabase)
+        return result;
+    if (name) {
+        const std::lock_guard<std::mutex> guard(g_mainFilesLock);
+        MainFiles()[name] = codec;
+    }
     // An empty file is what its first page will say; any other is what its header says, and a file
     // without one (damaged, or not a database) is never written into its pages' last bytes.
     sqlite3_int64 size = -1;
@@ -317,11 +515,16 @@ int CodecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
     }
     uint8_t header[100];
     if (Real(codec)->pMethods->xRead(Real(codec), header, sizeof header, 0) == SQLITE_OK) {
-        if (const DbPageTransform transform = g_transform.load(std::memory_order_acquire))
+        const DbPageTransform transform = g_transform.load(std::memory_order_acquire);
+        if (transform)
             transform(0, 0, header, header, sizeof header, 0);
         bool sealed = false;
         if (ReadHeader(header, sealed, codec->pageSize))
             codec->seals = sealed ? CodecFile::ESeals::Sealed : CodecFile::ESeals::Plain;
+        else if (transform)
+            codec->firstPagePlain = FirstPageLiesPlain(Real(codec), header, sealed, codec->pageSize);
+        if (codec->firstPagePlain)
+            codec->seals = CodecFile::ESeals::Sealed;
         if (codec->seals == CodecFile::ESeals::Sealed)
             codec->sealForm = SealFormOnDisk(Real(codec), codec->pageSize);
     }

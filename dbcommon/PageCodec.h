@@ -5,9 +5,15 @@
 //
 // It lives in a small file layer put in front of SQLite's default one and made the default itself,
 // so every connection opened by this program goes through it:
-//  - only main database files are transformed; rollback journals and temporary files keep the page
-//    images as SQLite holds them in memory (a hot journal then rolls back correctly through the
-//    transform in force, whichever it is);
+//  - main database files are transformed, and so are the page images of their rollback journals where
+//    the file's pages carry checksums (dbcommon/JournalImage.h): each image is scrambled as its page is in
+//    the file, so any SQLite that plays the journal back writes back what the file held, and its record's
+//    check is kept true. A journal image is told by its seal, plain (an earlier version's) or scrambled;
+//    one whose seal holds in neither form fails the read with SQLITE_IOERR_DATA, so a changed image is
+//    never played back as a sound page (a repair's unchecked playback writes it back unsealed).
+//    Temporary files and statement journals keep the pages as SQLite holds them in memory;
+//  - a page of a scrambled file that holds its seal only as it lies (a SQLite without this layer played
+//    an earlier version's plain journal back into it) is read as it lies;
 //  - the transform is read afresh at every read and write, so installing another one also changes
 //    what connections already open read and write next;
 //  - a write of any length reaches the file whole: the default layer takes at most 17 bits' worth of

@@ -175,8 +175,16 @@ QByteArray CPageReader::Page(uint32_t page) {
     bool all = false;
     std::vector<bool> lost = ZeroSectors(bytes.constData(), m_pageSize, all);
     if (m_form == EDbFileForm::Scrambled) {
-        ScrambleDbPage(0, 0, reinterpret_cast<const uint8_t*>(bytes.constData()),
-                       reinterpret_cast<uint8_t*>(bytes.data()), m_pageSize, uint32_t(qint64(page - 1) * m_pageSize));
+        auto* data = reinterpret_cast<uint8_t*>(bytes.data());
+        const uint32_t offset = uint32_t(qint64(page - 1) * m_pageSize);
+        ScrambleDbPage(0, 0, data, data, m_pageSize, offset);
+        // A page of a scrambled store that holds its seal only as it lies was written back plain by a
+        // SQLite that played an earlier version's journal, whose images were plain: it is taken so.
+        if (m_sealed && page != 1 && !PageSealHolds(data, m_pageSize, page)) {
+            ScrambleDbPage(0, 0, data, data, m_pageSize, offset);
+            if (!PageSealHolds(data, m_pageSize, page))
+                ScrambleDbPage(0, 0, data, data, m_pageSize, offset);
+        }
         AddZeroSectors(bytes.constData(), m_pageSize, lost);
     }
     CheckSeal(page, bytes.constData(), lost);
@@ -547,7 +555,7 @@ std::vector<int> CPageReader::TornCells(const QByteArray& page, int header, uint
     return torn;
 }
 
-QByteArray CPageReader::Payload(const QByteArray& page, int at, int64_t size) {
+QByteArray CPageReader::Payload(const QByteArray& page, int at, int64_t size, bool& incomplete) {
     const int64_t local = LocalPayloadSize(size, m_usable);
     if (size < 0 || at + local > m_usable || (local < size && at + local + 4 > m_usable))
         return {};
@@ -558,19 +566,23 @@ QByteArray CPageReader::Payload(const QByteArray& page, int at, int64_t size) {
     std::unordered_map<uint32_t, bool> seen;
     while (payload.size() < size) {
         if (next == 0 || seen[next])
-            return {};
+            break;
         seen[next] = true;
         const QByteArray overflow = Page(next);
         const int64_t take = std::min<int64_t>(size - payload.size(), m_usable - 4);
-        if (overflow.isEmpty() || IsZeroPage(next) || HasBrokenSeal(next) || LostBetween(next, 0, int(4 + take)))
-            return {};
+        // A page gone, or one of a tree (a pointer changed on the disk), ends what can be read of it.
+        if (overflow.isEmpty() || IsZeroPage(next) || LostBetween(next, 0, int(4 + take)) ||
+            (next < m_kinds.size() && m_kinds[next] != 0))
+            break;
+        incomplete = incomplete || HasBrokenSeal(next);
         payload.append(overflow.mid(4, int(take)));
         next = Big32(overflow, 0);
     }
+    incomplete = incomplete || payload.size() < size;
     return payload;
 }
 
-bool CPageReader::DecodeRecord(const QByteArray& payload, SPageRow& row) const {
+bool CPageReader::DecodeRecord(const QByteArray& payload, SPageRow& row, bool cut) const {
     int at = 0;
     int64_t headerSize = 0;
     if (!ReadVarint(payload, at, int(payload.size()), headerSize) || headerSize < at || headerSize > payload.size())
@@ -592,8 +604,22 @@ bool CPageReader::DecodeRecord(const QByteArray& payload, SPageRow& row) const {
             size = 8;
         else if (type >= 12)
             size = (type - 12 - (type & 1)) / 2;
-        if (body + size > payload.size())
-            return false;
+        if (body + size > payload.size()) {
+            if (!cut)
+                return false;
+            // The chain ended inside this value: a text or blob keeps the bytes read, and every value from
+            // here on that did not read whole is NULL.
+            SPageValue partial;
+            if (type >= 12 && body < payload.size()) {
+                partial.Type = type % 2 == 0 ? 4 : 3;
+                partial.Bytes = payload.mid(int(body));
+                if (partial.Type == 3 && m_textEncoding != 1 && partial.Bytes.size() % 2 != 0)
+                    partial.Bytes.chop(1);
+            }
+            row.Values.push_back(std::move(partial));
+            row.Values.resize(types.size());
+            return true;
+        }
         const int pos = int(body);
         if (type == 0) {
             value.Type = 5;
@@ -645,9 +671,11 @@ std::vector<SPageRow> CPageReader::LeafRows(uint32_t page, ELeafRows which) {
         row.Page = page;
         if (!ReadVarint(bytes, at, m_usable, size) || !ReadVarint(bytes, at, m_usable, row.Rowid))
             continue;
-        const QByteArray payload = Payload(bytes, at, size);
-        if (payload.size() != size || size == 0 || !DecodeRecord(payload, row))
+        bool incomplete = false;
+        const QByteArray payload = Payload(bytes, at, size, incomplete);
+        if (payload.isEmpty() || size == 0 || !DecodeRecord(payload, row, payload.size() != size))
             continue;
+        row.Incomplete = incomplete;
         rows.push_back(std::move(row));
     }
     return rows;

@@ -34,6 +34,10 @@ struct SPageRow {
     uint32_t Page = 0;
     int64_t Rowid = 0;
     std::vector<SPageValue> Values;
+    // Its overflow chain met a page whose seal is broken, or ends before the row does: its values are what
+    // reads of it (a value the chain cut off holds the bytes read, those after it are NULL), which may hold
+    // changed bytes. Such a row goes to the lost-and-found table, never to the tables.
+    bool Incomplete = false;
 };
 
 // What the walk of a tree met: no page it could not read, only interior pages (every leaf below them is
@@ -72,7 +76,8 @@ public:
     // read whole: a page of it is all zeros, past the file's end, a b-tree page, or the chain ends early.
     // SQLite reads such a row without error, its lost bytes as zeros.
     bool IsIncompleteRow(uint32_t root, int64_t rowid) const;
-    // The cells of the table leaf page whose overflow chains the scan found broken: LeafRows leaves them out.
+    // The cells of the table leaf page whose overflow chains the scan found broken: LeafRows marks them
+    // Incomplete.
     int64_t IncompleteCellsOn(uint32_t page) const;
     // The rowids of the cells of the torn table leaf pages the walk from `root` reached, whose values may
     // read as zeros that were never stored: those that start in or reach into the zero run ending the page.
@@ -157,7 +162,8 @@ public:
     // Whether the page is a table leaf page (kind 13).
     bool IsTableLeaf(uint32_t page);
     // The rows of a table leaf page whose header and cell pointers are sound; a cell that does not decode,
-    // or that a tear reached, is left out. Empty for any other page. Sound: of a page whose seal is not
+    // or that a tear reached, is left out; a row whose overflow chain is broken comes as far as it reads,
+    // marked Incomplete. Empty for any other page. Sound: of a page whose seal is not
     // broken; Changed: of one whose seal is, rows that may have been changed, for the lost-and-found table.
     enum class ELeafRows { Sound, Changed };
     std::vector<SPageRow> LeafRows(uint32_t page, ELeafRows which = ELeafRows::Sound);
@@ -184,8 +190,11 @@ private:
     // Whether a lost sector of the page (as the last Page or the scan read it) holds any of its bytes from
     // `from` up to `to`.
     bool LostBetween(uint32_t page, int from, int to) const;
-    bool DecodeRecord(const QByteArray& payload, SPageRow& row) const;
-    QByteArray Payload(const QByteArray& page, int at, int64_t size);
+    // Decodes the record; a `cut` payload (its overflow chain broken) gives what reads of it.
+    bool DecodeRecord(const QByteArray& payload, SPageRow& row, bool cut = false) const;
+    // The cell's payload with its overflow chain; `incomplete` set when the chain met a page whose seal is
+    // broken (read through) or ended before the payload did (the bytes read so far).
+    QByteArray Payload(const QByteArray& page, int at, int64_t size, bool& incomplete);
     void Claim(uint32_t page, uint32_t root);
     // The cell offsets of a table leaf page that a tear reached (empty for a page that is not torn).
     std::vector<int> TornCells(const QByteArray& page, int header, uint32_t number) const;

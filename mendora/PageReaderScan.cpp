@@ -4,6 +4,7 @@
 #include "mendora/PageReader.h"
 
 #include "dbcommon/DbPageScrambler.h"
+#include "dbcommon/PageChecksum.h"
 #include "mendora/PageBytes.h"
 
 #include <algorithm>
@@ -55,6 +56,15 @@ void CPageReader::ScanPages(uint32_t recordedPages, const std::function<void(uin
             ScrambleDbPage(0, 0, reinterpret_cast<const uint8_t*>(chunk.constData()),
                            reinterpret_cast<uint8_t*>(chunk.data()), int32_t(chunk.size()), uint32_t(offset));
             for (uint32_t i = 0; i < count; ++i) {
+                // A page written back plain by a SQLite that played an earlier version's journal: taken as it
+                // lies where only so it holds its seal (as Page does).
+                auto* page = reinterpret_cast<uint8_t*>(chunk.data() + qsizetype(i) * m_pageSize);
+                const uint32_t pageOffset = uint32_t(offset + qint64(i) * m_pageSize);
+                if (m_sealed && first + i != 1 && !PageSealHolds(page, m_pageSize, first + i)) {
+                    ScrambleDbPage(0, 0, page, page, m_pageSize, pageOffset);
+                    if (!PageSealHolds(page, m_pageSize, first + i))
+                        ScrambleDbPage(0, 0, page, page, m_pageSize, pageOffset);
+                }
                 AddZeroSectors(chunk.constData() + qsizetype(i) * m_pageSize, m_pageSize, lost[i]);
                 m_zero[first + i] =
                     !lost[i].empty() && std::find(lost[i].begin(), lost[i].end(), false) == lost[i].end();

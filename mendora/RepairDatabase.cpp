@@ -37,10 +37,14 @@ bool WriteFileBytes(QFile& file, qint64 offset, QByteArray bytes, EDbFileForm fo
     return file.seek(offset) && file.write(bytes) == bytes.size();
 }
 
-bool PagesCarryChecksums(QFile& file, int32_t pageSize, EDbFileForm form) {
-    // A page whose checksum holds by chance is one in 2^64; a few damaged pages among the first must not
-    // hide the form.
-    constexpr uint32_t kPagesTried = 32;
+namespace {
+
+// A page whose checksum holds by chance is one in 2^64; a few damaged pages among the first must not
+// hide the form.
+constexpr uint32_t kPagesTried = 32;
+
+// Whether one of the pages after page 1 (at most kPagesTried) holds its seal read in the form.
+bool AnyFirstPageSealedAs(QFile& file, int32_t pageSize, EDbFileForm form) {
     const uint32_t pages = uint32_t(std::min<qint64>(file.size() / pageSize, kPagesTried + 1));
     for (uint32_t page = 2; page <= pages; ++page) {
         const QByteArray bytes = ReadFileBytes(file, qint64(page - 1) * pageSize, pageSize, form);
@@ -49,6 +53,28 @@ bool PagesCarryChecksums(QFile& file, int32_t pageSize, EDbFileForm form) {
             return true;
     }
     return false;
+}
+
+// Whether a page among the first ones or a sample spread over the file holds its seal read in the form:
+// no page of a store of the other form does, whatever its page 1 says.
+bool AnySampledPageSealedAs(QFile& file, int32_t pageSize, EDbFileForm form) {
+    if (AnyFirstPageSealedAs(file, pageSize, form))
+        return true;
+    constexpr qint64 kSpread = 64;
+    const qint64 pages = file.size() / pageSize;
+    for (qint64 page = kPagesTried + 2; page <= pages; page += std::max<qint64>(1, pages / kSpread)) {
+        const QByteArray bytes = ReadFileBytes(file, (page - 1) * pageSize, pageSize, form);
+        if (bytes.size() == pageSize &&
+            PageSealHolds(reinterpret_cast<const uint8_t*>(bytes.constData()), pageSize, uint32_t(page)))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool PagesCarryChecksums(QFile& file, int32_t pageSize, EDbFileForm form) {
+    return AnyFirstPageSealedAs(file, pageSize, form);
 }
 
 namespace {
@@ -98,6 +124,11 @@ EDbFileForm DetectDbFileForm(const QString& path) {
         return EDbFileForm::Unknown;
     const QByteArray plain = ReadPlain(file, 0, kHeaderSize, EDbFileForm::Plain);
     const QByteArray scrambled = ReadPlain(file, 0, kHeaderSize, EDbFileForm::Scrambled);
+    // A plain page 1 over scrambled pages: an earlier version journaled a scrambled store's pages plain,
+    // and a SQLite that played that journal back wrote them so. The pages after it tell the form.
+    if (HasMagic(plain) && PageSizeOf(plain) != 0 && uint8_t(plain[20]) == kPageChecksumBytes &&
+        AnySampledPageSealedAs(file, PageSizeOf(plain), EDbFileForm::Scrambled))
+        return EDbFileForm::Scrambled;
     if (HasMagic(plain))
         return EDbFileForm::Plain;
     if (HasMagic(scrambled))
@@ -127,6 +158,40 @@ int32_t HeaderPageSize(const QString& path, EDbFileForm form) {
         return 0;
     const QByteArray header = ReadPlain(file, 0, kHeaderSize, form);
     return header.size() == kHeaderSize ? PageSizeOf(header) : 0;
+}
+
+bool RestoreFirstPageForm(const QString& path, EDbFileForm form) {
+    QFile file(path);
+    if (form != EDbFileForm::Scrambled || !file.open(QIODevice::ReadWrite))
+        return true;
+    const QByteArray plainFirst = ReadPlain(file, 0, kHeaderSize, EDbFileForm::Plain);
+    if (!HasMagic(plainFirst) || PageSizeOf(plainFirst) == 0)
+        return true;
+    const QByteArray page = ReadPlain(file, 0, PageSizeOf(plainFirst), EDbFileForm::Plain);
+    if (page.size() != PageSizeOf(plainFirst) ||
+        !PageSealHolds(reinterpret_cast<const uint8_t*>(page.constData()), int(page.size()), 1))
+        return true;
+    return WriteFileBytes(file, 0, page, form) && file.flush();
+}
+
+EFirstPageSeal FirstPageSeal(const QString& path, EDbFileForm form) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return EFirstPageSeal::NotSealed;
+    const QByteArray header = ReadPlain(file, 0, kHeaderSize, form);
+    if (header.size() != kHeaderSize || !HasMagic(header) || PageSizeOf(header) == 0 ||
+        uint8_t(header[20]) != kPageChecksumBytes)
+        return EFirstPageSeal::NotSealed;
+    const int32_t pageSize = PageSizeOf(header);
+    const QByteArray page = ReadPlain(file, 0, pageSize, form);
+    if (page.size() != pageSize)
+        return EFirstPageSeal::Broken;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(page.constData());
+    if (PageSealHolds(bytes, pageSize, 1))
+        return EFirstPageSeal::Holds;
+    static const uint8_t kZeros[kPageChecksumBytes] = {};
+    return std::memcmp(bytes + pageSize - kPageChecksumBytes, kZeros, kPageChecksumBytes) == 0 ? EFirstPageSeal::Zeros
+                                                                                               : EFirstPageSeal::Broken;
 }
 
 bool MendDbHeader(const QString& path, EDbFileForm form) {
@@ -259,9 +324,13 @@ EJournalFit HotJournalFit(const QString& path, EDbFileForm form, const QString& 
             if (page != 1)
                 continue;
             hadFirst = true;
-            const QByteArray image = log.read(kHeaderSize);
+            QByteArray image = log.read(kHeaderSize);
             if (image.size() != kHeaderSize)
                 break;
+            // This version journals a scrambled store's images scrambled, an earlier one plain.
+            if (!HasMagic(image) && form == EDbFileForm::Scrambled)
+                ScrambleDbPage(0, 0, reinterpret_cast<const uint8_t*>(image.constData()),
+                               reinterpret_cast<uint8_t*>(image.data()), kHeaderSize, 0);
             const uint32_t before = ReadBig32(image, 24);
             const uint32_t now = ReadBig32(first, 24);
             if (!HasMagic(image) || PageSizeOf(image) != pageSize || image.mid(18, 6) != first.mid(18, 6) ||

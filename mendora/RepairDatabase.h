@@ -19,7 +19,9 @@ enum class EDbFileForm {
 };
 
 // The form of the file at `path`, from its first 100 bytes read both ways: the magic text decides, and
-// when the magic is damaged the header's fixed payload fractions (bytes 21 to 23) do. Unknown for a file
+// when the magic is damaged the header's fixed payload fractions (bytes 21 to 23) do. A plain page 1 of a
+// store whose pages carry checksums is overruled by a page after it that holds its seal scrambled, which
+// no page of a plain store does. Unknown for a file
 // shorter than a header, a folder or an unreadable file.
 EDbFileForm DetectDbFileForm(const QString& path);
 
@@ -38,6 +40,20 @@ uint32_t RecordedPageCount(const QString& path, EDbFileForm form);
 
 // The page transform of a form: the scrambler or none.
 DbPageTransform PageTransformOf(EDbFileForm form);
+
+// Writes page 1 of a scrambled store back in the store's form where it lies plain and sealed (a SQLite
+// that played an earlier version's journal, whose images were plain, left it so; see DetectDbFileForm).
+// Only for a private copy. False when it cannot be written.
+bool RestoreFirstPageForm(const QString& path, EDbFileForm form);
+
+// What page 1 of a store says of its own checksum, before the repair mends its header.
+enum class EFirstPageSeal {
+    NotSealed,  // the store carries no checksums (its header reserves none): made before they were
+    Holds,      // its checksum holds
+    Zeros,      // its checksum bytes are zeros: a writer that knows no checksums wrote it
+    Broken,     // its checksum fails: bytes of it changed since this program wrote it (another program's copy)
+};
+EFirstPageSeal FirstPageSeal(const QString& path, EDbFileForm form);
 
 // Mends in place, through the form's transform, what keeps SQLite from opening a file whose pages are
 // otherwise readable: the magic text, a page size that is not a power of two from 512 to 65536 (guessed

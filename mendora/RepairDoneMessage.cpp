@@ -14,12 +14,20 @@ const char16_t kMainProgramRunningText[] = u"恢复数据前请先关闭ZanvelQu
 const char16_t kFolderNotWritableText[] = u"无法在数据库文件所在的文件夹中写入文件，请确认该文件夹可写！";
 const char16_t kRepairCancelledText[] = u"已取消修复！";
 
+namespace {
+
+QString LostAndFoundName(const SRepairResult& result) {
+    return result.LostAndFoundTable.isEmpty() ? QStringLiteral("lost_and_found") : result.LostAndFoundTable;
+}
+
+}  // namespace
+
 QString RepairDoneMessage(const SRepairResult& result) {
     QString message = QString::fromUtf16(kRepairDoneText);
     const bool rowsApart = result.LostAndFound > 0;
     if (result.Losses.empty() && result.SchemaLosses.isEmpty() && !rowsApart && !result.SchemaRebuilt &&
         !result.JournalSetAside && !result.MaybeChanged && result.BrokenSealPages == 0 && result.UnsealedPages == 0 &&
-        result.RebuiltIndexes.isEmpty())
+        !result.WithoutChecksums && result.RebuiltIndexes.isEmpty())
         return message;
     if (result.MaybeChanged)
         message += result.JournalTorn
@@ -37,6 +45,8 @@ QString RepairDoneMessage(const SRepairResult& result) {
             QStringLiteral(
                 "\n有 %1 个数据页没有校验和（曾被其他程序写入），已按普通数据库读出，无法核实其中的数据是否被改动。")
                 .arg(result.UnsealedPages);
+    if (result.WithoutChecksums)
+        message += QStringLiteral("\n该数据库文件由旧版本建立，数据页没有校验和，无法核实读出的数据是否被改动。");
     if (!result.RebuiltIndexes.isEmpty())
         message += QStringLiteral("\n以下索引已损坏，已按恢复的数据重建：%1")
                        .arg(result.RebuiltIndexes.join(QStringLiteral("、")));
@@ -52,16 +62,20 @@ QString RepairDoneMessage(const SRepairResult& result) {
         else
             message += QStringLiteral("\n%1：已恢复 %2 条，原有数量无法统计，可能有数据丢失")
                            .arg(name, QString::number(loss.Recovered));
-        if (loss.Incomplete > 0)
-            message += QStringLiteral("，其中 %1 条的部分内容所在的页已损坏，为免残缺的内容被上传，未予恢复")
-                           .arg(loss.Incomplete);
+        if (loss.KeptApart > 0)
+            message +=
+                QStringLiteral("，另有 %1 条存入表 %2").arg(QString::number(loss.KeptApart), LostAndFoundName(result));
         if (loss.CutOff)
             message += QStringLiteral("，连续读取失败过多，其后的数据未能读取");
     }
     for (const QString& name : result.SchemaLosses)
         message += QStringLiteral("\n%1 无法重建").arg(name);
-    const QString table =
-        result.LostAndFoundTable.isEmpty() ? QStringLiteral("lost_and_found") : result.LostAndFoundTable;
+    const QString table = LostAndFoundName(result);
+    if (result.IncompleteKeptApart > 0)
+        message += QStringLiteral(
+                       "\n有 %1 条数据的部分内容所在的页已损坏或丢失，未放回原表，读出的部分另存入表 %2，不会被上传，"
+                       "请核对后自行决定")
+                       .arg(QString::number(result.IncompleteKeptApart), table);
     if (result.ChangedKeptApart > 0)
         message +=
             QStringLiteral(
@@ -72,7 +86,14 @@ QString RepairDoneMessage(const SRepairResult& result) {
                        "\n有 %1 条数据不在完好的索引中（可能是已删除的数据被旧的页面带回），未放回原表，另存入表 "
                        "%2，不会被上传，请核对后自行决定")
                        .arg(QString::number(result.StaleKeptApart), table);
-    const int64_t unplaced = result.LostAndFound - result.ChangedKeptApart - result.StaleKeptApart;
+    if (result.ContradictedKeptApart > 0)
+        message +=
+            QStringLiteral(
+                "\n有 %1 条数据与完好的索引中的内容不符（可能是未保存上次修改的旧页面），可能已被改动，未放回原表，"
+                "另存入表 %2，不会被上传，请核对后自行决定")
+                .arg(QString::number(result.ContradictedKeptApart), table);
+    const int64_t unplaced = result.LostAndFound - result.ChangedKeptApart - result.StaleKeptApart -
+                             result.IncompleteKeptApart - result.ContradictedKeptApart;
     if (unplaced > 0)
         message += QStringLiteral(
                        "\n另有 %1 条数据所在的页不属于任何表（可能是已删除的数据），未放回原表，另存入表 "

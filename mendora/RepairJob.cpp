@@ -47,6 +47,8 @@ SRepairResult CRepairRun::Run() {
                            [this, sourceSize](qint64 copied) { m_progress.Advance(copied, sourceSize); }))
         return copyFailed();
     m_form = DetectDbFileForm(m_paths.Copy);
+    if (!RestoreFirstPageForm(m_paths.Copy, m_form))
+        return copyFailed();
     // A hot journal is rolled back only when it is this file's: another file's page images would replace
     // sound pages. One that is not stays beside the file, and goes with the backup unapplied.
     const QString journal = JournalOf(m_paths.Source);
@@ -68,6 +70,7 @@ SRepairResult CRepairRun::Run() {
         m_headerRebuilt = m_form != EDbFileForm::Unknown;
     } else {
         m_recordedPages = RecordedPageCount(m_paths.Copy, m_form);
+        m_firstPageSeal = FirstPageSeal(m_paths.Copy, m_form);
     }
     if (m_form == EDbFileForm::Unknown || !MendDbHeader(m_paths.Copy, m_form))
         return End(ERepairOutcome::Failed, Text(kUnrecognisedFileText));
@@ -162,6 +165,14 @@ SRepairResult CRepairRun::Run() {
         m_result.BrokenSealPages = m_reader.BrokenSealPages();
         m_result.UnsealedPages = m_reader.UnsealedPages();
         m_result.RebuiltIndexes = RebuiltIndexes();
+        // Page 1 as it lay before its header was mended: another program's copy (a `.backup`) rewrites its
+        // header, and a store without checksums has none to check, which the seller is told either way.
+        if (m_reader.PagesSealed()) {
+            m_result.BrokenSealPages += m_firstPageSeal == EFirstPageSeal::Broken ? 1 : 0;
+            m_result.UnsealedPages += m_firstPageSeal == EFirstPageSeal::Zeros ? 1 : 0;
+        } else if (m_firstPageSeal == EFirstPageSeal::NotSealed && m_reader.UnsealedPages() == 0) {
+            m_result.WithoutChecksums = true;
+        }
     }
     // Lost pages and sectors explain SQLite's errors and their rows are left out; errors without such a
     // cause, or pages found changed, mean bytes were changed where nothing tells which rows hold them.

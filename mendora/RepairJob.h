@@ -50,7 +50,8 @@ struct SRepairCallbacks {
 enum class ERepairOutcome { Done, Cancelled, Failed };
 
 // What a table lost: the rows its own b-tree held in the damaged file (-1 when they could not be
-// counted), the rows of it in the new file, and whether its copy by rowid was cut off after too many
+// counted; deleted rows a stale page brought back, which no sound index holds, not among them), the rows
+// of it in the new file, and whether its copy by rowid was cut off after too many
 // failures in a row with no page of it read after.
 struct STableLoss {
     QString Table;  // the table's name in the file
@@ -58,9 +59,9 @@ struct STableLoss {
     int64_t Recovered = 0;
     int64_t Lost = 0;  // Before - Recovered, -1 when Before is not known
     bool CutOff = false;
-    // Of the rows lost, those SQLite could read but whose overflow chain lost a page: left out rather than
-    // brought back with zeros in place of the lost bytes.
-    int64_t Incomplete = 0;
+    // Rows of the table put into the lost-and-found table rather than back into it (their overflow chain
+    // met a page gone or changed, their leaf's seal failed): not among Recovered, nor among Lost.
+    int64_t KeptApart = 0;
 };
 
 struct SRepairResult {
@@ -76,10 +77,17 @@ struct SRepairResult {
     // page brought back).
     int64_t ChangedKeptApart = 0;
     int64_t StaleKeptApart = 0;
+    // Of LostAndFound: rows whose overflow chain met a page gone or whose seal failed, as far as they read;
+    // rows a sound index of their table holds under other values (an older version of the row, or of the
+    // index).
+    int64_t IncompleteKeptApart = 0;
+    int64_t ContradictedKeptApart = 0;
     // Pages whose checksum failed, and pages written without one by a writer that knows no checksums
     // (SQLite's own tools): read as the pages of a store without checksums are, and said so.
     int64_t BrokenSealPages = 0;
     int64_t UnsealedPages = 0;
+    // The store carries no checksums at all (made before they were): nothing read could be checked.
+    bool WithoutChecksums = false;
     QStringList RebuiltIndexes;    // indexes whose trees were damaged, made anew from the rows
     bool SchemaRebuilt = false;    // the schema table could not be read and was rebuilt (mendora/SchemaRecovery.h)
     bool JournalSetAside = false;  // the hot journal beside the file was another file's: not rolled back

@@ -21,9 +21,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -64,7 +66,11 @@ struct STableCopy {
     int64_t Counted = -1;
     int64_t Copied = 0;
     int64_t Failed = 0;
-    int64_t Incomplete = 0;  // of Failed, rows left out because a page of their overflow chain is gone
+    // Of Failed: the seller's rows put into the lost-and-found table (their overflow chain broken, their
+    // leaf's seal broken), and rows its sound indexes do not hold (deleted rows a stale page brought back,
+    // which its tree counted but the store no longer held).
+    int64_t KeptApart = 0;
+    int64_t Stale = 0;
     bool CutOff = false;
 };
 
@@ -101,6 +107,15 @@ inline QString ColumnText(sqlite3_stmt* statement, int column) {
 }
 
 enum class ECopyEnd { Done, Cancelled, WriteFailed };
+
+// The value of a column of the row a statement stands on, as the page reader gives it (a text in the
+// file's encoding: 1 UTF-8, 2 UTF-16le, 3 UTF-16be) (RepairRunCopy.cpp).
+SPageValue SelectedValue(sqlite3_stmt* select, int column, int encoding);
+
+// The values at `columns` of a row as one comparable key: a whole number by its value whether the record
+// holds it as an integer or a real (a column of real affinity stores whole values as integers), another
+// real by its bits, a text or blob by its bytes (RepairRunIndexedRows.cpp).
+QByteArray KeyOf(const std::function<SPageValue(int column)>& valueAt, const std::vector<int>& columns);
 
 // The quoted names of the first `count` columns but the `skip`th, joined by commas.
 inline QString ColumnList(const QStringList& columns, int count, int skip) {
@@ -178,13 +193,26 @@ private:
         const auto it = m_indexedRowids.find(table.Name);
         return it != m_indexedRowids.end() && it->second.count(rowid) == 0;
     }
-    // Puts a row kept apart into the lost-and-found table and counts it.
-    void KeepApart(const SPageRow& row, int64_t& counter) {
+    // Whether a sound index of the table holds the rowid under other values of its columns than the row's:
+    // the row is an older version of itself (a leaf put back as it was before an update, its seal whole),
+    // or the index is; nothing tells which, so the row is kept apart.
+    // `valueAt` gives the row's value of a column of the table (by its position).
+    bool ContradictedByIndex(const STableCopy& table, int64_t rowid,
+                             const std::function<SPageValue(int column)>& valueAt) const;
+    bool ContradictedByIndex(const STableCopy& table, const SPageRow& row) const {
+        return ContradictedByIndex(table, row.Rowid, [&row](int column) {
+            return size_t(column) < row.Values.size() ? row.Values[size_t(column)] : SPageValue{};
+        });
+    }
+    // Puts a row kept apart into the lost-and-found table and counts it, also for its table when known.
+    void KeepApart(const SPageRow& row, int64_t& counter, int64_t* tableCounter = nullptr) {
         if (!InsertLostAndFound(row))
             return;
         ++m_result.FromPages;
         ++m_result.LostAndFound;
         ++counter;
+        if (tableCounter)
+            ++*tableCounter;
         RowCopied();
     }
     // The indexes whose trees the walk found damaged or whose pages' seals were broken: they are made
@@ -213,6 +241,8 @@ private:
     bool m_damageReadPast = false;
     int64_t m_changedRows = 0;     // rows left out for a value no write of theirs could have stored
     uint32_t m_recordedPages = 0;  // the page count the damaged header named, when valid
+    // What page 1 said of its checksum before its header was mended (the page reader leaves page 1 out).
+    EFirstPageSeal m_firstPageSeal = EFirstPageSeal::NotSealed;
     CRepairProgress m_progress;
     int64_t m_pagesToCopy = 0;         // the pages of the trees of the tables copied by rowid
     int64_t m_pagesCopied = 0;         // of them, those of the tables copied so far
@@ -222,6 +252,13 @@ private:
     QString m_lostAndFound;
     int m_lostAndFoundFields = 0;
     std::map<QString, std::unordered_set<int64_t>> m_indexedRowids;  // table → rowids its sound indexes hold
+    // The columns of a sound index of a table (positions in the table's columns) and, by rowid, the key
+    // its entry holds (KeyOf).
+    struct SIndexKeys {
+        std::vector<int> Columns;
+        std::unordered_map<int64_t, QByteArray> Keys;
+    };
+    std::map<QString, std::vector<SIndexKeys>> m_indexKeys;  // table → its sound indexes read
     std::map<std::pair<QString, int>, std::unique_ptr<CRawStatement>> m_pageInserts;  // table, fields
     SRepairResult m_result;
 };

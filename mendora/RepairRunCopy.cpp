@@ -25,41 +25,44 @@ bool WriteSelectedRow(sqlite3_stmt* select, sqlite3_stmt* insert, int values) {
 SPageRow SelectedRow(sqlite3_stmt* select, int values, int64_t rowid, int encoding) {
     SPageRow row;
     row.Rowid = rowid;
-    for (int i = 1; i < values; ++i) {
-        SPageValue value;
-        value.Type = sqlite3_column_type(select, i);
-        switch (value.Type) {
-        case SQLITE_INTEGER:
-            value.Integer = sqlite3_column_int64(select, i);
-            break;
-        case SQLITE_FLOAT:
-            value.Real = sqlite3_column_double(select, i);
-            break;
-        case SQLITE_TEXT:
-            if (encoding == 1) {
-                value.Bytes = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(select, i)),
-                                         sqlite3_column_bytes(select, i));
-            } else {
-                value.Bytes = QByteArray(static_cast<const char*>(sqlite3_column_text16(select, i)),
-                                         sqlite3_column_bytes16(select, i));
-                if (encoding == 3)  // big-endian in the file; SQLite gave it in this machine's order
-                    for (qsizetype at = 0; at + 1 < value.Bytes.size(); at += 2)
-                        std::swap(value.Bytes[at], value.Bytes[at + 1]);
-            }
-            break;
-        case SQLITE_BLOB:
-            value.Bytes =
-                QByteArray(static_cast<const char*>(sqlite3_column_blob(select, i)), sqlite3_column_bytes(select, i));
-            break;
-        default:
-            break;
-        }
-        row.Values.push_back(std::move(value));
-    }
+    for (int i = 1; i < values; ++i)
+        row.Values.push_back(SelectedValue(select, i, encoding));
     return row;
 }
 
 }  // namespace
+
+SPageValue SelectedValue(sqlite3_stmt* select, int i, int encoding) {
+    SPageValue value;
+    value.Type = sqlite3_column_type(select, i);
+    switch (value.Type) {
+    case SQLITE_INTEGER:
+        value.Integer = sqlite3_column_int64(select, i);
+        break;
+    case SQLITE_FLOAT:
+        value.Real = sqlite3_column_double(select, i);
+        break;
+    case SQLITE_TEXT:
+        if (encoding == 1) {
+            value.Bytes = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(select, i)),
+                                     sqlite3_column_bytes(select, i));
+        } else {
+            value.Bytes = QByteArray(static_cast<const char*>(sqlite3_column_text16(select, i)),
+                                     sqlite3_column_bytes16(select, i));
+            if (encoding == 3)  // big-endian in the file; SQLite gave it in this machine's order
+                for (qsizetype at = 0; at + 1 < value.Bytes.size(); at += 2)
+                    std::swap(value.Bytes[at], value.Bytes[at + 1]);
+        }
+        break;
+    case SQLITE_BLOB:
+        value.Bytes =
+            QByteArray(static_cast<const char*>(sqlite3_column_blob(select, i)), sqlite3_column_bytes(select, i));
+        break;
+    default:
+        break;
+    }
+    return value;
+}
 
 ECopyEnd CRepairRun::CopyRowsWithoutRowid(STableCopy& table) {
     const QString columns = ColumnList(table.Columns, int(table.Columns.size()), -1);
@@ -147,8 +150,8 @@ ECopyEnd CRepairRun::CopyRows(STableCopy& table) {
         }
         const sqlite3_int64 rowid = sqlite3_column_int64(select.get(), 0);
         // A row SQLite reads is copied as it is, unless it sits where a torn page's zeros replaced it, or
-        // a page of its overflow chain is gone: SQLite would give the lost bytes as zeros, a text of NULs
-        // or a number 0 that an upload would send as the seller's. Such a row is left out and counted lost.
+        // a page of its overflow chain is gone or changed: SQLite would give the lost bytes as zeros, a text
+        // of NULs or a number 0 that an upload would send as the seller's. Such a row is left out here.
         const bool incomplete = m_reader.IsIncompleteRow(table.Root, rowid);
         // A row on a leaf the tree bounds to other rowids is not the tree's: the page scan decides where
         // it goes.
@@ -161,19 +164,29 @@ ECopyEnd CRepairRun::CopyRows(STableCopy& table) {
             changed = table.TextOnly[size_t(i)] && (type == SQLITE_INTEGER || type == SQLITE_FLOAT);
         }
         m_changedRows += changed ? 1 : 0;
-        // A row no sound index of the table holds: kept apart, with its values as read.
-        if (!incomplete && !outOfPlace && !sealBroken && !changed && !m_reader.IsTornRow(table.Root, rowid) &&
-            NotIndexed(table, rowid)) {
+        // A row no sound index of the table holds: kept apart, with its values as read; so is one a sound
+        // index holds under other values.
+        const bool sound =
+            !incomplete && !outOfPlace && !sealBroken && !changed && !m_reader.IsTornRow(table.Root, rowid);
+        const bool notIndexed = sound && NotIndexed(table, rowid);
+        if (notIndexed || (sound && ContradictedByIndex(table, rowid, [&](int column) {
+                               return SelectedValue(select.get(), column + 1, m_reader.TextEncoding());
+                           }))) {
             ++table.Failed;
             RowFailed();
-            KeepApart(SelectedRow(select.get(), count + 1, rowid, m_reader.TextEncoding()), m_result.StaleKeptApart);
+            const SPageRow read = SelectedRow(select.get(), count + 1, rowid, m_reader.TextEncoding());
+            if (notIndexed)
+                KeepApart(read, m_result.StaleKeptApart, &table.Stale);
+            else
+                KeepApart(read, m_result.ContradictedKeptApart, &table.KeptApart);
             if (rowid == std::numeric_limits<sqlite3_int64>::max())
                 return ECopyEnd::Done;
             next = rowid + 1;
             continue;
         }
+        // A row whose overflow chain is broken is read by the page scan, as far as it reads, into the
+        // lost-and-found table.
         if (incomplete || outOfPlace || sealBroken || changed || m_reader.IsTornRow(table.Root, rowid)) {
-            table.Incomplete += incomplete ? 1 : 0;
             ++table.Failed;
             // The rows of a leaf left out whole are not failed reads: they must not end the table's copy.
             failuresInRow += outOfPlace || sealBroken ? 0 : 1;

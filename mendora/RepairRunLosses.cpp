@@ -41,12 +41,18 @@ void CRepairRun::ListLosses() {
         // nothing tells that it held any.
         if (m_schemaRebuilt && table.Root == 0 && table.Copied == 0)
             continue;
-        STableLoss loss{table.Name, table.Counted, table.Copied, -1, table.CutOff && !m_readerOpen, table.Incomplete};
-        // Rows left out for a broken overflow chain are lost, whatever the tree's walk met.
-        const bool leftOut = table.Incomplete > 0;
+        STableLoss loss{table.Name, table.Counted, table.Copied, -1, table.CutOff && !m_readerOpen, table.KeptApart};
+        // Rows kept apart are named with their table, whatever the tree's walk met.
+        const bool leftOut = table.KeptApart > 0;
+        // What is neither in the table nor kept apart is lost.
+        const auto lostOf = [&table](int64_t before) {
+            return std::max<int64_t>(0, before - table.Copied - table.KeptApart);
+        };
         if (table.Counted >= 0) {
-            loss.Lost = std::max<int64_t>(0, table.Counted - table.Copied);
-            if (loss.Lost == 0)
+            // Deleted rows a stale page brought back were counted on the tree; the store no longer held them.
+            loss.Before = std::max<int64_t>(0, table.Counted - table.Stale);
+            loss.Lost = lostOf(loss.Before);
+            if (loss.Lost == 0 && !leftOut)
                 continue;
         } else if (m_readerOpen && m_reader.IsTableTree(table.Root) && !m_reader.HasTornRows(table.Root) &&
                    m_reader.DamageOf(table.Root) != ETreeDamage::Leaves) {
@@ -57,8 +63,8 @@ void CRepairRun::ListLosses() {
                     continue;
             } else {
                 // A sound tree SQLite could not count: its rows are the cells of its leaves.
-                loss.Before = m_reader.LeafCells(table.Root);
-                loss.Lost = std::max<int64_t>(0, loss.Before - table.Copied);
+                loss.Before = std::max<int64_t>(0, m_reader.LeafCells(table.Root) - table.Stale);
+                loss.Lost = lostOf(loss.Before);
                 if (loss.Lost == 0 && !leftOut)
                     continue;
             }
@@ -69,7 +75,7 @@ void CRepairRun::ListLosses() {
             const int64_t indexed = RowsByIndexes(table);
             if (indexed >= 0) {
                 loss.Before = indexed;
-                loss.Lost = std::max<int64_t>(0, indexed - table.Copied);
+                loss.Lost = lostOf(indexed);
                 if (loss.Lost == 0)
                     continue;
             }

@@ -78,7 +78,7 @@ bool CRepairRun::ReadUnreachedRows() {
         // to the tables: nothing tells which of them the damage changed.
         if (reader.HasBrokenSeal(page)) {
             for (const SPageRow& row : reader.LeafRows(page, CPageReader::ELeafRows::Changed))
-                KeepApart(row, m_result.ChangedKeptApart);
+                KeepApart(row, m_result.ChangedKeptApart, target ? &target->KeptApart : nullptr);
             continue;
         }
         const std::vector<SPageRow> rows = reader.LeafRows(page);
@@ -89,11 +89,18 @@ bool CRepairRun::ReadUnreachedRows() {
             if (byShape != nullptr && !PlaceableTables(page, rows, {byShape}).empty())
                 into = byShape;
         }
-        // Rows of the page left out for a broken overflow chain; those of a table copied by rowid were
-        // counted by its copy.
-        if (into != nullptr && (owner == 0 || m_schemaRebuilt))
-            into->Incomplete += reader.IncompleteCellsOn(page);
         for (const SPageRow& row : rows) {
+            // A row whose overflow chain is broken comes as far as it reads, never into a table.
+            if (row.Incomplete) {
+                if (into != nullptr)
+                    KeepApart(row, m_result.IncompleteKeptApart, &into->KeptApart);
+                else if (target == nullptr && InsertLostAndFound(row)) {
+                    ++m_result.FromPages;
+                    ++m_result.LostAndFound;
+                    RowCopied();
+                }
+                continue;
+            }
             // A row on a leaf of the tree that the tree's keys do not lead to goes into the table only where
             // the tree lost the leaf of its rowid; one the table holds already is another copy of it.
             if (target != nullptr && reader.IsOutOfPlaceRow(owner, row.Rowid) &&
@@ -115,6 +122,12 @@ bool CRepairRun::ReadUnreachedRows() {
                 if (NotIndexed(*into, row.Rowid)) {
                     if (target == nullptr && !HoldsRowid(*into, row.Rowid))
                         KeepApart(row, m_result.StaleKeptApart);
+                    continue;
+                }
+                // One a sound index holds under other values likewise.
+                if (ContradictedByIndex(*into, row)) {
+                    if (target == nullptr && !HoldsRowid(*into, row.Rowid))
+                        KeepApart(row, m_result.ContradictedKeptApart, &into->KeptApart);
                     continue;
                 }
                 if (InsertPageRow(*into, row)) {

@@ -78,9 +78,10 @@ QString WithBackupName(const QString& message, const SRepairPaths& paths) {
 bool FoundNoDamage(const SRepairResult& result) {
     return result.Failed == 0 && result.FromPages == 0 && result.LostAndFound == 0 && !result.SchemaRebuilt &&
            result.SchemaLosses.isEmpty() && !result.JournalSetAside && !result.JournalTorn && !result.MaybeChanged &&
-           result.BrokenSealPages == 0 && result.UnsealedPages == 0 && result.RebuiltIndexes.isEmpty() &&
+           result.BrokenSealPages == 0 && result.UnsealedPages == 0 && !result.WithoutChecksums &&
+           result.RebuiltIndexes.isEmpty() &&
            std::all_of(result.Losses.begin(), result.Losses.end(),
-                       [](const STableLoss& loss) { return loss.Lost == 0 && !loss.CutOff && loss.Incomplete == 0; });
+                       [](const STableLoss& loss) { return loss.Lost == 0 && !loss.CutOff && loss.KeptApart == 0; });
 }
 
 uint32_t RunRepairWork(void* data) {

@@ -146,8 +146,9 @@ TEST(PageCodecTest, AHotJournalLeftByACrashRollsBackUnderTheScrambler) {
     db.Exec(QStringLiteral("PRAGMA cache_size = 10;BEGIN;UPDATE t SET v = 'changed ' || v"));
     const QByteArray journal = test::ReadBytes(path + QStringLiteral("-journal"));
     ASSERT_FALSE(journal.isEmpty());
-    // Journals keep the page images as SQLite holds them: they are not scrambled.
-    EXPECT_TRUE(journal.contains(Stored(QStringLiteral("original 00001"))));
+    // A scrambled store's journal holds its page images scrambled, as the file holds the pages: no plain
+    // copy of them lies on the disk.
+    EXPECT_FALSE(journal.contains(Stored(QStringLiteral("original 00001"))));
     // The files as a crash at this moment leaves them.
     const QString crashed = folder + QStringLiteral("crashed.db");
     ASSERT_TRUE(QFile::copy(path, crashed));

@@ -98,9 +98,11 @@ TEST_P(RepairOfDamagedStore, BringsBackEveryRowOfSoundPagesAndInventsNone) {
     if (run.Result.Message == QString::fromUtf16(kRepairDoneText)) {
         EXPECT_TRUE(allBack) << "rows were lost but the message says none were";
     }
+    // A row missing from its table is lost or kept apart in lost_and_found, and counted as one of them.
     for (const STableLoss& loss : run.Result.Losses) {
         if (loss.Lost >= 0 && original.count(loss.Table)) {
-            EXPECT_EQ(loss.Lost, int64_t(original.at(loss.Table).size() - repaired.at(loss.Table).size()))
+            EXPECT_EQ(loss.Lost + loss.KeptApart,
+                      int64_t(original.at(loss.Table).size() - repaired.at(loss.Table).size()))
                 << loss.Table.toStdString();
         }
     }
@@ -527,9 +529,10 @@ TEST(RepairJob, EveryTableWithFewerRowsIsNamedWithItsCountOrAsPossiblyIncomplete
     }
 }
 
-// A row whose overflow chain lost its last page reads without error, its lost bytes as zeros: it is left
-// out and counted lost, never brought back with NULs an upload would send.
-TEST(RepairJob, ARowWhoseOverflowPageIsGoneIsLeftOutAndCountedNeverBroughtBackWithZeros) {
+// A row whose overflow chain lost its last page reads without error, its lost bytes as zeros: it never
+// comes back into its table with NULs an upload would send, nor is it dropped whole: what reads of it goes
+// to lost_and_found, counted with its table and named.
+TEST(RepairJob, ARowWhoseOverflowPageIsGoneGoesAsFarAsItReadsToLostAndFoundNeverBackWithZeros) {
     for (const bool scrambled : {false, true}) {
         SCOPED_TRACE(scrambled ? "scrambled" : "plain");
         const QString sound = SoundStore(EDbStore::Goods);
@@ -546,13 +549,25 @@ TEST(RepairJob, ARowWhoseOverflowPageIsGoneIsLeftOutAndCountedNeverBroughtBackWi
         const STableLoss& loss = run.Result.Losses.front();
         EXPECT_EQ(loss.Table, QStringLiteral("Goods"));
         EXPECT_EQ(loss.Before, before);
-        EXPECT_EQ(loss.Lost, 1);
-        EXPECT_EQ(loss.Incomplete, 1);
+        EXPECT_EQ(loss.Lost, 0);
+        EXPECT_EQ(loss.KeptApart, 1);
+        EXPECT_EQ(run.Result.IncompleteKeptApart, 1);
         EXPECT_TRUE(run.Result.Message.contains(
-            QStringLiteral("商品：原有 %1 条，已恢复 %2 条，丢失 1 条，其中 1 条的部分内容所在的页已损坏")
+            QStringLiteral("商品：原有 %1 条，已恢复 %2 条，丢失 0 条，另有 1 条存入表 lost_and_found")
                 .arg(before)
                 .arg(before - 1)))
             << run.Result.Message.toStdString();
+        EXPECT_TRUE(run.Result.Message.contains(QStringLiteral("有 1 条数据的部分内容所在的页已损坏或丢失")))
+            << run.Result.Message.toStdString();
+        // The row kept apart is the one missing from the table, its values up to the lost page as stored.
+        ASSERT_EQ(repaired.count(QStringLiteral("lost_and_found")), 1u);
+        const auto& apart = repaired.at(QStringLiteral("lost_and_found"));
+        ASSERT_EQ(apart.size(), 1u);
+        SetPageCodec(scrambled ? ScrambleDbPage : nullptr);
+        sqlite3xx::SQLite3Database db(path);
+        const int64_t id = db.Query(QStringLiteral("SELECT id FROM lost_and_found")).FieldAt(0).AsInt64();
+        EXPECT_EQ(repaired.at(QStringLiteral("Goods")).count(id), 0u);
+        EXPECT_EQ(original.at(QStringLiteral("Goods")).count(id), 1u);
         // The other tables come back whole.
         for (const auto& [table, rows] : original)
             if (table != QLatin1String("Goods")) {

@@ -46,15 +46,17 @@ TEST_P(RepairOfLostBytes, NoRowHoldsThemAndEveryRowLeftOutIsCounted) {
     ASSERT_TRUE(repaired.count(table));
     const int64_t missing = int64_t(original.at(table).size() - repaired.at(table).size());
     EXPECT_GT(missing, 0) << "the damage took no row";
-    // The rows left out are the table's loss, counted as such, and the report does not say all came back.
+    // The rows left out are the table's loss or kept apart, counted as such, and the report does not say
+    // all came back.
     EXPECT_NE(run.Result.Message, QString::fromUtf16(kRepairDoneText));
     bool named = false;
     for (const STableLoss& loss : run.Result.Losses) {
         if (loss.Table != table)
             continue;
         named = true;
+        // Lost, or what reads of it kept apart in lost_and_found.
         if (loss.Lost >= 0) {
-            EXPECT_EQ(loss.Lost, missing);
+            EXPECT_EQ(loss.Lost + loss.KeptApart, missing);
         }
     }
     EXPECT_TRUE(named) << run.Result.Message.toStdString();

@@ -1,9 +1,10 @@
 // The repair of stores whose pages' checksums fail, or were never written: a foreign writer's update
 // (its pages keep the seals of their old bytes), its VACUUM and zeroed checksum bytes (pages written
 // without seals), a torn leaf with a digit changed elsewhere on it, and a leaf put back from before rows of
-// it were deleted. No row the seller does not have ever reaches the tables; every row that still decodes
-// is in the tables or, named and counted, in lost_and_found; a store written without seals is read as one
-// and said so.
+// it were deleted or before a lost update of an indexed column, random bytes in the checksum bytes of some
+// pages. No row the seller does not have ever reaches the tables; every row that still decodes is in the
+// tables or, named and counted, in lost_and_found; a store written without seals is read as one and said
+// so.
 
 #include "mendora/RepairJob.h"
 #include "support/DamagedStores.h"
@@ -129,6 +130,87 @@ TEST(RepairSeals, RowsAStalePageBroughtBackThatNoSoundIndexHoldsAreKeptApart) {
         EXPECT_EQ(run.Result.StaleKeptApart, int64_t(deleted.size()));
         EXPECT_EQ(repaired.SellersRowsKept, RowCount(seller));
         EXPECT_TRUE(run.Result.Message.contains(QStringLiteral("不在完好的索引中")));
+    }
+}
+
+// A goods leaf put back as it was before its rows' prices changed: the store's price index holds the new
+// prices, so the old rows are kept apart as possibly changed, never given back as the seller's.
+TEST(RepairSeals, RowsAStalePageHoldsUnderOtherValuesThanASoundIndexAreKeptApart) {
+    const QString& sound = test::SoundStore(EDbStore::Goods);
+    const QString work = test::NewTempFolder() + QStringLiteral("/work.db");
+    test::StoredRows seller;
+    std::vector<int64_t> changed;
+    const QByteArray plain =
+        test::StaleIndexedBytes(sound, QStringLiteral("Goods"), QStringLiteral("Price"), work, seller, changed);
+    ASSERT_GE(changed.size(), 2u);
+    for (const bool scrambled : {false, true}) {
+        SCOPED_TRACE(scrambled ? "scrambled" : "plain");
+        const QString path = test::NewTempFolder() + QStringLiteral("/User4.db");
+        test::WriteBytes(path, scrambled ? test::Scrambled(plain) : plain);
+        const test::SRepairRun run = test::RunRepair(path);
+        ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
+        const SRepaired repaired = ReadRepaired(path, scrambled, seller);
+        test::ExpectOnlyOriginalRows(repaired.Tables, seller);
+        for (const int64_t rowid : changed)
+            EXPECT_EQ(repaired.Tables.at(QStringLiteral("Goods")).count(rowid), 0u) << "stale goods " << rowid;
+        // The update gave a row with a long description a new overflow chain, whose old pages the stale leaf
+        // still names: such a row reads as far as its chain does, and is kept apart for that.
+        EXPECT_GT(run.Result.ContradictedKeptApart, 0) << run.Result.Message.toStdString();
+        EXPECT_EQ(run.Result.ContradictedKeptApart + run.Result.IncompleteKeptApart, int64_t(changed.size()))
+            << run.Result.Message.toStdString();
+        EXPECT_EQ(repaired.SellersRowsKept, RowCount(seller) - int64_t(changed.size()));
+        EXPECT_TRUE(run.Result.Message.contains(QStringLiteral("与完好的索引中的内容不符")))
+            << run.Result.Message.toStdString();
+        // Kept apart, not lost: the goods line counts them so.
+        ASSERT_EQ(run.Result.Losses.size(), 1u) << run.Result.Message.toStdString();
+        EXPECT_EQ(run.Result.Losses.front().Lost, 0);
+        EXPECT_EQ(run.Result.Losses.front().KeptApart, int64_t(changed.size()));
+    }
+}
+
+// Random bytes in the checksum bytes of one page in twenty (data untouched): a row on such a leaf, or whose
+// description runs over such an overflow page, goes to lost_and_found whole, none is dropped, and the end
+// text counts the pages.
+TEST(RepairSeals, RandomChecksumBytesDropNoRowAndEveryRowDecodesIntoTheTablesOrLostAndFound) {
+    const QString& sound = test::SoundStore(EDbStore::Goods);
+    const test::StoredRows original = test::ReadStoredRows(sound, nullptr);
+    std::vector<uint32_t> pages;
+    const QByteArray plain = test::ReserveRandomBytes(test::ReadBytes(sound), 20, 96, pages);
+    ASSERT_GT(pages.size(), 10u);
+    for (const bool scrambled : {false, true}) {
+        SCOPED_TRACE(scrambled ? "scrambled" : "plain");
+        const QString path = test::NewTempFolder() + QStringLiteral("/User4.db");
+        test::WriteBytes(path, scrambled ? test::Scrambled(plain) : plain);
+        const test::SRepairRun run = test::RunRepair(path);
+        ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
+        const SRepaired repaired = ReadRepaired(path, scrambled, original);
+        test::ExpectOnlyOriginalRows(repaired.Tables, original);
+        EXPECT_EQ(repaired.SellersRowsKept, RowCount(original)) << run.Result.Message.toStdString();
+        EXPECT_EQ(run.Result.BrokenSealPages, int64_t(pages.size()));
+        EXPECT_GT(run.Result.IncompleteKeptApart, 0) << run.Result.Message.toStdString();
+        EXPECT_TRUE(run.Result.Message.contains(QStringLiteral("有 %1 个数据页已损坏").arg(pages.size())))
+            << run.Result.Message.toStdString();
+    }
+}
+
+// Every page's checksum bytes zeroed (a writer that knows no checksums): nothing is dropped, every row is
+// in its table, and the end text names no damaged page, only the pages without checksums.
+TEST(RepairSeals, ZeroedChecksumBytesDropNoRowAndNameNoDamagedPage) {
+    const QString& sound = test::SoundStore(EDbStore::Goods);
+    const test::StoredRows original = test::ReadStoredRows(sound, nullptr);
+    const QByteArray plain = test::ReserveZeroedBytes(test::ReadBytes(sound));
+    for (const bool scrambled : {false, true}) {
+        SCOPED_TRACE(scrambled ? "scrambled" : "plain");
+        const QString path = test::NewTempFolder() + QStringLiteral("/User4.db");
+        test::WriteBytes(path, scrambled ? test::Scrambled(plain) : plain);
+        const test::SRepairRun run = test::RunRepair(path);
+        ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
+        EXPECT_TRUE(test::ReadStoredRows(path, scrambled ? ScrambleDbPage : nullptr) == original)
+            << run.Result.Message.toStdString();
+        EXPECT_EQ(run.Result.BrokenSealPages, 0);
+        EXPECT_TRUE(run.Result.Losses.empty()) << run.Result.Message.toStdString();
+        EXPECT_FALSE(run.Result.Message.contains(QStringLiteral("损坏"))) << run.Result.Message.toStdString();
+        EXPECT_TRUE(run.Result.Message.contains(QStringLiteral("没有校验和"))) << run.Result.Message.toStdString();
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The damages a page's checksum meets, made on copies of a sound store for the repair's tests and its
 // benchmark: a foreign writer (SQLite's own file layer, as the sqlite3 shell) that updates rows or VACUUMs,
-// checksum bytes zeroed on every page, a leaf torn with a changed digit elsewhere on it, and a leaf put back
-// as it was before rows of it were deleted. Plain bytes in, plain bytes out; Scrambled makes the twin.
-// Header-only, on the test thread.
+// checksum bytes zeroed on every page, random bytes in the checksum bytes of some pages (their data
+// untouched), a leaf torn with a changed digit elsewhere on it, and a leaf put back as it was before rows of
+// it were deleted or before an update of an indexed column of its rows. Plain bytes in, plain bytes out; Scrambled
+// makes the twin. Header-only, on the test thread.
 
 #include "dbcommon/DbPageScrambler.h"
 #include "dbcommon/PageChecksum.h"
@@ -14,6 +15,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -180,6 +182,57 @@ inline QByteArray StalePageBytes(const QString& sound, const QString& table, con
                     .arg(deleted[1])
                     .arg(deleted[2])
                     .arg(deleted[3]));
+    }
+    seller = ReadStoredRows(work, nullptr);
+    QByteArray after = ReadBytes(work);
+    QFile::remove(work);
+    after.replace(start, size, before.mid(start, size));
+    return after;
+}
+
+// The bytes with random bytes in the checksum bytes of one page in `every` after page 1 (their data
+// untouched); `pages` gets the pages so changed.
+inline QByteArray ReserveRandomBytes(QByteArray bytes, int every, uint32_t seed, std::vector<uint32_t>& pages) {
+    const int size = PlainPageSize(bytes);
+    uint32_t state = seed * 2654435761u + 1;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const uint32_t count = uint32_t(bytes.size() / size);
+    for (uint32_t page = 2; page <= count; ++page) {
+        if (next() % uint32_t(every) != 0)
+            continue;
+        pages.push_back(page);
+        for (int i = 0; i < kPageChecksumBytes; ++i)
+            bytes[qsizetype(page) * size - kPageChecksumBytes + i] = char(uint8_t(next()));
+    }
+    return bytes;
+}
+
+// A leaf of the table holding at least two rows put back as it was before the indexed column `column` of
+// its rows was changed (a page restored from an older copy, a lost update): every seal holds, and the
+// table's index of that column holds the new values. `seller` gets the rows after the update, `changed` the
+// rowids updated; `work` is a scratch path.
+inline QByteArray StaleIndexedBytes(const QString& sound, const QString& table, const QString& column,
+                                    const QString& work, StoredRows& seller, std::vector<int64_t>& changed) {
+    const QByteArray before = ReadBytes(sound);
+    const int size = PlainPageSize(before);
+    const uint32_t leaf = MiddleLeafHolding(sound, table, 2);
+    if (leaf == 0)
+        return before;
+    const qsizetype start = qsizetype(leaf - 1) * size;
+    changed = RowidsOnLeaf(before.mid(start, size));
+    QStringList rowids;
+    for (const int64_t rowid : changed)
+        rowids << QString::number(rowid);
+    QFile::remove(work);
+    EXPECT_TRUE(QFile::copy(sound, work));
+    SetPageCodec(nullptr);
+    {
+        sqlite3xx::SQLite3Database db(work);
+        db.Exec(QStringLiteral("UPDATE \"%1\" SET \"%2\" = coalesce(\"%2\", 0) + 1 WHERE rowid IN (%3)")
+                    .arg(table, column, rowids.join(u',')));
     }
     seller = ReadStoredRows(work, nullptr);
     QByteArray after = ReadBytes(work);
