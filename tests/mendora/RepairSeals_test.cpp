@@ -11,7 +11,13 @@
 #include "tests/mendora/RepairFixture.h"
 #include "tests/mendora/SealDamages.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -212,6 +218,46 @@ TEST(RepairSeals, ZeroedChecksumBytesDropNoRowAndNameNoDamagedPage) {
         EXPECT_FALSE(run.Result.Message.contains(QStringLiteral("损坏"))) << run.Result.Message.toStdString();
         EXPECT_TRUE(run.Result.Message.contains(QStringLiteral("没有校验和"))) << run.Result.Message.toStdString();
     }
+}
+
+// A copy the sqlite3 shell's `.backup` made of a sealed store: its pages come over as they were, but the
+// copy's header is the shell's, so page 1 fails its seal and the program refuses the copy. The repair brings
+// every row back and says a page failed its checksum, never that there was nothing to repair.
+TEST(RepairSeals, ACopyTheShellsBackupMadeIsNamedForItsFirstPage) {
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    ASSERT_FALSE(shell.isEmpty()) << "the sqlite3 shell (Debian package sqlite3) is needed";
+    const QString& sound = test::SoundStore(EDbStore::Trade);
+    const QString path = test::NewTempFolder() + QStringLiteral("/Trade.db");
+    ASSERT_EQ(QProcess::execute(shell, {sound, QStringLiteral(".backup '%1'").arg(path)}), 0);
+    const test::SRepairRun run = test::RunRepair(path);
+    ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
+    EXPECT_TRUE(test::ReadStoredRows(path, nullptr) == test::ReadStoredRows(sound, nullptr));
+    EXPECT_EQ(run.Result.BrokenSealPages, 1) << run.Result.Message.toStdString();
+    EXPECT_TRUE(run.Result.Message.contains(QStringLiteral("有 1 个数据页已损坏"))) << run.Result.Message.toStdString();
+}
+
+// A store made before pages carried checksums: the repair says it had none to check, whatever else it says.
+TEST(RepairSeals, AStoreWithoutChecksumsIsSaidToHaveHadNoneToCheck) {
+    const QString path = test::NewTempFolder() + QStringLiteral("/Trade.db");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix"),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE Trades(tid INTEGER PRIMARY KEY, buyer_nick TEXT);"
+                           "CREATE INDEX Trades_buyer_nick_Index ON Trades (buyer_nick);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                           "INSERT INTO Trades(buyer_nick) SELECT printf('买家 %05d', i) FROM n;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const test::StoredRows before = test::ReadStoredRows(path, nullptr);
+    const test::SRepairRun run = test::RunRepair(path);
+    ASSERT_EQ(run.Result.Outcome, ERepairOutcome::Done) << run.Result.Message.toStdString();
+    EXPECT_TRUE(test::ReadStoredRows(path, nullptr) == before);
+    EXPECT_TRUE(run.Result.WithoutChecksums);
+    EXPECT_NE(run.Result.Message, QString::fromUtf16(kRepairDoneText));
+    EXPECT_TRUE(run.Result.Message.contains(QStringLiteral("没有校验和"))) << run.Result.Message.toStdString();
 }
 
 }  // namespace
