@@ -11,8 +11,12 @@
 // out: the caller looks on the marketplace before it sends anything of that kind again, and adopts only
 // what that request can have made.
 //
+// An item update's row also keeps what the update was sent over and what it sent (SSentOver): its outcome is
+// told from the item as the marketplace then holds it, with no time compared but the item's own.
+//
 // The table (SendIntent, one index) lives in the goods store and in the trade store; it is created when
-// the store opens, so older stores gain it and older programs leave it alone. Closed rows are deleted, so
+// the store opens, and a table of an older store gains the columns it lacks then, so older stores gain it
+// and older programs leave it alone (their rows hold no base and nothing sent). Closed rows are deleted, so
 // the table holds only what is in doubt.
 //
 // A journal works on the connection it was given, on that connection's thread. Given the store's statement
@@ -35,6 +39,14 @@ struct SSendIntent {
     QString operation;    // the kind of request (see the operation names below)
     QString key;          // what the request is about within the record: a digest, a position, an item
     int64_t started = 0;  // seconds, the marketplace's clock, when the row was written
+    QString base;         // an update's: the item's modification time the goods held when it was sent; empty: unknown
+    QString sent;         // an update's: what it sent (its fields as text); empty: unknown
+};
+
+// What an item update was sent over and what it sent (SSendIntent::base and sent); empty for other requests.
+struct SSentOver {
+    QString base;
+    QString sent;
 };
 
 // The operations the journal knows, by the request they stand for.
@@ -60,7 +72,8 @@ public:
     static void CreateTable(sqlite3xx::SQLite3Database& connection);
 
     // Writes an intent row and gives its id.
-    int64_t Open(const QString& record, const QString& operation, const QString& key, int64_t started);
+    int64_t Open(const QString& record, const QString& operation, const QString& key, int64_t started,
+                 const SSentOver& sent = {});
     // Deletes a row: the request's outcome is stored (or it was refused). Nothing when it is gone already.
     void Close(int64_t id);
     // Deletes every open row of the record for that operation: the outcome they were all about is stored.

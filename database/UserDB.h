@@ -214,6 +214,9 @@ public:
     void SetGoodsServerId(const std::vector<int64_t>& rowIds, const QString& serverId, int64_t numberId);
     void SetGoodsUploadResult(int64_t rowId, bool fileInUploadGroup, const QString& message);
     void SetUploadErrorResult(int64_t rowId, const QString& message);
+    // An update of the goods was sent and its answer never came: it stays changed here (UploadStatus 200)
+    // and marked for upload as it is, with the message saying that its next upload looks the item up first.
+    void SetUploadUndecided(int64_t rowId, const QString& message);
     void UpdateNumberID(int64_t numberId, const QString& serverId);
     // The ids of a goods the marketplace has just added, with its pending-add mark cleared: one write.
     void SetAddedGoodsIds(int64_t rowId, const QString& serverId, int64_t numberId);

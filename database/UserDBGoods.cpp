@@ -26,6 +26,10 @@ using T = EDbText;
 
 namespace {
 
+// An update of the goods whose answer never came: its state and message, nothing else.
+const char16_t kSetUploadUndecided[] =
+    u"UPDATE Goods SET UploadStatus = :UploadStatus, UploadFailedMsg = :UploadFailedMsg WHERE rowid = :rowid";
+
 // Added to the statements that pick goods by shop category: their LIKE pattern matches the number
 // anywhere in the text, so 12 would also find goods filed under 123 or 512. The goods' text lists whole
 // ids between commas; this keeps only the goods that list the id itself.
@@ -458,6 +462,14 @@ void CUserDB::SetGoodsUploadResult(int64_t rowId, bool fileInUploadGroup, const 
 
 void CUserDB::SetUploadErrorResult(int64_t rowId, const QString& message) {
     auto statement = Keep(GetDatabaseCfg()->GoodsSqls.SetUploadErrorResult);
+    statement.ParamByName(QStringLiteral("UploadFailedMsg")).BindString(message);
+    statement.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
+    statement.Execute();
+}
+
+void CUserDB::SetUploadUndecided(int64_t rowId, const QString& message) {
+    auto statement = Keep(QString::fromUtf16(kSetUploadUndecided));
+    statement.ParamByName(QStringLiteral("UploadStatus")).BindInt(GoodsChanged);
     statement.ParamByName(QStringLiteral("UploadFailedMsg")).BindString(message);
     statement.ParamByName(QStringLiteral("rowid")).BindInt64(rowId);
     statement.Execute();

@@ -5,6 +5,7 @@
 #include "common/PictureFiles.h"
 #include "common/TickCounter.h"
 #include "common/XException.h"
+#include "database/SendJournal.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 
@@ -130,6 +131,9 @@ void CGoodsBatchStore::StoreExisting(SDownloadedGoods& goods, int64_t rowId, IGo
             ReplaceUnits(goods.Goods.ClientId, goods.Pictures, goods.Videos);
             // Within the goods' savepoint: the store's own SKU deletion would refuse to nest.
             m_store.ReplaceSkuUnits(goods.Goods.ClientId, goods.Skus);
+            // The goods is the item as the marketplace holds it now: an update of it whose answer never came
+            // has nothing left to repeat or to look up.
+            m_store.Journal().CloseAll(goods.Goods.ClientId, QString::fromUtf16(send_op::kItemUpdate));
             // Last: the groups' lists change only with a move the store made.
             if (target && target->GetId() != holding.GetId())
                 holding.MoveGoodsTo({rowId}, target, false);

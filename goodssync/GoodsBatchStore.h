@@ -52,7 +52,8 @@ public:
 
     // A goods that exists locally (row id, its ClientId in the record): rewrites the row, replaces its
     // pictures, videos and SKUs, then moves it from the holding group into the target (no move without a
-    // target or when it is the holding group). `videoGroup` is the group whose video units are replaced.
+    // target or when it is the holding group), and closes the goods' open item updates, which the item as
+    // downloaded settles. `videoGroup` is the group whose video units are replaced.
     // A failure rolls this goods back and raises the CXException; when SQLite ended the whole transaction
     // itself (a full disk), the goods stored before in the batch are gone too: then the exception passes
     // on with Broken() true.

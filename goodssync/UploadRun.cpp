@@ -222,6 +222,7 @@ void CUploadRun::Run(const SUploadSpace& space, const std::vector<int32_t>& posi
     m_refused = false;
     m_uploaded = 0;
     m_failed = 0;
+    m_undecided = 0;
     {
         std::lock_guard<std::mutex> guard(m_progressLock);
         m_progress = SProgress{int32_t(positions.empty() ? m_records.size() : positions.size()), 0, QString()};
@@ -390,6 +391,9 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
                              {m_progress.Current, m_progress.Total, m_uploaded.load(), m_failed.load()});
     }
     m_endMessage = FormatStringText(&SStringTexts::UploadSucceedMsg, {m_uploaded.load(), m_failed.load()});
+    if (m_undecided > 0)
+        m_endMessage +=
+            QStringLiteral("\n") + FormatMessageText(&SMessageTexts::UploadOutcomeUndecided, {m_undecided.load()});
 }
 
 bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString& md5, CDescPictureUploader& uploader,
@@ -450,6 +454,20 @@ bool CUploadRun::UploadItem(int32_t position, SGoodsRecord goods, const QString&
                 resultText =
                     pictureMessage.isEmpty() ? strings.Succeed : strings.UpLoadGoodsSucc + u' ' + pictureMessage;
                 pictureMessage.clear();
+            } else if (result == ServiceResultFailure && lastCode == update_result::kUndecided) {
+                // Not a failure: the item may have taken the update. The goods stays changed here and marked
+                // for upload, and its next upload looks the item up before it sends anything.
+                ++m_undecided;
+                m_rowStates[size_t(position)] = UploadRowUndecided;
+                resultText = failure;
+                if (!pictureMessage.isEmpty())
+                    resultText += u' ' + pictureMessage;
+                StoreUndecided(record.RowId, resultText);
+            } else if (result == ServiceResultFailure && lastCode == update_result::kChangedOnMarketplace) {
+                // Nothing was sent: the seller chooses between the marketplace's item and the goods.
+                failed = true;
+                resultText = failure;
+                m_rowStates[size_t(position)] = UploadRowChangedOnMarketplace;
             } else if (result == ServiceResultFailure) {
                 failed = true;
                 resultText = failure;
@@ -635,6 +653,15 @@ void CUploadRun::RecordFailure(int32_t position, const QString& text) {
 void CUploadRun::StoreUploadError(int64_t rowId, const QString& text) {
     try {
         m_store->SetUploadErrorResult(rowId, text);
+    } catch (...) {
+        if (StoreFailed)
+            StoreFailed();
+    }
+}
+
+void CUploadRun::StoreUndecided(int64_t rowId, const QString& text) {
+    try {
+        m_store->SetUploadUndecided(rowId, text);
     } catch (...) {
         if (StoreFailed)
             StoreFailed();

@@ -42,11 +42,13 @@ SUploadList ReadUploadList(ILoginedUser& user, const std::vector<int64_t>& rowId
 
 // The state of one row of the dialog's result list.
 enum EUploadRowState : int32_t {
-    UploadRowWaiting = 0,   // not processed, or skipped
-    UploadRowUploaded = 1,  // published
-    UploadRowFailed = 2,    // failed
-    UploadRowRefused = 3,   // refused by the marketplace: may be chosen for another upload
-    UploadRowChosen = 4,    // refused and chosen for another upload
+    UploadRowWaiting = 0,    // not processed, or skipped
+    UploadRowUploaded = 1,   // published
+    UploadRowFailed = 2,     // failed
+    UploadRowRefused = 3,    // refused by the marketplace: may be chosen for another upload
+    UploadRowChosen = 4,     // refused and chosen for another upload
+    UploadRowUndecided = 5,  // an update sent whose answer never came: looked up at the next upload, not failed
+    UploadRowChangedOnMarketplace = 6,  // not sent: its item changed on the marketplace since an undecided update
 };
 
 // The text the goods digest is taken over: the goods' picture names, its property bytes read as UTF-16
@@ -120,6 +122,8 @@ public:
     SProgress Progress() const;
     int32_t Uploaded() const { return m_uploaded; }
     int32_t Failed() const { return m_failed; }
+    // Goods whose update's answer never came in this run: neither uploaded nor failed.
+    int32_t Undecided() const { return m_undecided; }
 
     // ---- read after the run, on the thread that started it ----
     const std::vector<SGoodsUploadStruct>& Records() const { return m_records; }
@@ -154,6 +158,8 @@ private:
     void StoreMovedDescription(int64_t rowId, SGoodsRecord& asRead, const QString& description);
     void RecordFailure(int32_t position, const QString& text);
     void StoreUploadError(int64_t rowId, const QString& text);
+    // An update's answer never came: the goods stays changed here and marked, with `text`.
+    void StoreUndecided(int64_t rowId, const QString& text);
     void DiscardDeletedGoods(int64_t rowId);
     void Show(int32_t position, const QString& text);
     void SetStatus(const QString& status, int32_t current = -1);
@@ -173,6 +179,7 @@ private:
     int32_t m_itemNumber = 0;  // the goods the status names (from 1); 0: the status is m_progress.Status
     std::atomic<int32_t> m_uploaded{0};
     std::atomic<int32_t> m_failed{0};
+    std::atomic<int32_t> m_undecided{0};
     QString m_endMessage;
     bool m_refused = false;
     bool m_damagedStore = false;  // a goods of this run met a damaged page

@@ -27,6 +27,18 @@ struct SOpenAdd {
     QString Title;
 };
 
+// The result codes of an item update that was neither carried out nor refused as far as the program knows
+// (UploadGoods, UpdateGoods): the seller is told which, never that it failed.
+namespace update_result {
+// Sent, and its answer never came (lost, late, the connection or the tunnel gone), or the look-up of such an
+// update could not be made: its outcome is looked up on the item before anything is sent again.
+inline const QString kUndecided = QStringLiteral("1002");
+// Not sent: since an update whose answer never came, the item changed on the marketplace. Nothing of the
+// goods went over the change; the update's rows are settled, so that the seller may download the item or
+// upload the goods again over it.
+inline const QString kChangedOnMarketplace = QStringLiteral("1003");
+}  // namespace update_result
+
 class IWebKissGoods : public virtual IDataServiceHooks {
 public:
     // The shop's items changed in a time window (approve selector: 1 on sale, 2 in stock, 3 irregular,
@@ -57,6 +69,10 @@ public:
     // rows read with the send (database/GoodsSnapshot.h). When any of them changed meanwhile, only the item's
     // ids and the journal's closes are stored: the goods keeps the change and its state (to be uploaded), and
     // `goods` comes back as the row holds it.
+    // An update whose answer never came is not repeated blind: before the goods' next update its item is
+    // looked up (nothing sent when that fails), and the update is sent only when the item holds nothing but
+    // ours; an item holding what the goods would send is in step without a send; an item changed on the
+    // marketplace since is left as it is. Such outcomes come as the codes of `update_result`.
     virtual void UploadGoods(int64_t rowId, SGoodsRecord& goods, QString& code, QString& message,
                              const QString& digest = QString(), const SGoodsRecord* asRead = nullptr) = 0;
     // Settles the adds whose outcome is unknown before a download stores what it lists: the item such an

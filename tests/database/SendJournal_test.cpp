@@ -101,4 +101,50 @@ TEST(SendJournal, RowsStayOpenAcrossOpeningsUntilClosedAndOlderStoresGainTheTabl
     }
 }
 
+// An update's row keeps what it went over and what it sent across openings. A table an earlier program made
+// (without those columns) gains them when the store opens, its rows then reading as holding neither, and a
+// row an earlier program writes into it afterwards (naming only its own columns) holds neither too.
+TEST(SendJournal, AnUpdatesBaseAndWhatItSentAreKeptAndAnOlderTableGainsThemWithItsRowsHoldingNeither) {
+    for (const SStoreKind& kind : kStores) {
+        SCOPED_TRACE(kind.name);
+        {
+            sqlite3xx::SQLite3Database connection;
+            const auto store = kind.open(connection);
+            CSendJournal journal(connection);
+            journal.Open(QStringLiteral("GOODS-1"), QStringLiteral("item.update"), QStringLiteral("7"), 5,
+                         SSentOver{QStringLiteral("2026-06-15 12:00:00"), QStringLiteral("{\"price\":\"9.90\"}")});
+        }
+        {
+            sqlite3xx::SQLite3Database connection;
+            const auto store = kind.open(connection);
+            const std::vector<SSendIntent> rows =
+                CSendJournal(connection).Find(QStringLiteral("GOODS-1"), QStringLiteral("item.update"));
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0].base, QStringLiteral("2026-06-15 12:00:00"));
+            EXPECT_EQ(rows[0].sent, QStringLiteral("{\"price\":\"9.90\"}"));
+            // The table as an earlier program made it, with a row of its own.
+            connection.Exec(QStringLiteral("DROP TABLE SendIntent"));
+            connection.Exec(QStringLiteral(
+                "CREATE TABLE SendIntent (Id INTEGER PRIMARY KEY, Record TEXT NOT NULL, Operation TEXT NOT NULL, "
+                "OpKey TEXT NOT NULL DEFAULT '', Started INTEGER NOT NULL DEFAULT 0)"));
+            connection.Exec(
+                QStringLiteral("INSERT INTO SendIntent (Record, Operation, OpKey, Started) VALUES "
+                               "('GOODS-2', 'item.update', '8', 6)"));
+        }
+        sqlite3xx::SQLite3Database connection;
+        const auto store = kind.open(connection);
+        connection.Exec(
+            QStringLiteral("INSERT INTO SendIntent (Record, Operation, OpKey, Started) VALUES "
+                           "('GOODS-2', 'item.update', '8', 7)"));
+        CSendJournal journal(connection);
+        const std::vector<SSendIntent> older = journal.Find(QStringLiteral("GOODS-2"), QStringLiteral("item.update"));
+        ASSERT_EQ(older.size(), 2u);
+        for (const SSendIntent& row : older) {
+            EXPECT_EQ(row.base, QString());
+            EXPECT_EQ(row.sent, QString());
+        }
+        EXPECT_EQ(older[0].started, 6);
+    }
+}
+
 }  // namespace

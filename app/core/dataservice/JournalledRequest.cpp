@@ -13,13 +13,13 @@ namespace {
 
 // Writes the row in the caller's transaction and commits both.
 int64_t OpenCommitted(CSendJournal& journal, const QString& record, const QString& operation, const QString& key,
-                      int64_t started, std::optional<CStoreTransaction>& decided) {
+                      int64_t started, std::optional<CStoreTransaction>& decided, const SSentOver& sent) {
     if (!decided)
-        return journal.Open(record, operation, key, started);
+        return journal.Open(record, operation, key, started, sent);
     // In a savepoint the row would wait for the caller's commit, and the request would go without it.
     if (!decided->IsOwnTransaction())
         throw std::logic_error("an intent row is written only in a transaction of its own");
-    const int64_t id = journal.Open(record, operation, key, started);
+    const int64_t id = journal.Open(record, operation, key, started, sent);
     decided->Commit();
     decided.reset();
     return id;
@@ -72,10 +72,11 @@ CJournalledRequest::CJournalledRequest(CSendJournal& journal, const QString& rec
       m_id(journal.Open(record, operation, key, m_started)) {}
 
 CJournalledRequest::CJournalledRequest(CSendJournal& journal, const QString& record, const QString& operation,
-                                       const QString& key, std::optional<CStoreTransaction>& decided)
+                                       const QString& key, std::optional<CStoreTransaction>& decided,
+                                       const SSentOver& sent)
     : m_journal(journal),
       m_started(KnownMarketplaceNow().value_or(0)),
-      m_id(OpenCommitted(journal, record, operation, key, m_started, decided)) {}
+      m_id(OpenCommitted(journal, record, operation, key, m_started, decided, sent)) {}
 
 void CJournalledRequest::Close() {
     if (m_closed)

@@ -26,8 +26,9 @@ public:
     // what decided the request. It is committed here with the row and then let go, so the reads and the
     // row cost one commit and the row is durable before anything is sent. Without a transaction in it,
     // the row is committed on its own.
+    // `sent` is an update's base and what it sends (kept in the row for the look-up of its outcome).
     CJournalledRequest(CSendJournal& journal, const QString& record, const QString& operation, const QString& key,
-                       std::optional<CStoreTransaction>& decided);
+                       std::optional<CStoreTransaction>& decided, const SSentOver& sent = {});
     CJournalledRequest(const CJournalledRequest&) = delete;
     CJournalledRequest& operator=(const CJournalledRequest&) = delete;
 

@@ -147,9 +147,15 @@ private:
     // and is committed with the row (see CJournalledRequest); it is empty on return.
     void AddItemOrAdopt(int64_t rowId, const SGoodsRecord& goods, const ZopItem& item, ZopItemResult& result,
                         QString& code, QString& message, std::optional<CStoreTransaction>& decided);
-    // The update of a goods's item, sent once under its row of the intent journal; `decided` as for the add.
+    // The update of a goods's item, sent once under its row of the intent journal (which keeps the item's
+    // modification time it goes over and what it sends); `decided` as for the add. Open rows of earlier
+    // updates of the goods are looked up on the item first (WebKissUpdateOnce.cpp): the outcomes come as the
+    // codes of `update_result`, the item in step as a success without a send.
     void UpdateItemOnce(const SGoodsRecord& goods, const ZopItem& item, ZopItemResult& result, QString& code,
                         QString& message, std::optional<CStoreTransaction>& decided);
+    // The item of a goods with open updates, read for their look-up: false with the code and message to give
+    // when it cannot be read (the rows then stay open).
+    bool ReadItemForLookup(const SGoodsRecord& goods, ZopItem& held, QString& code, QString& message);
     // The times of a goods's open adds (its journal rows and an older program's mark): the earliest bounds
     // the look-up, the latest says from when a look-up that finds nothing shows that they made nothing.
     struct SOpenAddTimes {

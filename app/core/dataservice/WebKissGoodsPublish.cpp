@@ -68,33 +68,6 @@ void CWebKiss::UpdateGoods(const SGoodsRecord& goods, QString& code, QString& me
     UpdateItemOnce(goods, item, result, code, message, noReads);
 }
 
-void CWebKiss::UpdateItemOnce(const SGoodsRecord& goods, const ZopItem& item, ZopItemResult& result, QString& code,
-                              QString& message, std::optional<CStoreTransaction>& decided) {
-    // An update names its item and sets what it holds: one whose outcome stayed unknown is simply sent
-    // again, so its earlier rows go with the new one's outcome.
-    CUserDB& store = GetMemberGoodsStore();
-    sqlite3xx::SQLite3Database connection = store.GetThreadConnection();
-    CSendJournal journal = store.Journal();
-    const QString operation = QString::fromUtf16(send_op::kItemUpdate);
-    const std::vector<SSendIntent> earlier = journal.Find(goods.ClientId, operation);
-    CJournalledRequest request(journal, goods.ClientId, operation, QString::number(goods.NumberId), decided);
-    const auto closeAll = [&] {
-        CStoreTransaction close(connection, CStoreTransaction::ENesting::Refuse);
-        for (const SSendIntent& row : earlier)
-            journal.Close(row.id);
-        request.Close();
-        close.Commit();
-    };
-    try {
-        m_controller->UpdateItem(item, result, code, message);
-    } catch (const CXException&) {
-        if (!request.OutcomeUnknown())
-            closeAll();
-        throw;
-    }
-    closeAll();
-}
-
 void CWebKiss::RunWithRetry(const std::function<void(QString& code, QString& message)>& call, QString& code,
                             QString& message) {
     const ref_ptr<CCommonConfiguration> common = GetCommonConfigHolder().Get();
