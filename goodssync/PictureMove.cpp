@@ -600,11 +600,17 @@ bool CPictureMove::MoveGoodsPictures(int64_t rowId, SGoodsRecord& goods, const S
     read.Goods.Description = oldDescription;
     if (m_store)
         ReadGoodsSubRows(*m_store, read);
-    if (!UpdateItem(goods)) {
+    bool undecided = false;
+    if (!UpdateItem(goods, undecided)) {
         goods.Description = oldDescription;
         Log(FormatStringText(&SStringTexts::PicMoveUpdateGoodsInfoFailed, {name}));
         Log(FormatStringText(&SStringTexts::picMoveGoodsFaildMsg, {name}));
-        undo();
+        // An update whose answer never came may have put the copies into the item's description: they stay,
+        // counted as used, for the next move of the goods to take again once its update is looked up.
+        if (undecided)
+            m_uploader->UpdateUsedTimes(map);
+        else
+            undo();
         ++m_updateFailures;
         SetState(m_updateFailures >= kUpdateFailureLimit ? PicMoveUpdatesFailed : PicMoveGoodsPartly);
         return false;
@@ -1030,12 +1036,15 @@ int32_t CPictureMove::UploadPicture(const QString& name, SPictureRecord& record,
     return PicMovePictureFailed;
 }
 
-bool CPictureMove::UpdateItem(const SGoodsRecord& goods) {
+bool CPictureMove::UpdateItem(const SGoodsRecord& goods, bool& undecided) {
     QString failure;
     int32_t outcome = ServiceResultFailure;
+    undecided = false;
     try {
-        outcome = RunSyncOperation(failure,
-                                   [&](QString& code, QString& message) { m_goods.UpdateGoods(goods, code, message); });
+        outcome = RunSyncOperation(failure, [&](QString& code, QString& message) {
+            m_goods.UpdateGoods(goods, code, message);
+            undecided = code == update_result::kUndecided;
+        });
     } catch (...) {
         failure = ExceptionMessageText(std::current_exception());
         outcome = ServiceResultFailure;

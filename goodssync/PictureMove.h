@@ -224,7 +224,9 @@ private:
     void DropPrefetch();
     // Sends the bytes from memory, named as the file "picmove.bin".
     int32_t UploadPicture(const QString& name, SPictureRecord& record, const QByteArray& content, int32_t n);
-    bool UpdateItem(const SGoodsRecord& goods);
+    // Sends the goods' update; true when the item took it. `undecided`: its answer never came (the item may
+    // hold it), to be looked up before the goods' next update.
+    bool UpdateItem(const SGoodsRecord& goods, bool& undecided);
     void DiscardUploadedPictures(PictureUrlMap& map);
     bool IsMarketplace(const QString& address) const;
     // The state of a map copy known only by its address, by one HEAD request: Reusable while it answers,

@@ -938,6 +938,29 @@ TEST_F(PictureMoveTest, AfterTheUpdateTheGoodsCopyIsTheItemAsTheMarketplaceHolds
         << DifferencesFromTheItem(notReadBack).join(u'\n').toStdString();
 }
 
+// The update that publishes a moved description gets no answer: the item may show the space copy already, so
+// the copy stays in the space (nothing is taken out of it) and the goods keeps its description until the next
+// move, which takes the same copy again without sending it twice and finds the item holding that update.
+TEST_F(PictureMoveTest, AnUpdateWhoseAnswerWasLostKeepsTheCopyItsItemMayShow) {
+    const int64_t rowId = Goods(Img(QStringLiteral("a.jpg")), 0);
+    AddFault({{"kind", "hold_answer"}, {"method", "zanvel.item.vip.update"}, {"close", true}, {"count", 1}});
+    const SOutcome first = Move({rowId});
+    EXPECT_EQ(Uploads(), 1u);
+    EXPECT_EQ(Updates(), 1u);
+    EXPECT_TRUE(MethodRequests("zanvel.picture.delete").empty()) << "a copy the item may show was deleted";
+    const QString published = Published(rowId);
+    EXPECT_FALSE(published.contains(Site(QStringLiteral("a.jpg")))) << published.toStdString();
+    EXPECT_TRUE(StoredGoods(rowId).Description.contains(Site(QStringLiteral("a.jpg"))));
+
+    Sandbox().ClearFaults();
+    const SOutcome second = Move({rowId});
+    EXPECT_EQ(second.state, PicMoveFinished) << second.log.join(u'\n').toStdString();
+    EXPECT_EQ(Uploads(), 1u) << "the copy was sent twice";
+    EXPECT_EQ(Updates(), 1u) << "the update the item holds was sent again";
+    EXPECT_FALSE(StoredGoods(rowId).Description.contains(Site(QStringLiteral("a.jpg"))));
+    EXPECT_EQ(Published(rowId), published);
+}
+
 }  // namespace
 
 }  // namespace live
