@@ -14,6 +14,7 @@
 #include "database/ColumnAdditions.h"
 #include "database/DatabaseCfg.h"
 #include "database/NewStoreFile.h"
+#include "database/RefetchMarks.h"
 #include "database/SendJournal.h"
 #include "database/StoreSchemas.h"
 #include "database/StoreTransaction.h"
@@ -115,6 +116,8 @@ CUserDB::CUserDB(const QString& memberName) : m_memberName(memberName) {
     ApplyConnectionSettings(m_main);
     // The intent journal is a table of its own, made at every opening: older stores gain it as they are.
     CSendJournal::CreateTable(m_main);
+    // So are the marks of the goods a repair could not bring back whole (database/RefetchMarks.h).
+    CRefetchMarks::CreateTable(m_main);
 
     DeleteOldUniqueGoods(userdb::UniqueGoodsTimeText(std::time(nullptr) - kUniqueGoodsKeepSeconds));
 }

@@ -20,6 +20,52 @@ QString LostAndFoundName(const SRepairResult& result) {
     return result.LostAndFoundTable.isEmpty() ? QStringLiteral("lost_and_found") : result.LostAndFoundTable;
 }
 
+// How many goods a line names before it only counts them.
+constexpr qsizetype kGoodsNamed = 5;
+
+// The goods' titles, the first few of them, then "等" when there are more.
+QString SomeTitles(const QStringList& titles, int64_t count) {
+    QStringList named = titles.mid(0, kGoodsNamed);
+    for (QString& title : named)
+        title = QStringLiteral("“%1”").arg(title);
+    return named.join(QStringLiteral("、")) + (count > named.size() ? QStringLiteral(" 等") : QString());
+}
+
+bool HasGoodsNotice(const SRepairResult& result) {
+    return result.Refetch.Marked > 0 || result.Refetch.WithoutItem > 0 || result.GoodsGone > 0;
+}
+
+// What the seller must do about the goods that lost rows: the marked ones wait for a download, before
+// which they are not sent; the others cannot be fetched.
+QString GoodsNotice(const SRepairResult& result) {
+    QString notice;
+    if (result.GoodsGone > 0)
+        notice += QStringLiteral("\n有 %1 个宝贝未能恢复（%2）：已上传的宝贝会在下次下载宝贝时重新下载。")
+                      .arg(QString::number(result.GoodsGone), SomeTitles(result.GoodsGoneTitles, result.GoodsGone));
+    if (result.Refetch.Marked > 0 && !result.RefetchUnattributed.isEmpty()) {
+        QStringList tables;
+        for (const QString& table : result.RefetchUnattributed)
+            tables << SellerTableName(table);
+        notice += QStringLiteral(
+                      "\n无法确定%1丢失的数据属于哪些宝贝，为安全起见，所有已上传的 %2 个宝贝都已标记为需要"
+                      "重新下载：请登录后下载宝贝，下载之前这些宝贝不会上传。")
+                      .arg(tables.join(QStringLiteral("、")), QString::number(result.Refetch.Marked));
+    } else if (result.Refetch.Marked > 0) {
+        notice += QStringLiteral(
+                      "\n有 %1 个宝贝的SKU、图片或视频未能全部恢复（%2），已标记为需要重新下载：请登录后"
+                      "下载宝贝，下载之前这些宝贝不会上传。")
+                      .arg(QString::number(result.Refetch.Marked),
+                           SomeTitles(result.Refetch.MarkedTitles, result.Refetch.Marked));
+    }
+    if (result.Refetch.WithoutItem > 0)
+        notice += QStringLiteral(
+                      "\n有 %1 个还没有上传过的宝贝（%2）的SKU、图片或视频未能全部恢复，无法从网上取回，"
+                      "请在编辑宝贝时核对。")
+                      .arg(QString::number(result.Refetch.WithoutItem),
+                           SomeTitles(result.Refetch.WithoutItemTitles, result.Refetch.WithoutItem));
+    return notice;
+}
+
 }  // namespace
 
 QString RepairDoneMessage(const SRepairResult& result) {
@@ -27,7 +73,7 @@ QString RepairDoneMessage(const SRepairResult& result) {
     const bool rowsApart = result.LostAndFound > 0;
     if (result.Losses.empty() && result.SchemaLosses.isEmpty() && !rowsApart && !result.SchemaRebuilt &&
         !result.JournalSetAside && !result.MaybeChanged && result.BrokenSealPages == 0 && result.UnsealedPages == 0 &&
-        !result.WithoutChecksums && result.RebuiltIndexes.isEmpty())
+        !result.WithoutChecksums && result.RebuiltIndexes.isEmpty() && !HasGoodsNotice(result))
         return message;
     if (result.MaybeChanged)
         message += result.JournalTorn
@@ -51,7 +97,7 @@ QString RepairDoneMessage(const SRepairResult& result) {
         message += QStringLiteral("\n以下索引已损坏，已按恢复的数据重建：%1")
                        .arg(result.RebuiltIndexes.join(QStringLiteral("、")));
     if (result.Losses.empty() && result.SchemaLosses.isEmpty() && !rowsApart)
-        return message;
+        return message + GoodsNotice(result);
     message += QStringLiteral("\n以下数据未能全部恢复：");
     for (const STableLoss& loss : result.Losses) {
         const QString name = SellerTableName(loss.Table);
@@ -99,5 +145,5 @@ QString RepairDoneMessage(const SRepairResult& result) {
                        "\n另有 %1 条数据所在的页不属于任何表（可能是已删除的数据），未放回原表，另存入表 "
                        "%2，不会被上传，请核对后自行决定")
                        .arg(QString::number(unplaced), table);
-    return message;
+    return message + GoodsNotice(result);
 }

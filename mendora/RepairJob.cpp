@@ -143,6 +143,9 @@ SRepairResult CRepairRun::Run() {
         if (!ReadUnreachedRows())
             return End(ERepairOutcome::Cancelled, Text(kRepairCancelledText));
         MakeLaterObjects();
+        // The losses are known once every row is in: the goods they take are marked in the new file.
+        ListLosses();
+        MarkGoodsToFetchAgain();
         m_progress.Finish();
     } catch (const CXException&) {
         return End(ERepairOutcome::Failed, WriteFailedMessage());
@@ -160,7 +163,6 @@ SRepairResult CRepairRun::Run() {
     m_reader.Close();
     QFile::remove(m_paths.Copy);
     QFile::remove(JournalOf(m_paths.Copy));
-    ListLosses();
     if (m_readerOpen) {
         m_result.BrokenSealPages = m_reader.BrokenSealPages();
         m_result.UnsealedPages = m_reader.UnsealedPages();

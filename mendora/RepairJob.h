@@ -13,6 +13,7 @@
 // Run on a worker thread; jobs of one process run one after another (the page transform is
 // process-wide). Cancel may be called from any thread. The callbacks run on the worker thread.
 
+#include "database/RefetchMarks.h"
 #include "mendora/RepairSwap.h"
 
 #include <QString>
@@ -97,6 +98,14 @@ struct SRepairResult {
     bool MaybeChanged = false;
     std::vector<STableLoss> Losses;
     QStringList SchemaLosses;  // indexes, views and triggers that could not be made again
+    // Of a goods store: the goods whose SKU, picture or video rows did not all come back, marked to be
+    // fetched again before any of them is sent (database/RefetchMarks.h); the tables whose lost rows no
+    // sound index tells the goods of, for which every goods with an item was marked; and the goods rows
+    // that did not come back, as the sound index of their titles tells (the first few titles).
+    SRefetchMarking Refetch;
+    QStringList RefetchUnattributed;
+    int64_t GoodsGone = 0;
+    QStringList GoodsGoneTitles;
 };
 
 class CRepairJob {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -158,6 +159,15 @@ private:
     bool CountTables(int64_t& total);
     void ListLosses();
     int64_t RowsByIndexes(const STableCopy& table) const;
+    // The goods of a goods store that lost rows, marked in the new file to be fetched again
+    // (RepairRunRefetch.cpp).
+    void MarkGoodsToFetchAgain();
+    STableCopy* TableNamed(const char* name);
+    // The (column value, rowid) entries of a sound index of the table that leads with the column; none
+    // when it has no such index.
+    std::optional<std::vector<std::pair<QString, int64_t>>> SoundIndexEntries(const STableCopy& table,
+                                                                              const char* column);
+    std::unordered_set<int64_t> RowidsInNewFile(const STableCopy& table);
     // The text of a failed write of the new file: the disk-full text when the disk has no room for
     // another file of the source's size, else the write-error text.
     QString WriteFailedMessage() const {

@@ -10,6 +10,7 @@ QString SellerTableName(const QString& table) {
         {QStringLiteral("VideoUnit"), QStringLiteral("商品视频")},
         {QStringLiteral("GoodsGroup"), QStringLiteral("商品分组")},
         {QStringLiteral("UniqueGoodsRecord"), QStringLiteral("商品发布记录")},
+        {QStringLiteral("RefetchGoods"), QStringLiteral("待重新下载的商品")},
         {QStringLiteral("Category"), QStringLiteral("类目")},
         {QStringLiteral("CategoryProperty"), QStringLiteral("类目属性")},
         {QStringLiteral("CategoryPropertyValue"), QStringLiteral("类目属性值")},

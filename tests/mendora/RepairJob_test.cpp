@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <random>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -31,6 +34,37 @@ using test::RunRepair;
 using test::SRepairRun;
 
 class RepairOfDamagedStore : public ::testing::TestWithParam<std::tuple<SFaultCase, bool>> {};
+
+// The line of the end text that names the goods rows of the sound store that did not come back: how many,
+// and the first five titles in the order of the store's title index (their bytes; a NULL title first, empty).
+QString GoodsGoneLine(const QString& sound, const test::StoredRows& original, const test::StoredRows& repaired) {
+    std::vector<QByteArray> titles;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(sound.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* title = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT Title FROM Goods WHERE rowid = ?", -1, &title, nullptr), SQLITE_OK);
+    const auto& back = repaired.at(QStringLiteral("Goods"));
+    for (const auto& [rowid, row] : original.at(QStringLiteral("Goods"))) {
+        if (back.count(rowid))
+            continue;
+        sqlite3_bind_int64(title, 1, rowid);
+        EXPECT_EQ(sqlite3_step(title), SQLITE_ROW);
+        titles.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(title, 0)),
+                            sqlite3_column_bytes(title, 0));
+        sqlite3_reset(title);
+    }
+    sqlite3_finalize(title);
+    sqlite3_close(db);
+    if (titles.empty())
+        return QString();
+    std::sort(titles.begin(), titles.end());
+    QStringList named;
+    for (size_t i = 0; i < titles.size() && i < 5; ++i)
+        named << QStringLiteral("“%1”").arg(QString::fromUtf8(titles[i]));
+    return QStringLiteral("\n有 %1 个宝贝未能恢复（%2%3）：已上传的宝贝会在下次下载宝贝时重新下载。")
+        .arg(titles.size())
+        .arg(named.join(QStringLiteral("、")), titles.size() > 5 ? QStringLiteral(" 等") : QString());
+}
 
 TEST_P(RepairOfDamagedStore, BringsBackEveryRowOfSoundPagesAndInventsNone) {
     const auto& [fault, scrambled] = GetParam();
@@ -249,6 +283,8 @@ TEST(RepairJob, TheEndReportNamesOnlyRealLossesWithTheRowsBeforeAndAfter) {
         if (kase.Fault != EDbFault::TornLeaf) {
             EXPECT_EQ(run.Result.ChangedKeptApart, 0);
         }
+        // The goods rows that did not come back are named by their titles, for the download to add again.
+        const QString gone = GoodsGoneLine(sound, original, repaired);
         if (kase.Countable) {
             EXPECT_EQ(loss.Before, goodsBefore);
             EXPECT_EQ(loss.Lost, goodsBefore - goodsBack);
@@ -257,12 +293,12 @@ TEST(RepairJob, TheEndReportNamesOnlyRealLossesWithTheRowsBeforeAndAfter) {
                                                   .arg(goodsBefore)
                                                   .arg(goodsBack)
                                                   .arg(goodsBefore - goodsBack) +
-                                              apart);
+                                              apart + gone);
         } else {
             EXPECT_EQ(loss.Before, -1);
             EXPECT_EQ(run.Result.Message,
                       heading + QStringLiteral("商品：已恢复 %1 条，原有数量无法统计，可能有数据丢失").arg(goodsBack) +
-                          apart);
+                          apart + gone);
         }
     }
 }

@@ -64,8 +64,9 @@ inline StoredRow EncodeColumns(sqlite3_stmt* statement, int first) {
     return row;
 }
 
-// Every row of every table SQLite knows in the file (internal tables left out), opened under the transform
-// given.
+// Every row of every table SQLite knows in the file (internal tables left out, and the marks a repair writes
+// of the goods it could not bring back whole, RefetchGoods: no rows of the store's), opened under the
+// transform given.
 inline StoredRows ReadStoredRows(const QString& path, DbPageTransform transform, const QString& only = {}) {
     SetPageCodec(transform);
     StoredRows rows;
@@ -73,7 +74,7 @@ inline StoredRows ReadStoredRows(const QString& path, DbPageTransform transform,
     QStringList tables;
     sqlite3xx::SQLite3Statement list =
         db.Query(QStringLiteral("SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' AND "
-                                "name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+                                "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name != 'RefetchGoods'"));
     for (; !list.IsEof(); list.NextRow())
         tables << list.FieldAt(0).AsString();
     list = {};
