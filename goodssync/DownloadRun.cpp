@@ -15,6 +15,7 @@
 #include "common/SideThread.h"
 #include "common/StoreFault.h"
 #include "common/XException.h"
+#include "database/RefetchMarks.h"
 #include "database/StateCodes.h"
 #include "database/UserDB.h"
 #include "goodssync/GoodsBatchStore.h"
@@ -34,9 +35,11 @@
 
 namespace {
 
-// Local goods changed and not yet on the marketplace: changed since the last upload (200), or changed
-// and refused by the last upload (300). Either would lose the seller's changes when overwritten.
-bool IsChangedLocally(int32_t uploadStatus) { return uploadStatus == 200 || uploadStatus == 300; }
+// Local goods changed and not yet on the marketplace: changed since the last upload, or changed and
+// refused by the last upload. Either would lose the seller's changes when overwritten.
+bool IsChangedLocally(int32_t uploadStatus) {
+    return uploadStatus == GoodsChanged || uploadStatus == GoodsUploadFailed;
+}
 
 QString Strings(QString SStringTexts::*text) { return GetMainLanguage()->Strings.*text; }
 
@@ -343,10 +346,14 @@ bool CDownloadRun::NeedDownload(const ZopItemIdRecord& item, EGoodsPosition posi
         return true;
     // Changed locally before anything else: a goods whose item was added but never downloaded (no
     // modification time yet) still holds the seller's edits that are not on the marketplace.
+    // A goods a repair could not bring back whole must be fetched again whatever its time says; one changed
+    // locally as well is a conflict like any other, its text saying what the forced download brings back.
+    const bool toFetchAgain = CRefetchMarks(m_user.GetUserDB()->GetThreadConnection()).IsMarked(info.ClientId);
     if (IsChangedLocally(info.UploadStatus)) {
         ConflictsPresent = true;
         SDownloadResultEntry entry;
-        entry.Message = Strings(&SStringTexts::LocalGoodsChanged);
+        entry.Message = toFetchAgain ? FormatMessageText(&SMessageTexts::DownloadChangedGoodsIncomplete, {})
+                                     : Strings(&SStringTexts::LocalGoodsChanged);
         entry.State = DownloadRowUnticked;
         entry.ServerId = item.iid;
         entry.NumberId = item.num_iid;
@@ -358,7 +365,7 @@ bool CDownloadRun::NeedDownload(const ZopItemIdRecord& item, EGoodsPosition posi
         ++OpenConflicts;
         return false;
     }
-    if (info.LastModifyTime.isEmpty())
+    if (toFetchAgain || info.LastModifyTime.isEmpty())
         return true;
     // A time that cannot be read tells nothing about the goods: it is fetched, never taken as unchanged.
     CTime local = 0;

@@ -6,6 +6,7 @@
 #include "common/TickCounter.h"
 #include "common/XException.h"
 #include "database/SendJournal.h"
+#include "database/RefetchMarks.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 
@@ -134,6 +135,8 @@ void CGoodsBatchStore::StoreExisting(SDownloadedGoods& goods, int64_t rowId, IGo
             // The goods is the item as the marketplace holds it now: an update of it whose answer never came
             // has nothing left to repeat or to look up.
             m_store.Journal().CloseAll(goods.Goods.ClientId, QString::fromUtf16(send_op::kItemUpdate));
+            // The goods is whole again as the marketplace holds it: a repair's mark goes with the same commit.
+            CRefetchMarks(m_connection).Clear(goods.Goods.ClientId);
             // Last: the groups' lists change only with a move the store made.
             if (target && target->GetId() != holding.GetId())
                 holding.MoveGoodsTo({rowId}, target, false);

@@ -16,6 +16,7 @@
 #include "common/ServiceResult.h"
 #include "common/TextFormat.h"
 #include "common/XException.h"
+#include "database/RefetchMarks.h"
 #include "database/StateCodes.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
@@ -500,6 +501,15 @@ void CPictureMove::MoveAll(int64_t categoryId) {
 bool CPictureMove::MoveGoodsPictures(int64_t rowId, SGoodsRecord& goods, const SGoodsRecord* next) {
     const bool adult = m_adultCategories.count(goods.CategoryId) > 0;
     const QString name = picmove::ShortName(goods.Title);
+    if (m_store && CRefetchMarks(m_store->GetThreadConnection()).IsMarked(goods.ClientId)) {
+        // A repair could not bring all its rows back: published as the store holds it, the goods would take
+        // them off the item. It keeps its mark for a move after the download.
+        const QString text = FormatMessageText(&SMessageTexts::PicMoveGoodsIncomplete, {goods.Title});
+        SetStatus(text);
+        Log(text);
+        SetState(PicMoveGoodsPartly);
+        return false;
+    }
     SetStatus(FormatStringText(&SStringTexts::PicMoveParseGoodsInfo, {name}));
     // The description read while the goods before it was published, when it is still this one's.
     std::unique_ptr<CDescPictureHtml> parsed = std::move(m_nextDocument);

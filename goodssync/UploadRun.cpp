@@ -14,6 +14,7 @@
 #include "common/StoreFault.h"
 #include "common/XException.h"
 #include "database/GoodsSnapshot.h"
+#include "database/RefetchMarks.h"
 #include "database/StateCodes.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
@@ -341,6 +342,7 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
         }
     const bool skipDuplicates = !duplicatePositions.empty() && AskUploadDuplicates &&
                                 !AskUploadDuplicates(DuplicateQuestion(duplicatePositions));
+    CRefetchMarks marks(store.GetThreadConnection());
 
     for (size_t index = 0; index < positions.size(); ++index) {
         const int32_t position = positions[index];
@@ -374,6 +376,17 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
             m_rowStates[size_t(position)] = UploadRowFailed;
             m_rowTexts[size_t(position)] = strings.UpLoadGoodsRowGone;
             Show(position, strings.UpLoadGoodsRowGone);
+            SetItemStatus(true);
+            continue;
+        }
+        if (marks.IsMarked(found->second.ClientId)) {
+            // A repair could not bring all its rows back: sent as the store holds it, the goods would take
+            // them off the item. Nothing is written to its row: the seller's change waits for the download.
+            const QString text = FormatMessageText(&SMessageTexts::UploadGoodsIncomplete, {found->second.Title});
+            ++m_failed;
+            m_rowStates[size_t(position)] = UploadRowFailed;
+            m_rowTexts[size_t(position)] = text;
+            Show(position, text);
             SetItemStatus(true);
             continue;
         }
