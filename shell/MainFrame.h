@@ -111,10 +111,14 @@ public:
     void CheckDataUpgrade();
     // The reference-data and updater check of the timer.
     void CheckDataUpdate();
+    // Tells the seller how many goods a repair of the store marked wait for a download, when any do
+    // (database/RefetchMarks.h): once per login, by the timer.
+    void TellGoodsToFetchAgain();
 
     // ---- the start-up timer ----
     bool IsDataCheckTimerActive() const;
-    // What the timer does when it fires: stops itself and runs both checks.
+    // What the timer does when it fires: stops itself, runs both checks and tells of the goods that wait for a
+    // download.
     void OnDataCheckTimer();
 
     // Forgets this run's help time stamp and periodic-check flag (tests start each case afresh).

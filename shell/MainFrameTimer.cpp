@@ -11,6 +11,8 @@
 #include "common/PumpStep.h"
 #include "common/widgets/UiServices.h"
 #include "database/PicturesDB.h"
+#include "database/RefetchMarks.h"
+#include "database/UserDB.h"
 #include "shell/ExternalPrograms.h"
 #include "shell/MainFrameIds.h"
 #include "shell/MainFramePanes.h"
@@ -32,10 +34,27 @@ void CMainFrame::OnDataCheckTimer() {
         CheckDataUpgrade();
         return true;
     });
+    // Before the update, whose windows are modal: the seller learns first what waits for a download.
+    CPumpStep::Run([this] {
+        TellGoodsToFetchAgain();
+        return true;
+    });
     CPumpStep::Run([this] {
         CheckDataUpdate();
         return true;
     });
+}
+
+void CMainFrame::TellGoodsToFetchAgain() {
+    IUserCenter* center = GetUserCenter();
+    ILoginedUser* user = center ? center->GetLoginedUser() : nullptr;
+    CUserDB* store = user ? user->GetUserDB() : nullptr;
+    if (!store)
+        return;
+    const int64_t waiting = CRefetchMarks(store->GetThreadConnection()).WaitingCount();
+    if (waiting > 0)
+        ShowMessageBox(this, FormatMessageText(&SMessageTexts::GoodsWaitForDownload, {waiting}), AppName(),
+                       EMsgButtons::Ok, EMsgIcon::Information);
 }
 
 void CMainFrame::CheckDataUpgrade() {

@@ -2,15 +2,22 @@
 
 #include "app/core/UserCenter.h"
 #include "app/core/WebKiss.h"
+#include "app/core/groups/GoodsGroupInterface.h"
 #include "app/widgets/XStatusBar.h"
 #include "common/AppPathes.h"
+#include "common/ErrorMsgs.h"
+#include "common/MainLanguage.h"
 #include "common/MainThreadCall.h"
+#include "common/widgets/UiServices.h"
+#include "database/RefetchMarks.h"
+#include "database/UserDB.h"
 #include "shell/ADSWnd.h"
 #include "shell/MainFrame.h"
 #include "shell/ProductServerLogin.h"
 #include "shell/QuillmateGUIApp.h"
 #include "shell/ToolDlg.h"
 #include "shell/ToolbarFrameView.h"
+#include "support/widgets/RecordingUiServices.h"
 #include "tests/screens/ScreensSupport.h"
 #include "tests/shell/FakeWebKiss.h"
 
@@ -18,6 +25,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
@@ -25,6 +33,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -140,6 +149,32 @@ TEST_F(MainWindowScreens, TheMainWindowAfterAFirstLogin) {
     EXPECT_EQ(window.frameGeometry(), window.screen()->availableGeometry());
     EXPECT_TRUE(window.grab().save(ScreensFolder() + QStringLiteral("main_window_first_login.png")));
     window.hide();
+}
+
+// The notice after a login into a store whose repair left goods to be fetched again.
+TEST_F(MainWindowScreens, TheNoticeOfGoodsWaitingForADownload) {
+    test::CRecordingUiServices ui;
+    CScopedUiServices scopedUi{&ui};
+    ILoginedUser* user = center->GetLoginedUser();
+    std::set<QString> marked;
+    for (const int64_t number : {7101, 7102, 7103}) {
+        SGoodsRecord goods;
+        goods.Title = QStringLiteral("青瓷茶杯 %1").arg(number);
+        goods.NumberId = number;
+        goods.ServerId = QString::number(number);
+        user->GetStockGroup()->InsertGoods(goods);
+        marked.insert(goods.ClientId);
+    }
+    ASSERT_EQ(CRefetchMarks(user->GetUserDB()->GetThreadConnection()).MarkGoods(marked, false).Marked, 3);
+    SMainFrameSetup setup;
+    setup.refreshAdvertisement = false;
+    setup.dataCheck = false;
+    CMainFrame window(std::move(setup));
+    window.TellGoodsToFetchAgain();
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes[0].text, FormatMessageText(&SMessageTexts::GoodsWaitForDownload, {3}));
+    const std::unique_ptr<QMessageBox> box = CreateMessageBox(ui.messageBoxes[0]);
+    screens::Render(*box, QStringLiteral("main_window_goods_to_fetch_again"));
 }
 
 TEST_F(MainWindowScreens, TheToolPanelWithAndWithoutRoomForTheAdvertisement) {
