@@ -25,6 +25,7 @@ enum EImgStatus : int32_t {
     ImgToUpload = 2,    // a file of the member's picture folder, linked to the item at the next upload
     ImgToDelete = 3,    // removed here, taken off the item at the next upload
     ImgFromSpace = 4,   // held by an editor: Name and Url given by the seller's picture space
+    ImgNoPicture = -1,  // read for a goods without the picture row asked for (its main picture); never stored
 };
 
 // A video an editor holds until its save, never stored: VideoURL is a local file the seller chose.

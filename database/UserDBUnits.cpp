@@ -89,7 +89,7 @@ void CUserDB::GetPicClientIdAndServerId(const QString& goodsId, int32_t picIndex
 void CUserDB::GetMainPicUrl(const QString& goodsId, QString& url, QString& name, int32_t& imgStatus) {
     url.clear();
     name.clear();
-    imgStatus = 0;
+    imgStatus = ImgNoPicture;
     auto statement = Keep(GetDatabaseCfg()->PicUnitSqls.GetMainPicUrl);
     statement.ParamByName(QStringLiteral("GoodsId")).BindString(goodsId);
     statement.Execute();
