@@ -5,6 +5,7 @@
 #include "app/core/WebKissGoods.h"
 #include "app/core/WebKissPictures.h"
 #include "app/core/dataservice/DescPictureHtml.h"
+#include "app/core/dataservice/DescPictureSplice.h"
 #include "app/core/dataservice/PictureFileAccess.h"
 #include "common/DebugLog.h"
 #include "common/ErrorMsgs.h"
@@ -97,6 +98,14 @@ private:
     int64_t m_bound;
     bool m_tooLarge = false;
 };
+
+// A line of the move's log that the catalogue's fixed sections do not hold: the picture move dialog's
+// section by key, else the built-in text.
+QString PictureMoveText(const QString& key, const QString& builtIn, XArgs args) {
+    const auto catalogue = GetMainLanguage();
+    const auto found = catalogue->PictureMoveDlg.find(key);
+    return FormatText(found == catalogue->PictureMoveDlg.end() ? builtIn : found->second, builtIn, args);
+}
 
 }  // namespace
 
@@ -394,10 +403,10 @@ bool CPictureMove::EstimatePictures(const SGoodsRecord& goods) {
         AddProgress(100);
         return false;
     }
-    ResolveRelativeReferences(document, goods, false);
+    const std::map<QString, QString> resolved = ResolveRelativeReferences(document, goods, false);
     PictureUrlMap map;
     int32_t count = 0;
-    if (!CollectPictures(document, map, count, true)) {
+    if (!CollectPictures(document, resolved, map, count, true)) {
         SetState(PicMoveEstimateCancelled);
         return false;
     }
@@ -526,10 +535,10 @@ bool CPictureMove::MoveGoodsPictures(int64_t rowId, SGoodsRecord& goods, const S
         SetState(PicMoveGoodsPartly);
         return false;
     }
-    ResolveRelativeReferences(document, goods, true);
+    const std::map<QString, QString> resolved = ResolveRelativeReferences(document, goods, true);
     PictureUrlMap map;
     int32_t count = 0;
-    if (!CollectPictures(document, map, count, true))
+    if (!CollectPictures(document, resolved, map, count, true))
         return false;
     if (map.empty()) {
         Log(FormatStringText(&SStringTexts::PicMoveNoMovePic, {goods.Title}));
@@ -572,11 +581,32 @@ bool CPictureMove::MoveGoodsPictures(int64_t rowId, SGoodsRecord& goods, const S
     }
 
     const bool remove = m_removeUnmovable && adult;
-    int removed = 0;
-    const int replaced = document.ReplacePictureReferences(
-        [&](const QString& reference) { return IsMarketplace(reference) ? QString() : FindNewUrl(map, reference); },
-        [&](const QString& reference) { return remove && map.count(reference) > 0 && !IsMarketplace(reference); },
-        removed);
+    // Only the addresses of the pictures moved (or taken out) change, in the description's own text; a
+    // relative address is known in the map by what it reads as, and stays as it was written unless moved.
+    const auto addressOf = [&resolved](const QString& reference) {
+        const auto found = resolved.find(reference);
+        return found == resolved.end() ? reference : found->second;
+    };
+    const std::optional<SDescSplice> splice = SplicePictureReferences(
+        goods.Description,
+        [&](const QString& reference) {
+            const QString address = addressOf(reference);
+            return IsMarketplace(address) ? QString() : FindNewUrl(map, address);
+        },
+        [&](const QString& reference) {
+            const QString address = addressOf(reference);
+            return remove && map.count(address) > 0 && !IsMarketplace(address);
+        });
+    if (!splice) {
+        Log(PictureMoveText(QStringLiteral("DescNotRewritable"),
+                            QStringLiteral("宝贝(%s)的描述无法只改动图片地址而其余保持原样，没有发布"), {goods.Title}));
+        Log(FormatStringText(&SStringTexts::picMoveGoodsFaildMsg, {name}));
+        undo();
+        SetState(PicMoveGoodsPartly);
+        return false;
+    }
+    const int replaced = splice->replaced;
+    const int removed = splice->removed;
     if (replaced == 0 && removed == 0) {
         Log(FormatStringText(&SStringTexts::PicMoveLackReplaceInfo, {name}));
         Log(FormatStringText(&SStringTexts::picMoveGoodsFaildMsg, {name}));
@@ -585,7 +615,7 @@ bool CPictureMove::MoveGoodsPictures(int64_t rowId, SGoodsRecord& goods, const S
         return false;
     }
     const QString oldDescription = goods.Description;
-    const QString newDescription = document.BodyHtml();
+    const QString newDescription = splice->html;
     // The old description is kept on disk before the marketplace gets the new one: a goods whose backup
     // cannot be written is given up unpublished.
     if (removed > 0) {
@@ -676,27 +706,32 @@ void CPictureMove::StoreUpdatedGoods(SGoodsSnapshot read, SGoodsRecord& goods) {
         goods = std::move(*copy);
 }
 
-void CPictureMove::ResolveRelativeReferences(CDescPictureHtml& document, const SGoodsRecord& goods, bool log) {
+std::map<QString, QString> CPictureMove::ResolveRelativeReferences(const CDescPictureHtml& document,
+                                                                   const SGoodsRecord& goods, bool log) {
+    std::map<QString, QString> resolved;
     bool anyRelative = false;
     for (const CDescPictureHtml::SPictureReference& reference : document.PictureReferences())
         anyRelative = anyRelative || picmove::IsRelativeAddress(reference.reference);
     if (!anyRelative)
-        return;
+        return resolved;
     const QString page = picmove::GoodsPageAddress(goods.NumberId, goods.ServerId);
     if (page.isEmpty())
-        return;  // each such picture says so when its turn comes
-    document.ReplacePictureReferences([&](const QString& reference) {
-        if (!picmove::IsRelativeAddress(reference))
-            return QString();
-        const QString absolute = picmove::ResolveAgainstPage(reference, page);
-        if (log && !absolute.isEmpty())
-            Log(FormatMessageText(&SMessageTexts::PicMoveRelativeAddress, {reference, page, absolute}));
-        return absolute;
-    });
+        return resolved;  // each such picture says so when its turn comes
+    for (const CDescPictureHtml::SPictureReference& reference : document.PictureReferences()) {
+        if (!picmove::IsRelativeAddress(reference.reference) || resolved.count(reference.reference))
+            continue;
+        const QString absolute = picmove::ResolveAgainstPage(reference.reference, page);
+        if (absolute.isEmpty())
+            continue;
+        if (log)
+            Log(FormatMessageText(&SMessageTexts::PicMoveRelativeAddress, {reference.reference, page, absolute}));
+        resolved.emplace(reference.reference, absolute);
+    }
+    return resolved;
 }
 
-bool CPictureMove::CollectPictures(const CDescPictureHtml& document, PictureUrlMap& map, int32_t& count,
-                                   bool checkMap) {
+bool CPictureMove::CollectPictures(const CDescPictureHtml& document, const std::map<QString, QString>& resolved,
+                                   PictureUrlMap& map, int32_t& count, bool checkMap) {
     count = 0;
     m_pendingChecks.clear();
     std::vector<int64_t> checks;
@@ -706,7 +741,8 @@ bool CPictureMove::CollectPictures(const CDescPictureHtml& document, PictureUrlM
             m_pendingChecks.clear();
             return false;
         }
-        const QString& address = reference.reference;
+        const auto absolute = resolved.find(reference.reference);
+        const QString& address = absolute == resolved.end() ? reference.reference : absolute->second;
         if (address.isEmpty() || IsMarketplace(address))
             continue;
         ++count;

@@ -1,7 +1,9 @@
 #pragma once
 // The picture move: the pictures that the descriptions of the marked goods show (from other web sites or
 // the seller's disk) are copied into the member's picture space, the descriptions are rewritten to the
-// copies, published on the marketplace and stored; a goods that was in step with the marketplace then takes
+// copies (in their own text: only the addresses of the pictures moved change, app/core/dataservice/
+// DescPictureSplice.h; a description that cannot be rewritten so is not published), published on the
+// marketplace and stored; a goods that was in step with the marketplace then takes
 // the item as the marketplace holds it, as after an upload. An estimate first sums the sizes the move will
 // need.
 //
@@ -191,12 +193,16 @@ private:
     // takes the item as the marketplace holds it (IWebKissGoods::ReadBackPublished): its fields, SKUs and
     // time. A goods changed before the move read it keeps all but its description, and its state.
     void StoreUpdatedGoods(SGoodsSnapshot read, SGoodsRecord& goods);
-    // Writes the absolute address of each relative reference in its place, read against the goods' own
-    // page, and logs each (when `log`); references without a page to read them against stay.
-    void ResolveRelativeReferences(CDescPictureHtml& document, const SGoodsRecord& goods, bool log);
-    // The goods' pictures to move, each address once; false when cancelled. The map's copies in the space
-    // are checked while the caller goes on: until ResolveSpaceChecks their entries are pending.
-    bool CollectPictures(const CDescPictureHtml& document, PictureUrlMap& map, int32_t& count, bool checkMap);
+    // The absolute address of each relative reference, read against the goods' own page, by the reference;
+    // each logged (when `log`). References without a page to read them against are not in it. The
+    // description keeps its references as written: only a moved one is written anew.
+    std::map<QString, QString> ResolveRelativeReferences(const CDescPictureHtml& document, const SGoodsRecord& goods,
+                                                         bool log);
+    // The goods' pictures to move, each address once (a relative reference by what `resolved` reads it as);
+    // false when cancelled. The map's copies in the space are checked while the caller goes on: until
+    // ResolveSpaceChecks their entries are pending.
+    bool CollectPictures(const CDescPictureHtml& document, const std::map<QString, QString>& resolved,
+                         PictureUrlMap& map, int32_t& count, bool checkMap);
     // Waits for the pending checks and clears the entries whose copy is not known to be in the space.
     void ResolveSpaceChecks(PictureUrlMap& map);
     int32_t MovePicture(const QString& name, const QString& title, PictureUrlMap& map, int32_t& failed);

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
@@ -200,6 +201,72 @@ TEST_F(PictureMoveTest, EachDescriptionEndsAsItsPicturesAllow) {
         EXPECT_TRUE(QDir(CAppPathes::instance().TemporaryFolder)
                         .entryList({QStringLiteral("picmove*")}, QDir::Files)
                         .isEmpty());
+    }
+}
+
+// A description keeps every character but the addresses of the pictures moved (and, for adult goods, of
+// the pictures taken out): entities, control characters, CDATA, comments, attribute quoting, tag case, odd
+// nesting and the addresses left where they are, relative or without their scheme, stay as the seller's
+// editor wrote them.
+TEST_F(PictureMoveTest, OnlyTheMovedAddressesChangeInTheDescriptionsOwnText) {
+    const QString a = Site(QStringLiteral("a.jpg"));
+    struct SCase {
+        const char* name;
+        QString description;
+        QString published;  // with the moved addresses as "*", the removed pictures gone ("": the description)
+        bool adult;
+    };
+    const SCase cases[] = {
+        {"entities, one without its semicolon",
+         QStringLiteral("<p>5 &lt 6 &amp;amp; &#0; &#xD800; &nbsp;&copy</p><img src=\"%1\">").arg(a), QString(), false},
+        {"control characters in the text",
+         QStringLiteral("<p>a\x01"
+                        "b\x08"
+                        "c\x0B"
+                        "d\x0C"
+                        "e</p><img src=\"%1\">")
+             .arg(a),
+         QString(), false},
+        {"CDATA, a comment and a declaration",
+         QStringLiteral("<![CDATA[ 5 > 4 ]]><!-- 注释 --><?xml:namespace prefix = o ?><img src=\"%1\">").arg(a),
+         QString(), false},
+        {"attribute quoting and tag case",
+         QStringLiteral("<P CLASS=x ID='y'>t</P><IMG ALT=\"\" SRC='%1' WIDTH=10 nowrap>").arg(a), QString(), false},
+        {"nesting the parser would mend",
+         QStringLiteral("<b><i>x</b></i><p>不闭合<table><td>格</table><img src=%1></body>后面").arg(a), QString(),
+         false},
+        {"addresses left where they are",
+         QStringLiteral("<img src=i1/1001/g3.png><table background=\"i1/1001/g4.png\"><tr><td>x</td></tr></table>"
+                        "<img src=\"//127.0.0.1/imgextra/i1/1/x.jpg\"><img src=\"%1\">")
+             .arg(a),
+         QString(), false},
+        {"a style's address behind entities",
+         QStringLiteral("<div style=\"color:red;background:url(&quot;%1&quot;) no-repeat\">x</div>").arg(a), QString(),
+         false},
+        {"an adult goods' picture taken out",
+         QStringLiteral("<p>&lt;前&gt;</p><IMG src='%1'> <img alt=x src=\"%2\"\n>&nbsp;<DIV background=%3 "
+                        "width=1>")
+             .arg(a, Site(QStringLiteral("gone.jpg")), Site(QStringLiteral("gone2.jpg"))),
+         QStringLiteral("<p>&lt;前&gt;</p><IMG src='*'> &nbsp;<DIV width=1>"), true},
+    };
+    const QRegularExpression moved(QStringLiteral("%1/imgextra/[^\"' >)&]+")
+                                       .arg(QRegularExpression::escape(QString::fromStdString(Sandbox().BaseUrl()))));
+    const QRegularExpression site(QRegularExpression::escape(Site(QString())) + QStringLiteral("[^\"' >)&]+"));
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t row = Goods(c.description);
+        CPictureMove engine(*user, *webKiss);
+        if (c.adult)
+            engine.SetAdultFilter(true, {StoredGoods(row).CategoryId});
+        const SOutcome outcome = Move(engine, {row});
+        EXPECT_EQ(outcome.result.MovedRowIds, std::vector<int64_t>{row}) << outcome.log.join(u'\n').toStdString();
+        const QString stored = StoredGoods(row).Description;
+        EXPECT_EQ(Published(row), stored);
+        QString expected = c.published;
+        if (expected.isEmpty())
+            expected = QString(c.description).replace(site, QStringLiteral("*"));
+        EXPECT_EQ(QString(stored).replace(moved, QStringLiteral("*")), expected) << stored.toStdString();
+        EXPECT_EQ(Count(stored, QStringLiteral("/imgextra/")) - Count(c.description, QStringLiteral("/imgextra/")), 1);
     }
 }
 
