@@ -1,8 +1,10 @@
 #include "goodscsv/GoodsCsvFormat.h"
 
 #include "common/LeadingInt.h"
+#include "common/MainLanguage.h"
 #include "common/SellerValues.h"
 #include "database/StateCodes.h"
+#include "goodscsv/GoodsCsvTexts.h"
 
 #include <QByteArray>
 #include <QStringView>
@@ -181,7 +183,7 @@ QString CsvQuotedField(const QString& text) {
     return field;
 }
 
-void CsvUnquoteText(QStringView field, QString& output) {
+void CsvUnquoteText(QStringView field, QString& output, QString* dropped) {
     QStringView text = field;
     if (text.startsWith(u'"'))
         text = text.size() >= 2 ? text.mid(1, text.size() - 2) : QStringView();
@@ -194,12 +196,14 @@ void CsvUnquoteText(QStringView field, QString& output) {
         if (c > u'"')
             continue;
         const bool doubledQuote = c == u'"' && at + 1 < text.size() && chars[at + 1] == u'"';
-        const bool dropped = c <= 20 && c != u'\t' && c != u'\n' && c != u'\r';
-        if (!doubledQuote && !dropped)
+        const bool control = c <= 20 && c != u'\t' && c != u'\n' && c != u'\r';
+        if (!doubledQuote && !control)
             continue;
         output.append(text.mid(runStart, at - runStart));
         if (doubledQuote)
             output += QChar(c);
+        else if (dropped)
+            *dropped += QChar(c);
         at += doubledQuote ? 1 : 0;
         runStart = at + 1;
     }
@@ -409,6 +413,75 @@ bool SkusFitCsv(const std::vector<SSkuUnit>& skus) {
             return false;
     }
     return true;
+}
+
+namespace {
+
+QString& ObstacleField(SSkuUnit& sku, SSkuCsvObstacle::EField field) {
+    switch (field) {
+    case SSkuCsvObstacle::EField::ValueName:
+        return sku.Properties_name;
+    case SSkuCsvObstacle::EField::Pairs:
+        return sku.Properties;
+    case SSkuCsvObstacle::EField::OuterId:
+        break;
+    }
+    return sku.Outcode;
+}
+
+}  // namespace
+
+std::optional<SSkuCsvObstacle> FindSkuCsvObstacle(const std::vector<SSkuUnit>& skus) {
+    if (SkusFitCsv(skus))
+        return std::nullopt;
+    using EField = SSkuCsvObstacle::EField;
+    const EField fields[] = {EField::OuterId, EField::ValueName, EField::Pairs};
+    // The character whose replacing alone makes the SKUs fit is the one the seller has to change.
+    for (std::size_t i = 0; i < skus.size(); ++i) {
+        for (const EField field : fields) {
+            std::vector<SSkuUnit> tried = skus;
+            const QString value = ObstacleField(tried[i], field);
+            for (qsizetype at = 0; at < value.size(); ++at) {
+                const QChar c = value[at];
+                if (c.unicode() > 0x7F || c.isLetterOrNumber() || value.indexOf(c) != at)
+                    continue;
+                QString replaced = value;
+                replaced.replace(c, u'x');
+                ObstacleField(tried[i], field) = replaced;
+                if (SkusFitCsv(tried))
+                    return SSkuCsvObstacle{field, value, c};
+                ObstacleField(tried[i], field) = value;
+            }
+        }
+    }
+    // Several characters together: the first that ends a part of an entry names the value.
+    for (const SSkuUnit& sku : skus) {
+        for (const EField field : fields) {
+            SSkuUnit copy = sku;
+            const QString& value = ObstacleField(copy, field);
+            for (const QChar c : value)
+                if (EndsSkuPart(c, true))
+                    return SSkuCsvObstacle{field, value, c};
+        }
+    }
+    return SSkuCsvObstacle{EField::OuterId, skus.empty() ? QString() : skus.front().Outcode, QChar()};
+}
+
+QString SkuCsvObstacleText(const QString& title, const SSkuCsvObstacle& obstacle) {
+    QString field;
+    switch (obstacle.Field) {
+    case SSkuCsvObstacle::EField::OuterId:
+        field = FormatMessageText(&SMessageTexts::ListFieldSkuOuterId, {});
+        break;
+    case SSkuCsvObstacle::EField::ValueName:
+        field = FormatMessageText(&SMessageTexts::ListFieldSellerValueName, {});
+        break;
+    case SSkuCsvObstacle::EField::Pairs:
+        field = CopyGoodsText(QStringLiteral("SkuPairsField"), QStringLiteral("SKU 属性"));
+        break;
+    }
+    return CopyGoodsText(QStringLiteral("SkuValueNotWritten"), QStringLiteral("%s：%s“%s”含有“%s”"),
+                         {title, field, obstacle.Value, QString(obstacle.Character)});
 }
 
 }  // namespace goodscsv

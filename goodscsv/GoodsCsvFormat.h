@@ -20,6 +20,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace goodscsv {
@@ -90,8 +91,9 @@ void CsvQuoteText(QString& output, const QString& text);
 QString CsvQuotedField(const QString& text);
 // Appends the unquoted form of a field: when it begins with a double quote its first and last characters
 // are dropped; two double quotes stand for one; control characters up to code 20 are dropped except TAB,
-// line feed and carriage return, which belong to the text.
-void CsvUnquoteText(QStringView field, QString& output);
+// line feed and carriage return, which belong to the text. Each character dropped is appended to `dropped`
+// when it is given.
+void CsvUnquoteText(QStringView field, QString& output, QString* dropped = nullptr);
 QString CsvUnquote(QStringView field);
 
 // Numbers read from the start of a raw field: leading white space and a sign allowed, reading stops at
@@ -126,5 +128,23 @@ QString SkusToCsv(const std::vector<SSkuUnit>& skus);
 bool SkusFromCsv(const QString& text, std::vector<SSkuUnit>& skus);
 // Whether the SKUs read back from their text are the same SKUs: price, quantity, outer id, pairs, names.
 bool SkusFitCsv(const std::vector<SSkuUnit>& skus);
+
+// What keeps SKUs that do not fit out of the file: the field of one SKU, its value and a character of it
+// that the list cannot hold there as it is (the one whose replacing alone makes the SKUs fit, else the
+// first in the value that ends a part of an entry).
+struct SSkuCsvObstacle {
+    enum class EField {
+        OuterId,    // an SKU's outer id
+        ValueName,  // the names of the seller's own values
+        Pairs,      // the property pairs
+    };
+    EField Field = EField::OuterId;
+    QString Value;
+    QChar Character;
+};
+// Nothing for SKUs that fit.
+std::optional<SSkuCsvObstacle> FindSkuCsvObstacle(const std::vector<SSkuUnit>& skus);
+// The line naming the goods left out of the file: its title, the field, the value and the character.
+QString SkuCsvObstacleText(const QString& title, const SSkuCsvObstacle& obstacle);
 
 }  // namespace goodscsv

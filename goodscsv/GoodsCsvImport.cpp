@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <type_traits>
@@ -136,6 +137,8 @@ private:
     void StoreInBatch(QStringView text, SCsvRow& row, int64_t rowId);
     // Keeps the open batch's rows.
     void CommitBatch();
+    // Notes the goods of a stored row whose values the filters changed, for the seller to be told.
+    static void NoteFiltered(const SCsvRow& row, std::vector<SCsvFilteredGoods>& filtered);
     // Undoes the open batch, whose last row failed, and stores each of its rows again from its text under a
     // savepoint of its own, so a row that fails again leaves nothing of itself and the others stay.
     void ReplayBatch();
@@ -176,7 +179,8 @@ private:
     // emptied, not given back, between batches.
     QString m_batchText;
     std::vector<SBatchRow> m_batch;
-    qsizetype m_refusedBeforeBatch = 0;  // the refused pictures named before it began
+    qsizetype m_refusedBeforeBatch = 0;              // the refused pictures named before it began
+    std::vector<SCsvFilteredGoods> m_batchFiltered;  // the open batch's goods the filters changed
     // Writes the rows of new goods and the SKU, picture and video rows through statements prepared once.
     std::optional<CNewGoodsWriter> m_writer;
 };
@@ -269,9 +273,11 @@ bool CCsvImport::ParseRows(CGoodsCsvLineReader& reader, QChar separator) {
     // A batch still open when a failure ended the file goes with the file's transaction.
     m_batchScope.reset();
     m_batch.clear();
+    m_batchFiltered.clear();
     m_writer.reset();
     if (m_job.RolledBack) {
         m_job.Imported = 0;
+        m_job.Filtered.clear();
         return false;
     }
     if (m_mirror)
@@ -360,6 +366,7 @@ void CCsvImport::StoreInBatch(QStringView text, SCsvRow& row, int64_t rowId) {
     ++m_job.Imported;
     if (m_mirror)
         m_updatedRows.push_back(rowId);
+    NoteFiltered(row, m_batchFiltered);
     if (m_batch.size() >= kBatchRows)
         CommitBatch();
 }
@@ -369,12 +376,20 @@ void CCsvImport::CommitBatch() {
         m_batchScope->Commit();
     m_batchScope.reset();
     m_batch.clear();
+    std::move(m_batchFiltered.begin(), m_batchFiltered.end(), std::back_inserter(m_job.Filtered));
+    m_batchFiltered.clear();
+}
+
+void CCsvImport::NoteFiltered(const SCsvRow& row, std::vector<SCsvFilteredGoods>& filtered) {
+    if (!row.Filtered.empty())
+        filtered.push_back({row.Goods.Title, row.Goods.NumberId, row.Filtered});
 }
 
 void CCsvImport::ReplayBatch() {
     // Back to where the batch began; an undo that fails fails the file rather than storing its rows twice.
     m_batchScope->Rollback();
     m_batchScope.reset();
+    m_batchFiltered.clear();
     std::vector<SBatchRow> rows;
     rows.swap(m_batch);
     m_job.Imported -= int32_t(rows.size() - 1);  // the last row was not counted
@@ -389,7 +404,10 @@ void CCsvImport::ReplayBatch() {
         SCsvRow row;
         int64_t rowId = 0;
         ReadRow(fields, row, rowId);
+        const int32_t imported = m_job.Imported;
         StoreAlone(row, rowId);
+        if (m_job.Imported > imported)
+            NoteFiltered(row, m_job.Filtered);
     }
 }
 

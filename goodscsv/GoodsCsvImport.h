@@ -11,6 +11,11 @@
 // import goes on. A failure outside a row's storing (reading the file) undoes the whole file: nothing of it
 // stays, the imported count is 0, and RolledBack and FailureText say so. A cancel seen between rows keeps
 // the rows stored so far.
+//
+// The filters every file goes through (control characters up to code 20 but tab and line breaks left out of
+// the texts, shop categories the member does not have left out, blanks around an input property's text
+// trimmed) change values without failing the row: each goods stored with a value they changed is listed in
+// the job's Filtered with what they left out, for the seller to be told.
 
 #include "goodscsv/GoodsCsvReader.h"
 

@@ -20,6 +20,27 @@ class IGoodsGroup;
 class ILoginedUser;
 class IShopCategories;
 
+// A value of a row that the import took otherwise than the file has it, by one of the filters it applies
+// to every file: control characters up to code 20 (but tab and line breaks) left out of a text, shop
+// categories the member does not have left out of the list, blanks around an input property's text.
+struct SCsvFilteredValue {
+    enum class EFilter : int32_t {
+        ControlCharacters,
+        ShopCategories,
+        Blanks,
+    };
+    int32_t Column = 0;  // the file's column (goodscsv::EColumn)
+    EFilter Filter = EFilter::ControlCharacters;
+    QString Dropped;  // what was left out: the characters, or the ids joined by ','
+};
+
+// A goods the import stored with values its filters changed, as the seller is told of it.
+struct SCsvFilteredGoods {
+    QString Title;
+    int64_t NumberId = 0;  // the file's numeric id of the goods, 0 when it names none
+    std::vector<SCsvFilteredValue> Values;
+};
+
 struct SGoodsCsvJob {
     enum EMode : int32_t { kNoMode = 0, kExport = 1, kImport = 2 };
     // The progress state: the worker sets kRangeSet once the total is known, the dialog moves it on.
@@ -53,13 +74,16 @@ struct SGoodsCsvJob {
     // when they were.
     QString AwaitingUpgradeFailure;
     QStringList RefusedPictures;  // picture names and local paths of the file that were not taken
-    // Export: the goods (by title) left out of the file because its SKU list cannot hold one of their
-    // values as it is (an outer id with ':' or a separator); their rows would be read back otherwise.
+    // Export: the goods left out of the file because its SKU list cannot hold one of their values as it is
+    // (an outer id with ':' or a separator); their rows would be read back otherwise. A line each: the title,
+    // the field, the value and the character in it.
     QStringList NotWritten;
     // Import: the rows (by title) not stored because a field could not be read as the file writes it.
     QStringList Misread;
     // Import: the rows (by title) the store could not take, each undone whole, with the store's words.
     QStringList NotStored;
+    // Import: the goods stored with values the import's filters changed, each with what they left out.
+    std::vector<SCsvFilteredGoods> Filtered;
 };
 
 // Fills the job's member part from a logged-in member; null clears it.

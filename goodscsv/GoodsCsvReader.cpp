@@ -7,8 +7,28 @@ namespace goodscsv {
 
 namespace {
 
-QString InputPropertyText(QStringView field) {
-    QString text = CsvUnquote(field).trimmed();
+using EFilter = SCsvFilteredValue::EFilter;
+
+// The field's text; the control characters it leaves out are noted for the row.
+QString Text(int column, QStringView field, SCsvRow& row) {
+    QString text;
+    QString dropped;
+    CsvUnquoteText(field, text, &dropped);
+    if (!dropped.isEmpty())
+        row.Filtered.push_back({column, EFilter::ControlCharacters, dropped});
+    return text;
+}
+
+// An input property's text without the blanks around it, which are noted for the row.
+QString InputPropertyText(int column, QStringView field, SCsvRow& row) {
+    const QString unquoted = Text(column, field, row);
+    QString text = unquoted.trimmed();
+    if (text.size() != unquoted.size()) {
+        qsizetype lead = 0;
+        while (lead < unquoted.size() && unquoted[lead].isSpace())
+            ++lead;
+        row.Filtered.push_back({column, EFilter::Blanks, unquoted.left(lead) + unquoted.mid(lead + text.size())});
+    }
     if (text.startsWith(u','))
         text.remove(0, 1);
     return text;
@@ -25,27 +45,31 @@ void ReadColumn(int column, QStringView field, const SCsvReadContext& context, S
     SGoodsRecord& goods = row.Goods;
     switch (column) {
     case kTitle:
-        goods.Title = CsvUnquote(field);
+        goods.Title = Text(column, field, row);
         break;
     case kCategoryId:
         goods.CategoryId = CsvInt64(field);
         break;
     case kShopCategoryIds: {
-        const QString text = CsvUnquote(field);
-        goods.ShopCategoryIds = context.HasShopCategory ? FilterShopCategoryIds(text, context.HasShopCategory) : text;
+        const QString text = Text(column, field, row);
+        QStringList dropped;
+        goods.ShopCategoryIds =
+            context.HasShopCategory ? FilterShopCategoryIds(text, context.HasShopCategory, &dropped) : text;
+        if (!dropped.isEmpty())
+            row.Filtered.push_back({column, EFilter::ShopCategories, dropped.join(u',')});
         break;
     }
     case kStuffStatus:
         goods.StuffStatus = StuffStatusFromCsv(CsvInt32(field), context.SecondHandAllowed);
         break;
     case kProv:
-        goods.Prov = CsvUnquote(field);
+        goods.Prov = Text(column, field, row);
         break;
     case kCity:
-        goods.City = CsvUnquote(field);
+        goods.City = Text(column, field, row);
         break;
     case kAuctionType:
-        goods.AuctionType = CsvUnquote(field);
+        goods.AuctionType = Text(column, field, row);
         if (goods.AuctionType.compare(QStringLiteral("e"), Qt::CaseInsensitive) == 0) {
             goods.AuctionType = QStringLiteral("b");
             row.GroupBuy = true;
@@ -96,19 +120,19 @@ void ReadColumn(int column, QStringView field, const SCsvReadContext& context, S
         goods.InShopWindow = CsvInt32(field);
         break;
     case kStartDate:
-        goods.StartDate = NormaliseCsvTime(CsvUnquote(field));
+        goods.StartDate = NormaliseCsvTime(Text(column, field, row));
         if (goods.ApproveStatus == 0 && !context.ServerTime.isEmpty() && goods.StartDate > context.ServerTime)
             goods.ApproveStatus = -1010;
         break;
     case kDescription:
-        goods.Description = CsvUnquote(field);
+        goods.Description = Text(column, field, row);
         break;
     case kOldPicture:
         if (row.OldLayout)
-            row.LocalPicture = CsvUnquote(field);
+            row.LocalPicture = Text(column, field, row);
         break;
     case kProperties:
-        PropertiesFromCsv(CsvUnquote(field), goods);
+        PropertiesFromCsv(Text(column, field, row), goods);
         break;
     case kBulkPrice:
         if (row.GroupBuy)
@@ -121,7 +145,7 @@ void ReadColumn(int column, QStringView field, const SCsvReadContext& context, S
         goods.Rebate = CsvInt64(field);
         break;
     case kLastModifyTime:
-        goods.LastModifyTime = NormaliseCsvTime(CsvUnquote(field));
+        goods.LastModifyTime = NormaliseCsvTime(Text(column, field, row));
         break;
     case kUploadStatus:
         goods.UploadStatus = CsvInt32(field);
@@ -131,34 +155,34 @@ void ReadColumn(int column, QStringView field, const SCsvReadContext& context, S
         break;
     case kPictures:
         row.HasPictures = true;
-        PicturesFromCsv(CsvUnquote(field), row.Pictures);
+        PicturesFromCsv(Text(column, field, row), row.Pictures);
         break;
     case kVideos:
         row.HasVideos = true;
-        VideosFromCsv(CsvUnquote(field), row.Videos);
+        VideosFromCsv(Text(column, field, row), row.Videos);
         break;
     case kSkus:
-        if (!SkusFromCsv(CsvUnquote(field), row.Skus))
+        if (!SkusFromCsv(Text(column, field, row), row.Skus))
             row.Misread << QStringLiteral("SKU");
         break;
     case kInputPropIds:
-        goods.InputPropIds = InputPropertyText(field);
+        goods.InputPropIds = InputPropertyText(column, field, row);
         break;
     case kInputPropStr:
-        goods.InputPropStr = InputPropertyText(field);
+        goods.InputPropStr = InputPropertyText(column, field, row);
         break;
     case kSellerCode:
         // As the file holds it: the marketplace holds codes longer than a seller may type.
-        goods.SellerCode = CsvUnquote(field);
+        goods.SellerCode = Text(column, field, row);
         break;
     case kPropertiesAlias:
-        goods.Properties_alias = CsvUnquote(field);
+        goods.Properties_alias = Text(column, field, row);
         break;
     case kAutoFill:
         goods.AutoFill = CsvInt32(field);
         break;
     case kServerId:
-        goods.ServerId = CsvUnquote(field);
+        goods.ServerId = Text(column, field, row);
         break;
     case kNumberId:
         goods.NumberId = CsvInt64(field);
@@ -247,7 +271,8 @@ void ReadCsvRow(const std::vector<SCsvColumn>& columns, const std::vector<QStrin
     }
 }
 
-QString FilterShopCategoryIds(const QString& text, const std::function<bool(int64_t)>& hasCategory) {
+QString FilterShopCategoryIds(const QString& text, const std::function<bool(int64_t)>& hasCategory,
+                              QStringList* dropped) {
     const QStringList pieces = text.split(u',');
     QString kept;
     // Only the pieces between two commas are ids: the first and last pieces lie outside them.
@@ -257,6 +282,8 @@ QString FilterShopCategoryIds(const QString& text, const std::function<bool(int6
         const int64_t id = CsvInt64(pieces[i]);
         if (hasCategory(id))
             kept += pieces[i] + u',';
+        else if (dropped)
+            *dropped << pieces[i];
     }
     return kept.isEmpty() ? QString() : u',' + kept;
 }

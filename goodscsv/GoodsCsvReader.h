@@ -4,6 +4,7 @@
 // member facts in the context; any thread. Storing the rows is GoodsCsvImport.h's job.
 
 #include "database/GoodsRecords.h"
+#include "goodscsv/GoodsCsvJob.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,7 @@ struct SCsvRow {
     QStringList Changed;   // the Goods columns the row gives a value (when the context collects them)
     QString LocalPicture;  // the old layout's picture path
     QStringList Misread;   // the fields that could not be read as the file writes them: the row is not stored
+    std::vector<SCsvFilteredValue> Filtered;  // the values the filters took otherwise than the file has them
 };
 
 // One column the titles name: the field it is read from and the Goods column it gives a value (empty
@@ -73,8 +75,10 @@ void ReadCsvRow(const std::vector<SCsvColumn>& columns, const QStringList& field
 void ReadCsvRow(const std::vector<SCsvColumn>& columns, const std::vector<QStringView>& fields,
                 const SCsvReadContext& context, SCsvRow& row);
 
-// The shop-category ids of ",id,id," that the member has, as ",id,id,"; empty when none is left.
-QString FilterShopCategoryIds(const QString& text, const std::function<bool(int64_t)>& hasCategory);
+// The shop-category ids of ",id,id," that the member has, as ",id,id,"; empty when none is left. The ids
+// left out are appended to `dropped` when it is given.
+QString FilterShopCategoryIds(const QString& text, const std::function<bool(int64_t)>& hasCategory,
+                              QStringList* dropped = nullptr);
 
 // The store's code for a condition code of the file.
 int32_t StuffStatusFromCsv(int32_t code, bool secondHandAllowed);

@@ -158,8 +158,8 @@ bool ExportGoodsCsv(SGoodsCsvJob& job) {
         job.Group->GetSkuUnits(goods.ClientId, skus);
         // A goods whose SKUs the file cannot hold as they are stays out of it, named: its row would be
         // read back as other SKUs.
-        if (!SkusFitCsv(skus)) {
-            job.NotWritten << goods.Title;
+        if (const std::optional<SSkuCsvObstacle> obstacle = FindSkuCsvObstacle(skus)) {
+            job.NotWritten << SkuCsvObstacleText(goods.Title, *obstacle);
             ++job.Done;
             continue;
         }

@@ -12,6 +12,7 @@
 #include "common/widgets/UiServices.h"
 #include "common/widgets/WindowTexts.h"
 #include "goodscsv/GoodsCsvImport.h"
+#include "goodscsv/GoodsCsvTexts.h"
 #include "goodscsv/GoodsCsvWriter.h"
 
 #include <QCloseEvent>
@@ -158,7 +159,10 @@ void CCopyGoodsDialog::ReportOutcome() {
     }
     if (!m_job.NotWritten.isEmpty())
         ShowMessageBox(
-            this, FormatMessageText(*catalogue, &SMessageTexts::CsvGoodsNotWritten, {m_job.NotWritten.join(u'\n')}),
+            this,
+            goodscsv::CopyGoodsText(QStringLiteral("GoodsNotWritten"),
+                                    QStringLiteral("以下宝贝的 SKU 含有 CSV 文件无法原样写入的字符，未导出：\n%s"),
+                                    {m_job.NotWritten.join(u'\n')}),
             caption, EMsgButtons::Ok, EMsgIcon::Warning);
     if (!m_job.Misread.isEmpty())
         ShowMessageBox(this, FormatMessageText(*catalogue, &SMessageTexts::CsvRowsMisread, {m_job.Misread.join(u'\n')}),
@@ -167,6 +171,17 @@ void CCopyGoodsDialog::ReportOutcome() {
         ShowMessageBox(this,
                        FormatMessageText(*catalogue, &SMessageTexts::CsvRowsNotStored, {m_job.NotStored.join(u'\n')}),
                        caption, EMsgButtons::Ok, EMsgIcon::Warning);
+    if (!m_job.Filtered.empty()) {
+        QStringList lines;
+        for (const SCsvFilteredGoods& goods : m_job.Filtered)
+            lines << goodscsv::FilteredGoodsText(goods);
+        ShowMessageBox(
+            this,
+            goodscsv::CopyGoodsText(QStringLiteral("RowsFiltered"),
+                                    QStringLiteral("以下宝贝导入时按规则去掉了文件中的部分内容，其余照常导入：\n%s"),
+                                    {lines.join(u'\n')}),
+            caption, EMsgButtons::Ok, EMsgIcon::Information);
+    }
     if (!m_job.RefusedPictures.isEmpty()) {
         const QString builtIn = QStringLiteral("以下图片不可用，未导入：\n%s");
         ShowMessageBox(this,

@@ -1,11 +1,13 @@
 #include "goodscsv/GoodsCsvImport.h"
 
+#include "app/core/ShopCategories.h"
 #include "common/FileUtils.h"
 #include "common/PictureFiles.h"
 #include "common/StoreFault.h"
 #include "dbcommon/Sqlite3Database.h"
 #include "goodscsv/GoodsCsvFormat.h"
 #include "goodscsv/GoodsCsvPictures.h"
+#include "goodscsv/GoodsCsvTexts.h"
 #include "tests/database/DamagedStorePages.h"
 #include "tests/goodscsv/GoodsCsvFixture.h"
 
@@ -833,7 +835,7 @@ TEST_F(GoodsCsvImportTest, SkusTheFileCannotHoldAreNamedNeverReadOtherwise) {
     SGoodsCsvJob exported;
     ASSERT_TRUE(ExportAll(Stock(), CsvPath(), &exported));
     EXPECT_EQ(exported.Exported, 1);
-    EXPECT_EQ(exported.NotWritten, QStringList{QStringLiteral("编码带冒号")});
+    EXPECT_EQ(exported.NotWritten, QStringList{QStringLiteral("编码带冒号：SKU 商家编码“R:1”含有“:”")});
 
     SGoodsCsvJob job;
     const std::vector<SGoodsRecord> read = ImportRows(
@@ -846,6 +848,107 @@ TEST_F(GoodsCsvImportTest, SkusTheFileCannotHoldAreNamedNeverReadOtherwise) {
     EXPECT_EQ(job.FailedRows, 1);
     ASSERT_EQ(job.Misread.size(), 1);
     EXPECT_TRUE(job.Misread[0].contains(QStringLiteral("移位"))) << job.Misread[0].toStdString();
+}
+
+// The filters every import applies (control characters up to code 20 but tab and line breaks, shop
+// categories the member does not have, blanks around an input property's text) change values without
+// failing the row: each goods they changed is listed with the column and what they left out, and no other.
+TEST_F(GoodsCsvImportTest, EveryValueTheFiltersChangeIsListedWithWhatTheyLeftOut) {
+    for (const int64_t id : {502, 503}) {
+        ShopCategoryRecord category;
+        category.Id = id;
+        category.Name = QStringLiteral("本店分类");
+        store->InsertShopCategory(category);
+    }
+    CShopCategories categories(*store);
+    categories.Load();
+    using EFilter = SCsvFilteredValue::EFilter;
+    struct SCase {
+        const char* name;
+        std::map<int, QString> fields;  // the title is the case's name unless given
+        int column;                     // 0: nothing filtered
+        EFilter filter;
+        QString dropped;
+        QString shown;  // a part of the line the seller reads
+    };
+    const SCase cases[] = {
+        {"标题里的控制字符",
+         {{kTitle, QStringLiteral("\"标题\x01甲\x08乙\x15\"")}},
+         kTitle,
+         EFilter::ControlCharacters,
+         QStringLiteral("\x01\x08"),
+         QStringLiteral("控制字符 U+0001 U+0008")},
+        {"描述里的竖向制表与换页",
+         {{kDescription, QStringLiteral("\"<p>a\x0B"
+                                        "b\x0C"
+                                        "c</p>\"")}},
+         kDescription,
+         EFilter::ControlCharacters,
+         QStringLiteral("\x0B\x0C"),
+         QStringLiteral("U+000B U+000C")},
+        {"商家编码里的 U+0014",
+         {{kSellerCode, QStringLiteral("\"Q\x14-1\"")}},
+         kSellerCode,
+         EFilter::ControlCharacters,
+         QStringLiteral("\x14"),
+         QStringLiteral("U+0014")},
+        {"本店没有的分类",
+         {{kShopCategoryIds, QStringLiteral("\",503,502,601,\"")}},
+         kShopCategoryIds,
+         EFilter::ShopCategories,
+         QStringLiteral("601"),
+         QStringLiteral("本店没有的店铺分类 601")},
+        {"属性值首尾的空白",
+         {{kInputPropStr, QStringLiteral("\"  自有品牌  \"")}},
+         kInputPropStr,
+         EFilter::Blanks,
+         QStringLiteral("    "),
+         QStringLiteral("首尾的空白（4 个字符）")},
+        {"制表换行回车照旧",
+         {{kDescription, QStringLiteral("\"a\tb\r\nc\"")}, {kShopCategoryIds, QStringLiteral("\",502,\"")}},
+         0,
+         EFilter::ControlCharacters,
+         QString(),
+         QString()},
+    };
+    QStringList rows;
+    for (const SCase& c : cases) {
+        std::map<int, QString> fields = c.fields;
+        fields.emplace(kTitle, u'"' + QString::fromUtf8(c.name) + u'"');
+        rows << Row(fields);
+    }
+    WriteUnicodeFile(CsvPath(), TitleLine() + u'\n' + rows.join(u'\n') + u'\n');
+    SGoodsCsvJob job;
+    job.Mode = SGoodsCsvJob::kImport;
+    job.Group = NewGroup(QStringLiteral("导入"));
+    job.FilePath = CsvPath();
+    SetJobMember(job, member.get());
+    job.ShopCategories = &categories;
+    ASSERT_TRUE(ImportGoodsCsv(job));
+    EXPECT_EQ(job.Imported, int(std::size(cases)));
+    EXPECT_EQ(job.FailedRows, 0);
+    EXPECT_EQ(job.Filtered.size(), std::size(cases) - 1);
+    const std::vector<SGoodsRecord> stored = GoodsOf(job.Group);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = c.column == kTitle ? QStringLiteral("标题甲乙\x15") : QString::fromUtf8(c.name);
+        EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [&](const SGoodsRecord& g) { return g.Title == title; }));
+        const auto listed = std::find_if(job.Filtered.begin(), job.Filtered.end(),
+                                         [&](const SCsvFilteredGoods& g) { return g.Title == title; });
+        if (c.column == 0) {
+            EXPECT_EQ(listed, job.Filtered.end());
+            continue;
+        }
+        ASSERT_NE(listed, job.Filtered.end());
+        ASSERT_EQ(listed->Values.size(), 1u);
+        EXPECT_EQ(listed->Values[0].Column, c.column);
+        EXPECT_EQ(listed->Values[0].Filter, c.filter);
+        EXPECT_EQ(listed->Values[0].Dropped, c.dropped);
+        const QString line = FilteredGoodsText(*listed);
+        EXPECT_TRUE(line.startsWith(title + QStringLiteral("："))) << line.toStdString();
+        EXPECT_TRUE(line.contains(GetMainLanguage()->Strings.*ColumnTitleKey(c.column))) << line.toStdString();
+        EXPECT_TRUE(line.contains(c.shown)) << line.toStdString();
+    }
 }
 
 }  // namespace

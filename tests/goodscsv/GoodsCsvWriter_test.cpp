@@ -247,4 +247,56 @@ TEST_F(GoodsCsvWriterTest, NothingRunsWithoutASourceOrPositions) {
     EXPECT_FALSE(QFileInfo::exists(CsvPath()));
 }
 
+// A goods whose SKUs the file cannot hold as they are stays out of it, and the line naming it names the
+// field, the value and the character that is in the value: never characters the value does not hold.
+TEST_F(GoodsCsvWriterTest, AGoodsLeftOutIsNamedWithTheCharacterItsValueHolds) {
+    struct SCase {
+        const char* title;
+        QString outcode;
+        QString pairs;
+        QString names;  // the names of the seller's own values, when the SKU has one
+        const char* field;
+        QChar character;
+    };
+    const SCase cases[] = {
+        {"引号与尖括号", QStringLiteral("W+\"'<>"), QStringLiteral("1627207:28320"), QString(), "SKU 商家编码", u'"'},
+        {"单引号", QStringLiteral("W+'1"), QStringLiteral("1627207:28320"), QString(), "SKU 商家编码", u'\''},
+        {"制表符与引号", QStringLiteral("A\t\"B"), QStringLiteral("1627207:28320"), QString(), "SKU 商家编码", u'"'},
+        {"第二个冒号", QStringLiteral("R:1"), QStringLiteral("1627207:28320"), QString(), "SKU 商家编码", u':'},
+        {"逗号", QStringLiteral("A,B"), QStringLiteral("1627207:28320"), QString(), "SKU 商家编码", u','},
+        {"名称里的美元符", QStringLiteral("S-1"), QStringLiteral("1627207:-1"), QStringLiteral("1627207:-1:颜色:红$蓝"),
+         "自定义属性值", u'$'},
+    };
+    for (const SCase& c : cases) {
+        SGoodsRecord goods = test::FullGoodsRecord(1);
+        goods.Title = QString::fromUtf8(c.title);
+        const int64_t row = store->InsertGoods(Stock()->GetId(), goods);
+        SSkuUnit sku;
+        sku.GoodsId = StoredGoods(row).ClientId;
+        sku.Price = 9;
+        sku.Quantity = 1;
+        sku.Outcode = c.outcode;
+        sku.Properties = c.pairs;
+        sku.Properties_name = c.names;
+        sku.Extension = c.names.isEmpty() ? QString() : QStringLiteral("1");
+        store->UpdateOrInsertSkuUnit(sku);
+    }
+    Reload();
+    SGoodsCsvJob job;
+    ASSERT_TRUE(ExportAll(Stock(), CsvPath(), &job));
+    EXPECT_EQ(job.Exported, 0);
+    ASSERT_EQ(job.NotWritten.size(), qsizetype(std::size(cases)));
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QString title = QString::fromUtf8(c.title);
+        const auto line = std::find_if(job.NotWritten.begin(), job.NotWritten.end(),
+                                       [&](const QString& text) { return text.startsWith(title + u'：'); });
+        ASSERT_NE(line, job.NotWritten.end()) << job.NotWritten.join(u'\n').toStdString();
+        const QString value = c.names.isEmpty() ? c.outcode : c.names;
+        EXPECT_EQ(*line, title + QStringLiteral("：") + QString::fromUtf8(c.field) + QStringLiteral("“") + value +
+                             QStringLiteral("”含有“") + c.character + QStringLiteral("”"));
+        EXPECT_TRUE(value.contains(c.character));
+    }
+}
+
 }  // namespace
