@@ -225,6 +225,45 @@ void InputProperties(json& item, int kind) {
     }
 }
 
+// The kinds of the goods after the first 64, `kind` counting from 0 among them: each description gets one
+// kind of markup an editor or a writer might rewrite, beside the picture of another web site the generator
+// gives every item.
+void HardDescription(json& item, int kind) {
+    static const char* const kBefore[] = {
+        // Entities: one without its semicolon, references to characters a document cannot hold.
+        "<p>5 &lt 6 &amp;lt; &#0; &#xD800; &nbsp;&copy</p>",
+        // Control characters a browser does not show.
+        "<p>a\x01"
+        "b\x08"
+        "c\x0b"
+        "d\x0c"
+        "e</p>",
+        // CDATA, a comment, upper-case tags, attributes quoted every way, nesting a parser would mend.
+        "<![CDATA[ 5 > 4 ]]><!-- 注释 --><P CLASS=x ID='y' TITLE=\"z\">t</P><b><i>斜</b></i><p>不闭合",
+        // Picture addresses of the marketplace without a scheme or relative to the item's page.
+        "<img src=i1/1001/g3.png><table background=\"i1/1001/g4.png\"><tr><td>x</td></tr></table>"
+        "<img src=\"//127.0.0.1/imgextra/i1/1001/g5.png\">",
+    };
+    item["desc"] = std::string(kBefore[kind % 4]) + item.value("desc", std::string());
+}
+
+void HardTexts(json& item, int kind, const std::string& number) {
+    if (kind % 4 == 1)
+        item["title"] = item.value("title", std::string()) + "\x01控\x08制";
+    if (kind % 4 == 2)
+        item["outer_id"] = "QC\x14-" + number;
+    // A shop category the seller has since removed, after those it has.
+    if (kind % 3 == 0) {
+        const std::string cids = item.value("seller_cids", std::string());
+        item["seller_cids"] = (cids.empty() ? std::string(",") : cids) + "999999,";
+    }
+    // A brand typed with blanks around it.
+    if (kind % 3 == 1 && item.value("props", std::string()).find("20000:") != std::string::npos) {
+        item["input_pids"] = "20000";
+        item["input_str"] = "  自有品牌  ";
+    }
+}
+
 }  // namespace
 
 GeneratedShop GenerateFidelityGoods(const json& seed, const Member& member) {
@@ -260,6 +299,10 @@ GeneratedShop GenerateFidelityGoods(const json& seed, const Member& member) {
         if (n % 6 == 2) {
             item["postage_id"] = 72;
             item["freight_payer"] = "buyer";
+        }
+        if (n >= 64) {
+            HardDescription(item, n - 64);
+            HardTexts(item, n - 64, number);
         }
     }
     return shop;

@@ -1,8 +1,9 @@
 #pragma once
 // The comparison of one item as the marketplace held it before a step and after it: every field the
 // stand-in keeps for the item, each leaf of its record by its path ("title", "location.city",
-// "skus.sku[2].outer_id", "item_imgs.item_img[0].id"), compared exactly as text. Nothing is left out but
-// what the step's rules name, each with its reason (SetAside.h holds the one list of them).
+// "skus.sku[2].outer_id", "item_imgs.item_img[0].id"), compared exactly as text. A leaf whose values differ
+// is a difference unless a rule of the step names it with its reason (SetAside.h holds the one list of
+// them); every leaf set aside is kept with that reason.
 
 #include <nlohmann/json.hpp>
 
@@ -16,8 +17,8 @@ namespace roundtrip {
 // One field a step exists to change, and why.
 struct SSetAside {
     enum class EKind {
-        Field,                        // the field of that path, wholly
-        DescriptionPictureAddresses,  // only the picture addresses (src values) inside "desc"
+        Field,                  // the field of that path, wholly
+        MovedPictureAddresses,  // in "desc", each picture address the step moved; every other character compared
     };
     EKind kind = EKind::Field;
     std::string field;  // the path, for EKind::Field
@@ -28,6 +29,9 @@ struct SSetAside {
 
 struct SCompareRules {
     std::vector<SSetAside> setAside;
+    // What the addresses of the member's picture space begin with: a moved picture's new address is one of
+    // them, its old one is not.
+    std::string pictureSpace;
 };
 
 struct SFieldDifference {
@@ -36,11 +40,16 @@ struct SFieldDifference {
     std::string after;
 };
 
+struct SSetAsideLeaf {
+    std::string field;  // the path of the leaf
+    std::string reason;
+};
+
 struct SItemComparison {
     std::vector<SFieldDifference> differences;
-    size_t compared = 0;         // fields compared
-    size_t setAsideNamed = 0;    // fields a rule set aside
-    size_t setAsideUnnamed = 0;  // leaves of either record neither compared nor set aside by a rule
+    std::vector<SSetAsideLeaf> setAside;  // the leaves that differ as a rule allows, each with its reason
+    size_t leaves = 0;                    // the leaves of both records, counted apart from the comparison
+    size_t compared = 0;  // the leaves of both records the comparison went through (a path of both: two)
 };
 
 // Every leaf of the item by its path, as text (a text as it stands, any other value as JSON); an array
@@ -50,8 +59,11 @@ std::map<std::string, std::string> ItemFields(const nlohmann::json& item);
 // Every field that differs between the two, in path order; a field only one of them has counts too.
 SItemComparison CompareItem(const nlohmann::json& before, const nlohmann::json& after, const SCompareRules& rules);
 
-// The description with every picture address (the value of a src attribute) replaced by "*".
-std::string MaskPictureAddresses(const std::string& html);
+// Whether `after` is `before` with only picture addresses (of src and background attributes and url(...))
+// changed, each from a whole address of another web site or the seller's disk (not on the marketplace whose
+// picture space `space` is) to one beginning with `space`. `why` tells the first other change.
+bool OnlyMovedAddressesDiffer(const std::string& before, const std::string& after, const std::string& space,
+                              std::string& why);
 
 // The description as the stand-in at `baseUrl` hands it out: the picture addresses its data names by their
 // place made absolute ("i1/..." on its picture host, "/website/..." on the other web site under the host

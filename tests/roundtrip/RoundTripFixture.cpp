@@ -5,8 +5,10 @@
 #include "batchedit/widgets/BatEditMainDlg.h"
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/UiServices.h"
+#include "goodscsv/GoodsCsvFormat.h"
 #include "goodscsv/GoodsCsvImport.h"
 #include "goodscsv/GoodsCsvJob.h"
+#include "goodscsv/GoodsCsvTexts.h"
 #include "goodscsv/GoodsCsvWriter.h"
 #include "goodssync/PictureMove.h"
 #include "support/TestRoot.h"
@@ -33,6 +35,32 @@ std::string Shown(const std::string& text) {
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         --cut;  // not inside a UTF-8 character
     return "\"" + text.substr(0, cut) + "…\" (" + std::to_string(text.size()) + " bytes)";
+}
+
+// The item's field a column of the goods CSV file gives.
+std::string CsvColumnPath(int column) {
+    switch (column) {
+    case goodscsv::kTitle:
+        return "title";
+    case goodscsv::kDescription:
+        return "desc";
+    case goodscsv::kSellerCode:
+        return "outer_id";
+    case goodscsv::kShopCategoryIds:
+        return "seller_cids";
+    case goodscsv::kProv:
+        return "location.state";
+    case goodscsv::kCity:
+        return "location.city";
+    case goodscsv::kInputPropIds:
+        return "input_pids";
+    case goodscsv::kInputPropStr:
+        return "input_str";
+    case goodscsv::kPropertiesAlias:
+        return "property_alias";
+    default:
+        return "CSV column " + std::to_string(column);
+    }
 }
 
 }  // namespace
@@ -141,6 +169,13 @@ void RoundTripTest::CsvExportAndImport(const std::vector<SShopGoods>& goods) {
         ASSERT_TRUE(goodscsv::ImportGoodsCsv(in)) << in.FailureText.toStdString();
         EXPECT_EQ(in.FailedRows.load(), 0) << in.Misread.join(u'\n').toStdString();
         imported += in.Imported.load();
+        // What the import's filters changed and listed for the seller, field by field of the item.
+        for (const SCsvFilteredGoods& listed : in.Filtered)
+            for (const SCsvFilteredValue& value : listed.Values)
+                listedByStep[listed.NumberId].push_back(
+                    {SSetAside::EKind::Field, CsvColumnPath(value.Column),
+                     "the CSV import's filters left out what the import listed to the seller: " +
+                         goodscsv::FilteredGoodsText(listed).toStdString()});
     }
     EXPECT_EQ(imported + csvNotWritten, static_cast<qsizetype>(goods.size()));
     std::printf(
@@ -178,9 +213,10 @@ void RoundTripTest::BatchTitlePrefix(const std::vector<SShopGoods>& goods, const
 
 size_t RoundTripTest::CompareShop(const SRoundTripStep& step, const std::map<int64_t, json>& before,
                                   const std::map<int64_t, json>& after) {
-    const SCompareRules rules = RulesOfStep(step.letter);
+    SCompareRules rules = RulesOfStep(step.letter);
+    rules.pictureSpace = live::Sandbox().BaseUrl() + "/imgextra/";
     size_t count = 0;
-    size_t named = 0;
+    std::map<std::pair<std::string, std::string>, size_t> setAside;
     for (const auto& [numIid, was] : before) {
         const std::string title = was.value("title", std::string());
         const auto now = after.find(numIid);
@@ -189,19 +225,23 @@ size_t RoundTripTest::CompareShop(const SRoundTripStep& step, const std::map<int
             ++count;
             continue;
         }
+        SCompareRules itemRules = rules;
+        if (const auto listed = listedByStep.find(numIid); listed != listedByStep.end())
+            itemRules.setAside.insert(itemRules.setAside.end(), listed->second.begin(), listed->second.end());
         const json expected = step.expected ? step.expected(was) : was;
-        SItemComparison comparison = CompareItem(expected, now->second, rules);
-        setAsideUnnamed += comparison.setAsideUnnamed;
-        named += comparison.setAsideNamed;
+        SItemComparison comparison = CompareItem(expected, now->second, itemRules);
+        leavesCompared += comparison.compared;
+        leavesCounted += comparison.leaves;
+        for (const SSetAsideLeaf& leaf : comparison.setAside) {
+            ++setAside[{leaf.field, leaf.reason}];
+            setAsideFields[numIid].insert(leaf.field.substr(0, leaf.field.find_first_of(".[")));
+        }
         for (SFieldDifference& field : comparison.differences) {
             differences.push_back({step.name, numIid, title, std::move(field)});
             ++count;
         }
     }
-    std::string line = step.name + ": " + std::to_string(named) + " fields set aside (";
-    for (size_t i = 0; i < rules.setAside.size(); ++i)
-        line += (i ? "; " : "") + rules.setAside[i].field + ": " + rules.setAside[i].reason;
-    setAsideNamed.push_back(line + ")");
+    setAsideByStep.emplace_back(step.name, std::move(setAside));
     return count;
 }
 
@@ -237,12 +277,18 @@ void RoundTripTest::RunSteps(const std::vector<SRoundTripStep>& steps, const std
         std::map<int64_t, json> after = MarketItems();
         const size_t unwritten = CheckWritten(step, before, previous, after);
         const size_t count = CompareShop(step, baseline, after);
-        // The addresses the step gave the description's pictures are what later steps must keep.
-        for (const SSetAside& rule : RulesOfStep(step.letter).setAside)
-            if (rule.kind == SSetAside::EKind::DescriptionPictureAddresses)
-                for (auto& [numIid, item] : baseline)
-                    if (const auto now = after.find(numIid); now != after.end() && now->second.contains("desc"))
-                        item["desc"] = now->second["desc"];
+        listedByStep.clear();
+        // What the step changed by a rule (the moved pictures' addresses, what the CSV import's filters left
+        // out) is what later steps must keep: the field of the item as the step left it.
+        for (const auto& [numIid, fields] : setAsideFields) {
+            const auto now = after.find(numIid);
+            if (now == after.end() || !baseline.count(numIid))
+                continue;
+            for (const std::string& field : fields)
+                if (now->second.contains(field))
+                    baseline[numIid][field] = now->second[field];
+        }
+        setAsideFields.clear();
         std::printf("roundtrip step %s: %zu goods not written, %zu fields differ\n", step.name.c_str(), unwritten,
                     count);
         previous = std::move(after);
@@ -251,10 +297,14 @@ void RoundTripTest::RunSteps(const std::vector<SRoundTripStep>& steps, const std
 
 std::string RoundTripTest::Report(size_t goods) const {
     std::ostringstream out;
-    out << "roundtrip: " << goods << " goods, " << differences.size() << " fields differ, " << setAsideUnnamed
-        << " fields set aside unnamed\n";
-    for (const std::string& line : setAsideNamed)
-        out << "  set aside by name in " << line << "\n";
+    out << "roundtrip: " << goods << " goods, " << leavesCompared << " leaves compared, " << differences.size()
+        << " fields differ\n";
+    if (leavesCompared != leavesCounted)
+        out << "  the comparison went through " << leavesCompared << " leaves of " << leavesCounted << " counted\n";
+    for (const auto& [step, fields] : setAsideByStep)
+        for (const auto& [field, items] : fields)
+            out << "  set aside in " << step << ": " << field.first << " of " << items << " items: " << field.second
+                << "\n";
     for (const SGoodsDifference& d : differences)
         out << "  " << d.step << " | " << d.title << " (" << d.numIid << ") | " << d.field.field << ": "
             << Shown(d.field.before) << " -> " << Shown(d.field.after) << "\n";

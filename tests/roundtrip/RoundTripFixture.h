@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,18 +86,25 @@ protected:
     size_t CheckWritten(const SRoundTripStep& step, const std::map<int64_t, nlohmann::json>& before,
                         const std::map<int64_t, nlohmann::json>& previous,
                         const std::map<int64_t, nlohmann::json>& after);
-    // Runs the steps in order over the goods, each compared with `before` when it ended (a description
-    // whose picture addresses a step may change is compared after it with the one that step left).
+    // Runs the steps in order over the goods, each compared with `before` when it ended; a field a step set
+    // aside is compared after it with what that step left.
     void RunSteps(const std::vector<SRoundTripStep>& steps, const std::vector<SShopGoods>& goods,
                   const std::map<int64_t, nlohmann::json>& before);
-    // The one line "roundtrip: N goods, M fields differ, K fields set aside unnamed" and, below it, what
-    // each step set aside by name and every difference by step, goods and field.
+    // The one line "roundtrip: N goods, L leaves compared, M fields differ" and, below it, every field each
+    // step set aside with its reason and how many items, and every difference by step, goods and field.
     std::string Report(size_t goods) const;
 
     std::vector<SGoodsDifference> differences;
     qsizetype csvNotWritten = 0;  // the goods the CSV export named as ones it cannot write as they are
-    size_t setAsideUnnamed = 0;
-    std::vector<std::string> setAsideNamed;  // per step: "<step>: N fields set aside (field: reason; ...)"
+    size_t leavesCompared = 0;    // the leaves of both records of every item after every step
+    size_t leavesCounted = 0;     // the same leaves counted apart: any gap is a leaf the comparison lost
+    // Per step, per field set aside and reason: how many items.
+    std::vector<std::pair<std::string, std::map<std::pair<std::string, std::string>, size_t>>> setAsideByStep;
+    // The fields of each item (by its numeric id) that the running step's writer told the seller it changed,
+    // each with what it told: set aside for that item in that step only.
+    std::map<int64_t, std::vector<SSetAside>> listedByStep;
+    // The fields (by their first key) of each item the running step's comparison set aside.
+    std::map<int64_t, std::set<std::string>> setAsideFields;
 };
 
 }  // namespace roundtrip

@@ -75,7 +75,61 @@ TEST_F(RoundTripTest, EveryGoodsOfTheDemoShopComesBackAsItWentOut) {
     std::fputs(report.c_str(), stdout);
     std::fflush(stdout);
     EXPECT_TRUE(differences.empty()) << report.substr(0, report.find('\n'));
-    EXPECT_EQ(setAsideUnnamed, 0u);
+    EXPECT_EQ(leavesCompared, leavesCounted);
+    EXPECT_GT(leavesCompared, goods.size() * 4 * 2 * 20) << "every step, both records, some twenty leaves an item";
+}
+
+// The comparison's own count: every leaf of both records is gone through, and a leaf it lost (two leaves
+// that flatten to one path) shows as a gap between the leaves compared and those counted.
+TEST(ItemCompare, ALeafTheComparisonLosesShowsInItsCount) {
+    const json whole = {{"title", "t"},
+                        {"location", {{"state", "浙江"}, {"city", ""}}},
+                        {"skus", {{"sku", json::array({{{"outer_id", "a"}}})}}}};
+    const SItemComparison kept = CompareItem(whole, whole, SCompareRules{});
+    EXPECT_EQ(kept.compared, kept.leaves);
+    EXPECT_EQ(kept.leaves, 2u * 5);
+    json colliding = whole;
+    colliding["location.state"] = "浙江";
+    const SItemComparison lost = CompareItem(colliding, colliding, SCompareRules{});
+    EXPECT_LT(lost.compared, lost.leaves);
+}
+
+// The picture move's rule takes a changed description only where each changed address went from one that
+// is not the member's into the picture space and nothing else changed.
+TEST(ItemCompare, AMovedPictureIsTheOnlyChangeTheMovesRuleAllows) {
+    const std::string space = "http://127.0.0.1:9/imgextra/";
+    const std::string moved = space + "i2/77/m.jpg";
+    struct SCase {
+        const char* name;
+        std::string before;
+        std::string after;
+        bool allowed;
+    };
+    const SCase cases[] = {
+        {"another site's picture moved", "<p>5 &lt 6</p><img src=\"http://localhost:8/website/a.jpg\">",
+         "<p>5 &lt 6</p><img src=\"" + moved + "\">", true},
+        {"a style's picture behind entities moved", "<div style=\"background:url(&quot;//localhost/a.jpg&quot;)\">",
+         "<div style=\"background:url(&quot;" + moved + "&quot;)\">", true},
+        {"an entity rewritten beside the move", "<p>5 &lt 6</p><img src=\"http://localhost:8/website/a.jpg\">",
+         "<p>5 &amp;lt 6</p><img src=\"" + moved + "\">", false},
+        {"a relative address made absolute", "<img src=i1/1001/g3.png>", "<img src=" + space + "i1/1001/g3.png>",
+         false},
+        {"a protocol-relative address given its scheme", "<img src=\"//localhost/a.jpg\">",
+         "<img src=\"http://localhost/a.jpg\">", false},
+        {"the marketplace's picture without its scheme re-addressed", "<img src=\"//127.0.0.1/imgextra/i1/1/x.jpg\">",
+         "<img src=\"" + moved + "\">", false},
+        {"the member's own picture re-addressed", "<img src=\"" + space + "i1/1/x.jpg\">",
+         "<img src=\"" + moved + "\">", false},
+        {"the quoting changed", "<img src='http://localhost:8/website/a.jpg'>", "<img src=\"" + moved + "\">", false},
+        {"a picture dropped", "<img src=\"http://localhost:8/website/a.jpg\"><img src=\"x\">",
+         "<img src=\"" + moved + "\">", false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        EXPECT_EQ(OnlyMovedAddressesDiffer(c.before, c.after, space, why), c.allowed) << why;
+        EXPECT_EQ(why.empty(), c.allowed);
+    }
 }
 
 // A value no writer makes, for the field of that path: another text, number or flag.
@@ -163,7 +217,7 @@ TEST_F(RoundTripTest, AnyOneFieldChangedBehindTheProgramsBackIsADifference) {
         for (const SSetAside& rule : rules.setAside)
             setAside = setAside || (rule.field == path && (!rule.holdsFor || rule.holdsFor(before.at(richest))));
         EXPECT_TRUE(named || setAside) << "the comparison did not see " << path << " changed";
-        EXPECT_EQ(comparison.setAsideUnnamed, 0u);
+        EXPECT_EQ(comparison.compared, comparison.leaves);
         seen += named ? 1 : 0;
         live::Sandbox().ControlPost("/__control/item",
                                     {{"nick", "demoseller"}, {"num_iid", richest}, {"put", uploaded}});

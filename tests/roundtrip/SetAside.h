@@ -4,7 +4,9 @@
 //
 // The steps by their letter: (a) upload unchanged, (b) the goods editor's save without a change and its
 // upload, (c) picture move, (d) CSV export, import and upload, (e) batch edit of the titles and upload
-// (its one change, the titles' prefix, is the item it expects, not a field set aside).
+// (its one change, the titles' prefix, is the item it expects, not a field set aside). What the CSV import's
+// filters change is set aside goods by goods where the import listed it to the seller, with what it left
+// out (RoundTripFixture.h); a value they change that the import did not list is a difference.
 
 #include "ItemCompare.h"
 
@@ -26,8 +28,10 @@ inline const SStepSetAside kSetAside[] = {
       "timed listing only, whose time is compared",
       [](const nlohmann::json& before) { return !before.value("is_timing", false); }}},
     {"c",
-     {SSetAside::EKind::DescriptionPictureAddresses, "desc",
-      "the picture move puts the description's pictures into the picture space and names them there"}},
+     {SSetAside::EKind::MovedPictureAddresses, "desc",
+      "the picture move puts the description's pictures of other web sites into the picture space and names them "
+      "there: each changed address was not the member's and is in the picture space, every other character is "
+      "compared"}},
 };
 
 // The rules of the step of that letter.

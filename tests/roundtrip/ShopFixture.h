@@ -1,6 +1,6 @@
 #pragma once
 // What both round trips start from and share: the stand-in's demo shop whole (its 1,202 items) and the
-// goods of hard values its generator adds (sandbox/FidelityGoods.h: 64 items), with a picture space the
+// goods of hard values its generator adds (sandbox/FidelityGoods.h: 80 items), with a picture space the
 // whole shop's move fits in, the member's user info as its login reads it, and the
 // upload of chosen goods as the upload dialog runs it.
 
@@ -18,7 +18,7 @@ namespace roundtrip {
 class ShopTest : public live::SyncTest {
 protected:
     static constexpr uint64_t kSpace = uint64_t(1) << 30;
-    static constexpr size_t kShopGoods = 1202 + 64;
+    static constexpr size_t kShopGoods = 1202 + 80;
 
     void SetUp() override {
         live::SyncTest::SetUp();

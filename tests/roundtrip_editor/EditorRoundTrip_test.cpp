@@ -4,8 +4,8 @@
 // questions answered as a seller keeping everything answers them; its stored record must be as it was.
 // Then every goods is uploaded, and every item read back from the stand-in must be as it was right after
 // the download, every field the stand-in keeps but what the one list of set-aside fields names
-// (tests/roundtrip/SetAside.h). Prints "roundtrip: N goods, M fields differ, K fields set aside unnamed" and
-// every difference.
+// (tests/roundtrip/SetAside.h). Prints "roundtrip: N goods, L leaves compared, M fields differ", every field
+// set aside with its reason, and every difference.
 
 #include "tests/roundtrip/SetAside.h"
 #include "tests/roundtrip/ShopFixture.h"
@@ -95,7 +95,9 @@ TEST_F(EditorRoundTripTest, EveryGoodsSavedInTheEditorWithoutAChangeComesBackAsI
     const qint64 stepMs = timer.elapsed();
     const std::map<int64_t, json> after = MarketItems();
     const roundtrip::SCompareRules rules = roundtrip::RulesOfStep('b');
-    size_t unnamed = 0;
+    size_t compared = 0;
+    size_t counted = 0;
+    std::map<std::string, size_t> setAside;
     for (const auto& [numIid, was] : before) {
         const auto now = after.find(numIid);
         if (now == after.end()) {
@@ -103,15 +105,20 @@ TEST_F(EditorRoundTripTest, EveryGoodsSavedInTheEditorWithoutAChangeComesBackAsI
             continue;
         }
         const roundtrip::SItemComparison comparison = roundtrip::CompareItem(was, now->second, rules);
-        unnamed += comparison.setAsideUnnamed;
+        compared += comparison.compared;
+        counted += comparison.leaves;
+        for (const roundtrip::SSetAsideLeaf& leaf : comparison.setAside)
+            ++setAside[leaf.field + ": " + leaf.reason];
         for (const roundtrip::SFieldDifference& d : comparison.differences)
             differences.push_back(std::to_string(numIid) + " (b) " + d.field + ": \"" + d.before.substr(0, 200) +
                                   "\" -> \"" + d.after.substr(0, 200) + "\"");
     }
-    std::printf("roundtrip: %zu goods, %zu fields differ, %zu fields set aside unnamed\n", before.size(),
-                differences.size(), unnamed);
-    for (const roundtrip::SSetAside& rule : rules.setAside)
-        std::printf("  set aside by name in (b): %s: %s\n", rule.field.c_str(), rule.reason.c_str());
+    std::printf("roundtrip: %zu goods, %zu leaves compared, %zu fields differ\n", before.size(), compared,
+                differences.size());
+    if (compared != counted)
+        std::printf("  the comparison went through %zu leaves of %zu counted\n", compared, counted);
+    for (const auto& [field, items] : setAside)
+        std::printf("  set aside in (b) of %zu items: %s\n", items, field.c_str());
     for (const std::string& line : differences)
         std::printf("  %s\n", line.c_str());
     std::printf("(b) the editor saved %zu goods in %lld ms, the step with its upload took %lld ms; its questions:\n",
@@ -121,7 +128,7 @@ TEST_F(EditorRoundTripTest, EveryGoodsSavedInTheEditorWithoutAChangeComesBackAsI
     std::fflush(stdout);
     EXPECT_EQ(goods, before.size());
     EXPECT_TRUE(differences.empty());
-    EXPECT_EQ(unnamed, 0u);
+    EXPECT_EQ(compared, counted);
 }
 
 }  // namespace
