@@ -56,6 +56,14 @@ QString FormatStartDate(const QDateTime& local) {
     return FormatTime(GetNetworkCfg()->AuctionWSServer.DateTimeFormat, local.toSecsSinceEpoch());
 }
 
+}  // namespace
+
+QString LocationText(const QString& prov, const QString& city) {
+    return prov.isEmpty() || city.isEmpty() ? QString() : prov + StringText(&SStringTexts::LocaleSplitter) + city;
+}
+
+namespace {
+
 // "province/city" at the catalogue's splitter; both empty when there is none.
 void SplitLocation(const QString& location, QString& prov, QString& city) {
     const QString splitter = StringText(&SStringTexts::LocaleSplitter);
@@ -223,7 +231,9 @@ void ApplyBasicPageValues(const SBasicPageValues& values, SGoodsRecord& record) 
         record.SetPropertiesBytes(storedPairs);
     if (values.Description)
         record.Description = *values.Description;
-    if (values.Location)
+    // The place the page shows for the stored one is the stored one: a province without a city shows as
+    // nothing, and that nothing saved again must not take the province away.
+    if (values.Location && *values.Location != LocationText(record.Prov, record.City))
         SplitLocation(*values.Location, record.Prov, record.City);
     if (values.StartMode && *values.StartMode >= 0 && *values.StartMode <= 2) {
         if (*values.StartMode != 1) {

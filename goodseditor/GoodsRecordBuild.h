@@ -12,6 +12,10 @@
 // Lays the page's values over `record`, which holds the stored row of the goods.
 void ApplyBasicPageValues(const SBasicPageValues& values, SGoodsRecord& record);
 
+// The place of the goods as the page shows it: "province/city" at the catalogue's splitter, empty when
+// either part is.
+QString LocationText(const QString& prov, const QString& city);
+
 // The leading decimal number of a typed text (blanks before it skipped, an optional sign, digits with
 // one '.'); 0 when there is none.
 double LeadingDouble(const QString& text);

@@ -134,10 +134,15 @@ void CPropertyModel::SetCategoryWithPairs(int64_t categoryId, const QByteArray& 
     RegisterCategory(categoryId);
     m_categoryId = categoryId;
     RebuildTrees(&properties, 0);
+    m_unknownPairs = PairsOfUnknownProperties(properties);
 }
 
 void CPropertyModel::SetCategory(int64_t categoryId, int32_t mode) {
     RegisterCategory(categoryId);
+    // The pairs of unknown properties belong to the goods' own category: another category, or a start
+    // from nothing, leaves them behind.
+    if (mode != 2 || categoryId != m_categoryId)
+        m_unknownPairs.clear();
     if (mode == 2 && categoryId != m_categoryId) {
         MapPropertiesToCategory(m_categoryId, categoryId);
     } else if (mode == 2) {
@@ -148,6 +153,20 @@ void CPropertyModel::SetCategory(int64_t categoryId, int32_t mode) {
     }
     m_categoryId = categoryId;
     RebuildTrees(nullptr, mode);
+}
+
+QByteArray CPropertyModel::PairsOfUnknownProperties(const QByteArray& properties) const {
+    std::vector<std::pair<int32_t, int32_t>> known;
+    if (m_categoryId != 0)
+        m_store.GetAllPropertiesByCategory(m_categoryId, known);
+    std::set<int32_t> knownIds;
+    for (const auto& [propertyId, parentId] : known)
+        knownIds.insert(propertyId);
+    QByteArray unknown;
+    for (qsizetype at = 0; at + 8 <= properties.size(); at += 8)
+        if (!knownIds.count(qFromLittleEndian<int32_t>(properties.constData() + at)))
+            unknown.append(properties.constData() + at, 8);
+    return unknown;
 }
 
 void CPropertyModel::ReadPairs(const QByteArray& properties) {
@@ -640,6 +659,7 @@ void CPropertyModel::GetPropertyPairs(QByteArray& properties) const {
                 if (vid != kBatchKeepValueId)
                     append(item.PropertyId, vid);
         });
+    properties.append(m_unknownPairs);
 }
 
 void CPropertyModel::GetEditedProperties(std::vector<SEditedProperty>& edited) const {

@@ -119,13 +119,17 @@ public:
     void GetInputProperties(QString& ids, QString& text) const;
     const InputValueMap& InputValues() const { return m_inputValues; }
     // Registers the category in the member's list (which downloads the properties of a new one) and
-    // builds the trees from the goods' property blob (8-byte pairs; trailing bytes ignored).
+    // builds the trees from the goods' property blob (8-byte pairs; trailing bytes ignored). The pairs of
+    // properties the category's reference data does not hold at all are kept aside as they were read.
     void SetCategoryWithPairs(int64_t categoryId, const QByteArray& properties);
     // Mode 1 builds for batch editing; mode 2 is the seller's change of category, which carries the
-    // values over to the new category; any other mode starts from nothing.
+    // values over to the new category; any other mode starts from nothing. Pairs kept aside stay only
+    // for mode 2 in the same category.
     void SetCategory(int64_t categoryId, int32_t mode);
     int64_t CategoryId() const { return m_categoryId; }
-    // The pairs of every item, key tree first, depth-first; an empty blob without values.
+    // The pairs of every item, key tree first, depth-first, then the pairs kept aside in the order the
+    // goods held them: no item shows those, so nobody edited them, and the marketplace may know the
+    // property when the member's reference data does not yet. An empty blob without values.
     void GetPropertyPairs(QByteArray& properties) const;
     void GetEditedProperties(std::vector<SEditedProperty>& edited) const;
     // The value of the first top-level other property named "成色" or "宝贝成色"; empty without one.
@@ -180,6 +184,9 @@ private:
     void RegisterCategory(int64_t categoryId);
     void RebuildTrees(const QByteArray* properties, int32_t mode);
     void ReadPairs(const QByteArray& properties);
+    // The pairs of the blob whose property is none of the category's (at any level, sale properties
+    // included), in blob order.
+    QByteArray PairsOfUnknownProperties(const QByteArray& properties) const;
     void MapPropertiesToCategory(int64_t oldCategory, int64_t newCategory);
     void AddPropertyItems(const CategoryPropertyRecord& property,
                           const std::multimap<int32_t, CategoryPropertyValueRecord>& values, int32_t mode);
@@ -214,6 +221,7 @@ private:
     std::unique_ptr<SPropertyItem> m_keyTree;
     std::unique_ptr<SPropertyItem> m_otherTree;
     PairSet m_selectedPairs;
+    QByteArray m_unknownPairs;
     InputValueMap m_inputValues;
     std::map<int32_t, QStringList> m_childTemplates;
     std::multimap<int32_t, int32_t> m_forcedPairs;

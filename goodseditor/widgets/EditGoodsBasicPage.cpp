@@ -21,6 +21,7 @@
 #include "common/widgets/ControlIds.h"
 #include "common/widgets/WindowTexts.h"
 #include "database/UserDB.h"
+#include "goodseditor/GoodsRecordBuild.h"
 #include "goodseditor/UnsavedEdits.h"
 
 #include <QAbstractItemView>
@@ -895,9 +896,7 @@ void CEditGoodsBasicPage::LoadLocation(const std::vector<SGoodsRecord>& records)
     }
     m_location->setCurrentIndex(0);
     const SGoodsRecord& first = records.front();
-    SetLocationText(first.Prov.isEmpty() || first.City.isEmpty()
-                        ? QString()
-                        : first.Prov + StringText(&SStringTexts::LocaleSplitter) + first.City);
+    SetLocationText(LocationText(first.Prov, first.City));
 }
 
 void CEditGoodsBasicPage::LoadIncrement(const std::vector<SGoodsRecord>& records) {
