@@ -51,7 +51,18 @@ bool QuantityBeyondLimit(const QString& text) {
     return number > limit;
 }
 
+bool QuantityBeyond(const SGoodsRecord& record, const SBasicPageValues& values) {
+    return (values.QuantityText && QuantityBeyondLimit(*values.QuantityText)) || record.Quantity > kMaxGoodsQuantity;
+}
+
 }  // namespace
+
+int32_t ValidateMarketLimits(const SGoodsRecord& record, const SBasicPageValues& values, QString& errors) {
+    int32_t n = 0;
+    if (record.GetAuctionType() >= 0 && QuantityBeyond(record, values))
+        AppendLine(&SMessageTexts::Err_BscEdt_QuantityLimit, {++n, kMaxGoodsQuantity}, errors);
+    return n;
+}
 
 int32_t ValidateBasicRecord(const SGoodsRecord& record, const SBasicPageValues& values,
                             const std::map<int32_t, SPicUnit>& mainPictures, QString& errors) {
@@ -77,11 +88,8 @@ int32_t ValidateBasicRecord(const SGoodsRecord& record, const SBasicPageValues& 
         AppendLine(&SMessageTexts::Err_PropertyMustNotNew, {++n}, errors);
 
     const int32_t auctionType = record.GetAuctionType();
-    const bool quantityBeyond =
-        (values.QuantityText && QuantityBeyondLimit(*values.QuantityText)) || record.Quantity > kMaxGoodsQuantity;
-    if (auctionType >= 0 && quantityBeyond)
-        AppendLine(&SMessageTexts::Err_BscEdt_QuantityLimit, {++n, kMaxGoodsQuantity}, errors);
-    else if (auctionType >= 0 && record.Quantity <= 0)
+    // A quantity beyond the limit is refused on its own (ValidateMarketLimits); it is no missing one.
+    if (auctionType >= 0 && !QuantityBeyond(record, values) && record.Quantity <= 0)
         AppendLine(&SMessageTexts::Err_BscEdt_Quantity, {++n}, errors);
     if (auctionType == 0) {
         if (record.Price < 0.01)

@@ -18,6 +18,12 @@
 int32_t ValidateBasicRecord(const SGoodsRecord& record, const SBasicPageValues& values,
                             const std::map<int32_t, SPicUnit>& mainPictures, QString& errors);
 
+// What the marketplace refuses whatever else the goods holds, as numbered lines from 1 in the same form:
+// Save shows them and writes nothing, since the goods could never be published as it is. The quantity
+// (with SKU rows their total) beyond the most the marketplace takes in one item. Returns how many lines it
+// appended.
+int32_t ValidateMarketLimits(const SGoodsRecord& record, const SBasicPageValues& values, QString& errors);
+
 // At most one line, numbered `n` + 1, when the goods price lies outside the SKU prices (none: no check):
 // the one price of them all when they are equal, else the range. Prices count in whole cents. Returns
 // the new line count.

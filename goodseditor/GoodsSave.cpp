@@ -116,6 +116,8 @@ bool PrepareGoodsSave(const SBasicPageValues& values, SPreparedGoodsSave& prepar
         }
         LayValuesOver(values, prepared.Record);
         prepared.MainPictures = values.Pictures ? *values.Pictures : StoredMainPictures(store, values.ClientId);
+        prepared.Refusals.clear();
+        ValidateMarketLimits(prepared.Record, values, prepared.Refusals);
         prepared.Errors.clear();
         prepared.Lines = ValidateBasicRecord(prepared.Record, values, prepared.MainPictures, prepared.Errors);
         if (values.SaleProperties)

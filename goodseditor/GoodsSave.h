@@ -24,12 +24,15 @@ struct SPreparedGoodsSave {
     std::map<int32_t, SPicUnit> MainPictures;  // the main pictures the checks saw
     QString Errors;                            // the numbered report lines
     int32_t Lines = 0;
+    // The numbered lines of what the marketplace refuses (ValidateMarketLimits): with any, Save writes
+    // nothing and asks nothing.
+    QString Refusals;
 };
 
 // Reads the stored row of `values.ClientId`, lays the values over it, brings the description to its
 // stored form (an empty one, "<P>&nbsp;</P>" included, takes the description of the standard-product
-// relation the property editor applied) and runs the checks. False with `failure` set when the goods is gone or the
-// store fails.
+// relation the property editor applied) and runs the checks, the marketplace's limits apart. False with
+// `failure` set when the goods is gone or the store fails.
 bool PrepareGoodsSave(const SBasicPageValues& values, SPreparedGoodsSave& prepared, QString& failure);
 
 // Writes the goods with the page's pictures and video (see the head of this file). The row is read once

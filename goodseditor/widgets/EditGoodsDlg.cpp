@@ -57,6 +57,11 @@ QString MessageText(QString SMessageTexts::*key) {
 const QString CEditGoodsDlg::kDropChangesQuestion =
     QStringLiteral("宝贝的修改还没有保存。要放弃这些修改并关闭编辑窗口吗？");
 
+const QString CEditGoodsDlg::kDropPaneChangesQuestion = QStringLiteral("宝贝的修改还没有保存。要放弃这些修改吗？");
+
+const QString CEditGoodsDlg::kMarketRefusesHeading =
+    QStringLiteral("宝贝没有保存：市场不会接受下面的内容，请改正后再保存。\r\n");
+
 CEditGoodsDlg::CEditGoodsDlg(SGoodsEditorSource source, QWidget* parent)
     : QDialog(parent), m_source(std::move(source)) {
     SetControlId(this, kDialogId);
@@ -165,11 +170,21 @@ void CEditGoodsDlg::reject() {
     // Embedded, there is nothing to close: the pane shows the editor as long as it exists.
     if (m_embedded)
         return;
-    if (isVisible() && HasUnsavedChanges() &&
-        ShowMessageBox(this, kDropChangesQuestion, StringText(&SStringTexts::TxtDescr_MainPage_MainAppName),
-                       EMsgButtons::YesNo, EMsgIcon::Question) != EMsgAnswer::Yes)
+    if (isVisible() && !MayDropChanges())
         return;
     QDialog::reject();
+}
+
+bool CEditGoodsDlg::MayDropChanges() {
+    if (!HasUnsavedChanges())
+        return true;
+    if (ShowMessageBox(this, m_embedded ? kDropPaneChangesQuestion : kDropChangesQuestion,
+                       StringText(&SStringTexts::TxtDescr_MainPage_MainAppName), EMsgButtons::YesNo,
+                       EMsgIcon::Question) != EMsgAnswer::Yes)
+        return false;
+    // Agreed once: whatever lets the goods go next must not ask again.
+    MarkPagesUnchanged();
+    return true;
 }
 
 bool CEditGoodsDlg::HasUnsavedChanges() {
@@ -317,6 +332,11 @@ bool CEditGoodsDlg::Save() {
     QString failure;
     if (!PrepareGoodsSave(values, prepared, failure)) {
         ShowMessageBox(this, failure, caption, EMsgButtons::Ok, EMsgIcon::Warning);
+        return false;
+    }
+    // The marketplace would refuse the goods however the seller answered: it is not stored so.
+    if (!prepared.Refusals.isEmpty()) {
+        ShowMessageBox(this, kMarketRefusesHeading + prepared.Refusals, caption, EMsgButtons::Ok, EMsgIcon::Warning);
         return false;
     }
     for (size_t i = 1; i < m_pages.size(); ++i)

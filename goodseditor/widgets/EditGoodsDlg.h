@@ -2,9 +2,10 @@
 // The goods editor: the one window in which a seller edits goods, with its pages in a tab control (basic
 // data first; the sale properties and the description pages plug in the same way, see CreatePages). It
 // shows the goods selected in the goods list; with several selected it shows what they share, and Save
-// writes the first of them only. Save checks the goods, lists what is incomplete in one Yes/No box, writes
-// the goods with its pictures and video all together (goodseditor/GoodsSave.h), lets the goods list
-// redraw it and tells every other open editor to reload (NotifyAllGoodsChanged).
+// writes the first of them only. Save checks the goods, refuses in one box what the marketplace would
+// refuse (naming its limit), lists what is incomplete in one Yes/No box, writes the goods with its
+// pictures and video all together (goodseditor/GoodsSave.h), lets the goods list redraw it and tells every
+// other open editor to reload (NotifyAllGoodsChanged).
 //
 // A window of its own opens at a size that shows the basic data page whole where the screen has room, and
 // stays where it was shown when its description tab first makes the embedded browser (which gives the
@@ -54,6 +55,11 @@ public:
     static constexpr int kCancelId = 2;
     // What closing asks while a page holds a change no Save has written.
     static const QString kDropChangesQuestion;
+    // What the editor in the detail pane asks before its goods go (another row or group, the main window
+    // closing) while a page holds such a change.
+    static const QString kDropPaneChangesQuestion;
+    // What heads the lines of a Save refused for values the marketplace would refuse.
+    static const QString kMarketRefusesHeading;
     // The tab of each page, in their order.
     enum ETab : int { kBasicTab = 0, kSaleTab = 1, kDescriptionTab = 2, kSourceTab = 3, kPreviewTab = 4 };
 
@@ -89,6 +95,11 @@ public:
     bool IsSaved() const { return m_saved; }
     // Whether a page holds a change of the seller's that no Save has written yet.
     bool HasUnsavedChanges();
+    // Whether the editor may let go of what its pages hold: true when they hold no unsaved change, or when
+    // the seller, asked, agreed to drop it (the pages then count as unchanged). Modal, the question is the
+    // one of closing the editor; embedded, the one of the pane, which asks before it shows other goods and
+    // before the main window closes.
+    bool MayDropChanges();
 
     const std::vector<SGoodsRecord>& GetRecords() const { return m_goods.Records; }
     CEditGoodsBasicPage* GetBasicPage() const { return m_basicPage; }

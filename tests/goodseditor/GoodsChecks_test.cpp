@@ -45,6 +45,8 @@ TEST_F(GoodsChecksTest, EachProblemIsOneLineNumberedInCheckOrder) {
         const char* name;
         std::function<void(SGoodsRecord&, SBasicPageValues&, std::map<int32_t, SPicUnit>&)> set;
         QString lines;
+        // What the marketplace refuses, apart from the lines the seller may save over.
+        QString refusals = QString();
     };
     const Case cases[] = {
         {"passing", [](auto&, auto&, auto&) {}, QString()},
@@ -70,8 +72,9 @@ TEST_F(GoodsChecksTest, EachProblemIsOneLineNumberedInCheckOrder) {
              g.Price = 0.005;
          },
          Line(&M::Err_BscEdt_Quantity, {1}) + Line(&M::Err_BscEdt_Price, {2})},
-        // The SKU rows' sum shown in the quantity field: one beyond the marketplace's limit is reported with
-        // the limit, whatever the number of its digits, as is a quantity stored beyond it.
+        // The SKU rows' sum shown in the quantity field: one beyond the marketplace's limit is refused with
+        // the limit, whatever the number of its digits, as is a quantity stored beyond it; it is no missing
+        // quantity.
         {"quantity of the SKU sum at the limit",
          [](SGoodsRecord& g, SBasicPageValues& v, auto&) {
              v.QuantityText = QStringLiteral("999999");
@@ -83,19 +86,19 @@ TEST_F(GoodsChecksTest, EachProblemIsOneLineNumberedInCheckOrder) {
              v.QuantityText = QStringLiteral("1000000");
              g.Quantity = 1000000;
          },
-         Line(&M::Err_BscEdt_QuantityLimit, {1, 999999})},
+         QString(), Line(&M::Err_BscEdt_QuantityLimit, {1, 999999})},
         {"quantity beyond the range of a whole number",
          [](SGoodsRecord& g, SBasicPageValues& v, auto&) {
              v.QuantityText = QStringLiteral("2147483648");
              g.Quantity = INT32_MAX;
          },
-         Line(&M::Err_BscEdt_QuantityLimit, {1, 999999})},
+         QString(), Line(&M::Err_BscEdt_QuantityLimit, {1, 999999})},
         {"quantity far beyond the limit",
          [](SGoodsRecord& g, SBasicPageValues& v, auto&) {
              v.QuantityText = QStringLiteral(" 0004294967306");
              g.Quantity = INT32_MAX;
          },
-         Line(&M::Err_BscEdt_QuantityLimit, {1, 999999})},
+         QString(), Line(&M::Err_BscEdt_QuantityLimit, {1, 999999})},
         {"quantity with leading zeros at the limit",
          [](SGoodsRecord& g, SBasicPageValues& v, auto&) {
              v.QuantityText = QStringLiteral("000999999");
@@ -103,7 +106,21 @@ TEST_F(GoodsChecksTest, EachProblemIsOneLineNumberedInCheckOrder) {
          },
          QString()},
         {"stored quantity beyond the limit, field untouched",
-         [](SGoodsRecord& g, auto&, auto&) { g.Quantity = 1250000; }, Line(&M::Err_BscEdt_QuantityLimit, {1, 999999})},
+         [](SGoodsRecord& g, auto&, auto&) { g.Quantity = 1250000; }, QString(),
+         Line(&M::Err_BscEdt_QuantityLimit, {1, 999999})},
+        {"quantity beyond the limit beside a missing title",
+         [](SGoodsRecord& g, SBasicPageValues& v, auto&) {
+             g.Title.clear();
+             v.QuantityText = QStringLiteral("1000000");
+             g.Quantity = 1000000;
+         },
+         Line(&M::InvalidGoodsTitleLength, {1, 0}), Line(&M::Err_BscEdt_QuantityLimit, {1, 999999})},
+        {"auction quantity beyond the limit",
+         [](SGoodsRecord& g, auto&, auto&) {
+             g.AuctionType = QStringLiteral("a");
+             g.Quantity = 1000000;
+         },
+         QString(), Line(&M::Err_BscEdt_QuantityLimit, {1, 999999})},
         {"auction price 0.005, increment 0",
          [](SGoodsRecord& g, auto&, auto&) {
              g.AuctionType = QStringLiteral("a");
@@ -172,6 +189,10 @@ TEST_F(GoodsChecksTest, EachProblemIsOneLineNumberedInCheckOrder) {
         const int32_t lines = ValidateBasicRecord(goods, values, pictures, errors);
         EXPECT_EQ(errors, QStringLiteral("before\r\n") + c.lines) << c.name;
         EXPECT_EQ(lines, c.lines.count(QStringLiteral("\r\n"))) << c.name;
+        QString refusals = QStringLiteral("before\r\n");
+        const int32_t refused = ValidateMarketLimits(goods, values, refusals);
+        EXPECT_EQ(refusals, QStringLiteral("before\r\n") + c.refusals) << c.name;
+        EXPECT_EQ(refused, c.refusals.count(QStringLiteral("\r\n"))) << c.name;
     }
 }
 

@@ -83,7 +83,7 @@ TEST_F(SkuTableTest, TwoByThreeValuesGiveSixRowsWhoseQuantitiesMakeTheGoodsQuant
     EXPECT_TRUE(table.GoodsQuantity(1, QStringLiteral("9")).Enabled);
 }
 
-TEST_F(SkuTableTest, AQuantitySumBeyondTheGoodsQuantityIsShownWholeAndReportedBySave) {
+TEST_F(SkuTableTest, AQuantitySumBeyondTheGoodsQuantityIsShownWholeAndRefusedBySave) {
     SGoodsSkuRecord record = SixRows();
     CSkuTableModel table(record);
     table.LoadColumns(700);
@@ -100,9 +100,9 @@ TEST_F(SkuTableTest, AQuantitySumBeyondTheGoodsQuantityIsShownWholeAndReportedBy
     SBasicPageValues values;
     values.QuantityText = field.Text;
     QString errors;
-    ValidateBasicRecord(goods, values, {}, errors);
+    ValidateMarketLimits(goods, values, errors);
     const QString& builtIn = CMainLanguage::BuiltIn().Messages.Err_BscEdt_QuantityLimit;
-    EXPECT_TRUE(errors.contains(FormatText(builtIn, builtIn, {2, 999999}).mid(5))) << errors.toStdString();
+    EXPECT_EQ(errors, FormatText(builtIn, builtIn, {1, 999999}));
 }
 
 TEST_F(SkuTableTest, ACategoryThatPricesSkusAtTheGoodsPriceHasNoPriceColumnAndSavesThatPrice) {

@@ -141,8 +141,8 @@ protected:
     }
 
     // The editor shown with its sale-properties tab current, so that cell editors open and close.
-    std::unique_ptr<CEditGoodsDlg> ShownEditor() {
-        auto editor = Editor({0});
+    std::unique_ptr<CEditGoodsDlg> ShownEditor(int32_t position = 0) {
+        auto editor = Editor({position});
         editor->show();
         editor->GetTabs()->setCurrentIndex(CEditGoodsDlg::kSaleTab);
         return editor;
@@ -310,46 +310,69 @@ TEST_F(SalePagesTest, TwoByThreeValuesGiveSixRowsWhoseQuantitiesMakeTheGoodsQuan
                                                            {kSaleColour, 13}}));
 }
 
-TEST_F(SalePagesTest, ASkuTotalOfSevenDigitsIsShownWholeAndSaveNamesTheMarketplacesLimitOrStoresItWhole) {
+TEST_F(SalePagesTest, ASkuTotalBeyondTheMarketplacesLimitIsShownWholeAndSaveRefusesItNamingTheLimit) {
     SeedSaleProperties();
-    const QString id = StoreSixSkuShirt(1);
-    auto editor = ShownEditor();
-    CListCtrlExt* skus = editor->GetStoragePage()->SkuList();
-    const CSkuTableModel& table = editor->GetStoragePage()->SkuTable();
-    ASSERT_EQ(skus->rowCount(), 6);
-    TypeIntoCell(skus, 0, table.QuantityColumn(), QStringLiteral("600000"));
-    TypeIntoCell(skus, 1, table.QuantityColumn(), QStringLiteral("650000"));
-    EXPECT_EQ(Quantity(*editor)->text(), QStringLiteral("1250000"));
-    EXPECT_FALSE(Quantity(*editor)->isEnabled());
+    struct Case {
+        const char* first;  // the quantities typed into the first two rows; the others hold none
+        const char* second;
+        const char* total;
+        bool refused;
+    };
+    const Case cases[] = {{"999999", "1", "1000000", true},
+                          {"600000", "650000", "1250000", true},
+                          {"9999999", "0", "9999999", true},
+                          {"999998", "1", "999999", false}};
+    const QString refusal =
+        CEditGoodsDlg::kMarketRefusesHeading + FormatMessageText(&SMessageTexts::Err_BscEdt_QuantityLimit, {1, 999999});
+    int32_t position = 0;
+    for (const Case& c : cases) {
+        const QString id = StoreSixSkuShirt(position + 1);
+        auto editor = ShownEditor(position++);
+        CListCtrlExt* skus = editor->GetStoragePage()->SkuList();
+        const CSkuTableModel& table = editor->GetStoragePage()->SkuTable();
+        ASSERT_EQ(skus->rowCount(), 6) << c.total;
+        TypeIntoCell(skus, 0, table.QuantityColumn(), QString::fromLatin1(c.first));
+        TypeIntoCell(skus, 1, table.QuantityColumn(), QString::fromLatin1(c.second));
+        EXPECT_EQ(Quantity(*editor)->text(), QString::fromLatin1(c.total));
+        EXPECT_FALSE(Quantity(*editor)->isEnabled());
 
-    // The report names the limit; answered No, nothing is written.
-    ui.messageBoxAnswers = {EMsgAnswer::No};
-    EXPECT_FALSE(editor->Save());
-    ASSERT_EQ(ui.messageBoxes.size(), 1);
-    EXPECT_TRUE(ui.messageBoxes.front().text.contains(
-        FormatMessageText(&SMessageTexts::Err_BscEdt_QuantityLimit, {1, 999999}).mid(5)))
-        << ui.messageBoxes.front().text.toStdString();
-    EXPECT_EQ(Stored(id).Quantity, 13);
-    EXPECT_TRUE(StoredSkus(id).empty());
+        // Refused, there is nothing to answer but OK, and nothing is written; whatever a Yes would have
+        // done is not offered.
+        const test::SStoredGoods before = test::ReadStoredGoods(*user->GetUserDB(), id);
+        ui.messageBoxes.clear();
+        ui.messageBoxAnswers = {EMsgAnswer::Yes};
+        EXPECT_EQ(editor->Save(), !c.refused) << c.total;
+        if (c.refused) {
+            ASSERT_EQ(ui.messageBoxes.size(), 1) << c.total;
+            EXPECT_EQ(ui.messageBoxes.front().text, refusal) << c.total;
+            EXPECT_EQ(ui.messageBoxes.front().buttons, EMsgButtons::Ok) << c.total;
+            EXPECT_EQ(test::StoredGoodsDifferences(before, test::ReadStoredGoods(*user->GetUserDB(), id)),
+                      QStringList())
+                << c.total;
+            EXPECT_FALSE(editor->IsSaved()) << c.total;
+        } else {
+            EXPECT_TRUE(ui.messageBoxes.isEmpty()) << c.total;
+            int64_t total = 0;
+            for (const SSkuUnit& sku : StoredSkus(id))
+                total += sku.Quantity;
+            EXPECT_EQ(total, 999999);
+            EXPECT_EQ(Stored(id).Quantity, 999999);
+        }
+    }
 
-    // Saved anyway, the goods holds the whole total of its rows.
-    ui.messageBoxes.clear();
-    ui.messageBoxAnswers = {EMsgAnswer::Yes};
-    ASSERT_TRUE(editor->Save());
-    int64_t total = 0;
-    for (const SSkuUnit& sku : StoredSkus(id))
-        total += sku.Quantity;
-    EXPECT_EQ(total, 1250000);
-    EXPECT_EQ(Stored(id).Quantity, 1250000);
-
-    // Loaded again, the stored quantity is shown as it is; the seller still types at most six digits.
-    editor.reset();
-    StoreGoods(2, [](SGoodsRecord& goods) {
+    // A quantity stored beyond the limit is shown as it is and refused the same way until the seller
+    // types one the marketplace takes (at most six digits).
+    const QString plainId = StoreGoods(position + 1, [](SGoodsRecord& goods) {
         goods.CategoryId = test::kEditorCategory;
         goods.Quantity = 1250000;
     });
-    auto plain = Editor({1});
+    auto plain = Editor({position});
     EXPECT_EQ(Quantity(*plain)->text(), QStringLiteral("1250000"));
+    ui.messageBoxes.clear();
+    EXPECT_FALSE(plain->Save());
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes.front().text, refusal);
+    EXPECT_EQ(Stored(plainId).Quantity, 1250000);
     const QValidator* typed = Quantity(*plain)->validator();
     ASSERT_NE(typed, nullptr);
     for (const auto& [text, state] : {std::pair{"123456", QValidator::Acceptable},
@@ -359,6 +382,11 @@ TEST_F(SalePagesTest, ASkuTotalOfSevenDigitsIsShownWholeAndSaveNamesTheMarketpla
         int at = int(input.size());
         EXPECT_EQ(typed->validate(input, at), state) << text;
     }
+    Quantity(*plain)->setText(QStringLiteral("999999"));
+    ui.messageBoxes.clear();
+    EXPECT_TRUE(plain->Save());
+    EXPECT_TRUE(ui.messageBoxes.isEmpty());
+    EXPECT_EQ(Stored(plainId).Quantity, 999999);
 }
 
 TEST_F(SalePagesTest, AnAuctionKeepsItsQuantityEditableAndItsSalePropertiesShut) {
@@ -1231,6 +1259,86 @@ TEST_F(DownloadedGoodsPagesTest, ASaleValueWithoutSkusStaysThroughASaveWithoutAC
     EXPECT_TRUE(outcome.Saved);
     EXPECT_EQ(outcome.Differences, QStringList());
     stock->DeleteGoods({0});
+}
+
+// What the editor shows nowhere or cannot show as it is: pairs of properties the member's reference data
+// lacks (among known ones, first, last), a value the category does not list, a province or a city
+// without the other, a description the seller did not touch (relative and protocol-relative picture
+// addresses, control characters, entities, CDATA, tabs and CR LF). A Save without a change keeps every
+// field of the goods as the download stored it; one with a change elsewhere (the price, an SKU cell)
+// changes only the fields that change is for.
+TEST_F(DownloadedGoodsPagesTest, ASaveKeepsPairsOfUnknownPropertiesAndAPlaceWithoutItsOtherHalf) {
+    SeedSaleProperties(QString());
+    constexpr int32_t kUnknownProperty = 7777777;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> otherPairs;  // beside colour 11 in sizes 21 and 22
+        const char* prov;
+        const char* city;
+        const char16_t* description = u"<p>纯棉短袖 T恤，面料舒适，做工精细</p>";
+    };
+    const Case cases[] = {
+        {"an untouched description",
+         {{kMaterial, 301}},
+         "浙江",
+         "杭州",
+         u"<p>\t前面一个制表符  两个空格\t</p>\r\n<img src=\"i2/1001/g3.png\"><img src=i1/2/a.jpg>"
+         u"<table background=\"i1/3/b.gif\"><tr><td style=\"background:url(//img.example/c.png)\">5 &lt 6"
+         u"\x01\x08\x0b\x0c &#0; <![CDATA[ x ]]></td></tr></table><P>&nbsp;</P>   "},
+        {"an unknown property among known ones", {{kMaterial, 301}, {kUnknownProperty, 8888888}}, "浙江", "杭州"},
+        {"unknown properties first and last and a value the category lacks",
+         {{kUnknownProperty, 8888888}, {kMaterial, 301}, {kSaleSize, 99999999}, {4444, 5}},
+         "浙江",
+         "杭州"},
+        {"a province abroad without a city", {{kMaterial, 301}}, "海外", ""},
+        {"a province without a city", {{kMaterial, 301}}, "浙江", ""},
+        {"a city without a province", {{kMaterial, 301}}, "", "杭州"},
+    };
+    enum class EChange { None, Price, SkuCell };
+    for (const Case& c : cases) {
+        for (const EChange change : {EChange::None, EChange::Price, EChange::SkuCell}) {
+            const std::string name = std::string(c.name) + " / change " + std::to_string(int(change));
+            std::vector<std::pair<int32_t, int32_t>> pairs = c.otherPairs;
+            pairs.insert(pairs.begin() + 1, {{kSaleColour, 11}, {kSaleSize, 21}, {kSaleSize, 22}});
+            const QString id = StoreShirt(51, pairs, [&](SGoodsRecord& goods) {
+                goods.Quantity = 9;
+                goods.Prov = QString::fromUtf8(c.prov);
+                goods.City = QString::fromUtf8(c.city);
+                goods.Description = QString::fromUtf16(c.description);
+            });
+            StoreMarketSkus(id, {{u"1627207:11;20509:21", u"1627207:11:颜色:红色;20509:21:尺码:S", 4, "60.00", "S1"},
+                                 {u"1627207:11;20509:22", u"1627207:11:颜色:红色;20509:22:尺码:M", 5, "60.00", "S2"}});
+            const test::SStoredGoods before = Snapshot(id);
+            auto editor = ShownEditor();
+            QStringList expected;  // the goods fields the change is for
+            if (change == EChange::Price) {
+                Control<CMoneyEdit>(editor->GetBasicPage(), kStoragePriceId)->setText(QStringLiteral("61.50"));
+                expected = {QStringLiteral("Price"), QStringLiteral("UploadStatus")};
+            } else if (change == EChange::SkuCell) {
+                const CSkuTableModel& table = editor->GetStoragePage()->SkuTable();
+                ASSERT_EQ(editor->GetStoragePage()->SkuList()->rowCount(), 2) << name;
+                TypeIntoCell(editor->GetStoragePage()->SkuList(), 0, table.QuantityColumn(), QStringLiteral("7"));
+                expected = {QStringLiteral("Quantity"), QStringLiteral("UploadStatus")};
+            }
+            ui.messageBoxes.clear();
+            ui.messageBoxAnswers.clear();  // every question takes its first button: save as it is
+            EXPECT_TRUE(editor->Save()) << name;
+            const test::SStoredGoods after = Snapshot(id);
+            const QStringList differences = test::StoredGoodsDifferences(before, after);
+            QStringList changed;
+            for (const QString& difference : differences) {
+                if (difference.startsWith(QStringLiteral("goods.")))
+                    changed << difference.mid(6).section(u':', 0, 0);
+            }
+            EXPECT_EQ(changed, expected) << name << ":\n" << differences.join(u'\n').toStdString();
+            if (change == EChange::None)
+                EXPECT_EQ(differences, QStringList()) << name;
+            EXPECT_EQ(after.Goods.PropertiesBytes().toHex(), before.Goods.PropertiesBytes().toHex()) << name;
+            EXPECT_EQ(after.Goods.Description, before.Goods.Description) << name;
+            editor.reset();
+            stock->DeleteGoods({0});
+        }
+    }
 }
 
 // The seller's hands on the shown, active editor: a click on a cell of the SKU list, keys into the edit it
