@@ -43,6 +43,9 @@ public:
     explicit CGoodsGroupTreeItem(IGoodsGroup* group) : m_group(group) {}
 
     IGoodsGroup* Group() const { return m_group; }
+    // The search's own group holds no goods: its results are in the mirrors of the groups searched under it,
+    // so its first count is all of them, never the 0 of its own goods.
+    void CountResultsBelow() { m_resultsBelow = true; }
     // Lets go of a group that is gone: the item then reads nothing until it is removed.
     void Detach() { m_group = nullptr; }
 
@@ -56,7 +59,8 @@ public:
             // Shop-category views share OnlineSelling's goods: their counts would say nothing.
             if (!(flags & kProtected) && (flags & kNotSummed))
                 return QVariant();
-            return QStringLiteral("[%1/%2]").arg(m_group->GetGoodsCount()).arg(m_group->GetTotalGoodsCount());
+            const int32_t total = m_group->GetTotalGoodsCount();
+            return QStringLiteral("[%1/%2]").arg(m_resultsBelow ? total : m_group->GetGoodsCount()).arg(total);
         }
         return QTreeWidgetItem::data(column, role);
     }
@@ -83,6 +87,7 @@ public:
 private:
     IGoodsGroup* m_group;
     bool m_loading = false;
+    bool m_resultsBelow = false;
 };
 
 CGoodsGroupTreeItem* GroupItem(QTreeWidgetItem* item) { return static_cast<CGoodsGroupTreeItem*>(item); }
@@ -217,6 +222,9 @@ QTreeWidgetItem* CGoodsGroupTreeView::InsertGroupItem(QTreeWidgetItem* parent, I
     if (!(group->GetFlags() & (kProtectedToo | kKeepsUploadState)))
         flags |= Qt::ItemIsEditable;
     item->setFlags(flags);
+    const auto builtin = m_builtinIcons.find(group->GetId());
+    if (builtin != m_builtinIcons.end() && builtin->second == kQueryItemIcon)
+        item->CountResultsBelow();
     SetItemIcon(item, IconFor(group, parent));
     if (parent)
         parent->addChild(item);

@@ -7,6 +7,7 @@
 
 #include "app/core/UserConfig.h"
 #include "common/MainLanguage.h"
+#include "shell/GoodsGroupCountDelegate.h"
 #include "shell/GoodsGroupTreeView.h"
 #include "shell/GoodsListView.h"
 #include "tests/shell/GoodsViewsFixture.h"
@@ -116,6 +117,25 @@ TEST_F(QueryDlgTest, AFindOverAllGroupsMirrorsTheGroupsWithHitsUnderQueryItem) {
     EXPECT_EQ(ui.messageBoxes.back().text, QStringLiteral("没有符合条件的宝贝"));
     for (const QString& line : ResultTree())
         EXPECT_FALSE(line.startsWith(u' ')) << line.toStdString();
+}
+
+// The search's own group holds no goods itself: the tree counts all the results under it, as its
+// children count theirs, and never shows 0 above a child with hits.
+TEST_F(QueryDlgTest, TheSearchesOwnGroupCountsTheResultsBelowIt) {
+    AddGoods(user->GetStockGroup(), {QStringLiteral("陶瓷 花瓶"), QStringLiteral("陶瓷 茶杯")});
+    OpenDialog(true);
+    Find(QStringLiteral("陶瓷"));
+    const auto counts = [](QTreeWidgetItem* item) {
+        return item->data(0, CGoodsGroupCountDelegate::kCountsRole).toString();
+    };
+    QTreeWidgetItem* queryItem = tree->FindItemOfGroup(user->GetQueryItemGroup());
+    ASSERT_NE(queryItem, nullptr);
+    ASSERT_GT(queryItem->childCount(), 0);
+    EXPECT_EQ(counts(queryItem), QStringLiteral("[2/2]"));
+    EXPECT_EQ(counts(queryItem->child(0)), QStringLiteral("[2/2]"));
+    // A search without hits counts none.
+    Find(QStringLiteral("不存在的宝贝"));
+    EXPECT_EQ(counts(queryItem), QStringLiteral("[0/0]"));
 }
 
 // Without a language pack the catalogue names no group: the scope list and the groups that mirror the
