@@ -13,6 +13,7 @@
 #include "shell/BrowserSandbox.h"
 #include "shell/ProgramMessages.h"
 #include "shell/QuillmateGUIApp.h"
+#include "shell/RuntimeFolder.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     InitDatabaseCfg();
     CUserDB::BuildGoodsColumnBinders();
     PrepareBrowserSandbox();
+    PrepareRuntimeFolder();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     CXApplication app(argc, argv);
     CUserDB::InstallErrorNotice(ShowStoreErrorNotice);
