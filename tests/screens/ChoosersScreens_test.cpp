@@ -9,6 +9,7 @@
 #include "app/widgets/SearchProductDlg.h"
 #include "app/widgets/ShopCategoryTreeCtrl.h"
 #include "common/MainLanguage.h"
+#include "shell/GoodsGroupCountDelegate.h"
 #include "shell/GoodsGroupTreeView.h"
 #include "shell/GoodsListView.h"
 #include "shell/QueryDlg.h"
@@ -168,6 +169,9 @@ TEST_F(ChoosersFindScreens, FindDialogAndItsResultsWithTheBuiltInTexts) {
     dialog.GetStartButton()->click();
     dialog.hide();
     tree.expandAll();
+    // The search's own group counts the results under it.
+    EXPECT_EQ(tree.FindItemOfGroup(user->GetQueryItemGroup())->data(0, CGoodsGroupCountDelegate::kCountsRole),
+              QStringLiteral("[2/2]"));
     tree.resize(260, 360);
     tree.show();
     QApplication::processEvents();

@@ -33,7 +33,7 @@ TEST_F(MendoraScreens, TheRepairDialogIdleRunningAndDone) {
     test::CRecordingUiServices services;
     CScopedUiServices installed(&services);
     const QString sound = test::BuildFilledStore(EDbStore::Goods, 200);
-    const QString path = test::NewTempFolder() + QStringLiteral("/User4.db");
+    const QString path = test::NewTempFolder() + QStringLiteral("User4.db");
     test::WriteDamagedCopy(sound, path, test::EDbFault::ZeroedLeaf, QStringLiteral("Goods"), true);
     CMendoraDlg dialog;
     dialog.GetPathEdit()->setText(path);
