@@ -4,7 +4,16 @@
 
 #include "app/widgets/ProcessDlg.h"
 #include "common/MainLanguage.h"
+#include "common/MainThreadCall.h"
 #include "maintenance/widgets/DataMovingDlg.h"
+#include "maintenance/widgets/OldGoodsMigrationDlg.h"
+#include "support/widgets/RecordingUiServices.h"
+#include "tests/database/GoodsStoreFixture.h"
+#include "tests/maintenance/OldGoodsFixture.h"
+
+#include <QMessageBox>
+
+#include <memory>
 
 class MaintenanceMigrateScreens : public Screens {};
 
@@ -20,4 +29,21 @@ TEST_F(MaintenanceMigrateScreens, DataUpgradeProgress) {
     dialog.SetRows({1, 2, 3});
     dialog.OnDataMovingPercent(40);
     Render(dialog, QStringLiteral("maintenance_data_upgrade"));
+}
+
+// The notice after a layout migration that failed at login: why, and where the old file still is.
+TEST_F(MaintenanceMigrateScreens, LayoutMigrationFailedNotice) {
+    CMainThreadCallWnd::instance().Create();
+    test::CRecordingUiServices ui;
+    CScopedUiServices scoped(&ui);
+    test::RemoveEarlierMembers();
+    CAppPathes::instance().MakeSureUserFolders(test::TestNick());
+    test::WriteOldDbThatFailsToCopy(test::StoreFilePath(), test::TestNick(),
+                                    GetDatabaseCfg()->GoodsGroupSqls.StockGroupId);
+    CUserDB::InstallMigrationRunner(&RunOldGoodsMigration);
+    const std::unique_ptr<CUserDB> store = test::OpenStore();
+    CUserDB::InstallMigrationRunner(nullptr);
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    const std::unique_ptr<QMessageBox> box = CreateMessageBox(ui.messageBoxes[0]);
+    Render(*box, QStringLiteral("maintenance_layout_migration_failed"));
 }
