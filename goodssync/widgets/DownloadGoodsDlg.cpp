@@ -369,6 +369,12 @@ void CDownloadGoodsDlg::EndOfRun() {
     // longer puts the last goods fetched back.
     StopTimer();
     m_statusBar->SetPaneText(0, result.isEmpty() ? catalogue->Strings.Ready : result);
+    // Nothing writes the goods any more: the goods list shows them as the run left them while the summary
+    // is read, not blank rows until it is closed. Conflicts keep it still for a forced download.
+    if (!m_run->ConflictsPresent) {
+        AfterGoodsChanged();
+        SetBusy(false);
+    }
     if (!result.isEmpty() && !m_quitting)
         ShowMessageBox(this, result, catalogue->Strings.DownloadDlg, EMsgButtons::Ok);
     m_running = false;
@@ -406,8 +412,6 @@ void CDownloadGoodsDlg::ReturnToIdle() {
     m_leaveConflicts->hide();
     m_run->Results.Clear();  // the rows stay on screen, without boxes to tick
     m_list->SetHeaderCheck(DownloadHeaderNone);
-    AfterGoodsChanged();
-    SetBusy(false);
 }
 
 void CDownloadGoodsDlg::AfterGoodsChanged() {

@@ -5,6 +5,7 @@
 #include "app/core/dataservice/WebKiss.h"
 #include "common/MainLanguage.h"
 #include "common/NetworkCfg.h"
+#include "common/widgets/UiServices.h"
 #include "goodssync/widgets/DownloadGoodsDlg.h"
 #include "shell/GoodsGroupCountDelegate.h"
 #include "shell/GoodsGroupTreeView.h"
@@ -22,6 +23,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QPainter>
 #include <QSplitter>
 #include <QTimer>
@@ -320,6 +322,75 @@ TEST_F(GoodsViewsScreens, TheDownloadInProgressOverTheMainWindow) {
     EXPECT_FALSE(status.contains(QStringLiteral("预计还需0分"))) << status.toStdString();
     EXPECT_TRUE(rowsDrawn) << "the goods list behind the download lost its rows";
     EXPECT_FALSE(list->IsLocked()) << "the list is free again once the download window has closed";
+}
+
+// Hands each message box to the test while it stands, then records it.
+class CMessageBoxWatcher : public test::CRecordingUiServices {
+public:
+    std::function<void(const SMessageBox&)> whileShown;
+    EMsgAnswer ShowMessageBox(const SMessageBox& box) override {
+        if (whileShown)
+            whileShown(box);
+        return CRecordingUiServices::ShowMessageBox(box);
+    }
+};
+
+// The download's summary over the main window: nothing writes the goods any more, so the goods list behind it
+// shows its rows while the seller reads it, not blank rows until it is closed.
+TEST_F(GoodsViewsScreens, TheDownloadsSummaryOverTheMainWindowWithTheGoodsListDrawnBehindIt) {
+    const std::set<QString> titles = DownloadDemoGoods();
+    ASSERT_EQ(int(titles.size()), kViewsGoodsCount);
+    SMainFrameSetup setup;
+    setup.dataCheck = false;
+    SDemoShopWindow frame;
+    ASSERT_NO_FATAL_FAILURE(ShowMainWindowOverTheDemoShop(std::move(setup), frame));
+    CMainFrame& window = *frame.window;
+    CGoodsListView* list = frame.list;
+    CGoodsListModel* model = frame.model;
+
+    test::ScopedSessionValidator session([] { return true; });
+    sandbox.AddFault({{"kind", "delay"}, {"method", "zanvel.item.get"}, {"ms", 150}, {"count", -1}});
+    CMessageBoxWatcher watcher;
+    CScopedUiServices watched{&watcher};
+    bool summaryShown = false;
+    bool listFree = false;
+    bool rowsDrawn = false;
+    watcher.whileShown = [&](const SMessageBox& box) {
+        if (!box.text.startsWith(QStringLiteral("下载已取消")))
+            return;
+        summaryShown = true;
+        QApplication::processEvents();
+        listFree = !list->IsLocked();
+        list->HintVisibleRows();
+        // The goods the run stored before it was cancelled are among the rows now.
+        rowsDrawn = model->rowCount() >= kViewsGoodsCount && !model->index(0, 0).data().toString().isEmpty();
+        const std::unique_ptr<QMessageBox> shown = CreateMessageBox(box);
+        shown->show();
+        SaveWindowWithModal(window, *shown, QStringLiteral("main_window_download_summary"));
+        shown->hide();
+    };
+    bool started = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CDownloadGoodsDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        dialog->TimeFromCheck()->setChecked(true);
+        dialog->TimeToCheck()->setChecked(true);
+        dialog->TimeFromEdit()->setDate(QDate(2000, 1, 1));
+        dialog->TimeToEdit()->setDate(QDate(2055, 12, 31));
+        QTimer::singleShot(0, [&, dialog] {
+            started = ProcessEventsUntil([&] { return dialog->IsRunning() && dialog->Run().Processed >= 3; });
+            dialog->Run().Cancel = true;  // the run ends before its next goods and shows its summary
+        });
+        dialog->OnOK();
+        dialog->reject();
+    });
+    window.OnDownloadGoods();
+    sandbox.ClearFaults();
+    EXPECT_TRUE(started) << "the download never got going";
+    EXPECT_TRUE(summaryShown) << "no summary of the cancelled download";
+    EXPECT_TRUE(listFree) << "the goods list stayed locked behind the summary";
+    EXPECT_TRUE(rowsDrawn) << "the goods list behind the summary lost its rows";
 }
 
 }  // namespace
