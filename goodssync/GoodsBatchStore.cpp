@@ -5,8 +5,8 @@
 #include "common/PictureFiles.h"
 #include "common/TickCounter.h"
 #include "common/XException.h"
-#include "database/SendJournal.h"
 #include "database/RefetchMarks.h"
+#include "database/SendJournal.h"
 #include "database/StoreTransaction.h"
 #include "database/UserDB.h"
 

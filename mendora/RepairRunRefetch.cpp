@@ -42,7 +42,7 @@ STableCopy* CRepairRun::TableNamed(const char* name) {
 }
 
 std::optional<std::vector<std::pair<QString, int64_t>>> CRepairRun::SoundIndexEntries(const STableCopy& table,
-                                                                                     const char* column) {
+                                                                                      const char* column) {
     if (!m_readerOpen || !m_source.IsOpen() || m_schemaRebuilt || table.WithoutRowid || table.RowidName.isEmpty())
         return std::nullopt;
     for (const SSchemaRow& index : m_schema) {

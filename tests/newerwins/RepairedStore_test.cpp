@@ -181,9 +181,9 @@ protected:
             const SItemRows& is = now.at(numIid);
             if (is.Skus < was.Skus || is.Pictures < was.Pictures)
                 CountLoss(ELoss::IncompleteGoodsSent,
-                          std::string(GetParam().Name) + ", " + when + ": item " + std::to_string(numIid) + " went from " +
-                              std::to_string(was.Skus) + " SKUs and " + std::to_string(was.Pictures) + " pictures to " +
-                              std::to_string(is.Skus) + " and " + std::to_string(is.Pictures));
+                          std::string(GetParam().Name) + ", " + when + ": item " + std::to_string(numIid) +
+                              " went from " + std::to_string(was.Skus) + " SKUs and " + std::to_string(was.Pictures) +
+                              " pictures to " + std::to_string(is.Skus) + " and " + std::to_string(is.Pictures));
         }
     }
 
@@ -288,12 +288,14 @@ TEST_P(RepairedStoreTest, AGoodsThatLostRowsIsFetchedAgainBeforeItIsEverSent) {
         } else {
             losing = GoodsOnLeaf(table, leaf);
         }
-        if (c.Damage == ERepairedStoreDamage::SkuLeafSealBroken || c.Damage == ERepairedStoreDamage::GoodsLeafSealBroken)
+        if (c.Damage == ERepairedStoreDamage::SkuLeafSealBroken ||
+            c.Damage == ERepairedStoreDamage::GoodsLeafSealBroken)
             sealBroken = leaf;
         else
             zeroed.push_back(leaf);
         if (c.Damage == ERepairedStoreDamage::SkuLeafAndIndexesZeroed) {
-            for (const QString& index : {QStringLiteral("SkuUnit_GoodsId_Index"), QStringLiteral("sqlite_autoindex_SkuUnit_1")}) {
+            for (const QString& index :
+                 {QStringLiteral("SkuUnit_GoodsId_Index"), QStringLiteral("sqlite_autoindex_SkuUnit_1")}) {
                 const std::vector<uint32_t> indexLeaves = PagesOf(index, QStringLiteral("leaf"));
                 ASSERT_FALSE(indexLeaves.empty()) << index.toStdString();
                 zeroed.push_back(indexLeaves[indexLeaves.size() / 2]);
@@ -334,7 +336,8 @@ TEST_P(RepairedStoreTest, AGoodsThatLostRowsIsFetchedAgainBeforeItIsEverSent) {
         }
     } else if (c.Damage == ERepairedStoreDamage::SkuLeafAndIndexesZeroed) {
         EXPECT_EQ(marked.size(), goodsBefore.size());
-        EXPECT_TRUE(message.contains(QStringLiteral("所有已上传的 %1 个宝贝都已标记为需要重新下载").arg(goodsBefore.size())))
+        EXPECT_TRUE(
+            message.contains(QStringLiteral("所有已上传的 %1 个宝贝都已标记为需要重新下载").arg(goodsBefore.size())))
             << message.toStdString();
     } else {
         EXPECT_EQ(marked, losing);
@@ -344,9 +347,8 @@ TEST_P(RepairedStoreTest, AGoodsThatLostRowsIsFetchedAgainBeforeItIsEverSent) {
         for (const SShopGoods& goods : goodsBefore)
             if (first.isEmpty() && losing.count(goods.ClientId))
                 first = goods.Title;
-        EXPECT_TRUE(message.contains(QStringLiteral("有 %1 个宝贝的SKU、图片或视频未能全部恢复（“%2”")
-                                         .arg(losing.size())
-                                         .arg(first)))
+        EXPECT_TRUE(message.contains(
+            QStringLiteral("有 %1 个宝贝的SKU、图片或视频未能全部恢复（“%2”").arg(losing.size()).arg(first)))
             << message.toStdString();
     }
     for (const QString& clientId : lackingRows)
