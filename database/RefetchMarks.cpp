@@ -13,10 +13,13 @@ const QString kHasItem = QStringLiteral("(IFNULL(Goods.ServerId, '') != '' OR IF
 // Only a goods the store holds with an item waits for a download: one the seller deleted or detached from its
 // item since (an update that found the item deleted) has nothing to fetch, and an add sends only what the
 // seller sees.
-const QString kMarkedGoods = QStringLiteral("FROM RefetchGoods JOIN Goods ON Goods.ClientId = RefetchGoods.ClientId "
-                                            "WHERE ") + kHasItem;
+const QString kMarkedGoods = QStringLiteral(
+                                 "FROM RefetchGoods JOIN Goods ON Goods.ClientId = RefetchGoods.ClientId "
+                                 "WHERE ") +
+                             kHasItem;
 const QString kSelectMarked = QStringLiteral("SELECT RefetchGoods.ClientId ") + kMarkedGoods;
-const QString kSelectOne = QStringLiteral("SELECT 1 ") + kMarkedGoods + QStringLiteral(" AND RefetchGoods.ClientId = :ClientId");
+const QString kSelectOne =
+    QStringLiteral("SELECT 1 ") + kMarkedGoods + QStringLiteral(" AND RefetchGoods.ClientId = :ClientId");
 const QString kCountMarked = QStringLiteral("SELECT COUNT(*) ") + kMarkedGoods;
 const QString kSelectGoods =
     QStringLiteral("SELECT ClientId, Title, ") + kHasItem + QStringLiteral(" FROM Goods ORDER BY rowid");
