@@ -10,7 +10,7 @@ namespace newerwins {
 namespace {
 
 // A whole run of the suite meets at least this many cases: one dropped by mistake shows in the count.
-constexpr size_t kMinimumCases = 0;
+constexpr size_t kMinimumCases = 30;
 
 struct STally {
     std::set<std::string> cases;
