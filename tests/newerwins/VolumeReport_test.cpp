@@ -73,7 +73,9 @@ TEST_F(VolumeReportTest, AReportReachesTheServiceOnceWhateverBecomesOfItsAnswer)
         {"volume report answered 200 but not ok", {{"kind", "http_status"}, {"status", 200}, {"body", "busy"}}},
         {"volume report's connection dropped before its answer", {{"kind", "lose_request"}}},
     };
-    int n = 0;
+    // Each move's picture is new to the picture space, in every repetition of the run: a picture the space
+    // holds already is not uploaded again, and a move that uploads nothing has no volume to report.
+    static int n = 0;
     for (const SCase& c : cases) {
         newerwins::CountCase(c.name);
         Sandbox().ClearFaults();
