@@ -374,9 +374,11 @@ TEST_P(RepairedStoreTest, AGoodsThatLostRowsIsFetchedAgainBeforeItIsEverSent) {
     auto second = MakeRun();
     ASSERT_TRUE(RunDownload(*second));
     const std::set<int64_t> fetched = FetchedItems();
-    for (const QString& clientId : losing)
-        if (!(c.ChangedBeforeDownload && clientId == seller.ClientId))
+    for (const QString& clientId : losing) {
+        if (!(c.ChangedBeforeDownload && clientId == seller.ClientId)) {
             EXPECT_TRUE(fetched.count(byClientId.at(clientId).NumberId)) << byClientId.at(clientId).Title.toStdString();
+        }
+    }
     if (c.ChangedBeforeDownload && sellerStaysLocal) {
         EXPECT_FALSE(fetched.count(seller.NumberId)) << "the seller's change was overwritten unasked";
         ASSERT_EQ(second->OpenConflicts.load(), 1);
