@@ -2,6 +2,7 @@
 // Fresh database files of each store, built from the configuration's texts as the stores build them.
 
 #include "database/DatabaseCfg.h"
+#include "database/RefetchMarks.h"
 #include "database/SendJournal.h"
 #include "database/StoreSchemas.h"
 #include "dbcommon/Sqlite3Database.h"
@@ -25,6 +26,9 @@ inline sqlite3xx::SQLite3Database NewStoreDatabase(EDbStore store, const CDataba
     // The goods and trade stores gain their intent journal at every opening.
     if (store == EDbStore::Goods || store == EDbStore::Trade)
         CSendJournal::CreateTable(db);
+    // The goods store gains the marks of goods a repair left to fetch again the same way.
+    if (store == EDbStore::Goods)
+        CRefetchMarks::CreateTable(db);
     return db;
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/PictureFiles.h"
 #include "common/XException.h"
+#include "database/StateCodes.h"
 #include "database/UserDBRowMapping.h"
 #include "support/RaisedCode.h"
 #include "tests/database/GoodsStoreFixture.h"
@@ -91,7 +92,7 @@ TEST_F(UserDBUnits, PicturesAreStoredReplacedAndListedInTypeAndIndexOrder) {
     EXPECT_EQ(status, 1);
     store->GetMainPicUrl(QStringLiteral("none"), url, name, status);
     EXPECT_TRUE(url.isEmpty() && name.isEmpty());
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, ImgNoPicture);  // never a stored state: a bare 0 would read as a file an editor holds
 }
 
 // What the marketplace answered for a picture it took changes only the answer's three fields of its row:

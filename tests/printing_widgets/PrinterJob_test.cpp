@@ -5,6 +5,7 @@
 
 #include "printing/widgets/PrintJob.h"
 
+#include "support/TestRoot.h"
 #include "support/widgets/RecordingUiServices.h"
 #include "tests/printing/FailingReadsLayer.h"
 #include "tests/printing/FailingReadsProgress.h"
@@ -264,16 +265,27 @@ void InstallOwnPdfPrinter() {
     });
 }
 
-// Whatever the test ends with, the files it made in the seller's documents folder go again.
+// The PDF printer's documents folder, of the test's own for as long as it runs: the printer names its file
+// by the second, so two test programs printing at once would take each other's file, and a test's clean-up
+// would remove the other's. The folder goes with the test's temporary folder.
 struct SNewPdfsRemoved {
-    QString folder = QFileInfo(NextPdfPrintPath(QStringLiteral("x"))).absolutePath();
-    QStringList patterns = {GetMainLanguage()->Strings.PrintExpressageName + QStringLiteral("*.pdf"),
-                            GetMainLanguage()->Strings.PrintInvoiceName + QStringLiteral("*.pdf")};
-    QStringList before = QDir(folder).entryList(patterns, QDir::Files);
+    QByteArray home = qgetenv("HOME");
+    QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    SNewPdfsRemoved() {
+        const QString own = test::NewTempFolder();
+        // No user-dirs file in its own config folder: the documents folder is the home's "Documents".
+        QDir().mkpath(own + QStringLiteral("/config"));
+        QDir().mkpath(own + QStringLiteral("/Documents"));
+        qputenv("HOME", QFile::encodeName(own));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(own + QStringLiteral("/config")));
+    }
     ~SNewPdfsRemoved() {
-        for (const QString& name : QDir(folder).entryList(patterns, QDir::Files))
-            if (!before.contains(name))
-                QFile::remove(folder + u'/' + name);
+        qputenv("HOME", home);
+        if (hadConfigHome)
+            qputenv("XDG_CONFIG_HOME", configHome);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
     }
 };
 
