@@ -163,9 +163,14 @@ QByteArray CPropertyModel::PairsOfUnknownProperties(const QByteArray& properties
     for (const auto& [propertyId, parentId] : known)
         knownIds.insert(propertyId);
     QByteArray unknown;
-    for (qsizetype at = 0; at + 8 <= properties.size(); at += 8)
-        if (!knownIds.count(qFromLittleEndian<int32_t>(properties.constData() + at)))
+    // Only a pair that can name a property of the marketplace is kept: ids below 1, and the typed value's
+    // mark in a property's place, are damage no save should carry on.
+    for (qsizetype at = 0; at + 8 <= properties.size(); at += 8) {
+        const int32_t propertyId = qFromLittleEndian<int32_t>(properties.constData() + at);
+        const int32_t valueId = qFromLittleEndian<int32_t>(properties.constData() + at + 4);
+        if (propertyId > 0 && propertyId != kCustomValueId && valueId > 0 && !knownIds.count(propertyId))
             unknown.append(properties.constData() + at, 8);
+    }
     return unknown;
 }
 
