@@ -128,7 +128,7 @@ TEST(StoreSchemas, ANewGoodsStoreHoldsTheBuiltInGroupsAndTheVersionOnly) {
     EXPECT_EQ(
         test::TableNames(db),
         (QStringList{"Category", "CategoryProperty", "CategoryPropertyValue", "Goods", "GoodsGroup", "KeyValues",
-                     "PicUnit", "PostPages", "PropertyValueRelation", "SendIntent", "ShopCategory",
+                     "PicUnit", "PostPages", "PropertyValueRelation", "RefetchGoods", "SendIntent", "ShopCategory",
                      "ShopCategoryMapGroup", "SkuUnit", "UniqueGoodsRecord", "UpdateData", "UserInfo", "VideoUnit"}));
     for (const QString& table : test::TableNames(db)) {
         const int64_t expected = table == u"GoodsGroup" ? 7 : table == u"KeyValues" ? 1 : 0;

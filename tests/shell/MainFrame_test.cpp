@@ -554,8 +554,11 @@ TEST_F(MainFrameTest, ABusyStoreInTheUpgradeCheckIsReportedAndTheUpdateCheckStil
     CPumpStep::SetExceptionReporter(nullptr);
     ASSERT_TRUE(locked);
     locker.RollbackTransaction();
-    ASSERT_EQ(reported.size(), 1);
-    EXPECT_TRUE(reported.front().startsWith(QStringLiteral("DBERR_"))) << reported.front().toStdString();
+    // The upgrade check and the count of goods a repair left waiting for a download each could not read the
+    // store, and each says so; the update check still runs.
+    ASSERT_EQ(reported.size(), 2);
+    for (const QString& code : reported)
+        EXPECT_TRUE(code.startsWith(QStringLiteral("DBERR_"))) << code.toStdString();
     EXPECT_EQ(features.log, (QStringList{QStringLiteral("data upgrade"), QStringLiteral("update forced=1 ask=0")}));
     EXPECT_EQ(panes->log, (QStringList{QStringLiteral("busy 1"), QStringLiteral("busy 0")})) << "the list is free";
 }
