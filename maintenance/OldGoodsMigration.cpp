@@ -11,6 +11,7 @@
 #include "common/ExceptionReport.h"
 #include "common/MainLanguage.h"
 #include "common/MainThreadCall.h"
+#include "common/StoreFault.h"
 #include "common/SystemErrorText.h"
 #include "common/XException.h"
 #include "database/DatabaseCfg.h"
@@ -208,6 +209,12 @@ void LogCopyFailure(const std::exception_ptr& failure) {
                {reason});
 }
 
+// The store fault's words of a failed copy, for the seller's text; empty for any other failure.
+QString CopyFailureReason(const std::exception_ptr& failure) {
+    const EStoreFault fault = StoreFaultOf(failure);
+    return fault == EStoreFault::None ? QString() : StoreFaultText(fault);
+}
+
 }  // namespace
 
 bool MigrateFromOldDB(CUserDB& store, const QString& oldFilePath, const QString& targetGroupId,
@@ -234,8 +241,14 @@ bool MigrateFromOldDB(CUserDB& store, const QString& oldFilePath, const QString&
             oldDb.Close();
             return false;
         }
-    } catch (const CXException&) {
-        progress.SetResultText(language->Strings.UnlawfulDb);
+    } catch (const CXException& failure) {
+        // Only a file SQLite finds damaged or no database at all is one the program cannot take; a file it
+        // could not read (locked by another program, a failed read) may be a sound old store: the seller
+        // reads why, never that the file is not one.
+        if (StoreFaultOf(failure) == EStoreFault::Damaged)
+            progress.SetResultText(language->Strings.UnlawfulDb);
+        else
+            progress.SetResultText(language->Strings.ImportDataExcept + u'\n' + StoreFailureReason(failure));
         return false;
     }
 
@@ -270,7 +283,9 @@ bool MigrateFromOldDB(CUserDB& store, const QString& oldFilePath, const QString&
         } catch (...) {
             LogCopyFailure(std::current_exception());
             progress.GoodsStored = 0;
-            progress.SetResultText(language->Strings.ImportDataExcept);
+            // A damaged store or a full disk is told in its own words, which say what the seller can do.
+            progress.SetResultText(
+                WithStoreFaultText(language->Strings.ImportDataExcept, CopyFailureReason(std::current_exception())));
             result = false;
         }
     }

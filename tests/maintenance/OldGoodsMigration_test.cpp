@@ -75,6 +75,34 @@ TEST_F(OldGoodsTest, RefusesFilesItCannotCopyAndLeavesTheStoreUntouched) {
     EXPECT_FALSE(QFileInfo::exists(OldPath(QStringLiteral("missing.db"))));
 }
 
+// A sound old file that cannot be read just now (another program holds it locked) is not called unlawful:
+// the seller reads that the import failed and why, the store stays as it was, and the same file imports
+// once it is free.
+TEST_F(OldGoodsTest, AnOldFileLockedByAnotherProgramIsToldAsAFailedReadNotAsAnUnlawfulFile) {
+    const QString path = OldPath(QStringLiteral("locked.db"));
+    test::WriteOldDb(
+        path, test::OldV4Schema(QStringLiteral("4.8"), test::TestNick()) + test::OldV4Goods(2, QStringLiteral("x")));
+    SGoodsRecord mine = test::FullGoodsRecord(1);
+    Store().InsertGoods(GetDatabaseCfg()->GoodsGroupSqls.StockGroupId, mine);
+    {
+        SQLite3Database other;
+        other.Open(path, 0, 0);
+        other.Exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        SUserDataImportInfo progress;
+        EXPECT_FALSE(Migrate(path, kRestore, progress));
+        const QString text = progress.ResultText();
+        EXPECT_NE(text, GetMainLanguage()->Strings.UnlawfulDb);
+        EXPECT_TRUE(text.startsWith(GetMainLanguage()->Strings.ImportDataExcept + u'\n')) << text.toStdString();
+        EXPECT_GT(text.size(), GetMainLanguage()->Strings.ImportDataExcept.size() + 1) << "no reason given";
+        EXPECT_EQ(CountOf(Store().GetThreadConnection(), QStringLiteral("SELECT COUNT(*) FROM Goods")), 1);
+        other.Exec(QStringLiteral("ROLLBACK"));
+        other.Close();
+    }
+    SUserDataImportInfo progress;
+    EXPECT_TRUE(Migrate(path, kRestore, progress)) << progress.ResultText().toStdString();
+    EXPECT_EQ(CountOf(Store().GetThreadConnection(), QStringLiteral("SELECT COUNT(*) FROM Goods")), 2);
+}
+
 TEST_F(OldGoodsTest, ImportOfAnotherMembersV4FileBringsGoodsPicturesVideosAndSkusIntoTheTargetGroup) {
     const QString path = OldPath(QStringLiteral("other.db"));
     test::WriteOldDb(path,
