@@ -122,18 +122,11 @@ protected:
         Store().UpdateAGoods(goods);  // a new row starts as uploaded: its upload state is written apart
         return rowId;
     }
-    // A shop item stored as a new goods (no ids, its pictures and videos still to be sent) of the stock
-    // group under the title, marked for upload. `item` picks the shop item by its place in the list.
-    int64_t AddGoodsToUpload(const QString& title, int item = 0) {
-        QString code;
-        const std::vector<ZopItemIdRecord> shop = ListShop(code);
-        EXPECT_GT(shop.size(), size_t(item));
-        if (shop.size() <= size_t(item))
-            return 0;
-        SDownloaded d = Download(QString(), shop[size_t(item)].num_iid);
+    // A downloaded item made into a goods never sent: no ids, not on sale, its pictures and videos still to
+    // be sent.
+    static void MakeNewGoods(SDownloaded& d) {
         d.goods.ServerId.clear();
         d.goods.NumberId = 0;
-        d.goods.Title = title;
         d.goods.ApproveStatus = -2;
         for (SPicUnit& p : d.pictures) {
             p.ImgStatus = 2;
@@ -143,6 +136,18 @@ protected:
             v.VideoStatus = 2;
             v.VideoServerId = 0;
         }
+    }
+    // A shop item stored as a new goods (no ids, its pictures and videos still to be sent) of the stock
+    // group under the title, marked for upload. `item` picks the shop item by its place in the list.
+    int64_t AddGoodsToUpload(const QString& title, int item = 0) {
+        QString code;
+        const std::vector<ZopItemIdRecord> shop = ListShop(code);
+        EXPECT_GT(shop.size(), size_t(item));
+        if (shop.size() <= size_t(item))
+            return 0;
+        SDownloaded d = Download(QString(), shop[size_t(item)].num_iid);
+        MakeNewGoods(d);
+        d.goods.Title = title;
         const int64_t rowId = StoreDownloaded(d, Store().GetSpecialGroupId(2));
         Store().SetGoodsSyncStatus({rowId}, 1);
         user->ReloadGoodsGroups();

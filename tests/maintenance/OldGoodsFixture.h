@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace test {
 
 // Tables of the 4.x layout: the goods with their groups, pictures, videos, SKUs, user and version.
@@ -104,6 +106,18 @@ inline void WriteOldDbThatFailsToCopy(const QString& path, const QString& userNa
                                   "CREATE VIEW Goods AS SELECT *, CASE WHEN Quantity = 5 THEN "
                                   "abs(-9223372036854775807 - 1) ELSE 0 END AS Poison FROM GoodsData;") +
                    OldV4Goods(12, groupId).replace(QStringLiteral("INTO Goods "), QStringLiteral("INTO GoodsData ")));
+}
+
+// The member's store as the login opens it over a store of an old layout whose copy fails (the member's
+// folders made afresh), migrated by `runner`.
+inline std::unique_ptr<CUserDB> OpenStoreWhoseMigrationFails(const CUserDB::MigrationRunner& runner) {
+    RemoveEarlierMembers();
+    CAppPathes::instance().MakeSureUserFolders(TestNick());
+    WriteOldDbThatFailsToCopy(StoreFilePath(), TestNick(), GetDatabaseCfg()->GoodsGroupSqls.StockGroupId);
+    CUserDB::InstallMigrationRunner(runner);
+    std::unique_ptr<CUserDB> store = OpenStore();
+    CUserDB::InstallMigrationRunner(nullptr);
+    return store;
 }
 
 // The titles of the store's goods, sorted.

@@ -93,13 +93,7 @@ TEST_F(OldGoodsMigrationDlgTest, TheRunnerMigratesAStoreWithoutAMovedFileAndSets
 TEST_F(OldGoodsMigrationDlgTest, AMigrationThatFailsAtLoginTellsTheSellerOnceWhyAndWhereTheOldFileIs) {
     test::CRecordingUiServices ui;
     CScopedUiServices scoped(&ui);
-    test::RemoveEarlierMembers();
-    CAppPathes::instance().MakeSureUserFolders(test::TestNick());
-    test::WriteOldDbThatFailsToCopy(test::StoreFilePath(), test::TestNick(),
-                                    GetDatabaseCfg()->GoodsGroupSqls.StockGroupId);
-    CUserDB::InstallMigrationRunner(&RunOldGoodsMigration);
-    const std::unique_ptr<CUserDB> store = test::OpenStore();
-    CUserDB::InstallMigrationRunner(nullptr);
+    const std::unique_ptr<CUserDB> store = test::OpenStoreWhoseMigrationFails(&RunOldGoodsMigration);
     EXPECT_FALSE(timedOut);
     EXPECT_FALSE(MigrationDialogShown());
     ASSERT_EQ(ui.messageBoxes.size(), 1);

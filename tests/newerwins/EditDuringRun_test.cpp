@@ -133,19 +133,8 @@ protected:
             return 0;
         SDownloaded d = Download(QString(), item);
         d.goods.Title = QStringLiteral("编辑 运行 %1 号").arg(n);
-        if (IsAdded(writer)) {
-            d.goods.ServerId.clear();
-            d.goods.NumberId = 0;
-            d.goods.ApproveStatus = -2;
-            for (SPicUnit& p : d.pictures) {
-                p.ImgStatus = 2;
-                p.PicServerId.clear();
-            }
-            for (SVideoUnit& v : d.videos) {
-                v.VideoStatus = 2;
-                v.VideoServerId = 0;
-            }
-        }
+        if (IsAdded(writer))
+            MakeNewGoods(d);
         if (writer == EWriter::PictureStep)
             d.goods.Description = QStringLiteral("<p>图</p><img src=\"%1\">").arg(LocalPicture(n));
         // A picture of another web site of its own: the item's description moved by an earlier case has none.

@@ -36,13 +36,7 @@ TEST_F(MaintenanceMigrateScreens, LayoutMigrationFailedNotice) {
     CMainThreadCallWnd::instance().Create();
     test::CRecordingUiServices ui;
     CScopedUiServices scoped(&ui);
-    test::RemoveEarlierMembers();
-    CAppPathes::instance().MakeSureUserFolders(test::TestNick());
-    test::WriteOldDbThatFailsToCopy(test::StoreFilePath(), test::TestNick(),
-                                    GetDatabaseCfg()->GoodsGroupSqls.StockGroupId);
-    CUserDB::InstallMigrationRunner(&RunOldGoodsMigration);
-    const std::unique_ptr<CUserDB> store = test::OpenStore();
-    CUserDB::InstallMigrationRunner(nullptr);
+    const std::unique_ptr<CUserDB> store = test::OpenStoreWhoseMigrationFails(&RunOldGoodsMigration);
     ASSERT_EQ(ui.messageBoxes.size(), 1);
     const std::unique_ptr<QMessageBox> box = CreateMessageBox(ui.messageBoxes[0]);
     Render(*box, QStringLiteral("maintenance_layout_migration_failed"));
