@@ -6,6 +6,9 @@
 //   the duplicate check, then each goods published (the add, its main picture sent as a file) and its
 //   outcome stored, from a copy of the prepared member folder in every iteration. The pacing of the
 //   upload is 0.
+// - BM_UploadRunInLargeShop: the same upload of the same 1,000 goods in a shop of 16,000 goods, the other
+//   15,000 in the same group and not marked for upload. Both print the time a goods takes (`time_a_goods`),
+//   and the end of the run their ratio: an upload costs the same per goods however big the shop is.
 // - BM_Baseline_BareCurlLoop: the gateway requests one upload run made (the adds, the picture uploads
 //   with their files and the look-ups of the items made), signed again and posted with one reused libcurl
 //   handle; the pictures from memory, nothing read and nothing stored.
@@ -64,6 +67,8 @@
 namespace {
 
 constexpr int kGoods = 1000;
+// The large shop's goods, the uploaded ones among them.
+constexpr int kLargeShopGoods = 16000;
 const QString kSeller = QStringLiteral("demoseller");
 const QString kSellerPassword = QStringLiteral("demo1234");
 const QString kAppKey = QStringLiteral("BENCH_UPLOAD_KEY");
@@ -81,7 +86,8 @@ struct SRequest {
 };
 
 struct SSetup : SSandboxMember {
-    QString prepared;  // the member folder with the goods marked for upload, copied back every iteration
+    QString prepared;           // the member folder with the goods marked for upload, copied back every iteration
+    QString preparedLargeShop;  // the same with the goods of the large shop beside them
     std::vector<QByteArray> pictures;   // the goods' main pictures, in goods order
     std::vector<QString> pictureFiles;  // their files in the member's picture folder, in goods order
     std::vector<int64_t> rowIds;        // the goods' rows, in goods order
@@ -117,13 +123,14 @@ bool CopyFolder(const QString& from, const QString& to) {
     return true;
 }
 
-// The member's folder as it was prepared: the goods marked for upload, none published.
-void RestorePreparedMember() {
+// The member's folder as it was prepared: the goods marked for upload, none published; `prepared` is one of
+// the setup's prepared folders.
+void RestorePreparedMember(const QString& prepared) {
     SSetup& setup = Setup();
     setup.user->CloseUserData();
     const QString folder = CAppPathes::instance().GetUserFolder(kSeller);
     Check(ownfolder::RemoveTree(folder), "removing the member folder");
-    Check(CopyFolder(setup.prepared, folder), "restoring the member folder");
+    Check(CopyFolder(prepared, folder), "restoring the member folder");
     setup.user->OpenUserData();
 }
 
@@ -182,6 +189,23 @@ void PrepareGoods() {
     store.CommitTransaction();
     store.SetGoodsSyncStatus(rowIds, 1);
     setup.rowIds = rowIds;
+}
+
+// The goods of the large shop beside the ones to upload: in the same group, not marked for upload.
+void AddGoodsKeptInStock() {
+    CUserDB& store = *Setup().user->GetUserDB();
+    const QString stock = store.GetSpecialGroupId(goodsgroup::kStockGroup);
+    store.BeginTransaction();
+    for (int i = kGoods; i < kLargeShopGoods; ++i) {
+        SGoodsRecord goods;
+        goods.Title = QStringLiteral("基准 库存 宝贝 %1").arg(i);
+        goods.Description = QStringLiteral("<p>基准 库存 %1</p>").arg(i);
+        goods.AuctionType = QStringLiteral("b");
+        goods.Quantity = 1 + i % 50;
+        goods.Price = 10 + i * 0.01;
+        store.InsertGoods(stock, goods);
+    }
+    store.CommitTransaction();
 }
 
 std::unique_ptr<CUploadRun> MakeRun() {
@@ -249,6 +273,12 @@ void StartUp() {
     setup.prepared = CAppPathes::instance().GetUserFolder(kSeller) + QStringLiteral("../prepared-member");
     Check(CopyFolder(CAppPathes::instance().GetUserFolder(kSeller), setup.prepared), "keeping the prepared member");
     setup.user->OpenUserData();
+    AddGoodsKeptInStock();
+    setup.user->CloseUserData();
+    setup.preparedLargeShop = CAppPathes::instance().GetUserFolder(kSeller) + QStringLiteral("../prepared-large-shop");
+    Check(CopyFolder(CAppPathes::instance().GetUserFolder(kSeller), setup.preparedLargeShop),
+          "keeping the prepared large shop");
+    RestorePreparedMember(setup.prepared);
 
     // One run whose requests the bare loop sends again.
     setup.sandbox.ClearRequests();
@@ -267,13 +297,12 @@ void ShutDown() {
     StopSandboxMember(Setup());
 }
 
-void BM_UploadRun(benchmark::State& state) {
-    NoteRepetitionStart(__func__);
+void UploadFrom(benchmark::State& state, const QString& prepared) {
     int32_t uploaded = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ResetShop();
-        RestorePreparedMember();
+        RestorePreparedMember(prepared);
         auto run = MakeRun();
         state.ResumeTiming();
         run->Run(kSpace);
@@ -281,11 +310,30 @@ void BM_UploadRun(benchmark::State& state) {
         Check(run->Failed() == 0, "the upload run's goods");
     }
     Check(uploaded == kGoods, "the uploaded goods");
+    // Seconds a goods, of the wall time (the case uses real time).
+    state.counters["time_a_goods"] =
+        benchmark::Counter(kGoods, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_UploadRun(benchmark::State& state) {
+    NoteRepetitionStart(__func__);
+    UploadFrom(state, Setup().prepared);
 }
 BENCHMARK(BM_UploadRun)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(1)
     ->Repetitions(BenchRepetitions(kWideComparisonRepetitions));
+
+void BM_UploadRunInLargeShop(benchmark::State& state) {
+    NoteRepetitionStart(__func__);
+    UploadFrom(state, Setup().preparedLargeShop);
+}
+BENCHMARK(BM_UploadRunInLargeShop)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(BenchRepetitions(kComparisonRepetitions));
 
 size_t KeepBody(char* data, size_t size, size_t count, void* target) {
     static_cast<std::string*>(target)->append(data, size * count);
@@ -477,7 +525,7 @@ void BM_Baseline_CurlFileTwoCommits(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         ResetShop();
-        RestorePreparedMember();
+        RestorePreparedMember(setup.prepared);
         CUserDB& member = *setup.user->GetUserDB();
         auto store = std::make_unique<CFloorStore>(member.GetDatabasePath(),
                                                    member.GetSpecialGroupId(goodsgroup::kOnlineStorageGroup));
@@ -558,6 +606,9 @@ BENCHMARK(BM_Baseline_CurlFileTwoCommits)
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunBareCurlComparison(argc, argv, "bench_upload", StartUp, ShutDown, "BM_UploadRun", "BM_UploadRun",
-                                 "BM_Baseline_CurlFileTwoCommits");
+    // The large shop's upload against the small one's: the same 1,000 goods uploaded, so the ratio is that
+    // of the time a goods takes.
+    return RunBareCurlComparison(
+        argc, argv, "bench_upload", StartUp, ShutDown, "BM_UploadRun",
+        {{"BM_UploadRun", "BM_Baseline_CurlFileTwoCommits"}, {"BM_UploadRunInLargeShop", "BM_UploadRun"}});
 }

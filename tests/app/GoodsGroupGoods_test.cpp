@@ -269,6 +269,40 @@ TEST_F(GoodsGroupGoods, MovedGoodsChangeGroupInStoreListsAndCounts) {
     EXPECT_EQ(b->GetGoodsCount(), 2);
 }
 
+// An upload moves its goods out of their group one at a time: the goods left keep their order, each list
+// takes the goods that came in at its end and every count follows the moves.
+TEST_F(GoodsGroupGoods, GoodsMovedOneAtATimeLeaveTheOthersInOrderAndTheCountsInStep) {
+    MakeNestedGroups();
+    const QStringList titles = {QStringLiteral("g1"), QStringLiteral("g2"), QStringLiteral("g3"), QStringLiteral("g4"),
+                                QStringLiteral("g5"), QStringLiteral("g6"), QStringLiteral("g7"), QStringLiteral("g8")};
+    const std::vector<int64_t> rows = StoreGoods(bId, titles);
+    Reload();
+    CGoodsGroup* b = Group(bId);
+    ASSERT_EQ(b->RowIds(), rows);
+    for (const size_t at : {size_t(1), size_t(4), size_t(0), size_t(6)})
+        b->MoveGoodsTo({rows[at]}, Template(), true);
+    EXPECT_EQ(b->GetGoodsCount(), 4);
+    EXPECT_EQ(Group(aId)->GetTotalGoodsCount(), 4);
+    EXPECT_EQ(Stock()->GetTotalGoodsCount(), 4);
+    EXPECT_EQ(Template()->RowIds(), (std::vector<int64_t>{rows[1], rows[4], rows[0], rows[6]}));
+    EXPECT_EQ(b->RowIds(), (std::vector<int64_t>{rows[2], rows[3], rows[5], rows[7]}));
+    // Positions are those of the list as it stands after the moves.
+    std::vector<int64_t> atPositions;
+    b->GetRowIdsAtPositions({0, 3}, atPositions);
+    EXPECT_EQ(atPositions, (std::vector<int64_t>{rows[2], rows[7]}));
+
+    // A goods that comes back goes to the end; one that leaves again is gone from both lists' counts.
+    Template()->MoveGoodsTo({rows[4]}, b, true);
+    b->MoveGoodsTo({rows[3]}, Template(), true);
+    b->MoveGoodsTo({rows[4]}, Template(), true);
+    EXPECT_EQ(b->RowIds(), (std::vector<int64_t>{rows[2], rows[5], rows[7]}));
+    EXPECT_EQ(Template()->RowIds(), (std::vector<int64_t>{rows[1], rows[0], rows[6], rows[3], rows[4]}));
+    EXPECT_EQ(Template()->GetTotalGoodsCount(), 5);
+    EXPECT_EQ(Stock()->GetTotalGoodsCount(), 3);
+    ExpectInStep(b);
+    ExpectInStep(Template());
+}
+
 // A failed upload moves its goods into the Error group. A goods already on the marketplace keeps the state
 // of its pictures and videos there, whatever the group row's flags say: reset, the next update would join
 // every picture onto the item again. A goods never published starts its pictures afresh as before.

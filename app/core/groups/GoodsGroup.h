@@ -11,6 +11,7 @@
 // pictures, videos and SKUs (GoodsGroupUnits.cpp).
 
 #include "app/core/groups/GoodsGroupInterface.h"
+#include "app/core/groups/RowIdList.h"
 
 #include <QString>
 
@@ -197,7 +198,7 @@ private:
     int64_t ShopCategoryId() const;
     CGoodsGroup* OnlineSellingGroup() const;
 
-    std::vector<int64_t> m_rowIds;
+    CRowIdList m_rowIds;
     int32_t m_goodsCount = 0;
     int32_t m_totalGoodsCount = 0;
     CGoodsGroup* m_parent = nullptr;

@@ -6,7 +6,7 @@
 #include "database/UserDB.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <utility>
 
 using namespace goodsgroup;
 
@@ -37,11 +37,11 @@ void CGoodsGroup::AddTotalGoodsCount(int32_t delta) {
 
 const std::vector<int64_t>& CGoodsGroup::RowIds() {
     EnsureRowIds();
-    return m_rowIds;
+    return m_rowIds.Ids();
 }
 
 void CGoodsGroup::EnsureRowIds() {
-    if (int64_t(m_rowIds.size()) != m_goodsCount)
+    if (int64_t(m_rowIds.Size()) != m_goodsCount)
         ReadRowIds();
 }
 
@@ -52,20 +52,22 @@ void CGoodsGroup::ReadRowIds() {
         column = m_manager->GetSortColumn();
         ascending = m_manager->IsSortAscending();
     }
+    std::vector<int64_t> rowIds;
     if (IsShopCategoryView()) {
-        m_rowIds.clear();
         const int64_t shopCategory = ShopCategoryId();
         if (shopCategory != 0) {
             Store().GetGoodsIndexesInGroupByShopCategory(Store().GetSpecialGroupId(kOnlineSellingGroup), shopCategory,
-                                                         column, ascending, m_rowIds);
+                                                         column, ascending, rowIds);
         }
         // The view's count is what the store lists for its category now; its total follows, as nothing
         // below a view sums into it.
-        m_totalGoodsCount += int32_t(m_rowIds.size()) - m_goodsCount;
-        m_goodsCount = int32_t(m_rowIds.size());
+        m_totalGoodsCount += int32_t(rowIds.size()) - m_goodsCount;
+        m_goodsCount = int32_t(rowIds.size());
+        m_rowIds.Assign(std::move(rowIds));
         return;
     }
-    Store().GetGoodsIndexesInGroup(m_row.Id, column, ascending, m_rowIds);
+    Store().GetGoodsIndexesInGroup(m_row.Id, column, ascending, rowIds);
+    m_rowIds.Assign(std::move(rowIds));
 }
 
 std::vector<int64_t> CGoodsGroup::RowIdsAtPositions(const std::vector<int32_t>& positions) {
@@ -79,26 +81,20 @@ void CGoodsGroup::GetRowIdsAtPositions(const std::vector<int32_t>& positions, st
     if (positions.empty() || (m_row.Flags & kUserStore))
         return;
     EnsureRowIds();
+    const std::vector<int64_t>& listed = m_rowIds.Ids();
     for (const int32_t position : positions) {
-        if (position >= 0 && size_t(position) < m_rowIds.size())
-            rowIds.push_back(m_rowIds[size_t(position)]);
+        if (position >= 0 && size_t(position) < listed.size())
+            rowIds.push_back(listed[size_t(position)]);
     }
 }
 
-int32_t CGoodsGroup::RemoveFromList(const std::vector<int64_t>& rowIds) {
-    const std::unordered_set<int64_t> leaving(rowIds.begin(), rowIds.end());
-    const auto kept =
-        std::remove_if(m_rowIds.begin(), m_rowIds.end(), [&](int64_t rowId) { return leaving.count(rowId) != 0; });
-    const int32_t removed = int32_t(m_rowIds.end() - kept);
-    m_rowIds.erase(kept, m_rowIds.end());
-    return removed;
-}
+int32_t CGoodsGroup::RemoveFromList(const std::vector<int64_t>& rowIds) { return m_rowIds.Remove(rowIds); }
 
 void CGoodsGroup::AppendNewGoods(const std::vector<int64_t>& rowIds) {
     if (rowIds.empty())
         return;
     // A list not read yet stays shorter than the count and is read whole on its next use.
-    m_rowIds.insert(m_rowIds.end(), rowIds.begin(), rowIds.end());
+    m_rowIds.Append(rowIds);
     AdjustGoodsCount(int32_t(rowIds.size()));
 }
 
@@ -111,20 +107,22 @@ int32_t CGoodsGroup::LoadGoodsIndexes() {
     std::vector<int64_t> all;
     Store().GetGoodsIndexesInGroup(m_row.Id, QStringLiteral("rowid"), true, all);
     int32_t added = 0;
-    if (int64_t(m_rowIds.size()) == m_goodsCount) {
+    if (int64_t(m_rowIds.Size()) == m_goodsCount) {
         // A list that was read keeps its order; the new rows go to its end.
-        const int64_t largest = m_rowIds.empty() ? 0 : *std::max_element(m_rowIds.begin(), m_rowIds.end());
+        const std::vector<int64_t>& listed = m_rowIds.Ids();
+        const int64_t largest = listed.empty() ? 0 : *std::max_element(listed.begin(), listed.end());
+        std::vector<int64_t> newer;
         for (const int64_t rowId : all) {
-            if (rowId > largest) {
-                m_rowIds.push_back(rowId);
-                ++added;
-            }
+            if (rowId > largest)
+                newer.push_back(rowId);
         }
+        m_rowIds.Append(newer);
+        added = int32_t(newer.size());
     } else {
         // A list never read would take the new rows in with the old when it is read, and none would be
         // counted: the count follows the store instead, and the list is read whole on its next use.
         added = std::max<int32_t>(int32_t(all.size()) - m_goodsCount, 0);
-        m_rowIds.clear();
+        m_rowIds.Clear();
     }
     if (added > 0) {
         m_goodsCount += added;

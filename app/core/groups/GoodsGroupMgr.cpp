@@ -77,7 +77,7 @@ void CGoodsGroupMgr::SetGoodsSortOrder(const QString& column, bool ascending) {
     m_sortColumn = column;
     m_ascending = ascending;
     for (auto& [id, group] : m_groups)
-        group->m_rowIds.clear();
+        group->m_rowIds.Clear();
 }
 
 QString CGoodsGroupMgr::GetSortColumn() const {

@@ -247,7 +247,7 @@ void CGoodsGroup::DeleteOwnGoods() {
         LeaveOnlineSellingFamily(deleted);
         return;
     }
-    m_rowIds.clear();
+    m_rowIds.Clear();
     AdjustGoodsCount(-m_goodsCount);
 }
 
