@@ -24,6 +24,7 @@
 #include "common/ServiceHooks.h"
 #include "database/GoodsRecords.h"
 #include "database/ReferenceRecords.h"
+#include "database/RefetchMarks.h"
 #include "database/SendJournal.h"
 #include "database/StatementCache.h"
 #include "database/UserDBRecords.h"
@@ -87,6 +88,8 @@ public:
     sqlite3xx::SQLite3Database GetThreadConnection();
     // The intent journal on the calling thread's connection, its statements kept there as the store's are.
     CSendJournal Journal();
+    // The marks of goods to fetch again on the calling thread's connection, their statements kept likewise.
+    CRefetchMarks RefetchMarks();
 
     // A transaction without a name on the calling thread's connection.
     void BeginTransaction();
@@ -142,6 +145,8 @@ public:
     // Runs a query whose rows carry "rowid" and goods columns; the map gets one record per row id (the
     // first row of a repeated id wins).
     void QueryGoodsRecords(const QString& sql, std::map<int64_t, SGoodsRecord>& records);
+    // The same for a statement already run.
+    void ReadGoodsRecords(sqlite3xx::SQLite3Statement& statement, std::map<int64_t, SGoodsRecord>& records);
 
     // ---- goods rows, groups and upload state ------------------------------------------------------
 

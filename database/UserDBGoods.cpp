@@ -193,7 +193,10 @@ void CUserDB::GetGoodsDetailsInfoEx(const std::vector<int64_t>& rowIds, std::map
     records.clear();
     if (rowIds.empty())
         return;
-    QueryGoodsRecords(FillIdList(*GetDatabaseCfg(), T::GoodsSqls_GetGoodsDetailsInfo, rowIds), records);
+    // A run reads back one goods at a time, several times a goods: one row goes through a kept statement.
+    RunOverRowIds(
+        T::GoodsSqls_GetGoodsDetailsInfo, rowIds, [](SQLite3Statement&) {},
+        [&](SQLite3Statement& statement) { ReadGoodsRecords(statement, records); });
 }
 
 bool CUserDB::CheckGoodsDetailsInfo(const std::vector<int64_t>& rowIds, const std::set<int64_t>& categoryIds) {

@@ -152,6 +152,10 @@ void CUserDB::QueryGoods(const SGoodsRecord& criteria, const QStringList& groupI
 
 void CUserDB::QueryGoodsRecords(const QString& sql, std::map<int64_t, SGoodsRecord>& records) {
     SQLite3Statement statement = GetThreadConnection().Query(sql);
+    ReadGoodsRecords(statement, records);
+}
+
+void CUserDB::ReadGoodsRecords(SQLite3Statement& statement, std::map<int64_t, SGoodsRecord>& records) {
     records.clear();
     // Both looked up once for the whole result.
     const rowmap::CColumn rowId(statement, GetRowIdColumnName(), rowmap::EColumnMatch::AnyCase);
