@@ -26,7 +26,12 @@ const QString kSelectGoods =
 
 }  // namespace
 
-CRefetchMarks::CRefetchMarks(sqlite3xx::SQLite3Database connection) : m_connection(std::move(connection)) {}
+CRefetchMarks::CRefetchMarks(sqlite3xx::SQLite3Database connection, CStatementCache* kept)
+    : m_connection(std::move(connection)), m_kept(kept) {}
+
+CKeptStatement CRefetchMarks::Statement(const QString& sql) {
+    return m_kept ? m_kept->Prepare(m_connection, sql) : CKeptStatement(m_connection.Prepare(sql), nullptr);
+}
 
 void CRefetchMarks::CreateTable(sqlite3xx::SQLite3Database& connection) { connection.Exec(kCreateTable); }
 
@@ -68,7 +73,7 @@ std::set<QString> CRefetchMarks::MarkedGoods() {
 }
 
 bool CRefetchMarks::IsMarked(const QString& clientId) {
-    sqlite3xx::SQLite3Statement row = m_connection.Prepare(kSelectOne);
+    CKeptStatement row = Statement(kSelectOne);
     row.ParamByName(QStringLiteral("ClientId")).BindString(clientId);
     row.Execute();
     return !row.IsEof();
@@ -81,7 +86,7 @@ int64_t CRefetchMarks::WaitingCount() {
 }
 
 void CRefetchMarks::Clear(const QString& clientId) {
-    sqlite3xx::SQLite3Statement remove = m_connection.Prepare(kDelete);
+    CKeptStatement remove = Statement(kDelete);
     remove.ParamByName(QStringLiteral("ClientId")).BindString(clientId);
     remove.Execute();
 }

@@ -13,8 +13,10 @@
 // with an item counts: one of a goods deleted or detached from its item since has nothing to fetch.
 //
 // Works on the connection it was given, on that connection's thread; inside the caller's transaction
-// its writes are part of it.
+// its writes are part of it. Given the store's statement cache, it keeps its look-up and its clear there:
+// a download or upload asks for every goods.
 
+#include "database/StatementCache.h"
 #include "dbcommon/Sqlite3Database.h"
 
 #include <QString>
@@ -34,7 +36,7 @@ struct SRefetchMarking {
 
 class CRefetchMarks {
 public:
-    explicit CRefetchMarks(sqlite3xx::SQLite3Database connection);
+    explicit CRefetchMarks(sqlite3xx::SQLite3Database connection, CStatementCache* kept = nullptr);
 
     // Creates the table when the store lacks it; run at every opening of a goods store.
     static void CreateTable(sqlite3xx::SQLite3Database& connection);
@@ -54,5 +56,8 @@ public:
     void Clear(const QString& clientId);
 
 private:
+    CKeptStatement Statement(const QString& sql);
+
     sqlite3xx::SQLite3Database m_connection;
+    CStatementCache* m_kept;
 };

@@ -193,6 +193,10 @@ CSendJournal CUserDB::Journal() {
     return CSendJournal(GetThreadConnection(), m_databasePath.isEmpty() ? nullptr : &m_statements);
 }
 
+CRefetchMarks CUserDB::RefetchMarks() {
+    return CRefetchMarks(GetThreadConnection(), m_databasePath.isEmpty() ? nullptr : &m_statements);
+}
+
 CKeptStatement CUserDB::KeepQuery(const QString& sql) {
     CKeptStatement statement = Keep(sql);
     statement.Execute();

@@ -348,7 +348,7 @@ bool CDownloadRun::NeedDownload(const ZopItemIdRecord& item, EGoodsPosition posi
     // modification time yet) still holds the seller's edits that are not on the marketplace.
     // A goods a repair could not bring back whole must be fetched again whatever its time says; one changed
     // locally as well is a conflict like any other, its text saying what the forced download brings back.
-    const bool toFetchAgain = CRefetchMarks(m_user.GetUserDB()->GetThreadConnection()).IsMarked(info.ClientId);
+    const bool toFetchAgain = m_user.GetUserDB()->RefetchMarks().IsMarked(info.ClientId);
     if (IsChangedLocally(info.UploadStatus)) {
         ConflictsPresent = true;
         SDownloadResultEntry entry;

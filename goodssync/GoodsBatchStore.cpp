@@ -136,7 +136,7 @@ void CGoodsBatchStore::StoreExisting(SDownloadedGoods& goods, int64_t rowId, IGo
             // has nothing left to repeat or to look up.
             m_store.Journal().CloseAll(goods.Goods.ClientId, QString::fromUtf16(send_op::kItemUpdate));
             // The goods is whole again as the marketplace holds it: a repair's mark goes with the same commit.
-            CRefetchMarks(m_connection).Clear(goods.Goods.ClientId);
+            m_store.RefetchMarks().Clear(goods.Goods.ClientId);
             // Last: the groups' lists change only with a move the store made.
             if (target && target->GetId() != holding.GetId())
                 holding.MoveGoodsTo({rowId}, target, false);

@@ -510,7 +510,7 @@ void CPictureMove::MoveAll(int64_t categoryId) {
 bool CPictureMove::MoveGoodsPictures(int64_t rowId, SGoodsRecord& goods, const SGoodsRecord* next) {
     const bool adult = m_adultCategories.count(goods.CategoryId) > 0;
     const QString name = picmove::ShortName(goods.Title);
-    if (m_store && CRefetchMarks(m_store->GetThreadConnection()).IsMarked(goods.ClientId)) {
+    if (m_store && m_store->RefetchMarks().IsMarked(goods.ClientId)) {
         // A repair could not bring all its rows back: published as the store holds it, the goods would take
         // them off the item. It keeps its mark for a move after the download.
         const QString text = FormatMessageText(&SMessageTexts::PicMoveGoodsIncomplete, {goods.Title});

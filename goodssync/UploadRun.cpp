@@ -342,7 +342,7 @@ void CUploadRun::UploadAll(const SUploadSpace& space, std::vector<int32_t> posit
         }
     const bool skipDuplicates = !duplicatePositions.empty() && AskUploadDuplicates &&
                                 !AskUploadDuplicates(DuplicateQuestion(duplicatePositions));
-    CRefetchMarks marks(store.GetThreadConnection());
+    CRefetchMarks marks = store.RefetchMarks();
 
     for (size_t index = 0; index < positions.size(); ++index) {
         const int32_t position = positions[index];

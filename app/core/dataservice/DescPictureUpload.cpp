@@ -106,7 +106,7 @@ int32_t CDescPictureUploader::UploadPicture(const QString& title, SPictureRecord
     // content, so it is never sent again.
     std::optional<CSendJournal> journal;
     if (CUserDB* store = MemberStore())
-        journal.emplace(store->GetThreadConnection());
+        journal.emplace(store->Journal());
     const QString spaceRecord = SpaceRecord(m_categoryId);
     const QString spaceOperation = QString::fromUtf16(send_op::kSpacePicture);
     if (journal && !journal->Find(spaceRecord, spaceOperation, sameContent).empty()) {

@@ -274,7 +274,7 @@ void CDescPictureUploader::CloseSpaceUploadRow(const SPictureRecord& record) {
     const auto found = m_uploadRows.find(sameContent);
     if (found == m_uploadRows.end())
         return;
-    CSendJournal(GetMemberGoodsStore().GetThreadConnection()).Close(found->second);
+    GetMemberGoodsStore().Journal().Close(found->second);
     m_uploadRows.erase(found);
 }
 
