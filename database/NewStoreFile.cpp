@@ -1,6 +1,7 @@
 #include "database/NewStoreFile.h"
 
 #include "database/SendJournal.h"
+#include "database/UserDB.h"
 
 #include "common/XException.h"
 #include "dbcommon/PageChecksum.h"
@@ -8,6 +9,7 @@
 #include "dbcommon/Sqlite3Errors.h"
 #include "platform/DurableRename.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,6 +17,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 using sqlite3xx::SQLite3Database;
 
@@ -28,6 +32,22 @@ void RemoveWithJournals(const QString& path) {
 [[noreturn]] void RaiseNotMade(int line, const QString& path, const QString& why) {
     sqlite3xx::detail::RaiseDbError(line, u"DBERR_DATABASE_OPEN", &error_msgs_detail::SDatabase::OpenDBFile, why,
                                     {sqlite3xx::detail::TextArg(path), SQLITE_CANTOPEN});
+}
+
+// The rewrite of an old store skipped for want of room, told once per file and run: the store opens as
+// it is, and every opening tries again.
+void TellRewriteSkippedOnce(const QString& path) {
+    static std::mutex lock;
+    static std::set<QString> told;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!told.insert(path).second)
+            return;
+    }
+    CUserDB::TellError(
+        QStringLiteral("磁盘空间不足，数据库文件 %1 未能改写为带校验和的格式（需要与该文件大小相当的空间），"
+                       "已按原格式打开。腾出空间后，下次登录时会再次改写。")
+            .arg(QDir::toNativeSeparators(path)));
 }
 
 }  // namespace
@@ -84,7 +104,7 @@ void CreateStoreFile(const QString& path, const std::function<void(SQLite3Databa
     }
 }
 
-void SealOldStoreFile(const QString& path) {
+EOldStoreRewrite SealOldStoreFile(const QString& path) {
     const QString made = NewStoreFilePath(path);
     RemoveWithJournals(made);
     try {
@@ -93,7 +113,7 @@ void SealOldStoreFile(const QString& path) {
         sqlite3* connection = store.get()->Connection();
         // A file sealed in an older checksum form is rewritten into the one written now, once.
         if (PagesCarryChecksums(connection) && !PagesCarryOlderChecksums(connection))
-            return;
+            return EOldStoreRewrite::NotNeeded;
         // The file VACUUM INTO makes takes the reserve this connection asks for.
         int reserve = kPageChecksumBytes;
         sqlite3_file_control(connection, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
@@ -105,21 +125,35 @@ void SealOldStoreFile(const QString& path) {
             result = sqlite3_step(vacuum);
         }
         sqlite3_finalize(vacuum);
+        // A full disk shows as SQLite's own code where a write failed, as the system's where the copy could
+        // not even be made.
+        const int systemCode = sqlite3_system_errno(connection);
+        const bool noRoom = (result & 0xFF) == SQLITE_FULL || systemCode == ENOSPC || systemCode == EDQUOT;
         store.Close();
         if (result != SQLITE_DONE) {
             RemoveWithJournals(made);
-            return;
+            if (!noRoom)
+                return EOldStoreRewrite::Unreadable;
+            TellRewriteSkippedOnce(path);
+            return EOldStoreRewrite::NoRoom;
         }
     } catch (const CXException&) {
         RemoveWithJournals(made);
-        return;  // not readable as a database: the store's opening reports it
+        return EOldStoreRewrite::Unreadable;  // not readable as a database: the store's opening reports it
     }
     // The store was closed with no transaction open: a journal beside it holds nothing to play back, and
     // must not be played back onto the new file.
     for (const char* suffix : {"-journal", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
-    if (!platform::DurableRename(made, path))
+    if (!platform::DurableRename(made, path)) {
+        const bool noRoom = errno == ENOSPC || errno == EDQUOT;
         RemoveWithJournals(made);
+        if (!noRoom)
+            return EOldStoreRewrite::Unreadable;
+        TellRewriteSkippedOnce(path);
+        return EOldStoreRewrite::NoRoom;
+    }
+    return EOldStoreRewrite::Rewritten;
 }
 
 bool MakeOrSealStoreFile(const QString& path, const std::function<void(SQLite3Database&)>& build) {

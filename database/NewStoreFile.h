@@ -37,8 +37,16 @@ QString NewStoreFilePath(const QString& path);
 // schema, counters, version) is written by VACUUM INTO beside its place, synced, and renamed over the old one, the
 // folder synced; a cut at any moment leaves the old file or the new one whole. A file that already carries them, or
 // that SQLite cannot read whole (a damaged one: the store's opening and the repair deal with it), is left as it is.
-// Called where CreateStoreFile is, when the store is not new.
-void SealOldStoreFile(const QString& path);
+// Called where CreateStoreFile is, when the store is not new. A rewrite the disk has no room for leaves the
+// old file as it is, to be tried again at the next opening, and tells the seller once per file and run (the
+// store's error notice, database/UserDB.h).
+enum class EOldStoreRewrite {
+    NotNeeded,   // the file carries the checksums in the form written now
+    Rewritten,   // the file was rewritten and put in place
+    Unreadable,  // SQLite cannot read it whole, or the rewrite failed otherwise: the file stays as it is
+    NoRoom,      // the disk had no room for the rewritten copy: the file stays as it is
+};
+EOldStoreRewrite SealOldStoreFile(const QString& path);
 
 // A store's file made ready before any connection of the store opens it, as every store of a member does
 // it: a new one (none, or a file a cut first creation left without a schema) is made whole by `build` with

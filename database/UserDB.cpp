@@ -81,6 +81,8 @@ void CUserDB::InstallErrorNotice(ErrorNotice notice) {
     InstalledErrorNotice() = std::move(notice);
 }
 
+void CUserDB::TellError(const QString& text) { NotifyError(text); }
+
 void CUserDB::BuildGoodsColumnBinders() { GoodsColumnBinders(); }
 
 CUserDB::CUserDB(const QString& memberName) : m_memberName(memberName) {

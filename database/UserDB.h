@@ -68,6 +68,8 @@ public:
     // UI thread. Without one the text goes to stderr.
     using ErrorNotice = std::function<void(const QString& text)>;
     static void InstallErrorNotice(ErrorNotice notice);
+    // Tells the text through the notice installed (stderr without one); for the store files' own steps.
+    static void TellError(const QString& text);
 
     // Makes the column setters of the update of chosen columns; the program calls it at start-up, before
     // any worker starts.

@@ -6,6 +6,7 @@
 #include "common/StoreFault.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -24,6 +25,9 @@ QString Terminated(const QString& text) {
 
 const char16_t* Utf16(const QString& text) { return reinterpret_cast<const char16_t*>(text.constData()); }
 
+// The system's codes of a file system with no block (or no quota) left.
+bool IsNoSpaceErrno(int code) { return code == ENOSPC || code == EDQUOT; }
+
 }  // namespace
 
 // A damaged file and a full disk are told in the seller's words (common/StoreFault.h), by which every
@@ -37,7 +41,10 @@ QString FailureMessage(sqlite3* db, int resultCode) {
         db && (sqlite3_extended_errcode(db) & 0xFF) == primary ? sqlite3_extended_errcode(db) : resultCode;
     if (extended == SQLITE_IOERR_DATA || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
         return QString::fromUtf16(kDamagedStoreText);
-    if (primary == SQLITE_FULL)
+    // SQLite names a full disk SQLITE_FULL only where a write failed; where the file the write needed could
+    // not be made (a journal opened anew) it says "unable to open", and the system's own code tells.
+    if (primary == SQLITE_FULL ||
+        (db && (primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) && IsNoSpaceErrno(sqlite3_system_errno(db))))
         return QString::fromUtf16(kStoreDiskFullText);
     if (!db)
         return QString::fromUtf8(sqlite3_errstr(resultCode));

@@ -1,7 +1,9 @@
 #pragma once
 // A file layer for SQLite that plays a disk that fills up: while it is full, every write SQLite makes
 // (to a store, its journal, any file of the process) fails as the operating system's write fails on a
-// full disk, with SQLite's SQLITE_FULL; reads, syncs and everything else go through. The tests fill it at
+// full disk, with SQLite's SQLITE_FULL, and a file that is not there yet cannot be made (its open fails as
+// the system's does, ENOSPC, which SQLite answers with SQLITE_CANTOPEN); reads, syncs and everything else
+// go through. The tests fill it at
 // a moment of their choosing and empty it again to look at what the files hold.
 //
 // InstallLayer comes before the first connection of the process, as the new default layer: the page codec

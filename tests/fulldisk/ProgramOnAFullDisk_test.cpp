@@ -15,6 +15,8 @@
 #include "common/StoreFault.h"
 #include "goodssync/UploadRun.h"
 
+#include <QFile>
+
 #include <atomic>
 
 namespace live {
@@ -143,6 +145,36 @@ TEST_F(ProgramOnAFullDiskTest, ALoginWhoseGoodsStoreNeedsAWriteTellsTheFullDiskA
                   .FieldAt(0)
                   .AsString(),
               QStringLiteral("5.1"));
+    ExpectRows(before);
+}
+
+// A goods store without its journal file (a repair and the old-store rewrite leave none beside the file
+// they put in place): on a full disk the journal cannot be made, which SQLite names "unable to open"; the
+// seller reads the full disk's text, and every row is there once the disk has room again.
+TEST_F(ProgramOnAFullDiskTest, AStoreWhoseJournalCannotBeMadeTellsTheFullDiskAndKeepsEveryRow) {
+    UseShop(12);
+    auto download = MakeRun();
+    ASSERT_TRUE(RunDownload(*download));
+    const test::StoredRows before = RowsOnTheDisk();
+    const QString journal = Store().GetDatabasePath() + QStringLiteral("-journal");
+    Store().GetThreadConnection().Exec(QStringLiteral("REPLACE INTO KeyValues (key, value) VALUES ('version', '4.9')"));
+    user->CloseUserData();
+    ASSERT_TRUE(!QFile::exists(journal) || QFile::remove(journal));
+
+    std::exception_ptr failure;
+    {
+        fulldisk::CFullDisk full;
+        try {
+            user->OpenUserData();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        EXPECT_GT(fulldisk::RefusedWrites(), 0);
+    }
+    ASSERT_TRUE(failure) << "the login opened a store on a full disk";
+    EXPECT_EQ(StoreFaultOf(failure), EStoreFault::DiskFull);
+    EXPECT_EQ(ExceptionMessageText(failure), DiskFullText());
+    user->OpenUserData();
     ExpectRows(before);
 }
 
