@@ -16,7 +16,13 @@
 //   would), their pages keeping the checksums of their old bytes; ForeignVacuum: the store VACUUMed so, every
 //   page's checksum bytes zeros; ReserveZeroed: every page's checksum bytes zeroed;
 // - TornFlip: a leaf of the main table torn (a sector among its cells zeros) with a digit of another cell
-//   changed; StalePage: a leaf put back as it was before four of its rows were deleted.
+//   changed; StalePage: a leaf put back as it was before four of its rows were deleted;
+// - ReserveRandom: random bytes in the checksum bytes of one page in twenty, their data untouched;
+//   StaleIndexed: a leaf put back as it was before an indexed column of its rows changed (a lost update);
+// - ScrambledPlayback: a writer stopped in the middle of a transaction, its journal as an earlier version
+//   wrote it (the scrambled store's images plain) played back by the sqlite3 shell (the plain twin: the
+//   shell's playback of the plain store's journal); JournalFlip: a writer stopped so, one bit of one image
+//   of its journal flipped.
 // Per store and damage: BM_Baseline_PeerRecover/<store>/<damage> (the peer's `.recover | sqlite3 new.db`,
 // both processes to their end, built by `make bench`, scripts/build-peer.sh) and
 // BM_MendoraRepair/<store>/<damage> (the whole repair job on the plain copy, swap and backup included);
@@ -30,13 +36,17 @@
 // gives up at a lost header takes milliseconds and is no baseline), within 1.0 times for the five kinds a
 // page's checksum meets; at least the peer's rows wherever no page's bytes were changed in place (BitFlips
 // alone: a page whose checksum fails gives its rows to the tables never, and to lost_and_found only where they
-// decode soundly, where the peer returns them, the changed ones among them). Without the peer the repairs
+// decode soundly, where the peer returns them, the changed ones among them). The kinds ReserveZeroed,
+// ReserveRandom, StaleIndexed, ScrambledPlayback and JournalFlip are held to 0.3 times the peer's time, in
+// either form; their rows in the tables and lost_and_found together to at least the peer's intact rows.
+// QUILLMATE_BENCH_ON_DISK=1 runs them on the disk. Without the peer the repairs
 // alone are printed. The peer takes about a minute for each copy of the goods store: the filter
 // --benchmark_filter='Foreign|ReserveZeroed|TornFlip|StalePage' runs the checksum's kinds alone, and the end
 // counts the damages it left out.
 
 #include "database/DatabaseCfg.h"
 #include "database/StoreSchemas.h"
+#include "dbcommon/JournalImage.h"
 #include "mendora/RepairJob.h"
 #include "support/DamagedStores.h"
 #include "tests/mendora/SealDamages.h"
@@ -45,6 +55,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include "bench/support/BenchRun.h"
 #include "bench/support/RatioReporter.h"
@@ -70,15 +81,19 @@ const QString kPeer = QStringLiteral(QUILLMATE_PEER_SQLITE3);
 
 struct SDamage {
     std::string Name;
-    QString Plain;      // the damaged plain store
-    QString Scrambled;  // its scrambled twin
-    QString Journal;    // the journal beside it, empty for none
+    QString Plain;             // the damaged plain store
+    QString Scrambled;         // its scrambled twin
+    QString Journal;           // the journal beside it, empty for none
+    QString ScrambledJournal;  // the journal beside the scrambled twin, where it has one of its own
     // The seller's rows where a tool changed the store before the damage (a foreign writer's update or
     // VACUUM, rows deleted since the stale page was current); empty for the store's own.
     test::StoredRows Sound;
     // Whether its targets are those of the kinds a foreign writer or a page's own checksum tells apart:
     // time at most the peer's, and the scrambled twin held to the same.
     bool SealKind = false;
+    // The most of the peer's time the repair may take where the peer brought rows back; 0: the kind's own
+    // (1.0 for the kinds a page's checksum meets, 1.5 else).
+    double TimeLimit = 0;
 };
 
 struct SStore {
@@ -87,6 +102,7 @@ struct SStore {
     QString Table;     // the table the damage aims at
     // Its interior damage: a page below the root, or the root where the tree has no other interior page.
     test::EDbFault Interior = test::EDbFault::ZeroedInterior;
+    QString IndexedColumn;  // a column of the table one of its indexes holds
     test::StoredRows Original;
     qint64 Rows = 0;
     qint64 Bytes = 0;
@@ -155,7 +171,8 @@ void AddDamage(SStore& store, const std::string& name, const QByteArray& plain, 
                bool scrambledToo = false) {
     const QString base =
         g_folder + QStringLiteral("/%1-%2").arg(QString::fromStdString(store.Name), QString::fromStdString(name));
-    SDamage damage{name, base + QStringLiteral("-plain.db"), base + QStringLiteral("-scrambled.db"), {}, {}, false};
+    SDamage damage{name, base + QStringLiteral("-plain.db"), base + QStringLiteral("-scrambled.db"), {}, {}, {}, false,
+                   0};
     test::WriteBytes(damage.Plain, plain);
     if (name == "BitFlips" || scrambledToo)
         test::WriteBytes(damage.Scrambled, test::Scrambled(plain));
@@ -166,13 +183,14 @@ void AddDamage(SStore& store, const std::string& name, const QByteArray& plain, 
     store.Damages.push_back(damage);
 }
 
-// The file and journal of a writer stopped in the middle of a transaction on a copy of the sound store:
-// the transaction changes a third of the main table's rows and adds as many again, with a page cache of
-// one page so that the changed pages reach the file before the commit.
-std::pair<QByteArray, QByteArray> StoppedWriter(const QString& sound, const QString& table) {
-    SetPageCodec(nullptr);
+// The file and journal of a writer stopped in the middle of a transaction on a copy of the sound store (in
+// the scrambled form where asked): the transaction changes a third of the main table's rows and adds as many
+// again, with a page cache of one page so that the changed pages reach the file before the commit.
+std::pair<QByteArray, QByteArray> StoppedWriter(const QString& sound, const QString& table, bool scrambled = false) {
     const QString live = g_folder + QStringLiteral("/live.db");
-    Check(QFile::copy(sound, live), "copying the sound store");
+    QFile::remove(live);
+    test::WriteBytes(live, scrambled ? test::Scrambled(test::ReadBytes(sound)) : test::ReadBytes(sound));
+    SetPageCodec(scrambled ? ScrambleDbPage : nullptr);
     std::pair<QByteArray, QByteArray> stopped;
     {
         sqlite3xx::SQLite3Database writer(live);
@@ -183,8 +201,111 @@ std::pair<QByteArray, QByteArray> StoppedWriter(const QString& sound, const QStr
         writer.RollbackTransaction();
         writer.Close();
     }
+    SetPageCodec(nullptr);
     QFile::remove(live);
+    QFile::remove(live + QStringLiteral("-journal"));
     return stopped;
+}
+
+uint32_t JournalField(const QByteArray& journal, qsizetype at) {
+    return (uint32_t(uint8_t(journal[at])) << 24) | (uint32_t(uint8_t(journal[at + 1])) << 16) |
+           (uint32_t(uint8_t(journal[at + 2])) << 8) | uint32_t(uint8_t(journal[at + 3]));
+}
+
+// Where the images the journal's headers count lie, segment by segment, and which pages they are of. A
+// writer that spills its cache syncs the journal and starts a new segment each time, so the first segment
+// may count a single image; a segment whose count is not written yet is not played back.
+std::vector<std::pair<qsizetype, uint32_t>> JournalImages(const QByteArray& journal) {
+    std::vector<std::pair<qsizetype, uint32_t>> images;
+    const int32_t pageSize = int32_t(JournalField(journal, 24));
+    const qsizetype sector = JournalField(journal, 20);
+    for (qsizetype segment = 0; segment + 28 <= journal.size();) {
+        const uint32_t records = JournalField(journal, segment + 8);
+        if (JournalField(journal, segment) != 0xd9d505f9u || records == 0 || records == 0xFFFFFFFFu)
+            break;
+        for (uint32_t i = 0; i < records; ++i) {
+            const qsizetype at = segment + sector + qsizetype(i) * (pageSize + 8);
+            if (at + pageSize + 8 > journal.size())
+                return images;
+            images.emplace_back(at + 4, JournalField(journal, at));
+        }
+        const qsizetype end = segment + sector + qsizetype(records) * (pageSize + 8);
+        segment = (end + sector - 1) / sector * sector;
+    }
+    return images;
+}
+
+// The scrambled store's journal as an earlier version wrote it: its images plain, each record's check
+// made true for its bytes.
+QByteArray EarlierVersionJournal(QByteArray journal) {
+    const int32_t pageSize = int32_t(JournalField(journal, 24));
+    for (const auto& [at, page] : JournalImages(journal)) {
+        auto* image = reinterpret_cast<uint8_t*>(journal.data() + at);
+        const uint32_t before = JournalImageSampleSum(image, pageSize);
+        Check(TakeJournalImage(image, pageSize, page, ScrambleDbPage) == EJournalImageForm::Scrambled,
+              "reading a scrambled journal image");
+        const uint32_t sum = JournalField(journal, at + pageSize) + JournalImageSampleSum(image, pageSize) - before;
+        for (int i = 0; i < 4; ++i)
+            journal[at + pageSize + i] = char(uint8_t(sum >> (24 - 8 * i)));
+    }
+    return journal;
+}
+
+// The file after the sqlite3 shell (the peer where it is built, else the system's) played its journal back.
+QByteArray PlayedBackByTheShell(const QByteArray& file, const QByteArray& journal) {
+    const QString path = g_folder + QStringLiteral("/played.db");
+    test::WriteBytes(path, file);
+    test::WriteBytes(path + QStringLiteral("-journal"), journal);
+    const QString shell = PeerBuilt() ? kPeer : QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    Check(!shell.isEmpty(), "finding a sqlite3 shell");
+    QProcess::execute(shell, {path, QStringLiteral("PRAGMA quick_check;")});
+    Check(!QFile::exists(path + QStringLiteral("-journal")), "the shell's playback");
+    const QByteArray played = test::ReadBytes(path);
+    QFile::remove(path);
+    return played;
+}
+
+// The kinds of a writer stopped with its journal hot: an earlier version's journal of the scrambled store
+// played back by the shell, and a journal with one bit of an image flipped.
+void AddJournalKinds(SStore& store, const QString& sound) {
+    const auto [plainFile, plainJournal] = StoppedWriter(sound, store.Table);
+    const auto [scrambledFile, scrambledJournal] = StoppedWriter(sound, store.Table, true);
+    const QString base = g_folder + QStringLiteral("/%1-").arg(QString::fromStdString(store.Name));
+
+    SDamage played{"ScrambledPlayback",
+                   base + QStringLiteral("ScrambledPlayback-plain.db"),
+                   base + QStringLiteral("ScrambledPlayback-scrambled.db"),
+                   {},
+                   {},
+                   {},
+                   true,
+                   0.3};
+    test::WriteBytes(played.Plain, PlayedBackByTheShell(plainFile, plainJournal));
+    test::WriteBytes(played.Scrambled, PlayedBackByTheShell(scrambledFile, EarlierVersionJournal(scrambledJournal)));
+    store.Damages.push_back(played);
+
+    // The same bit of the same image in both forms: an image half-way into the journal, half-way into its
+    // page, the bit none of SQLite's record check takes.
+    SDamage flipped{"JournalFlip",
+                    base + QStringLiteral("JournalFlip-plain.db"),
+                    base + QStringLiteral("JournalFlip-scrambled.db"),
+                    base + QStringLiteral("JournalFlip-journal"),
+                    base + QStringLiteral("JournalFlip-scrambled-journal"),
+                    {},
+                    true,
+                    0.3};
+    const auto flip = [](QByteArray journal) {
+        const std::vector<std::pair<qsizetype, uint32_t>> images = JournalImages(journal);
+        Check(images.size() > 2, "a journal of several images");
+        const qsizetype at = images[images.size() / 2].first + qsizetype(JournalField(journal, 24)) / 2 + 1;
+        journal[at] = char(uint8_t(journal[at]) ^ 0x04);
+        return journal;
+    };
+    test::WriteBytes(flipped.Plain, plainFile);
+    test::WriteBytes(flipped.Journal, flip(plainJournal));
+    test::WriteBytes(flipped.Scrambled, scrambledFile);
+    test::WriteBytes(flipped.ScrambledJournal, flip(scrambledJournal));
+    store.Damages.push_back(flipped);
 }
 
 // The kinds a page's checksum meets (tests/mendora/SealDamages.h), each with the seller's rows where a tool
@@ -208,11 +329,21 @@ void AddSealKinds(SStore& store, const QString& sound) {
     const QByteArray vacuumed = test::ForeignWriterBytes(sound, QStringLiteral("VACUUM"), work);
     add("ForeignVacuum", vacuumed, false, rowsOf(vacuumed));
     add("ReserveZeroed", test::ReserveZeroedBytes(test::ReadBytes(sound)), true, {});
+    store.Damages.back().TimeLimit = 0.3;
+    std::vector<uint32_t> randomised;
+    add("ReserveRandom", test::ReserveRandomBytes(test::ReadBytes(sound), 20, 96, randomised), true, {});
+    store.Damages.back().TimeLimit = 0.3;
     add("TornFlip", test::TornFlipBytes(sound, store.Table), true, {});
     test::StoredRows seller;
     std::vector<int64_t> deleted;
     const QByteArray stale = test::StalePageBytes(sound, store.Table, work, seller, deleted);
     add("StalePage", stale, true, std::move(seller));
+    test::StoredRows afterUpdate;
+    std::vector<int64_t> changed;
+    const QByteArray staleIndexed =
+        test::StaleIndexedBytes(sound, store.Table, store.IndexedColumn, work, afterUpdate, changed);
+    add("StaleIndexed", staleIndexed, true, std::move(afterUpdate));
+    store.Damages.back().TimeLimit = 0.3;
 }
 
 // The store and its damaged copies.
@@ -244,6 +375,7 @@ void PrepareStore(SStore& store, const QString& sound) {
     AddDamage(store, "HotJournal", file, journal);
     AddDamage(store, "TornJournal", file, journal.left(journal.size() / 2));
     AddSealKinds(store, sound);
+    AddJournalKinds(store, sound);
     std::printf("%s store: %.1f MB, %lld rows\n", store.Name.c_str(), double(store.Bytes) / 1048576,
                 static_cast<long long>(store.Rows));
 }
@@ -251,13 +383,29 @@ void PrepareStore(SStore& store, const QString& sound) {
 void PrepareStores() {
     const QString goodsFolder = g_folder + QStringLiteral("/sound-goods");
     Check(QDir().mkpath(goodsFolder), "making the sound folder");
-    SStore goods{"Goods", QStringLiteral("User4.db"), QStringLiteral("Goods"), test::EDbFault::ZeroedInterior, {}, 0, 0,
+    SStore goods{"Goods",
+                 QStringLiteral("User4.db"),
+                 QStringLiteral("Goods"),
+                 test::EDbFault::ZeroedInterior,
+                 QStringLiteral("Price"),
+                 {},
+                 0,
+                 0,
                  {}};
     PrepareStore(goods, BuildRealisticStore(goodsFolder));
     g_stores.push_back(std::move(goods));
     const QString tradeFolder = g_folder + QStringLiteral("/sound-trades");
     Check(QDir().mkpath(tradeFolder), "making the sound folder");
-    SStore trades{"Trades", QStringLiteral("Trade.db"), QStringLiteral("Trades"), test::EDbFault::ZeroedRoot, {}, 0, 0,
+    // The stale leaf's column is one the built store indexes: the buyer's nick is indexed only by the
+    // program's opening of a store, and without an index nothing in the file tells the stale rows.
+    SStore trades{"Trades",
+                  QStringLiteral("Trade.db"),
+                  QStringLiteral("Trades"),
+                  test::EDbFault::ZeroedRoot,
+                  QStringLiteral("shipping"),
+                  {},
+                  0,
+                  0,
                   {}};
     PrepareStore(trades, test::BuildFilledStore(EDbStore::Trade, kTrades, tradeFolder));
     g_stores.push_back(std::move(trades));
@@ -275,8 +423,10 @@ QString FreshCopy(const SStore& store, const SDamage& damage, const QString& dam
     Check(QDir().mkpath(folder), "making an iteration's folder");
     const QString path = folder + QLatin1Char('/') + store.FileName;
     Check(QFile::copy(damaged, path), "copying the damaged store");
-    if (!damage.Journal.isEmpty())
-        Check(QFile::copy(damage.Journal, path + QStringLiteral("-journal")), "copying the journal");
+    const QString journal =
+        damaged == damage.Scrambled && !damage.ScrambledJournal.isEmpty() ? damage.ScrambledJournal : damage.Journal;
+    if (!journal.isEmpty())
+        Check(QFile::copy(journal, path + QStringLiteral("-journal")), "copying the journal");
     return path;
 }
 
@@ -398,8 +548,9 @@ int main(int argc, char** argv) {
         std::printf(
             "\n%s store (%.1f MB, %lld rows): rows brought back equal to the sound store's, rows in its tables "
             "that are not its own (wrong), lost-and-found rows counted, and fastest time (ms); targets no wrong row, "
-            "time <= 1.5 x peer (1.0 x for the checksum's kinds, ForeignUpdate to StalePage) where the peer brought "
-            "rows back, rows >= peer where no page's bytes were changed\n",
+            "time <= 1.5 x peer (1.0 x for the checksum's kinds, ForeignUpdate to StalePage; 0.3 x for ReserveZeroed, "
+            "ReserveRandom, StaleIndexed, ScrambledPlayback and JournalFlip) where the peer brought rows back, rows "
+            ">= peer where no page's bytes were changed\n",
             store.Name.c_str(), double(store.Bytes) / 1048576, static_cast<long long>(store.Rows));
         std::printf("  %-16s %10s %7s %10s %10s %10s %10s %7s %s\n", "damage", "rows", "wrong", "peer rows",
                     "peer wrong", "ms", "peer ms", "ratio", "met");
@@ -414,7 +565,7 @@ int main(int argc, char** argv) {
             // lost, where the peer returns them, the changed ones among them.
             const bool changedBytes = damage.Name == "BitFlips";
             // The kinds a page's checksum meets hold the repair to the peer's time, in either form.
-            const double limit = damage.SealKind ? 1.0 : 1.5;
+            const double limit = damage.TimeLimit > 0 ? damage.TimeLimit : damage.SealKind ? 1.0 : 1.5;
             const auto meets = [&](const std::string& name, double ratioOf) {
                 return g_intact.count(name) && g_intact.count(peer) && g_wrong[name] == 0 &&
                        (changedBytes || g_intact.at(name) >= g_intact.at(peer)) && (!peerWorked || ratioOf <= limit);
