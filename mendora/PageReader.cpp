@@ -649,6 +649,28 @@ bool CPageReader::DecodeRecord(const QByteArray& payload, SPageRow& row, bool cu
     return true;
 }
 
+bool CPageReader::LeafRowids(uint32_t page, std::vector<int64_t>& rowids) {
+    rowids.clear();
+    const QByteArray bytes = Page(page);
+    const int header = page == 1 ? 100 : 0;
+    if (bytes.isEmpty() || uint8_t(bytes[header]) != 13)
+        return false;
+    const uint32_t cells = Big16(bytes, header + 3);
+    const int pointers = header + 8;
+    if (pointers + int(cells) * 2 > m_usable)
+        return false;
+    for (uint32_t i = 0; i < cells; ++i) {
+        int at = int(Big16(bytes, pointers + int(i) * 2));
+        int64_t size = 0;
+        int64_t rowid = 0;
+        if (at < pointers + int(cells) * 2 || at >= m_usable || !ReadVarint(bytes, at, m_usable, size) ||
+            !ReadVarint(bytes, at, m_usable, rowid))
+            return false;
+        rowids.push_back(rowid);
+    }
+    return true;
+}
+
 std::vector<SPageRow> CPageReader::LeafRows(uint32_t page, ELeafRows which) {
     std::vector<SPageRow> rows;
     const QByteArray bytes = Page(page);

@@ -167,6 +167,10 @@ public:
     // broken; Changed: of one whose seal is, rows that may have been changed, for the lost-and-found table.
     enum class ELeafRows { Sound, Changed };
     std::vector<SPageRow> LeafRows(uint32_t page, ELeafRows which = ELeafRows::Sound);
+    // The rowids of the cells of a table leaf page, read from its cell pointers alone (no value decoded);
+    // false when it is no table leaf or a cell's place or rowid cannot be read, which nothing may be
+    // taken from.
+    bool LeafRowids(uint32_t page, std::vector<int64_t>& rowids);
 
 private:
     // Which sectors of `size` bytes as on disk are all zeros (empty when none is); `all` when every one is.

@@ -151,6 +151,7 @@ SRepairResult CRepairRun::Run() {
         return End(ERepairOutcome::Failed, WriteFailedMessage());
     }
     m_pageInserts.clear();
+    m_lostAndFoundInserts.clear();
     try {
         if (m_source.IsOpen())
             m_source.Close();

@@ -73,6 +73,12 @@ struct STableCopy {
     int64_t KeptApart = 0;
     int64_t Stale = 0;
     bool CutOff = false;
+    // Of Failed: reads SQLite failed and rows it read that the new file refused. Without any, every row of
+    // the tree was read once, and a page whose rows all went into the new file needs no second reading.
+    int64_t ReadFailures = 0;
+    // The rowids the copy left for the page reading (a broken overflow chain, a leaf out of place or with
+    // a broken seal, a torn cell, a number in a text column).
+    std::unordered_set<int64_t> LeftOut;
 };
 
 // Compiles the row's statement alone under an authorizer that allows only the creation of that row's own
@@ -155,6 +161,7 @@ private:
     void CopySequence();
     void WalkPages();
     bool ReadUnreachedRows();
+    bool CopiedWhole(const STableCopy& table, uint32_t page, std::vector<int64_t>& rowids);
     void MakeLaterObjects();
     bool CountTables(int64_t& total);
     void ListLosses();
@@ -270,6 +277,7 @@ private:
     };
     std::map<QString, std::vector<SIndexKeys>> m_indexKeys;  // table → its sound indexes read
     std::map<std::pair<QString, int>, std::unique_ptr<CRawStatement>> m_pageInserts;  // table, fields
+    std::map<int, std::unique_ptr<CRawStatement>> m_lostAndFoundInserts;              // by fields
     SRepairResult m_result;
 };
 

@@ -140,6 +140,7 @@ ECopyEnd CRepairRun::CopyRows(STableCopy& table) {
         if (rc != SQLITE_ROW) {
             m_damageReadPast = true;
             ++table.Failed;
+            ++table.ReadFailures;
             ++failuresInRow;
             RowFailed();
             if (next == std::numeric_limits<sqlite3_int64>::max())
@@ -188,6 +189,7 @@ ECopyEnd CRepairRun::CopyRows(STableCopy& table) {
         // lost-and-found table.
         if (incomplete || outOfPlace || sealBroken || changed || m_reader.IsTornRow(table.Root, rowid)) {
             ++table.Failed;
+            table.LeftOut.insert(rowid);
             // The rows of a leaf left out whole are not failed reads: they must not end the table's copy.
             failuresInRow += outOfPlace || sealBroken ? 0 : 1;
             RowFailed();
@@ -202,6 +204,7 @@ ECopyEnd CRepairRun::CopyRows(STableCopy& table) {
             RowCopied();
         } else {
             ++table.Failed;
+            ++table.ReadFailures;
             ++failuresInRow;
             RowFailed();
         }

@@ -47,6 +47,8 @@ void AppendBig64(QByteArray& key, uint64_t value) {
 
 QByteArray KeyOf(const std::function<SPageValue(int column)>& valueAt, const std::vector<int>& columns) {
     QByteArray key;
+    // Room for a number or a short text per column, so that a key is rarely grown while it is built.
+    key.reserve(qsizetype(columns.size()) * 32);
     for (const int column : columns) {
         const SPageValue value = valueAt(column);
         // A whole number is one key whichever way it is stored; other reals by their bits.

@@ -96,20 +96,28 @@ bool CRepairRun::InsertLostAndFound(const SPageRow& row) {
     for (; m_lostAndFoundFields < fields; ++m_lostAndFoundFields)
         m_target.Exec(
             QStringLiteral("ALTER TABLE main.%1 ADD COLUMN c%2").arg(m_lostAndFound).arg(m_lostAndFoundFields));
-    QString columns;
-    for (int i = 0; i < fields; ++i)
-        columns += QStringLiteral(", c%1").arg(i);
-    CRawStatement insert(Handle(m_target),
-                         QStringLiteral("INSERT INTO main.%1(page, id, nfield%2) VALUES(?, ?, ?%3)")
-                             .arg(m_lostAndFound, columns, QString(QStringLiteral(", ?")).repeated(fields)));
-    if (!insert)
+    // One statement for each field count, compiled once: a damage can send thousands of rows here.
+    std::unique_ptr<CRawStatement>& cached = m_lostAndFoundInserts[fields];
+    if (!cached) {
+        QString columns;
+        for (int i = 0; i < fields; ++i)
+            columns += QStringLiteral(", c%1").arg(i);
+        cached = std::make_unique<CRawStatement>(
+            Handle(m_target), QStringLiteral("INSERT INTO main.%1(page, id, nfield%2) VALUES(?, ?, ?%3)")
+                                  .arg(m_lostAndFound, columns, QString(QStringLiteral(", ?")).repeated(fields)));
+    }
+    sqlite3_stmt* insert = cached->get();
+    if (insert == nullptr)
         return false;
-    sqlite3_bind_int64(insert.get(), 1, row.Page);
-    sqlite3_bind_int64(insert.get(), 2, row.Rowid);
-    sqlite3_bind_int64(insert.get(), 3, fields);
+    sqlite3_bind_int64(insert, 1, row.Page);
+    sqlite3_bind_int64(insert, 2, row.Rowid);
+    sqlite3_bind_int64(insert, 3, fields);
     for (int i = 0; i < fields; ++i)
-        BindPageValue(insert.get(), 4 + i, row.Values[size_t(i)], m_reader.TextEncoding());
-    return sqlite3_step(insert.get()) == SQLITE_DONE;
+        BindPageValue(insert, 4 + i, row.Values[size_t(i)], m_reader.TextEncoding());
+    const bool inserted = sqlite3_step(insert) == SQLITE_DONE;
+    sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
+    return inserted;
 }
 
 }  // namespace repairrun

@@ -66,6 +66,7 @@ bool CRepairRun::ReadUnreachedRows() {
         m_progress.Skip(ERepairStep::Pages);
     m_progress.Begin(ERepairStep::Pages);
     m_target.BeginTransaction();
+    std::vector<int64_t> rowids;
     for (size_t i = 0; i < pages.size(); ++i) {
         if (m_cancel.load()) {
             m_target.RollbackTransaction();
@@ -73,6 +74,8 @@ bool CRepairRun::ReadUnreachedRows() {
         }
         m_progress.Advance(int64_t(i), int64_t(pages.size()));
         const auto [page, target] = pages[i];
+        if (target != nullptr && CopiedWhole(*target, page, rowids))
+            continue;
         const uint32_t owner = reader.OwnerOf(page);
         // A leaf whose seal is broken gives its rows that decode soundly to the lost-and-found table, never
         // to the tables: nothing tells which of them the damage changed.
@@ -144,6 +147,17 @@ bool CRepairRun::ReadUnreachedRows() {
     }
     m_target.CommitTransaction();
     return true;
+}
+
+// Whether the copy by rowid took every row of a page of the table's own tree: SQLite read the whole tree
+// without a failure and as many rows as it counted, the page's seal holds, and none of its rowids is one
+// the copy left for the page reading. Its rows would then only meet their own copies again.
+bool CRepairRun::CopiedWhole(const STableCopy& table, uint32_t page, std::vector<int64_t>& rowids) {
+    if (table.ReadFailures != 0 || table.CutOff || table.Counted != table.Copied + table.Failed ||
+        m_reader.HasBrokenSeal(page) || m_reader.IncompleteCellsOn(page) != 0 || !m_reader.LeafRowids(page, rowids))
+        return false;
+    return std::none_of(rowids.begin(), rowids.end(),
+                        [&table](int64_t rowid) { return table.LeftOut.count(rowid) != 0; });
 }
 
 // The tables a page no tree leads to can belong to: those whose tree misses the range of rowids its rows
