@@ -20,6 +20,8 @@ void CGoodsDetailFrameView::SetEditorSource(const SGoodsEditorSource& source) {
         m_editor->SetSource(source);
 }
 
+bool CGoodsDetailFrameView::MayDropEdits() { return !m_editor || m_editor->MayDropChanges(); }
+
 void CGoodsDetailFrameView::ApplyLanguage() {
     if (m_editor)
         m_editor->ApplyLanguage();

@@ -12,8 +12,11 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -53,8 +56,16 @@ bool CGoodsGroupTreeView::AcceptsDraggedGroup(QTreeWidgetItem* item) const {
 }
 
 void CGoodsGroupTreeView::mousePressEvent(QMouseEvent* event) {
-    if (!m_drag.Press(event))
+    if (m_drag.Press(event))
+        return;
+    m_keptItem = nullptr;
+    {
+        const QScopedValueRollback sellerInput(m_sellerInput, true);
         QTreeWidget::mousePressEvent(event);
+    }
+    // A group change the seller refused: the press went on to select the item it had made current.
+    if (QTreeWidgetItem* kept = std::exchange(m_keptItem, nullptr))
+        KeepItem(kept);
 }
 
 void CGoodsGroupTreeView::mouseMoveEvent(QMouseEvent* event) {

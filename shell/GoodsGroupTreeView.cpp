@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -136,7 +137,7 @@ CGoodsGroupTreeView::CGoodsGroupTreeView(QWidget* parent) : QTreeWidget(parent) 
     SetUpGroupDrag();
     setIconSize(QSize(m_iconWidth, m_iconHeight));
     connect(this, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current) { OnCurrentItemChanged(current); });
+            [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) { OnCurrentItemChanged(current, previous); });
 }
 
 CGoodsGroupTreeView::~CGoodsGroupTreeView() {
@@ -321,16 +322,29 @@ void CGoodsGroupTreeView::ResetListCount() {
 
 // ---- selection --------------------------------------------------------------------------------------
 
-void CGoodsGroupTreeView::OnCurrentItemChanged(QTreeWidgetItem* current) {
+void CGoodsGroupTreeView::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+    if (m_keepingItem)
+        return;
     IGoodsGroup* group = GroupOfItem(current);
     CGoodsListCache* cache = GetGroupCache(group);
     if (!group || !cache || !m_list)
         return;
+    // The detail pane may hold what the seller typed for the goods it shows: he decides whether it goes.
+    if (m_sellerInput && previous && !m_list->MayLeaveShownGoods()) {
+        m_keptItem = previous;
+        KeepItem(previous);
+        return;
+    }
     m_list->SetLastFocusedItem(0);
     // Search results change with every search: they are read afresh each time they are shown.
     if (group->GetFlags() & kUserStore)
         cache->Clear();
     m_list->SetGroup(group, cache);
+}
+
+void CGoodsGroupTreeView::KeepItem(QTreeWidgetItem* item) {
+    const QScopedValueRollback keeping(m_keepingItem, true);
+    setCurrentItem(item);
 }
 
 // ---- the online groups ------------------------------------------------------------------------------
@@ -502,6 +516,7 @@ void CGoodsGroupTreeView::keyPressEvent(QKeyEvent* event) {
         }
         return;
     }
+    const QScopedValueRollback sellerInput(m_sellerInput, true);
     QTreeWidget::keyPressEvent(event);
 }
 

@@ -2,7 +2,8 @@
 // The left pane of the main window (CGoodsGroupTreeView): the logged-in member's goods groups as a tree,
 // each item with its group's name (the catalogue's name of a built-in group), its icon and, painted
 // beside the name, its goods counts. Each item owns the goods list's cache of its group; selecting an
-// item shows its group in the goods list. The seller adds, renames, deletes (into the Dustbin) and
+// item shows its group in the goods list, once the list's leave check agreed when the seller chose it
+// (CGoodsListView::SetLeaveCheck; refused, the item shown stays current). The seller adds, renames, deletes (into the Dustbin) and
 // empties groups from the context menu; renaming edits the label in place, and the group model refuses
 // a name a sibling has. The main window calls RefreshOnlineGroup and RebuildShopCategoryGroups from its
 // updateGroupTree and reloadGroupView handlers.
@@ -132,7 +133,11 @@ protected:
 
 private:
     struct SItemData;
-    void OnCurrentItemChanged(QTreeWidgetItem* current);
+    // Shows the group of the item in the list; a move of the seller's that the list's leave check refuses
+    // is taken back instead (KeepItem).
+    void OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    // Makes the item current again without showing its group anew.
+    void KeepItem(QTreeWidgetItem* item);
     // Inserts items for the children of the group under `item`, breadth first through the subtree.
     void InsertChildrenOf(IGoodsGroup* group, QTreeWidgetItem* item);
     // Deletes the item with its subtree, dropping their caches.
@@ -161,6 +166,12 @@ private:
     // The list may go first when the main window closes: its splitter is destroyed before the tree's.
     QPointer<CGoodsListView> m_list;
     QTreeWidgetItem* m_dropTarget = nullptr;
+    // While a press or key of the seller's is handled: a change of the current group is his.
+    bool m_sellerInput = false;
+    bool m_keepingItem = false;
+    // The item kept during the press being handled: the press selects what it made current after the
+    // current item changed, so it is kept once more when the press is done.
+    QTreeWidgetItem* m_keptItem = nullptr;
     bool m_fitPending = false;
     CMouseDragTracker m_drag;
     QTreeWidgetItem* m_draggedItem = nullptr;

@@ -19,6 +19,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <map>
@@ -268,6 +269,7 @@ void CGoodsListView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    const QScopedValueRollback sellerInput(m_sellerInput, true);
     QTableView::keyPressEvent(event);
 }
 
@@ -285,7 +287,7 @@ bool CGoodsListView::EditSelectedGoods() {
     const bool saved = m_services.features.editGoods(group, positions);
     if (saved) {
         GoodsSavedInEditor(positions);
-        emit goodsChanged();
+        TellGoodsChanged();
     }
     return saved;
 }

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
@@ -52,6 +53,7 @@ bool CGoodsListView::IsCheckBoxAt(const QPoint& position, int32_t& row) const {
 void CGoodsListView::mousePressEvent(QMouseEvent* event) {
     if (m_drag.Press(event))
         return;
+    const QScopedValueRollback sellerInput(m_sellerInput, true);
     const QPoint position = event->position().toPoint();
     int32_t row = -1;
     if (event->button() == Qt::LeftButton && IsCheckBoxAt(position, row)) {

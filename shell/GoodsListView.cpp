@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QPaintEvent>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <set>
@@ -225,14 +226,14 @@ void CGoodsListView::SetGroup(IGoodsGroup* group, CGoodsListCache* cache) {
         clearSelection();
         BuildColumns();
     }
-    emit goodsChanged();
+    TellGoodsChanged();
 }
 
 void CGoodsListView::ResetItemCount() {
     RetryReads();
     m_model->ResetItemCount();
     m_lastFocused = -1;
-    emit goodsChanged();
+    TellGoodsChanged();
     viewport()->update();
 }
 
@@ -358,12 +359,37 @@ void CGoodsListView::selectionChanged(const QItemSelection& selected, const QIte
 // A click or selectRow moves the focus before the selection: the editors that follow read the selection,
 // so they are told only once it holds the focused goods (or nothing).
 void CGoodsListView::NotifyFocusedGoods() {
+    if (m_keepingSelection)
+        return;
     const QModelIndex current = currentIndex();
     const QModelIndexList selected = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
     if (!current.isValid() || current.row() == m_lastFocused || selected.size() > 1)
         return;
     if (selected.size() == 1 && selected.front().row() != current.row())
         return;
+    // The detail pane may hold what the seller typed for the goods it shows: he decides whether it goes.
+    if (m_sellerInput && !MayLeaveShownGoods()) {
+        KeepShownSelection();
+        return;
+    }
     m_lastFocused = current.row();
+    TellGoodsChanged();
+}
+
+bool CGoodsListView::MayLeaveShownGoods() { return !m_mayLeaveGoods || m_mayLeaveGoods(); }
+
+void CGoodsListView::TellGoodsChanged() {
+    if (selectionModel()) {
+        m_shownSelection = selectionModel()->selection();
+        m_shownCurrent = currentIndex();
+    }
     emit goodsChanged();
+}
+
+void CGoodsListView::KeepShownSelection() {
+    if (!selectionModel())
+        return;
+    const QScopedValueRollback keeping(m_keepingSelection, true);
+    selectionModel()->select(m_shownSelection, QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(m_shownCurrent, QItemSelectionModel::NoUpdate);
 }

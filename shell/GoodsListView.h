@@ -27,6 +27,8 @@
 #include "shell/GoodsListServices.h"
 #include "shell/MouseDragTracker.h"
 
+#include <QItemSelection>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTableView>
 
@@ -125,6 +127,13 @@ public:
     int32_t GetLastFocusedItem() const { return m_lastFocused; }
     void SetLastFocusedItem(int32_t position) { m_lastFocused = position; }
 
+    // Asked before a click or key of the seller's makes the list show other goods than the detail pane
+    // holds (another row here, another group through the tree): false keeps what is shown, the selection
+    // put back as it was. Empty: nothing is asked.
+    void SetLeaveCheck(std::function<bool()> mayLeaveGoods) { m_mayLeaveGoods = std::move(mayLeaveGoods); }
+    // The check's answer; true without one.
+    bool MayLeaveShownGoods();
+
     // Has the cache load the rows that are about to be painted.
     void HintVisibleRows();
 
@@ -222,8 +231,13 @@ private:
     // Empties the current cache, takes the group's count again and repaints list and tree.
     void ReloadAfterChange();
     void RepaintTree();
-    // Tells the detail pane once the focused goods is the one selected (see currentChanged).
+    // Tells the detail pane once the focused goods is the one selected (see currentChanged); a change the
+    // seller made that the leave check refuses is taken back instead.
     void NotifyFocusedGoods();
+    // Tells the detail pane that the goods shown or selected changed, and remembers the selection it shows.
+    void TellGoodsChanged();
+    // Puts back the selection the detail pane was last told of.
+    void KeepShownSelection();
     // A cut whose source is `group` is forgotten (its goods are about to leave it).
     void ForgetCutFrom(IGoodsGroup* group);
     void PasteCopied(IGoodsGroup* group);
@@ -242,6 +256,13 @@ private:
 
     CGoodsListModel* m_model;
     int32_t m_lastFocused = -1;
+    std::function<bool()> m_mayLeaveGoods;
+    // While a press or key of the seller's is handled: a change of the goods shown is his.
+    bool m_sellerInput = false;
+    // While the selection the detail pane shows is put back.
+    bool m_keepingSelection = false;
+    QItemSelection m_shownSelection;
+    QPersistentModelIndex m_shownCurrent;
     // AnyGoodsTicked's answer until the next change; empty: read it again.
     mutable std::optional<bool> m_anyTicked;
     PreviewHandler m_preview;

@@ -153,6 +153,11 @@ public slots:
     void OnOpenTradeManager();
     void OnSetStatusText(const QString& text);
 
+protected:
+    // The detail pane's editor asks first whether what the seller typed there may go; kept, the window
+    // stays open.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void CreateStatusBar();
     void CreatePanes();

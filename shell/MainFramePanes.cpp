@@ -43,6 +43,8 @@ public:
                 list->GoodsSavedInEditor({position});
         };
         m_detail->SetEditorSource(source);
+        // What the seller typed into the detail pane goes with its goods only when he agrees.
+        m_list->SetLeaveCheck([detail = m_detail] { return !detail || detail->MayDropEdits(); });
         // The list's goods or selection changed: every open editor reloads.
         QObject::connect(m_list, &CGoodsListView::goodsChanged, m_list, [] { NotifyAllGoodsChanged(nullptr); });
         m_list->SetPreviewHandler([list = m_list](IGoodsGroup* group, const std::vector<int32_t>& positions) {

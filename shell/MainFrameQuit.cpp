@@ -1,10 +1,14 @@
-// The main window's close box while a modal window blocks it (a download, an upload, any dialog): the modal
-// window asks the seller as its own close box does, and the program ends once nothing modal is left.
+// The main window's close: the detail pane's editor asks first whether what the seller typed may go; and
+// while a modal window blocks the window (a download, an upload, any dialog) the modal window asks the
+// seller as its own close box does, and the program ends once nothing modal is left.
 
 #include "common/widgets/QuitDuringWork.h"
+#include "shell/GoodsDetailFrameView.h"
 #include "shell/MainFrame.h"
+#include "shell/MainFramePanes.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QTimer>
 
 namespace {
@@ -13,6 +17,15 @@ namespace {
 constexpr int kFreeCheckMs = 50;
 
 }  // namespace
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    CGoodsDetailFrameView* detail = m_panes ? m_panes->GetDetailView() : nullptr;
+    if (detail && !detail->MayDropEdits()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
 
 void CMainFrame::OnCloseBoxWhileBlocked() {
     if (m_closeWhenFree)

@@ -1,6 +1,7 @@
 // The goods editor as the seller sees it, rendered into build/screens/: a demo goods (the page's top and
-// scrolled down), two goods that differ, the report Save shows, the editor embedded in a detail pane, and
-// the sale-properties tab with demo colours and sizes or without sale properties.
+// scrolled down), two goods that differ, the report Save shows, the editor embedded in a detail pane with
+// the question it asks before typed changes go, and the sale-properties tab with demo colours and sizes or
+// without sale properties.
 
 #include "app/core/UserCenter.h"
 #include "common/AppPathes.h"
@@ -14,6 +15,7 @@
 #include "tests/screens/EditorScreensFixture.h"
 #include "tests/screens/ScreensSupport.h"
 
+#include <QComboBox>
 #include <QMessageBox>
 #include <QPainter>
 #include <QTabWidget>
@@ -126,6 +128,26 @@ TEST_F(GoodsEditorScreens, TheEditorEmbeddedInTheDetailPane) {
     auto* editor = Editor({0}).release();
     editor->EmbedIn(&pane);
     SaveEditorPicture(pane, QStringLiteral("goods_editor_embedded"));
+}
+
+TEST_F(GoodsEditorScreens, TheDetailPanesQuestionBeforeTypedChangesGo) {
+    StoreDemoGoods(QStringLiteral("夏季新款 雪纺碎花连衣裙 收腰显瘦 中长款"), 159, 36);
+    QWidget pane;
+    pane.resize(900, 420);
+    auto* editor = Editor({0}).release();
+    editor->EmbedIn(&pane);
+    QComboBox* title = nullptr;
+    for (QComboBox* combo : editor->GetBasicPage()->findChildren<QComboBox*>()) {
+        if (GetControlId(combo) == 1010)
+            title = combo;
+    }
+    ASSERT_NE(title, nullptr);
+    title->setEditText(QStringLiteral("夏季新款 雪纺碎花连衣裙 收腰显瘦"));
+    ui.messageBoxAnswers = {EMsgAnswer::No};
+    EXPECT_FALSE(editor->MayDropChanges());
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    std::unique_ptr<QMessageBox> box = CreateMessageBox(ui.messageBoxes[0]);
+    Render(*box, QStringLiteral("goods_editor_pane_drop_question"));
 }
 
 // The dress category's sale properties: colours (pictures allowed, custom names) and sizes, and the

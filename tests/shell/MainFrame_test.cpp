@@ -14,6 +14,8 @@
 #include "common/PumpStep.h"
 #include "common/widgets/WindowHelpers.h"
 #include "database/PicturesDB.h"
+#include "goodseditor/widgets/EditGoodsBasicPage.h"
+#include "goodseditor/widgets/EditGoodsDlg.h"
 #include "shell/DerivedSplitter.h"
 #include "shell/ExternalPrograms.h"
 #include "shell/LoginState.h"
@@ -30,6 +32,7 @@
 #include "tests/app_widgets/RecordingWorkspaceHost.h"
 #include "tests/shell/MainFrameFixture.h"
 
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -121,6 +124,47 @@ TEST_F(MainFrameTest, TheToolPanelSitsAboveTheTreeAndTheListOverTheDetailPane) {
     EXPECT_EQ(panes->log.count(QStringLiteral("fill ") + test::TestNick()), 1);
     // The first login of the member stamps its goods.
     EXPECT_EQ(Settings().LastUpdateStatus.LastUpdateStatus, QStringLiteral("Success"));
+}
+
+// The window closes over what the seller typed into the detail pane's editor only when he agrees; with
+// nothing typed it closes without a word.
+TEST_F(MainFrameTest, ClosingAsksBeforeWhatTheSellerTypedIntoTheDetailPaneGoes) {
+    IGoodsGroup* stock = user->GetStockGroup();
+    SGoodsRecord goods;
+    goods.Title = QStringLiteral("第一件宝贝");
+    stock->InsertGoods(goods);
+    CMainFrame& window = MakeFrame(nullptr, false);
+    SGoodsEditorSource source;
+    source.group = [stock] { return stock; };
+    source.positions = [] { return std::vector<int32_t>{0}; };
+    panes->GetDetailView()->SetEditorSource(source);
+    QComboBox* title = nullptr;
+    for (QComboBox* combo : panes->GetDetailView()->GetEditor()->GetBasicPage()->findChildren<QComboBox*>()) {
+        if (GetControlId(combo) == 1010)
+            title = combo;
+    }
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(title->currentText(), QStringLiteral("第一件宝贝"));
+
+    window.show();
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(ui.messageBoxes.isEmpty());
+
+    window.show();
+    title->setEditText(QStringLiteral("卖家刚输入的标题"));
+    ui.messageBoxAnswers = {EMsgAnswer::No};
+    EXPECT_FALSE(window.close());
+    ASSERT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_EQ(ui.messageBoxes.front().text, CEditGoodsDlg::kDropPaneChangesQuestion);
+    EXPECT_EQ(ui.messageBoxes.front().buttons, EMsgButtons::YesNo);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(title->currentText(), QStringLiteral("卖家刚输入的标题"));
+
+    ui.messageBoxes.clear();
+    ui.messageBoxAnswers = {EMsgAnswer::Yes};
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(ui.messageBoxes.size(), 1);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(MainFrameTest, EveryCommandHasItsMenuItemAndTheWebEntriesAreTheSixthMenu) {
