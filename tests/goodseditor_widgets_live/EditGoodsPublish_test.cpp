@@ -1,5 +1,6 @@
 // The goods editor against the stand-in marketplace: a goods downloaded from the shop, edited and saved
-// in the editor, is published as an update of the same item, never as a new one.
+// in the editor, is published as an update of the same item, never as a new one, and keeps on the
+// marketplace what the seller did not change.
 
 #include "app/core/groups/GoodsGroupInterface.h"
 #include "common/widgets/ControlIds.h"
@@ -10,6 +11,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +79,87 @@ TEST_F(EditGoodsPublishTest, ADownloadedGoodsEditedAndSavedUpdatesTheSameItem) {
     const ZopItem market = MarketItem(before.NumberId);
     EXPECT_EQ(market.title, title);
     EXPECT_EQ(StoredGoods(rowId).NumberId, before.NumberId);
+}
+
+// The item as the stand-in holds it, every field as stored.
+nlohmann::json HeldItem(int64_t numIid) {
+    const nlohmann::json listing = live::Sandbox().ControlGet("/__control/items?nick=demoseller");
+    for (const nlohmann::json& item : listing.value("items", nlohmann::json::array()))
+        if (item.value("num_iid", int64_t(0)) == numIid)
+            return item;
+    ADD_FAILURE() << "item " << numIid << " is not held";
+    return nlohmann::json::object();
+}
+
+// What the editor shows nowhere or not as it is, put on an item of the shop: a property the member's
+// reference data lacks, a province without a city. Downloaded, saved in the editor with only the price
+// changed and published, the item holds each of them as it was, its description byte for byte.
+TEST_F(EditGoodsPublishTest, ValuesTheEditorDoesNotShowComeBackAsTheyWereAfterAPriceChange) {
+    QString code;
+    const std::vector<ZopItemIdRecord> listed = ListShop(code);
+    ASSERT_EQ(code, QStringLiteral("1000"));
+    ASSERT_FALSE(listed.empty());
+    const int64_t numIid = listed.front().num_iid;
+    const nlohmann::json original = HeldItem(numIid);
+    ASSERT_TRUE(original.contains("cid"));
+    LoadCategoryForMallSeller(original["cid"].get<int64_t>());
+    struct Case {
+        const char* name;
+        std::function<void(nlohmann::json&)> put;
+    };
+    const Case cases[] = {
+        {"a property pair the reference data lacks",
+         [](nlohmann::json& item) {
+             const std::string props = item.value("props", std::string());
+             item["props"] = "7777777:8888888" + (props.empty() ? std::string() : ";" + props);
+         }},
+        {"a province abroad without a city",
+         [](nlohmann::json& item) {
+             item["location"] = {{"state", "海外"}, {"city", ""}};
+         }},
+        {"a province without a city",
+         [](nlohmann::json& item) {
+             item["location"] = {{"state", "浙江"}, {"city", ""}};
+         }},
+    };
+    for (const Case& c : cases) {
+        nlohmann::json put = original;
+        c.put(put);
+        live::Sandbox().ControlPost("/__control/item", {{"nick", "demoseller"}, {"num_iid", numIid}, {"put", put}});
+        const nlohmann::json before = HeldItem(numIid);
+        live::SDownloaded downloaded = Download(listed.front().iid, numIid);
+        ASSERT_EQ(downloaded.code, QStringLiteral("1000")) << downloaded.message.toStdString();
+        IGoodsGroup* stock = user->GetStockGroup();
+        const int64_t rowId = stock->InsertGoods(downloaded.goods);
+        for (SPicUnit& picture : downloaded.pictures) {
+            picture.GoodsId = downloaded.goods.ClientId;
+            Store().UpdateOrInsertPicUnit(picture);
+        }
+        for (SSkuUnit& sku : downloaded.skus) {
+            sku.GoodsId = downloaded.goods.ClientId;
+            Store().UpdateOrInsertSkuUnit(sku);
+        }
+
+        SGoodsEditorSource source;
+        source.group = [stock] { return stock; };
+        source.positions = [stock] { return std::vector<int32_t>{stock->GetGoodsCount() - 1}; };
+        CEditGoodsDlg editor(source);
+        ASSERT_EQ(editor.GetRecords().size(), 1u) << c.name;
+        ASSERT_EQ(editor.GetRecords().front().ClientId, downloaded.goods.ClientId) << c.name;
+        PageControl<QLineEdit>(editor, 1029)->setText(QStringLiteral("88.80"));
+        ui.messageBoxAnswers.clear();  // every question takes its first button: save as it is
+        ASSERT_TRUE(editor.Save()) << c.name;
+        SGoodsRecord saved = StoredGoods(rowId);
+        QString message;
+        WebKiss().UploadGoods(rowId, saved, code, message);
+        ASSERT_EQ(code, QStringLiteral("1000")) << c.name << ": " << message.toStdString();
+
+        const nlohmann::json after = HeldItem(numIid);
+        EXPECT_EQ(after.value("price", std::string()), "88.80") << c.name;
+        for (const char* field : {"props", "location", "desc", "property_alias", "input_pids", "input_str"})
+            EXPECT_EQ(after.value(field, nlohmann::json()), before.value(field, nlohmann::json()))
+                << c.name << ": " << field;
+    }
 }
 
 }  // namespace
