@@ -3,10 +3,10 @@
 // each item with its group's name (the catalogue's name of a built-in group), its icon and, painted
 // beside the name, its goods counts. Each item owns the goods list's cache of its group; selecting an
 // item shows its group in the goods list, once the list's leave check agreed when the seller chose it
-// (CGoodsListView::SetLeaveCheck; refused, the item shown stays current). The seller adds, renames, deletes (into the Dustbin) and
-// empties groups from the context menu; renaming edits the label in place, and the group model refuses
-// a name a sibling has. The main window calls RefreshOnlineGroup and RebuildShopCategoryGroups from its
-// updateGroupTree and reloadGroupView handlers.
+// (CGoodsListView::SetLeaveCheck; refused, the item shown stays current). The seller adds, renames, deletes (into the
+// Dustbin) and empties groups from the context menu; renaming edits the label in place, and the group model refuses a
+// name a sibling has. The main window calls RefreshOnlineGroup and RebuildShopCategoryGroups from its updateGroupTree
+// and reloadGroupView handlers.
 //
 // Questions and notices go through the desktop's UI services. UI thread only. The groups belong to the
 // member's group model: LoadUserGroups must run again after the model was rebuilt.

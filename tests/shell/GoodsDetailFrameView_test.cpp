@@ -193,8 +193,7 @@ TEST_F(DetailPaneEditorTest, TypedChangesGoWithTheirGoodsOnlyWhenTheSellerAgrees
         bool otherGroup;
     };
     const Case cases[] = {
-        {"a click on another row", [&] { ClickAt(list, RowPoint(list, 1)); },
-         false},
+        {"a click on another row", [&] { ClickAt(list, RowPoint(list, 1)); }, false},
         {"a key to another row", [&] { PressKey(list, Qt::Key_Down); }, false},
         {"a click on another group", [&] { ClickAt(tree, tree->visualItemRect(otherItem).center()); }, true},
         {"a key to another group", [&] { PressKey(tree, Qt::Key_Up); }, true},
