@@ -80,6 +80,17 @@ void CSkuTableModel::Rebuild(const QString& goodsPriceText, const QString& saleT
         m_record.GetSkuLinesForValues(lines, MergeSaleValueText(saleText));
     else
         m_record.GetSkuLines(lines);
+    TakeLines(lines);
+}
+
+void CSkuTableModel::ShowHeldRows(const QString& goodsPriceText) {
+    m_record.SetDefaultSkuPrice(LeadingDouble(goodsPriceText));
+    std::vector<SSkuLine> lines;
+    m_record.GetHeldSkuLines(lines);
+    TakeLines(lines);
+}
+
+void CSkuTableModel::TakeLines(std::vector<SSkuLine>& lines) {
     m_rows.clear();
     m_rows.reserve(lines.size());
     for (SSkuLine& line : lines) {

@@ -62,6 +62,9 @@ public:
     // Rebuilds the rows from the chosen values, or from a sale-value text when it is not empty; new
     // rows take the goods price.
     void Rebuild(const QString& goodsPriceText, const QString& saleText = QString());
+    // The rows of a goods as it was loaded, before the seller changes a tick: a goods with SKUs lists its
+    // own only, no new row for a ticked value none of them takes (SGoodsSkuRecord::GetHeldSkuLines).
+    void ShowHeldRows(const QString& goodsPriceText);
     const std::vector<SSkuTableRow>& Rows() const { return m_rows; }
     // A cell edit: the price, quantity or seller code of the row's SKU, which the row's cell then shows
     // as stored. False, with nothing changed, for a row the table does not have, a kind it has no column
@@ -82,6 +85,8 @@ public:
     void PriceSkusForSave(const QString& goodsPriceText);
 
 private:
+    void TakeLines(std::vector<SSkuLine>& lines);
+
     SGoodsSkuRecord& m_record;
     std::vector<SSkuTableColumn> m_columns;
     std::vector<SSkuTableRow> m_rows;

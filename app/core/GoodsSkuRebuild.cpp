@@ -23,18 +23,18 @@ SSkuUnit SGoodsSkuRecord::NewRow(const QString& combination, double price) const
     return sku;
 }
 
-void SGoodsSkuRecord::RebuildSkuRows() {
+void SGoodsSkuRecord::RebuildSkuRows(bool newRows) {
     if (!IsSaleWithoutPair()) {
         // Only goods with rows of properties of their own need the rows as they were.
         const SkuRowMap earlierRows = CustomSkus ? SkuRows : SkuRowMap();
-        RebuildFromCombinations(false);
+        RebuildFromCombinations(false, newRows);
         if (CustomSkus)
             ReapplyExtensionRows(earlierRows);
     } else if (CustomSkus) {
         RebuildCustomRows();  // keeps every row
         return;
     } else {
-        RebuildFromCombinations(true);
+        RebuildFromCombinations(true, newRows);
     }
     // Rows the ticks cannot build come back as they are remembered, with the seller's edits.
     for (const QString& key : KeptRows) {
@@ -69,7 +69,7 @@ void SGoodsSkuRecord::FindKeptRows() {
 // One row per combination of selected values, one pair per sale property in model order. Without
 // pairs, a property without a selected value takes part with the no-pair marker, and a remembered row
 // is found whatever values it holds for such properties.
-void SGoodsSkuRecord::RebuildFromCombinations(bool withoutPairs) {
+void SGoodsSkuRecord::RebuildFromCombinations(bool withoutPairs, bool newRows) {
     SkuRows.clear();
     std::vector<std::vector<PropertyValuePair>> combinations;
     for (const CategoryPropertyRecord& property : SaleProperties) {
@@ -159,6 +159,8 @@ void SGoodsSkuRecord::RebuildFromCombinations(bool withoutPairs) {
             SkuRows.insert_or_assign(text, sku);
             continue;
         }
+        if (!newRows)
+            continue;
         // A value the seller defined on the marketplace makes no SKU here: only the marketplace's
         // rows carry its name, and a new row would reach the marketplace without one.
         if (std::any_of(combination.begin(), combination.end(),

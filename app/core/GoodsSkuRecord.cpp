@@ -289,6 +289,12 @@ void SGoodsSkuRecord::GetSkuLines(std::vector<SSkuLine>& lines) {
     AppendLines(lines);
 }
 
+void SGoodsSkuRecord::GetHeldSkuLines(std::vector<SSkuLine>& lines) {
+    lines.clear();
+    RebuildSkuRows(LoadedRowOrder.empty());
+    AppendLines(lines);
+}
+
 template <class Change>
 void SGoodsSkuRecord::ChangeMatchingRows(const QString& combination, Change change) {
     const QStringList pairTexts = SplitCombination(combination);

@@ -129,6 +129,11 @@ struct SGoodsSkuRecord : SGoodsRecord {
 
     // Rebuilds the rows from the selection and lists them.
     void GetSkuLines(std::vector<SSkuLine>& lines);
+    // What an editor lists of a goods until the seller changes its ticks. A goods that holds SKU rows
+    // has those: a combination of ticked values no loaded row holds (a value none of its SKUs takes, two
+    // values no SKU combines) is left out, not made a new SKU, so that a save without a change writes no
+    // SKU the goods did not have. A goods without any has the rows its ticks make, as GetSkuLines.
+    void GetHeldSkuLines(std::vector<SSkuLine>& lines);
     // Builds the rows afresh from a multi-value text ("pid:vid,vid;pid:vid") and lists them.
     void GetSkuLinesForValues(std::vector<SSkuLine>& lines, const QString& valuesText);
     // Set the field of the current and of the remembered row of exactly that combination, where a table
@@ -198,8 +203,9 @@ private:
     void ReadSkuRows(bool ownCategory);
     void TakeValuesOfRows();
 
-    void RebuildSkuRows();
-    void RebuildFromCombinations(bool withoutPairs);
+    // newRows: a combination no remembered row holds becomes a new row (else it is left out).
+    void RebuildSkuRows(bool newRows = true);
+    void RebuildFromCombinations(bool withoutPairs, bool newRows);
     void RebuildCustomRows();
     void ReapplyExtensionRows(const SkuRowMap& earlierRows);
     void FindKeptRows();

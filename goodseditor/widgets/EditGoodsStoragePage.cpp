@@ -495,7 +495,9 @@ void CEditGoodsStoragePage::LoadSaleProperties() {
     if (!m_infoPages.empty())
         m_tabs->setCurrentIndex(0);
     m_table.LoadColumns(m_skuList->viewport()->width());
-    RebuildSkuRows();
+    // The table lists what the goods holds: a ticked value none of its SKUs takes makes no row the seller
+    // did not ask for, and a save without a change writes none.
+    ShowHeldSkuRows();
     EnableChildWindows(this, !m_records.empty() && SalePropertiesAllowed());
 }
 
@@ -513,6 +515,12 @@ void CEditGoodsStoragePage::RebuildSkuRows(const QString& saleText) {
     } catch (const CXException&) {
         // The rows stay as they were listed.
     }
+    ShowSkuRows();
+    UpdateGoodsQuantity();
+}
+
+void CEditGoodsStoragePage::ShowHeldSkuRows() {
+    m_table.ShowHeldRows(m_basicPage ? m_basicPage->GetPriceText() : QString());
     ShowSkuRows();
     UpdateGoodsQuantity();
 }

@@ -170,6 +170,8 @@ private:
     void ApplyTexts();
     void ClearPages();
     void RebuildSkuRows(const QString& saleText = QString());
+    // The rows of the goods as loaded, until the seller changes a tick.
+    void ShowHeldSkuRows();
     void ShowSkuRows();
     // The pairs of the category's sale properties the loaded goods holds.
     QByteArray StoredSalePairs() const;

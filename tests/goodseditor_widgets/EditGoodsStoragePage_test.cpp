@@ -1346,6 +1346,68 @@ TEST_F(DownloadedGoodsPagesTest, ASaveKeepsPairsOfUnknownPropertiesAndAPlaceWith
     }
 }
 
+// The SKUs a goods holds are the rows the table lists and a Save without a change writes, also when a
+// sale value the goods holds is in none of them or two of its values are in no SKU together: no row the
+// seller was not shown, and none the goods did not have. Once the seller changes a tick, the ticks make
+// the rows, which the table then lists.
+TEST_F(DownloadedGoodsPagesTest, ASaleValueNoSkuTakesMakesNoRowUntilTheSellerChangesTheTicks) {
+    SeedSaleProperties(QString());
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> pairs;
+        std::vector<SMarketSku> skus;
+        int ticksRows;  // the rows once a tick changed: every combination of the ticked values
+    };
+    const Case cases[] = {
+        {"a colour none of the SKUs takes",
+         {{kMaterial, 301}, {kSaleColour, 11}, {kSaleColour, 12}, {kSaleSize, 21}, {kSaleSize, 22}},
+         {{u"1627207:11;20509:21", u"1627207:11:颜色:红色;20509:21:尺码:S", 4, "60.00", "S1"},
+          {u"1627207:11;20509:22", u"1627207:11:颜色:红色;20509:22:尺码:M", 5, "61.00", "S2"}},
+         4},
+        {"a size and a colour no SKU takes together",
+         {{kMaterial, 301}, {kSaleColour, 11}, {kSaleColour, 12}, {kSaleSize, 21}, {kSaleSize, 22}},
+         {{u"1627207:11;20509:21", u"1627207:11:颜色:红色;20509:21:尺码:S", 4, "60.00", "S1"},
+          {u"1627207:12;20509:22", u"1627207:12:颜色:蓝色;20509:22:尺码:M", 5, "60.00", "S2"}},
+         4},
+        {"a colour none of the SKUs takes, and its SKUs' properties in the other order",
+         {{kSaleSize, 21}, {kSaleColour, 13}, {kMaterial, 302}, {kSaleColour, 11}},
+         {{u"20509:21;1627207:11", u"20509:21:尺码:S;1627207:11:颜色:红色", 7, "60.00", ""}},
+         2},
+    };
+    int seed = 71;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t total = 0;
+        for (const SMarketSku& sku : c.skus)
+            total += sku.quantity;
+        const QString id = StoreShirt(seed++, c.pairs, [total](SGoodsRecord& goods) { goods.Quantity = total; });
+        StoreMarketSkus(id, c.skus);
+        const test::SStoredGoods before = Snapshot(id);
+        auto editor = ShownEditor();
+        CEditGoodsStoragePage* page = editor->GetStoragePage();
+        EXPECT_EQ(size_t(page->SkuList()->rowCount()), c.skus.size());
+        EXPECT_EQ(Quantity(*editor)->text(), QString::number(total));
+
+        ui.messageBoxes.clear();
+        ui.messageBoxAnswers.clear();
+        EXPECT_TRUE(editor->Save());
+        EXPECT_TRUE(ui.messageBoxes.empty()) << ui.messageBoxes.front().text.toStdString();
+        EXPECT_EQ(test::StoredGoodsDifferences(before, Snapshot(id)), QStringList());
+
+        // Size L ticked and unticked again: the ticks make the rows, and Save writes what the table lists.
+        CEditGoodsStorageInfoPage* sizes = page->InfoPages()[1];
+        QTableWidgetItem* large = sizes->ValueList()->item(2, CEditGoodsStorageInfoPage::kNameColumn);
+        ASSERT_EQ(large->text(), QStringLiteral("L"));
+        large->setCheckState(Qt::Checked);
+        large->setCheckState(Qt::Unchecked);
+        EXPECT_EQ(page->SkuList()->rowCount(), c.ticksRows);
+        ASSERT_TRUE(editor->Save());
+        EXPECT_EQ(StoredSkus(id).size(), size_t(c.ticksRows));
+        editor.reset();
+        stock->DeleteGoods({0});
+    }
+}
+
 // The seller's hands on the shown, active editor: a click on a cell of the SKU list, keys into the edit it
 // opened, keys into whatever holds the focus.
 class SellerHandsTest : public DownloadedGoodsPagesTest {
