@@ -20,6 +20,15 @@ QString StringText(QString SStringTexts::*key) {
 
 QString OtherText() { return StringText(&SStringTexts::PropValueOther); }
 
+// A value the goods holds that the category's list lacks (the member's reference data is older than the
+// goods, or the value was withdrawn): an id of the marketplace, not damage or one of the model's marks.
+bool IsUnlistedMarketValue(int32_t valueId) {
+    return valueId > 0 && valueId != kCustomValueId && valueId != kBatchKeepValueId;
+}
+
+// Its entry: the seller sees that the goods holds a value, which one, and that the list lacks it.
+QString UnlistedValueText(int32_t valueId) { return FormatStringText(&SStringTexts::PropValueUnlisted, {valueId}); }
+
 QString LabelOf(const QString& name, bool required) {
     return required ? name + StringText(&SStringTexts::RequiredMark) : name;
 }
@@ -278,6 +287,11 @@ void CPropertyModel::AddPropertyItems(const CategoryPropertyRecord& property,
                 LoadChildProperties(pid, box.ValueId, item);
             }
         }
+        // Values the goods holds that the list lacks are boxes of their own, ticked: shown, they are
+        // written back as they were, and the seller may untick them.
+        for (const int32_t vid : held)
+            if (IsUnlistedMarketValue(vid) && !listed(vid))
+                item.Boxes.push_back({UnlistedValueText(vid), vid, true});
         return;
     }
     if (property.IsEnumProp != 0) {
@@ -297,6 +311,8 @@ void CPropertyModel::AddPropertyItems(const CategoryPropertyRecord& property,
                 item.Value = vid;  // a stored value the list lacks is written back as it was
             return;
         }
+        if (IsUnlistedMarketValue(vid) && !listed(vid))
+            AddUnlistedEntry(item, vid);
         item.Value = vid;
         for (size_t i = 0; i < item.Entries.size(); ++i)
             if (item.Entries[i].ValueId == vid)
@@ -316,6 +332,14 @@ void CPropertyModel::AddPropertyItems(const CategoryPropertyRecord& property,
         item.Text = it->second.front().left(kTypedValueMaxLength);
     if (m_mallSeller && item.Key)
         LookUpEditKey(item);
+}
+
+void CPropertyModel::AddUnlistedEntry(SPropertyItem& item, int32_t valueId) {
+    // Before "其他", so that the list's own values and the typed value keep their places.
+    const auto other = std::find_if(item.Entries.begin(), item.Entries.end(),
+                                    [](const SPropertyEntry& entry) { return entry.ValueId == kCustomValueId; });
+    const QString text = UnlistedValueText(valueId);
+    item.Entries.insert(other, {text, text, valueId});
 }
 
 void CPropertyModel::ChooseCustom(SPropertyItem& item, int32_t rootPropertyId) {
@@ -380,6 +404,8 @@ void CPropertyModel::LoadChildProperties(int32_t propertyId, int32_t valueId, SP
             child.Value = vid;
             continue;
         }
+        if (!listed && IsUnlistedMarketValue(vid))
+            AddUnlistedEntry(child, vid);
         child.Value = vid;
         for (size_t i = 0; i < child.Entries.size(); ++i)
             if (child.Entries[i].ValueId == vid)

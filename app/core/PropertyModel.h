@@ -194,6 +194,8 @@ private:
                            EPropertyItemKind kind);
     void FillEntries(SPropertyItem& item, const CategoryPropertyRecord& property,
                      const std::multimap<int32_t, CategoryPropertyValueRecord>& values);
+    // A drop-down's entry of a value the goods holds that the category's list lacks.
+    static void AddUnlistedEntry(SPropertyItem& item, int32_t valueId);
     void LoadChildProperties(int32_t propertyId, int32_t valueId, SPropertyItem& item);
     SPropertyItem& AddCustomInputItem(int32_t rootPropertyId, SPropertyItem& parent);
     void AddTemplateInputItems(SPropertyItem& item, int32_t rootPropertyId, int32_t overrideId = 0);

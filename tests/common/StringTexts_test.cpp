@@ -88,7 +88,7 @@ TEST(StringTexts, BuiltInTextsThatOtherCodeReliesOn) {
 
 TEST(StringTexts, KeysAreUniqueEvenIgnoringLetterCase) {
     const std::vector<KeyAndMember> keys = AllKeys();
-    ASSERT_EQ(keys.size(), 692u);
+    ASSERT_EQ(keys.size(), 693u);
     std::set<QString> folded;
     for (const KeyAndMember& k : keys)
         EXPECT_TRUE(folded.insert(k.key.toLower()).second) << k.key.toStdString();
@@ -156,7 +156,7 @@ TEST(StringTexts, SavingWritesEveryKeyAndReadingBackKeepsEveryText) {
     int keys = 0;
     for (const CIniKey* k = CIniNode::FindKey(section, QString()); k; k = CIniNode::NextKey(k))
         ++keys;
-    EXPECT_EQ(keys, 692);
+    EXPECT_EQ(keys, 693);
     const CIniKey* noMark = CIniNode::FindKey(section, QStringLiteral("NoMark"));
     ASSERT_NE(noMark, nullptr);
     EXPECT_TRUE(noMark->value.isEmpty());

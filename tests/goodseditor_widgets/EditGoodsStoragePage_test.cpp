@@ -29,6 +29,8 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -1340,6 +1342,105 @@ TEST_F(DownloadedGoodsPagesTest, ASaveKeepsPairsOfUnknownPropertiesAndAPlaceWith
             }
             EXPECT_EQ(after.Goods.PropertiesBytes().toHex(), before.Goods.PropertiesBytes().toHex()) << name;
             EXPECT_EQ(after.Goods.Description, before.Goods.Description) << name;
+            editor.reset();
+            stock->DeleteGoods({0});
+        }
+    }
+}
+
+// A value of a known property that the member's reference data does not list (they are older than the
+// goods, or the category withdrew it) is shown under its property as a value the category lacks, and a
+// Save without a change, or with a change elsewhere, writes it back as the goods held it.
+TEST_F(DownloadedGoodsPagesTest, AValueTheCategoryDoesNotListIsShownAndKeptBySave) {
+    SeedSaleProperties(QString());
+    constexpr int32_t kSeason = 40;  // several values at once, not required
+    CategoryPropertyRecord season;
+    season.CategoryId = test::kEditorCategory;
+    season.PropertyId = kSeason;
+    season.AliasName = QStringLiteral("季节");
+    season.MultiSelect = 1;
+    season.SortOrder = 4;
+    user->GetUserDB()->UpdateOrInsertCategoryProperty(season);
+    for (const auto& [valueId, name] : {std::pair{401, u"春"}, std::pair{402, u"夏"}}) {
+        CategoryPropertyValueRecord value;
+        value.CategoryId = test::kEditorCategory;
+        value.PropertyId = kSeason;
+        value.ValueId = valueId;
+        value.ValueName = QString::fromUtf16(name);
+        user->GetUserDB()->UpdateOrInsertCategoryPropertyValue(value);
+    }
+    user->ReloadCategories();
+    const auto unlisted = [](int32_t valueId) { return FormatStringText(&SStringTexts::PropValueUnlisted, {valueId}); };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> pairs;  // beside colour 11 in sizes 21 and 22
+        QString material;                                // what the material's list shows
+        QStringList seasons;                             // the season's ticked boxes
+    };
+    const Case cases[] = {
+        {"a material the list lacks", {{kMaterial, 399}}, unlisted(399), {}},
+        {"a listed season and one the list lacks",
+         {{kMaterial, 301}, {kSeason, 401}, {kSeason, 499}},
+         QStringLiteral("棉"),
+         {QStringLiteral("春"), unlisted(499)}},
+        {"only a season the list lacks, before the material the list lacks",
+         {{kSeason, 498}, {kMaterial, 398}},
+         unlisted(398),
+         {unlisted(498)}},
+    };
+    for (const Case& c : cases) {
+        for (const bool skuChanged : {false, true}) {
+            const std::string name = std::string(c.name) + (skuChanged ? " / an SKU's quantity typed" : " / unchanged");
+            std::vector<std::pair<int32_t, int32_t>> pairs = c.pairs;
+            pairs.insert(pairs.end(), {{kSaleColour, 11}, {kSaleSize, 21}, {kSaleSize, 22}});
+            const QString id = StoreShirt(61, pairs, [](SGoodsRecord& goods) { goods.Quantity = 9; });
+            StoreMarketSkus(id, {{u"1627207:11;20509:21", u"1627207:11:颜色:红色;20509:21:尺码:S", 4, "60.00", "S1"},
+                                 {u"1627207:11;20509:22", u"1627207:11:颜色:红色;20509:22:尺码:M", 5, "60.00", "S2"}});
+            const test::SStoredGoods before = Snapshot(id);
+            auto editor = ShownEditor();
+
+            CPropertyBizWnd* properties = editor->GetBasicPage()->GetPropertyEditor();
+            ASSERT_NE(properties, nullptr);
+            CPropertyModel* model = properties->Model();
+            SPropertyItem* material = model->FindItem(kMaterial);
+            ASSERT_NE(material, nullptr) << name;
+            auto* materialList = qobject_cast<QComboBox*>(properties->EditorOf(*material));
+            ASSERT_NE(materialList, nullptr) << name;
+            EXPECT_EQ(materialList->currentText(), c.material) << name;
+            SPropertyItem* seasons = model->FindItem(kSeason);
+            ASSERT_NE(seasons, nullptr) << name;
+            QWidget* seasonBoxes = properties->EditorOf(*seasons);
+            ASSERT_NE(seasonBoxes, nullptr) << name;
+            QStringList ticked;
+            for (const QCheckBox* box : seasonBoxes->findChildren<QCheckBox*>())
+                if (box->isChecked())
+                    ticked << box->text();
+            EXPECT_EQ(ticked, c.seasons) << name;
+
+            QStringList expected;  // the goods fields the change is for
+            if (skuChanged) {
+                const CSkuTableModel& table = editor->GetStoragePage()->SkuTable();
+                TypeIntoCell(editor->GetStoragePage()->SkuList(), 0, table.QuantityColumn(), QStringLiteral("7"));
+                expected = {QStringLiteral("Quantity"), QStringLiteral("UploadStatus"), QStringLiteral("sku")};
+            }
+            ui.messageBoxes.clear();
+            ui.messageBoxAnswers.clear();  // every question takes its first button: save as it is
+            EXPECT_TRUE(editor->Save()) << name;
+            QStringList questions;
+            for (const auto& box : ui.messageBoxes)
+                questions << box.text;
+            EXPECT_EQ(questions, QStringList()) << name;
+            const test::SStoredGoods after = Snapshot(id);
+            QStringList changed;  // the goods fields, and "sku" for a change of an SKU row
+            for (const QString& difference : test::StoredGoodsDifferences(before, after)) {
+                const QString field = difference.section(u':', 0, 0);
+                if (field.startsWith(QStringLiteral("goods.")))
+                    changed << field.mid(6);
+                else if (!changed.contains(QStringLiteral("sku")))
+                    changed << QStringLiteral("sku");
+            }
+            EXPECT_EQ(changed, expected) << name;
+            EXPECT_EQ(after.Goods.PropertiesBytes().toHex(), before.Goods.PropertiesBytes().toHex()) << name;
             editor.reset();
             stock->DeleteGoods({0});
         }
