@@ -92,8 +92,11 @@ nlohmann::json HeldItem(int64_t numIid) {
 }
 
 // What the editor shows nowhere or not as it is, put on an item of the shop: a property the member's
-// reference data lacks, a province without a city. Downloaded, saved in the editor with only the price
-// changed and published, the item holds each of them as it was, its description byte for byte.
+// reference data lacks, a province without a city, a description naming its pictures by relative and
+// protocol-relative addresses. Downloaded, saved in the editor with only the price changed and published,
+// the item holds each of them as it was. The description is sent byte for byte as the download gave it:
+// the marketplace hands out a quoted picture address of its own as an absolute one, so what it holds
+// afterwards is compared with what it handed out, not with what it held before.
 TEST_F(EditGoodsPublishTest, ValuesTheEditorDoesNotShowComeBackAsTheyWereAfterAPriceChange) {
     QString code;
     const std::vector<ZopItemIdRecord> listed = ListShop(code);
@@ -120,6 +123,13 @@ TEST_F(EditGoodsPublishTest, ValuesTheEditorDoesNotShowComeBackAsTheyWereAfterAP
         {"a province without a city",
          [](nlohmann::json& item) {
              item["location"] = {{"state", "浙江"}, {"city", ""}};
+         }},
+        {"a description with relative picture addresses",
+         [](nlohmann::json& item) {
+             item["desc"] =
+                 "<p>\t纯棉  </p>\r\n<img src=\"i2/1001/g3.png\"><img src=i1/2/a.jpg>"
+                 "<table background=\"i1/3/b.gif\"><tr><td style=\"background:url(//img.example/c.png)\">"
+                 "5 &lt 6</td></tr></table><img src='//127.0.0.1/imgextra/i1/1001/g5.png'>";
          }},
     };
     for (const Case& c : cases) {
@@ -150,16 +160,27 @@ TEST_F(EditGoodsPublishTest, ValuesTheEditorDoesNotShowComeBackAsTheyWereAfterAP
         ui.messageBoxAnswers.clear();  // every question takes its first button: save as it is
         ASSERT_TRUE(editor.Save()) << c.name;
         SGoodsRecord saved = StoredGoods(rowId);
+        EXPECT_EQ(saved.Description, downloaded.goods.Description) << c.name;
+        live::Sandbox().ClearRequests();
         QString message;
         WebKiss().UploadGoods(rowId, saved, code, message);
         ASSERT_EQ(code, QStringLiteral("1000")) << c.name << ": " << message.toStdString();
 
         const nlohmann::json after = HeldItem(numIid);
         EXPECT_EQ(after.value("price", std::string()), "88.80") << c.name;
-        for (const char* field : {"props", "location", "desc", "property_alias", "input_pids", "input_str"})
+        for (const char* field : {"props", "location", "property_alias", "input_pids", "input_str"})
             EXPECT_EQ(after.value(field, nlohmann::json()), before.value(field, nlohmann::json()))
                 << c.name << ": " << field;
+        const std::vector<nlohmann::json> updates = live::MethodRequests("zanvel.item.vip.update");
+        ASSERT_EQ(updates.size(), 1u) << c.name;
+        EXPECT_EQ(updates[0]["params"].value("desc", std::string()), downloaded.goods.Description.toStdString())
+            << c.name;
+        EXPECT_EQ(after.value("desc", std::string()), downloaded.goods.Description.toStdString()) << c.name;
     }
+    // The addresses the marketplace hands out as they are held reached the editor as they were.
+    const nlohmann::json last = HeldItem(numIid);
+    for (const char* relative : {"src=i1/2/a.jpg", "background=\"i1/3/b.gif\"", "url(//img.example/c.png)"})
+        EXPECT_NE(last.value("desc", std::string()).find(relative), std::string::npos) << relative;
 }
 
 }  // namespace
