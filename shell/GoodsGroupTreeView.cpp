@@ -516,8 +516,14 @@ void CGoodsGroupTreeView::keyPressEvent(QKeyEvent* event) {
         }
         return;
     }
-    const QScopedValueRollback sellerInput(m_sellerInput, true);
-    QTreeWidget::keyPressEvent(event);
+    m_keptItem = nullptr;
+    {
+        const QScopedValueRollback sellerInput(m_sellerInput, true);
+        QTreeWidget::keyPressEvent(event);
+    }
+    // A group change the seller refused: the key went on to select the item it had made current.
+    if (QTreeWidgetItem* kept = std::exchange(m_keptItem, nullptr))
+        KeepItem(kept);
 }
 
 void CGoodsGroupTreeView::resizeEvent(QResizeEvent* event) {

@@ -169,8 +169,8 @@ private:
     // While a press or key of the seller's is handled: a change of the current group is his.
     bool m_sellerInput = false;
     bool m_keepingItem = false;
-    // The item kept during the press being handled: the press selects what it made current after the
-    // current item changed, so it is kept once more when the press is done.
+    // The item kept during the press or key being handled: either selects what it made current after the
+    // current item changed, so it is kept once more when it is done.
     QTreeWidgetItem* m_keptItem = nullptr;
     bool m_fitPending = false;
     CMouseDragTracker m_drag;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -269,8 +270,14 @@ void CGoodsListView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    const QScopedValueRollback sellerInput(m_sellerInput, true);
-    QTableView::keyPressEvent(event);
+    m_leaveRefused = false;
+    {
+        const QScopedValueRollback sellerInput(m_sellerInput, true);
+        QTableView::keyPressEvent(event);
+    }
+    // A row change the seller refused: the key went on to select the row it had made current.
+    if (std::exchange(m_leaveRefused, false))
+        KeepShownSelection();
 }
 
 void CGoodsListView::mouseDoubleClickEvent(QMouseEvent* event) {

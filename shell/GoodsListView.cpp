@@ -369,6 +369,7 @@ void CGoodsListView::NotifyFocusedGoods() {
         return;
     // The detail pane may hold what the seller typed for the goods it shows: he decides whether it goes.
     if (m_sellerInput && !MayLeaveShownGoods()) {
+        m_leaveRefused = true;
         KeepShownSelection();
         return;
     }

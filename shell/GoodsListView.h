@@ -259,6 +259,9 @@ private:
     std::function<bool()> m_mayLeaveGoods;
     // While a press or key of the seller's is handled: a change of the goods shown is his.
     bool m_sellerInput = false;
+    // The seller refused to leave the goods shown during the key being handled: the key may select
+    // after the selection was put back, so it is put back once more when the key is done.
+    bool m_leaveRefused = false;
     // While the selection the detail pane shows is put back.
     bool m_keepingSelection = false;
     QItemSelection m_shownSelection;
