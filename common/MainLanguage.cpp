@@ -12,7 +12,7 @@ static_assert(CountSettingsSections<CMainLanguage>(ESettingSection::Map) == 79,
 static_assert(SettingsSectionNamesAreUnique<CMainLanguage>(), "every section is walked once");
 static_assert(RecordKeyCount<SMiscTexts>() == 3, "the Misc section has 3 keys");
 static_assert(RecordKeyCount<STooltipTexts>() == 104, "the Tooltips section has 104 keys");
-static_assert(RecordKeyCount<SMessageTexts>() == 229, "the Messages section has 229 keys");
+static_assert(RecordKeyCount<SMessageTexts>() == 228, "the Messages section has 228 keys");
 
 const CMainLanguage& CMainLanguage::BuiltIn() {
     static const CMainLanguage builtIn;

@@ -153,7 +153,7 @@ TEST(MainLanguage, ListsBindSectionsInTheirListPositions) {
     EXPECT_EQ(keysPerSection[QStringLiteral("Misc")], 3);
     EXPECT_EQ(keysPerSection[QStringLiteral("Strings")], 693);
     EXPECT_EQ(keysPerSection[QStringLiteral("Tooltips")], 104);
-    EXPECT_EQ(keysPerSection[QStringLiteral("Messages")], 229);
+    EXPECT_EQ(keysPerSection[QStringLiteral("Messages")], 228);
     EXPECT_EQ(keysPerSection[QStringLiteral("WebSite")], 1);
 }
 
@@ -166,7 +166,7 @@ TEST(MainLanguage, SavingAFreshCatalogueWritesOnlyTheFixedKeySections) {
     for (const SavedSection& s : sections)
         written.emplace_back(s.name, s.keys);
     const std::vector<std::pair<QString, int>> expected = {
-        {QStringLiteral("Messages"), 229}, {QStringLiteral("Misc"), 3},    {QStringLiteral("Strings"), 693},
+        {QStringLiteral("Messages"), 228}, {QStringLiteral("Misc"), 3},    {QStringLiteral("Strings"), 693},
         {QStringLiteral("Tooltips"), 104}, {QStringLiteral("WebSite"), 1}, {QStringLiteral("_LangInfo_"), 2},
     };
     EXPECT_EQ(written, expected);
