@@ -262,6 +262,19 @@ void HardTexts(json& item, int kind, const std::string& number) {
         item["input_pids"] = "20000";
         item["input_str"] = "  自有品牌  ";
     }
+    // A pair of a property the catalogue no longer lists, between pairs it lists: the marketplace keeps it.
+    if (kind % 4 == 3) {
+        std::vector<std::string> pairs = SplitAt(item.value("props", std::string()), ';');
+        pairs.insert(pairs.begin() + (pairs.front().empty() ? 0 : 1), "7777777:8888888");
+        if (pairs.back().empty())
+            pairs.pop_back();
+        item["props"] = Joined(pairs, ';');
+    }
+    // A province without a city (abroad), and a city without its province.
+    if (kind % 5 == 1)
+        item["location"] = {{"state", "海外"}, {"city", ""}};
+    if (kind % 5 == 3)
+        item["location"] = {{"state", ""}, {"city", "杭州"}};
 }
 
 }  // namespace

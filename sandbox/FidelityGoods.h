@@ -7,9 +7,10 @@
 // control characters in titles, outer ids and descriptions, descriptions with entities (one without its
 // semicolon, references to characters a document cannot hold), CDATA, comments, upper-case tags, attributes
 // quoted every way, nesting a parser would mend, relative and protocol-relative picture addresses, shop
-// categories the seller no longer has, and blanks around a typed property text. Every value
-// is one the marketplace holds and its lists carry: no ";", "," or second ":" in a value name or an SKU
-// outer id. A round trip over them shows what a client's writers change.
+// categories the seller no longer has, blanks around a typed property text, a pair of a property the
+// catalogue no longer lists, a province without a city and a city without a province. Every value is one
+// the marketplace holds and its lists carry: no ";", "," or second ":" in a value name or an SKU outer id.
+// A round trip over them shows what a client's writers change.
 //
 // Made from the demo shop's seed by a generator of their own (GenerateShopVariant), so that they join the
 // demo shop without changing any of its items, ids or pictures.
