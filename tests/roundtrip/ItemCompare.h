@@ -67,7 +67,8 @@ bool OnlyMovedAddressesDiffer(const std::string& before, const std::string& afte
 
 // The description as the stand-in at `baseUrl` hands it out: the picture addresses its data names by their
 // place made absolute ("i1/..." on its picture host, "/website/..." on the other web site under the host
-// name "localhost", any other "/..." on the stand-in itself), as the program reads and sends them back.
+// name "localhost", any other "/..." on the stand-in itself), as the program reads it. The round trips put
+// the shop in that form before it is read (ShopFixture.h), so that no comparison makes addresses alike.
 std::string AbsoluteDescription(const std::string& html, const std::string& baseUrl);
 
 }  // namespace roundtrip

@@ -72,19 +72,6 @@ void RoundTripTest::SetUp() {
     live::Sandbox().ClearRequests();
 }
 
-std::map<int64_t, json> RoundTripTest::MarketItems() {
-    std::map<int64_t, json> items;
-    const json listing = live::Sandbox().ControlGet("/__control/items?nick=demoseller");
-    const std::string base = live::Sandbox().BaseUrl();
-    for (json item : listing.value("items", json::array())) {
-        if (item.contains("desc") && item["desc"].is_string())
-            item["desc"] = AbsoluteDescription(item["desc"].get<std::string>(), base);
-        const int64_t numIid = item.value("num_iid", int64_t(0));
-        items[numIid] = std::move(item);
-    }
-    return items;
-}
-
 std::vector<SShopGoods> RoundTripTest::DownloadShop() {
     std::unique_ptr<CDownloadRun> run = MakeRun();
     EXPECT_TRUE(RunDownload(*run));
@@ -276,6 +263,7 @@ void RoundTripTest::RunSteps(const std::vector<SRoundTripStep>& steps, const std
             return;
         std::map<int64_t, json> after = MarketItems();
         const size_t unwritten = CheckWritten(step, before, previous, after);
+        const size_t leavesBefore = leavesCompared;
         const size_t count = CompareShop(step, baseline, after);
         listedByStep.clear();
         // What the step changed by a rule (the moved pictures' addresses, what the CSV import's filters left
@@ -289,8 +277,8 @@ void RoundTripTest::RunSteps(const std::vector<SRoundTripStep>& steps, const std
                     baseline[numIid][field] = now->second[field];
         }
         setAsideFields.clear();
-        std::printf("roundtrip step %s: %zu goods not written, %zu fields differ\n", step.name.c_str(), unwritten,
-                    count);
+        std::printf("roundtrip step %s: %zu goods, %zu leaves compared, %zu goods not written, %zu fields differ\n",
+                    step.name.c_str(), after.size(), leavesCompared - leavesBefore, unwritten, count);
         previous = std::move(after);
     }
 }

@@ -66,9 +66,6 @@ public:
     // group.
     void BatchTitlePrefix(const std::vector<SShopGoods>& goods, const QString& prefix);
 
-    // The member's items as the stand-in holds them now, by numeric id.
-    std::map<int64_t, nlohmann::json> MarketItems();
-
 protected:
     void SetUp() override;
 

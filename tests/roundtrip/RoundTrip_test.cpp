@@ -203,8 +203,7 @@ TEST_F(RoundTripTest, AnyOneFieldChangedBehindTheProgramsBackIsADifference) {
         }
         json changed = uploaded;
         ChangeLeaf(changed, path);
-        // The control listing gives the description's addresses made absolute; the stand-in keeps them
-        // as the upload sent them, which is that same text.
+        // The stand-in holds the description as it hands it out (ShopFixture.h): the put keeps it so.
         live::Sandbox().ControlPost("/__control/item",
                                     {{"nick", "demoseller"}, {"num_iid", richest}, {"put", changed}});
         const SItemComparison comparison = CompareItem(before.at(richest), MarketItems().at(richest), rules);
@@ -225,6 +224,54 @@ TEST_F(RoundTripTest, AnyOneFieldChangedBehindTheProgramsBackIsADifference) {
     std::printf("roundtrip comparison: %zu of %zu fields of item %lld seen changed one by one\n", seen,
                 ItemFields(uploaded).size(), static_cast<long long>(richest));
     EXPECT_GE(seen + derived + rules.setAside.size(), ItemFields(uploaded).size());
+}
+
+// A writer that re-addresses a description it had no reason to touch changes what the stand-in holds and
+// hands out, and the comparison sees it: the stand-in holds each description as it hands it out, compared
+// as text, no address made alike first.
+TEST_F(RoundTripTest, ADescriptionReAddressedWithoutReasonIsADifference) {
+    const std::map<int64_t, json> before = MarketItems();
+    const std::string host = live::Sandbox().BaseUrl() + "/imgextra/";
+    int64_t demo = 0;
+    int64_t hard = 0;
+    for (const auto& [numIid, item] : before) {
+        const std::string desc = item.value("desc", std::string());
+        EXPECT_EQ(desc.find("src=\"i1/"), std::string::npos) << "held as handed out: " << desc.substr(0, 200);
+        if (!demo && desc.find("src=\"" + host + "i") != std::string::npos)
+            demo = numIid;
+        if (!hard && desc.find("<img src=i1/") != std::string::npos)
+            hard = numIid;
+    }
+    ASSERT_TRUE(demo && hard) << "a description with a picture of the host, one with a relative address";
+    struct SCase {
+        const char* name;
+        int64_t numIid;
+        std::string from;
+        std::string to;
+    };
+    const SCase cases[] = {
+        {"a picture of the host named by its place again", demo, "src=\"" + host, "src=\""},
+        {"a relative address made absolute", hard, "<img src=i1/", "<img src=" + host + "i1/"},
+        {"a protocol-relative address given its scheme", hard, "src=\"//127.0.0.1/", "src=\"http://127.0.0.1/"},
+        {"a relative background made absolute", hard, "background=\"i1/", "background=\"" + host + "i1/"},
+    };
+    const SCompareRules rules = RulesOfStep('b');
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        json changed = before.at(c.numIid);
+        std::string desc = changed["desc"].get<std::string>();
+        const size_t at = desc.find(c.from);
+        ASSERT_NE(at, std::string::npos) << desc.substr(0, 300);
+        desc.replace(at, c.from.size(), c.to);
+        changed["desc"] = desc;
+        live::Sandbox().ControlPost("/__control/item",
+                                    {{"nick", "demoseller"}, {"num_iid", c.numIid}, {"put", changed}});
+        const SItemComparison comparison = CompareItem(before.at(c.numIid), MarketItems().at(c.numIid), rules);
+        ASSERT_EQ(comparison.differences.size(), 1u);
+        EXPECT_EQ(comparison.differences[0].field, "desc");
+        live::Sandbox().ControlPost("/__control/item",
+                                    {{"nick", "demoseller"}, {"num_iid", c.numIid}, {"put", before.at(c.numIid)}});
+    }
 }
 
 // A value the marketplace's SKU lists cannot carry, typed by the seller into a downloaded goods: the upload

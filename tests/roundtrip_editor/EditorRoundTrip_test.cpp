@@ -28,21 +28,6 @@ using nlohmann::json;
 
 class EditorRoundTripTest : public roundtrip::ShopTest {
 protected:
-    // The items as the stand-in holds them, their descriptions' picture addresses as it hands them out
-    // (the program sends them back so).
-    std::map<int64_t, json> MarketItems() {
-        std::map<int64_t, json> items;
-        const json listing = live::Sandbox().ControlGet("/__control/items?nick=demoseller");
-        const std::string base = live::Sandbox().BaseUrl();
-        for (json item : listing.value("items", json::array())) {
-            if (item.contains("desc") && item["desc"].is_string())
-                item["desc"] = roundtrip::AbsoluteDescription(item["desc"].get<std::string>(), base);
-            const int64_t numIid = item.value("num_iid", int64_t(0));
-            items[numIid] = std::move(item);
-        }
-        return items;
-    }
-
     void UploadAll() {
         std::vector<int64_t> rows;
         for (const auto& [numIid, item] : MarketItems()) {
